@@ -1,0 +1,125 @@
+#include "core/FileUtil.h"
+
+#include "core/LogFile.h"
+#include "platform/Path.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+std::string stripOptionalMarker(const std::string& name, bool* optional) {
+    const size_t markerLength = std::strlen(kOptionalMarker);
+    bool marked = name.compare(0, markerLength, kOptionalMarker) == 0;
+    if (optional) *optional = marked;
+    return marked ? name.substr(markerLength) : name;
+}
+
+FILE* openFileLogged(const char* name, const char* mode, bool logSuccess, bool logFailure) {
+    if (!name) return nullptr;
+    bool optional = false;
+    std::string shown = stripOptionalMarker(name, &optional);
+    if (optional) logFailure = false;
+    if (!mode) return nullptr;
+    FILE* stream = std::fopen(platform::resolvePath(shown).c_str(), mode);
+    if (stream ? logSuccess : logFailure)
+        logPrintf("%sfile open(%s,%s) %s\n", stream ? "INFO  " : "ERROR ", shown.c_str(), mode,
+                  stream ? "succeeded" : "failed");
+    return stream;
+}
+
+FILE* openFile(const std::string& path, const char* mode, bool logSuccess, bool logFailure) {
+    return openFileLogged(path.c_str(), mode, logSuccess, logFailure);
+}
+
+void closeFile(FILE* stream) {
+    if (stream) std::fclose(stream);
+}
+
+long fileLength(FILE* stream) {
+    if (!stream) return 0;
+    long here = std::ftell(stream);
+    std::fseek(stream, 0, SEEK_END);
+    long length = std::ftell(stream);
+    std::fseek(stream, here, SEEK_SET);
+    return length;
+}
+
+int filePuts2(const char* text1, const char* text2, FILE* stream) {
+    if (!stream) return -1;
+    int sum = 0;
+    if (text1) sum += std::fputs(text1, stream);
+    if (text2) sum += std::fputs(text2, stream);
+    return sum;
+}
+
+bool getLine(char* buffer, size_t size, FILE* stream, bool logIt) {
+    if (!buffer || size == 0) return false;
+    buffer[0] = 0;
+    if (size == 1 || !stream) return false;
+    if (!std::fgets(buffer, int(size - 1), stream)) {
+        buffer[0] = 0;
+        return false;
+    }
+    if (char* nl = std::strchr(buffer, '\n')) *nl = 0;
+    if (char* cr = std::strchr(buffer, '\r')) *cr = 0;
+    if (logIt) logPrintf("INFO  getLine: %s\n", buffer);
+    return true;
+}
+
+bool readLine(std::string& text, FILE* stream, bool logIt) {
+    char buffer[4096];
+    bool ok = getLine(buffer, sizeof buffer, stream, logIt);
+    text = buffer;
+    return ok;
+}
+
+bool readWholeLine(std::string& text, FILE* stream) {
+    text.clear();
+    if (!stream) return false;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(stream)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        text.push_back(char(c));
+    }
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return any;
+}
+
+void sleepMs(int milliseconds) {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+uint32_t hostToNetLong(uint32_t value) { return htonl(value); }
+uint16_t hostToNetShort(uint16_t value) { return htons(value); }
+uint32_t netToHostLong(uint32_t value) { return ntohl(value); }
+uint16_t netToHostShort(uint16_t value) { return ntohs(value); }
+
+bool writeFileReplacing(const std::string& path, const std::string& data, std::string* error) {
+    std::string target = platform::resolvePath(path);
+    std::string temporary = target + ".tmp" + std::to_string(::getpid());
+    FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    ok = (std::fflush(out) == 0) && ok;
+    ok = (::fsync(::fileno(out)) == 0) && ok;
+    int savedErrno = errno;
+    ok = (std::fclose(out) == 0) && ok;
+    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
+        savedErrno = errno;
+        ok = false;
+    }
+    if (!ok) {
+        std::remove(temporary.c_str());
+        if (error) *error = std::strerror(savedErrno ? savedErrno : EIO);
+    }
+    return ok;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// File and line utilities shared by every reader and writer. A name that begins with
+// "<optional>" names a file whose absence is expected: the marker is removed before the
+// file is opened and a failure is not logged.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+inline constexpr const char* kOptionalMarker = "<optional>";
+
+// The name without a leading "<optional>" marker; `optional` tells whether it had one.
+std::string stripOptionalMarker(const std::string& name, bool* optional = nullptr);
+
+// fopen through the path helper. Logs "INFO  file open(%s,%s) succeeded" or
+// "ERROR file open(%s,%s) failed" as asked; a marked name never logs its failure.
+FILE* openFileLogged(const char* name, const char* mode, bool logSuccess, bool logFailure);
+FILE* openFile(const std::string& path, const char* mode, bool logSuccess, bool logFailure);
+void closeFile(FILE* stream);
+// Length of an open file in bytes; 0 for none.
+long fileLength(FILE* stream);
+// Writes each non-null text; -1 for a null stream, else the sum of the fputs results.
+int filePuts2(const char* text1, const char* text2, FILE* stream);
+
+// Reads one line of at most size - 2 characters; the text is cut at the first "\n" and
+// then at the first "\r", so "\r\n" and "\n" endings read alike.
+bool getLine(char* buffer, size_t size, FILE* stream, bool logIt);
+// getLine through a 4096-byte buffer.
+bool readLine(std::string& text, FILE* stream, bool logIt);
+// Reads one whole line of any length without its "\r\n" or "\n" ending; false at end of file.
+bool readWholeLine(std::string& text, FILE* stream);
+
+void sleepMs(int milliseconds);
+
+// Byte order between the host and big-endian (network) order.
+uint32_t hostToNetLong(uint32_t value);
+uint16_t hostToNetShort(uint16_t value);
+uint32_t netToHostLong(uint32_t value);
+uint16_t netToHostShort(uint16_t value);
+
+// Writes `data` to `path` through a temporary file beside it that is renamed over the old
+// file, so a failed save leaves the earlier file whole. Returns false with `error` set.
+bool writeFileReplacing(const std::string& path, const std::string& data, std::string* error = nullptr);

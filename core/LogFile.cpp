@@ -1,0 +1,146 @@
+#include "core/LogFile.h"
+
+#include "core/FileUtil.h"
+#include "core/Stopwatch.h"
+
+#include <mutex>
+#include <vector>
+
+LogFile::~LogFile() { close(); }
+
+bool LogFile::open(const std::string& name, bool logTheOpen) {
+    close();
+    std::lock_guard guard(lock_);
+    name_ = name;
+    file_ = openFileLogged(name.c_str(), "w", logTheOpen, logTheOpen);
+    lineCount_ = 0;
+    return file_ != nullptr;
+}
+
+bool LogFile::writeLine(const std::string& text, bool addNewline) {
+    if (lineCallback_) lineCallback_(text.c_str(), userValue_);
+    std::lock_guard guard(lock_);
+    if (!file_) return false;
+    std::fputs(text.c_str(), file_);
+    if (addNewline) std::fputc('\n', file_);
+    applyFlushRule();
+    return true;
+}
+
+bool LogFile::printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    bool ok = vprintf(format, args);
+    va_end(args);
+    return ok;
+}
+
+bool LogFile::vprintf(const char* format, va_list args) {
+    std::lock_guard guard(lock_);
+    if (!file_ || !format) return false;
+    va_list copy;
+    va_copy(copy, args);
+    std::vfprintf(file_, format, args);
+    applyFlushRule();
+    if (lineCallback_) {
+        char small[512];
+        va_list measure;
+        va_copy(measure, copy);
+        int n = std::vsnprintf(small, sizeof small, format, measure);
+        va_end(measure);
+        if (n >= 0 && size_t(n) < sizeof small) {
+            lineCallback_(small, userValue_);
+        } else if (n >= 0) {
+            std::vector<char> big(size_t(n) + 1);
+            std::vsnprintf(big.data(), big.size(), format, copy);
+            lineCallback_(big.data(), userValue_);
+        }
+    }
+    va_end(copy);
+    return true;
+}
+
+void LogFile::applyFlushRule() {
+    if (flushPeriod_ == 0) return;
+    if (++lineCount_ >= flushPeriod_) {
+        lineCount_ = 0;
+        std::fflush(file_);
+    }
+}
+
+void LogFile::flush() {
+    std::lock_guard guard(lock_);
+    if (!file_) return;
+    lineCount_ = 0;
+    std::fflush(file_);
+}
+
+void LogFile::close() {
+    std::lock_guard guard(lock_);
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+bool LogFile::isOpen() {
+    std::lock_guard guard(lock_);
+    return file_ != nullptr;
+}
+
+std::string LogFile::name() {
+    std::lock_guard guard(lock_);
+    return name_;
+}
+
+void LogFile::setFlushPeriod(int32_t lines) {
+    std::lock_guard guard(lock_);
+    flushPeriod_ = lines;
+}
+
+void LogFile::setLineCallback(LineCallback callback, int32_t userValue) {
+    std::lock_guard guard(lock_);
+    lineCallback_ = callback;
+    userValue_ = userValue;
+}
+
+LogFile& getLogFile() {
+    // Never destroyed, so that threads and static destructors may still log at exit.
+    static LogFile* log = new LogFile;
+    return *log;
+}
+
+bool logWrite(const std::string& text, bool addNewline) { return getLogFile().writeLine(text, addNewline); }
+
+bool logPrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    bool ok = getLogFile().vprintf(format, args);
+    va_end(args);
+    return ok;
+}
+
+void logFlush() { getLogFile().flush(); }
+
+void logEmptyLine() { logWrite("", true); }
+
+void logGuiStart(const char* pageName) {
+    logWrite(std::string("\nINFO  GUI=") + (pageName ? pageName : ""), true);
+}
+
+void logTime(double seconds, const char* text) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "INFO  time=%f", seconds);
+    logWrite(std::string(buffer) + (text ? text : ""), true);
+}
+
+void logElapsed(const char* text) { logTime(secondsSinceStart(), text); }
+
+namespace {
+TimeMarkStatistics timeMarkStatistics = nullptr;
+}
+
+void setTimeMarkStatistics(TimeMarkStatistics statistics) { timeMarkStatistics = statistics; }
+
+void logTimeMark(const char* text) {
+    std::string mark = std::string(text ? text : "") + " " + (timeMarkStatistics ? timeMarkStatistics() : "");
+    logElapsed(mark.c_str());
+}

@@ -1,0 +1,135 @@
+#include "core/NumberText.h"
+
+#include "core/LogFile.h"
+#include "core/TextFunctions.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+char libraryDecimalPoint() {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.2);
+    return text[1];
+}
+
+std::atomic<int> decimalPointSwapsLogged{0};
+
+}  // namespace
+
+const char* findDecimalSeparator(const char* text) {
+    if (!text) return nullptr;
+    const char* p = text;
+    while (isBlank(*p)) ++p;
+    if (*p == '+' || *p == '-') ++p;
+    while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    return (*p == '.' || *p == ',') ? p : nullptr;
+}
+
+const char* scanNumberEnd(const char* text, char separator) {
+    if (!text) return nullptr;
+    const char* p = text;
+    while (isBlank(*p)) ++p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* afterSign = p;
+    while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    if (*p == '.' || (separator && *p == separator)) {
+        ++p;
+        while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    }
+    if (p == afterSign) return nullptr;
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        if (!std::isdigit(static_cast<unsigned char>(*p))) return nullptr;
+        while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    }
+    return p;
+}
+
+double scanDouble(const char* text, const char** end) {
+    if (end) *end = nullptr;
+    if (!text || !*text) return 0;
+    const char* separator = findDecimalSeparator(text);
+    const char point = libraryDecimalPoint();
+    if (separator && *separator != point) {
+        char work[256];
+        std::strncpy(work, text, sizeof work - 1);
+        work[sizeof work - 1] = 0;
+        size_t offset = size_t(separator - text);
+        if (offset < sizeof work - 1) work[offset] = point;
+        double value = std::atof(work);
+        const char* workEnd = scanNumberEnd(work, point);
+        const char* textEnd = workEnd ? text + (workEnd - work) : nullptr;
+        if (end) *end = textEnd;
+        if (decimalPointSwapsLogged.load() < 5) {
+            ++decimalPointSwapsLogged;
+            const char* past = !end ? "!past" : (textEnd ? textEnd : "NULL");
+            logWrite(stringPrintf("DEBUG scanDouble changed decimalPoint: s=\"%s\" temp=\"%s\", d=%lf, past=\"%s\"",
+                                  text, work, value, past),
+                     true);
+        }
+        return value;
+    }
+    if (end) *end = scanNumberEnd(text, point);
+    return std::atof(text);
+}
+
+int32_t scanNumber(const char* text) {
+    if (!text) return 0;
+    // strtol instead of atoi: atoi's overflow is undefined; the int range is clamped the
+    // same way atoi does on the platforms the program came from.
+    long long value = std::strtoll(text, nullptr, 10);
+    if (value > 2147483647LL) value = 2147483647LL;
+    if (value < -2147483647LL - 1) value = -2147483647LL - 1;
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (value == 2147483647LL && *p != '-' && std::strncmp(p, "2147483647", 10) != 0) {
+        unsigned long long wide = std::strtoull(text, nullptr, 10);
+        if (wide > 0xffffffffULL) wide = 0xffffffffULL;
+        return int32_t(uint32_t(wide));
+    }
+    return int32_t(value);
+}
+
+void formatDouble(char* buffer, double value, bool dropSeparator, char separator) {
+    char work[400];
+    std::snprintf(work, sizeof work, "%.20f", value);
+    if (separator) {
+        // findDecimalSeparator wants a text; the position is the same in work.
+        if (const char* s = findDecimalSeparator(work)) work[s - work] = separator;
+    }
+    size_t length = std::strlen(work);
+    while (length > 1 && work[length - 1] == '0') {
+        char before = work[length - 2];
+        if (before == '.' || before == ',') {
+            if (dropSeparator) length -= 2;
+            break;
+        }
+        --length;
+    }
+    work[length] = 0;
+    std::memcpy(buffer, work, length + 1);
+}
+
+bool scanHexNumber(const char* text, uint32_t* value, const char** end) {
+    if (!text || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
+    const char* p = text + 2;
+    uint32_t result = 0;
+    const char* digits = p;
+    while (std::isxdigit(static_cast<unsigned char>(*p))) {
+        char c = *p++;
+        int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10);
+        result = (result << 4) | uint32_t(digit);
+    }
+    if (p == digits) return false;
+    if (value) *value = result;
+    if (end) *end = p;
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Reading and printing numbers independently of the C library's decimal point: decimal
+// texts may use "." or "," as separator.
+
+#include <cstdint>
+
+// Value of a decimal number text whichever of "." and "," it uses; *end (when given) is
+// where the number ends, or null when the text holds no number.
+double scanDouble(const char* text, const char** end = nullptr);
+// int value of a decimal text; texts that overflow a signed int up to 4294967295 give
+// their 32-bit pattern.
+int32_t scanNumber(const char* text);
+// The trimmed "%.20f" text of value into buffer (which must hold at least 400 bytes):
+// trailing zeros are cut, "2.000" becomes "2.0", or "2" with dropSeparator.
+void formatDouble(char* buffer, double value, bool dropSeparator, char separator);
+// End of a number: blanks, sign, digits, "." or `separator` and digits, exponent; null
+// when nothing after the sign was consumed or an exponent letter has no digits.
+const char* scanNumberEnd(const char* text, char separator);
+// After blanks, one sign and digits: the position of a following "." or ","; null otherwise.
+const char* findDecimalSeparator(const char* text);
+// "0x"/"0X" and at least one hexadecimal digit at the very start.
+bool scanHexNumber(const char* text, uint32_t* value, const char** end = nullptr);

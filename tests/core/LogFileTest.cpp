@@ -1,0 +1,91 @@
+#include "core/FileUtil.h"
+#include "core/LogFile.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> seenLines;
+void collect(const char* line, int32_t) { seenLines.push_back(line); }
+
+class LogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { seenLines.clear(); }
+    TempDir dir{true};
+};
+
+TEST_F(LogFileTest, WritesLinesAsGivenAndTruncatesOnReopen) {
+    LogFile log;
+    ASSERT_TRUE(log.open("first.log", false));
+    EXPECT_TRUE(log.writeLine("INFO  V3.03.67", true));
+    EXPECT_TRUE(log.printf("WARN  value %d\n", 7));
+    log.close();
+    EXPECT_EQ(dir.read("first.log"), "INFO  V3.03.67\nWARN  value 7\n");
+
+    ASSERT_TRUE(log.open("first.log", false));
+    log.writeLine("x", false);
+    ASSERT_TRUE(log.open("second.log", false));  // closes the first, which keeps "x" only
+    EXPECT_EQ(dir.read("first.log"), "x");
+}
+
+TEST_F(LogFileTest, ClosedLogFeedsCallbackOnlyFromWriteLine) {
+    LogFile log;
+    log.setLineCallback(collect, 3);
+    EXPECT_FALSE(log.writeLine("ERROR a", true));
+    EXPECT_FALSE(log.printf("ERROR %s", "b"));
+    EXPECT_EQ(seenLines, std::vector<std::string>{"ERROR a"});
+}
+
+TEST_F(LogFileTest, PrintfHandsTheFormattedTextToTheCallback) {
+    LogFile log;
+    log.setLineCallback(collect, 0);
+    ASSERT_TRUE(log.open("cb.log", false));
+    std::string longText(2000, 'y');
+    log.printf("WARN  %s %d\n", longText.c_str(), 5);
+    ASSERT_EQ(seenLines.size(), 1u);
+    EXPECT_EQ(seenLines[0], "WARN  " + longText + " 5\n");
+}
+
+TEST_F(LogFileTest, FlushPeriodFlushesEveryNLines) {
+    LogFile log;
+    ASSERT_TRUE(log.open("flush.log", false));
+    log.setFlushPeriod(500);
+    for (int i = 0; i < 499; ++i) log.writeLine("l", true);
+    // stdio buffers the lines until the 500th.
+    EXPECT_LT(dir.read("flush.log").size(), 998u);
+    log.writeLine("l", true);
+    EXPECT_EQ(dir.read("flush.log").size(), 1000u);
+    log.writeLine("m", true);
+    log.flush();
+    EXPECT_EQ(dir.read("flush.log").size(), 1002u);
+}
+
+TEST_F(LogFileTest, OpenHonoursTheOptionalMarkerAndLogsOutcome) {
+    LogFile& app = getLogFile();
+    ASSERT_TRUE(app.open("app.log", false));
+    LogFile dump;
+    EXPECT_FALSE(dump.open("<optional>temp\\x.csv", true));
+    EXPECT_FALSE(dump.open("temp\\x.csv", true));
+    EXPECT_TRUE(dump.open("ok.csv", true));
+    app.close();
+    EXPECT_EQ(dir.read("app.log"),
+              "ERROR file open(temp\\x.csv,w) failed\n"
+              "INFO  file open(ok.csv,w) succeeded\n");
+}
+
+TEST_F(LogFileTest, GlobalHelpersWriteTheirFixedTexts) {
+    LogFile& app = getLogFile();
+    ASSERT_TRUE(app.open("app.log", false));
+    logGuiStart("Home");
+    logGuiStart(nullptr);
+    logTime(1.5, ", mark");
+    logEmptyLine();
+    app.close();
+    EXPECT_EQ(dir.read("app.log"), "\nINFO  GUI=Home\n\nINFO  GUI=\nINFO  time=1.500000, mark\n\n");
+}
+
+}  // namespace
