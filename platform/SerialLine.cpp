@@ -138,10 +138,10 @@ void SerialLine::close() {
 
 SerialLine::Wait SerialLine::waitFor(short events, Clock::time_point deadline) {
     for (;;) {
+        // Past the deadline the poll still looks once at what is there.
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return Wait::TimedOut;
         pollfd p{fd_, events, 0};
-        int n = ::poll(&p, 1, int(std::min<int64_t>(left, 1 << 30)));
+        int n = ::poll(&p, 1, int(std::clamp<int64_t>(left, 0, 1 << 30)));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             setSystemError(errno);
@@ -158,8 +158,10 @@ int SerialLine::read(void* buffer, int count) {
     Clock::time_point deadline = deadlineAfter(settings_.readTimeoutPerChar, settings_.readTimeout, count);
     auto* bytes = static_cast<uint8_t*>(buffer);
     int done = 0;
-    bool hungUp = false;
     while (done < count) {
+        // Waiting first: a reply is rarely there the moment it is asked for.
+        Wait wait = waitFor(POLLIN, deadline);
+        if (wait == Wait::TimedOut || wait == Wait::Failed) break;
         ssize_t n = ::read(fd_, bytes + done, size_t(count - done));
         if (n > 0) {
             done += int(n);
@@ -171,13 +173,10 @@ int SerialLine::read(void* buffer, int count) {
             break;
         }
         // A hung-up line reports itself readable and then has nothing to read.
-        if (hungUp) {
+        if (wait == Wait::HungUp) {
             setSystemError(EIO);
             break;
         }
-        Wait wait = waitFor(POLLIN, deadline);
-        if (wait == Wait::TimedOut || wait == Wait::Failed) break;
-        hungUp = wait == Wait::HungUp;
     }
     return done;
 }
