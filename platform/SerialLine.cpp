@@ -77,7 +77,7 @@ std::string serialLineFormat(termios& t, const SerialLineSettings& settings) {
 SerialLine::~SerialLine() { close(); }
 
 std::string SerialLine::devicePath(const std::string& name) {
-    if (name.find('/') != std::string::npos) return name;
+    if (name.empty() || name.find('/') != std::string::npos) return name;
     if (name.size() == 4 && ::strncasecmp(name.c_str(), "COM", 3) == 0 && name[3] >= '1' && name[3] <= '8') {
         int number = name[3] - '0';
         std::string variable = "MORVEX_COM" + std::to_string(number);

@@ -48,7 +48,7 @@ public:
 
     // The device for a port name: "COM1".."COM8" (any case) name the device in
     // MORVEX_COM1..MORVEX_COM8 when set, else /dev/ttyS0../dev/ttyS7; a name holding "/"
-    // is a path as it stands; any other name is looked for in /dev.
+    // is a path as it stands (an empty name stays empty); any other name is looked for in /dev.
     static std::string devicePath(const std::string& name);
 
     // Closes an open line first. False with error() set when the device cannot be opened

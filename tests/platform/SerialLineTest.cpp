@@ -70,6 +70,7 @@ TEST(SerialLineNames, MapsComNamesAndKeepsPaths) {
     EXPECT_EQ(SerialLine::devicePath("./COM1"), "./COM1");
     EXPECT_EQ(SerialLine::devicePath("COM9"), "/dev/COM9");
     EXPECT_EQ(SerialLine::devicePath("ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(SerialLine::devicePath(""), "");
 }
 
 TEST(SerialLineOpen, FailuresCarryTheSystemText) {
@@ -77,6 +78,8 @@ TEST(SerialLineOpen, FailuresCarryTheSystemText) {
     EXPECT_FALSE(line.open("/dev/morvex-no-such-line", {}));
     EXPECT_EQ(line.error(), "No such file or directory");
     EXPECT_FALSE(line.isOpen());
+    EXPECT_FALSE(line.open("", {}));
+    EXPECT_EQ(line.error(), "No such file or directory");
 
     TempDir dir;
     dir.write("plain.txt", "not a line");
