@@ -74,33 +74,6 @@ bool isWhole32(const RegistersInfo& info, const Regid& regid) {
     return info.is32Bit(regid) && !regid.isLowHalf() && !regid.isHighHalf();
 }
 
-// Reads the whole file; false when it cannot be opened.
-bool readFile(const std::string& fileName, std::string& bytes) {
-    FILE* in = openFile(fileName, "rb", false, true);
-    if (!in) return false;
-    bytes.clear();
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
-    closeFile(in);
-    return true;
-}
-
-// The lines of a text, "\r\n" and "\n" alike.
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The text form: 0 when the first line holds "identifier=", else 3 (not a text file).
 int registersFromText(const std::string& bytes, RegisterMaps& maps, double* version) {
     std::vector<std::string> lines = splitLines(bytes);
@@ -211,7 +184,7 @@ bool ZolmarLoadSave::getVersionInfo(double version, int32_t& format, std::string
 
 int ZolmarLoadSave::registersFromFileToMaps(const std::string& fileName, RegisterMaps& maps, double* version) {
     std::string bytes;
-    if (!readFile(fileName, bytes)) return 1;
+    if (readWholeFile(fileName, bytes) != 0) return 1;
     return registersFromBytesToMaps(bytes, maps, version);
 }
 
