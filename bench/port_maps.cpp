@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -56,6 +58,21 @@ void portToFile(benchmark::State& state) {
     setParaTab(nullptr);
 }
 
+// The file part alone, for reading the difference.
+void mapsToFile(benchmark::State& state) {
+    TempDir dir;
+    RegistersInfo info;
+    RegisterMaps maps;
+    for (int32_t id = 1; id < 255; ++id) maps.values16[Regid(id)] = uint16_t(id);
+    const std::string file = dir.file("maps.qrf");
+    for (auto _ : state) {
+        if (ZolmarLoadSave::registersFromMapsToFile(file, maps, 1.1, &info) != 0) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+}
+
 void transportFloor(benchmark::State& state) {
     setParaTab(&builtInParaTab());
     SimulatedDrive drive;
@@ -88,8 +105,69 @@ void transportFloor(benchmark::State& state) {
     setParaTab(nullptr);
 }
 
+// Both sides in turn in every iteration, so that both meet the same load of the machine;
+// the counters give the fastest of each and their ratio.
+void interleaved(benchmark::State& state) {
+    setParaTab(&builtInParaTab());
+    SimulatedDrive portDrive, floorDrive;
+    SimulatedSerialLink portLink(portDrive), floorLink(floorDrive);
+    TempDir dir;
+    ZolmarPort port;
+    const std::vector<Regid> regids = registers(portDrive, port);
+    registers(floorDrive, port);
+    port.waitCommand = 0;
+    ComSettings settings;
+    MinimumZolmarPortData data;
+    data.waitCommand = 0;
+    MinimumCOMZolmarPort transport(&data, &settings);
+    if (port.open(portLink.deviceName(), 115200) != 0 || transport.open(floorLink.deviceName(), 115200) != 0) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    std::vector<bool> wide;
+    for (const Regid& regid : regids) wide.push_back(port.is32Bit(regid));
+    const std::string file = dir.file("drive.qrf");
+    using Clock = std::chrono::steady_clock;
+    double bestPort = 1e9, bestFloor = 1e9;
+    int count = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        RegisterMaps maps;
+        bool ok = ZolmarLoadSave::registersFromDriveToMaps(port, regids, maps, 0) == 0 &&
+                  ZolmarLoadSave::registersFromMapsToFile(file, maps, 1.1, &port) == 0;
+        auto middle = Clock::now();
+        int32_t value = 0;
+        for (size_t i = 1; i < regids.size(); ++i) ok = transport.readRegister(regids[i], value, wide[i]) && ok;
+        auto end = Clock::now();
+        if (!ok) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        bestPort = std::min(bestPort, std::chrono::duration<double, std::milli>(middle - start).count());
+        bestFloor = std::min(bestFloor, std::chrono::duration<double, std::milli>(end - middle).count());
+        if (++count % kClearEvery == 0) {
+            portLink.clearRequests();
+            floorLink.clearRequests();
+        }
+    }
+    state.counters["port_ms"] = bestPort;
+    state.counters["floor_ms"] = bestFloor;
+    state.counters["ratio"] = bestPort / bestFloor;
+    port.close();
+    setParaTab(nullptr);
+}
+
 }  // namespace
 
-BENCHMARK(portToFile)->Name("port_maps/port_to_maps_to_file")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(transportFloor)->Name("port_maps/transport_round_trips")->UseRealTime()->Unit(benchmark::kMillisecond);
+// The machine runs other work beside the drive's thread: the fastest of several runs is
+// the figure to compare.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+#define PORT_MAPS_BENCHMARK(function, name)                                                      \
+    BENCHMARK(function)->Name(name)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(9) \
+        ->ComputeStatistics("min", fastest)
+PORT_MAPS_BENCHMARK(portToFile, "port_maps/port_to_maps_to_file");
+PORT_MAPS_BENCHMARK(transportFloor, "port_maps/transport_round_trips");
+PORT_MAPS_BENCHMARK(mapsToFile, "port_maps/maps_to_file");
+BENCHMARK(interleaved)->Name("port_maps/interleaved")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK_MAIN();

@@ -465,9 +465,11 @@ bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t
     LockGuard guard(*this);
     if (missing) *missing = false;
     missingFlag_ = missing;
-    int hitsBefore = cacheHits();
+    // Cache hits are not timed; the hits are only counted when timing is on.
+    const bool timed = timing();
+    int hitsBefore = timed ? cacheHits() : 0;
     bool ok = readRegister(regid, value, raw, showErr);
-    if (timing() && cacheHits() == hitsBefore) {
+    if (timed && cacheHits() == hitsBefore) {
         TimingRecord& record = is32Bit(regid) ? statistics_.read32 : statistics_.read16;
         addTiming(record, statistics_.watchedRead, guard.waited(), guard.held(), true);
     }
