@@ -6,6 +6,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -55,10 +56,12 @@ bool FileStringInfo::set(const std::string& specification) {
         if (extractor.extractBool(specification, "overwrite=", overwrite_)) continue;
 
         // A key whose value did not read may have moved the position: report from the item.
-        size_t rest = specification.find_first_not_of(" \t", itemStart);
-        if (rest == std::string::npos) return true;
-        logWrite("ERROR FileStringInfo::set(" + specification + ") did not recognise (" + specification.substr(rest) +
-                     ")",
+        // The extractor reads the text up to its first zero byte; so does this report.
+        std::string_view readable(specification.c_str());
+        size_t rest = readable.find_first_not_of(" \t", itemStart);
+        if (rest == std::string_view::npos) return true;
+        logWrite("ERROR FileStringInfo::set(" + std::string(readable) + ") did not recognise (" +
+                     std::string(readable.substr(rest)) + ")",
                  true);
         return false;
     }
