@@ -2,6 +2,7 @@
 
 #include "core/NumberText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -138,7 +139,8 @@ bool TextScanner::scanNumber(double& value) {
     }
     const char* end = nullptr;
     double number = scanDouble(cursor(), &end);
-    if (!end) return false;
+    // scanDouble takes a lone "." for 0; a number needs a digit.
+    if (!end || std::find_if(cursor(), end, isDigit) == end) return false;
     value = number;
     position_ += size_t(end - cursor());
     return true;

@@ -1,6 +1,5 @@
-#include "core/LogFile.h"
 #include "drive/Regid.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +8,10 @@
 
 namespace {
 
-// The application log opened in a temporary folder; newLines() gives what was logged since
-// its last call.
 class RegidTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(getLogFile().open("app.log", false)); }
-    void TearDown() override { getLogFile().close(); }
-
-    std::string newLines() {
-        getLogFile().flush();
-        std::string all = dir.read("app.log");
-        std::string fresh = all.substr(seen_);
-        seen_ = all.size();
-        return fresh;
-    }
-
-    TempDir dir{true};
-
-private:
-    size_t seen_ = 0;
+    std::string newLines() { return log.take(); }
+    LogCapture log;
 };
 
 struct ParseCase {
