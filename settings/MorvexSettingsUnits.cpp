@@ -1,5 +1,6 @@
 #include "settings/MorvexSettingsUnits.h"
 
+#include "core/ExpressionItemList.h"
 #include "core/KeyValueExtractor.h"
 #include "core/LogFile.h"
 #include "settings/PropertyTokenizer.h"
@@ -118,4 +119,19 @@ const MorvexSettingsUnits* findUnits(const std::vector<MorvexSettingsUnits>& tab
         if (units.name == name && units.holdsForSystem(system)) return &units;
     }
     return nullptr;
+}
+
+void compileUnitsConversions(std::vector<MorvexSettingsUnits>& table, ExpressionItemList& list) {
+    // Definitions beyond these are never compiled: their conversions fall back to the
+    // divisor, percentage and format fields.
+    constexpr size_t kMaxCompiled = 999;
+    for (size_t i = 0; i < table.size() && i < kMaxCompiled; ++i) {
+        MorvexSettingsUnits& units = table[i];
+        if (!units.fromRaw.empty()) {
+            units.fromRawItem = list.addStatementWithSource(units.fromRaw, "units " + units.name + ", fromRaw");
+        }
+        if (!units.toRaw.empty()) {
+            units.toRawItem = list.addStatementWithSource(units.toRaw, "units " + units.name + ", toRaw");
+        }
+    }
 }
