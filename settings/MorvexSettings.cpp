@@ -2,13 +2,13 @@
 
 #include "core/KeyValueExtractor.h"
 #include "core/LogFile.h"
+#include "core/TextFunctions.h"
+#include "core/TextScanner.h"
 #include "drive/Regid.h"
 #include "settings/PropertyTokenizer.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <climits>
 
 namespace {
 
@@ -138,30 +138,19 @@ bool readElementProperties(S& settings, const std::string& line, const char* key
     return true;
 }
 
-// "%d.%d.%d" as scanf reads it: numbers not given count 0.
+// "%d.%d.%d": numbers not given count 0.
 bool readSoftwareVersion(S& settings, const std::string& line, const char* key) {
     std::string value;
     if (!readLineStart(line, key, value)) return false;
-    int64_t parts[3] = {0, 0, 0};
-    size_t at = 0;
-    for (int64_t& part : parts) {
-        if (&part != parts && (at >= value.size() || value[at++] != '.')) break;
-        while (at < value.size() && std::isspace(static_cast<unsigned char>(value[at]))) ++at;
-        bool negative = false;
-        if (at < value.size() && (value[at] == '-' || value[at] == '+')) negative = value[at++] == '-';
-        size_t digits = at;
-        while (at < value.size() && std::isdigit(static_cast<unsigned char>(value[at]))) {
-            part = std::min<int64_t>(part * 10 + (value[at] - '0'), INT32_MAX);
-            ++at;
-        }
-        if (at == digits) {
-            part = 0;
-            break;
-        }
-        if (negative) part = -part;
+    int32_t parts[3] = {0, 0, 0};
+    TextScanner scanner(value);
+    for (int32_t& part : parts) {
+        if (&part != parts && !scanner.expectChar('.')) break;
+        if (!scanner.scanInt(part)) break;
     }
     // Huge parts wrap around in 32 bits, as the stored number always has.
-    settings.softwareVersion = int32_t(uint32_t(parts[0] * 10000 + parts[1] * 100 + parts[2]));
+    settings.softwareVersion =
+        int32_t(uint32_t(int64_t(parts[0]) * 10000 + int64_t(parts[1]) * 100 + int64_t(parts[2])));
     return true;
 }
 
@@ -439,7 +428,7 @@ constexpr PageImages kPageImages[] = {
 };
 
 struct PageName {
-    const char* name;  // lower case
+    const char* name;
     FixedPage page;
 };
 
@@ -449,17 +438,6 @@ constexpr PageName kPageNames[] = {
     {"bus", kPageBus},           {"diagnose", kPageDiagnose},     {"monitor", kPageMonitor},
     {"oscilloscope", kPageOscilloscope}, {"oszilloskop", kPageOscilloscope}, {"feedback", kPageFeedback},
 };
-
-std::string lowerCase(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
 
 std::atomic<int32_t> defaultBaudrate{9600};
 
@@ -531,17 +509,15 @@ MorvexSettingsGUIElement* MorvexSettings::lookForParaValue(const std::string& va
 }
 
 PageDescription* MorvexSettings::fixedPage(const std::string& name) {
-    const std::string lower = lowerCase(name);
     for (const PageName& entry : kPageNames) {
-        if (lower == entry.name) return &page(entry.page);
+        if (equalsNoCase(name, entry.name)) return &page(entry.page);
     }
     return nullptr;
 }
 
 DescribedPage* MorvexSettings::findGUIPage(const std::string& name) {
-    const std::string lower = lowerCase(name);
     for (const auto& described : describedPages_) {
-        if (lowerCase(described->name()) == lower) return described.get();
+        if (equalsNoCase(described->name(), name)) return described.get();
     }
     return nullptr;
 }
