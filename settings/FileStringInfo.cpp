@@ -2,6 +2,7 @@
 
 #include "core/KeyValueExtractor.h"
 #include "core/LogFile.h"
+#include "core/TextFunctions.h"
 
 #include <atomic>
 #include <map>
@@ -19,14 +20,6 @@ std::mutex variablesLock;
 std::map<std::string, std::string>& fileStringVariables() {
     static std::map<std::string, std::string> variables;
     return variables;
-}
-
-// Replaces every occurrence; replaced text is not searched again.
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) return;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
 }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }

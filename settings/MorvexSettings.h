@@ -6,6 +6,7 @@
 // "settings.txt"; afterwards every subsystem reads its public members without a lock.
 // The store is built on first use (getMorvexSettings); tests build their own instances.
 
+#include "core/GlobalExpressionLists.h"
 #include "drive/MorvexSettingsRegList.h"
 #include "settings/Colour.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -114,6 +115,8 @@ public:
     // The About box text for the program version `programVersion`.
     std::string getAboutText(const std::string& programVersion) const;
     bool isOutputOptionWindowNames() const { return (outputOptions & 0x10) != 0; }
+    // The settings that start-up copies into shared variables.
+    SharedVariableSettings sharedVariableSettings() const;
 
     // The lines the store's construction describes the Feedback page with; the statement
     // interpreter runs them at construction (they end by selecting the Home page).

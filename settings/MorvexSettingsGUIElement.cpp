@@ -1,11 +1,11 @@
 #include "settings/MorvexSettingsGUIElement.h"
 
 #include "core/KeyValueExtractor.h"
+#include "core/TextFunctions.h"
 #include "drive/RegidText.h"
 #include "settings/PropertyTokenizer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace {
@@ -37,17 +37,11 @@ constexpr KindName kLeadingKeywords[] = {
 
 constexpr const char* kFontFamilies[] = {"DEFAULT", "DECORATIVE", "ROMAN", "SCRIPT", "SWISS", "MODERN", "TELETYPE"};
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 }  // namespace
 
 int32_t elementKindFromName(const std::string& name) {
     for (const KindName& entry : kKindNames) {
-        if (equalNoCase(name, entry.name)) return entry.kind;
+        if (equalsNoCase(name, entry.name)) return entry.kind;
     }
     return kKindNone;
 }
@@ -61,7 +55,7 @@ std::string elementKindName(int32_t kind) {
 
 int32_t fontFamilyFromName(const std::string& name) {
     for (int32_t i = 0; i < int32_t(std::size(kFontFamilies)); ++i) {
-        if (equalNoCase(name, kFontFamilies[i])) return FontSpec::kFamilyDefault + i;
+        if (equalsNoCase(name, kFontFamilies[i])) return FontSpec::kFamilyDefault + i;
     }
     return FontSpec::kFamilyDefault;
 }

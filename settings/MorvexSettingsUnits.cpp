@@ -1,36 +1,18 @@
 #include "settings/MorvexSettingsUnits.h"
 
+#include "core/ExpressionItemList.h"
 #include "core/KeyValueExtractor.h"
 #include "core/LogFile.h"
+#include "core/TextFunctions.h"
+#include "core/TextScanner.h"
 #include "settings/PropertyTokenizer.h"
 
-#include <cctype>
-#include <climits>
 #include <string_view>
 
 namespace {
 
 // A "units=" line holds at most this many keys.
 constexpr int kMaxKeys = 99;
-
-// An optionally signed decimal number at `at`, saturated to the int range.
-bool readSystemNumber(const std::string& text, size_t& at, int32_t& value) {
-    size_t start = at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
-    int64_t magnitude = 0;
-    size_t digits = at;
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
-        magnitude = std::min<int64_t>(magnitude * 10 + (text[at] - '0'), int64_t(INT32_MAX) + 1);
-        ++at;
-    }
-    if (at == digits) {
-        at = start;
-        return false;
-    }
-    value = int32_t(negative ? -magnitude : std::min<int64_t>(magnitude, INT32_MAX));
-    return true;
-}
 
 }  // namespace
 
@@ -80,24 +62,15 @@ MorvexSettingsUnits::MorvexSettingsUnits(const std::string& line) {
 // piece is neither.
 bool MorvexSettingsUnits::readSystems(const std::string& value) {
     std::vector<UnitsSystemRange> ranges;
-    size_t at = 0;
-    while (at <= value.size()) {
-        size_t end = value.find(';', at);
-        if (end == std::string::npos) end = value.size();
-        std::string piece = value.substr(at, end - at);
-        if (!piece.empty()) {
-            size_t p = 0;
-            UnitsSystemRange range;
-            if (!readSystemNumber(piece, p, range.from)) return false;
-            range.to = range.from;
-            if (p < piece.size() && piece[p] == '-') {
-                ++p;
-                if (!readSystemNumber(piece, p, range.to)) return false;
-            }
-            if (p != piece.size()) return false;
-            ranges.push_back(range);
-        }
-        at = end + 1;
+    for (const std::string& piece : splitQuoted(value, ";")) {
+        if (piece.empty()) continue;
+        TextScanner scanner(piece);
+        UnitsSystemRange range;
+        if (!scanner.scanInt(range.from)) return false;
+        range.to = range.from;
+        if (scanner.expectChar('-') && !scanner.scanInt(range.to)) return false;
+        if (!scanner.atEnd()) return false;
+        ranges.push_back(range);
     }
     if (ranges.empty()) return false;
     systems.insert(systems.end(), ranges.begin(), ranges.end());
@@ -118,4 +91,19 @@ const MorvexSettingsUnits* findUnits(const std::vector<MorvexSettingsUnits>& tab
         if (units.name == name && units.holdsForSystem(system)) return &units;
     }
     return nullptr;
+}
+
+void compileUnitsConversions(std::vector<MorvexSettingsUnits>& table, ExpressionItemList& list) {
+    // Definitions beyond these are never compiled: their conversions fall back to the
+    // divisor, percentage and format fields.
+    constexpr size_t kMaxCompiled = 999;
+    for (size_t i = 0; i < table.size() && i < kMaxCompiled; ++i) {
+        MorvexSettingsUnits& units = table[i];
+        if (!units.fromRaw.empty()) {
+            units.fromRawItem = list.addStatementWithSource(units.fromRaw, "units " + units.name + ", fromRaw");
+        }
+        if (!units.toRaw.empty()) {
+            units.toRawItem = list.addStatementWithSource(units.toRaw, "units " + units.name + ", toRaw");
+        }
+    }
 }

@@ -1,57 +1,30 @@
 #include "settings/PropertyTokenizer.h"
 
+#include "core/TextFunctions.h"
+#include "core/TextScanner.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
-#include <climits>
-#include <cstring>
 #include <string_view>
 
 namespace {
 
 std::atomic<UiTextTranslator> uiTextTranslator{nullptr};
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
-// One "%d" as scanf reads it: blanks, an optional sign, digits. Saturates at the int range.
-bool scanDecimalInt(std::string_view text, size_t& at, int32_t& value) {
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
-    size_t digitsStart = at;
-    int64_t magnitude = 0;
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
-        magnitude = std::min<int64_t>(magnitude * 10 + (text[at] - '0'), int64_t(INT32_MAX) + 1);
-        ++at;
-    }
-    if (at == digitsStart) return false;
-    int64_t signedValue = negative ? -magnitude : std::min<int64_t>(magnitude, INT32_MAX);
-    value = static_cast<int32_t>(signedValue);
-    return true;
-}
-
-// `count` numbers separated by "," (blanks allowed around them) after "(" at `at`;
-// anything after the last number is ignored, as scanf ignores it.
+// "(" and N numbers separated by "," from `at`; anything after the last number is ignored.
 template <size_t N>
-bool scanParenthesisedInts(std::string_view text, size_t at, std::array<int32_t, N>& values) {
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    if (at >= text.size() || text[at] != '(') return false;
-    ++at;
+bool scanParenthesisedInts(const std::string& text, size_t at, std::array<int32_t, N>& values) {
+    TextScanner scanner(text, at);
+    scanner.skipBlanks();
+    if (!scanner.expectChar('(')) return false;
     for (size_t i = 0; i < N; ++i) {
         if (i > 0) {
-            while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-            if (at >= text.size() || text[at] != ',') return false;
-            ++at;
+            scanner.skipBlanks();
+            if (!scanner.expectChar(',')) return false;
         }
-        if (!scanDecimalInt(text, at, values[i])) return false;
+        if (!scanner.scanInt(values[i])) return false;
     }
     return true;
 }
@@ -76,9 +49,9 @@ constexpr NamedColour kPlainColours[] = {
 };
 
 template <size_t N>
-bool findNamedColour(const NamedColour (&table)[N], std::string_view name, Colour& colour) {
+bool findNamedColour(const NamedColour (&table)[N], const std::string& name, Colour& colour) {
     for (const NamedColour& entry : table) {
-        if (name.size() == std::strlen(entry.name) && startsWithNoCase(name, entry.name)) {
+        if (equalsNoCase(name, entry.name)) {
             colour = colourFromIndex(entry.index);
             return true;
         }
@@ -111,9 +84,9 @@ bool parseProperties(KeyValueExtractor& extractor, const std::string& text, cons
 
 bool readColourText(const std::string& text, Colour& colour) {
     std::string_view view(text);
-    if (startsWithNoCase(view, "RGB") && !(view.size() > 3 && (view[3] == 'a' || view[3] == 'A'))) {
+    if (startsWithNoCase(text, "RGB") && !(view.size() > 3 && (view[3] == 'a' || view[3] == 'A'))) {
         std::array<int32_t, 3> rgb{};
-        if (!scanParenthesisedInts(view, 3, rgb)) return false;
+        if (!scanParenthesisedInts(text, 3, rgb)) return false;
         colour = Colour::rgb(clipComponent(rgb[0]), clipComponent(rgb[1]), clipComponent(rgb[2]));
         return true;
     }
@@ -123,7 +96,7 @@ bool readColourText(const std::string& text, Colour& colour) {
         colour = Colour::rgb(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
         return true;
     }
-    return findNamedColour(kPlainColours, view, colour);
+    return findNamedColour(kPlainColours, text, colour);
 }
 
 bool parseColour(KeyValueExtractor& extractor, const std::string& text, const std::string& key, Colour& colour) {
@@ -132,7 +105,7 @@ bool parseColour(KeyValueExtractor& extractor, const std::string& text, const st
         return false;
 
     std::array<int32_t, 4> rgba{};
-    if (value.starts_with("RGBA") && scanParenthesisedInts(std::string_view(value), 4, rgba)) {
+    if (value.starts_with("RGBA") && scanParenthesisedInts(value, 4, rgba)) {
         colour = Colour::rgb(clipComponent(rgba[0]), clipComponent(rgba[1]), clipComponent(rgba[2]),
                              clipComponent(rgba[3]));
     } else if (value == "none" || value == "transparent") {
