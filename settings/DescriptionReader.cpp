@@ -83,6 +83,25 @@ std::string propertyValue(const std::string& cell) {
     return cell;
 }
 
+// Register definitions check their unit names against the units definitions of the store
+// being read; the check is installed only while a definition line is added.
+thread_local const MorvexSettings* storeBeingRead = nullptr;
+
+bool isUnitsOfStoreBeingRead(const std::string& name) {
+    if (!storeBeingRead) return false;
+    const auto& units = storeBeingRead->units;
+    return std::any_of(units.begin(), units.end(), [&](const MorvexSettingsUnits& u) { return u.name == name; });
+}
+
+int32_t addDefinition(MorvexSettingsRegList& list, const std::string& line, const MorvexSettings& settings) {
+    storeBeingRead = &settings;
+    setUnitsDefinitionCheck(&isUnitsOfStoreBeingRead);
+    const int32_t position = list.addFromLine(line, settings.unitsNames);
+    setUnitsDefinitionCheck(nullptr);
+    storeBeingRead = nullptr;
+    return position;
+}
+
 }  // namespace
 
 // What one interpretFile call keeps while it reads.
@@ -482,7 +501,7 @@ void DescriptionReader::addImageItem(const std::string& value, int32_t kind, boo
 bool DescriptionReader::addToList(const std::string& line) {
     std::string value;
     if (extract(line, "regid=", value, kRestVerbatim)) {
-        settings_.regList.addFromLine(line, settings_.unitsNames);
+        addDefinition(settings_.regList, line, settings_);
         return true;
     }
     if (extract(line, "units=", value, kRestVerbatim)) {
@@ -500,7 +519,7 @@ bool DescriptionReader::addToList(const std::string& line) {
     };
     for (const DropDown& dropDown : dropDowns) {
         if (extract(line, dropDown.key, value, kRestVerbatim)) {
-            dropDown.list.addFromLine(value, settings_.unitsNames);
+            addDefinition(dropDown.list, value, settings_);
             return true;
         }
     }
