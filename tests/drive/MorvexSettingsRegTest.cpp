@@ -1,3 +1,4 @@
+#include "core/TextFunctions.h"
 #include "drive/MorvexSettingsReg.h"
 #include "tests/support/LogCapture.h"
 
@@ -16,8 +17,14 @@ MorvexSettingsReg read(const std::string& line, const UnitsNameMap& unitsNames =
     return definition;
 }
 
-const std::string kDefaults =
-    " isSigned=1 is32Bit=1 isHighLow=0 available=1 format=\"\" type=RW firmware= promoteHighLow=mask";
+// The dump of an unnamed definition whose other fields keep their defaults.
+std::string defaultDump(const char* regidText, const char* tail = "") {
+    std::string text("regid=");
+    text += regidText;
+    text += " name=\"\" isSigned=1 is32Bit=1 isHighLow=0 available=1 format=\"\" type=RW firmware= promoteHighLow=mask";
+    text += tail;
+    return text;
+}
 
 struct LineCase {
     const char* line;
@@ -28,14 +35,14 @@ struct LineCase {
 TEST(MorvexSettingsRegInterpret, LinesGiveTheirDefinitionAndLogLines) {
     const LineCase cases[] = {
         // Only a regid: every other field keeps its default.
-        {"regid=0x20", "regid=0x20 name=\"\"" + kDefaults, ""},
+        {"regid=0x20", defaultDump("0x20"), ""},
         {"regid=0x21 type=ROe", "regid=0x21 name=\"\" isSigned=1 is32Bit=1 isHighLow=0 available=1 format=\"\" "
                                 "type=RE firmware= promoteHighLow=mask", ""},
         {"regid=0x21 type=roe", "regid=0x21 name=\"\" isSigned=1 is32Bit=1 isHighLow=0 available=1 format=\"\" "
                                 "type=RE firmware= promoteHighLow=mask", ""},
         {"regid=0x21 type=9", "regid=0x21 name=\"\" isSigned=1 is32Bit=1 isHighLow=0 available=1 format=\"\" "
                               "type=?? firmware= promoteHighLow=mask", ""},
-        {"regid=0x21 type=XY", "regid=0x21 name=\"\"" + kDefaults,
+        {"regid=0x21 type=XY", defaultDump("0x21"),
          "ERROR MorvexSettingsReg::interpret(regid=0x21 type=XY), type=UK RO WO RW FN SP RE ROe expected, "
          "type= parsed (XY)\n"},
         {"regid=0x22 firmware=100-199;250", "regid=0x22 name=\"\" isSigned=1 is32Bit=1 isHighLow=0 available=1 "
@@ -54,24 +61,24 @@ TEST(MorvexSettingsRegInterpret, LinesGiveTheirDefinitionAndLogLines) {
                                                   "available=1 format=\"\" type=FN firmware= promoteHighLow=mask "
                                                   "decimals=3", ""},
         // A comment ends the line; nothing after it is read.
-        {"regid=0x26 // type=RO", "regid=0x26 name=\"\"" + kDefaults, ""},
-        {"regid=0x26 \t", "regid=0x26 name=\"\"" + kDefaults, ""},
+        {"regid=0x26 // type=RO", defaultDump("0x26"), ""},
+        {"regid=0x26 \t", defaultDump("0x26"), ""},
         // An unknown key stops reading; the rest of the line is named.
-        {"regid=0x27 bogus=1 type=RO", "regid=0x27 name=\"\"" + kDefaults,
+        {"regid=0x27 bogus=1 type=RO", defaultDump("0x27"),
          "ERROR MorvexSettingsReg::interpret(regid=0x27 bogus=1 type=RO) did not recognise (bogus=1 type=RO)\n"},
-        {"regid=0x29 promoteHighLow=sideways", "regid=0x29 name=\"\"" + kDefaults,
+        {"regid=0x29 promoteHighLow=sideways", defaultDump("0x29"),
          "ERROR MorvexSettingsReg::interpret(regid=0x29 promoteHighLow=sideways), promoteHighLow=ZEROX SIGNX "
          "DUPLICATE ABSOLUTE NEGATE MASK expected, promoteHighLow= parsed (sideways)\n"},
         {"regid=0x2A promoteHighLow=DUPLICATE type=wo", "regid=0x2a name=\"\" isSigned=1 is32Bit=1 isHighLow=0 "
                                                         "available=1 format=\"\" type=WO firmware= "
                                                         "promoteHighLow=duplicate", ""},
         // Arrays: a plain regid becomes indexed; values out of range are clamped and logged.
-        {"regid=0x805[0] array=200", "regid=0x805[0] name=\"\"" + kDefaults + " array=128",
+        {"regid=0x805[0] array=200", defaultDump("0x805[0]", " array=128"),
          "MorvexSettingsReg::interpret(regid=0x805[0] array=200) value out of range:  array=200 range=0..128\n"},
-        {"regid=0x805[2] array=4 save=9 show=2", "regid=0x805[2] name=\"\"" + kDefaults + " array=4 save=4 show=2",
+        {"regid=0x805[2] array=4 save=9 show=2", defaultDump("0x805[2]", " array=4 save=4 show=2"),
          "MorvexSettingsReg::interpret(regid=0x805[2] array=4 save=9 show=2) value out of range:  save=9 "
          "range=0..4\n"},
-        {"regid=0x805[1] array=-2 show=1", "regid=0x805[1] name=\"\"" + kDefaults,
+        {"regid=0x805[1] array=-2 show=1", defaultDump("0x805[1]"),
          "MorvexSettingsReg::interpret(regid=0x805[1] array=-2 show=1) value out of range:  array=-2 "
          "range=0..127\n"
          "MorvexSettingsReg::interpret(regid=0x805[1] array=-2 show=1) value out of range:  show=1 range=0..0\n"},
@@ -114,7 +121,7 @@ TEST(MorvexSettingsRegInterpret, AnOnlyRegidLineKeepsTheDefaultsOfANewRecord) {
     EXPECT_EQ(definition.type, kRegisterTypeReadWrite);
     EXPECT_EQ(definition.promoteHighLow, kPromoteMask);
     EXPECT_TRUE(definition.firmware.empty());
-    EXPECT_EQ(defaultRegisterDefinition().dumpText(), "regid=0x00 name=\"\"" + kDefaults);
+    EXPECT_EQ(defaultRegisterDefinition().dumpText(), defaultDump("0x00"));
 }
 
 // The settings store's units table stands in as a fixed set of names.
@@ -132,7 +139,8 @@ protected:
 
 TEST_F(UnitsTest, UnitsListNamesExpandThroughTheMapToTenLevels) {
     UnitsNameMap lists = {{"motion", "speed,accel"}, {"speed", "rpm,rps"}};
-    for (int i = 0; i < 12; ++i) lists["a" + std::to_string(i)] = "a" + std::to_string(i + 1);
+    // A chain a0 -> a1 -> ... -> a12.
+    for (int i = 0; i < 12; ++i) lists[stringPrintf("a%d", i)] = stringPrintf("a%d", i + 1);
 
     MorvexSettingsReg definition = read("regid=0x30 units=motion,mm unitsLow=speed unitsHigh=\"A,mA\"", lists);
     EXPECT_EQ(definition.units.units(), "rpm,rps,accel,mm");
