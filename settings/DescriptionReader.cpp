@@ -68,6 +68,18 @@ bool readSeparatorLine(const std::string& line, char& separator) {
     return true;
 }
 
+// Whether any open file (or the loaded twin) still holds a line.
+bool linesRemain(const ScrambledTextFile& twin, const IncludeFileStack& files) {
+    if (twin.mode() == ScrambledTextFile::Mode::kFromTwin) return twin.hasNextLine();
+    for (const IncludeFileStack::Frame& frame : files.frames()) {
+        const int c = std::fgetc(frame.file);
+        if (c == EOF) continue;
+        std::ungetc(c, frame.file);
+        return true;
+    }
+    return false;
+}
+
 char guessSeparator(const std::string& header) {
     const char found = guessCsvSeparator(header, ",;:");
     return found ? found : ';';
@@ -174,8 +186,10 @@ bool DescriptionReader::interpretFile(const std::string& fileName, const std::ve
     for (;; ++passes) {
         if (!state.fromTwin() && state.files.depth() == 0) break;
         if (passes >= kMaxPasses) {
-            logPrintf("WARN  reading stopped after %d passes, the rest of %s is not read\n", kMaxPasses,
-                      state.currentName().c_str());
+            if (linesRemain(state.twin, state.files)) {
+                logPrintf("WARN  reading stopped after %d passes, the rest of %s is not read\n", kMaxPasses,
+                          state.currentName().c_str());
+            }
             break;
         }
         std::string line;
@@ -310,7 +324,11 @@ void mapCSVHeaderLine(const std::string& header, char separator, const std::stri
 
 void DescriptionReader::addCsvRow(FileState& state, const std::string& row) {
     PageDescription* page = settings_.currentPage;
-    if (!page) return;
+    if (!page) {
+        logPrintf("WARN  CSV row not read, no page is selected: file=%s, line=%d\n", state.currentName().c_str(),
+                  state.lineNumber);
+        return;
+    }
     const std::string separator(1, state.csvSeparator);
     const std::vector<std::string> titles = splitQuoted(state.csvHeader, separator);
     const std::vector<std::string> cells = splitQuoted(row, separator);
@@ -533,7 +551,11 @@ void DescriptionReader::addVariable(const std::string& value) {
 
 void DescriptionReader::addTranslation(const std::string& value) {
     const std::vector<std::string> parts = splitQuoted(value, "=");
-    if (parts.size() == 2) settings_.translations[parts[0]] = parts[1];
+    if (parts.size() == 2) {
+        settings_.translations[parts[0]] = parts[1];
+    } else {
+        logWrite("WARN  translation not stored, text=translation expected (" + value + ")", true);
+    }
 }
 
 void DescriptionReader::interpretBuiltInLines() {

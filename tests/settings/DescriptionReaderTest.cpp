@@ -171,6 +171,14 @@ TEST_F(DescriptionReaderTest, CsvRowsKeepCommentsAndSkipCommentRows) {
     EXPECT_TRUE(page.bitListTexts.empty());  // an empty bit-list row records no text
 }
 
+TEST_F(DescriptionReaderTest, CsvRowsWithoutAPageAreReportedNotRead) {
+    dir.write("t.csv", "label\nrow\n");
+    dir.write("settings.txt", "GUI=\ninclude=t.csv\n");
+    ASSERT_TRUE(readFull("settings.txt"));
+    EXPECT_TRUE(contains(log.take(), "WARN  CSV row not read, no page is selected: file=" + dir.file("t.csv") +
+                                         ", line=2"));
+}
+
 TEST_F(DescriptionReaderTest, CsvHeadersAreChecked) {
     dir.write("t.csv", "label;colour;pos;Label\nx;y;1,2;z\n");
     dir.write("settings.txt", "GUI=T\ninclude=t.csv\n");
@@ -329,7 +337,9 @@ TEST_F(DescriptionReaderTest, ListsVariablesAndTranslations) {
     EXPECT_TRUE(reader.interpretLine("translation=lonely", "f", 12));
     EXPECT_EQ(settings.translations,
               (std::map<std::string, std::string>{{"Speed", "Geschwindigkeit"}, {"Set = point", "Sollwert"}}));
-    EXPECT_TRUE(log.take().empty());
+    // Lines that store nothing are recognised, and say so.
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"WARN  translation not stored, text=translation expected (a=b=c)",
+                                                   "WARN  translation not stored, text=translation expected (lonely)"}));
 
     EXPECT_FALSE(reader.interpretLine("foo=1", "f", 13));
     EXPECT_TRUE(reader.interpretLine("", "f", 14));
