@@ -128,7 +128,6 @@ struct DescriptionReader::FileState {
     bool separatorGiven = false;  // a twin's "sep=" control line stands right before the header
     std::string twinName;
     ScrambledTextFile twin;
-    bool logLines = true;
 
     bool csvMode() const { return !csvHeader.empty(); }
     bool fromTwin() const { return twin.mode() == ScrambledTextFile::Mode::kFromTwin; }
@@ -156,6 +155,8 @@ void DescriptionReader::stripComment(std::string& line) {
     trimTrailingBlanks(line);
 }
 
+bool DescriptionReader::logsLines() const { return (settings_.outputOptions & 0x20) == 0; }
+
 // ---- files ----
 
 bool DescriptionReader::interpretFile(const std::string& fileName, const std::vector<std::string>& keys,
@@ -164,7 +165,6 @@ bool DescriptionReader::interpretFile(const std::string& fileName, const std::ve
     state.fullRead = fullRead;
     state.keys = &keys;
     state.twinName = twinNameOf(fileName);
-    state.logLines = (settings_.outputOptions & 0x20) == 0;
 
     // Later "printFont=" and "dialogScript=" lines override these defaults.
     if (!fontDefaultsApplied_) {
@@ -193,7 +193,7 @@ bool DescriptionReader::interpretFile(const std::string& fileName, const std::ve
             break;
         }
         std::string line;
-        if (!state.twin.readLine(line, state.files.currentFile(), state.logLines)) {
+        if (!state.twin.readLine(line, state.files.currentFile(), logsLines())) {
             if (state.fromTwin()) break;
             endOfFile(state);
             continue;
@@ -264,12 +264,12 @@ bool DescriptionReader::openInclude(FileState& state, const std::string& name) {
 
 void DescriptionReader::readCsvHeader(FileState& state) {
     std::string header;
-    if (!readLine(header, state.files.currentFile(), state.logLines)) return;
+    if (!readLine(header, state.files.currentFile(), logsLines())) return;
     ++state.lineNumber;
     if (state.collecting()) state.twin.collect(":CSVHEADER:" + header);
     char separator = 0;
     if (readSeparatorLine(header, separator)) {
-        if (!readLine(header, state.files.currentFile(), state.logLines)) header.clear();
+        if (!readLine(header, state.files.currentFile(), logsLines())) header.clear();
         else ++state.lineNumber;
         if (state.collecting()) state.twin.collect(":CSVHEADER:" + header);
     } else {
@@ -488,6 +488,7 @@ bool DescriptionReader::addPageItem(const std::string& value) {
     if (element->kind == kKindBitList) {
         std::string text;
         KeyValueExtractor extractor;
+        extractor.setQuotePairs(true);  // a quoted title stays in the text with its quotes
         extractor.extractString(value, "bitList", text, kFreeText);
         // An empty bit-list text starts the page's bit lists afresh.
         if (text.empty()) {

@@ -123,8 +123,13 @@ TEST_F(DescriptionReaderTest, ReadingStopsAfterTenThousandPassesWithAWarning) {
     dir.write("long.txt", text);
     ASSERT_TRUE(readFull("long.txt"));
     EXPECT_EQ(settings.title, "Morvex");
-    EXPECT_TRUE(contains(log.take(), "WARN  reading stopped after 10000 passes, the rest of " +
-                                         dir.file("long.txt") + " is not read"));
+    const std::vector<std::string> lines = log.take();
+    EXPECT_TRUE(contains(lines, "WARN  reading stopped after 10000 passes, the rest of " + dir.file("long.txt") +
+                                    " is not read"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return line.starts_with("INFO  getLine: ");
+              }),
+              1);  // only the line that switched the logging off
 }
 
 TEST_F(DescriptionReaderTest, CsvTablesTakeTheirSeparatorFromSepLineOrHeader) {
@@ -307,7 +312,9 @@ TEST_F(DescriptionReaderTest, LooksFontsAndItems) {
 
     EXPECT_TRUE(reader.interpretLine("GUIitem=bitList title=Out regid=0xd9 from=0 to=7", "f", 11));
     EXPECT_EQ(page.elements.back()->kind, kKindBitList);
-    EXPECT_EQ(page.bitListTexts, (std::vector<std::string>{"title=Out regid=0xd9 from=0 to=7"}));
+    EXPECT_TRUE(reader.interpretLine("GUIitem=bitList title=\"Digital out\" regid=0xd9 from=8 to=15", "f", 12));
+    EXPECT_EQ(page.bitListTexts, (std::vector<std::string>{"title=Out regid=0xd9 from=0 to=7",
+                                                           "title=\"Digital out\" regid=0xd9 from=8 to=15"}));
 }
 
 TEST_F(DescriptionReaderTest, ListsVariablesAndTranslations) {
