@@ -61,6 +61,12 @@ std::string twinNameOf(const std::string& fileName) {
     return fileName.substr(0, dot + 1) + "sqs";
 }
 
+// An included file is read as a CSV table when ".csv" stands in its name after the start.
+bool isCsvTableName(const std::string& name) {
+    const size_t at = lowerCase(name).find(".csv");
+    return at != std::string::npos && at > 0;
+}
+
 // "sep=%c": the character after "sep=".
 bool readSeparatorLine(const std::string& line, char& separator) {
     if (line.size() < 5 || line.compare(0, 4, "sep=") != 0) return false;
@@ -118,8 +124,6 @@ int32_t addDefinition(MorvexSettingsRegList& list, const std::string& line, cons
 
 // What one interpretFile call keeps while it reads.
 struct DescriptionReader::FileState {
-    bool fullRead = false;
-    const std::vector<std::string>* keys = nullptr;
     IncludeFileStack files{kMaxOpenFiles, true};
     std::vector<int32_t> lineNumbers;  // of the including files
     int32_t lineNumber = 0;
@@ -162,8 +166,6 @@ bool DescriptionReader::logsLines() const { return (settings_.outputOptions & 0x
 bool DescriptionReader::interpretFile(const std::string& fileName, const std::vector<std::string>& keys,
                                       bool fullRead) {
     FileState state;
-    state.fullRead = fullRead;
-    state.keys = &keys;
     state.twinName = twinNameOf(fileName);
 
     // Later "printFont=" and "dialogScript=" lines override these defaults.
@@ -213,9 +215,7 @@ bool DescriptionReader::interpretFile(const std::string& fileName, const std::ve
         std::string includeName;
         KeyValueExtractor extractor;
         if (parseProperties(extractor, line, "include=", includeName, kFreeText)) {
-            const size_t csv = lowerCase(includeName).find(".csv");
-            const bool isTable = csv != std::string::npos && csv > 0;
-            if (fullRead || !isTable) openInclude(state, includeName);
+            if (fullRead || !isCsvTableName(includeName)) openInclude(state, includeName);
             continue;
         }
 
@@ -223,9 +223,10 @@ bool DescriptionReader::interpretFile(const std::string& fileName, const std::ve
             size_t start = 0;
             skipBlanksAt(line, start);
             const std::string body = line.substr(start);
-            bool wanted = false;
-            for (const std::string& key : keys) wanted = wanted || startsWithNoCase(body, key).has_value();
-            if (!wanted) continue;
+            if (std::none_of(keys.begin(), keys.end(), [&](const std::string& key) {
+                    return startsWithNoCase(body, key).has_value();
+                }))
+                continue;
         }
         if (state.collecting()) state.twin.collect(line);
 
@@ -257,8 +258,7 @@ bool DescriptionReader::openInclude(FileState& state, const std::string& name) {
     if (state.files.push(name) == before) return false;
     state.lineNumbers.push_back(state.lineNumber);
     state.lineNumber = 0;
-    const size_t csv = lowerCase(name).find(".csv");
-    if (csv != std::string::npos && csv > 0) readCsvHeader(state);
+    if (isCsvTableName(name)) readCsvHeader(state);
     return true;
 }
 
