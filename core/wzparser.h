@@ -55,23 +55,28 @@ public:
     // exactly as the text that setNumber or setDouble would store (an int or a double, never
     // text), and is only printed when the final result or a text operation needs its text.
     struct Entry {
-        const wzstring* value;  // none: a computed number
-        double raw;             // the computed number
-        double number;          // as toDouble reads it back from its text
-        bool isInt;             // computed by an int operation
+        enum Computed : uint8_t { kInt, kDouble, kDoubleReadBack };
+        const wzstring* value;  // none: a number computed in this run
+        double number;          // a computed number as toDouble reads it back from its text
+        double raw;             // kDoubleReadBack: the computed double (tiny, NaN or infinite)
+        Computed computed;
 
         void setNumber(int32_t n) {
             value = nullptr;
-            raw = number = n;
-            isInt = true;
+            number = n;
+            computed = kInt;
         }
         void setDouble(double d) {
             value = nullptr;
-            raw = d;
-            number = doubleTextReadBack(d);
-            isInt = false;
+            number = d;
+            computed = kDouble;
+            if (!doubleTextReadsBackExactly(d)) {
+                raw = d;
+                number = doubleTextReadBackSlow(d);
+                computed = kDoubleReadBack;
+            }
         }
-        bool isNumeric() const { return !value || value->isNumber() || value->isDouble(); }
+        double rawNumber() const { return computed == kDoubleReadBack ? raw : number; }
         // An int or a double: `out` becomes toDouble.
         bool numericValue(double& out) const {
             if (value) return value->numericValue(out);
@@ -81,20 +86,22 @@ public:
         // An int: computed doubles that are integral and within the int range store as ints.
         bool classifiesAsInt() const {
             if (value) return value->isNumber();
-            return isInt || (raw >= -2147483648.0 && raw <= 2147483647.0 && raw == double(int32_t(raw)));
+            return computed == kInt ||
+                   (computed == kDouble && number >= -2147483648.0 && number <= 2147483647.0 &&
+                    number == double(int32_t(number)));
         }
         double toDouble() const { return value ? value->toDouble() : number; }
         int32_t toNumber() const {
             if (value) return value->toNumber();
-            return isInt ? int32_t(raw) : numberTextReadBack(raw);
+            return computed == kInt ? int32_t(number) : numberTextReadBack(rawNumber());
         }
         // The value as a wzstring; computed numbers are stored into `slot` first.
         const wzstring& stored(wzstring& slot) const {
             if (value) return *value;
-            if (isInt)
-                slot.setNumber(int32_t(raw));
+            if (computed == kInt)
+                slot.setNumber(int32_t(number));
             else
-                slot.setDouble(raw);
+                slot.setDouble(rawNumber());
             return slot;
         }
     };
@@ -134,11 +141,11 @@ private:
     // The result: a computed number (stored as text only when someone asks), a text result
     // in the slot of the last step, or a copy of a variable's or literal's value when the
     // expression is a single operand (the variable may change afterwards).
-    Entry unsetEntry_{&unset_, 0, 0, false};
+    Entry unsetEntry_{&unset_, 0, 0, Entry::kInt};
     const Entry* result_ = &unsetEntry_;
     mutable wzstring resultStore_;
     wzstring operandResult_;
-    Entry operandEntry_{&operandResult_, 0, 0, false};
+    Entry operandEntry_{&operandResult_, 0, 0, Entry::kInt};
 };
 
 // "SYNTAXERROR", "OUTOFMEMORY", "NOTENOUGHPARAMETERS", "TOOMANYPARAMETERS",

@@ -19,12 +19,13 @@ inline bool isAtOrBelowBlank(char c) { return static_cast<unsigned char>(c) <= 3
 // What reading the printed text of a double result gives back: the double itself when its
 // text holds at least 17 significant digits (magnitudes from 0.001 on, and 0), else the
 // number read from the text (tiny values lose digits; "nan" and "inf" read as 0).
+inline bool doubleTextReadsBackExactly(double value) {
+    return (value >= 1e-3 && value <= 1.7976931348623157e308) ||
+           (value <= -1e-3 && value >= -1.7976931348623157e308) || value == 0;
+}
 double doubleTextReadBackSlow(double value);
 inline double doubleTextReadBack(double value) {
-    if ((value >= 1e-3 && value <= 1.7976931348623157e308) || (value <= -1e-3 && value >= -1.7976931348623157e308) ||
-        value == 0)
-        return value;
-    return doubleTextReadBackSlow(value);
+    return doubleTextReadsBackExactly(value) ? value : doubleTextReadBackSlow(value);
 }
 // What scanNumber reads from the printed text of a double.
 int32_t numberTextReadBack(double value);
@@ -81,6 +82,10 @@ public:
     bool isDouble() const { return kind() == Kind::Double; }
     // An int or a double: `out` becomes toDouble. Plain text: false.
     bool numericValue(double& out) const {
+        if (doubleReady_ && (kind_ == Kind::Int || kind_ == Kind::Double)) {
+            out = double_;
+            return true;
+        }
         Kind k = kind();
         if (k != Kind::Int && k != Kind::Double) return false;
         out = toDouble();
