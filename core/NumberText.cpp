@@ -145,3 +145,17 @@ bool scanHexNumber(const char* text, uint32_t* value, const char** end) {
     if (end) *end = p;
     return true;
 }
+
+int32_t doubleToInt32(double value) {
+    if (value != value) return 0;
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    return int32_t(value);
+}
+
+uint32_t doubleToUint32(double value) {
+    if (value != value) return 0;
+    if (value >= 4294967295.0) return 0xffffffffU;
+    if (value <= -2147483648.0) return 0x80000000U;
+    return uint32_t(int64_t(value));
+}

@@ -20,3 +20,8 @@ const char* scanNumberEnd(const char* text, char separator);
 const char* findDecimalSeparator(const char* text);
 // "0x"/"0X" and at least one hexadecimal digit at the very start.
 bool scanHexNumber(const char* text, uint32_t* value, const char** end = nullptr);
+// A double cut toward zero to int32_t, saturated at the int32_t range; NaN gives 0.
+int32_t doubleToInt32(double value);
+// A double cut toward zero to uint32_t: negative values down to -2147483648 give their
+// 32-bit pattern (-1 gives 0xffffffff), values beyond the range saturate; NaN gives 0.
+uint32_t doubleToUint32(double value);

@@ -1,8 +1,13 @@
 #include "core/TextFunctions.h"
 
+#include "core/FileUtil.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <locale.h>
 
 namespace {
@@ -59,4 +64,260 @@ std::string stringPrintf(const char* format, ...) {
     std::string text = stringPrintfV(format, args);
     va_end(args);
     return text;
+}
+
+// ---- splitting, separators, entities ----
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+int hexDigitValue(char c) {
+    if (isDigit(c)) return c - '0';
+    char upper = toUpperAscii(c);
+    return (upper >= 'A' && upper <= 'F') ? upper - 'A' + 10 : -1;
+}
+
+}  // namespace
+
+std::vector<std::string> splitQuoted(const std::string& text, const std::string& separator, char endCharacter,
+                                     bool splitAtBlanks) {
+    std::vector<std::string> pieces;
+    if (separator.empty() && !splitAtBlanks) return pieces;
+    std::string piece;
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '"') {
+            size_t close = text.find('"', i + 1);
+            if (close == std::string::npos) close = text.size();
+            piece.append(text, i + 1, close - i - 1);
+            i = close + 1;
+        } else if (!separator.empty() && text.compare(i, separator.size(), separator) == 0) {
+            pieces.push_back(std::move(piece));
+            piece.clear();
+            i += separator.size();
+        } else if (endCharacter && (c == endCharacter || (endCharacter == ' ' && c == '\t'))) {
+            break;
+        } else if (splitAtBlanks && isBlank(c)) {
+            if (!piece.empty()) {
+                pieces.push_back(std::move(piece));
+                piece.clear();
+            }
+            ++i;
+        } else {
+            piece += c;
+            ++i;
+        }
+    }
+    if (!piece.empty() || pieces.empty()) pieces.push_back(std::move(piece));
+    return pieces;
+}
+
+char guessCsvSeparator(const std::string& text, const std::string& candidates) {
+    std::vector<size_t> counts(candidates.size(), 0);
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted) {
+            size_t k = candidates.find(c);
+            if (k != std::string::npos) ++counts[k];
+        }
+    }
+    char best = 0;
+    size_t bestCount = 0;
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        if (counts[k] > bestCount) {
+            bestCount = counts[k];
+            best = candidates[k];
+        }
+    }
+    return best;
+}
+
+bool decodeHtmlEntity(std::string_view text, size_t& position, char& character) {
+    if (position >= text.size() || text[position] != '&') return false;
+    // Only the ten characters behind the "&" are examined.
+    std::string_view window = text.substr(position + 1, 10);
+    static constexpr struct {
+        std::string_view name;
+        char character;
+    } kNamed[] = {{"quot;", '"'}, {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"nbsp;", ' '}};
+    for (const auto& named : kNamed) {
+        if (window.starts_with(named.name)) {
+            character = named.character;
+            position += 1 + named.name.size();
+            return true;
+        }
+    }
+    if (window.empty() || window[0] != '#') return false;
+    size_t i = 1;
+    bool hex = window.size() > 1 && (window[1] == 'x' || window[1] == 'X');
+    if (hex) ++i;
+    size_t digitsStart = i;
+    uint32_t code = 0;
+    for (; i < window.size(); ++i) {
+        int digit = hex ? hexDigitValue(window[i]) : (isDigit(window[i]) ? window[i] - '0' : -1);
+        if (digit < 0) break;
+        code = code * (hex ? 16U : 10U) + uint32_t(digit);
+    }
+    if (i == digitsStart || i >= window.size() || window[i] != ';') return false;
+    character = char(code & 0xffU);
+    position += 1 + i + 1;
+    return true;
+}
+
+bool decodeHtmlEntities(std::string& text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    bool replaced = false;
+    size_t i = 0;
+    while (i < text.size()) {
+        char character;
+        if (decodeHtmlEntity(text, i, character)) {
+            decoded += character;
+            replaced = true;
+        } else {
+            decoded += text[i++];
+        }
+    }
+    if (replaced) text = std::move(decoded);
+    return replaced;
+}
+
+// ---- system ----
+
+std::string systemErrorText(int code) {
+    // strerrordesc_np tells whether the system has a message at all; strerror_r gives it in
+    // the user's language.
+    if (!strerrordesc_np(code)) return {};
+    char buffer[512];
+    std::string text = strerror_r(code, buffer, sizeof buffer);
+    if (text.size() > 256) text.resize(256);
+    return text;
+}
+
+std::string lastErrorText() { return systemErrorText(errno); }
+
+bool makeRelativePath(std::string& path) {
+    std::error_code error;
+    std::string folder = std::filesystem::current_path(error).string();
+    if (error || folder.empty()) return false;
+
+    bool optional = false;
+    std::string rest = stripOptionalMarker(path, &optional);
+    auto same = [](char a, char b) {
+        if (a == '\\') a = '/';
+        if (b == '\\') b = '/';
+        return toUpperAscii(a) == toUpperAscii(b);
+    };
+    if (rest.size() < folder.size()) return false;
+    for (size_t i = 0; i < folder.size(); ++i) {
+        if (!same(rest[i], folder[i])) return false;
+    }
+    size_t cut = folder.size();
+    bool folderEndsInSeparator = folder.back() == '/';
+    if (cut < rest.size() && (rest[cut] == '/' || rest[cut] == '\\')) {
+        ++cut;
+    } else if (cut < rest.size() && !folderEndsInSeparator) {
+        return false;  // "/home/ab" does not lie inside "/home/a"
+    }
+    path = (optional ? std::string(kOptionalMarker) : std::string()) + rest.substr(cut);
+    return true;
+}
+
+// ---- small tests ----
+
+bool hasExtension(const std::string& fileName, const std::string& extension) {
+    size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string_view actual = std::string_view(fileName).substr(dot + 1);
+    if (actual.size() != extension.size()) return false;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (toUpperAscii(actual[i]) != toUpperAscii(extension[i])) return false;
+    }
+    return true;
+}
+
+bool isNumberText(const std::string& text, bool allowPoint, bool allowMinus, bool allowExponent) {
+    size_t i = 0;
+    if (allowMinus && charAt(text, 0) == '-') ++i;
+    bool point = false;
+    bool exponent = false;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (isDigit(c)) continue;
+        if (c == '.' && allowPoint && !point && !exponent) {
+            point = true;
+        } else if ((c == 'e' || c == 'E') && allowExponent && !exponent && i > 0) {
+            exponent = true;
+            char sign = charAt(text, i + 1);
+            if (sign == '+' || sign == '-') ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isNumberTextSimple(const std::string& text, bool allowPointAndExponent, bool allowSign) {
+    return isNumberText(text, allowPointAndExponent, allowSign, allowPointAndExponent);
+}
+
+char findAnyChar(const std::string& text, const std::string& characters) {
+    for (char c : characters) {
+        if (text.find(c) != std::string::npos) return c;
+    }
+    return 0;
+}
+
+std::optional<std::string> startsWith(const std::string& text, const std::string& prefix) {
+    if (text.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    return text.substr(prefix.size());
+}
+
+std::optional<std::string> startsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size()) return std::nullopt;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (toUpperAscii(text[i]) != toUpperAscii(prefix[i])) return std::nullopt;
+    }
+    return text.substr(prefix.size());
+}
+
+size_t skipBlanksAt(const std::string& text, size_t& position) {
+    size_t start = position;
+    while (isBlank(charAt(text, position))) ++position;
+    return position - start;
+}
+
+size_t countTrailingBlanks(const std::string& text, size_t end) {
+    size_t stop = std::min(end, textEnd(text));
+    size_t count = 0;
+    while (count < stop && isBlank(text[stop - count - 1])) ++count;
+    return count;
+}
+
+size_t trimTrailingBlanks(std::string& text, size_t end) {
+    size_t stop = std::min(end, textEnd(text));
+    size_t newEnd = stop - countTrailingBlanks(text, stop);
+    text.resize(newEnd);
+    return newEnd;
+}
+
+size_t textEnd(const std::string& text) { return std::strlen(text.c_str()); }
+
+std::string numberText(int32_t value) { return stringPrintf("%d", value); }
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+bool equalsNoCase(const std::string& a, const std::string& b) {
+    std::optional<std::string> rest = startsWithNoCase(a, b);
+    return rest && rest->empty();
 }

@@ -1,0 +1,82 @@
+// A register read through the RS232 transport over a pseudo-terminal, with every wait at
+// zero, against the floor: the same request bytes written and the same reply bytes read on
+// the same pseudo-terminal, answered by the same simulated drive.
+
+#include "drive/MinimumCOMZolmarPort.h"
+#include "tests/support/SimulatedDrive.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kClearEvery = 4096;  // keeps the drive's request record small
+
+void transportRead(benchmark::State& state) {
+    SimulatedDrive drive;
+    SimulatedSerialLink link(drive);
+    drive.define(0x1b, 16, 0x2105);
+    ComSettings settings;
+    MinimumZolmarPortData data;
+    data.waitCommand = 0;
+    data.waitReply = 0;
+    data.flushBeforeCommand = 0;
+    MinimumCOMZolmarPort port(&data, &settings);
+    if (port.open(link.deviceName(), 115200) != 0) {
+        state.SkipWithError(port.lastError().c_str());
+        return;
+    }
+    int32_t value = 0;
+    int count = 0;
+    for (auto _ : state) {
+        if (!port.readRegister(0x1b, value, false) || value != 0x2105) {
+            state.SkipWithError(port.lastError().c_str());
+            break;
+        }
+        if (++count % kClearEvery == 0) link.clearRequests();
+    }
+}
+
+void floorRead(benchmark::State& state) {
+    SimulatedDrive drive;
+    SimulatedSerialLink link(drive);
+    drive.define(0x1b, 16, 0x2105);
+    int fd = ::open(link.deviceName().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    termios t;
+    ::tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    static const char request[] = "3d001bX";
+    int count = 0;
+    for (auto _ : state) {
+        if (::write(fd, request, 7) != 7) {
+            state.SkipWithError("write failed");
+            break;
+        }
+        unsigned char reply[2];
+        int got = 0;
+        while (got < 2) {
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, 1, 1000);
+            ssize_t n = ::read(fd, reply + got, size_t(2 - got));
+            if (n > 0) got += int(n);
+        }
+        benchmark::DoNotOptimize(reply);
+        if (++count % kClearEvery == 0) link.clearRequests();
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+BENCHMARK(transportRead)->Name("rs232_read/transport")->UseRealTime();
+BENCHMARK(floorRead)->Name("rs232_read/floor")->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,249 @@
+#include "core/KeyValueExtractor.h"
+
+#include "core/LogFile.h"
+#include "core/NumberText.h"
+#include "core/TextFunctions.h"
+#include "core/TextScanner.h"
+
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// A key search tries at most this many occurrences of the key.
+constexpr int kMaxKeyOccurrences = 999;
+
+bool endsValue(char c, char separator) {
+    return separator != 0 && (c == separator || (separator == ' ' && c == '\t'));
+}
+
+}  // namespace
+
+bool KeyValueExtractor::findKey(std::string_view text, const std::string& key, const Options& options,
+                                size_t& valueStart) const {
+    size_t start = sequential_ ? position_ : 0;
+    if (start > text.size()) return false;
+    auto bareKeyEnds = [&](size_t end) {
+        return !options.bareKey || end >= text.size() || TextScanner::isBlank(text[end]);
+    };
+
+    if (sequential_ || options.anchored) {
+        size_t at = start;
+        while (at < text.size() && TextScanner::isBlank(text[at])) ++at;
+        if (text.substr(at, key.size()) != key || !bareKeyEnds(at + key.size())) return false;
+        valueStart = at + key.size();
+        return true;
+    }
+
+    // A key counts only where it starts a word: "on=" is not found in "xon=2".
+    size_t from = start;
+    for (int tries = 0; tries < kMaxKeyOccurrences; ++tries) {
+        size_t at = text.find(key, from);
+        if (at == std::string_view::npos) return false;
+        if ((at == 0 || TextScanner::isBlank(text[at - 1])) && bareKeyEnds(at + key.size())) {
+            valueStart = at + key.size();
+            return true;
+        }
+        from = at + 1;
+    }
+    return false;
+}
+
+bool KeyValueExtractor::extractString(const std::string& fullText, const std::string& key, std::string& value,
+                                      const Options& options) {
+    std::string_view text(fullText.c_str());  // the text ends at its first zero byte
+    size_t at = 0;
+    if (!findKey(text, key, options, at)) return false;
+
+    if (options.skipBlanks) {
+        while (at < text.size() && TextScanner::isBlank(text[at])) ++at;
+    }
+    if (options.takeRest) {
+        value = text.substr(at);
+        position_ = text.size();
+        return true;
+    }
+
+    std::string result;
+    bool quoted = at < text.size() && text[at] == '"';
+    if (quoted) ++at;
+    bool inPair = false;  // a "..." pair inside the value, kept with its quotes
+    while (at < text.size()) {
+        char c = text[at];
+        if (!quoted && !inPair && endsValue(c, options.separator)) break;
+        if (c == '"') {
+            if (inPair || (quotePairs_ && at + 1 < text.size())) {
+                result += c;
+                inPair = !inPair;
+                ++at;
+                continue;
+            }
+            if (quoted) {
+                ++at;  // the closing quote is consumed
+                char after = at < text.size() ? text[at] : 0;
+                if (warnings_ && !endsValue(after, options.separator)) {
+                    logPrintf("WARN  char {%c} remains after extraction of {%s} from {%s}\n", after ? after : '!',
+                              result.c_str(), fullText.c_str());
+                }
+            } else if (warnings_) {
+                logPrintf("WARN  mid word quote ends extraction of {%s} from {%s}\n", result.c_str(),
+                          fullText.c_str());
+            }
+            break;
+        }
+        char decoded;
+        if (c == '&' && decodeHtmlEntity(text, at, decoded)) {
+            result += decoded;
+            continue;
+        }
+        result += c;
+        ++at;
+    }
+    value = std::move(result);
+    position_ = at;
+    return true;
+}
+
+bool KeyValueExtractor::extractString(const std::string& text, const std::string& key, std::string& value) {
+    return extractString(text, key, value, Options{.separator = separator_});
+}
+
+// ---- single numbers ----
+
+bool KeyValueExtractor::extractSingleNumber(const std::string& text, const std::string& key, double& value) {
+    std::string valueText;
+    if (!extractString(text, key, valueText, Options{.separator = 0})) return false;
+    TextScanner scanner(valueText);
+    return scanner.scanNumber(value);
+}
+
+bool KeyValueExtractor::extractDouble(const std::string& text, const std::string& key, double& value) {
+    return extractSingleNumber(text, key, value);
+}
+
+bool KeyValueExtractor::extractFloat(const std::string& text, const std::string& key, float& value) {
+    double number = 0;
+    if (!extractSingleNumber(text, key, number)) return false;
+    value = float(number);
+    return true;
+}
+
+bool KeyValueExtractor::extractChar(const std::string& text, const std::string& key, char& value) {
+    double number = 0;
+    if (!extractSingleNumber(text, key, number)) return false;
+    value = char(doubleToInt32(number));
+    return true;
+}
+
+bool KeyValueExtractor::extractShort(const std::string& text, const std::string& key, int16_t& value) {
+    double number = 0;
+    if (!extractSingleNumber(text, key, number)) return false;
+    value = int16_t(doubleToInt32(number));
+    return true;
+}
+
+bool KeyValueExtractor::extractUnsigned(const std::string& text, const std::string& key, uint32_t& value) {
+    double number = 0;
+    if (!extractSingleNumber(text, key, number)) return false;
+    value = doubleToUint32(number);
+    return true;
+}
+
+// ---- lists ----
+
+// Elements are numbers followed by blanks, tabs and at most one ","; reading stops at the
+// first element that is no number. A list of one int ends at the extractor's separator,
+// longer lists at the end of the text.
+int KeyValueExtractor::extractIntList(const std::string& text, const std::string& key, std::span<int32_t> values) {
+    std::string valueText;
+    char separator = values.size() == 1 ? separator_ : 0;
+    if (!extractString(text, key, valueText, Options{.separator = separator})) return -1;
+    TextScanner scanner(valueText);
+    int count = 0;
+    for (int32_t& value : values) {
+        if (!scanner.scanInt(value)) break;
+        ++count;
+        scanner.expectChar(',');
+    }
+    return count;
+}
+
+// As extractIntList with decimal numbers; a list of one double ends at a blank.
+int KeyValueExtractor::extractDoubleList(const std::string& text, const std::string& key, std::span<double> values) {
+    std::string valueText;
+    char separator = values.size() == 1 ? ' ' : 0;
+    if (!extractString(text, key, valueText, Options{.separator = separator})) return -1;
+    TextScanner scanner(valueText);
+    int count = 0;
+    for (double& value : values) {
+        if (!scanner.scanNumber(value)) break;
+        ++count;
+        scanner.expectChar(',');
+    }
+    return count;
+}
+
+bool KeyValueExtractor::extractInt(const std::string& text, const std::string& key, int32_t& value) {
+    int32_t number = 0;
+    if (extractIntList(text, key, std::span(&number, 1)) != 1) return false;
+    value = number;
+    return true;
+}
+
+bool KeyValueExtractor::extractBool(const std::string& text, const std::string& key, bool& value) {
+    int32_t number = 0;
+    if (!extractInt(text, key, number)) return false;
+    value = number != 0;
+    return true;
+}
+
+bool KeyValueExtractor::extract2Ints(const std::string& text, const std::string& key, int32_t& a, int32_t& b) {
+    int32_t numbers[2];
+    if (extractIntList(text, key, numbers) != 2) return false;
+    a = numbers[0];
+    b = numbers[1];
+    return true;
+}
+
+bool KeyValueExtractor::extract3Ints(const std::string& text, const std::string& key, int32_t& a, int32_t& b,
+                                     int32_t& c) {
+    int32_t numbers[3];
+    if (extractIntList(text, key, numbers) != 3) return false;
+    a = numbers[0];
+    b = numbers[1];
+    c = numbers[2];
+    return true;
+}
+
+bool KeyValueExtractor::extract4Ints(const std::string& text, const std::string& key, int32_t& a, int32_t& b,
+                                     int32_t& c, int32_t& d) {
+    int32_t numbers[4];
+    if (extractIntList(text, key, numbers) != 4) return false;
+    a = numbers[0];
+    b = numbers[1];
+    c = numbers[2];
+    d = numbers[3];
+    return true;
+}
+
+int KeyValueExtractor::extractNumbers(const std::string& text, const std::string& key, std::span<int32_t> values) {
+    return extractIntList(text, key, values);
+}
+
+int KeyValueExtractor::extractDoubles(const std::string& text, const std::string& key, std::span<double> values) {
+    return extractDoubleList(text, key, values);
+}
+
+int KeyValueExtractor::extractInts(const std::string& text, const std::string& key, std::span<int32_t> values) {
+    std::vector<double> numbers(values.size());
+    int count = extractDoubleList(text, key, numbers);
+    for (int i = 0; i < count; ++i) values[size_t(i)] = doubleToInt32(numbers[size_t(i)]);
+    return count;
+}
+
+int KeyValueExtractor::extractBytes(const std::string& text, const std::string& key, std::span<uint8_t> values) {
+    std::vector<double> numbers(values.size());
+    int count = extractDoubleList(text, key, numbers);
+    for (int i = 0; i < count; ++i) values[size_t(i)] = uint8_t(doubleToInt32(numbers[size_t(i)]));
+    return count;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Reads KEY=value texts: the description language, units, register definitions and list
+// files go through it. One extractor reads one text; in sequential mode every key must
+// stand at the current position, so a text is read key after key.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+class KeyValueExtractor {
+public:
+    struct Options {
+        char separator = ' ';     // ends an unquoted value; 0 for none; a blank also stops at a tab
+        bool anchored = false;    // the key must stand at the start point (after blanks and tabs)
+        bool takeRest = false;    // the value is the whole rest of the text
+        bool skipBlanks = false;  // blanks and tabs at the value start are skipped
+        bool bareKey = false;     // the key must be followed by the end, a blank or a tab
+    };
+
+    size_t position() const { return position_; }
+    void setPosition(size_t position) { position_ = position; }
+    bool isSequential() const { return sequential_; }
+    void setSequential(bool sequential) { sequential_ = sequential; }
+    // Double quotes inside a value stay in it in pairs instead of ending it.
+    bool keepsQuotePairs() const { return quotePairs_; }
+    void setQuotePairs(bool quotePairs) { quotePairs_ = quotePairs; }
+    // Doubtful quotes are reported in the log.
+    bool warns() const { return warnings_; }
+    void setWarnings(bool warnings) { warnings_ = warnings; }
+    char separator() const { return separator_; }
+    void setSeparator(char separator) { separator_ = separator; }
+
+    // `key` is written with its "=" ("decimals="). True when found: the value is in `value`
+    // and the position stands behind it. The text ends at its first zero byte.
+    bool extractString(const std::string& text, const std::string& key, std::string& value, const Options& options);
+    // extractString with the extractor's separator.
+    bool extractString(const std::string& text, const std::string& key, std::string& value);
+
+    // The typed readers return false and leave their output unchanged when the key is missing
+    // or its value does not convert. Single numbers take the value up to the end of the text,
+    // so in sequential reading later keys of the same text are not read.
+    bool extractDouble(const std::string& text, const std::string& key, double& value);
+    bool extractFloat(const std::string& text, const std::string& key, float& value);
+    bool extractChar(const std::string& text, const std::string& key, char& value);
+    bool extractShort(const std::string& text, const std::string& key, int16_t& value);
+    bool extractUnsigned(const std::string& text, const std::string& key, uint32_t& value);
+    bool extractInt(const std::string& text, const std::string& key, int32_t& value);
+    // An int other than 0.
+    bool extractBool(const std::string& text, const std::string& key, bool& value);
+    // True only when all numbers were read.
+    bool extract2Ints(const std::string& text, const std::string& key, int32_t& a, int32_t& b);
+    bool extract3Ints(const std::string& text, const std::string& key, int32_t& a, int32_t& b, int32_t& c);
+    bool extract4Ints(const std::string& text, const std::string& key, int32_t& a, int32_t& b, int32_t& c,
+                      int32_t& d);
+    // Lists: the count read into the front of `values`, -1 when the key is missing.
+    int extractNumbers(const std::string& text, const std::string& key, std::span<int32_t> values);
+    int extractDoubles(const std::string& text, const std::string& key, std::span<double> values);
+    // Doubles cut to int / to byte.
+    int extractInts(const std::string& text, const std::string& key, std::span<int32_t> values);
+    int extractBytes(const std::string& text, const std::string& key, std::span<uint8_t> values);
+
+private:
+    bool findKey(std::string_view text, const std::string& key, const Options& options, size_t& valueStart) const;
+    bool extractSingleNumber(const std::string& text, const std::string& key, double& value);
+    int extractIntList(const std::string& text, const std::string& key, std::span<int32_t> values);
+    int extractDoubleList(const std::string& text, const std::string& key, std::span<double> values);
+
+    size_t position_ = 0;
+    bool sequential_ = false;
+    bool quotePairs_ = false;
+    bool warnings_ = false;
+    char separator_ = ' ';
+};

@@ -1,0 +1,59 @@
+#pragma once
+// A cursor over a zero-terminated text with the small readers that the register-identifier
+// parser, the key=value readers and the script parsers share: blanks, "true"/"false",
+// "0x" hexadecimal and decimal numbers. Every scan first skips blanks and tabs; a scan that
+// finds nothing leaves the cursor behind those blanks. The cursor never moves past the
+// terminating zero. The scanner does not own its text: the text must outlive it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class TextScanner {
+public:
+    explicit TextScanner(const char* text, size_t position = 0);
+    explicit TextScanner(const std::string& text, size_t position = 0) : TextScanner(text.c_str(), position) {}
+    explicit TextScanner(std::string&& text, size_t position = 0) = delete;  // would dangle
+
+    static bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+    const char* text() const { return text_; }
+    size_t position() const { return position_; }
+    // Positions beyond the end of the text are clamped to the end.
+    void setPosition(size_t position);
+    const char* cursor() const { return text_ + position_; }
+    char current() const { return text_[position_]; }
+    // The character `ahead` places after the cursor, 0 at or beyond the end of the text.
+    char peek(size_t ahead) const;
+    bool atEnd() const { return current() == 0; }
+    // Moves over at most `count` characters, stopping at the end of the text.
+    void advance(size_t count = 1);
+
+    // Moves over blanks and tabs; returns how many were skipped.
+    size_t skipBlanks();
+    // Consumes `ch` when it is the next character.
+    bool expectChar(char ch);
+    // "true" or "false" in any letter case, followed by the end, a blank or a tab: 1 or 0.
+    bool scanBool(int32_t& value);
+    // "0x" or "0X" and at least one hexadecimal digit; more than eight digits keep the last eight.
+    bool scanHex(uint32_t& value);
+    // A boolean, a hexadecimal or a decimal unsigned number (saturated at 4294967295).
+    bool scanUnsigned(uint32_t& value);
+    // A boolean, a hexadecimal (its 32-bit pattern) or a signed decimal number (saturated to
+    // the int32_t range).
+    bool scanInt(int32_t& value);
+    // A boolean, a hexadecimal (unsigned) or a decimal number as scanDouble reads it
+    // ("." or "," as decimal separator, exponent allowed).
+    bool scanNumber(double& value);
+    // Moves over decimal digits; returns how many.
+    size_t skipDigits();
+    // An unsigned decimal number right at the cursor, no blanks skipped: the cursor moves to
+    // the first non-digit. False, with the cursor unchanged, when no digit stands there.
+    bool skipUnsignedNumber(uint32_t& value);
+
+private:
+    bool scanDecimalUnsigned(uint32_t& value);
+
+    const char* text_;
+    size_t position_ = 0;
+};

@@ -1,0 +1,112 @@
+#include "drive/MinimumCOMZolmarPort.h"
+
+#include "core/FileUtil.h"
+#include "core/TextFunctions.h"
+
+#include <cstdio>
+#include <cstring>
+
+MinimumCOMZolmarPort::MinimumCOMZolmarPort(MinimumZolmarPortData* data, const ComSettings* settings,
+                                           char readRequestEnd)
+    : MinimumZolmarPort(data), COMPort(settings), readRequestEnd_(readRequestEnd) {}
+
+MinimumCOMZolmarPort::~MinimumCOMZolmarPort() { close(); }
+
+int MinimumCOMZolmarPort::open(const std::string& name, uint32_t baud) {
+    close();
+    data_->resetData();
+    return COMPort::open(name, baud);
+}
+
+void MinimumCOMZolmarPort::close() { COMPort::close(); }
+
+bool MinimumCOMZolmarPort::writeRegister(const Regid& regid, int32_t value, bool is32, bool isWrite) {
+    if (!isOpen()) return false;
+    if (data_->waitCommand) sleepMs(data_->waitCommand);
+    std::memcpy(data_->previousCommand, data_->command, sizeof data_->command);
+    std::memcpy(data_->previousReply, data_->reply, sizeof data_->reply);
+    data_->command[0] = 0;
+    if (std::string why = regid.validate(); !why.empty()) {
+        errorText_ = why;
+        return false;
+    }
+
+    char* request = data_->command;
+    const size_t size = sizeof data_->command;
+    uint32_t bits = uint32_t(value);
+    uint32_t id = uint32_t(regid.idWithoutHalf());
+    int length;
+    if (id < 0x100 && !regid.isIndexed()) {
+        // A plain id; register 0x3d is the read request and ends in the read terminator.
+        char end = id == 0x3d ? readRequestEnd_ : 'X';
+        length = is32 ? std::snprintf(request, size, "%02x%08x%c", id, bits, end)
+                      : std::snprintf(request, size, "%02x%04x%c", id, bits & 0xffffu, end);
+    } else {
+        int32_t code = regid.code16();
+        if (code < 0 || code > 0xffff) return false;
+        if (!isWrite) length = std::snprintf(request, size, "3d%04x%c", unsigned(code), readRequestEnd_);
+        else if (is32) length = std::snprintf(request, size, "%04x%08xX", unsigned(code), bits);
+        else length = std::snprintf(request, size, "%04x%04xX", unsigned(code), bits & 0xffffu);
+    }
+
+    data_->reply[0] = 0;
+    int written = write(request, length);
+    if (data_->flushAfterWrite) COMPort::flush();
+    if (written != length) {
+        errorText_ = stringPrintf("Timed out after writing %d of %d bytes, %s", written, length, request);
+        return false;
+    }
+    addSaturating(data_->writesCompleted, 1);
+    addSaturating(data_->bytesWritten, length);
+    return true;
+}
+
+int MinimumCOMZolmarPort::readWords(const Regid& /*regid*/, int32_t* words, int count) {
+    if (!isOpen() || count < 1) return 0;
+    char* trace = data_->reply;
+    const size_t traceSize = sizeof data_->reply;
+    // Words come low byte first and are handed on sign-extended.
+    auto wordAt = [](const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); };
+    int received = 0;
+    int complete = 0;
+    if (count <= 2) {
+        // One or two words in a single read, traced as one number once all arrived.
+        uint8_t bytes[4];
+        received = read(bytes, count * 2);
+        complete = received / 2;
+        for (int i = 0; words && i < complete; ++i) words[i] = int16_t(wordAt(bytes + 2 * i));
+        if (complete == 1 && count == 1) std::snprintf(trace, traceSize, "%04x", unsigned(wordAt(bytes)));
+        if (complete == 2)
+            std::snprintf(trace, traceSize, "%08x", uint32_t(wordAt(bytes + 2)) << 16 | wordAt(bytes));
+    } else {
+        // Longer replies word by word; the trace shows the bytes as received, up to 8 words.
+        trace[0] = 0;
+        size_t traced = 0;
+        while (complete < count) {
+            uint8_t bytes[2];
+            int got = read(bytes, 2);
+            received += got;
+            if (got < 2) break;
+            if (words) words[complete] = int16_t(wordAt(bytes));
+            if (complete < 8 && traced + 1 < traceSize) {
+                std::snprintf(trace + traced, traceSize - traced, "%02x%02x", bytes[0], bytes[1]);
+                traced = std::strlen(trace);
+            }
+            ++complete;
+        }
+    }
+    if (complete == count) {
+        addSaturating(data_->readsCompleted, 1);
+        addSaturating(data_->wordsRead, count);
+    } else {
+        errorText_ = stringPrintf("Timed out after reading %d of %d bytes, %s", received, count * 2, trace);
+    }
+    return complete;
+}
+
+int MinimumCOMZolmarPort::flush() {
+    if (data_->flushBeforeCommand == 0) return 0;
+    int removed = drain(data_->flushBeforeCommand, data_->flushed, int(sizeof data_->flushed));
+    addSaturating(data_->flushedTotal, removed);
+    return removed;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The transport interface: moves single register requests and their reply words between
+// the PC and one drive. The port owns one transport at a time (RS232 or CAN) and calls it
+// only under the drive-access lock, so transports are not thread-safe. Register logic
+// (widths, halves, signedness, masks) lives above; a transport knows regids, 16- or 32-bit
+// values and reply words.
+
+#include "core/ZolmarMutex.h"
+#include "drive/Regid.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The port's record of request timing, counters and traces, shared with its transport by
+// pointer (the transport never owns it). Texts are zero-terminated within 32 characters.
+struct MinimumZolmarPortData {
+    static constexpr size_t kTextSize = 32;
+
+    // Timing settings, kept by resetData.
+    int32_t waitCommand = 20;        // ms slept before every request
+    int32_t waitReply = 0;           // ms slept between a read request and its reply
+    int32_t flushBeforeCommand = 0;  // non-zero: drain stray input before every read (RS232: ms to wait)
+    bool flushAfterWrite = false;    // RS232: flush the output after each request
+
+    // Counters; the first four saturate at 2147483647.
+    int32_t readsCompleted = 0;
+    int32_t writesCompleted = 0;
+    int32_t wordsRead = 0;
+    int32_t bytesWritten = 0;  // CAN: frames
+    char command[kTextSize] = {};  // the request being sent (RS232: the ASCII request itself)
+    char reply[kTextSize] = {};    // hexadecimal trace of the reply of the current read
+    char previousCommand[kTextSize] = {};
+    char previousReply[kTextSize] = {};
+    uint8_t flushed[kTextSize] = {};  // the first bytes the last RS232 drain removed
+    char previousReadCommand[kTextSize] = {};
+    char previousReadReply[kTextSize] = {};
+    int32_t flushedTotal = 0;  // bytes (CAN: frames) drained since the port opened
+    int32_t failedReads = 0;
+    Regid firstFailedRegid;
+    bool firstFailedIs32 = false;
+
+    // Empties every counter and text and keeps the timing settings.
+    void resetData();
+    // Counts a failed register read and keeps the first one.
+    void noteFailedRead(const Regid& regid, bool is32);
+};
+
+// counter += amount, stopping at 2147483647 instead of wrapping.
+void addSaturating(int32_t& counter, int32_t amount);
+
+class MinimumZolmarPort : private ZolmarClassNonCopyOrAssign {
+public:
+    explicit MinimumZolmarPort(MinimumZolmarPortData* data) : data_(data) {}
+    virtual ~MinimumZolmarPort() = default;
+
+    // 0 on success, else non-zero with lastError() saying why.
+    virtual int open(const std::string& name, uint32_t baud) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual std::string lastError() const = 0;
+    virtual void clearError() = 0;
+    // Sends one request: a write, or with isWrite false for an extended or indexed regid the
+    // read request for it. Plain ids ignore isWrite (a read request is a write of 0x3d).
+    virtual bool writeRegister(const Regid& regid, int32_t value, bool is32, bool isWrite) = 0;
+    // A read request and its reply of 1 word or 2 (is32, low word first); the value is taken
+    // unsigned. Left unchanged on failure.
+    virtual bool readRegister(const Regid& regid, int32_t& value, bool is32);
+    // Reads up to `count` reply words, each sign-extended into `words` when given; returns how
+    // many arrived complete.
+    virtual int readWords(const Regid& regid, int32_t* words, int count) = 0;
+    // Drains stray input when the data record asks for it; returns what was removed.
+    virtual int flush() = 0;
+
+    bool debug() const { return debug_; }
+    void setDebug(bool debug) { debug_ = debug; }
+    MinimumZolmarPortData* data() const { return data_; }
+
+protected:
+    MinimumZolmarPortData* data_;
+    bool debug_ = false;  // trace lines of the CAN transport
+};

@@ -1,0 +1,116 @@
+#include "drive/RegistersInfo.h"
+
+#include "drive/MorvexSettingsRegList.h"
+#include "drive/ParaTab.h"
+
+namespace {
+
+std::atomic<MorvexSettingsRegList*> installedList{nullptr};
+
+// The regid the fallback table is asked with: a half of a plain register below 0x100
+// asks for its whole register.
+Regid wholeRegister(const Regid& regid) {
+    if (!regid.isIndexed() && regid.idWithoutHalf() < 0x100) return Regid(regid.idWithoutHalf());
+    return regid;
+}
+
+const ParaTabEntry& fallback(const Regid& regid) {
+    return *paraTabLookup(wholeRegister(regid), false, true);
+}
+
+// The high half that "absolute" and "negate" write: 32768 (from -32768) does not fit in
+// a signed 16-bit half and gives 0x7fff.
+uint32_t highHalfOf(int32_t result) {
+    if (result == 32768) return 0x7fff;
+    return static_cast<uint32_t>(result) & 0xffff;
+}
+
+}  // namespace
+
+RegistersInfo::RegistersInfo(const RegistersInfo& other)
+    : firmwareVersion_(other.firmwareVersion()),
+      rawVersionValue_(other.rawVersionValue()),
+      versionSource_(other.versionSource()) {}
+
+RegistersInfo& RegistersInfo::operator=(const RegistersInfo& other) {
+    firmwareVersion_.store(other.firmwareVersion());
+    rawVersionValue_.store(other.rawVersionValue());
+    versionSource_.store(other.versionSource());
+    return *this;
+}
+
+void RegistersInfo::setDefinitionList(MorvexSettingsRegList* list) { installedList.store(list); }
+
+MorvexSettingsRegList* RegistersInfo::definitionList() { return installedList.load(std::memory_order_acquire); }
+
+void RegistersInfo::firmwareVersionChanged(int32_t) {}
+
+void RegistersInfo::setFirmwareVersion(int32_t version, const char* source) {
+    firmwareVersion_.store(version, std::memory_order_relaxed);
+    versionSource_.store(source, std::memory_order_relaxed);
+}
+
+const MorvexSettingsReg* RegistersInfo::findDefinition(const Regid& regid) const {
+    MorvexSettingsRegList* list = definitionList();
+    return list ? list->findDefinition(wholeRegister(regid), firmwareVersion()) : nullptr;
+}
+
+int32_t RegistersInfo::registerType(const Regid& regid) const {
+    if (const MorvexSettingsReg* definition = findDefinition(regid)) return definition->type;
+    return fallback(regid).type;
+}
+
+bool RegistersInfo::is32Bit(const Regid& regid) const {
+    if (regid.id() == 0) return false;
+    if (regid.widthOverride() == 32) return true;
+    if (regid.widthOverride() == 16) return false;
+    if (const MorvexSettingsReg* definition = findDefinition(regid)) return definition->is32Bit;
+    return fallback(regid).is32Bit;
+}
+
+bool RegistersInfo::isUnsigned(const Regid& regid) const {
+    if (regid.id() == 0) return false;
+    if (regid.signOverride() == 2) return true;
+    if (regid.signOverride() == 1) return false;
+    if (const MorvexSettingsReg* definition = findDefinition(regid)) return !definition->isSigned;
+    return !fallback(regid).isSigned;
+}
+
+bool RegistersInfo::isAvailable(const Regid& regid, bool defaultValue) const {
+    if (regid.id() == 0) return true;
+    const MorvexSettingsReg* definition = findDefinition(regid);
+    if (!definition) return defaultValue;
+    if (regid.isHighHalf() && !definition->is32Bit) return false;
+    return definition->available;
+}
+
+bool RegistersInfo::isHighLow(const Regid& regid) const {
+    if (regid.id() == 0) return false;
+    const MorvexSettingsReg* definition = findDefinition(regid);
+    return definition && definition->isHighLow && is32Bit(regid);
+}
+
+uint32_t RegistersInfo::promoteValue(const Regid& regid, uint16_t value, bool& lowHalfOnly) const {
+    lowHalfOnly = false;
+    if (regid.isLowHalf() || regid.isHighHalf() || !isHighLow(regid)) return value;
+    const MorvexSettingsReg* definition = findDefinition(regid);
+    int32_t kind = (definition ? *definition : defaultRegisterDefinition()).promoteHighLow;
+    int32_t signedValue = static_cast<int16_t>(value);
+    switch (kind) {
+        case kPromoteZeroExtend:
+            return value;
+        case kPromoteSignExtend:
+            return static_cast<uint32_t>(signedValue);
+        case kPromoteDuplicate:
+            return (static_cast<uint32_t>(value) << 16) | value;
+        case kPromoteAbsolute:
+            return (highHalfOf(signedValue < 0 ? -signedValue : signedValue) << 16) | value;
+        case kPromoteNegate:
+            return (highHalfOf(-signedValue) << 16) | value;
+        default:  // "mask" and unknown kinds
+            lowHalfOnly = true;
+            return value;
+    }
+}
+
+std::string registerDescriptionPlaceholder(const Regid&) { return "Hello"; }

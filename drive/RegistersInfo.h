@@ -1,0 +1,69 @@
+#pragma once
+// The questions every port and widget asks about a register (access type, width,
+// signedness, availability, widening of 16-bit writes), answered from the "regid="
+// definitions for the firmware version this object holds, else from the built-in table.
+// Base of every port, which keeps the version up to date from register 0x1B; readers of
+// register files and scripts create their own with version 0.
+
+#include "drive/MorvexSettingsReg.h"
+#include "drive/Regid.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class MorvexSettingsRegList;
+
+class RegistersInfo {
+public:
+    static constexpr const char* kSourceCreator = "creator";
+    static constexpr const char* kSourceReset = "reset";
+    static constexpr const char* kSourceFromDrive = "from drive";
+
+    RegistersInfo() = default;
+    virtual ~RegistersInfo() = default;
+    RegistersInfo(const RegistersInfo& other);
+    RegistersInfo& operator=(const RegistersInfo& other);
+
+    // The "regid=" list that every RegistersInfo asks; the settings store installs it at
+    // start-up. Without one (no settings store) no register has a definition.
+    static void setDefinitionList(MorvexSettingsRegList* list);
+    static MorvexSettingsRegList* definitionList();
+
+    // Called by the port after it changed the version; empty here.
+    virtual void firmwareVersionChanged(int32_t previousVersion);
+
+    // Low 12 bits of register 0x1B as the port last stored them, or a version set by hand.
+    int32_t firmwareVersion() const { return firmwareVersion_.load(std::memory_order_relaxed); }
+    // Stores the version and names where it came from (one of the kSource texts); no
+    // notification.
+    void setFirmwareVersion(int32_t version, const char* source);
+    int32_t rawVersionValue() const { return rawVersionValue_.load(std::memory_order_relaxed); }
+    void setRawVersionValue(int32_t value) { rawVersionValue_.store(value, std::memory_order_relaxed); }
+    const char* versionSource() const { return versionSource_.load(std::memory_order_relaxed); }
+
+    // The definition of the register at this object's firmware version, or null. A plain
+    // regid below 0x100 finds the definition of its whole register.
+    const MorvexSettingsReg* findDefinition(const Regid& regid) const;
+
+    int32_t registerType(const Regid& regid) const;
+    bool is32Bit(const Regid& regid) const;
+    bool isUnsigned(const Regid& regid) const;
+    // `defaultValue` answers for a register without definition (the port passes true).
+    bool isAvailable(const Regid& regid, bool defaultValue) const;
+    // True when a 16-bit write is widened by the definition's promotion kind. Only 32-bit
+    // registers have halves to widen into: a 16-bit register never answers true, so the
+    // port's write path cannot loop back into itself.
+    bool isHighLow(const Regid& regid) const;
+    // The 32-bit value a 16-bit write of `value` sends. `lowHalfOnly` is set when the
+    // value must go to the low half alone (promotion "mask").
+    uint32_t promoteValue(const Regid& regid, uint16_t value, bool& lowHalfOnly) const;
+
+private:
+    std::atomic<int32_t> firmwareVersion_{0};
+    std::atomic<int32_t> rawVersionValue_{0};
+    std::atomic<const char*> versionSource_{kSourceCreator};
+};
+
+// The description column of register printouts and of the register list window.
+std::string registerDescriptionPlaceholder(const Regid& regid);

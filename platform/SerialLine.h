@@ -1,0 +1,87 @@
+#pragma once
+// One RS232 line opened by name, for the serial register transport (drive/COMPort). The line
+// is exclusive and raw with the asked character format and no flow control; reads and
+// writes end when all bytes moved or when their total time-out (per-character time times
+// the byte count plus a constant) has passed, so a silent or vanished drive never blocks
+// the caller. Failures leave the system's error text in error().
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+struct termios;
+
+namespace platform {
+
+struct SerialLineSettings {
+    uint32_t baud = 9600;
+    char parity = 'N';  // N, E, O, M or S (either case)
+    int32_t dataBits = 8;  // 5 to 8
+    int32_t stopBits = 1;  // 2 means two stop bits, anything else one
+    // Total time-outs in ms: perChar * bytes + constant. Negative values count as 0; a
+    // total of 0 returns what is there at once.
+    int32_t readTimeoutPerChar = 5;
+    int32_t readTimeout = 100;
+    int32_t writeTimeoutPerChar = 10;
+    int32_t writeTimeout = 100;
+};
+
+// Fills the character format of a line (speed, data bits, parity, stop bits, raw, no flow
+// control) into `t`; empty when the settings are usable, else the reason why not.
+std::string serialLineFormat(termios& t, const SerialLineSettings& settings);
+
+// Line errors the driver counted while the line was open.
+struct SerialLineErrors {
+    uint32_t framing = 0;
+    uint32_t overrun = 0;  // the UART lost characters
+    uint32_t parity = 0;
+    uint32_t breaks = 0;
+    uint32_t bufferOverrun = 0;  // the receive buffer was full
+};
+
+class SerialLine {
+public:
+    SerialLine() = default;
+    ~SerialLine();
+    SerialLine(const SerialLine&) = delete;
+    SerialLine& operator=(const SerialLine&) = delete;
+
+    // The device for a port name: "COM1".."COM8" (any case) name the device in
+    // MORVEX_COM1..MORVEX_COM8 when set, else /dev/ttyS0../dev/ttyS7; a name holding "/"
+    // is a path as it stands (an empty name stays empty); any other name is looked for in /dev.
+    static std::string devicePath(const std::string& name);
+
+    // Closes an open line first. False with error() set when the device cannot be opened
+    // exclusively or does not take the settings. The line is exclusive for everyone through
+    // TIOCEXCL and, as that does not hold for the superuser, for our own programs through a
+    // lock on the device.
+    bool open(const std::string& name, const SerialLineSettings& settings);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& error() const { return error_; }
+
+    // Bytes moved, short when the total time-out passed or the line failed (hung up).
+    int read(void* buffer, int count);
+    int write(const void* buffer, int count);
+    // Waits until everything written has left the line.
+    bool flushOutput();
+    // Removes stray input: reads single bytes until none arrives within waitMs (0: only what
+    // is already there), keeps the first `size` of them in `buffer`; returns how many went.
+    int drain(int32_t waitMs, uint8_t* buffer, int size);
+    // Errors counted since open; false when the driver does not count them (pseudo-terminals,
+    // USB adapters without the counters).
+    bool lineErrors(SerialLineErrors& errors) const;
+
+private:
+    enum class Wait { Ready, TimedOut, HungUp, Failed };
+    Wait waitFor(short events, std::chrono::steady_clock::time_point deadline);
+    void setSystemError(int code);
+
+    int fd_ = -1;
+    SerialLineSettings settings_;
+    bool countsErrors_ = false;
+    SerialLineErrors errorsAtOpen_;
+    std::string error_;
+};
+
+}  // namespace platform

@@ -1,0 +1,283 @@
+#include "platform/SerialLine.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pty.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using platform::SerialLine;
+using platform::SerialLineSettings;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A pseudo-terminal whose slave the line opens by name; the test plays the far end on the
+// master. The fixture keeps a slave descriptor of its own to look at the line settings.
+class SerialLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[256];
+        ASSERT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+        slaveName_ = name;
+        termios t;
+        ::tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        ::tcsetattr(slave_, TCSANOW, &t);
+    }
+    void TearDown() override {
+        if (master_ >= 0) ::close(master_);
+        ::close(slave_);
+    }
+    void sendFromDrive(const std::string& bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    std::string receiveAtDrive(size_t count) {
+        std::string bytes;
+        char c;
+        auto start = Clock::now();
+        while (bytes.size() < count && msSince(start) < 2000) {
+            if (::read(master_, &c, 1) == 1) bytes += c;
+        }
+        return bytes;
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slaveName_;
+    SerialLine line_;
+};
+
+TEST(SerialLineNames, MapsComNamesAndKeepsPaths) {
+    ::unsetenv("MORVEX_COM3");
+    EXPECT_EQ(SerialLine::devicePath("COM1"), "/dev/ttyS0");
+    EXPECT_EQ(SerialLine::devicePath("com8"), "/dev/ttyS7");
+    EXPECT_EQ(SerialLine::devicePath("COM3"), "/dev/ttyS2");
+    ::setenv("MORVEX_COM3", "/dev/ttyUSB1", 1);
+    EXPECT_EQ(SerialLine::devicePath("COM3"), "/dev/ttyUSB1");
+    ::unsetenv("MORVEX_COM3");
+    EXPECT_EQ(SerialLine::devicePath("/dev/pts/7"), "/dev/pts/7");
+    EXPECT_EQ(SerialLine::devicePath("./COM1"), "./COM1");
+    EXPECT_EQ(SerialLine::devicePath("COM9"), "/dev/COM9");
+    EXPECT_EQ(SerialLine::devicePath("ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(SerialLine::devicePath(""), "");
+}
+
+TEST(SerialLineOpen, FailuresCarryTheSystemText) {
+    SerialLine line;
+    EXPECT_FALSE(line.open("/dev/morvex-no-such-line", {}));
+    EXPECT_EQ(line.error(), "No such file or directory");
+    EXPECT_FALSE(line.isOpen());
+    EXPECT_FALSE(line.open("", {}));
+    EXPECT_EQ(line.error(), "No such file or directory");
+
+    TempDir dir;
+    dir.write("plain.txt", "not a line");
+    EXPECT_FALSE(line.open(dir.file("plain.txt"), {}));
+    EXPECT_EQ(line.error(), "Inappropriate ioctl for device");
+    EXPECT_FALSE(line.isOpen());
+}
+
+TEST_F(SerialLineTest, RefusesSettingsItCannotMake) {
+    SerialLineSettings settings;
+    settings.baud = 12345;
+    EXPECT_FALSE(line_.open(slaveName_, settings));
+    EXPECT_EQ(line_.error(), "unsupported baud rate 12345");
+    settings = {};
+    settings.dataBits = 9;
+    EXPECT_FALSE(line_.open(slaveName_, settings));
+    EXPECT_EQ(line_.error(), "unsupported number of data bits 9");
+    settings = {};
+    settings.parity = 'x';
+    EXPECT_FALSE(line_.open(slaveName_, settings));
+    EXPECT_EQ(line_.error(), "unsupported parity x");
+    EXPECT_FALSE(line_.isOpen());
+}
+
+struct FormatCase {
+    uint32_t baud;
+    char parity;
+    int dataBits, stopBits;
+    speed_t speed;
+    tcflag_t size, parityBits;
+    bool twoStops;
+};
+const FormatCase kFormats[] = {
+    {9600, 'N', 8, 1, B9600, CS8, 0, false},
+    {115200, 'e', 7, 2, B115200, CS7, PARENB, true},
+    {19200, 'O', 8, 1, B19200, CS8, PARENB | PARODD, false},
+    {38400, 'M', 6, 1, B38400, CS6, PARENB | PARODD | CMSPAR, false},
+    {57600, 'S', 5, 2, B57600, CS5, PARENB | CMSPAR, true},
+};
+
+SerialLineSettings settingsFor(const FormatCase& c) {
+    SerialLineSettings settings;
+    settings.baud = c.baud;
+    settings.parity = c.parity;
+    settings.dataBits = c.dataBits;
+    settings.stopBits = c.stopBits;
+    return settings;
+}
+
+void expectRawWithoutFlowControl(const termios& t, const FormatCase& c) {
+    EXPECT_EQ(cfgetospeed(&t), c.speed);
+    EXPECT_EQ(cfgetispeed(&t), c.speed);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStops);
+    EXPECT_EQ((t.c_iflag & INPCK) != 0, c.parityBits != 0);
+    EXPECT_EQ(t.c_cflag & (CRTSCTS | HUPCL), 0u);
+    EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP), 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+}
+
+TEST(SerialLineFormat, BuildsTheAskedCharacterFormat) {
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.baud);
+        termios t{};
+        ASSERT_EQ(platform::serialLineFormat(t, settingsFor(c)), "");
+        EXPECT_EQ(t.c_cflag & CSIZE, c.size);
+        EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), c.parityBits);
+        expectRawWithoutFlowControl(t, c);
+    }
+}
+
+// A pseudo-terminal always carries 8 bits without parity; what it keeps must be as asked.
+TEST_F(SerialLineTest, TheOpenLineCarriesTheFormat) {
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.baud);
+        ASSERT_TRUE(line_.open(slaveName_, settingsFor(c))) << line_.error();
+        termios t;
+        ASSERT_EQ(::tcgetattr(slave_, &t), 0);
+        expectRawWithoutFlowControl(t, c);
+        line_.close();
+    }
+}
+
+TEST_F(SerialLineTest, IsExclusiveUntilClosed) {
+    ASSERT_TRUE(line_.open(slaveName_, {}));
+    SerialLine second;
+    EXPECT_FALSE(second.open(slaveName_, {}));
+    EXPECT_EQ(second.error(), "Device or resource busy");
+    EXPECT_FALSE(second.isOpen());
+    line_.close();
+    EXPECT_FALSE(line_.isOpen());
+    EXPECT_TRUE(second.open(slaveName_, {})) << second.error();
+}
+
+TEST_F(SerialLineTest, MovesBytesBothWays) {
+    ASSERT_TRUE(line_.open(slaveName_, {}));
+    EXPECT_EQ(line_.write("3d001bX", 7), 7);
+    EXPECT_TRUE(line_.flushOutput());
+    EXPECT_EQ(receiveAtDrive(7), "3d001bX");
+
+    // A reply that comes in pieces still counts as one read within the total time-out.
+    std::thread drive([this] {
+        sendFromDrive("\x05");
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        sendFromDrive("\x21");
+    });
+    char reply[2] = {};
+    EXPECT_EQ(line_.read(reply, 2), 2);
+    drive.join();
+    EXPECT_EQ(reply[0], 0x05);
+    EXPECT_EQ(reply[1], 0x21);
+    EXPECT_EQ(line_.read(reply, 0), 0);
+}
+
+TEST_F(SerialLineTest, ReadTimeOutIsATotalOverTheTransfer) {
+    struct Case {
+        int32_t perChar, constant;
+        int count;
+        double expectedMs;
+    };
+    const Case cases[] = {{5, 100, 2, 110}, {20, 0, 4, 80}, {0, 0, 2, 0}, {-5, 30, 2, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedMs);
+        SerialLineSettings settings;
+        settings.readTimeoutPerChar = c.perChar;
+        settings.readTimeout = c.constant;
+        ASSERT_TRUE(line_.open(slaveName_, settings));
+        sendFromDrive("\x01");  // one byte of the reply, then silence
+        char reply[4];
+        auto start = Clock::now();
+        EXPECT_EQ(line_.read(reply, c.count), 1);
+        double took = msSince(start);
+        EXPECT_GE(took, c.expectedMs - 1);
+        EXPECT_LT(took, c.expectedMs + 80);
+        line_.close();
+    }
+}
+
+TEST_F(SerialLineTest, ReadEndsAtOnceWhenTheFarEndHangsUp) {
+    SerialLineSettings settings;
+    settings.readTimeout = 5000;
+    ASSERT_TRUE(line_.open(slaveName_, settings));
+    ::close(master_);
+    master_ = -1;
+    char reply[2];
+    auto start = Clock::now();
+    EXPECT_EQ(line_.read(reply, 2), 0);
+    EXPECT_LT(msSince(start), 1000);
+    EXPECT_EQ(line_.error(), "Input/output error");
+    start = Clock::now();
+    EXPECT_EQ(line_.write("3d001bX", 7), 0);
+    EXPECT_EQ(line_.drain(1000, nullptr, 0), 0);
+    EXPECT_LT(msSince(start), 1000);
+}
+
+TEST_F(SerialLineTest, DrainRemovesStrayInputAndKeepsTheFirstBytes) {
+    ASSERT_TRUE(line_.open(slaveName_, {}));
+    sendFromDrive("abcdef");
+    uint8_t kept[4] = {};
+    EXPECT_EQ(line_.drain(20, kept, 4), 6);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(kept), 4), "abcd");
+
+    // A byte arriving within the wait is removed too; one arriving after it is left.
+    std::thread drive([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sendFromDrive("x");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sendFromDrive("y");
+    });
+    auto start = Clock::now();
+    EXPECT_EQ(line_.drain(100, kept, 4), 1);
+    EXPECT_EQ(kept[0], 'x');
+    EXPECT_LT(msSince(start), 200);
+    drive.join();
+    char rest;
+    EXPECT_EQ(line_.read(&rest, 1), 1);
+    EXPECT_EQ(rest, 'y');
+    EXPECT_EQ(line_.drain(0, kept, 4), 0);
+}
+
+TEST_F(SerialLineTest, PseudoTerminalsCountNoLineErrors) {
+    platform::SerialLineErrors errors;
+    EXPECT_FALSE(line_.lineErrors(errors));
+    ASSERT_TRUE(line_.open(slaveName_, {}));
+    EXPECT_FALSE(line_.lineErrors(errors));
+}
+
+TEST(SerialLineClosed, DoesNothing) {
+    SerialLine line;
+    char buffer[2];
+    EXPECT_EQ(line.read(buffer, 2), 0);
+    EXPECT_EQ(line.write("ab", 2), 0);
+    EXPECT_EQ(line.drain(10, nullptr, 0), 0);
+    EXPECT_FALSE(line.flushOutput());
+    line.close();
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include "tests/support/SimulatedDrive.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+// ---- the register model ----
+
+namespace {
+uint32_t keepWidth(uint32_t value, int32_t width) { return width == 32 ? value : value & 0xffffu; }
+}  // namespace
+
+void SimulatedDrive::define(const Regid& regid, int32_t width, uint32_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    registers_[regid.code32()] = Register{keepWidth(value, width), width};
+}
+
+SimulatedDrive::Register SimulatedDrive::find(const Regid& regid) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = registers_.find(regid.code32());
+    return it == registers_.end() ? Register{} : it->second;
+}
+
+uint32_t SimulatedDrive::value(const Regid& regid) const { return find(regid).value; }
+
+int32_t SimulatedDrive::width(const Regid& regid) const { return find(regid).width; }
+
+void SimulatedDrive::write(const Regid& regid, uint32_t value, int32_t requestWidth) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto [it, added] = registers_.try_emplace(regid.code32(), Register{0, requestWidth});
+    it->second.value = keepWidth(value, it->second.width);
+}
+
+std::vector<uint16_t> SimulatedDrive::readWords(const Regid& regid) const {
+    Register r = find(regid);
+    if (r.width == 32) return {uint16_t(r.value), uint16_t(r.value >> 16)};
+    return {uint16_t(r.value)};
+}
+
+// ---- the RS232 link ----
+
+namespace {
+
+// Lower-case hexadecimal only, as the protocol sends it; false for anything else.
+bool parseHex(const std::string& text, size_t from, size_t count, uint32_t& value) {
+    value = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        char c = text[i];
+        uint32_t digit;
+        if (c >= '0' && c <= '9') digit = uint32_t(c - '0');
+        else if (c >= 'a' && c <= 'f') digit = uint32_t(c - 'a' + 10);
+        else return false;
+        value = value << 4 | digit;
+    }
+    return true;
+}
+
+Regid fromCode16(uint32_t code) {
+    Regid regid;
+    regid.setFromCode16(int32_t(code));
+    return regid;
+}
+
+}  // namespace
+
+SimulatedSerialLink::SimulatedSerialLink(SimulatedDrive& drive) : drive_(drive) {
+    char name[256];
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+        error_ = std::strerror(errno);
+        return;
+    }
+    deviceName_ = name;
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    // Raw from the start: a new pseudo-terminal echoes, which would answer requests
+    // before the code under test has set the line up.
+    termios t;
+    ::tcgetattr(slave_, &t);
+    cfmakeraw(&t);
+    ::tcsetattr(slave_, TCSANOW, &t);
+    thread_ = std::thread(&SimulatedSerialLink::serve, this);
+}
+
+SimulatedSerialLink::~SimulatedSerialLink() {
+    stop();
+    if (slave_ >= 0) ::close(slave_);
+    for (int fd : stopPipe_)
+        if (fd >= 0) ::close(fd);
+}
+
+void SimulatedSerialLink::stop() {
+    if (thread_.joinable()) {
+        char wake = 1;
+        (void)!::write(stopPipe_[1], &wake, 1);
+        thread_.join();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+}
+
+void SimulatedSerialLink::hangUp() { stop(); }
+
+bool SimulatedSerialLink::waitForStop(int32_t timeoutMs) {
+    pollfd p{stopPipe_[0], POLLIN, 0};
+    return ::poll(&p, 1, timeoutMs) > 0;
+}
+
+void SimulatedSerialLink::serve() {
+    std::string pending;
+    char chunk[256];
+    for (;;) {
+        pollfd fds[2] = {{master_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        int n = ::poll(fds, 2, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || fds[1].revents) return;
+        if (!(fds[0].revents & POLLIN)) {
+            // Nothing to read but an error state: wait for the stop instead of spinning.
+            if (waitForStop(10)) return;
+            continue;
+        }
+        ssize_t got = ::read(master_, chunk, sizeof chunk);
+        if (got <= 0) continue;
+        for (ssize_t i = 0; i < got; ++i) {
+            pending += chunk[i];
+            if (chunk[i] == 'X' || chunk[i] == readTerminator_.load()) {
+                handleRequest(pending);
+                pending.clear();
+            }
+        }
+    }
+}
+
+void SimulatedSerialLink::handleRequest(const std::string& request) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(request);
+    }
+    requestArrived_.notify_all();
+
+    // The body tells the kind by its length: plain ids have 2 digits, extended and indexed
+    // codes 4, values 4 or 8; a read request is a 16-bit write of register 0x3d.
+    std::string body = request.substr(0, request.size() - 1);
+    uint32_t code, value;
+    std::vector<uint16_t> words;
+    if (body.size() == 6 && body.compare(0, 2, "3d") == 0) {
+        if (!parseHex(body, 2, 4, code)) return;
+        words = drive_.readWords(fromCode16(code));
+    } else if (body.size() == 6 || body.size() == 10) {
+        if (!parseHex(body, 0, 2, code) || !parseHex(body, 2, body.size() - 2, value)) return;
+        drive_.write(fromCode16(code), value, body.size() == 6 ? 16 : 32);
+        return;
+    } else if (body.size() == 8 || body.size() == 12) {
+        if (!parseHex(body, 0, 4, code) || !parseHex(body, 4, body.size() - 4, value)) return;
+        drive_.write(fromCode16(code), value, body.size() == 8 ? 16 : 32);
+        return;
+    } else {
+        return;
+    }
+
+    if (silent_) return;
+    std::string answer;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answer = strayBytes_;
+    }
+    size_t strayCount = answer.size();
+    for (uint16_t word : words) {
+        answer += char(word & 0xff);
+        answer += char(word >> 8);
+    }
+    if (shortAnswers_) answer.resize(strayCount + 1);
+    if (int32_t delay = answerDelayMs_; delay > 0 && waitForStop(delay)) return;
+    sendBytes(answer);
+}
+
+void SimulatedSerialLink::sendBytes(const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (master_ >= 0) (void)!::write(master_, bytes.data(), bytes.size());
+}
+
+void SimulatedSerialLink::setStrayBytes(const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    strayBytes_ = bytes;
+}
+
+void SimulatedSerialLink::sendNow(const std::string& bytes) { sendBytes(bytes); }
+
+std::vector<std::string> SimulatedSerialLink::requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+void SimulatedSerialLink::clearRequests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.clear();
+}
+
+bool SimulatedSerialLink::waitForRequests(size_t count, int32_t timeoutMs) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return requestArrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [&] { return requests_.size() >= count; });
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The one stand-in for a drive in tests and benchmarks. SimulatedDrive is the register
+// model: every register the tests care about with its value and width. It knows no
+// protocol: SimulatedSerialLink serves it over a pseudo-terminal with the RS232 register
+// protocol, and other links (the CAN bus of the stand-in adapter library) serve the same
+// model. Links run on threads of their own, so the model guards itself with a mutex.
+
+#include "drive/Regid.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class SimulatedDrive {
+public:
+    struct Register {
+        uint32_t value = 0;
+        int32_t width = 16;  // 16 or 32 bits
+    };
+
+    // Defines (or redefines) a register with its width and value.
+    void define(const Regid& regid, int32_t width, uint32_t value = 0);
+    // The value of a register; 0 for one never defined or written.
+    uint32_t value(const Regid& regid) const;
+    // 16 for a register never defined or written.
+    int32_t width(const Regid& regid) const;
+
+    // A write request of `requestWidth` bits. The value is kept to the register's width; a
+    // register not yet known takes the width of the request.
+    void write(const Regid& regid, uint32_t value, int32_t requestWidth);
+    // The reply words of a read request: one for a 16-bit register, two for a 32-bit one
+    // (low word first).
+    std::vector<uint16_t> readWords(const Regid& regid) const;
+
+private:
+    // Registers are keyed by the 32-bit code of the regid: plain ids and indexed elements apart.
+    Register find(const Regid& regid) const;
+
+    mutable std::mutex mutex_;
+    std::map<uint32_t, Register> registers_;
+};
+
+// Serves a SimulatedDrive with the RS232 register protocol on the master side of a
+// pseudo-terminal; the code under test opens deviceName(), the slave side. Requests are
+// lower-case hexadecimal ending in "X" or the read terminator; each is recorded with its
+// exact bytes. Read requests are answered with binary words, low byte first. The link can
+// be told to misbehave as real lines do: stay silent, answer short, send stray bytes, answer
+// late or hang up.
+class SimulatedSerialLink {
+public:
+    explicit SimulatedSerialLink(SimulatedDrive& drive);
+    ~SimulatedSerialLink();
+    SimulatedSerialLink(const SimulatedSerialLink&) = delete;
+    SimulatedSerialLink& operator=(const SimulatedSerialLink&) = delete;
+
+    // The path of the slave side, for platform::SerialLine and the transports.
+    const std::string& deviceName() const { return deviceName_; }
+    // Empty when the pseudo-terminal could not be made.
+    const std::string& error() const { return error_; }
+
+    // A further character that ends requests besides "X" (the transport's read terminator).
+    void setReadTerminator(char terminator) { readTerminator_ = terminator; }
+
+    // Fault injection, in effect until changed.
+    void setSilent(bool silent) { silent_ = silent; }
+    // Only the first byte of each answer is sent.
+    void setShortAnswers(bool shortAnswers) { shortAnswers_ = shortAnswers; }
+    // Bytes sent in front of every answer.
+    void setStrayBytes(const std::string& bytes);
+    void setAnswerDelayMs(int32_t delayMs) { answerDelayMs_ = delayMs; }
+    // Sends bytes now, unasked (stray input waiting on the line).
+    void sendNow(const std::string& bytes);
+    // Closes the master side: the line is gone for the code under test. Final.
+    void hangUp();
+
+    // Every complete request received, terminator included, in order.
+    std::vector<std::string> requests() const;
+    void clearRequests();
+    // Waits until at least `count` requests arrived; false after timeoutMs.
+    bool waitForRequests(size_t count, int32_t timeoutMs) const;
+
+private:
+    void serve();
+    void handleRequest(const std::string& request);
+    // Waits on the stop pipe; true when the link is stopping.
+    bool waitForStop(int32_t timeoutMs);
+    void stop();
+    void sendBytes(const std::string& bytes);
+
+    SimulatedDrive& drive_;
+    int master_ = -1;
+    int slave_ = -1;  // held open so that the master side works while the line is closed
+    int stopPipe_[2] = {-1, -1};
+    std::string deviceName_;
+    std::string error_;
+
+    std::atomic<char> readTerminator_{'X'};
+    std::atomic<bool> silent_{false};
+    std::atomic<bool> shortAnswers_{false};
+    std::atomic<int32_t> answerDelayMs_{0};
+
+    mutable std::mutex mutex_;  // guards the fields below and writes to the master side
+    mutable std::condition_variable requestArrived_;
+    std::vector<std::string> requests_;
+    std::string strayBytes_;
+
+    std::thread thread_;
+};
