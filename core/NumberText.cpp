@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +14,21 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-char libraryDecimalPoint() {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", 1.2);
-    return text[1];
+// The decimal point the C library's conversions use (what "%.1f" prints between 1 and 2).
+char libraryDecimalPoint() { return std::localeconv()->decimal_point[0]; }
+
+// The library's decimal conversion limited to decimal texts: glibc's atof also reads "inf",
+// "nan" and hexadecimal numbers, which would turn a plain word such as "nano" into NaN and
+// make "0x10" read 16 here while every other reader of decimal texts sees 0.
+double decimalAtof(const char* text) {
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
+    bool decimal = std::isdigit(static_cast<unsigned char>(digits[0])) ||
+                   (digits[0] == '.' && std::isdigit(static_cast<unsigned char>(digits[1])));
+    if (!decimal) return 0;
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return 0;
+    return std::strtod(p, nullptr);
 }
 
 std::atomic<int> decimalPointSwapsLogged{0};
@@ -64,7 +76,7 @@ double scanDouble(const char* text, const char** end) {
         work[sizeof work - 1] = 0;
         size_t offset = size_t(separator - text);
         if (offset < sizeof work - 1) work[offset] = point;
-        double value = std::atof(work);
+        double value = decimalAtof(work);
         const char* workEnd = scanNumberEnd(work, point);
         const char* textEnd = workEnd ? text + (workEnd - work) : nullptr;
         if (end) *end = textEnd;
@@ -78,7 +90,7 @@ double scanDouble(const char* text, const char** end) {
         return value;
     }
     if (end) *end = scanNumberEnd(text, point);
-    return std::atof(text);
+    return decimalAtof(text);
 }
 
 int32_t scanNumber(const char* text) {

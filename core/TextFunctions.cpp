@@ -309,3 +309,15 @@ size_t trimTrailingBlanks(std::string& text, size_t end) {
 size_t textEnd(const std::string& text) { return std::strlen(text.c_str()); }
 
 std::string numberText(int32_t value) { return stringPrintf("%d", value); }
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+bool equalsNoCase(const std::string& a, const std::string& b) {
+    std::optional<std::string> rest = startsWithNoCase(a, b);
+    return rest && rest->empty();
+}

@@ -76,3 +76,9 @@ size_t textEnd(const std::string& text);
 std::string numberText(int32_t value);
 // The character at `position`, 0 beyond the end.
 inline char charAt(const std::string& text, size_t position) { return position < text.size() ? text[position] : 0; }
+
+// Replaces every occurrence of `from` (not empty) in `text`; replaced text is not searched
+// again.
+void replaceAll(std::string& text, const std::string& from, const std::string& to);
+// The texts are equal when compared as startsWithNoCase compares them.
+bool equalsNoCase(const std::string& a, const std::string& b);

@@ -84,6 +84,8 @@ protected:
         }
         drive.define(Regid(0x1b), 16, 0x2105);
         data.waitCommand = 0;
+        // Room for a busy machine: only the tests of a silent drive wait this long.
+        settings.readTimeout = 400;
         port.setTransport(std::make_unique<MinimumCOMZolmarPort>(&data, &settings));
         ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
         sent(1);

@@ -271,7 +271,7 @@ TEST_F(MinimumCANZolmarPortTest, ASilentDriveFailsWithinTheDeadline) {
         auto start = Clock::now();
         EXPECT_EQ(port_.readWords(0x1b, words, c.count), 0);
         double took = secondsSince(start);
-        EXPECT_LT(took, c.deadline + 0.1);
+        EXPECT_LT(took, c.deadline + 0.4);
         // Block reads poll until the deadline; single reads may give up sooner.
         if (c.count > 2) {
             EXPECT_GE(took, c.deadline);

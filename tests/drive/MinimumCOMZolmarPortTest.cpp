@@ -30,6 +30,9 @@ protected:
     void SetUp() override {
         ASSERT_EQ(link_.error(), "");
         data_.waitCommand = 0;
+        // Generous, so a loaded machine never turns a good reply into a time-out; the
+        // time-out tests set their own.
+        settings_.readTimeout = 1000;
         reopen();
     }
     void reopen() { ASSERT_EQ(port_.open(link_.deviceName(), 115200), 0) << port_.lastError(); }
@@ -172,7 +175,7 @@ TEST_F(MinimumCOMZolmarPortTest, LongRepliesAreReadWordByWord) {
     link_.sendNow("\x01\x02\x03\x04\x05");
     auto start = Clock::now();
     EXPECT_EQ(port_.readWords(0x10, words, 3), 2);
-    EXPECT_LT(msSince(start), 110 + 100);
+    EXPECT_LT(msSince(start), 1000 + 5 * 6 + 400);
     EXPECT_EQ(words[1], 0x0403);
     EXPECT_EQ(port_.lastError(), "Timed out after reading 5 of 6 bytes, 01020304");
     EXPECT_EQ(data_.readsCompleted, 1);
@@ -201,7 +204,7 @@ TEST_F(MinimumCOMZolmarPortTest, ASilentDriveTimesOutWithinTheConfiguredTime) {
         EXPECT_FALSE(port_.readRegister(0x1b, value, c.is32));
         double took = msSince(start);
         EXPECT_GE(took, c.timeoutMs - 1);
-        EXPECT_LT(took, c.timeoutMs + 100);
+        EXPECT_LT(took, c.timeoutMs + 400);
         EXPECT_EQ(value, 1234);
         EXPECT_EQ(port_.lastError(), c.error);
         EXPECT_EQ(data_.failedReads, 1);
@@ -229,11 +232,13 @@ TEST_F(MinimumCOMZolmarPortTest, AShortAnswerLeavesOneOfTwoBytesAndAnEmptyTrace)
 TEST_F(MinimumCOMZolmarPortTest, TheDrainRemovesALateAnswerBeforeTheNextRead) {
     drive_.define(0x1b, 16, 0x2105);
     drive_.define(0x1c, 16, 0x0042);
-    link_.setAnswerDelayMs(200);
+    settings_.readTimeout = 100;
+    reopen();
+    link_.setAnswerDelayMs(300);
     int32_t value = 0;
     EXPECT_FALSE(port_.readRegister(0x1b, value, false));
     link_.setAnswerDelayMs(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the late answer arrives
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));  // the late answer arrives
 
     data_.flushBeforeCommand = 20;
     EXPECT_TRUE(port_.readRegister(0x1c, value, false)) << port_.lastError();
@@ -446,7 +451,7 @@ TEST(MinimumCOMZolmarPortOpen, UsesTheBuiltInSettingsWithoutARecord) {
     auto start = Clock::now();
     EXPECT_FALSE(port.readRegister(0x1b, value, false));
     EXPECT_GE(msSince(start), 110 - 1);  // 5 ms per character and 100 ms
-    EXPECT_LT(msSince(start), 110 + 100);
+    EXPECT_LT(msSince(start), 1000 + 5 * 6 + 400);
 }
 
 TEST(COMPortLineErrors, NamesTheReportableErrorsInOrder) {

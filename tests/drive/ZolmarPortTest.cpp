@@ -1,4 +1,5 @@
 #include "drive/ZolmarPort.h"
+#include "core/MessageFunction.h"
 #include "drive/DriveValueFile.h"
 #include "drive/MinimumCOMZolmarPort.h"
 #include "drive/PCANPort.h"
@@ -74,7 +75,7 @@ protected:
         ASSERT_EQ(link.error(), "");
         boxes.clear();
         boxPort = &port;
-        setPortMessageFunction(recordBox);
+        setMessageFunction(recordBox);
         settings.readTimeout = 30;
         port.setComSettings(&settings);
         port.waitCommand = 0;
@@ -86,7 +87,7 @@ protected:
     }
     void TearDown() override {
         port.close();
-        setPortMessageFunction(nullptr);
+        setMessageFunction(nullptr);
         boxPort = nullptr;
     }
 

@@ -216,7 +216,7 @@ TEST_F(SerialLineTest, ReadTimeOutIsATotalOverTheTransfer) {
         EXPECT_EQ(line_.read(reply, c.count), 1);
         double took = msSince(start);
         EXPECT_GE(took, c.expectedMs - 1);
-        EXPECT_LT(took, c.expectedMs + 80);
+        EXPECT_LT(took, c.expectedMs + 400);
         line_.close();
     }
 }

@@ -1,0 +1,599 @@
+#include "core/wzparser.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <new>
+
+namespace {
+
+// The language's operator and function codes.
+enum Code : int16_t {
+    kOr = 573, kAnd = 574, kBitOr = 564, kBitXor = 565, kBitAnd = 572,
+    kEqual = 566, kNotEqual = 567, kShiftLeft = 577, kLessEqual = 569, kLess = 570,
+    kShiftRight = 578, kGreaterEqual = 571, kGreater = 568,
+    kPlus = 562, kMinus = 563, kTimes = 575, kDivide = 576, kRemainder = 579,
+    kNot = 582, kBitNot = 583, kOpen = 4096, kClose = 4097,
+    kSum = 60, kMin = 61, kMax = 62, kSin = 63, kCos = 64, kTan = 65,
+    kAsin = 66, kAcos = 67, kAtan = 68, kAbs = 69, kPow = 70,
+};
+
+// The steps of an evaluation program, dense so that one jump table dispatches them.
+enum Op : uint8_t {
+    opOperand, opUnset,
+    opOr, opAnd, opBitOr, opBitXor, opBitAnd, opEqual, opNotEqual, opShiftLeft, opLessEqual, opLess,
+    opShiftRight, opGreaterEqual, opGreater, opPlus, opMinus, opTimes, opDivide, opRemainder,
+    opNot, opBitNot, opOpen, opClose,
+    opSum, opMin, opMax, opSin, opCos, opTan, opAsin, opAcos, opAtan, opAbs, opPow,
+};
+
+struct OperatorRow {
+    const char* text;
+    uint8_t length;
+    Op op;
+    int16_t code;
+    int8_t precedence;
+    int8_t minimum;
+    int8_t maximum;  // -1: no limit
+    bool function;
+};
+
+// Matched in this order: two-character operators before their one-character prefixes.
+constexpr OperatorRow kOperators[] = {
+    {"||", 2, opOr, kOr, 10, 2, 2, false},
+    {"&&", 2, opAnd, kAnd, 12, 2, 2, false},
+    {"|", 1, opBitOr, kBitOr, 14, 2, 2, false},
+    {"^", 1, opBitXor, kBitXor, 16, 2, 2, false},
+    {"&", 1, opBitAnd, kBitAnd, 18, 2, 2, false},
+    {"==", 2, opEqual, kEqual, 20, 2, 2, false},
+    {"!=", 2, opNotEqual, kNotEqual, 21, 2, 2, false},
+    {"<<", 2, opShiftLeft, kShiftLeft, 24, 2, 2, false},
+    {"<=", 2, opLessEqual, kLessEqual, 23, 2, 2, false},
+    {"<", 1, opLess, kLess, 22, 2, 2, false},
+    {">>", 2, opShiftRight, kShiftRight, 24, 2, 2, false},
+    {">=", 2, opGreaterEqual, kGreaterEqual, 23, 2, 2, false},
+    {">", 1, opGreater, kGreater, 22, 2, 2, false},
+    {"+", 1, opPlus, kPlus, 30, 2, 2, false},
+    {"-", 1, opMinus, kMinus, 30, 2, 2, false},
+    {"*", 1, opTimes, kTimes, 40, 2, 2, false},
+    {"/", 1, opDivide, kDivide, 40, 2, 2, false},
+    {"%", 1, opRemainder, kRemainder, 40, 2, 2, false},
+    {"!", 1, opNot, kNot, 48, 1, 1, false},
+    {"~", 1, opBitNot, kBitNot, 48, 1, 1, false},
+    {"(", 1, opOpen, kOpen, 100, 1, 1, false},
+    {")", 1, opClose, kClose, 100, 0, 0, false},
+    {"SUM", 3, opSum, kSum, 50, 1, -1, true},
+    {"MIN", 3, opMin, kMin, 50, 1, -1, true},
+    {"MAX", 3, opMax, kMax, 50, 1, -1, true},
+    {"SIN", 3, opSin, kSin, 50, 1, 1, true},
+    {"COS", 3, opCos, kCos, 50, 1, 1, true},
+    {"TAN", 3, opTan, kTan, 50, 1, 1, true},
+    {"ASIN", 4, opAsin, kAsin, 50, 1, 1, true},
+    {"ACOS", 4, opAcos, kAcos, 50, 1, 1, true},
+    {"ATAN", 4, opAtan, kAtan, 50, 1, 1, true},
+    {"ABS", 3, opAbs, kAbs, 50, 1, 1, true},
+    {"POW", 3, opPow, kPow, 50, 2, 2, true},
+};
+constexpr const OperatorRow* kOpenRow = &kOperators[20];
+
+// Deeper nesting than this is refused (as out of memory) rather than risking the stack of
+// the thread that compiles or evaluates it; real expressions stay far below.
+constexpr int kMaxDepth = 2000;
+
+// The operator row at p, or none (letters compare case-insensitively). A function name is
+// taken only when the first character after it that is not at or below the blank is "(".
+const OperatorRow* matchOperator(const char* p) {
+    for (const OperatorRow& row : kOperators) {
+        uint8_t i = 0;
+        while (i < row.length && p[i] && std::toupper(static_cast<unsigned char>(p[i])) == row.text[i]) ++i;
+        if (i < row.length) continue;
+        if (!row.function) return &row;
+        const char* after = p + row.length;
+        while (*after && isAtOrBelowBlank(*after)) ++after;
+        if (*after == '(') return &row;
+    }
+    return nullptr;
+}
+
+using Entry = wzparser::Entry;
+
+// Texts compare by unsigned bytes; `scratch` holds the text of a computed number (at most
+// one operand is one when texts are compared).
+int compareTexts(const Entry& left, const Entry& right, wzstring& scratch) {
+    int c = left.stored(scratch).unquotedText().compare(right.stored(scratch).unquotedText());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// Compares as numbers, or as texts when an operand is neither an int nor a double.
+__attribute__((always_inline)) inline int compare(const Entry& left, const Entry& right, wzstring& scratch) {
+    double l, r;
+    if (left.numericValue(l) && right.numericValue(r)) return l < r ? -1 : (l > r ? 1 : 0);
+    return compareTexts(left, right, scratch);
+}
+
+struct BinaryOperands {
+    const Entry* left;
+    const Entry* right;
+    Entry* result;
+};
+
+// The arguments as the value stack holds them: the first argument as written is the last.
+class Arguments {
+public:
+    Arguments(const Entry* base, size_t count) : base_(base), count_(count) {}
+    const Entry& operator[](size_t i) const { return base_[count_ - 1 - i]; }
+
+private:
+    const Entry* base_;
+    size_t count_;
+};
+
+inline void evaluateFunction(Op op, const Arguments& args, size_t count, Entry& out) {
+    switch (op) {
+    case opSum: {
+        double sum = 0;
+        for (size_t i = 0; i < count; ++i) sum += args[i].toDouble();
+        out.setDouble(sum);
+        return;
+    }
+    case opMin:
+    case opMax: {
+        // A later argument replaces the kept one only when strictly beyond it.
+        double kept = args[0].toDouble();
+        for (size_t i = 1; i < count; ++i) {
+            double v = args[i].toDouble();
+            if (op == opMin ? v < kept : v > kept) kept = v;
+        }
+        out.setDouble(kept);
+        return;
+    }
+    case opSin: out.setDouble(std::sin(args[0].toDouble())); return;
+    case opCos: out.setDouble(std::cos(args[0].toDouble())); return;
+    case opTan: out.setDouble(std::tan(args[0].toDouble())); return;
+    case opAsin: out.setDouble(std::asin(args[0].toDouble())); return;
+    case opAcos: out.setDouble(std::acos(args[0].toDouble())); return;
+    case opAtan: out.setDouble(std::atan(args[0].toDouble())); return;
+    case opAbs:
+        if (args[0].classifiesAsInt()) {
+            int32_t n = args[0].toNumber();
+            out.setNumber(n < 0 ? int32_t(0u - uint32_t(n)) : n);  // the most negative int stays
+        } else {
+            out.setDouble(std::fabs(args[0].toDouble()));
+        }
+        return;
+    case opPow: out.setDouble(std::pow(args[0].toDouble(), args[1].toDouble())); return;
+    default: return;
+    }
+}
+
+}  // namespace
+
+const char* wzparserErrorName(int32_t code) {
+    switch (code) {
+    case wzparser::kSyntaxError: return "SYNTAXERROR";
+    case wzparser::kOutOfMemory: return "OUTOFMEMORY";
+    case wzparser::kNotEnoughParameters: return "NOTENOUGHPARAMETERS";
+    case wzparser::kTooManyParameters: return "TOOMANYPARAMETERS";
+    case wzparser::kImpairedParenthesis: return "IMPAIREDPARENTHESIS";
+    }
+    return nullptr;
+}
+
+// The parse tree: one node per level, each with an operator stack and an output list in
+// postfix order. A "(" element of an output list owns a child node: the group node of a
+// parenthesis, whose elements are one "(" per argument, each owning the argument's node.
+class wzparser::TreeBuilder {
+public:
+    explicit TreeBuilder(std::vector<Operand>& operands) : operands_(operands) { newNode(-1); }
+
+    int32_t build(const char* text);
+    // Walks the tree as an evaluation reads it (backwards from the end of the root's output
+    // list, right operand before left) and emits the same steps in postfix order.
+    int32_t compile(std::vector<Instruction>& program) {
+        size_t cursor = nodes_[0].output.size();
+        return compileValue(0, cursor, 0, program);
+    }
+
+private:
+    struct Element {
+        const OperatorRow* row = nullptr;  // none: an operand
+        int32_t operand = -1;
+        int32_t child = -1;
+    };
+    struct Node {
+        int32_t parent;
+        std::vector<Element> stack;
+        std::vector<Element> output;
+    };
+
+    int32_t newNode(int32_t parent) {
+        nodes_.push_back(Node{parent, {}, {}});
+        return int32_t(nodes_.size() - 1);
+    }
+    void addOperand(int32_t node, const char* begin, const char* end);
+    void flushStack(int32_t node) {
+        Node& n = nodes_[node];
+        while (!n.stack.empty()) {
+            n.output.push_back(n.stack.back());
+            n.stack.pop_back();
+        }
+    }
+    // Appends a "(" with a new argument node to the group node; returns the argument node.
+    int32_t openArgument(int32_t group) {
+        int32_t argument = newNode(group);
+        nodes_[group].output.push_back(Element{kOpenRow, -1, argument});
+        return argument;
+    }
+    int32_t compileValue(int32_t node, size_t& cursor, int depth, std::vector<Instruction>& program);
+
+    std::vector<Operand>& operands_;
+    std::vector<Node> nodes_;
+};
+
+void wzparser::TreeBuilder::addOperand(int32_t node, const char* begin, const char* end) {
+    Operand& operand = operands_.emplace_back();
+    std::string_view text(begin, size_t(end - begin));
+    operand.literal.setValue(text);
+    operand.name.assign(trimVariableName(text));
+    nodes_[node].output.push_back(Element{nullptr, int32_t(operands_.size() - 1), -1});
+}
+
+int32_t wzparser::TreeBuilder::build(const char* text) {
+    const char* s = text;
+    while (*s && (isAtOrBelowBlank(*s) || *s == '=')) ++s;
+    int32_t current = 0;
+    const char* q = s;  // start of the pending operand
+    // s lies inside quotes when exactly one double quote not preceded by a backslash stands
+    // between q and s inclusive; `quotes` counts those before s.
+    int quotes = 0;
+    auto isQuote = [text](const char* p) { return *p == '"' && !(p > text && p[-1] == '\\'); };
+    auto skipBlanks = [](const char* p) {
+        while (*p == ' ' || *p == '\t') ++p;
+        return p;
+    };
+    while (*s) {
+        int here = isQuote(s) ? 1 : 0;
+        if (s != q && quotes + here == 1) {
+            quotes += here;
+            ++s;
+            continue;
+        }
+        if (const OperatorRow* row = matchOperator(s)) {
+            if (s > q) addOperand(current, q, s);
+            if (row->code == kOpen) {
+                int32_t group = newNode(current);
+                nodes_[current].output.push_back(Element{row, -1, group});
+                current = openArgument(group);
+            } else if (row->code == kClose) {
+                flushStack(current);
+                int32_t group = nodes_[current].parent;
+                if (group < 0) return kImpairedParenthesis;
+                flushStack(group);
+                current = nodes_[group].parent;
+                if (current < 0) return kImpairedParenthesis;
+            } else {
+                // Equal precedence groups to the left.
+                Node& n = nodes_[current];
+                while (!n.stack.empty() && n.stack.back().row->precedence >= row->precedence) {
+                    n.output.push_back(n.stack.back());
+                    n.stack.pop_back();
+                }
+                n.stack.push_back(Element{row, -1, -1});
+            }
+            s = q = skipBlanks(s + row->length);
+            quotes = 0;
+            continue;
+        }
+        char c = *s++;
+        quotes += here;
+        if (c == ';') {
+            if (s - 1 > q) addOperand(current, q, s - 1);
+            flushStack(current);
+            int32_t group = nodes_[current].parent;
+            if (group < 0) return kImpairedParenthesis;
+            current = openArgument(group);
+            s = q = skipBlanks(s);
+            quotes = 0;
+        }
+    }
+    if (s > q) addOperand(current, q, s);
+    flushStack(current);
+    // Groups still open at the end of the text are closed there, as if their ")" followed.
+    while (nodes_[current].parent >= 0) {
+        int32_t group = nodes_[current].parent;
+        flushStack(group);
+        current = nodes_[group].parent;
+        flushStack(current);
+    }
+    return kNoError;
+}
+
+int32_t wzparser::TreeBuilder::compileValue(int32_t node, size_t& cursor, int depth,
+                                            std::vector<Instruction>& program) {
+    if (depth > kMaxDepth) return kOutOfMemory;
+    // Nothing left to read: the value stays untouched (a value never set).
+    if (cursor == 0) {
+        program.push_back(Instruction{opUnset, 0, -1, -1});
+        return kNoError;
+    }
+    const Element element = nodes_[node].output[--cursor];
+    if (!element.row) {
+        program.push_back(Instruction{opOperand, element.operand, -1, -1});
+        return kNoError;
+    }
+    const OperatorRow& row = *element.row;
+    if (row.code == kOpen) {
+        if (element.child < 0) return kImpairedParenthesis;
+        size_t childCursor = nodes_[element.child].output.size();
+        return compileValue(element.child, childCursor, depth + 1, program);
+    }
+    if (row.function) {
+        if (cursor == 0) return kNotEnoughParameters;
+        const Element group = nodes_[node].output[--cursor];
+        if (!group.row) return kSyntaxError;
+        if (group.row->code != kOpen || group.child < 0) return kImpairedParenthesis;
+        size_t count = nodes_[group.child].output.size();
+        if (count < size_t(row.minimum)) return kNotEnoughParameters;
+        if (row.maximum != -1 && count > size_t(row.maximum)) return kTooManyParameters;
+        if (count > size_t(INT32_MAX)) return kOutOfMemory;
+        // The last argument first, as the evaluation reads them.
+        size_t groupCursor = count;
+        for (size_t i = 0; i < count; ++i) {
+            if (int32_t error = compileValue(group.child, groupCursor, depth + 1, program)) return error;
+        }
+        program.push_back(Instruction{row.op, int32_t(count), -1, -1});
+        return kNoError;
+    }
+    if (row.minimum == 2) {
+        if (cursor < 2) return kNotEnoughParameters;
+        // An operand next to the operator is read by the operator step itself instead of
+        // being pushed (reading an operand can neither fail nor change anything).
+        Instruction step{row.op, 0, -1, -1};
+        for (int32_t* side : {&step.right, &step.left}) {
+            const std::vector<Element>& output = nodes_[node].output;
+            if (cursor > 0 && !output[cursor - 1].row) {
+                *side = output[--cursor].operand;
+            } else {
+                if (int32_t error = compileValue(node, cursor, depth + 1, program)) return error;
+                ++step.argument;  // entries taken from the stack
+            }
+        }
+        program.push_back(step);
+        return kNoError;
+    }
+    if (cursor < 1) return kNotEnoughParameters;
+    if (int32_t error = compileValue(node, cursor, depth + 1, program)) return error;
+    program.push_back(Instruction{row.op, 1, -1, -1});
+    return kNoError;
+}
+
+void wzparser::clearProgram() {
+    program_.clear();
+    operands_.clear();
+    slots_.clear();
+    stack_.clear();
+    programError_ = kNoError;
+    result_ = &unsetEntry_;
+    operandsBound_ = false;
+    ownSeen_ = linkedSeen_ = 0;
+    linkedBound_ = nullptr;
+}
+
+bool wzparser::parse(const char* text) {
+    clearProgram();
+    error_ = kNoError;
+    if (!text) {
+        error_ = kSyntaxError;
+        return false;
+    }
+    try {
+        TreeBuilder tree(operands_);
+        error_ = tree.build(text);
+        if (error_ == kNoError) programError_ = tree.compile(program_);
+    } catch (const std::bad_alloc&) {
+        error_ = kOutOfMemory;
+    }
+    if (error_ != kNoError || programError_ != kNoError) {
+        program_.clear();
+        operands_.clear();
+        return error_ == kNoError;
+    }
+    // The value stack never holds more than this many entries.
+    size_t depth = 0, deepest = 0;
+    for (const Instruction& step : program_) {
+        // Operators and functions take `argument` entries from the stack and push one value.
+        depth += 1;
+        if (step.op != opOperand && step.op != opUnset) depth -= size_t(step.argument);
+        deepest = std::max(deepest, depth);
+    }
+    stack_.assign(deepest, Entry{});
+    slots_.resize(program_.size());
+    return true;
+}
+
+void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* linkedVariables) {
+    if (linkedVariables != linkedBound_) {
+        for (Operand& operand : operands_) operand.linked = nullptr;
+        linkedBound_ = linkedVariables;
+    }
+    // Variables are never removed, so a binding once found stays; only operands that no
+    // variable matched yet, or only an own one, are looked up again.
+    for (Operand& operand : operands_) {
+        if (!operand.linked && linkedVariables) operand.linked = linkedVariables->find(operand.name);
+        if (!operand.own) operand.own = ownVariables.find(operand.name);
+        operand.value = operand.linked ? &operand.linked->value
+                        : operand.own  ? &operand.own->value
+                                       : &operand.literal;
+    }
+    operandsBound_ = true;
+    ownSeen_ = ownVariables.size();
+    linkedSeen_ = linkedVariables ? linkedVariables->size() : 0;
+}
+
+bool wzparser::run(wzvariablelist& ownVariables, wzvariablelist* linkedVariables) {
+    error_ = programError_;
+    if (error_ != kNoError) return false;
+    if (program_.empty()) return true;
+    if (!operandsBound_ || ownVariables.size() != ownSeen_ || linkedVariables != linkedBound_ ||
+        (linkedVariables && linkedVariables->size() != linkedSeen_))
+        resolveOperands(ownVariables, linkedVariables);
+
+    Entry* stack = stack_.data();
+    const Instruction* steps = program_.data();
+    const size_t stepCount = program_.size();
+    const Operand* operands = operands_.data();
+    size_t top = 0;  // number of entries
+    // A binary operator reads its operands from the stack (the left one pushed last) or in
+    // place; its result replaces what it took from the stack.
+    Entry leftOperand, rightOperand;
+    auto binary = [&](const Instruction& step) {
+        size_t taken = size_t(step.argument);
+        BinaryOperands o;
+        if (step.left >= 0) {
+            leftOperand.value = operands[step.left].value;
+            o.left = &leftOperand;
+        } else {
+            o.left = &stack[top - 1];
+        }
+        if (step.right >= 0) {
+            rightOperand.value = operands[step.right].value;
+            o.right = &rightOperand;
+        } else {
+            o.right = &stack[top - taken];
+        }
+        top -= taken;
+        o.result = &stack[top++];
+        return o;
+    };
+    for (size_t i = 0; i < stepCount; ++i) {
+        const Instruction& step = steps[i];
+        switch (Op(step.op)) {
+        case opOperand: stack[top++].value = operands[step.argument].value; break;
+        case opUnset: stack[top++].value = &unset_; break;
+        case opNot: stack[top - 1].setNumber(stack[top - 1].toDouble() == 0); break;
+        case opBitNot: stack[top - 1].setNumber(~stack[top - 1].toNumber()); break;
+        case opPlus: {
+            BinaryOperands o = binary(step);
+            double l, r;
+            if (o.left->numericValue(l) && o.right->numericValue(r)) {
+                o.result->setDouble(l + r);
+            } else {
+                wzstring& text = slots_[i];
+                text.setConcatenation(o.left->stored(scratch_).unquotedText(), o.right->stored(scratch_).unquotedText());
+                o.result->value = &text;
+            }
+            break;
+        }
+        case opMinus: {
+            BinaryOperands o = binary(step);
+            o.result->setDouble(o.left->toDouble() - o.right->toDouble());
+            break;
+        }
+        case opTimes: {
+            BinaryOperands o = binary(step);
+            o.result->setDouble(o.left->toDouble() * o.right->toDouble());
+            break;
+        }
+        case opDivide: {
+            BinaryOperands o = binary(step);
+            // Division never fails: divisors closer to 0 than 1e-8 count as 1e-8.
+            double divisor = o.right->toDouble();
+            if (std::fabs(divisor) < 1e-8) divisor = divisor < 0 ? -1e-8 : 1e-8;
+            o.result->setDouble(o.left->toDouble() / divisor);
+            break;
+        }
+        case opRemainder: {
+            BinaryOperands o = binary(step);
+            int32_t divisor = o.right->toNumber();
+            // x % -1 is 0 for every x; computing it would overflow for the most negative int.
+            o.result->setNumber(divisor == 0 || divisor == -1 ? 0 : o.left->toNumber() % divisor);
+            break;
+        }
+        case opBitAnd: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(o.left->toNumber() & o.right->toNumber());
+            break;
+        }
+        case opBitOr: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(o.left->toNumber() | o.right->toNumber());
+            break;
+        }
+        case opBitXor: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(o.left->toNumber() ^ o.right->toNumber());
+            break;
+        }
+        case opShiftLeft: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(int32_t(uint32_t(o.left->toNumber()) << (o.right->toNumber() & 31)));
+            break;
+        }
+        case opShiftRight: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(o.left->toNumber() >> (o.right->toNumber() & 31));
+            break;
+        }
+        case opAnd: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(o.left->toDouble() != 0 && o.right->toDouble() != 0);
+            break;
+        }
+        case opOr: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(o.left->toDouble() != 0 || o.right->toDouble() != 0);
+            break;
+        }
+        case opEqual: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(compare(*o.left, *o.right, scratch_) == 0);
+            break;
+        }
+        case opNotEqual: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(compare(*o.left, *o.right, scratch_) != 0);
+            break;
+        }
+        case opLess: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(compare(*o.left, *o.right, scratch_) < 0);
+            break;
+        }
+        case opLessEqual: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(compare(*o.left, *o.right, scratch_) <= 0);
+            break;
+        }
+        case opGreater: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(compare(*o.left, *o.right, scratch_) > 0);
+            break;
+        }
+        case opGreaterEqual: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(compare(*o.left, *o.right, scratch_) >= 0);
+            break;
+        }
+        default: {
+            // A function. Arguments were pushed last one first: the first argument is on top.
+            // The result replaces them; every argument is read before it is written.
+            size_t count = size_t(step.argument);
+            top -= count;
+            evaluateFunction(Op(step.op), Arguments(stack + top, count), count, stack[top]);
+            ++top;
+            break;
+        }
+        }
+    }
+    // The stack's first entry is only written again by the next evaluation, which replaces
+    // the result anyway: it serves as the result without a copy.
+    const Entry& last = stack[0];
+    if (last.value && program_.back().op == opOperand) {
+        operandResult_ = *last.value;
+        operandEntry_.value = &operandResult_;
+        result_ = &operandEntry_;
+    } else if (last.value != &unset_) {
+        result_ = &last;
+    }
+    return true;
+}
