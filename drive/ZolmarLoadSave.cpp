@@ -164,6 +164,24 @@ void appendRecord(std::string& out, const Regid& regid, uint32_t raw, bool is32,
     if (format == ZolmarLoadSave::kFormatWithType) out += char(uint8_t(type));
 }
 
+// Reads each regid with a locked read without message and hands the successful ones to
+// `store` (regid, raw value); a register that cannot be read is left out. Returns the id
+// (with its half flags) of the first one that failed, 0 when all were read.
+template <typename Store>
+int32_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store) {
+    int32_t firstFailed = 0;
+    for (const Regid& regid : regids) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        if (port.readRegisterLocked(regid, value, raw, false)) {
+            store(regid, raw);
+        } else if (firstFailed == 0) {
+            firstFailed = regid.id();
+        }
+    }
+    return firstFailed;
+}
+
 }  // namespace
 
 void ZolmarLoadSave::setMakerLine(const std::string& text) {
@@ -335,22 +353,14 @@ int32_t ZolmarLoadSave::registersFromDriveToMaps(ZolmarPort& port, const std::ve
                                                  int32_t progressWidth) {
     maps.clear();
     Progress progress;
-    int32_t firstFailed = 0;
-    for (const Regid& regid : regids) {
-        int32_t value = 0;
-        uint32_t raw = 0;
-        if (!port.readRegisterLocked(regid, value, raw, false)) {
-            if (firstFailed == 0) firstFailed = regid.id();
-            continue;
-        }
+    return readEach(port, regids, [&](const Regid& regid, uint32_t raw) {
         if (isWhole32(port, regid)) {
             maps.values32.emplace(regid, raw);
         } else {
             maps.values16.emplace(regid, uint16_t(raw));
         }
         progressStep(progress, progressWidth, int32_t(regids.size()), 'R');
-    }
-    return firstFailed;
+    });
 }
 
 int32_t ZolmarLoadSave::saveRegistersToFile(ZolmarPort& port, const std::string& fileName,
@@ -361,16 +371,9 @@ int32_t ZolmarLoadSave::saveRegistersToFile(ZolmarPort& port, const std::string&
     std::string out;
     if (!getVersionInfo(version, format, out)) return -1;
     out += '\0';
-    int32_t firstFailed = 0;
-    for (const Regid& regid : regids) {
-        int32_t value = 0;
-        uint32_t raw = 0;
-        if (!port.readRegisterLocked(regid, value, raw, false)) {
-            if (firstFailed == 0) firstFailed = regid.id();
-            continue;
-        }
+    int32_t firstFailed = readEach(port, regids, [&](const Regid& regid, uint32_t raw) {
         appendRecord(out, regid, raw, isWhole32(port, regid), format, port.registerType(regid));
-    }
+    });
     if (!writeFileReplacing(fileName, out)) return -1;
     return firstFailed;
 }
@@ -386,16 +389,8 @@ int32_t ZolmarLoadSave::saveRegistersToTextFile(ZolmarPort& port, const std::str
                                                 const std::vector<Regid>& regids) {
     if (!port.isOpen()) return 1;
     std::string out = stringPrintf("identifier=%s\n", kVersion10Text);
-    int32_t firstFailed = 0;
-    for (const Regid& regid : regids) {
-        int32_t value = 0;
-        uint32_t raw = 0;
-        if (!port.readRegisterLocked(regid, value, raw, false)) {
-            if (firstFailed == 0) firstFailed = regid.id();
-            continue;
-        }
-        out += textLine(port, regid, raw);
-    }
+    int32_t firstFailed =
+        readEach(port, regids, [&](const Regid& regid, uint32_t raw) { out += textLine(port, regid, raw); });
     if (!writeFileReplacing(fileName, out)) return -1;
     return firstFailed;
 }

@@ -96,7 +96,7 @@ ZolmarPort::LockGuard::LockGuard(ZolmarPort& port, const char* label, int32_t pr
         port_.lock_.lock(label, 0, priority);
     }
     ++lockGuardDepth;
-    held_.restart();
+    if (port_.timing()) held_.restart();
 }
 
 ZolmarPort::LockGuard::~LockGuard() {
@@ -132,6 +132,18 @@ void ZolmarPort::firmwareVersionChanged(int32_t previousVersion) {
 
 void ZolmarPort::resetTimingRecords() { statistics_ = PortStatistics{}; }
 
+void ZolmarPort::resetFirmware(int32_t raw) {
+    setRawVersionValue(raw);
+    int32_t version = raw & 0xfff;
+    if (version != firmwareVersion()) {
+        int32_t previous = firmwareVersion();
+        setFirmwareVersion(version, kSourceReset);
+        firmwareVersionChanged(previous);
+    }
+    writtenRegisters_.clear();
+    clearCaches();
+}
+
 // ---- lifecycle ----
 
 int ZolmarPort::open(const std::string& name, uint32_t baud) {
@@ -146,15 +158,7 @@ int ZolmarPort::open(const std::string& name, uint32_t baud) {
     resetData();
     resetTimingRecords();
 
-    setRawVersionValue(defaultFirmware());
-    int32_t version = defaultFirmware() & 0xfff;
-    if (version != firmwareVersion()) {
-        int32_t previous = firmwareVersion();
-        setFirmwareVersion(version, kSourceReset);
-        firmwareVersionChanged(previous);
-    }
-    writtenRegisters_.clear();
-    clearCaches();
+    resetFirmware(defaultFirmware());
 
     logPrintf("INFO  COM %012.6lf: open %s %u\n", clock(), name.c_str(), baud);
     platform::pcan::Handle channel = 0;
@@ -203,15 +207,7 @@ void ZolmarPort::openVirtual(const RegisterMaps& maps, int32_t firmwareRaw) {
     virtualMode_ = true;
     resetData();
     resetTimingRecords();
-    setRawVersionValue(firmwareRaw);
-    int32_t version = firmwareRaw & 0xfff;
-    if (version != firmwareVersion()) {
-        int32_t previous = firmwareVersion();
-        setFirmwareVersion(version, kSourceReset);
-        firmwareVersionChanged(previous);
-    }
-    writtenRegisters_.clear();
-    clearCaches();
+    resetFirmware(firmwareRaw);
 }
 
 bool ZolmarPort::isOpen() const { return virtualMode_.load() || AdvancedZolmarPort::isOpen(); }

@@ -94,7 +94,7 @@ public:
         ~LockGuard();
         // Seconds spent waiting for the lock (0 with timing off).
         double waited() const { return waited_; }
-        // Seconds since the lock was granted.
+        // Seconds since the lock was granted (with timing on).
         double held() { return held_.elapsed(); }
 
     private:
@@ -201,6 +201,9 @@ protected:
 private:
     double clock() { return clock_.elapsed(); }
     void resetTimingRecords();
+    // The firmware version assumed until register 0x1B is read (from the raw value), with
+    // empty written set and caches.
+    void resetFirmware(int32_t raw);
     // The register read of the transport level: the request, the reply words, the checks and
     // traces around them. `out` keeps its content when the register is skipped.
     bool readInternal(const Regid& regid, uint32_t& out, bool is32);
