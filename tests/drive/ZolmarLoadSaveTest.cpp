@@ -231,6 +231,22 @@ TEST_F(ZolmarLoadSaveFiles, IdentifierAndMakerLine) {
     EXPECT_EQ(back.values16.at(Regid(0x36)), 5);
 }
 
+TEST(RegisterMapsTest, StoreRulesKeyOnTheWholeRegister) {
+    RegisterMaps maps;
+    maps.values32[Regid(0x05)] = 1;
+    maps.set16(Regid(0x05 | Regid::kLowHalf), 2);  // held as 32 bits: dropped
+    maps.set16(Regid(0x20 | Regid::kHighHalf), 3);
+    maps.set16(Regid(0x20), 4);                     // replaced
+    maps.set32(Regid(0x20), 5);                     // held as 16 bits: dropped
+    maps.set32(indexed(0x805, 3), 6);               // an element keeps its index
+    EXPECT_EQ(maps.values32, (std::map<Regid, uint32_t, RegidCodeOrder>{{Regid(0x05), 1}, {indexed(0x805, 3), 6}}));
+    EXPECT_EQ(maps.values16, (std::map<Regid, uint16_t, RegidCodeOrder>{{Regid(0x20), 4}}));
+    uint32_t value = 0;
+    EXPECT_TRUE(maps.find(Regid(0x20 | Regid::kLowHalf), value));
+    EXPECT_EQ(value, 4u);
+    EXPECT_FALSE(maps.find(indexed(0x805, 4), value));
+}
+
 TEST(ZolmarLoadSaveProgress, PrintsTheWidthOnceWithOneNewline) {
     static std::string printed;
     printed.clear();

@@ -506,7 +506,12 @@ TEST_F(PortFixture, ACanChannelNameOpensTheCanTransport) {
     EXPECT_FALSE(port.readRegisterLocked(Regid(0x20), value, raw, false));
     // The CAN transport keeps the request text only with debug lines on.
     EXPECT_EQ(port.errorText(), "COM fail read 0/1 , Timed out after reading 0 of 2 bytes, ");
+    log.take();
     port.close();
+    // The transport's error text is still there when it closes.
+    EXPECT_EQ(maskClock(log.take()),
+              "INFO  COM <t>: close\n"
+              "ERROR COM <t>: close error: Timed out after reading 0 of 2 bytes, \n");
     EXPECT_EQ(bus.calls().back(), "CAN_Uninitialize(0x51)");
 }
 
