@@ -1,6 +1,7 @@
 #include "settings/DescriptionReader.h"
 
 #include "core/ExpressionItemList.h"
+#include "core/TextFunctions.h"
 #include "settings/MorvexSettings.h"
 #include "tests/settings/LogLines.h"
 #include "tests/support/TempDir.h"
@@ -105,8 +106,7 @@ TEST_F(DescriptionReaderTest, IncludeNamesAreRelativeToTheIncludingFile) {
 
 TEST_F(DescriptionReaderTest, AnIncludeBeyondTenOpenFilesIsNotReadButLogged) {
     for (int i = 0; i <= 10; ++i) {
-        dir.write("f" + std::to_string(i) + ".txt", "include=f" + std::to_string(i + 1) +
-                                                       ".txt\nGUIitem=staticText label=F" + std::to_string(i) + "\n");
+        dir.write(stringPrintf("f%d.txt", i), stringPrintf("include=f%d.txt\nGUIitem=staticText label=F%d\n", i + 1, i));
     }
     ASSERT_TRUE(readFull("f0.txt"));
     EXPECT_EQ(labels(home()),
