@@ -123,3 +123,34 @@ bool writeFileReplacing(const std::string& path, const std::string& data, std::s
     }
     return ok;
 }
+
+int readWholeFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    std::string name = stripOptionalMarker(path);
+    FILE* in = std::fopen(platform::resolvePath(name).c_str(), "rb");
+    if (!in) {
+        if (errno == ENOENT) return 1;
+        logPrintf("ERROR file open(%s,%s) failed\n", name.c_str(), "rb");
+        return 2;
+    }
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
+    bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    return failed ? 2 : 0;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 inline constexpr const char* kOptionalMarker = "<optional>";
 
@@ -41,3 +42,10 @@ uint16_t netToHostShort(uint16_t value);
 // Writes `data` to `path` through a temporary file beside it that is renamed over the old
 // file, so a failed save leaves the earlier file whole. Returns false with `error` set.
 bool writeFileReplacing(const std::string& path, const std::string& data, std::string* error = nullptr);
+
+// Reads a whole file as bytes: 0 read, 1 the file does not exist, 2 it exists but cannot be
+// read. A failure other than a missing file is logged as "ERROR file open(...) failed".
+int readWholeFile(const std::string& path, std::string& bytes);
+// The lines of a text without their "\r\n" or "\n" endings; a last line without ending
+// counts, an ending at the very end adds no empty line.
+std::vector<std::string> splitLines(const std::string& text);

@@ -1,0 +1,96 @@
+#include "drive/DriveValueFile.h"
+
+#include "core/FileUtil.h"
+#include "drive/MorvexSettingsReg.h"
+#include "drive/RegistersInfo.h"
+#include "drive/ZolmarLoadSave.h"
+#include "drive/ZolmarPort.h"
+
+namespace {
+
+constexpr uint32_t kDriveValueVersion = 1;
+
+uint32_t littleEndian32(const std::string& bytes, size_t at) {
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+}
+
+}  // namespace
+
+int readDriveValueFile(const std::string& fileName, RegisterMaps& maps) {
+    maps.values16.clear();
+    maps.values32.clear();
+    std::string bytes;
+    if (readWholeFile(fileName, bytes) != 0) return 1;
+    return readDriveValueBytes(bytes, maps);
+}
+
+int readDriveValueBytes(const std::string& bytes, RegisterMaps& maps) {
+    maps.values16.clear();
+    maps.values32.clear();
+    if (bytes.size() < 4) return 2;
+    uint32_t version = littleEndian32(bytes, 0);
+    if (version == 0) return 3;
+    // A later layout cannot be read as this one: importing nothing must not look like success.
+    if (version != kDriveValueVersion) return 5;
+    if (bytes.size() < 4 + 4 * size_t(kDriveValueCount)) return 4;
+    const RegistersInfo definitions;  // firmware version 0
+    for (int32_t id = 0; id < kDriveValueCount; ++id) {
+        Regid regid(id);
+        if (definitions.registerType(regid) != kRegisterTypeReadWrite) continue;
+        uint32_t value = littleEndian32(bytes, 4 + 4 * size_t(id));
+        if (definitions.is32Bit(regid)) {
+            maps.values32.emplace(regid, value);
+        } else {
+            maps.values16.emplace(regid, uint16_t(value));
+        }
+    }
+    return 0;
+}
+
+int readRegisterListFile(const std::string& fileName, std::vector<Regid>& regids) {
+    regids.clear();
+    std::string text;
+    int read = readWholeFile(fileName, text);
+    if (read == 2) return 1;
+    if (read == 0) readRegisterListText(text, regids);
+    return 0;
+}
+
+void readRegisterListText(const std::string& text, std::vector<Regid>& regids) {
+    regids.clear();
+    for (const std::string& line : splitLines(text)) {
+        // Only a "#" in the first column makes a comment.
+        if (line.empty() || line[0] == '#') continue;
+        regids.push_back(Regid::fromText(line));
+    }
+}
+
+int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps) {
+    return ZolmarLoadSave::registersFromFileToMaps(fileName, maps, nullptr);
+}
+
+int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& [regid, value] : maps.values16) {
+            if (port.registerType(regid) != kRegisterTypeReadWrite) continue;
+            bool lowHalfOnly = false;
+            uint32_t promoted = port.promoteValue(regid, value, lowHalfOnly);
+            bool written = lowHalfOnly ? port.writeLowLocked(regid, value, false)
+                                       : port.writeRegisterLocked(regid, int32_t(promoted), false, 0);
+            if (!written) return 2;
+        }
+        for (const auto& [regid, value] : maps.values32) {
+            if (port.registerType(regid) != kRegisterTypeReadWrite) continue;
+            if (!port.writeRegisterLocked(regid, int32_t(value), false, 0)) return 3;
+        }
+    }
+    return 0;
+}
+
+int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat) {
+    RegisterMaps maps;
+    int read = oldFormat ? readDriveValueFile(fileName, maps) : loadDriveDataFile(fileName, maps);
+    if (read != 0) return 1;
+    return writeMapsToDrive(port, maps);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The old drive value file ("qvd"), the register list file and the operation that loads a
+// value file of either kind and writes its read-write registers to the drive. The File
+// menu's "Import old Drive File", the register windows and printouts and the batch mode
+// use them. Results are codes; the caller reports them.
+//
+// Drive value file, little-endian: the version word (1), then 256 32-bit values of the
+// registers 0 to 255. Register list file: one regid text a line; lines beginning with "#"
+// are comments, empty lines are skipped.
+
+#include "drive/RegisterMaps.h"
+#include "drive/Regid.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ZolmarPort;
+
+inline constexpr int32_t kDriveValueCount = 256;
+
+// 0 success, 1 cannot open, 2 no version word, 3 version 0, 4 fewer than 256 values, 5 a
+// version this reader does not know. Only the registers that are read-write at firmware 0
+// are kept (32-bit ones in values32, others' low 16 bits in values16).
+int readDriveValueFile(const std::string& fileName, RegisterMaps& maps);
+int readDriveValueBytes(const std::string& bytes, RegisterMaps& maps);
+
+// Appends the regid of every line; 0, or 1 when the file exists but cannot be read. A
+// missing file gives an empty list and 0.
+int readRegisterListFile(const std::string& fileName, std::vector<Regid>& regids);
+void readRegisterListText(const std::string& text, std::vector<Regid>& regids);
+
+// The codes of ZolmarLoadSave::registersFromFileToMaps.
+int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps);
+
+// Writes the registers that are read-write at the port's firmware, twice over, each write
+// under the drive-access lock: 0, 2 a 16-bit or 3 a 32-bit register failed.
+int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps);
+
+// Reads a drive value file (oldFormat) or a register data file into fresh maps and writes
+// them to the drive: 0, 1 the file could not be read, 2 or 3 as writeMapsToDrive.
+int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat);

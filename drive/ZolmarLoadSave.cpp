@@ -1,0 +1,423 @@
+#include "drive/ZolmarLoadSave.h"
+
+#include "core/FileUtil.h"
+#include "core/KeyValueExtractor.h"
+#include "core/LogFile.h"
+#include "core/TextFunctions.h"
+#include "drive/MorvexSettingsRegList.h"
+#include "drive/RegistersInfo.h"
+#include "drive/ZolmarPort.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <mutex>
+#include <strings.h>
+
+namespace {
+
+std::mutex makerLineMutex;
+std::string replacementMakerLine;  // empty: the built-in one
+
+ZolmarLoadSave::OutputFunction progressOutput = nullptr;
+
+std::string makerLine() {
+    std::lock_guard<std::mutex> hold(makerLineMutex);
+    return replacementMakerLine.empty() ? std::string(ZolmarLoadSave::kMakerLine) : replacementMakerLine;
+}
+
+bool isVersion11(double version) { return std::fabs(version - ZolmarLoadSave::kVersion11) < 1e-6; }
+
+void appendBig16(std::string& out, uint32_t value) {
+    out += char((value >> 8) & 0xff);
+    out += char(value & 0xff);
+}
+
+void appendBig32(std::string& out, uint32_t value) {
+    appendBig16(out, value >> 16);
+    appendBig16(out, value & 0xffff);
+}
+
+// Reads big-endian numbers from the bytes of a file, from an offset on; false when too few
+// bytes are left.
+class ByteReader {
+public:
+    ByteReader(const std::string& bytes, size_t start) : bytes_(bytes), at_(std::min(start, bytes.size())) {}
+    bool atEnd() const { return at_ >= bytes_.size(); }
+    bool read(size_t count, uint32_t& value) {
+        if (!enough(count)) return false;
+        value = 0;
+        for (size_t i = 0; i < count; ++i) value = value << 8 | uint8_t(bytes_[at_ + i]);
+        at_ += count;
+        return true;
+    }
+    bool skip(size_t count) {
+        if (!enough(count)) return false;
+        at_ += count;
+        return true;
+    }
+
+private:
+    bool enough(size_t count) {
+        if (bytes_.size() - at_ >= count) return true;
+        at_ = bytes_.size();
+        return false;
+    }
+
+    const std::string& bytes_;
+    size_t at_;
+};
+
+// A whole 32-bit register; its halves are kept as 16-bit values.
+bool isWhole32(const RegistersInfo& info, const Regid& regid) {
+    return info.is32Bit(regid) && !regid.isLowHalf() && !regid.isHighHalf();
+}
+
+// The text form: 0 when the first line holds "identifier=", else 3 (not a text file).
+int registersFromText(const std::string& bytes, RegisterMaps& maps, double* version) {
+    std::vector<std::string> lines = splitLines(bytes);
+    // The first line is read through a 1024-byte buffer.
+    std::string first = lines.empty() ? std::string() : lines.front().substr(0, 1023);
+    KeyValueExtractor reader;
+    std::string identifier;
+    if (!reader.extractString(first, "identifier=", identifier, KeyValueExtractor::Options{.takeRest = true}))
+        return 3;
+    maps.clear();
+    if (strcasecmp(identifier.c_str(), ZolmarLoadSave::kVersion10Text) == 0 && version) *version = 1.0;
+    if (strcasecmp(identifier.c_str(), ZolmarLoadSave::kVersion11Text) == 0 && version) *version = 1.1;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty()) continue;
+        std::string regidText;
+        uint32_t value = 0;
+        int32_t size = 0;
+        if (!reader.extractString(line, "regid=", regidText) || !reader.extractUnsigned(line, "value=", value) ||
+            !reader.extractInt(line, "size=", size))
+            continue;
+        Regid regid = Regid::fromText(regidText);
+        if (size == 2) maps.values16.emplace(regid, uint16_t(value));
+        if (size == 4) maps.values32.emplace(regid, value);
+    }
+    return 0;
+}
+
+int registersFromBinary(const std::string& bytes, RegisterMaps& maps, double* version) {
+    maps.clear();
+    if (bytes.size() < ZolmarLoadSave::kIdentifierSize) return 2;
+    std::string identifier(bytes.c_str(), strnlen(bytes.c_str(), ZolmarLoadSave::kIdentifierSize));
+    const std::string v10 = ZolmarLoadSave::kVersion10Text;
+    const std::string v11 = ZolmarLoadSave::kVersion11Text;
+    if (ZolmarLoadSave::kMakerLineSize + v10.size() != ZolmarLoadSave::kIdentifierSize - 1) {
+        logPrintf("ERROR ZolmarLoadSave::registersFromFileToMaps (sizeof_IDENTIFIER!=SIZEOF_IDENTIFIER)\n");
+        return 3;
+    }
+    // Only the version text is compared: files with any maker line are read.
+    auto matches = [&](const std::string& versionText) {
+        return identifier.size() == ZolmarLoadSave::kIdentifierSize - 1 &&
+               identifier.compare(ZolmarLoadSave::kMakerLineSize, std::string::npos, versionText) == 0;
+    };
+    int32_t format = 0;
+    if (matches(v10)) {
+        format = ZolmarLoadSave::kFormatPlain;
+        if (version) *version = ZolmarLoadSave::kVersion10;
+    } else if (matches(v11)) {
+        format = ZolmarLoadSave::kFormatWithType;
+        if (version) *version = ZolmarLoadSave::kVersion11;
+    } else {
+        return 3;
+    }
+
+    ByteReader reader(bytes, ZolmarLoadSave::kIdentifierSize);
+    for (;;) {
+        uint32_t code = 0, length = 0, value = 0, type = 0;
+        if (reader.atEnd() || !reader.read(2, code)) return 0;
+        Regid regid;
+        regid.setFromCode16(int32_t(code));
+        if (!reader.read(2, length)) return 4;
+        bool known = length == 2 || length == 4;
+        // A length the writers never produce: its value is passed over and not stored.
+        if (known ? !reader.read(length, value) : !reader.skip(length)) return 4;
+        if (format == ZolmarLoadSave::kFormatWithType && !reader.read(1, type)) return 4;
+        if (!known) continue;
+        if (length == 2) maps.values16.emplace(regid, uint16_t(value));
+        if (length == 4) maps.values32.emplace(regid, value);
+        if (format == ZolmarLoadSave::kFormatWithType) maps.types.emplace(regid, uint8_t(type));
+    }
+}
+
+bool hasTextExtension(const std::string& fileName) {
+    size_t slash = fileName.find_last_of("/\\");
+    size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    return strcasecmp(fileName.c_str() + dot + 1, "txt") == 0;
+}
+
+void appendRecord(std::string& out, const Regid& regid, uint32_t raw, bool is32, int32_t format, int32_t type) {
+    appendBig16(out, uint32_t(regid.code16()) & 0xffff);
+    appendBig16(out, is32 ? 4 : 2);
+    if (is32) {
+        appendBig32(out, raw);
+    } else {
+        appendBig16(out, raw & 0xffff);
+    }
+    if (format == ZolmarLoadSave::kFormatWithType) out += char(uint8_t(type));
+}
+
+}  // namespace
+
+void ZolmarLoadSave::setMakerLine(const std::string& text) {
+    std::lock_guard<std::mutex> hold(makerLineMutex);
+    replacementMakerLine = text.empty() ? std::string() : text.substr(0, kMakerLineSize);
+    if (!replacementMakerLine.empty()) replacementMakerLine.resize(kMakerLineSize, ' ');
+}
+
+bool ZolmarLoadSave::getVersionInfo(double version, int32_t& format, std::string& identifier) {
+    format = isVersion11(version) ? kFormatWithType : kFormatPlain;
+    identifier = makerLine() + (isVersion11(version) ? kVersion11Text : kVersion10Text);
+    if (identifier.size() + 1 != kIdentifierSize) {
+        logPrintf("ERROR ZolmarLoadSave::getVersionInfo (int(strlen(identifier.cString())+1)!=sizeofIdentifier())\n");
+        return false;
+    }
+    return true;
+}
+
+int ZolmarLoadSave::registersFromFileToMaps(const std::string& fileName, RegisterMaps& maps, double* version) {
+    std::string bytes;
+    if (readWholeFile(fileName, bytes) != 0) return 1;
+    return registersFromBytesToMaps(bytes, maps, version);
+}
+
+int ZolmarLoadSave::registersFromBytesToMaps(const std::string& bytes, RegisterMaps& maps, double* version) {
+    if (registersFromText(bytes, maps, version) == 0) return 0;
+    return registersFromBinary(bytes, maps, version);
+}
+
+std::string ZolmarLoadSave::mapsToBytes(const RegisterMaps& maps, double version, const RegistersInfo* info,
+                                        int& result) {
+    result = 0;
+    int32_t format = 0;
+    std::string identifier;
+    if (!getVersionInfo(version, format, identifier)) {
+        result = -1;
+        return {};
+    }
+    std::string out = identifier;
+    out += '\0';
+    for (int32_t id = 0; id < 255; ++id) {
+        Regid regid(id);
+        uint32_t raw = 0;
+        bool is32 = false;
+        if (auto it = maps.values16.find(regid); it != maps.values16.end()) {
+            raw = it->second;
+        } else if (auto it32 = maps.values32.find(regid); it32 != maps.values32.end()) {
+            raw = it32->second;
+            is32 = true;
+        } else {
+            continue;
+        }
+        int32_t type = 0;
+        if (format == kFormatWithType) {
+            if (auto it = maps.types.find(regid); it != maps.types.end()) {
+                type = it->second;
+            } else if (info) {
+                type = info->registerType(regid);
+            } else {
+                result = 5;
+                return {};
+            }
+        }
+        appendRecord(out, regid, raw, is32, format, type);
+    }
+    return out;
+}
+
+int ZolmarLoadSave::registersFromMapsToFile(const std::string& fileName, const RegisterMaps& maps, double version,
+                                            const RegistersInfo* info) {
+    int result = 0;
+    std::string bytes = mapsToBytes(maps, version, info, result);
+    if (result != 0) return result;
+    return writeFileReplacing(fileName, bytes) ? 0 : -1;
+}
+
+bool ZolmarLoadSave::saveFilter(int32_t type, bool withRO, bool withSP, bool withUK) {
+    switch (type) {
+        case kRegisterTypeReadWrite:
+        case kRegisterTypeReadOnlyExtra:
+            return true;
+        case kRegisterTypeSpecial:
+            return withSP;
+        case kRegisterTypeUnknown:
+            return withUK;
+        case kRegisterTypeReadOnly:
+            return withRO;
+        default:
+            return false;
+    }
+}
+
+void ZolmarLoadSave::selectRegisters(const RegistersInfo& info, std::vector<Regid>& regids, bool withRO, bool withSP,
+                                     bool withUK) {
+    regids.clear();
+    for (int32_t id = 0; id < 255; ++id)
+        if (saveFilter(info.registerType(Regid(id)), withRO, withSP, withUK)) regids.emplace_back(id);
+}
+
+void ZolmarLoadSave::collectRegisterList(const RegistersInfo& info, std::vector<Regid>& regids, bool withRO,
+                                         bool withSP, bool withUK) {
+    regids.clear();
+    for (int32_t id = 1; id <= 255; ++id)
+        if (saveFilter(info.registerType(Regid(id)), withRO, withSP, withUK)) regids.emplace_back(id);
+    const MorvexSettingsRegList* list = RegistersInfo::definitionList();
+    if (!list) return;
+    const std::vector<MorvexSettingsReg>& definitions =
+        list->driveTable().empty() ? list->definitions() : list->driveTable();
+    for (const MorvexSettingsReg& definition : definitions) {
+        if (!definition.matchesFirmware(info.firmwareVersion())) continue;
+        const Regid& regid = definition.regid;
+        bool wanted = definition.array > 0 || regid.idWithoutHalf() > 255 || regid.isIndexed();
+        if (!wanted || !saveFilter(definition.type, withRO, withSP, withUK)) continue;
+        if (definition.array <= 0) {
+            regids.push_back(regid);
+            continue;
+        }
+        for (int32_t k = 0; k < definition.array; ++k) {
+            Regid element = regid;
+            element.setIndexed(true);
+            element.setIndex(regid.index() + k);
+            regids.push_back(element);
+        }
+    }
+}
+
+std::string ZolmarLoadSave::textLine(const RegistersInfo& info, const Regid& regid, uint32_t raw) {
+    bool is32 = isWhole32(info, regid);
+    return stringPrintf("regid=\"%s\" value=0x%lx size=%d type=%s isSigned=%d isHighLow=%d\n",
+                        regid.toString().c_str(), (unsigned long)(is32 ? raw : raw & 0xffff), is32 ? 4 : 2,
+                        registerTypeName(info.registerType(regid)).c_str(), info.isUnsigned(regid) ? 0 : 1,
+                        info.isHighLow(regid) ? 1 : 0);
+}
+
+// ---- between the drive and maps or files ----
+
+int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, int32_t progressWidth) {
+    // One transfer: no other thread's request may come between its writes.
+    ZolmarPort::LockGuard guard(port, "ZolmarLoadSave::registersFromMapsToDrive");
+    Progress progress;
+    const int32_t steps = int32_t(2 * (maps.values16.size() + maps.values32.size()));
+    // The program's own definition decides what is writable; a file's type byte may only
+    // hold a register back.
+    auto writable = [&](const Regid& regid) {
+        if (port.registerType(regid) != kRegisterTypeReadWrite) return false;
+        auto it = maps.types.find(regid);
+        return it == maps.types.end() || it->second == kRegisterTypeReadWrite;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& [regid, value] : maps.values16) {
+            if (writable(regid)) {
+                bool lowHalfOnly = false;
+                uint32_t promoted = port.promoteValue(regid, value, lowHalfOnly);
+                bool written = lowHalfOnly ? port.writeLowLocked(regid, value, false)
+                                           : port.writeRegister(regid, int32_t(promoted), false);
+                if (!written) return 2;
+            }
+            progressStep(progress, progressWidth, steps, pass == 0 ? '1' : '3');
+        }
+        for (const auto& [regid, value] : maps.values32) {
+            if (writable(regid) && port.write32(regid, value) != 0) return 3;
+            progressStep(progress, progressWidth, steps, pass == 0 ? '2' : '4');
+        }
+    }
+    return 0;
+}
+
+int32_t ZolmarLoadSave::registersFromDriveToMaps(ZolmarPort& port, const std::vector<Regid>& regids, RegisterMaps& maps,
+                                                 int32_t progressWidth) {
+    maps.clear();
+    Progress progress;
+    int32_t firstFailed = 0;
+    for (const Regid& regid : regids) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        if (!port.readRegisterLocked(regid, value, raw, false)) {
+            if (firstFailed == 0) firstFailed = regid.id();
+            continue;
+        }
+        if (isWhole32(port, regid)) {
+            maps.values32.emplace(regid, raw);
+        } else {
+            maps.values16.emplace(regid, uint16_t(raw));
+        }
+        progressStep(progress, progressWidth, int32_t(regids.size()), 'R');
+    }
+    return firstFailed;
+}
+
+int32_t ZolmarLoadSave::saveRegistersToFile(ZolmarPort& port, const std::string& fileName,
+                                            const std::vector<Regid>& regids, double version) {
+    if (hasTextExtension(fileName)) return saveRegistersToTextFile(port, fileName, regids);
+    if (!port.isOpen()) return 1;
+    int32_t format = 0;
+    std::string out;
+    if (!getVersionInfo(version, format, out)) return -1;
+    out += '\0';
+    int32_t firstFailed = 0;
+    for (const Regid& regid : regids) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        if (!port.readRegisterLocked(regid, value, raw, false)) {
+            if (firstFailed == 0) firstFailed = regid.id();
+            continue;
+        }
+        appendRecord(out, regid, raw, isWhole32(port, regid), format, port.registerType(regid));
+    }
+    if (!writeFileReplacing(fileName, out)) return -1;
+    return firstFailed;
+}
+
+int32_t ZolmarLoadSave::saveDriveRegistersToFile(ZolmarPort& port, const std::string& fileName, bool withRO,
+                                                 double version, bool withSP, bool withUK) {
+    std::vector<Regid> regids;
+    collectRegisterList(port, regids, withRO, withSP, withUK);
+    return saveRegistersToFile(port, fileName, regids, version);
+}
+
+int32_t ZolmarLoadSave::saveRegistersToTextFile(ZolmarPort& port, const std::string& fileName,
+                                                const std::vector<Regid>& regids) {
+    if (!port.isOpen()) return 1;
+    std::string out = stringPrintf("identifier=%s\n", kVersion10Text);
+    int32_t firstFailed = 0;
+    for (const Regid& regid : regids) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        if (!port.readRegisterLocked(regid, value, raw, false)) {
+            if (firstFailed == 0) firstFailed = regid.id();
+            continue;
+        }
+        out += textLine(port, regid, raw);
+    }
+    if (!writeFileReplacing(fileName, out)) return -1;
+    return firstFailed;
+}
+
+// ---- console progress ----
+
+void ZolmarLoadSave::setProgressOutput(OutputFunction output) { progressOutput = output; }
+
+void ZolmarLoadSave::progressStep(Progress& progress, int32_t width, int32_t steps, char ch) {
+    if (width <= 0 || steps <= 0 || progress.printed >= width) return;
+    ++progress.counter;
+    std::string text;
+    while (int64_t(progress.printed) < int64_t(width) * progress.counter / steps && progress.printed < width) {
+        text += ch;
+        ++progress.printed;
+    }
+    if (progress.printed == width && !text.empty()) text += '\n';
+    if (text.empty()) return;
+    if (progressOutput) {
+        progressOutput(text);
+    } else {
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+    }
+}

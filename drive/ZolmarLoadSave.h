@@ -1,0 +1,108 @@
+#pragma once
+// Register data files ("qrf") and the moves of register sets between files, RegisterMaps
+// and the drive. The application shell (register-file menus, e-mail of settings, the save
+// after closing) and the batch mode ("-registersFileToMaps", "-registersMapsToPort",
+// "-registersPortToMaps", "-registersMapsToFile") call these; results are codes, nothing is
+// shown here.
+//
+// Binary form, numbers big-endian: a 48-byte identifier (a 32-character maker line, the
+// version text "Drive data V1.0" or "Drive data V1.1" and a zero byte), then records of
+// 16-bit register code, value length (2 or 4), the value and, in version 1.1, the access
+// type byte. Text form: an "identifier=" line, then one "regid=... value=... size=..." line
+// per register.
+
+#include "drive/RegisterMaps.h"
+#include "drive/Regid.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class RegistersInfo;
+class ZolmarPort;
+
+class ZolmarLoadSave {
+public:
+    static constexpr size_t kIdentifierSize = 48;
+    static constexpr size_t kMakerLineSize = 32;
+    static constexpr const char* kMakerLine = "Zolmar Antriebssteuerungen GmbH ";
+    static constexpr const char* kVersion10Text = "Drive data V1.0";
+    static constexpr const char* kVersion11Text = "Drive data V1.1";
+    // File versions as the shell and the batch mode name them.
+    static constexpr double kVersion10 = 1.0;
+    static constexpr double kVersion11 = 1.1;
+    // Record formats: 1 without, 2 with the access-type byte.
+    static constexpr int32_t kFormatPlain = 1;
+    static constexpr int32_t kFormatWithType = 2;
+
+    // The maker line written into new files instead of the built-in one, cut or padded with
+    // blanks to 32 characters (the translated "RegisterFileHeaderPrefix"). Set once at
+    // start-up; an empty text restores the built-in line.
+    static void setMakerLine(const std::string& text);
+
+    // Version 1.1 gives format 2 and the V1.1 identifier, any other version format 1 and the
+    // V1.0 identifier (47 characters without the zero byte).
+    static bool getVersionInfo(double version, int32_t& format, std::string& identifier);
+
+    // 0 success, 1 cannot open, 2 header shorter than 48 bytes, 3 identifier not recognised,
+    // 4 record cut short (what was read before stays in the maps). The text form is tried
+    // first. `version` (may be null) receives 1.0 or 1.1.
+    static int registersFromFileToMaps(const std::string& fileName, RegisterMaps& maps, double* version);
+    // The same over the file's bytes.
+    static int registersFromBytesToMaps(const std::string& bytes, RegisterMaps& maps, double* version);
+
+    // Writes the plain registers 0 to 254 of the maps (a register in both maps once, as 16
+    // bits), beside an existing file and renamed over it. The type byte of version 1.1 comes
+    // from the maps' types, else from the definition at `info`'s firmware. 0 success, -1 the
+    // file could not be written, 5 no access type known for a register.
+    static int registersFromMapsToFile(const std::string& fileName, const RegisterMaps& maps, double version,
+                                       const RegistersInfo* info);
+    // The file's bytes, or the code 5 in `result`.
+    static std::string mapsToBytes(const RegisterMaps& maps, double version, const RegistersInfo* info,
+                                   int& result);
+
+    // Writes the read-write registers of the maps to the drive, twice over, holding the
+    // drive-access lock for the whole transfer. 0 success, 2 a 16-bit register failed, 3 a
+    // 32-bit register failed. `progressWidth` characters of console progress (0: none).
+    static int registersFromMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, int32_t progressWidth);
+    // Reads the listed registers into fresh maps: 0 when all were read, else the id (with
+    // its half flags) of the first register whose read failed.
+    static int32_t registersFromDriveToMaps(ZolmarPort& port, const std::vector<Regid>& regids, RegisterMaps& maps,
+                                            int32_t progressWidth);
+
+    // Whether registers of an access type belong in a saved set: RW and RE always, SP, UK and
+    // RO when asked for, WO and FN never.
+    static bool saveFilter(int32_t type, bool withRO, bool withSP, bool withUK);
+    // The plain ids 0 to 254 whose access type passes the filter.
+    static void selectRegisters(const RegistersInfo& info, std::vector<Regid>& regids, bool withRO, bool withSP,
+                                bool withUK);
+    // The plain ids 1 to 255 that pass the filter, then every array, extended or indexed
+    // definition at the firmware that passes it (an array as one indexed regid per element).
+    static void collectRegisterList(const RegistersInfo& info, std::vector<Regid>& regids, bool withRO, bool withSP,
+                                    bool withUK);
+
+    // Register data file straight from the drive ("txt" names in the text form): 0, -1 on a
+    // file error, 1 when the port is not open, else the id of the first register whose read
+    // failed (that register is left out).
+    static int32_t saveRegistersToFile(ZolmarPort& port, const std::string& fileName, const std::vector<Regid>& regids,
+                                       double version);
+    static int32_t saveDriveRegistersToFile(ZolmarPort& port, const std::string& fileName, bool withRO, double version,
+                                            bool withSP, bool withUK);
+    static int32_t saveRegistersToTextFile(ZolmarPort& port, const std::string& fileName,
+                                           const std::vector<Regid>& regids);
+
+    // One line of the text form.
+    static std::string textLine(const RegistersInfo& info, const Regid& regid, uint32_t raw);
+
+    // The console progress bar: `printed` counts the characters shown so far, `counter` the
+    // steps done. Prints `ch` until width * counter / steps characters stand, and a newline
+    // when the bar is full.
+    struct Progress {
+        int32_t printed = 0;
+        int32_t counter = 0;
+    };
+    static void progressStep(Progress& progress, int32_t width, int32_t steps, char ch);
+    // Where the progress goes: standard output unless the shell names another output.
+    using OutputFunction = void (*)(const std::string& text);
+    static void setProgressOutput(OutputFunction output);
+};

@@ -1,0 +1,681 @@
+#include "drive/ZolmarPort.h"
+
+#include "core/FileUtil.h"
+#include "core/LogFile.h"
+#include "core/TextFunctions.h"
+#include "drive/MinimumCANZolmarPort.h"
+#include "drive/MinimumCOMZolmarPort.h"
+#include "drive/PCANPort.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kAnswerOk = 4;  // the message function's OK
+
+int32_t logMessageBox(const std::string& message, const std::string& caption, int32_t) {
+    logPrintf("WARN  message box (%s) %s\n", caption.c_str(), message.c_str());
+    return kAnswerOk;
+}
+
+std::string untranslated(const std::string& text) { return text; }
+
+std::atomic<PortMessageFunction> messageFunction{logMessageBox};
+std::atomic<PortTranslateFunction> translateFunction{untranslated};
+
+// Boxes asked for while the thread holds a port's drive-access lock wait here until its
+// outermost LockGuard has released the lock.
+struct PendingBox {
+    std::string message, caption;
+    int32_t style;
+};
+thread_local int lockGuardDepth = 0;
+thread_local std::vector<PendingBox> pendingBoxes;
+
+const ComSettings defaultComSettings;
+
+constexpr int32_t kReadRequestRegister = 0x3d;
+
+bool isPlainId(const Regid& regid) { return regid.idWithoutHalf() < 0x100 && !regid.isIndexed(); }
+
+}  // namespace
+
+PortMessageFunction setPortMessageFunction(PortMessageFunction function) {
+    return messageFunction.exchange(function ? function : logMessageBox);
+}
+
+void setPortTranslateFunction(PortTranslateFunction function) {
+    translateFunction.store(function ? function : untranslated);
+}
+
+// ---- statistics ----
+
+void RunningStatistic::add(double seconds) {
+    last = seconds;
+    if (count == 0) {
+        min = max = sum = mean = seconds;
+        count = 1;
+        return;
+    }
+    if (seconds < min) min = seconds;
+    if (seconds > max) max = seconds;
+    ++count;
+    if (meanOn) {
+        sum += seconds;
+        mean = sum / count;
+    }
+}
+
+// ---- ThreadReadCache ----
+
+bool ThreadReadCache::find(const Regid& regid, Entry& entry) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto it = values_.find(regid);
+    if (it == values_.end()) return false;
+    entry = it->second;
+    hits_.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void ThreadReadCache::store(const Regid& regid, const Entry& entry) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    values_[regid] = entry;
+}
+
+bool ThreadReadCache::take(const Regid& regid) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return values_.erase(regid) > 0;
+}
+
+bool ThreadReadCache::contains(const Regid& regid) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return values_.count(regid) > 0;
+}
+
+void ThreadReadCache::clear() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    values_.clear();
+}
+
+size_t ThreadReadCache::size() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return values_.size();
+}
+
+// ---- LockGuard ----
+
+ZolmarPort::LockGuard::LockGuard(ZolmarPort& port, const char* label, int32_t priority) : port_(port) {
+    if (port_.timing()) {
+        Stopwatch wait;
+        port_.lock_.lock(label, 0, priority);
+        waited_ = wait.elapsed();
+    } else {
+        port_.lock_.lock(label, 0, priority);
+    }
+    ++lockGuardDepth;
+    held_.restart();
+}
+
+ZolmarPort::LockGuard::~LockGuard() {
+    port_.lock_.unLock();
+    if (--lockGuardDepth > 0 || pendingBoxes.empty()) return;
+    std::vector<PendingBox> boxes;
+    boxes.swap(pendingBoxes);
+    for (const PendingBox& box : boxes) messageFunction.load()(box.message, box.caption, box.style);
+}
+
+// ---- construction ----
+
+ZolmarPort::ZolmarPort() = default;
+
+ZolmarPort::~ZolmarPort() { close(); }
+
+int32_t ZolmarPort::showMessage(const std::string& message, const std::string& caption, int32_t style) {
+    if (lockGuardDepth > 0) {
+        // The answer of a box shown later cannot be waited for: these boxes only inform.
+        pendingBoxes.push_back({message, caption, style});
+        return kAnswerOk;
+    }
+    return messageFunction.load()(message, caption, style);
+}
+
+std::string ZolmarPort::translate(const std::string& text) const { return translateFunction.load()(text); }
+
+void ZolmarPort::firmwareVersionChanged(int32_t previousVersion) {
+    bool unexpected = isOpen() && previousVersion != defaultFirmware();
+    logPrintf("%s firmware version changed from %d to %d, %s\n", unexpected ? "ERROR" : "INFO ", previousVersion,
+              firmwareVersion(), versionSource());
+}
+
+void ZolmarPort::resetTimingRecords() { statistics_ = PortStatistics{}; }
+
+// ---- lifecycle ----
+
+int ZolmarPort::open(const std::string& name, uint32_t baud) {
+    close();
+    LockGuard guard(*this, "ZolmarPort::open");
+    clock_.restart();
+    {
+        std::lock_guard<std::mutex> hold(noteMutex_);
+        portName_ = name;
+    }
+    setTransport(nullptr);
+    resetData();
+    resetTimingRecords();
+
+    setRawVersionValue(defaultFirmware());
+    int32_t version = defaultFirmware() & 0xfff;
+    if (version != firmwareVersion()) {
+        int32_t previous = firmwareVersion();
+        setFirmwareVersion(version, kSourceReset);
+        firmwareVersionChanged(previous);
+    }
+    writtenRegisters_.clear();
+    clearCaches();
+
+    logPrintf("INFO  COM %012.6lf: open %s %u\n", clock(), name.c_str(), baud);
+    platform::pcan::Handle channel = 0;
+    int result = 0;
+    if (pcanChannelFromName(name, channel)) {
+        auto pcan = std::make_unique<PCANPort>();
+        PCANPort* pcanPort = pcan.get();
+        auto can = std::make_unique<MinimumCANZolmarPort>(this, std::move(pcan), canParameters_);
+        can->setDebug(debug());
+        setTransport(std::move(can));
+        // The bit rate comes from the CAN parameters.
+        result = transport()->open(name, 0);
+        logPrintf("INFO  COM %012.6lf: PCAN.Open CANport?%d status 0x%lx\n", clock(), 1,
+                  (unsigned long)pcanPort->lastStatus());
+    } else {
+        setTransport(
+            std::make_unique<MinimumCOMZolmarPort>(this, comSettings_ ? comSettings_ : &defaultComSettings, 'X'));
+        result = transport()->open(name, baud);
+    }
+    if (result != 0) logError("COM fail open " + name + ". " + transport()->lastError());
+    return result;
+}
+
+void ZolmarPort::close() {
+    LockGuard guard(*this, "ZolmarPort::close");
+    virtualMode_ = false;
+    if (MinimumZolmarPort* link = transport()) {
+        logPrintf("INFO  COM %012.6lf: close\n", clock());
+        link->close();
+        std::string error = link->lastError();
+        if (!error.empty()) logPrintf("ERROR COM %012.6lf: close error: %s\n", clock(), error.c_str());
+        setTransport(nullptr);
+    }
+    clearCaches();
+}
+
+void ZolmarPort::openVirtual(const RegisterMaps& maps, int32_t firmwareRaw) {
+    close();
+    LockGuard guard(*this, "ZolmarPort::openVirtual");
+    {
+        std::lock_guard<std::mutex> hold(noteMutex_);
+        portName_.clear();
+    }
+    offline_.values16 = maps.values16;
+    offline_.values32 = maps.values32;
+    virtualMode_ = true;
+    resetData();
+    resetTimingRecords();
+    setRawVersionValue(firmwareRaw);
+    int32_t version = firmwareRaw & 0xfff;
+    if (version != firmwareVersion()) {
+        int32_t previous = firmwareVersion();
+        setFirmwareVersion(version, kSourceReset);
+        firmwareVersionChanged(previous);
+    }
+    writtenRegisters_.clear();
+    clearCaches();
+}
+
+bool ZolmarPort::isOpen() const { return virtualMode_.load() || AdvancedZolmarPort::isOpen(); }
+
+bool ZolmarPort::checkOnline(bool showErr) {
+    if (isOpen()) return true;
+    if (showErr) showMessage(translate(kNotOnlineText), translate("Error"), kErrorBoxStyle);
+    return false;
+}
+
+MinimumCOMZolmarPort* ZolmarPort::comTransport() const { return dynamic_cast<MinimumCOMZolmarPort*>(transport()); }
+
+CANPort* ZolmarPort::canPort() const {
+    auto* can = dynamic_cast<MinimumCANZolmarPort*>(transport());
+    return can ? can->channel() : nullptr;
+}
+
+// ---- transport level ----
+
+bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
+    if (virtualMode_) {
+        // Keyed by the whole register: indexed elements loaded from a file are found too.
+        if (!offline_.find(regid, out)) {
+            out = 0;
+            if (missingFlag_) *missingFlag_ = true;
+        }
+        return true;
+    }
+    if (isSkipped(regid)) return true;
+    MinimumZolmarPort* link = transport();
+    if (!link) return false;
+
+    int32_t flushedBefore = flushedTotal;
+    link->flush();
+    bool ok = isPlainId(regid) ? writeInternal(Regid(kReadRequestRegister), regid.idWithoutHalf(), false, true)
+                               : writeInternal(regid, 0, false, false);
+    if (ok) {
+        if (waitReply != 0) sleepMs(waitReply);
+        int32_t words[2] = {0, 0};
+        int count = is32 ? 2 : 1;
+        ok = readWordsInternal(regid, words, count) == count;
+        if (ok) out = is32 ? (uint32_t(words[1]) << 16) + (uint32_t(words[0]) & 0xffffu) : uint32_t(words[0]) & 0xffffu;
+    }
+    checkFlushed(regid, flushedBefore, "ZolmarPort::_ReadInternal");
+    if (!ok) {
+        noteFailedRead(regid, is32);
+        if (debug())
+            logPrintf("ERROR COM %012.6lf: read failed count=%d regid=%s is32bit=%d\n", clock(), failedReads,
+                      regid.toString().c_str(), is32 ? 1 : 0);
+    }
+    std::memcpy(previousReadCommand, command, kTextSize);
+    std::memcpy(previousReadReply, reply, kTextSize);
+    if (ok) record(regid, out, is32);
+    return ok;
+}
+
+bool ZolmarPort::writeInternal(const Regid& regid, int32_t value, bool is32, bool isWrite) {
+    MinimumZolmarPort* link = transport();
+    if (!link || !link->isOpen()) return false;
+    if (isWrite && regid.id() != kReadRequestRegister) setNote("");
+    if (!link->writeRegister(regid, value, is32, isWrite)) {
+        logError(std::string("COM fail write ") + command + ", " + link->lastError());
+        return false;
+    }
+    if (debug() && command[0] != '\0') logPrintf("DEBUG COM %012.6lf: write %s\n", clock(), command);
+    return true;
+}
+
+bool ZolmarPort::requestWrite(const Regid& regid, int32_t value, bool isWrite) {
+    if (!isOpen()) return false;
+    return writeInternal(regid, value, is32Bit(regid), isWrite);
+}
+
+int ZolmarPort::readWordsInternal(const Regid& regid, int32_t* words, int count) {
+    MinimumZolmarPort* link = transport();
+    if (!link || !link->isOpen()) return 0;
+    int got = link->readWords(regid, words, count);
+    if (got < count) {
+        logError(stringPrintf("COM fail read %d/%d ", got, count) + command + ", " + link->lastError());
+        return got;
+    }
+    if (!debug() || !words) return got;
+    auto word = [&](int i) { return unsigned(uint16_t(words[i])); };
+    if (count == 1) {
+        logPrintf("DEBUG COM %012.6lf: read %04x %d %u\n", clock(), word(0), int(int16_t(words[0])), word(0));
+    } else if (count == 2) {
+        uint32_t value = (uint32_t(words[1]) << 16) + word(0);
+        logPrintf("DEBUG COM %012.6lf: read %08lx %ld %lu\n", clock(), (unsigned long)value, (long)int32_t(value),
+                  (unsigned long)value);
+    } else if (count == 3) {
+        logPrintf("DEBUG COM %012.6lf: read %d x %d bytes %04x %04x %04x\n", clock(), count, 2, word(0), word(1),
+                  word(2));
+    } else if (count < 8) {
+        logPrintf("DEBUG COM %012.6lf: read %d x %d bytes %04x %04x %04x %04x%s\n", clock(), count, 2, word(0),
+                  word(1), word(2), word(3), " ...");
+    } else {
+        logPrintf("DEBUG COM %012.6lf: read %d x %d bytes %04x %04x %04x %04x %04x %04x %04x %04x%s\n", clock(), count,
+                  2, word(0), word(1), word(2), word(3), word(4), word(5), word(6), word(7), count > 8 ? " ..." : "");
+    }
+    return got;
+}
+
+void ZolmarPort::checkFlushed(const Regid& regid, int32_t before, const char* why) {
+    if (flushedTotal == before) return;
+    int32_t drained = flushedTotal - before;
+    std::string data;
+    for (int32_t i = 0; i < drained && i < 16; ++i) data += stringPrintf("%02x ", flushed[i]);
+    logPrintf("ERROR COM %012.6lf: read flushed, previous read=%s->%s, flushed bytes=%d data=%s, this regid=%s, why=%s\n",
+              clock(), previousReadCommand, previousReadReply, drained, data.c_str(), regid.toString().c_str(), why);
+}
+
+void ZolmarPort::record(const Regid& regid, uint32_t value, bool is32) {
+    if (recordThread_ == 0 || recordThread_ != WrapSemaphore::currentThreadId()) return;
+    if (is32) {
+        recorder_.set32(regid, value);
+    } else {
+        recorder_.set16(regid, uint16_t(value));
+    }
+}
+
+int ZolmarPort::read16(const Regid& regid, uint16_t& value) {
+    uint32_t word = value;
+    if (!readInternal(regid, word, false)) return 1;
+    value = uint16_t(word);
+    return 0;
+}
+
+int ZolmarPort::read32(const Regid& regid, uint32_t& value) {
+    uint32_t whole = value;
+    if (!readInternal(regid, whole, true)) return 1;
+    value = whole;
+    return 0;
+}
+
+int ZolmarPort::write16(const Regid& regid, uint16_t value) {
+    if (virtualMode_) {
+        offline_.set16(regid, value);
+        return 0;
+    }
+    if (isSkipped(regid)) return 0;
+    bool lowHalfOnly = false;
+    uint32_t promoted = promoteValue(regid, value, lowHalfOnly);
+    if (lowHalfOnly) return writeLow(regid, value, false) ? 0 : 1;
+    if (!requestWrite(regid, int32_t(promoted), true)) return 1;
+    record(regid, promoted, is32Bit(regid));
+    return 0;
+}
+
+int ZolmarPort::write32(const Regid& regid, uint32_t value) {
+    if (virtualMode_) {
+        offline_.set32(regid, value);
+        return 0;
+    }
+    if (isSkipped(regid)) return 0;
+    if (!requestWrite(regid, int32_t(value), true)) return 1;
+    record(regid, value, true);
+    return 0;
+}
+
+// ---- register operations ----
+
+void ZolmarPort::clearCaches() {
+    std::lock_guard<std::mutex> hold(cachesMutex_);
+    for (auto& [thread, cache] : readCaches_) cache->clear();
+}
+
+ThreadReadCache::Entry ZolmarPort::cachedForm(const Regid& regid, int32_t value) const {
+    // As readRegister gives it: a 16-bit register or a half holds 16 bits; a 16-bit
+    // register reads signed, a half as its register's signedness says.
+    bool isHalf = regid.isLowHalf() || regid.isHighHalf();
+    if (!isHalf && is32Bit(regid)) return {value, uint32_t(value)};
+    uint32_t raw = uint32_t(value) & 0xffffu;
+    bool asSigned = !isHalf || !isUnsigned(regid);
+    return {asSigned ? int32_t(int16_t(uint16_t(raw))) : int32_t(raw), raw};
+}
+
+bool ZolmarPort::readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) {
+    if (isSkipped(regid)) return true;
+    const uint32_t self = WrapSemaphore::currentThreadId();
+    ThreadReadCache* cache = nullptr;
+    if (regid.cacheAllowed()) {
+        std::lock_guard<std::mutex> hold(cachesMutex_);
+        auto it = readCaches_.find(self);
+        if (it != readCaches_.end() && it->second->usableBy(self)) {
+            ThreadReadCache::Entry entry;
+            if (it->second->find(regid, entry)) {
+                value = entry.value;
+                raw = entry.raw;
+                return true;
+            }
+            cache = it->second.get();
+        }
+    }
+    if (!checkOnline(showErr)) return false;
+    if (!AdvancedZolmarPort::readRegister(regid, value, raw, showErr)) return false;
+    if (cache) {
+        // Caches live as long as the port; only this thread's cycle changes its owner.
+        std::lock_guard<std::mutex> hold(cachesMutex_);
+        if (cache->usableBy(self)) cache->store(regid, {value, raw});
+    }
+    return true;
+}
+
+bool ZolmarPort::writeRegister(const Regid& regid, int32_t value, bool showErr) {
+    if (isSkipped(regid)) return true;
+    if (!checkOnline(showErr) || !AdvancedZolmarPort::writeRegister(regid, value, showErr)) return false;
+    Regid whole = regid;
+    whole.setId(regid.idWithoutHalf());
+    writtenRegisters_.store(whole, {value, uint32_t(value)});
+    if (regid.cacheAllowed()) {
+        ThreadReadCache::Entry entry = cachedForm(regid, value);
+        std::lock_guard<std::mutex> hold(cachesMutex_);
+        for (auto& [thread, cache] : readCaches_) cache->store(regid, entry);
+    }
+    return true;
+}
+
+void ZolmarPort::addTiming(TimingRecord& record, TimingRecord& watched, double waited, double took,
+                           bool countWatched) {
+    record.wait.add(waited);
+    record.duration.add(took);
+    if (countWatched && watchedThread_ != 0 && watchedThread_ == WrapSemaphore::currentThreadId()) {
+        watched.wait.add(waited);
+        watched.duration.add(took);
+    }
+}
+
+bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) {
+    return readRegisterLocked(regid, value, raw, showErr, nullptr);
+}
+
+bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing) {
+    LockGuard guard(*this);
+    if (missing) *missing = false;
+    missingFlag_ = missing;
+    int hitsBefore = cacheHits();
+    bool ok = readRegister(regid, value, raw, showErr);
+    if (timing() && cacheHits() == hitsBefore) {
+        TimingRecord& record = is32Bit(regid) ? statistics_.read32 : statistics_.read16;
+        addTiming(record, statistics_.watchedRead, guard.waited(), guard.held(), true);
+    }
+    missingFlag_ = nullptr;
+    return ok;
+}
+
+bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool showErr) {
+    return writeRegisterLocked(regid, value, showErr, 0);
+}
+
+bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool showErr, int32_t priority) {
+    LockGuard guard(*this, "", priority);
+    bool ok = writeRegister(regid, value, showErr);
+    if (timing()) {
+        TimingRecord& record = is32Bit(regid) ? statistics_.write32 : statistics_.write16;
+        addTiming(record, statistics_.watchedWrite, guard.waited(), guard.held(), true);
+    }
+    return ok;
+}
+
+bool ZolmarPort::writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBits, bool showErr) {
+    LockGuard guard(*this);
+    return AdvancedZolmarPort::writeAndOr(regid, andMask, orBits, showErr);
+}
+
+bool ZolmarPort::writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mask, bool showErr) {
+    LockGuard guard(*this);
+    return AdvancedZolmarPort::writeBitsMasked(regid, bits, mask, showErr);
+}
+
+bool ZolmarPort::writeLowLocked(const Regid& regid, int32_t value, bool showErr) {
+    LockGuard guard(*this);
+    return writeLow(regid, value, showErr);
+}
+
+bool ZolmarPort::writeHighLocked(const Regid& regid, int32_t value, bool showErr) {
+    LockGuard guard(*this);
+    return writeHigh(regid, value, showErr);
+}
+
+bool ZolmarPort::writeAndVerify(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr) {
+    LockGuard guard(*this);
+    if (virtualMode_) {
+        // No read-back from maps. A half goes through the half write so that the other half
+        // of its register is kept.
+        if (regid.isLowHalf() || regid.isHighHalf()) return writeRegister(regid, value, false), true;
+        if (is32Bit(regid)) {
+            offline_.set32(regid, uint32_t(value));
+        } else {
+            offline_.set16(regid, uint16_t(value));
+        }
+        return true;
+    }
+    return AdvancedZolmarPort::writeAndVerify(regid, value, resultIfChanged, showErr);
+}
+
+bool ZolmarPort::writeAndSleep(const Regid& regid, int32_t value, int32_t milliseconds) {
+    LockGuard guard(*this);
+    if (virtualMode_) return false;
+    return AdvancedZolmarPort::writeAndSleep(regid, value, milliseconds);
+}
+
+bool ZolmarPort::writeRegisterAndOffline(const Regid& regid, int32_t value) {
+    LockGuard guard(*this, "ZolmarPort::writeRegisterAndOffline");
+    if (virtualMode_) return true;
+    bool written = true;
+    if (!isSkipped(regid)) written = requestWrite(regid, value, true);
+    close();
+    return written;
+}
+
+int ZolmarPort::writeNbitRead16(const Regid& regid, uint16_t value, int32_t* words, int count) {
+    return writeNbitRead(regid, value, false, words, count);
+}
+
+int ZolmarPort::writeNbitRead32(const Regid& regid, uint32_t value, int32_t* words, int count) {
+    return writeNbitRead(regid, value, true, words, count);
+}
+
+int ZolmarPort::writeNbitRead(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count) {
+    LockGuard guard(*this);
+    if (virtualMode_) return 0;
+    if (isSkipped(regid)) {
+        if (words)
+            for (int i = 0; i < count; ++i) words[i] = 0;
+        return count;
+    }
+    MinimumZolmarPort* link = transport();
+    if (!link || !link->isOpen()) return 0;
+    int32_t flushedBefore = flushedTotal;
+    link->flush();
+    int got = writeInternal(regid, int32_t(value), is32, true) ? readWordsInternal(regid, words, count) : 0;
+    checkFlushed(regid, flushedBefore, "ZolmarPort::writeNbitRead");
+    if (timing()) addTiming(statistics_.blockRead, statistics_.blockRead, guard.waited(), guard.held(), false);
+    return got;
+}
+
+// ---- read caches and written registers ----
+
+bool ZolmarPort::readCacheCycle(bool begin, bool force) {
+    const uint32_t self = WrapSemaphore::currentThreadId();
+    std::lock_guard<std::mutex> hold(cachesMutex_);
+    auto it = readCaches_.find(self);
+    if (it == readCaches_.end()) {
+        if (!begin) return false;
+        it = readCaches_.emplace(self, std::make_unique<ThreadReadCache>(0, true)).first;
+    }
+    ThreadReadCache& cache = *it->second;
+    if (begin != (cache.owner() != 0) || force) {
+        cache.setOwner(0);
+        cache.clear();
+        if (begin) cache.setOwner(self);
+    }
+    return true;
+}
+
+int ZolmarPort::cacheHits() {
+    std::lock_guard<std::mutex> hold(cachesMutex_);
+    auto it = readCaches_.find(WrapSemaphore::currentThreadId());
+    return it == readCaches_.end() ? 0 : it->second->hits();
+}
+
+bool ZolmarPort::takeWrittenRegister(const Regid& regid) {
+    Regid whole = regid;
+    whole.setId(regid.idWithoutHalf());
+    return writtenRegisters_.take(whole);
+}
+
+bool ZolmarPort::wasWritten(const Regid& regid) {
+    Regid whole = regid;
+    whole.setId(regid.idWithoutHalf());
+    return writtenRegisters_.contains(whole);
+}
+
+// ---- texts ----
+
+void ZolmarPort::logError(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> hold(errorMutex_);
+        if (errorText_.empty()) errorText_ = text;
+    }
+    logPrintf("ERROR COM %012.6lf: %s\n", clock(), text.c_str());
+}
+
+std::string ZolmarPort::errorText() const {
+    std::lock_guard<std::mutex> hold(errorMutex_);
+    return errorText_;
+}
+
+void ZolmarPort::clearErrorText() {
+    std::lock_guard<std::mutex> hold(errorMutex_);
+    errorText_.clear();
+}
+
+std::string ZolmarPort::infoText() const {
+    std::lock_guard<std::mutex> hold(infoMutex_);
+    return infoText_;
+}
+
+void ZolmarPort::setInfoText(const std::string& text) {
+    std::lock_guard<std::mutex> hold(infoMutex_);
+    infoText_ = text;
+}
+
+void ZolmarPort::clearInfoText() { setInfoText(""); }
+
+std::string ZolmarPort::note() const {
+    std::lock_guard<std::mutex> hold(noteMutex_);
+    return note_;
+}
+
+void ZolmarPort::setNote(const std::string& text) {
+    std::lock_guard<std::mutex> hold(noteMutex_);
+    note_ = text;
+}
+
+std::string ZolmarPort::portName() const {
+    std::lock_guard<std::mutex> hold(noteMutex_);
+    return portName_;
+}
+
+// ---- statistics and recording ----
+
+void ZolmarPort::setTiming(bool on) {
+    LockGuard guard(*this);
+    if (on && !timing_) resetTimingRecords();
+    timing_ = on;
+}
+
+PortStatistics ZolmarPort::statistics() {
+    LockGuard guard(*this);
+    return statistics_;
+}
+
+void ZolmarPort::setWatchedThread(uint32_t thread) { watchedThread_ = thread; }
+
+void ZolmarPort::clearRecorder() {
+    LockGuard guard(*this);
+    recorder_.clear();
+}
+
+RegisterMaps ZolmarPort::recorder() {
+    LockGuard guard(*this);
+    return recorder_;
+}
+
+RegisterMaps ZolmarPort::offlineMaps() {
+    LockGuard guard(*this);
+    return offline_;
+}

@@ -1,0 +1,257 @@
+#pragma once
+// The one connection to the drive that the whole program shares. The main frame embeds it;
+// pages, widgets, threads, scripts and the batch mode hold plain pointers to it. It opens
+// an RS232 transport for a serial port name and a CAN transport for a CAN channel name
+// ("PCAN_USBBUS1"), wraps every register operation of AdvancedZolmarPort in the
+// drive-access lock, serves a virtual offline drive from register maps, keeps a read cache
+// per refresh thread (a register shown by several widgets is read once per cycle), records
+// which registers were written, logs and keeps the first communication error, measures
+// operation times when asked and can record what one thread reads and writes.
+//
+// Lock order: the drive-access lock first, then the mutex of the cache map, then a cache's
+// own mutex. The error and info texts have mutexes of their own and are read without the
+// drive-access lock. Message boxes asked for while the lock is held are shown after the
+// thread's outermost LockGuard released it, so no box ever waits with the drive locked.
+
+#include "core/Stopwatch.h"
+#include "drive/AdvancedZolmarPort.h"
+#include "drive/CANParameters.h"
+#include "drive/ComSettings.h"
+#include "drive/MinimumZolmarPort.h"
+#include "drive/RegisterMaps.h"
+#include "drive/WrapSemaphore.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CANPort;
+class MinimumCOMZolmarPort;
+
+// The program's message function as the port calls it: (message, caption, style bits) ->
+// answer. Until the shell installs its own, boxes are written to the log as
+// "WARN  message box (%s) %s" and answered OK.
+using PortMessageFunction = int32_t (*)(const std::string& message, const std::string& caption, int32_t style);
+PortMessageFunction setPortMessageFunction(PortMessageFunction function);
+// The translation of user-visible texts; unchanged until the shell installs its own.
+using PortTranslateFunction = std::string (*)(const std::string& text);
+void setPortTranslateFunction(PortTranslateFunction function);
+
+// Seconds of one kind of operation: last, minimum, maximum, sum, mean and count.
+struct RunningStatistic {
+    bool meanOn = true;
+    double min = 0, max = 0, sum = 0, mean = 0, last = 0;
+    int32_t count = 0;
+    void add(double seconds);
+};
+
+// How long an operation waited for the drive-access lock and how long it then took.
+struct TimingRecord {
+    RunningStatistic wait;
+    RunningStatistic duration;
+};
+
+struct PortStatistics {
+    TimingRecord read16, write16, read32, write32, blockRead, watchedRead, watchedWrite;
+};
+
+// A register read cache of one thread: values read in the current refresh cycle. Writes of
+// any thread update it. Also serves as the set of written registers.
+class ThreadReadCache {
+public:
+    struct Entry {
+        int32_t value = 0;
+        uint32_t raw = 0;
+    };
+
+    ThreadReadCache(uint32_t owner, bool anyThread) : owner_(owner), anyThread_(anyThread) {}
+
+    // The rest is used by the port under the cache map's mutex.
+    bool usableBy(uint32_t thread) const { return anyThread_ || owner_ == thread; }
+    uint32_t owner() const { return owner_; }
+    void setOwner(uint32_t owner) { owner_ = owner; }
+
+    bool find(const Regid& regid, Entry& entry);
+    void store(const Regid& regid, const Entry& entry);
+    // Removes the regid; true when it was there.
+    bool take(const Regid& regid);
+    bool contains(const Regid& regid);
+    void clear();
+    size_t size();
+    int32_t hits() const { return hits_.load(std::memory_order_relaxed); }
+
+private:
+    uint32_t owner_;
+    bool anyThread_;
+    std::mutex mutex_;  // guards values_
+    std::map<Regid, Entry, RegidCodeOrder> values_;
+    std::atomic<int32_t> hits_{0};
+};
+
+class ZolmarPort : public MinimumZolmarPortData, public AdvancedZolmarPort {
+public:
+    static constexpr const char* kNotOnlineText = "Drive is not online!";
+
+    // Holds the drive-access lock for a scope. Measures the wait when timing is on, and shows
+    // the message boxes asked for under the lock once the thread released it completely.
+    class LockGuard : private ::ZolmarClassNonCopyOrAssign {
+    public:
+        LockGuard(ZolmarPort& port, const char* label = "", int32_t priority = 0);
+        ~LockGuard();
+        // Seconds spent waiting for the lock (0 with timing off).
+        double waited() const { return waited_; }
+        // Seconds since the lock was granted.
+        double held() { return held_.elapsed(); }
+
+    private:
+        ZolmarPort& port_;
+        double waited_ = 0;
+        Stopwatch held_;
+    };
+
+    ZolmarPort();
+    ~ZolmarPort() override;
+
+    // ---- lifecycle ----
+    // 0 on success; a failure is logged as "COM fail open <name>. <transport error>".
+    int open(const std::string& name, uint32_t baud) override;
+    void close() override;
+    // Serves the maps' registers (and the raw firmware value) instead of a drive.
+    void openVirtual(const RegisterMaps& maps, int32_t firmwareRaw);
+    bool isOpen() const override;
+    bool isVirtual() const { return virtualMode_.load(); }
+    // isOpen; when not and showErr, the error box "Drive is not online!".
+    bool checkOnline(bool showErr);
+
+    // ---- register operations ----
+    int read16(const Regid& regid, uint16_t& value) override;
+    int read32(const Regid& regid, uint32_t& value) override;
+    int write16(const Regid& regid, uint16_t value) override;
+    int write32(const Regid& regid, uint32_t value) override;
+    // Through the calling thread's read cache; unlocked (callers hold the lock).
+    bool readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) override;
+    bool readRegisterLocked(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) override;
+    // `missing` is set when the virtual drive does not hold the register.
+    bool readRegisterLocked(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing);
+    // Updates every read cache and the set of written registers; unlocked.
+    bool writeRegister(const Regid& regid, int32_t value, bool showErr) override;
+    bool writeRegisterLocked(const Regid& regid, int32_t value, bool showErr) override;
+    bool writeRegisterLocked(const Regid& regid, int32_t value, bool showErr, int32_t priority);
+    bool writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBits, bool showErr) override;
+    bool writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mask, bool showErr) override;
+    bool writeAndVerify(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr) override;
+    bool writeAndSleep(const Regid& regid, int32_t value, int32_t milliseconds) override;
+    // Sends the value as it is (no halves, caches or written set), then closes, even when the
+    // write failed; nothing in virtual mode.
+    bool writeRegisterAndOffline(const Regid& regid, int32_t value) override;
+    int writeNbitRead16(const Regid& regid, uint16_t value, int32_t* words, int count) override;
+    int writeNbitRead32(const Regid& regid, uint32_t value, int32_t* words, int count) override;
+    bool writeLowLocked(const Regid& regid, int32_t value, bool showErr) override;
+    bool writeHighLocked(const Regid& regid, int32_t value, bool showErr) override;
+
+    // ---- read caches and written registers ----
+    // Begins (or ends) a refresh cycle of the calling thread's cache, creating it on the
+    // first begin; false when ending without a cache.
+    bool readCacheCycle(bool begin, bool force = false);
+    int cacheHits();
+    // Takes the register out of the set of written registers; true when it was in it.
+    bool takeWrittenRegister(const Regid& regid);
+    bool wasWritten(const Regid& regid);
+
+    // ---- texts ----
+    // Keeps the first error since the last clearing and logs "ERROR COM %012.6lf: %s".
+    void logError(const std::string& text);
+    std::string errorText() const;
+    void clearErrorText();
+    std::string infoText() const;
+    void setInfoText(const std::string& text);
+    void clearInfoText();
+    // Shown by register printouts; every register write empties it.
+    std::string note() const;
+    void setNote(const std::string& text);
+    std::string portName() const;
+
+    // ---- settings ----
+    void setDebug(bool on) { debug_ = on; }
+    bool debug() const { return debug_; }
+    void setDefaultFirmware(int32_t version) { defaultFirmware_ = version; }
+    int32_t defaultFirmware() const { return defaultFirmware_; }
+    // The shell's records; not owned, they must outlive the port's use of them.
+    void setCanParameters(const CANParameters* parameters) { canParameters_ = parameters; }
+    void setComSettings(const ComSettings* settings) { comSettings_ = settings; }
+    void setFair(bool on) { lock_.setFair(on); }
+    // The RS232 transport while one is open (the shell sets its read terminator), else null.
+    MinimumCOMZolmarPort* comTransport() const;
+    // The CAN channel while a CAN transport exists, else null.
+    CANPort* canPort() const;
+    WrapSemaphore& driveLock() { return lock_; }
+
+    // ---- statistics and recording ----
+    // Switching timing on from off zeroes the records.
+    void setTiming(bool on);
+    bool timing() const { return timing_.load(); }
+    PortStatistics statistics();
+    // Times the thread's operations into the watched records as well (0: none).
+    void setWatchedThread(uint32_t thread);
+    // The thread whose reads and writes are recorded (0: none).
+    void setRecordThread(uint32_t thread) { recordThread_ = thread; }
+    void clearRecorder();
+    RegisterMaps recorder();
+    RegisterMaps offlineMaps();
+
+protected:
+    void firmwareVersionChanged(int32_t previousVersion) override;
+    int32_t showMessage(const std::string& message, const std::string& caption, int32_t style) override;
+    std::string translate(const std::string& text) const override;
+
+private:
+    double clock() { return clock_.elapsed(); }
+    void resetTimingRecords();
+    // The register read of the transport level: the request, the reply words, the checks and
+    // traces around them. `out` keeps its content when the register is skipped.
+    bool readInternal(const Regid& regid, uint32_t& out, bool is32);
+    bool writeInternal(const Regid& regid, int32_t value, bool is32, bool isWrite);
+    bool requestWrite(const Regid& regid, int32_t value, bool isWrite);
+    int readWordsInternal(const Regid& regid, int32_t* words, int count);
+    void checkFlushed(const Regid& regid, int32_t before, const char* why);
+    int writeNbitRead(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count);
+    void record(const Regid& regid, uint32_t value, bool is32);
+    void clearCaches();
+    // What a read of the register would give after `value` was written.
+    ThreadReadCache::Entry cachedForm(const Regid& regid, int32_t value) const;
+    void addTiming(TimingRecord& record, TimingRecord& watched, double waited, double took, bool countWatched);
+
+    WrapSemaphore lock_;
+    bool* missingFlag_ = nullptr;  // under the lock
+
+    std::mutex cachesMutex_;
+    std::map<uint32_t, std::unique_ptr<ThreadReadCache>> readCaches_;
+    ThreadReadCache writtenRegisters_{0, true};
+
+    mutable std::mutex errorMutex_;
+    std::string errorText_;
+    mutable std::mutex infoMutex_;
+    std::string infoText_;
+    mutable std::mutex noteMutex_;
+    std::string note_;
+    std::string portName_;
+
+    std::atomic<bool> debug_{false};
+    std::atomic<int32_t> defaultFirmware_{0};
+    std::atomic<bool> virtualMode_{false};
+    RegisterMaps offline_;  // under the lock
+    Stopwatch clock_;       // under the lock
+
+    PortStatistics statistics_;  // under the lock
+    std::atomic<bool> timing_{false};
+    std::atomic<uint32_t> watchedThread_{0};
+
+    const CANParameters* canParameters_ = nullptr;
+    const ComSettings* comSettings_ = nullptr;
+
+    RegisterMaps recorder_;  // under the lock
+    std::atomic<uint32_t> recordThread_{0};
+};
