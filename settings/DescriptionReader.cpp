@@ -1,0 +1,552 @@
+#include "settings/DescriptionReader.h"
+
+#include "core/ExpressionItemList.h"
+#include "core/FileUtil.h"
+#include "core/GlobalExpressionLists.h"
+#include "core/IncludeFileStack.h"
+#include "core/KeyValueExtractor.h"
+#include "core/LogFile.h"
+#include "core/TextFunctions.h"
+#include "settings/DescriptionLanguage.h"
+#include "settings/MorvexSettings.h"
+#include "settings/PropertyTokenizer.h"
+#include "settings/ScrambledTextFile.h"
+#include "settings/SettingsUiTexts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+using Options = KeyValueExtractor::Options;
+
+// Key matching: anchored keys stand at the start of the line (after blanks and tabs), free
+// keys there or right after a blank or tab.
+constexpr Options kRestVerbatim{.separator = 0, .anchored = true, .takeRest = true, .skipBlanks = true};
+constexpr Options kAnchoredText{.separator = 0, .anchored = true, .skipBlanks = true};
+constexpr Options kFreeText{.separator = 0, .skipBlanks = true};
+
+bool extract(const std::string& line, const char* key, std::string& value, const Options& options) {
+    KeyValueExtractor extractor;
+    return extractor.extractString(line, key, value, options);
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The value begins with `word` (letter case ignored) followed by the end, a blank or a tab.
+bool beginsWithWord(const std::string& value, const std::string& word) {
+    if (!startsWithNoCase(value, word)) return false;
+    char after = charAt(value, word.size());
+    return after == 0 || after == ' ' || after == '\t';
+}
+
+void logBadSyntax(const std::string& line) { logWrite("ERROR bad syntax (" + line + ")", true); }
+
+// Logged before a file of an include line is opened and after it is closed.
+constexpr const char* kSourceEventPrefix = "      - - - - - - - - - - - - - - - - - - ";
+void logSourceEvent(const char* event, const std::string& name) {
+    logWrite(std::string(kSourceEventPrefix) + event + "(" + name + ")", true);
+}
+
+// The file name with its extension replaced by "sqs"; empty for a twin itself.
+std::string twinNameOf(const std::string& fileName) {
+    if (hasExtension(fileName, "sqs")) return "";
+    const size_t slash = fileName.find_last_of("/\\");
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return fileName + ".sqs";
+    return fileName.substr(0, dot + 1) + "sqs";
+}
+
+// "sep=%c": the character after "sep=".
+bool readSeparatorLine(const std::string& line, char& separator) {
+    if (line.size() < 5 || line.compare(0, 4, "sep=") != 0) return false;
+    separator = line[4];
+    return true;
+}
+
+char guessSeparator(const std::string& header) {
+    const char found = guessCsvSeparator(header, ",;:");
+    return found ? found : ';';
+}
+
+// A CSV cell applied as a property keeps its blanks inside double quotes.
+std::string propertyValue(const std::string& cell) {
+    bool quoted = false;
+    for (char c : cell) {
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && (c == ' ' || c == '\t')) return "\"" + cell + "\"";
+    }
+    return cell;
+}
+
+// Register definitions check their unit names against the units definitions of the store
+// being read; the check is installed only while a definition line is added.
+thread_local const MorvexSettings* storeBeingRead = nullptr;
+
+bool isUnitsOfStoreBeingRead(const std::string& name) {
+    if (!storeBeingRead) return false;
+    const auto& units = storeBeingRead->units;
+    return std::any_of(units.begin(), units.end(), [&](const MorvexSettingsUnits& u) { return u.name == name; });
+}
+
+int32_t addDefinition(MorvexSettingsRegList& list, const std::string& line, const MorvexSettings& settings) {
+    storeBeingRead = &settings;
+    setUnitsDefinitionCheck(&isUnitsOfStoreBeingRead);
+    const int32_t position = list.addFromLine(line, settings.unitsNames);
+    setUnitsDefinitionCheck(nullptr);
+    storeBeingRead = nullptr;
+    return position;
+}
+
+}  // namespace
+
+// What one interpretFile call keeps while it reads.
+struct DescriptionReader::FileState {
+    bool fullRead = false;
+    const std::vector<std::string>* keys = nullptr;
+    IncludeFileStack files{kMaxOpenFiles, true};
+    std::vector<int32_t> lineNumbers;  // of the including files
+    int32_t lineNumber = 0;
+    std::string csvHeader;  // CSV mode while not empty
+    char csvSeparator = ';';
+    bool separatorGiven = false;  // a twin's "sep=" control line stands right before the header
+    std::string twinName;
+    ScrambledTextFile twin;
+    bool logLines = true;
+
+    bool csvMode() const { return !csvHeader.empty(); }
+    bool fromTwin() const { return twin.mode() == ScrambledTextFile::Mode::kFromTwin; }
+    bool collecting() const { return twin.mode() == ScrambledTextFile::Mode::kCollecting; }
+    std::string currentName() const {
+        return fromTwin() ? twinName : files.top() ? files.top()->name : "";
+    }
+};
+
+DescriptionReader::DescriptionReader(MorvexSettings& settings, ExpressionItemList& expressions)
+    : settings_(settings), expressions_(expressions) {}
+
+void DescriptionReader::stripComment(std::string& line) {
+    bool inSingle = false, inDouble = false;
+    for (size_t at = 0; at + 1 < line.size(); ++at) {
+        const char c = line[at];
+        if (c == '\'') inSingle = !inSingle;
+        else if (c == '"') inDouble = !inDouble;
+        else if (c == '/' && line[at + 1] == '/' && !inSingle && !inDouble &&
+                 (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t')) {
+            line.erase(at);
+            break;
+        }
+    }
+    trimTrailingBlanks(line);
+}
+
+// ---- files ----
+
+bool DescriptionReader::interpretFile(const std::string& fileName, const std::vector<std::string>& keys,
+                                      bool fullRead) {
+    FileState state;
+    state.fullRead = fullRead;
+    state.keys = &keys;
+    state.twinName = twinNameOf(fileName);
+    state.logLines = (settings_.outputOptions & 0x20) == 0;
+
+    // Later "printFont=" and "dialogScript=" lines override these defaults.
+    if (!fontDefaultsApplied_) {
+        settings_.printFont.interpretProperties("fontHeight=7 fontFamily=MODERN");
+        settings_.dialogScript.interpretProperties("fontHeight=14 fontFamily=MODERN");
+        fontDefaultsApplied_ = true;
+    }
+
+    if (!state.files.push(fileName)) {
+        if (state.twinName.empty() || !state.twin.readScrambled(state.twinName)) return false;
+        state.twin.setMode(ScrambledTextFile::Mode::kFromTwin);
+    } else if (fullRead && !state.twinName.empty()) {
+        // Every line of the full read is kept, so that the twin holds the whole settings
+        // also when "squashMode=1" stands further down; it is written only when asked.
+        state.twin.setMode(ScrambledTextFile::Mode::kCollecting);
+    }
+
+    int32_t passes = 0;
+    for (;; ++passes) {
+        if (!state.fromTwin() && state.files.depth() == 0) break;
+        if (passes >= kMaxPasses) {
+            logPrintf("WARN  reading stopped after %d passes, the rest of %s is not read\n", kMaxPasses,
+                      state.currentName().c_str());
+            break;
+        }
+        std::string line;
+        if (!state.twin.readLine(line, state.files.currentFile(), state.logLines)) {
+            if (state.fromTwin()) break;
+            endOfFile(state);
+            continue;
+        }
+        ++state.lineNumber;
+        if (state.fromTwin()) {
+            if (auto rest = startsWith(line, ":CSVHEADER:")) {
+                csvControlLine(state, *rest);
+                continue;
+            }
+        }
+        if (!fullRead && state.csvMode()) continue;
+        if (!state.csvMode()) stripComment(line);
+        trimTrailingBlanks(line);
+        if (line.empty()) continue;
+
+        std::string includeName;
+        KeyValueExtractor extractor;
+        if (parseProperties(extractor, line, "include=", includeName, kFreeText)) {
+            const size_t csv = lowerCase(includeName).find(".csv");
+            const bool isTable = csv != std::string::npos && csv > 0;
+            if (fullRead || !isTable) openInclude(state, includeName);
+            continue;
+        }
+
+        if (!fullRead) {
+            size_t start = 0;
+            skipBlanksAt(line, start);
+            const std::string body = line.substr(start);
+            bool wanted = false;
+            for (const std::string& key : keys) wanted = wanted || startsWithNoCase(body, key).has_value();
+            if (!wanted) continue;
+        }
+        if (state.collecting()) state.twin.collect(line);
+
+        if (state.csvMode()) {
+            addCsvRow(state, line);
+        } else {
+            interpretLine(line, state.currentName(), state.lineNumber);
+        }
+        PageDescription* page = settings_.currentPage;
+        if (page && !page->elements.empty() && page->elements.back()->sourceLine == 0) {
+            page->elements.back()->sourceLine = state.lineNumber;
+            page->elements.back()->sourceFile = state.currentName();
+        }
+    }
+    if (state.files.depth() > 0) state.files.closeFiles();
+
+    if (state.collecting() && settings_.squashMode == 1) state.twin.writeScrambled(state.twinName);
+    state.twin.dropLines();
+    return true;
+}
+
+bool DescriptionReader::openInclude(FileState& state, const std::string& name) {
+    logSourceEvent("opening", name);
+    if (state.files.isFull()) {
+        logPrintf("WARN  too deep include file %s not read: %d files are open\n", name.c_str(), kMaxOpenFiles);
+        return false;
+    }
+    FILE* before = state.files.currentFile();
+    if (state.files.push(name) == before) return false;
+    state.lineNumbers.push_back(state.lineNumber);
+    state.lineNumber = 0;
+    const size_t csv = lowerCase(name).find(".csv");
+    if (csv != std::string::npos && csv > 0) readCsvHeader(state);
+    return true;
+}
+
+void DescriptionReader::readCsvHeader(FileState& state) {
+    std::string header;
+    if (!readLine(header, state.files.currentFile(), state.logLines)) return;
+    ++state.lineNumber;
+    if (state.collecting()) state.twin.collect(":CSVHEADER:" + header);
+    char separator = 0;
+    if (readSeparatorLine(header, separator)) {
+        if (!readLine(header, state.files.currentFile(), state.logLines)) header.clear();
+        else ++state.lineNumber;
+        if (state.collecting()) state.twin.collect(":CSVHEADER:" + header);
+    } else {
+        separator = guessSeparator(header);
+    }
+    useCsvHeader(state, header, separator, state.currentName());
+}
+
+void DescriptionReader::csvControlLine(FileState& state, const std::string& rest) {
+    char separator = 0;
+    if (readSeparatorLine(rest, separator)) {
+        state.csvSeparator = separator;
+        state.separatorGiven = true;
+        state.csvHeader.clear();
+        return;
+    }
+    if (rest.empty()) {
+        state.csvHeader.clear();
+        state.separatorGiven = false;
+        return;
+    }
+    // Without a "sep=" line the separator is guessed from the header, as the file read did.
+    useCsvHeader(state, rest, state.separatorGiven ? state.csvSeparator : guessSeparator(rest), state.twinName);
+    state.separatorGiven = false;
+}
+
+void DescriptionReader::useCsvHeader(FileState& state, const std::string& header, char separator,
+                                     const std::string& fileName) {
+    state.csvHeader = header;
+    state.csvSeparator = separator;
+    if (!header.empty()) mapCSVHeaderLine(header, separator, fileName);
+}
+
+void mapCSVHeaderLine(const std::string& header, char separator, const std::string& fileName) {
+    const std::vector<std::string> titles = splitQuoted(header, std::string(1, separator));
+    for (size_t column = 0; column < titles.size(); ++column) {
+        const std::string& title = titles[column];
+        if (!isPropertyName(title)) {
+            logWrite("ERROR CSV header column title (" + title + ") is not knonwn, file=" + fileName +
+                         ", column=" + std::to_string(column + 1),
+                     true);
+        }
+        for (size_t first = 0; first < column; ++first) {
+            if (!equalsNoCase(titles[first], title)) continue;
+            logWrite("ERROR CSV header column title (" + title + ") appears more than once, file=" + fileName +
+                         ", columns=" + std::to_string(first + 1) + " " + std::to_string(column + 1),
+                     true);
+            break;
+        }
+    }
+}
+
+void DescriptionReader::addCsvRow(FileState& state, const std::string& row) {
+    PageDescription* page = settings_.currentPage;
+    if (!page) return;
+    const std::string separator(1, state.csvSeparator);
+    const std::vector<std::string> titles = splitQuoted(state.csvHeader, separator);
+    const std::vector<std::string> cells = splitQuoted(row, separator);
+
+    // The row as a property text: the "item" cell (the kind) first, then title=cell.
+    std::string kindWord, properties;
+    for (size_t column = 0; column < titles.size() && column < cells.size(); ++column) {
+        if (equalsNoCase(titles[column], "item")) {
+            if (cells[column].starts_with("//")) return;  // a comment row
+            kindWord = cells[column];
+        } else if (!cells[column].empty()) {
+            properties += " " + titles[column] + "=" + propertyValue(cells[column]);
+        }
+    }
+    MorvexSettingsGUIElement* element = page->addElement(MorvexSettingsGUIElement());
+    element->interpretProperties(kindWord + properties);
+    if (!kindWord.empty()) element->kind = elementKindFromName(kindWord);
+    element->empty = properties.empty();
+    element->fromCSV = true;
+    switch (element->kind) {
+    case kKindNotebook:
+        page->notebookImage = element->image;
+        break;
+    case kKindBackground:
+        page->backgroundImage = element->image;
+        break;
+    case kKindBitList:
+        if (!element->empty) page->addBitListText(properties.substr(1), element);
+        break;
+    default:
+        break;
+    }
+}
+
+void DescriptionReader::endOfFile(FileState& state) {
+    logSourceEvent("closing", state.currentName());
+    state.files.pop();
+    if (state.files.depth() > 0) {
+        logSourceEvent("returning to", state.currentName());
+        if (!state.lineNumbers.empty()) {
+            state.lineNumber = state.lineNumbers.back();
+            state.lineNumbers.pop_back();
+        }
+    }
+    state.csvHeader.clear();
+    if (state.collecting()) state.twin.collect(":CSVHEADER:");
+}
+
+// ---- statements ----
+
+bool DescriptionReader::interpretLine(const std::string& line, const std::string& fileName, int32_t lineNumber) {
+    if (line.empty() || line.starts_with("//")) return true;
+    std::string value;
+    if (extract(line, "GUI=", value, kAnchoredText)) return selectPage(line);
+    if (extract(line, "GUIpara=", value, kRestVerbatim)) return describeLook(value, fileName, lineNumber) || (logBadSyntax(line), false);
+    if (settings_.currentPage) {
+        if (extract(line, "GUIitem=", value, kRestVerbatim)) return addPageItem(value) || (logBadSyntax(line), false);
+        if (extract(line, "GUIfont=", value, kRestVerbatim)) {
+            settings_.currentPage->look.interpretProperties(value);
+            return true;
+        }
+    }
+    if (addToList(line)) return true;
+    if (extract(line, "variable=", value, kRestVerbatim)) {
+        addVariable(value);
+        return true;
+    }
+    if (extract(line, "translation=", value, kRestVerbatim)) {
+        addTranslation(value);
+        return true;
+    }
+    return settings_.readTypedSettings(line);
+}
+
+bool DescriptionReader::selectPage(const std::string& line) {
+    std::string name;
+    extract(line, "GUI=", name, kAnchoredText);
+    std::string condition;
+    if (extract(line, "condition=", condition, kFreeText)) {
+        const char quote = charAt(condition, 0);
+        if ((quote == '"' || quote == '\'') && condition.size() >= 2 && condition.back() == quote &&
+            condition.find(quote, 1) == condition.size() - 1) {
+            condition = condition.substr(1, condition.size() - 2);
+        }
+        // The page name ends where "condition=" begins.
+        for (size_t at = name.find("condition="); at != std::string::npos; at = name.find("condition=", at + 1)) {
+            if (at == 0 || name[at - 1] == ' ' || name[at - 1] == '\t') {
+                name.erase(at);
+                break;
+            }
+        }
+        trimTrailingBlanks(name);
+        name = "condition" + std::to_string(++conditionedPages_) + "-" + name;
+    } else {
+        condition.clear();
+    }
+
+    settings_.currentPage = name.empty() ? nullptr : settings_.fixedPage(name);
+    if (!name.empty() && !settings_.currentPage) {
+        DescribedPage* page = nullptr;
+        if (condition.empty()) page = settings_.findGUIPage(name);
+        if (!page) page = settings_.newGUIPage(name);
+        settings_.currentPage = &page->description;
+        if (!condition.empty()) {
+            page->conditionText = condition;
+            page->conditionIndex = expressions_.addStatementWithSource(condition, "page condition " + name);
+            page->conditionEvaluated = false;
+        }
+    }
+    if (!settings_.currentPage) {
+        logBadSyntax(line);
+        return false;
+    }
+    auto& order = settings_.definedPageOrder;
+    if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
+    return true;
+}
+
+bool DescriptionReader::describeLook(const std::string& value, const std::string& fileName, int32_t lineNumber) {
+    size_t nameLength = 0;
+    MorvexSettingsGUIElement* look = settings_.lookForParaValue(value, &nameLength);
+    if (!look) return false;
+    look->interpretProperties(value.substr(nameLength));
+    if (look->sourceLine == 0 && look->sourceFile.empty()) {
+        look->sourceFile = fileName;
+        look->sourceLine = lineNumber;
+    }
+    return true;
+}
+
+bool DescriptionReader::addPageItem(const std::string& value) {
+    PageDescription& page = *settings_.currentPage;
+    if (beginsWithWord(value, "notebook")) {
+        addImageItem(value, kKindNotebook, true);
+        return true;
+    }
+    if (beginsWithWord(value, "background")) {
+        addImageItem(value, kKindBackground, false);
+        return true;
+    }
+    const MorvexSettingsGUIElement parsed(value);
+    std::string label;
+    const bool emptyLabel = extract(value, "label=", label, Options{.separator = ' '}) && label.empty();
+    if (parsed.kind == kKindStaticText && emptyLabel) page.staticTextPrototype.reset();
+
+    MorvexSettingsGUIElement* element = page.addElement(MorvexSettingsGUIElement());
+    element->interpretProperties(value, page.staticTextPrototype.get());
+    // "bitList" is no keyword of the property reader: the statement gives the kind.
+    const bool bitList = beginsWithWord(value, "bitList");
+    if (bitList && element->kind == kKindNone) {
+        element->kind = kKindBitList;
+        element->empty = value.find_first_not_of(" \t", 7) == std::string::npos;
+    }
+    if (element->kind == kKindStaticText && emptyLabel) {
+        page.staticTextPrototype = std::make_unique<MorvexSettingsGUIElement>(*element);
+    }
+    if (element->kind == kKindBitList) {
+        std::string text;
+        KeyValueExtractor extractor;
+        extractor.extractString(value, "bitList", text, kFreeText);
+        // An empty bit-list text starts the page's bit lists afresh.
+        if (text.empty()) {
+            page.bitListTexts.clear();
+            page.bitListElements.clear();
+        } else {
+            page.addBitListText(text, element);
+        }
+    }
+    return true;
+}
+
+void DescriptionReader::addImageItem(const std::string& value, int32_t kind, bool needsImage) {
+    PageDescription& page = *settings_.currentPage;
+    std::string image;
+    const bool hasImage = extract(value, "image=", image, kFreeText);
+    if (!hasImage && needsImage) return;
+    if (hasImage) (kind == kKindNotebook ? page.notebookImage : page.backgroundImage) = image;
+    for (auto& element : page.elements) {
+        if (element->kind == kind && !element->used) {
+            element->interpretProperties(value);
+            return;
+        }
+    }
+    MorvexSettingsGUIElement* added = page.addElement(MorvexSettingsGUIElement(value, page.staticTextPrototype.get()));
+    added->kind = kind;
+}
+
+bool DescriptionReader::addToList(const std::string& line) {
+    std::string value;
+    if (extract(line, "regid=", value, kRestVerbatim)) {
+        addDefinition(settings_.regList, line, settings_);
+        return true;
+    }
+    if (extract(line, "units=", value, kRestVerbatim)) {
+        settings_.units.emplace_back(line);
+        return true;
+    }
+    struct DropDown {
+        const char* key;
+        MorvexSettingsRegList& list;
+    };
+    const DropDown dropDowns[] = {
+        {"sharedDropDown=", settings_.sharedDropDownList},
+        {"extraOsciDropDown=", settings_.extraOsciDropDownList},
+        {"extraTrackDropDown=", settings_.extraTrackDropDownList},
+    };
+    for (const DropDown& dropDown : dropDowns) {
+        if (extract(line, dropDown.key, value, kRestVerbatim)) {
+            addDefinition(dropDown.list, value, settings_);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DescriptionReader::addVariable(const std::string& value) {
+    const int32_t index = expressions_.addStatementWithSource(value, "settings variable=");
+    if (index >= 0) expressions_.evaluateDouble(index, 0.0, true);
+}
+
+void DescriptionReader::addTranslation(const std::string& value) {
+    const std::vector<std::string> parts = splitQuoted(value, "=");
+    if (parts.size() == 2) settings_.translations[parts[0]] = parts[1];
+}
+
+void DescriptionReader::interpretBuiltInLines() {
+    for (const std::string& line : MorvexSettings::builtInDescriptionLines()) interpretLine(line, "", 0);
+    settings_.definedPageOrder.clear();
+}
+
+DescriptionReader& getDescriptionReader() {
+    static DescriptionReader& reader = [] () -> DescriptionReader& {
+        static DescriptionReader instance(getMorvexSettings(), getGlobalExpressionItemList());
+        instance.interpretBuiltInLines();
+        useSettingsForUiTexts(getMorvexSettings());
+        return instance;
+    }();
+    return reader;
+}

@@ -1,0 +1,439 @@
+#include "settings/DescriptionReader.h"
+
+#include "core/ExpressionItemList.h"
+#include "settings/MorvexSettings.h"
+#include "tests/settings/LogLines.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+const std::string kEvent = "      - - - - - - - - - - - - - - - - - - ";
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> labels(const PageDescription& page) {
+    std::vector<std::string> result;
+    for (const auto& element : page.elements) result.push_back(element->label);
+    return result;
+}
+
+class DescriptionReaderTest : public ::testing::Test {
+protected:
+    bool readFull(const std::string& name) { return reader.interpretFile(dir.file(name), {}, true); }
+    PageDescription& home() { return settings.page(kPageHome); }
+
+    LogLines log;
+    TempDir dir;
+    MorvexSettings settings;
+    ExpressionItemList expressions;
+    DescriptionReader reader{settings, expressions};
+};
+
+TEST(StripComment, CutsAtSlashesStandingFirstOrAfterABlankOutsideQuotes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"x // comment", "x"},
+        {"x\t// comment", "x"},
+        {"a//b", "a//b"},
+        {"// whole line", ""},
+        {"title=\"a // b\" // c", "title=\"a // b\""},
+        {"label='a // b' //c", "label='a // b'"},
+        {"label=\"it's // here\"", "label=\"it's // here\""},  // a quote of the other kind stays inside
+        {"URL=http://example.org/x", "URL=http://example.org/x"},
+        {"trailing blanks \t ", "trailing blanks"},
+        {"/", "/"},
+    };
+    for (const auto& [line, expected] : cases) {
+        std::string text = line;
+        DescriptionReader::stripComment(text);
+        EXPECT_EQ(text, expected) << line;
+    }
+}
+
+TEST_F(DescriptionReaderTest, AFileThatCannotBeOpenedReadsNothing) {
+    EXPECT_FALSE(readFull("missing.txt"));
+    EXPECT_FALSE(reader.interpretFile(dir.file("missing.sqs"), {}, true));  // a twin has no twin
+}
+
+TEST_F(DescriptionReaderTest, IncludesAreReadWhereTheyStandAndLinesCountOn) {
+    dir.write("a.txt", "// line 1\n\nGUIitem=staticText label=A3\ninclude=b.txt\nGUIitem=staticText label=A5\n");
+    dir.write("b.txt", "GUIitem=staticText label=B1 // from b\r\ninclude=missing.txt\nGUIitem=staticText label=B3\n");
+    ASSERT_TRUE(readFull("a.txt"));
+    EXPECT_EQ(labels(home()), (std::vector<std::string>{"A3", "B1", "B3", "A5"}));
+    const auto& elements = home().elements;
+    EXPECT_EQ(elements[0]->sourceLine, 3);
+    EXPECT_EQ(elements[1]->sourceLine, 1);
+    EXPECT_EQ(elements[1]->sourceFile, dir.file("b.txt"));
+    EXPECT_EQ(elements[2]->sourceLine, 3);
+    EXPECT_EQ(elements[3]->sourceLine, 5);
+    EXPECT_EQ(elements[3]->sourceFile, dir.file("a.txt"));
+
+    const std::vector<std::string> lines = log.take();
+    const std::vector<std::string> events = [&] {
+        std::vector<std::string> found;
+        for (const std::string& line : lines)
+            if (line.starts_with(kEvent) || line.starts_with("ERROR")) found.push_back(line);
+        return found;
+    }();
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          kEvent + "opening(b.txt)",
+                          kEvent + "opening(missing.txt)",
+                          "ERROR file open(" + dir.file("missing.txt") + ",r) failed",
+                          kEvent + "closing(" + dir.file("b.txt") + ")",
+                          kEvent + "returning to(" + dir.file("a.txt") + ")",
+                          kEvent + "closing(" + dir.file("a.txt") + ")",
+                      }));
+    EXPECT_TRUE(contains(lines, "INFO  getLine: GUIitem=staticText label=B1 // from b"));
+}
+
+TEST_F(DescriptionReaderTest, IncludeNamesAreRelativeToTheIncludingFile) {
+    ::mkdir(dir.file("pages").c_str(), 0755);
+    dir.write("settings.txt", "include=pages/motor.txt\n");
+    dir.write("pages/motor.txt", "include=common.txt\n");
+    dir.write("pages/common.txt", "GUIitem=staticText label=fromPages\n");
+    dir.write("common.txt", "GUIitem=staticText label=fromTop\n");
+    ASSERT_TRUE(readFull("settings.txt"));
+    EXPECT_EQ(labels(home()), (std::vector<std::string>{"fromPages"}));
+}
+
+TEST_F(DescriptionReaderTest, AnIncludeBeyondTenOpenFilesIsNotReadButLogged) {
+    for (int i = 0; i <= 10; ++i) {
+        dir.write("f" + std::to_string(i) + ".txt", "include=f" + std::to_string(i + 1) +
+                                                       ".txt\nGUIitem=staticText label=F" + std::to_string(i) + "\n");
+    }
+    ASSERT_TRUE(readFull("f0.txt"));
+    EXPECT_EQ(labels(home()),
+              (std::vector<std::string>{"F9", "F8", "F7", "F6", "F5", "F4", "F3", "F2", "F1", "F0"}));
+    const std::vector<std::string> lines = log.take();
+    EXPECT_TRUE(contains(lines, kEvent + "opening(f10.txt)"));
+    EXPECT_TRUE(contains(lines, "WARN  too deep include file f10.txt not read: 10 files are open"));
+}
+
+TEST_F(DescriptionReaderTest, ReadingStopsAfterTenThousandPassesWithAWarning) {
+    std::string text = "outputOptions=0x20\n";  // no log line per line read
+    for (int i = 0; i < 10000; ++i) text += "\n";
+    text += "title=Too late\n";
+    dir.write("long.txt", text);
+    ASSERT_TRUE(readFull("long.txt"));
+    EXPECT_EQ(settings.title, "Morvex");
+    EXPECT_TRUE(contains(log.take(), "WARN  reading stopped after 10000 passes, the rest of " +
+                                         dir.file("long.txt") + " is not read"));
+}
+
+TEST_F(DescriptionReaderTest, CsvTablesTakeTheirSeparatorFromSepLineOrHeader) {
+    struct Case {
+        const char* table;
+        const char* label;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {"sep=,\nlabel,pos\n\"Belt, left\",\"10,20\"\n", "Belt, left", 10, 20},
+        {"label;pos\nMotor 1;30,40\n", "Motor 1", 30, 40},
+        {"label:pos\nLimit:50,60\n", "Limit", 50, 60},
+        {"item,label,pos\nstaticText,Axis,\"70,80\"\n", "Axis", 70, 80},
+        {"sep=|\nitem|label|pos\nstaticText|Pipe|90,100\n", "Pipe", 90, 100},
+    };
+    for (const Case& c : cases) {
+        MorvexSettings store;
+        ExpressionItemList list;
+        DescriptionReader tableReader(store, list);
+        dir.write("t.csv", c.table);
+        dir.write("settings.txt", "GUI=Table\ninclude=t.csv\ntitle=after the table\n");
+        ASSERT_TRUE(tableReader.interpretFile(dir.file("settings.txt"), {}, true));
+        const PageDescription& page = store.findGUIPage("Table")->description;
+        ASSERT_EQ(page.elements.size(), 1u) << c.table;
+        EXPECT_EQ(page.elements[0]->label, c.label);
+        EXPECT_EQ(page.elements[0]->geometry.x, c.x);
+        EXPECT_EQ(page.elements[0]->geometry.y, c.y);
+        EXPECT_TRUE(page.elements[0]->fromCSV);
+        EXPECT_EQ(store.title, "after the table");  // CSV mode ends with the table
+    }
+}
+
+TEST_F(DescriptionReaderTest, CsvRowsKeepCommentsAndSkipCommentRows) {
+    dir.write("io.csv", "item;label;tooltip\nstaticText;Speed // rpm;x // y\n//staticText;Hidden;\n"
+                        "notebook;;\nbitList;;\n");
+    dir.write("settings.txt", "GUI=IO\ninclude=io.csv\n");
+    ASSERT_TRUE(readFull("settings.txt"));
+    const PageDescription& page = settings.findGUIPage("IO")->description;
+    ASSERT_EQ(page.elements.size(), 3u);
+    EXPECT_EQ(page.elements[0]->label, "Speed // rpm");
+    EXPECT_EQ(page.elements[0]->tooltip, "x // y");
+    EXPECT_EQ(page.elements[1]->kind, kKindNotebook);
+    EXPECT_EQ(page.elements[2]->kind, kKindBitList);
+    EXPECT_TRUE(page.bitListTexts.empty());  // an empty bit-list row records no text
+}
+
+TEST_F(DescriptionReaderTest, CsvHeadersAreChecked) {
+    dir.write("t.csv", "label;colour;pos;Label\nx;y;1,2;z\n");
+    dir.write("settings.txt", "GUI=T\ninclude=t.csv\n");
+    ASSERT_TRUE(readFull("settings.txt"));
+    const std::vector<std::string> lines = log.take();
+    EXPECT_TRUE(contains(lines, "ERROR CSV header column title (colour) is not knonwn, file=" + dir.file("t.csv") +
+                                    ", column=2"));
+    EXPECT_TRUE(contains(lines, "ERROR CSV header column title (Label) appears more than once, file=" +
+                                    dir.file("t.csv") + ", columns=1 4"));
+    // The header is used as it is.
+    EXPECT_EQ(settings.findGUIPage("T")->description.elements.size(), 1u);
+}
+
+TEST_F(DescriptionReaderTest, ThePreReadTakesOnlyItsKeys) {
+    dir.write("settings.txt",
+              "title=Not now\n"
+              "  logFile=x.log // the log\n"
+              "iniFile=x.ini\n"
+              "vendor=V\n"
+              "outputOptions=0x03\n"
+              "include=more.txt\n"
+              "include=table.csv\n"
+              "foo=1\n"
+              "  LOGFILE=y.log\n");
+    dir.write("more.txt", "app=FromInclude\nGUI=Never\n");
+    dir.write("table.csv", "label\nrow\n");
+    const std::vector<std::string> keys{"iniFile=", "logFile=", "vendor=", "app=", "outputOptions="};
+    ASSERT_TRUE(reader.interpretFile(dir.file("settings.txt"), keys, false));
+    EXPECT_EQ(settings.logFile, "x.log");
+    EXPECT_EQ(settings.iniFile, "x.ini");
+    EXPECT_EQ(settings.vendor, "V");
+    EXPECT_EQ(settings.app, "FromInclude");
+    EXPECT_EQ(settings.outputOptions, 3);
+    EXPECT_EQ(settings.title, "Morvex");
+    EXPECT_EQ(settings.findGUIPage("Never"), nullptr);
+    const std::vector<std::string> lines = log.take();
+    EXPECT_FALSE(contains(lines, kEvent + "opening(table.csv)"));
+    EXPECT_FALSE(contains(lines, "ERROR bad syntax (foo=1)"));
+    // The key filter ignores letter case; the statement itself is read as written.
+    EXPECT_TRUE(contains(lines, "ERROR bad syntax (  LOGFILE=y.log)"));
+    EXPECT_FALSE(dir.read("settings.sqs").size());
+}
+
+TEST_F(DescriptionReaderTest, PagesAreSelectedByName) {
+    struct Case {
+        const char* line;
+        FixedPage page;
+    };
+    const Case cases[] = {{"GUI=home", kPageHome},   {"GUI=HOME", kPageHome},         {"GUI=Logik", kPageLogic},
+                          {"GUI=logic", kPageLogic}, {"GUI=Oszilloskop", kPageOscilloscope}, {"GUI=BUS", kPageBus}};
+    for (const Case& c : cases) {
+        settings.currentPage = nullptr;
+        EXPECT_TRUE(reader.interpretLine(c.line, "f", 1)) << c.line;
+        EXPECT_EQ(settings.currentPage, &settings.page(c.page)) << c.line;
+    }
+    EXPECT_TRUE(reader.interpretLine("GUI=Extra", "f", 1));
+    PageDescription* extra = settings.currentPage;
+    EXPECT_TRUE(reader.interpretLine("GUI=Home", "f", 2));
+    EXPECT_TRUE(reader.interpretLine("GUI=extra", "f", 3));
+    EXPECT_EQ(settings.currentPage, extra);
+    EXPECT_TRUE(reader.interpretLine("GUI=Extra", "f", 4));
+    EXPECT_EQ(settings.describedPages().size(), 1u);
+    EXPECT_EQ(std::count(settings.definedPageOrder.begin(), settings.definedPageOrder.end(), "Extra"), 1);
+
+    log.take();
+    EXPECT_FALSE(reader.interpretLine("GUI=", "f", 5));
+    EXPECT_EQ(settings.currentPage, nullptr);
+    EXPECT_FALSE(reader.interpretLine("GUIitem=staticText label=x", "f", 6));  // no page: bad syntax
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"ERROR bad syntax (GUI=)",
+                                                   "ERROR bad syntax (GUIitem=staticText label=x)"}));
+}
+
+TEST_F(DescriptionReaderTest, ConditionedPagesGetNumberedNamesAndAnExpression) {
+    ASSERT_TRUE(reader.interpretLine("GUI=Home condition=\"x>1\"", "f", 1));
+    ASSERT_TRUE(reader.interpretLine("GUI=Home condition='y==2'", "f", 2));
+    ASSERT_TRUE(reader.interpretLine("GUI=Status  condition=z", "f", 3));
+    ASSERT_EQ(settings.describedPages().size(), 3u);
+    const DescribedPage& first = *settings.describedPages()[0];
+    EXPECT_EQ(first.name(), "condition1-Home");
+    EXPECT_EQ(first.conditionText, "x>1");
+    EXPECT_FALSE(first.conditionEvaluated);
+    EXPECT_EQ(expressions.getItemInfo(first.conditionIndex).texts.at(0), "page condition condition1-Home");
+    EXPECT_EQ(settings.currentPage, &settings.describedPages()[2]->description);
+    EXPECT_EQ(settings.describedPages()[1]->name(), "condition2-Home");
+    EXPECT_EQ(settings.describedPages()[1]->conditionText, "y==2");
+    EXPECT_EQ(settings.describedPages()[2]->name(), "condition3-Status");
+    EXPECT_EQ(settings.definedPageOrder,
+              (std::vector<std::string>{"condition1-Home", "condition2-Home", "condition3-Status"}));
+}
+
+TEST_F(DescriptionReaderTest, LooksFontsAndItems) {
+    EXPECT_TRUE(reader.interpretLine("GUIpara=button colourBack=RGB(1,2,3)", "looks.txt", 7));
+    EXPECT_EQ(settings.looks[kLookButton].colourBack, Colour::rgb(1, 2, 3));
+    EXPECT_NE(settings.looks[kLookButtonColour].colourBack, Colour::rgb(1, 2, 3));
+    EXPECT_NE(settings.looks[kLookButtonBackground].colourBack, Colour::rgb(1, 2, 3));
+    EXPECT_EQ(settings.looks[kLookButton].sourceFile, "looks.txt");
+    EXPECT_EQ(settings.looks[kLookButton].sourceLine, 7);
+    EXPECT_TRUE(reader.interpretLine("GUIpara=feedback fontHeight=9", "looks.txt", 8));
+    EXPECT_EQ(settings.page(kPageFeedback).look.font.height, 9);
+    log.take();
+    EXPECT_FALSE(reader.interpretLine("GUIpara=buttons colourBack=RGB(1,2,3)", "looks.txt", 9));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"ERROR bad syntax (GUIpara=buttons colourBack=RGB(1,2,3))"}));
+
+    EXPECT_TRUE(reader.interpretLine("GUI=Motor", "f", 1));
+    EXPECT_TRUE(reader.interpretLine("GUIfont=fontHeight=13", "f", 2));
+    PageDescription& page = *settings.currentPage;
+    EXPECT_EQ(page.look.font.height, 13);
+    EXPECT_TRUE(reader.interpretLine("GUIitem=notebook colourBack=RGB(1,2,3)", "f", 3));
+    EXPECT_TRUE(page.elements.empty());
+    EXPECT_TRUE(reader.interpretLine("GUIitem=notebook image=motor-tab", "f", 4));
+    EXPECT_TRUE(reader.interpretLine("GUIitem=background", "f", 5));
+    EXPECT_TRUE(reader.interpretLine("GUIitem=background image=motor-page", "f", 6));
+    EXPECT_EQ(page.notebookImage, "motor-tab");
+    EXPECT_EQ(page.backgroundImage, "motor-page");
+    ASSERT_EQ(page.elements.size(), 2u);  // the second background line found the first element
+    EXPECT_EQ(page.elements[0]->kind, kKindNotebook);
+    EXPECT_EQ(page.elements[1]->kind, kKindBackground);
+
+    // A static text with an empty label is the prototype of the following static texts.
+    EXPECT_TRUE(reader.interpretLine("GUIitem=staticText label= colourText=RGB(9,9,9)", "f", 7));
+    EXPECT_TRUE(reader.interpretLine("GUIitem=staticText label=Torque pos=1,2", "f", 8));
+    EXPECT_EQ(page.elements.back()->colourText, Colour::rgb(9, 9, 9));
+    EXPECT_TRUE(reader.interpretLine("GUIitem=staticText label= ", "f", 9));  // a plain prototype again
+    EXPECT_TRUE(reader.interpretLine("GUIitem=staticText label=Current", "f", 10));
+    EXPECT_NE(page.elements.back()->colourText, Colour::rgb(9, 9, 9));
+
+    EXPECT_TRUE(reader.interpretLine("GUIitem=bitList title=Out regid=0xd9 from=0 to=7", "f", 11));
+    EXPECT_EQ(page.elements.back()->kind, kKindBitList);
+    EXPECT_EQ(page.bitListTexts, (std::vector<std::string>{"title=Out regid=0xd9 from=0 to=7"}));
+}
+
+TEST_F(DescriptionReaderTest, ListsVariablesAndTranslations) {
+    EXPECT_TRUE(reader.interpretLine("units=rpm text=rpm fromRaw=x*60 toRaw=x/60", "f", 1));
+    EXPECT_TRUE(reader.interpretLine("regid=0x30 name=\"Speed\" type=RO units=rpm", "f", 2));
+    EXPECT_TRUE(reader.interpretLine("sharedDropDown=regid=0x31 name=\"A\"", "f", 3));
+    EXPECT_TRUE(reader.interpretLine("extraOsciDropDown=regid=0x32 name=\"B\"", "f", 4));
+    EXPECT_TRUE(reader.interpretLine("extraTrackDropDown=regid=0x33 name=\"C\"", "f", 5));
+    EXPECT_EQ(settings.units.size(), 1u);
+    ASSERT_EQ(settings.regList.definitions().size(), 1u);
+    EXPECT_EQ(settings.regList.definitions()[0].name, "Speed");
+    EXPECT_EQ(settings.sharedDropDownList.definitions().at(0).name, "A");
+    EXPECT_EQ(settings.extraOsciDropDownList.definitions().at(0).name, "B");
+    EXPECT_EQ(settings.extraTrackDropDownList.definitions().at(0).name, "C");
+
+    EXPECT_TRUE(reader.interpretLine("variable=beltLength=2500", "f", 6));
+    EXPECT_TRUE(reader.interpretLine("variable=beltHalf=beltLength/2", "f", 7));
+    int32_t half = 0;
+    expressions.getNumber("beltHalf", half);
+    EXPECT_EQ(half, 1250);
+
+    log.take();
+    EXPECT_TRUE(reader.interpretLine("translation=Speed=Drehzahl", "f", 8));
+    EXPECT_TRUE(reader.interpretLine("translation=\"Set = point\"=Sollwert", "f", 9));
+    EXPECT_TRUE(reader.interpretLine("translation=Speed=Geschwindigkeit", "f", 10));
+    EXPECT_TRUE(reader.interpretLine("translation=a=b=c", "f", 11));
+    EXPECT_TRUE(reader.interpretLine("translation=lonely", "f", 12));
+    EXPECT_EQ(settings.translations,
+              (std::map<std::string, std::string>{{"Speed", "Geschwindigkeit"}, {"Set = point", "Sollwert"}}));
+    EXPECT_TRUE(log.take().empty());
+
+    EXPECT_FALSE(reader.interpretLine("foo=1", "f", 13));
+    EXPECT_TRUE(reader.interpretLine("", "f", 14));
+    EXPECT_TRUE(reader.interpretLine("//GUI=x", "f", 15));
+    EXPECT_TRUE(reader.interpretLine("title=A app=B", "f", 16));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"ERROR bad syntax (foo=1)"}));
+    EXPECT_EQ(settings.title, "A app=B");
+    EXPECT_EQ(settings.app, "B");
+}
+
+TEST_F(DescriptionReaderTest, BuiltInLinesDescribeTheFeedbackPage) {
+    reader.interpretBuiltInLines();
+    EXPECT_EQ(settings.currentPage, &home());
+    EXPECT_TRUE(settings.definedPageOrder.empty());
+    EXPECT_TRUE(home().elements.empty());
+    const PageDescription& feedback = settings.page(kPageFeedback);
+    ASSERT_EQ(feedback.bitListTexts.size(), 3u);
+    EXPECT_TRUE(feedback.bitListTexts[0].starts_with("title=In-Out regid="));
+    EXPECT_TRUE(feedback.bitListTexts[2].ends_with("from=16 to=31 ledOn=led_orange ledOff=led_grey"));
+}
+
+TEST_F(DescriptionReaderTest, FontDefaultsAreAppliedOnTheFirstReadOnly) {
+    dir.write("a.txt", "printFont=fontHeight=9\n");
+    dir.write("b.txt", "title=x\n");
+    ASSERT_TRUE(readFull("a.txt"));
+    EXPECT_EQ(settings.printFont.font.height, 9);
+    EXPECT_EQ(settings.dialogScript.font.height, 14);
+    ASSERT_TRUE(readFull("b.txt"));
+    EXPECT_EQ(settings.printFont.font.height, 9);
+}
+
+// ---- scrambled twins ----
+
+class TwinTest : public DescriptionReaderTest {
+protected:
+    void writeSettings() {
+        dir.write("settings.txt",
+                  "title=\"Twin\ttest\"\n"  // the tab comes back as a blank
+                  "include=regs.txt\n"
+                  "GUI=Table\n"
+                  "include=t.csv\n"
+                  "squashMode=1 // write the twin\n"
+                  "label=\xf5\n");
+        dir.write("regs.txt", "units=rpm text=rpm\nregid=0x30 name=\"Speed\" units=rpm\n");
+        dir.write("t.csv", "sep=,\nlabel,pos\nBelt // no comment here,\"10,20\"\n");
+    }
+    // A fresh store and reader, as at the next start.
+    struct Fresh {
+        MorvexSettings settings;
+        ExpressionItemList expressions;
+        DescriptionReader reader{settings, expressions};
+    };
+};
+
+TEST_F(TwinTest, TheFullReadWritesTheTwinThatIsReadWhenTheFileIsMissing) {
+    writeSettings();
+    ASSERT_TRUE(readFull("settings.txt"));
+    ASSERT_FALSE(dir.read("settings.sqs").empty());
+    const std::string twin = dir.read("settings.sqs");
+    EXPECT_EQ(twin.find("Speed"), std::string::npos);
+
+    std::remove(dir.file("settings.txt").c_str());
+    Fresh next;
+    ASSERT_TRUE(next.reader.interpretFile(dir.file("settings.txt"), {}, true));
+    EXPECT_EQ(next.settings.title, "Twin test");
+    EXPECT_EQ(next.settings.squashMode, 1);
+    EXPECT_EQ(next.settings.units.size(), 1u);
+    ASSERT_EQ(next.settings.regList.definitions().size(), 1u);
+    const PageDescription& page = next.settings.findGUIPage("Table")->description;
+    ASSERT_EQ(page.elements.size(), 1u);
+    EXPECT_EQ(page.elements[0]->label, "Belt // no comment here");
+    EXPECT_EQ(page.elements[0]->geometry.x, 10);
+    EXPECT_EQ(page.elements[0]->geometry.y, 20);
+    EXPECT_TRUE(contains(log.take(), "ERROR bad syntax (label=?)"));
+    // Reading from the twin writes no new one.
+    EXPECT_EQ(dir.read("settings.sqs"), twin);
+
+    // The pre-read finds its keys in the twin too.
+    Fresh pre;
+    ASSERT_TRUE(pre.reader.interpretFile(dir.file("settings.txt"), {"title="}, false));
+    EXPECT_EQ(pre.settings.title, "Twin test");
+}
+
+TEST_F(TwinTest, AChangedTwinIsRefused) {
+    writeSettings();
+    ASSERT_TRUE(readFull("settings.txt"));
+    std::remove(dir.file("settings.txt").c_str());
+    std::string twin = dir.read("settings.sqs");
+    const size_t second = twin.find('\n') + 2;
+    twin[second] = char(twin[second] + 1);
+    dir.write("settings.sqs", twin);
+    Fresh next;
+    EXPECT_FALSE(next.reader.interpretFile(dir.file("settings.txt"), {}, true));
+    EXPECT_EQ(next.settings.title, "Morvex");
+}
+
+TEST_F(TwinTest, OnlyAFullReadWithSquashModeWritesATwin) {
+    dir.write("settings.txt", "squashMode=1\ntitle=x\n");
+    ASSERT_TRUE(reader.interpretFile(dir.file("settings.txt"), {"squashMode="}, false));
+    EXPECT_TRUE(dir.read("settings.sqs").empty());
+    dir.write("plain.txt", "title=x\n");
+    Fresh other;
+    ASSERT_TRUE(other.reader.interpretFile(dir.file("plain.txt"), {}, true));
+    EXPECT_TRUE(dir.read("plain.sqs").empty());
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Reads the shipped example configuration (examples/settings.txt with its include file and
+// CSV table) end to end, the way start-up does: the pre-read, then the full read.
+#include "settings/DescriptionReader.h"
+
+#include "core/ExpressionItemList.h"
+#include "core/TranslateString.h"
+#include "core/UiTextSettings.h"
+#include "settings/MorvexSettings.h"
+#include "settings/SettingsUiTexts.h"
+#include "tests/settings/LogLines.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+std::string examplesFolder() {
+    // MORVEX_TEST_DATA is <project>/tests/data (the folder need not exist).
+    const char* data = std::getenv("MORVEX_TEST_DATA");
+    std::string project = data ? data : "tests/data";
+    project.erase(project.size() - std::string("/tests/data").size());
+    return project + "/examples";
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(ExampleConfiguration, ReadsEndToEnd) {
+    LogLines log;
+    MorvexSettings settings;
+    ExpressionItemList expressions;
+    DescriptionReader reader(settings, expressions);
+    reader.interpretBuiltInLines();
+    const std::string main = examplesFolder() + "/settings.txt";
+
+    ASSERT_TRUE(reader.interpretFile(main, {"iniFile=", "logFile=", "vendor=", "app=", "outputOptions="}, false));
+    EXPECT_EQ(settings.logFile, "morvex.log");
+    EXPECT_EQ(settings.iniFile, "morvex.ini");
+    EXPECT_EQ(settings.vendor, "Example Automation");
+    EXPECT_EQ(settings.title, "Morvex");  // not a pre-read key
+    EXPECT_TRUE(settings.regList.definitions().empty());
+    std::vector<std::string> lines = log.take();
+    EXPECT_TRUE(contains(lines, "INFO  getLine: logFile=morvex.log"));
+    EXPECT_TRUE(contains(lines, "      - - - - - - - - - - - - - - - - - - opening(drive/registers.txt)"));
+    EXPECT_FALSE(contains(lines, "      - - - - - - - - - - - - - - - - - - opening(pages/conveyor-io.csv)"));
+
+    ASSERT_TRUE(reader.interpretFile(main, {}, true));
+    lines = log.take();
+    for (const std::string& line : lines) {
+        EXPECT_FALSE(line.starts_with("ERROR") || line.starts_with("WARN")) << line;
+    }
+    const std::string prefix = "      - - - - - - - - - - - - - - - - - - ";
+    const std::string folder = examplesFolder() + "/";
+    for (const std::string& expected : {
+             prefix + "opening(drive/registers.txt)",
+             prefix + "closing(" + folder + "drive/registers.txt)",
+             prefix + "returning to(" + main + ")",
+             prefix + "opening(pages/conveyor-io.csv)",
+             prefix + "closing(" + folder + "pages/conveyor-io.csv)",
+             prefix + "closing(" + main + ")",
+             std::string("INFO  getLine: regid=0x50 name=\"Belt position\" is32Bit=1 type=RW units=mm firmware=100-999"),
+         }) {
+        EXPECT_TRUE(contains(lines, expected)) << expected;
+    }
+
+    EXPECT_EQ(settings.title, "Morvex - conveyor axis X1");
+    EXPECT_EQ(settings.popupLevel, 3);
+    EXPECT_EQ(settings.comWaitCommand, 20);
+    EXPECT_EQ(settings.mainWindowPos, (IntPair{40, 40}));
+    EXPECT_EQ(settings.mainWindowSize, (IntPair{1200, 750}));  // the position wins on its line
+    EXPECT_EQ(settings.printRegistersPerPage, 60);
+    EXPECT_EQ(settings.softwareVersion, 30300);
+    EXPECT_EQ(settings.units.size(), 3u);
+    EXPECT_EQ(settings.regList.definitions().size(), 6u);
+    EXPECT_EQ(settings.sharedDropDownList.definitions().size(), 1u);
+    EXPECT_EQ(settings.extraOsciDropDownList.definitions().size(), 1u);
+    EXPECT_EQ(settings.extraTrackDropDownList.definitions().size(), 1u);
+    EXPECT_EQ(settings.translations.at("Actual current"), "Ist-Strom");
+    EXPECT_EQ(settings.definedPageOrder, (std::vector<std::string>{"Conveyor", "condition1-Service"}));
+
+    int32_t beltLength = 0;
+    double rampTime = 0;
+    expressions.getNumber("beltLength", beltLength);
+    expressions.getDouble("rampTime", rampTime);
+    EXPECT_EQ(beltLength, 2500);
+    EXPECT_DOUBLE_EQ(rampTime, 0.8);
+
+    DescribedPage* conveyor = settings.findGUIPage("Conveyor");
+    ASSERT_NE(conveyor, nullptr);
+    const PageDescription& page = conveyor->description;
+    EXPECT_EQ(page.backgroundImage, "conveyor-page");
+    EXPECT_EQ(page.look.font.height, 12);
+    ASSERT_EQ(page.bitListTexts.size(), 1u);
+    // 1 background, 5 static texts and fields, 1 bit list, 4 table rows (the comment row is none).
+    ASSERT_EQ(page.elements.size(), 11u);
+    const MorvexSettingsGUIElement& caption = *page.elements[2];
+    EXPECT_EQ(caption.label, "Belt speed");
+    EXPECT_EQ(caption.colourText, Colour::rgb(0, 0, 120));  // from the prototype line before it
+    EXPECT_EQ(caption.sourceLine, 56);  // counted on after the include above it
+    EXPECT_EQ(caption.sourceFile, main);
+    const MorvexSettingsGUIElement& row = *page.elements[8];
+    EXPECT_TRUE(row.fromCSV);
+    EXPECT_EQ(row.kind, kKindInfoBinary);
+    EXPECT_EQ(row.label, "Drive enable");
+    EXPECT_EQ(row.tooltip, "Enable input of the drive");
+    EXPECT_EQ(row.geometry.x, 20);
+    EXPECT_EQ(row.geometry.y, 155);
+    EXPECT_EQ(row.sourceLine, 4);
+    EXPECT_EQ(row.sourceFile, folder + "pages/conveyor-io.csv");
+    EXPECT_EQ(page.elements[10]->label, "Belt position");
+
+    DescribedPage* service = settings.findGUIPage("condition1-Service");
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->conditionText, "serviceMode==1");
+    EXPECT_EQ(expressions.getItemInfo(service->conditionIndex).texts.at(0), "page condition condition1-Service");
+
+    // Texts of the user interface come from the table now ("translateStringMode=2").
+    useSettingsForUiTexts(settings);
+    EXPECT_EQ(TranslateString("Conveyor"), "Foerderband");
+    setUiTextSettings(nullptr);
+}
+
+}  // namespace
