@@ -30,13 +30,13 @@ bool Expression::set(const char* text) {
 }
 
 double Expression::evaluateDouble() {
-    if (!parser_.run(variables_, result_, linked_)) takeErrorMessage("Expression::evaluateDouble", true);
-    return result_.toDouble();
+    if (!parser_.run(variables_, linked_)) takeErrorMessage("Expression::evaluateDouble", true);
+    return parser_.resultDouble();
 }
 
 int32_t Expression::evaluateNumber() {
-    if (!parser_.run(variables_, result_, linked_)) takeErrorMessage("Expression::evaluateNumber", true);
-    return result_.toNumber();
+    if (!parser_.run(variables_, linked_)) takeErrorMessage("Expression::evaluateNumber", true);
+    return parser_.resultNumber();
 }
 
 bool Expression::takeErrorMessage(const char* fallback) { return takeErrorMessage(fallback, false); }

@@ -34,8 +34,8 @@ public:
     bool takeErrorMessage(const char* fallback);
     // The first error since the last set; none when there was none.
     const char* message() const { return message_; }
-    const std::string& resultText() const { return result_.text(); }
-    const wzstring& result() const { return result_; }
+    const std::string& resultText() const { return parser_.result().text(); }
+    const wzstring& result() const { return parser_.result(); }
 
     int32_t variableCount() const { return int32_t(variables_.size()); }
     bool getVariableAt(int32_t index, std::string& name, std::string& value);
@@ -70,6 +70,5 @@ private:
     wzparser parser_;
     wzvariablelist variables_;
     wzvariablelist* linked_ = nullptr;
-    wzstring result_;
     const char* message_ = nullptr;
 };

@@ -17,9 +17,19 @@ enum Code : int16_t {
     kAsin = 66, kAcos = 67, kAtan = 68, kAbs = 69, kPow = 70,
 };
 
+// The steps of an evaluation program, dense so that one jump table dispatches them.
+enum Op : uint8_t {
+    opOperand, opUnset,
+    opOr, opAnd, opBitOr, opBitXor, opBitAnd, opEqual, opNotEqual, opShiftLeft, opLessEqual, opLess,
+    opShiftRight, opGreaterEqual, opGreater, opPlus, opMinus, opTimes, opDivide, opRemainder,
+    opNot, opBitNot, opOpen, opClose,
+    opSum, opMin, opMax, opSin, opCos, opTan, opAsin, opAcos, opAtan, opAbs, opPow,
+};
+
 struct OperatorRow {
     const char* text;
     uint8_t length;
+    Op op;
     int16_t code;
     int8_t precedence;
     int8_t minimum;
@@ -29,39 +39,39 @@ struct OperatorRow {
 
 // Matched in this order: two-character operators before their one-character prefixes.
 constexpr OperatorRow kOperators[] = {
-    {"||", 2, kOr, 10, 2, 2, false},
-    {"&&", 2, kAnd, 12, 2, 2, false},
-    {"|", 1, kBitOr, 14, 2, 2, false},
-    {"^", 1, kBitXor, 16, 2, 2, false},
-    {"&", 1, kBitAnd, 18, 2, 2, false},
-    {"==", 2, kEqual, 20, 2, 2, false},
-    {"!=", 2, kNotEqual, 21, 2, 2, false},
-    {"<<", 2, kShiftLeft, 24, 2, 2, false},
-    {"<=", 2, kLessEqual, 23, 2, 2, false},
-    {"<", 1, kLess, 22, 2, 2, false},
-    {">>", 2, kShiftRight, 24, 2, 2, false},
-    {">=", 2, kGreaterEqual, 23, 2, 2, false},
-    {">", 1, kGreater, 22, 2, 2, false},
-    {"+", 1, kPlus, 30, 2, 2, false},
-    {"-", 1, kMinus, 30, 2, 2, false},
-    {"*", 1, kTimes, 40, 2, 2, false},
-    {"/", 1, kDivide, 40, 2, 2, false},
-    {"%", 1, kRemainder, 40, 2, 2, false},
-    {"!", 1, kNot, 48, 1, 1, false},
-    {"~", 1, kBitNot, 48, 1, 1, false},
-    {"(", 1, kOpen, 100, 1, 1, false},
-    {")", 1, kClose, 100, 0, 0, false},
-    {"SUM", 3, kSum, 50, 1, -1, true},
-    {"MIN", 3, kMin, 50, 1, -1, true},
-    {"MAX", 3, kMax, 50, 1, -1, true},
-    {"SIN", 3, kSin, 50, 1, 1, true},
-    {"COS", 3, kCos, 50, 1, 1, true},
-    {"TAN", 3, kTan, 50, 1, 1, true},
-    {"ASIN", 4, kAsin, 50, 1, 1, true},
-    {"ACOS", 4, kAcos, 50, 1, 1, true},
-    {"ATAN", 4, kAtan, 50, 1, 1, true},
-    {"ABS", 3, kAbs, 50, 1, 1, true},
-    {"POW", 3, kPow, 50, 2, 2, true},
+    {"||", 2, opOr, kOr, 10, 2, 2, false},
+    {"&&", 2, opAnd, kAnd, 12, 2, 2, false},
+    {"|", 1, opBitOr, kBitOr, 14, 2, 2, false},
+    {"^", 1, opBitXor, kBitXor, 16, 2, 2, false},
+    {"&", 1, opBitAnd, kBitAnd, 18, 2, 2, false},
+    {"==", 2, opEqual, kEqual, 20, 2, 2, false},
+    {"!=", 2, opNotEqual, kNotEqual, 21, 2, 2, false},
+    {"<<", 2, opShiftLeft, kShiftLeft, 24, 2, 2, false},
+    {"<=", 2, opLessEqual, kLessEqual, 23, 2, 2, false},
+    {"<", 1, opLess, kLess, 22, 2, 2, false},
+    {">>", 2, opShiftRight, kShiftRight, 24, 2, 2, false},
+    {">=", 2, opGreaterEqual, kGreaterEqual, 23, 2, 2, false},
+    {">", 1, opGreater, kGreater, 22, 2, 2, false},
+    {"+", 1, opPlus, kPlus, 30, 2, 2, false},
+    {"-", 1, opMinus, kMinus, 30, 2, 2, false},
+    {"*", 1, opTimes, kTimes, 40, 2, 2, false},
+    {"/", 1, opDivide, kDivide, 40, 2, 2, false},
+    {"%", 1, opRemainder, kRemainder, 40, 2, 2, false},
+    {"!", 1, opNot, kNot, 48, 1, 1, false},
+    {"~", 1, opBitNot, kBitNot, 48, 1, 1, false},
+    {"(", 1, opOpen, kOpen, 100, 1, 1, false},
+    {")", 1, opClose, kClose, 100, 0, 0, false},
+    {"SUM", 3, opSum, kSum, 50, 1, -1, true},
+    {"MIN", 3, opMin, kMin, 50, 1, -1, true},
+    {"MAX", 3, opMax, kMax, 50, 1, -1, true},
+    {"SIN", 3, opSin, kSin, 50, 1, 1, true},
+    {"COS", 3, opCos, kCos, 50, 1, 1, true},
+    {"TAN", 3, opTan, kTan, 50, 1, 1, true},
+    {"ASIN", 4, opAsin, kAsin, 50, 1, 1, true},
+    {"ACOS", 4, opAcos, kAcos, 50, 1, 1, true},
+    {"ATAN", 4, opAtan, kAtan, 50, 1, 1, true},
+    {"ABS", 3, opAbs, kAbs, 50, 1, 1, true},
+    {"POW", 3, opPow, kPow, 50, 2, 2, true},
 };
 constexpr const OperatorRow* kOpenRow = &kOperators[20];
 
@@ -84,100 +94,65 @@ const OperatorRow* matchOperator(const char* p) {
     return nullptr;
 }
 
-bool isNumeric(const wzstring& v) { return v.isNumber() || v.isDouble(); }
-// "+" and the comparisons work on texts when an operand is neither an int nor a double.
-bool isTextMode(const wzstring& left, const wzstring& right) { return !isNumeric(left) || !isNumeric(right); }
 
-int compare(const wzstring& left, const wzstring& right) {
-    if (isTextMode(left, right)) {
-        int c = left.unquotedText().compare(right.unquotedText());  // unsigned bytes
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    double l = left.toDouble(), r = right.toDouble();
-    return l < r ? -1 : (l > r ? 1 : 0);
+using Entry = wzparser::Entry;
+
+
+// Compares as numbers, or as texts (unsigned bytes) in text mode; `scratch` holds the text
+// of a computed number (at most one operand is one in text mode).
+inline int compare(const Entry& left, const Entry& right, wzstring& scratch) {
+    double l, r;
+    if (left.numericValue(l) && right.numericValue(r)) return l < r ? -1 : (l > r ? 1 : 0);
+    int c = left.stored(scratch).unquotedText().compare(right.stored(scratch).unquotedText());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-void evaluateBinary(int code, const wzstring& left, const wzstring& right, wzstring& out) {
-    switch (code) {
-    case kPlus:
-        if (isTextMode(left, right))
-            out.setConcatenation(left.unquotedText(), right.unquotedText());
-        else
-            out.setDouble(left.toDouble() + right.toDouble());
-        return;
-    case kMinus: out.setDouble(left.toDouble() - right.toDouble()); return;
-    case kTimes: out.setDouble(left.toDouble() * right.toDouble()); return;
-    case kDivide: {
-        // Division never fails: divisors closer to 0 than 1e-8 count as 1e-8.
-        double divisor = right.toDouble();
-        if (std::fabs(divisor) < 1e-8) divisor = divisor < 0 ? -1e-8 : 1e-8;
-        out.setDouble(left.toDouble() / divisor);
-        return;
-    }
-    case kRemainder: {
-        int32_t divisor = right.toNumber();
-        // x % -1 is 0 for every x; computing it would overflow for the most negative int.
-        out.setNumber(divisor == 0 || divisor == -1 ? 0 : left.toNumber() % divisor);
-        return;
-    }
-    case kBitAnd: out.setNumber(left.toNumber() & right.toNumber()); return;
-    case kBitOr: out.setNumber(left.toNumber() | right.toNumber()); return;
-    case kBitXor: out.setNumber(left.toNumber() ^ right.toNumber()); return;
-    case kShiftLeft: out.setNumber(int32_t(uint32_t(left.toNumber()) << (right.toNumber() & 31))); return;
-    case kShiftRight: out.setNumber(left.toNumber() >> (right.toNumber() & 31)); return;
-    case kAnd: out.setNumber(left.toDouble() != 0 && right.toDouble() != 0); return;
-    case kOr: out.setNumber(left.toDouble() != 0 || right.toDouble() != 0); return;
-    case kEqual: out.setNumber(compare(left, right) == 0); return;
-    case kNotEqual: out.setNumber(compare(left, right) != 0); return;
-    case kLess: out.setNumber(compare(left, right) < 0); return;
-    case kLessEqual: out.setNumber(compare(left, right) <= 0); return;
-    case kGreater: out.setNumber(compare(left, right) > 0); return;
-    case kGreaterEqual: out.setNumber(compare(left, right) >= 0); return;
-    }
-}
+// The arguments as the value stack holds them: the first argument as written is the last.
+class Arguments {
+public:
+    Arguments(const Entry* base, size_t count) : base_(base), count_(count) {}
+    const Entry& operator[](size_t i) const { return base_[count_ - 1 - i]; }
 
-void evaluateUnary(int code, const wzstring& operand, wzstring& out) {
-    if (code == kNot)
-        out.setNumber(operand.toDouble() == 0);
-    else
-        out.setNumber(~operand.toNumber());
-}
+private:
+    const Entry* base_;
+    size_t count_;
+};
 
-// args[0] is the first argument as written.
-void evaluateFunction(int code, const wzstring* const* args, int32_t count, wzstring& out) {
-    switch (code) {
-    case kSum: {
+inline void evaluateFunction(Op op, const Arguments& args, size_t count, Entry& out) {
+    switch (op) {
+    case opSum: {
         double sum = 0;
-        for (int32_t i = 0; i < count; ++i) sum += args[i]->toDouble();
+        for (size_t i = 0; i < count; ++i) sum += args[i].toDouble();
         out.setDouble(sum);
         return;
     }
-    case kMin:
-    case kMax: {
+    case opMin:
+    case opMax: {
         // A later argument replaces the kept one only when strictly beyond it.
-        double kept = args[0]->toDouble();
-        for (int32_t i = 1; i < count; ++i) {
-            double v = args[i]->toDouble();
-            if (code == kMin ? v < kept : v > kept) kept = v;
+        double kept = args[0].toDouble();
+        for (size_t i = 1; i < count; ++i) {
+            double v = args[i].toDouble();
+            if (op == opMin ? v < kept : v > kept) kept = v;
         }
         out.setDouble(kept);
         return;
     }
-    case kSin: out.setDouble(std::sin(args[0]->toDouble())); return;
-    case kCos: out.setDouble(std::cos(args[0]->toDouble())); return;
-    case kTan: out.setDouble(std::tan(args[0]->toDouble())); return;
-    case kAsin: out.setDouble(std::asin(args[0]->toDouble())); return;
-    case kAcos: out.setDouble(std::acos(args[0]->toDouble())); return;
-    case kAtan: out.setDouble(std::atan(args[0]->toDouble())); return;
-    case kAbs:
-        if (args[0]->isNumber()) {
-            int32_t n = args[0]->toNumber();
+    case opSin: out.setDouble(std::sin(args[0].toDouble())); return;
+    case opCos: out.setDouble(std::cos(args[0].toDouble())); return;
+    case opTan: out.setDouble(std::tan(args[0].toDouble())); return;
+    case opAsin: out.setDouble(std::asin(args[0].toDouble())); return;
+    case opAcos: out.setDouble(std::acos(args[0].toDouble())); return;
+    case opAtan: out.setDouble(std::atan(args[0].toDouble())); return;
+    case opAbs:
+        if (args[0].classifiesAsInt()) {
+            int32_t n = args[0].toNumber();
             out.setNumber(n < 0 ? int32_t(0u - uint32_t(n)) : n);  // the most negative int stays
         } else {
-            out.setDouble(std::fabs(args[0]->toDouble()));
+            out.setDouble(std::fabs(args[0].toDouble()));
         }
         return;
-    case kPow: out.setDouble(std::pow(args[0]->toDouble(), args[1]->toDouble())); return;
+    case opPow: out.setDouble(std::pow(args[0].toDouble(), args[1].toDouble())); return;
+    default: return;
     }
 }
 
@@ -328,12 +303,12 @@ int32_t wzparser::TreeBuilder::compileValue(int32_t node, size_t& cursor, int de
     if (depth > kMaxDepth) return kOutOfMemory;
     // Nothing left to read: the value stays untouched (a value never set).
     if (cursor == 0) {
-        program.push_back(Instruction{Instruction::Unset, 0, 0});
+        program.push_back(Instruction{opUnset, 0, -1, -1});
         return kNoError;
     }
     const Element element = nodes_[node].output[--cursor];
     if (!element.row) {
-        program.push_back(Instruction{Instruction::Operand, 0, element.operand});
+        program.push_back(Instruction{opOperand, element.operand, -1, -1});
         return kNoError;
     }
     const OperatorRow& row = *element.row;
@@ -356,19 +331,29 @@ int32_t wzparser::TreeBuilder::compileValue(int32_t node, size_t& cursor, int de
         for (size_t i = 0; i < count; ++i) {
             if (int32_t error = compileValue(group.child, groupCursor, depth + 1, program)) return error;
         }
-        program.push_back(Instruction{Instruction::Function, row.code, int32_t(count)});
+        program.push_back(Instruction{row.op, int32_t(count), -1, -1});
         return kNoError;
     }
     if (row.minimum == 2) {
         if (cursor < 2) return kNotEnoughParameters;
-        if (int32_t error = compileValue(node, cursor, depth + 1, program)) return error;  // right
-        if (int32_t error = compileValue(node, cursor, depth + 1, program)) return error;  // left
-        program.push_back(Instruction{Instruction::Binary, row.code, 0});
+        // An operand next to the operator is read by the operator step itself instead of
+        // being pushed (reading an operand can neither fail nor change anything).
+        Instruction step{row.op, 0, -1, -1};
+        for (int32_t* side : {&step.right, &step.left}) {
+            const std::vector<Element>& output = nodes_[node].output;
+            if (cursor > 0 && !output[cursor - 1].row) {
+                *side = output[--cursor].operand;
+            } else {
+                if (int32_t error = compileValue(node, cursor, depth + 1, program)) return error;
+                ++step.argument;  // entries taken from the stack
+            }
+        }
+        program.push_back(step);
         return kNoError;
     }
     if (cursor < 1) return kNotEnoughParameters;
     if (int32_t error = compileValue(node, cursor, depth + 1, program)) return error;
-    program.push_back(Instruction{Instruction::Unary, row.code, 0});
+    program.push_back(Instruction{row.op, 1, -1, -1});
     return kNoError;
 }
 
@@ -378,6 +363,7 @@ void wzparser::clearProgram() {
     slots_.clear();
     stack_.clear();
     programError_ = kNoError;
+    result_ = &unsetEntry_;
     operandsBound_ = false;
     ownSeen_ = linkedSeen_ = 0;
     linkedBound_ = nullptr;
@@ -405,14 +391,12 @@ bool wzparser::parse(const char* text) {
     // The value stack never holds more than this many entries.
     size_t depth = 0, deepest = 0;
     for (const Instruction& step : program_) {
-        if (step.kind == Instruction::Operand || step.kind == Instruction::Unset)
-            deepest = std::max(deepest, ++depth);
-        else if (step.kind == Instruction::Binary)
-            --depth;
-        else if (step.kind == Instruction::Function)
-            depth -= size_t(step.argument) - 1;
+        // Operators and functions take `argument` entries from the stack and push one value.
+        depth += 1;
+        if (step.op != opOperand && step.op != opUnset) depth -= size_t(step.argument);
+        deepest = std::max(deepest, depth);
     }
-    stack_.assign(deepest, nullptr);
+    stack_.assign(deepest, Entry{});
     slots_.resize(program_.size());
     return true;
 }
@@ -436,7 +420,7 @@ void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* lin
     linkedSeen_ = linkedVariables ? linkedVariables->size() : 0;
 }
 
-bool wzparser::run(wzvariablelist& ownVariables, wzstring& result, wzvariablelist* linkedVariables) {
+bool wzparser::run(wzvariablelist& ownVariables, wzvariablelist* linkedVariables) {
     error_ = programError_;
     if (error_ != kNoError) return false;
     if (program_.empty()) return true;
@@ -444,45 +428,100 @@ bool wzparser::run(wzvariablelist& ownVariables, wzstring& result, wzvariablelis
         (linkedVariables && linkedVariables->size() != linkedSeen_))
         resolveOperands(ownVariables, linkedVariables);
 
-    const wzstring** stack = stack_.data();
+    Entry* stack = stack_.data();
+    const Instruction* steps = program_.data();
+    const size_t stepCount = program_.size();
+    const Operand* operands = operands_.data();
     size_t top = 0;  // number of entries
-    for (size_t i = 0; i < program_.size(); ++i) {
-        const Instruction& step = program_[i];
-        switch (step.kind) {
-        case Instruction::Operand: stack[top++] = operands_[size_t(step.argument)].value; break;
-        case Instruction::Unset: stack[top++] = &unset_; break;
-        case Instruction::Binary: {
-            // The left operand was pushed last.
-            const wzstring& left = *stack[top - 1];
-            const wzstring& right = *stack[top - 2];
-            evaluateBinary(step.code, left, right, slots_[i]);
-            stack[top - 2] = &slots_[i];
-            --top;
-            break;
-        }
-        case Instruction::Unary:
-            evaluateUnary(step.code, *stack[top - 1], slots_[i]);
-            stack[top - 1] = &slots_[i];
-            break;
-        case Instruction::Function: {
-            // Arguments were pushed last one first: the first argument is on top.
-            const wzstring* args[64];
-            std::vector<const wzstring*> many;
-            const wzstring** argv = args;
-            size_t count = size_t(step.argument);
-            if (count > 64) {
-                many.resize(count);
-                argv = many.data();
+    for (size_t i = 0; i < stepCount; ++i) {
+        const Instruction& step = steps[i];
+        if (step.op < opOr || step.op > opRemainder) {
+            switch (Op(step.op)) {
+            case opOperand: stack[top++].value = operands[step.argument].value; break;
+            case opUnset: stack[top++].value = &unset_; break;
+            case opNot: stack[top - 1].setNumber(stack[top - 1].toDouble() == 0); break;
+            case opBitNot: stack[top - 1].setNumber(~stack[top - 1].toNumber()); break;
+            default: {
+                // A function. Arguments were pushed last one first: the first argument is on
+                // top. The result replaces them; every argument is read before it is written.
+                size_t count = size_t(step.argument);
+                top -= count;
+                evaluateFunction(Op(step.op), Arguments(stack + top, count), count, stack[top]);
+                ++top;
+                break;
             }
-            for (size_t k = 0; k < count; ++k) argv[k] = stack[top - 1 - k];
-            evaluateFunction(step.code, argv, int32_t(count), slots_[i]);
-            top -= count;
-            stack[top++] = &slots_[i];
+            }
+            continue;
+        }
+        // A binary operator: operands from the stack (the left one pushed last) or read in
+        // place; the result replaces what it took from the stack.
+        Entry leftOperand, rightOperand;
+        size_t taken = size_t(step.argument);
+        Entry* left = &leftOperand;
+        if (step.left >= 0)
+            leftOperand.value = operands[step.left].value;
+        else
+            left = &stack[top - 1];
+        Entry* right = &rightOperand;
+        if (step.right >= 0)
+            rightOperand.value = operands[step.right].value;
+        else
+            right = &stack[top - taken];
+        top -= taken;
+        Entry& result = stack[top++];
+        switch (Op(step.op)) {
+        case opPlus: {
+            double l, r;
+            if (left->numericValue(l) && right->numericValue(r)) {
+                result.setDouble(l + r);
+            } else {
+                wzstring& text = slots_[i];
+                text.setConcatenation(left->stored(scratch_).unquotedText(), right->stored(scratch_).unquotedText());
+                result.value = &text;
+            }
             break;
         }
+        case opMinus: result.setDouble(left->toDouble() - right->toDouble()); break;
+        case opTimes: result.setDouble(left->toDouble() * right->toDouble()); break;
+        case opDivide: {
+            // Division never fails: divisors closer to 0 than 1e-8 count as 1e-8.
+            double divisor = right->toDouble();
+            if (std::fabs(divisor) < 1e-8) divisor = divisor < 0 ? -1e-8 : 1e-8;
+            result.setDouble(left->toDouble() / divisor);
+            break;
+        }
+        case opRemainder: {
+            int32_t divisor = right->toNumber();
+            // x % -1 is 0 for every x; computing it would overflow for the most negative int.
+            result.setNumber(divisor == 0 || divisor == -1 ? 0 : left->toNumber() % divisor);
+            break;
+        }
+        case opBitAnd: result.setNumber(left->toNumber() & right->toNumber()); break;
+        case opBitOr: result.setNumber(left->toNumber() | right->toNumber()); break;
+        case opBitXor: result.setNumber(left->toNumber() ^ right->toNumber()); break;
+        case opShiftLeft: result.setNumber(int32_t(uint32_t(left->toNumber()) << (right->toNumber() & 31))); break;
+        case opShiftRight: result.setNumber(left->toNumber() >> (right->toNumber() & 31)); break;
+        case opAnd: result.setNumber(left->toDouble() != 0 && right->toDouble() != 0); break;
+        case opOr: result.setNumber(left->toDouble() != 0 || right->toDouble() != 0); break;
+        case opEqual: result.setNumber(compare(*left, *right, scratch_) == 0); break;
+        case opNotEqual: result.setNumber(compare(*left, *right, scratch_) != 0); break;
+        case opLess: result.setNumber(compare(*left, *right, scratch_) < 0); break;
+        case opLessEqual: result.setNumber(compare(*left, *right, scratch_) <= 0); break;
+        case opGreater: result.setNumber(compare(*left, *right, scratch_) > 0); break;
+        case opGreaterEqual: result.setNumber(compare(*left, *right, scratch_) >= 0); break;
+        default: break;
         }
     }
     // A tree that yields nothing (an empty text, "()") leaves the result untouched.
-    if (stack[0] != &unset_) result = *stack[0];
+    // The stack's first entry is only written again by the next evaluation, which replaces
+    // the result anyway: it serves as the result without a copy.
+    const Entry& last = stack[0];
+    if (last.value && program_.back().op == opOperand) {
+        operandResult_ = *last.value;
+        operandEntry_.value = &operandResult_;
+        result_ = &operandEntry_;
+    } else if (last.value != &unset_) {
+        result_ = &last;
+    }
     return true;
 }

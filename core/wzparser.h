@@ -13,12 +13,18 @@
 #include "core/wzstring.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class wzparser {
 public:
+    wzparser() = default;
+    // The evaluation state points into itself.
+    wzparser(const wzparser&) = delete;
+    wzparser& operator=(const wzparser&) = delete;
+
     // Error codes; wzparserErrorName gives their names.
     enum Error : int32_t {
         kNoError = 0,
@@ -33,17 +39,79 @@ public:
     // error code says why and the program evaluates to nothing.
     bool parse(const char* text);
     // Substitutes the variables (a linked variable overrides an own variable of the same
-    // name) and evaluates into `result`; on failure `result` keeps its value.
-    bool run(wzvariablelist& ownVariables, wzstring& result, wzvariablelist* linkedVariables);
+    // name) and evaluates; on failure the result keeps its value.
+    bool run(wzvariablelist& ownVariables, wzvariablelist* linkedVariables);
+    // The last result: never set before the first evaluation that yields a value.
+    const wzstring& result() const {
+        return result_->value ? *result_->value : result_->stored(resultStore_);
+    }
+    double resultDouble() const { return result_->toDouble(); }
+    int32_t resultNumber() const { return result_->toNumber(); }
 
     int32_t error() const { return error_; }
 
+    // One value on the evaluation stack: a pointer to an operand's value (or to a text result),
+    // or a number computed in this run. Numbers stay numbers: a computed int or double behaves
+    // exactly as the text that setNumber or setDouble would store (an int or a double, never
+    // text), and is only printed when the final result or a text operation needs its text.
+    struct Entry {
+        enum Computed : uint8_t { kInt, kDouble, kDoubleReadBack };
+        const wzstring* value;  // none: a number computed in this run
+        double number;          // a computed number as toDouble reads it back from its text
+        double raw;             // kDoubleReadBack: the computed double (tiny, NaN or infinite)
+        Computed computed;
+
+        void setNumber(int32_t n) {
+            value = nullptr;
+            number = n;
+            computed = kInt;
+        }
+        void setDouble(double d) {
+            value = nullptr;
+            number = d;
+            computed = kDouble;
+            if (!doubleTextReadsBackExactly(d)) {
+                raw = d;
+                number = doubleTextReadBackSlow(d);
+                computed = kDoubleReadBack;
+            }
+        }
+        double rawNumber() const { return computed == kDoubleReadBack ? raw : number; }
+        // An int or a double: `out` becomes toDouble.
+        bool numericValue(double& out) const {
+            if (value) return value->numericValue(out);
+            out = number;
+            return true;
+        }
+        // An int: computed doubles that are integral and within the int range store as ints.
+        bool classifiesAsInt() const {
+            if (value) return value->isNumber();
+            return computed == kInt ||
+                   (computed == kDouble && number >= -2147483648.0 && number <= 2147483647.0 &&
+                    number == double(int32_t(number)));
+        }
+        double toDouble() const { return value ? value->toDouble() : number; }
+        int32_t toNumber() const {
+            if (value) return value->toNumber();
+            return computed == kInt ? int32_t(number) : numberTextReadBack(rawNumber());
+        }
+        // The value as a wzstring; computed numbers are stored into `slot` first.
+        const wzstring& stored(wzstring& slot) const {
+            if (value) return *value;
+            if (computed == kInt)
+                slot.setNumber(int32_t(number));
+            else
+                slot.setDouble(rawNumber());
+            return slot;
+        }
+    };
+
 private:
     struct Instruction {
-        enum Kind : uint8_t { Operand, Unset, Binary, Unary, Function };
-        Kind kind;
-        int16_t code;       // operator or function code
-        int32_t argument;   // operand index, or argument count of a function
+        uint8_t op;         // what the step does (operand, operator or function)
+        int32_t argument;   // operand index, or the number of values taken from the stack
+        int32_t left;       // binary operators: operand read in place, -1 when on the stack
+        int32_t right;
     };
     struct Operand {
         std::string name;   // the operand text without surrounding blanks: a variable's name
@@ -60,7 +128,8 @@ private:
     std::vector<Instruction> program_;
     std::vector<Operand> operands_;
     std::vector<wzstring> slots_;  // one per instruction: the value it produced
-    std::vector<const wzstring*> stack_;
+    std::vector<Entry> stack_;
+    wzstring scratch_;  // the text of a computed number in a text operation
     int32_t programError_ = kNoError;  // met by every evaluation of the parsed tree
     int32_t error_ = kNoError;
     // Sizes of the variable lists when the operands were last bound to variables.
@@ -69,6 +138,14 @@ private:
     size_t linkedSeen_ = 0;
     wzvariablelist* linkedBound_ = nullptr;
     wzstring unset_;
+    // The result: a computed number (stored as text only when someone asks), a text result
+    // in the slot of the last step, or a copy of a variable's or literal's value when the
+    // expression is a single operand (the variable may change afterwards).
+    Entry unsetEntry_{&unset_, 0, 0, Entry::kInt};
+    const Entry* result_ = &unsetEntry_;
+    mutable wzstring resultStore_;
+    wzstring operandResult_;
+    Entry operandEntry_{&operandResult_, 0, 0, Entry::kInt};
 };
 
 // "SYNTAXERROR", "OUTOFMEMORY", "NOTENOUGHPARAMETERS", "TOOMANYPARAMETERS",

@@ -11,27 +11,6 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// The number that scanDouble reads back from the printed text of a double. With at least
-// 17 significant digits printed (magnitudes of 0.001 and more), the text reads back exactly;
-// smaller values and NaN or infinity go through their text.
-double doubleReadBack(double value) {
-    if (std::isfinite(value) && std::fabs(value) >= 1e-3) return value;
-    char text[400];
-    formatDouble(text, value, false, '.');
-    return scanDouble(text);
-}
-
-// What scanNumber reads from the printed text of a double: the truncated value, the
-// int range saturated like atoi except that positive values up to 4294967295 give their
-// 32-bit pattern (and larger ones 0xffffffff); "nan" and "inf" read as 0.
-int32_t numberReadBack(double value) {
-    if (!std::isfinite(value)) return 0;
-    double whole = std::trunc(value);
-    if (whole > 2147483647.0) return whole > 4294967295.0 ? -1 : int32_t(uint32_t(whole));
-    if (whole < -2147483648.0) return INT32_MIN;
-    return int32_t(whole);
-}
-
 // The run-time library's atoi, saturating on overflow as it does on the platforms the
 // settings files come from.
 int32_t clampedAtoi(const char* text) {
@@ -43,27 +22,28 @@ int32_t clampedAtoi(const char* text) {
 
 }  // namespace
 
+double doubleTextReadBackSlow(double value) {
+    char text[400];
+    formatDouble(text, value, false, '.');
+    return scanDouble(text);
+}
+
+// The truncated value, the int range saturated like atoi except that positive values up
+// to 4294967295 give their 32-bit pattern (and larger ones 0xffffffff); "nan" and "inf"
+// read as 0.
+int32_t numberTextReadBack(double value) {
+    if (!std::isfinite(value)) return 0;
+    double whole = std::trunc(value);
+    if (whole > 2147483647.0) return whole > 4294967295.0 ? -1 : int32_t(uint32_t(whole));
+    if (whole < -2147483648.0) return INT32_MIN;
+    return int32_t(whole);
+}
+
 int32_t wrapToInt32(double value) {
     if (std::isnan(value)) return 0;
     if (value >= 9223372036854775807.0) return -1;  // low 32 bits of the saturated int64
     if (value <= -9223372036854775808.0) return 0;
     return int32_t(uint32_t(uint64_t(int64_t(value))));
-}
-
-wzstring& wzstring::operator=(const wzstring& other) {
-    if (this == &other) return *this;
-    backing_ = other.backing_;
-    kind_ = other.kind_;
-    textReady_ = other.textReady_;
-    doubleReady_ = other.doubleReady_;
-    numberReady_ = other.numberReady_;
-    int_ = other.int_;
-    raw_ = other.raw_;
-    double_ = other.double_;
-    number_ = other.number_;
-    // Numbers not yet printed stay unprinted: only a text that exists is copied.
-    if (textReady_) text_.assign(other.text_);
-    return *this;
 }
 
 void wzstring::setValue(std::string_view text) {
@@ -79,35 +59,11 @@ void wzstring::setConcatenation(std::string_view first, std::string_view second)
     text_.append(second);
 }
 
-void wzstring::setNumber(int32_t value) {
-    backing_ = Backing::Int;
-    kind_ = Kind::Int;
-    int_ = number_ = value;
-    double_ = value;
-    doubleReady_ = numberReady_ = true;
-    textReady_ = false;
-}
-
-void wzstring::setDouble(double value) {
-    if (value >= -2147483648.0 && value <= 2147483647.0 && value == std::trunc(value)) {
-        setNumber(int32_t(value));
-        return;
-    }
-    storeDouble(value, Kind::Double);
-}
-
 void wzstring::setDoubleText(double value) {
     if (value == 0) value = 0;  // "0.0", never "-0.0"
     // The printed text of a finite double holds only digits, "-" and ".", which classify
     // as a double; "nan" and "inf" are plain text.
     storeDouble(value, std::isfinite(value) ? Kind::Double : Kind::Text);
-}
-
-void wzstring::storeDouble(double value, Kind kind) {
-    backing_ = Backing::Double;
-    kind_ = kind;
-    raw_ = value;
-    textReady_ = doubleReady_ = numberReady_ = false;
 }
 
 void wzstring::assignText(const wzstring& other) {
@@ -117,11 +73,6 @@ void wzstring::assignText(const wzstring& other) {
     }
     *this = other;
     if (backing_ == Backing::Double && !std::isfinite(raw_)) kind_ = Kind::Text;
-}
-
-wzstring::Kind wzstring::kind() const {
-    if (kind_ == Kind::Unknown) kind_ = scanKind();
-    return kind_;
 }
 
 wzstring::Kind wzstring::scanKind() const {
@@ -144,12 +95,11 @@ wzstring::Kind wzstring::scanKind() const {
     return Kind::Double;
 }
 
-double wzstring::toDouble() const {
-    if (doubleReady_) return double_;
+double wzstring::readDouble() const {
     switch (backing_) {
     case Backing::None: double_ = 0; break;
     case Backing::Int: double_ = int_; break;
-    case Backing::Double: double_ = doubleReadBack(raw_); break;
+    case Backing::Double: double_ = doubleTextReadBack(raw_); break;
     case Backing::Text: {
         uint32_t hex = 0;
         double_ = scanHexNumber(text_.c_str(), &hex) ? double(int32_t(hex)) : scanDouble(text_.c_str());
@@ -160,12 +110,11 @@ double wzstring::toDouble() const {
     return double_;
 }
 
-int32_t wzstring::toNumber() const {
-    if (numberReady_) return number_;
+int32_t wzstring::readNumber() const {
     switch (backing_) {
     case Backing::None: number_ = 0; break;
     case Backing::Int: number_ = int_; break;
-    case Backing::Double: number_ = numberReadBack(raw_); break;
+    case Backing::Double: number_ = numberTextReadBack(raw_); break;
     case Backing::Text: {
         uint32_t hex = 0;
         number_ = scanHexNumber(text_.c_str(), &hex) ? int32_t(hex) : scanNumber(text_.c_str());
@@ -180,7 +129,7 @@ double wzstring::scanDoubleValue() const {
     switch (backing_) {
     case Backing::None: return 0;
     case Backing::Int: return int_;
-    case Backing::Double: return doubleReadBack(raw_);
+    case Backing::Double: return doubleTextReadBack(raw_);
     case Backing::Text: break;
     }
     return scanDouble(text_.c_str());

@@ -16,6 +16,20 @@
 // characters and the blank.
 inline bool isAtOrBelowBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// What reading the printed text of a double result gives back: the double itself when its
+// text holds at least 17 significant digits (magnitudes from 0.001 on, and 0), else the
+// number read from the text (tiny values lose digits; "nan" and "inf" read as 0).
+inline bool doubleTextReadsBackExactly(double value) {
+    return (value >= 1e-3 && value <= 1.7976931348623157e308) ||
+           (value <= -1e-3 && value >= -1.7976931348623157e308) || value == 0;
+}
+double doubleTextReadBackSlow(double value);
+inline double doubleTextReadBack(double value) {
+    return doubleTextReadsBackExactly(value) ? value : doubleTextReadBackSlow(value);
+}
+// What scanNumber reads from the printed text of a double.
+int32_t numberTextReadBack(double value);
+
 // A double converted to a 32-bit int: truncated toward zero, NaN gives 0, and values
 // beyond the range wrap around to their low 32 bits (never undefined behaviour).
 int32_t wrapToInt32(double value);
@@ -24,18 +38,37 @@ class wzstring {
 public:
     wzstring() = default;
     wzstring(const wzstring& other) { *this = other; }
-    wzstring& operator=(const wzstring& other);
+    wzstring& operator=(const wzstring& other) {
+        if (this != &other) copyFrom(other);
+        return *this;
+    }
 
     // A text, classified when first asked.
     void setValue(std::string_view text);
     // The text `first` followed by `second` (neither may be this value's own text).
     void setConcatenation(std::string_view first, std::string_view second);
     // An int result (text "%ld").
-    void setNumber(int32_t value);
+    void setNumber(int32_t value) {
+        backing_ = Backing::Int;
+        kind_ = Kind::Int;
+        int_ = number_ = value;
+        double_ = value;
+        doubleReady_ = numberReady_ = true;
+        textReady_ = false;
+    }
     // A double result: integral values within the int range are stored as setNumber, the
     // rest as the "%.20f" text with trailing zeros cut and a final ".0" kept, classified
     // as a double.
-    void setDouble(double value);
+    void setDouble(double value) {
+        if (value >= -2147483648.0 && value <= 2147483647.0) {
+            int32_t whole = int32_t(value);  // in range, so the conversion is defined
+            if (whole == value) {
+                setNumber(whole);
+                return;
+            }
+        }
+        storeDouble(value, Kind::Double);
+    }
     // A double as a variable holds it (Expression::setDouble): always the "%.20f" text
     // with a final ".0" kept, classified by that text.
     void setDoubleText(double value);
@@ -47,8 +80,21 @@ public:
     bool isSet() const { return backing_ != Backing::None; }
     bool isNumber() const { return kind() == Kind::Int; }
     bool isDouble() const { return kind() == Kind::Double; }
-    double toDouble() const;
-    int32_t toNumber() const;
+    // An int or a double: `out` becomes toDouble. Plain text: false.
+    bool numericValue(double& out) const {
+        if (doubleReady_ && (kind_ == Kind::Int || kind_ == Kind::Double)) {
+            out = double_;
+            return true;
+        }
+        Kind k = kind();
+        if (k != Kind::Int && k != Kind::Double) return false;
+        out = toDouble();
+        return true;
+    }
+    // The value as a number: hexadecimal texts give their 32-bit pattern, others scanDouble
+    // or scanNumber; kept until the value changes.
+    double toDouble() const { return doubleReady_ ? double_ : readDouble(); }
+    int32_t toNumber() const { return numberReady_ ? number_ : readNumber(); }
     // scanDouble of the text (no hexadecimal), as the variable getters read it.
     double scanDoubleValue() const;
     // The run-time library's atoi of the text (no hexadecimal, no fraction).
@@ -66,9 +112,34 @@ private:
     enum class Backing : uint8_t { None, Text, Int, Double };
     enum class Kind : uint8_t { Unknown, Int, Double, Text };
 
-    Kind kind() const;
-    void storeDouble(double value, Kind kind);
+    Kind kind() const {
+        if (kind_ == Kind::Unknown) kind_ = scanKind();
+        return kind_;
+    }
+    void storeDouble(double value, Kind kind) {
+        backing_ = Backing::Double;
+        kind_ = kind;
+        raw_ = value;
+        textReady_ = numberReady_ = false;
+        double_ = doubleTextReadBack(value);
+        doubleReady_ = true;
+    }
     Kind scanKind() const;
+    double readDouble() const;
+    int32_t readNumber() const;
+    void copyFrom(const wzstring& other) {
+        backing_ = other.backing_;
+        kind_ = other.kind_;
+        textReady_ = other.textReady_;
+        doubleReady_ = other.doubleReady_;
+        numberReady_ = other.numberReady_;
+        int_ = other.int_;
+        raw_ = other.raw_;
+        double_ = other.double_;
+        number_ = other.number_;
+        // Numbers not yet printed stay unprinted: only a text that exists is copied.
+        if (textReady_) text_.assign(other.text_);
+    }
 
     Backing backing_ = Backing::None;
     mutable Kind kind_ = Kind::Text;

@@ -32,6 +32,9 @@ TEST(ExpressionItemListThreads, ConcurrentEvaluationsSettersAndLinks) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             wzvariable* cached = nullptr;
+            std::string statement = "v";
+            statement += std::to_string(t);
+            statement += " = x*2";
             for (int i = 0; i < kRounds; ++i) {
                 list.evaluateDouble(count, 0, true);
                 list.evaluateNumber(mirror, t, true);
@@ -41,7 +44,7 @@ TEST(ExpressionItemListThreads, ConcurrentEvaluationsSettersAndLinks) {
                 list.getString("copy", text);
                 ExpressionResult value;
                 list.getValue("count", value);
-                if (i % 50 == 0 && list.addStatementWithSource("v" + std::to_string(t) + " = x*2", "test") >= 0)
+                if (i % 50 == 0 && list.addStatementWithSource(statement, "test") >= 0)
                     ++added;
                 list.itemText(count);
             }
