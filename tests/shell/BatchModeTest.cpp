@@ -162,6 +162,29 @@ TEST_F(BatchModeTest, ScriptErrorsAndLineScripts) {
     EXPECT_EQ(result(offline), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed ok.qsf, ok.qsf");
 }
 
+TEST_F(BatchModeTest, AValueTheDriveChangedIsAWarningOnTheConsole) {
+    drive_.define(Regid(0x25), 16, 0);
+    dir_.write("w.qsf", "SETREGISTER 0x25 0x12345\n");
+    ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "w.qsf",
+                                      "-sleepms", "5", "-closeport"});
+    EXPECT_EQ(result(run), "OKAY") << run.out;
+    EXPECT_NE(run.out.find("Value changed by the Drive ("), std::string::npos) << run.out;
+    EXPECT_EQ(drive_.value(Regid(0x25)), 0x2345U);
+}
+
+TEST_F(BatchModeTest, RegisterSetFromAFileToTheDrive) {
+    RegisterMaps maps;
+    maps.set16(Regid(0x1b), 0x0123);
+    maps.set16(Regid(0x20), 0x0abc);
+    maps.set16(Regid(0x21), 0x0def);  // not read-write: stays on the drive as it is
+    ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir_.file("in.qrf"), maps, 1.0, nullptr), 0);
+    ProgramRun run = runMorvex(dir_, {"-registersFileToMaps", "in.qrf", "-portname", "COM1", "-openport",
+                                      "-firmwareMax", "0x123", "-firmwareMax", "291", "-registersMapsToPort"});
+    EXPECT_EQ(result(run), "OKAY") << run.out;
+    EXPECT_EQ(drive_.value(Regid(0x20)), 0x0abcU);
+    EXPECT_EQ(drive_.value(Regid(0x21)), 0x21U * 3);
+}
+
 TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
     dir_.write("good.qrf", "not touched");
     struct Case {
