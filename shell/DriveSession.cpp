@@ -156,9 +156,8 @@ void DriveSession::closeCom(const std::string& error, const std::string& info, b
         if (closeError_.empty()) closeError_ = error;
         if (closeInfo_.empty()) closeInfo_ = info;
     }
-    int32_t opening = kOpening;
-    connectionState_.compare_exchange_strong(opening, kOpening);
-    if (opening != kOpening) connectionState_ = kOffline;
+    // An InitPort in progress keeps its state and sets the final one itself.
+    if (connectionState_.load() != kOpening) connectionState_ = kOffline;
     lastAfterCloseMode_ = mode;
 }
 

@@ -45,7 +45,6 @@ int runBatch(int argc, const char* const* argv, DriveSession& session) {
     printOut(stringPrintf("\nEntering command line mode, AttachConsole=%d, freopen=%d\n", 0, 0));
     session.runArguments(argc, argv);
     std::string error = session.errorText();
-    if (session.port().isOpen()) session.closeCom("", "command line end", false);
     if (error.empty()) {
         printOut("OKAY\n");
         return kExitOkay;
