@@ -41,6 +41,7 @@ public:
     FILE* currentFile() const { return frames_.empty() ? nullptr : frames_.back().file; }
     Frame* top() { return frames_.empty() ? nullptr : &frames_.back(); }
     const Frame* top() const { return frames_.empty() ? nullptr : &frames_.back(); }
+    const std::vector<Frame>& frames() const { return frames_; }
     int32_t depth() const { return int32_t(frames_.size()); }
     int32_t depthLimit() const { return depthLimit_; }
     bool isFull() const { return depthLimit_ > 0 && depth() >= depthLimit_; }

@@ -1,12 +1,13 @@
 #include "core/wzparser.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <new>
 
 namespace {
 
+// The language's operator and function codes.
 enum Code : int16_t {
     kOr = 573, kAnd = 574, kBitOr = 564, kBitXor = 565, kBitAnd = 572,
     kEqual = 566, kNotEqual = 567, kShiftLeft = 577, kLessEqual = 569, kLess = 570,
@@ -94,18 +95,27 @@ const OperatorRow* matchOperator(const char* p) {
     return nullptr;
 }
 
-
 using Entry = wzparser::Entry;
 
-
-// Compares as numbers, or as texts (unsigned bytes) in text mode; `scratch` holds the text
-// of a computed number (at most one operand is one in text mode).
-inline int compare(const Entry& left, const Entry& right, wzstring& scratch) {
-    double l, r;
-    if (left.numericValue(l) && right.numericValue(r)) return l < r ? -1 : (l > r ? 1 : 0);
+// Texts compare by unsigned bytes; `scratch` holds the text of a computed number (at most
+// one operand is one when texts are compared).
+int compareTexts(const Entry& left, const Entry& right, wzstring& scratch) {
     int c = left.stored(scratch).unquotedText().compare(right.stored(scratch).unquotedText());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
+
+// Compares as numbers, or as texts when an operand is neither an int nor a double.
+__attribute__((always_inline)) inline int compare(const Entry& left, const Entry& right, wzstring& scratch) {
+    double l, r;
+    if (left.numericValue(l) && right.numericValue(r)) return l < r ? -1 : (l > r ? 1 : 0);
+    return compareTexts(left, right, scratch);
+}
+
+struct BinaryOperands {
+    const Entry* left;
+    const Entry* right;
+    Entry* result;
+};
 
 // The arguments as the value stack holds them: the first argument as written is the last.
 class Arguments {
@@ -433,86 +443,148 @@ bool wzparser::run(wzvariablelist& ownVariables, wzvariablelist* linkedVariables
     const size_t stepCount = program_.size();
     const Operand* operands = operands_.data();
     size_t top = 0;  // number of entries
+    // A binary operator reads its operands from the stack (the left one pushed last) or in
+    // place; its result replaces what it took from the stack.
+    Entry leftOperand, rightOperand;
+    auto binary = [&](const Instruction& step) {
+        size_t taken = size_t(step.argument);
+        BinaryOperands o;
+        if (step.left >= 0) {
+            leftOperand.value = operands[step.left].value;
+            o.left = &leftOperand;
+        } else {
+            o.left = &stack[top - 1];
+        }
+        if (step.right >= 0) {
+            rightOperand.value = operands[step.right].value;
+            o.right = &rightOperand;
+        } else {
+            o.right = &stack[top - taken];
+        }
+        top -= taken;
+        o.result = &stack[top++];
+        return o;
+    };
     for (size_t i = 0; i < stepCount; ++i) {
         const Instruction& step = steps[i];
-        if (step.op < opOr || step.op > opRemainder) {
-            switch (Op(step.op)) {
-            case opOperand: stack[top++].value = operands[step.argument].value; break;
-            case opUnset: stack[top++].value = &unset_; break;
-            case opNot: stack[top - 1].setNumber(stack[top - 1].toDouble() == 0); break;
-            case opBitNot: stack[top - 1].setNumber(~stack[top - 1].toNumber()); break;
-            default: {
-                // A function. Arguments were pushed last one first: the first argument is on
-                // top. The result replaces them; every argument is read before it is written.
-                size_t count = size_t(step.argument);
-                top -= count;
-                evaluateFunction(Op(step.op), Arguments(stack + top, count), count, stack[top]);
-                ++top;
-                break;
-            }
-            }
-            continue;
-        }
-        // A binary operator: operands from the stack (the left one pushed last) or read in
-        // place; the result replaces what it took from the stack.
-        Entry leftOperand, rightOperand;
-        size_t taken = size_t(step.argument);
-        Entry* left = &leftOperand;
-        if (step.left >= 0)
-            leftOperand.value = operands[step.left].value;
-        else
-            left = &stack[top - 1];
-        Entry* right = &rightOperand;
-        if (step.right >= 0)
-            rightOperand.value = operands[step.right].value;
-        else
-            right = &stack[top - taken];
-        top -= taken;
-        Entry& result = stack[top++];
         switch (Op(step.op)) {
+        case opOperand: stack[top++].value = operands[step.argument].value; break;
+        case opUnset: stack[top++].value = &unset_; break;
+        case opNot: stack[top - 1].setNumber(stack[top - 1].toDouble() == 0); break;
+        case opBitNot: stack[top - 1].setNumber(~stack[top - 1].toNumber()); break;
         case opPlus: {
+            BinaryOperands o = binary(step);
             double l, r;
-            if (left->numericValue(l) && right->numericValue(r)) {
-                result.setDouble(l + r);
+            if (o.left->numericValue(l) && o.right->numericValue(r)) {
+                o.result->setDouble(l + r);
             } else {
                 wzstring& text = slots_[i];
-                text.setConcatenation(left->stored(scratch_).unquotedText(), right->stored(scratch_).unquotedText());
-                result.value = &text;
+                text.setConcatenation(o.left->stored(scratch_).unquotedText(), o.right->stored(scratch_).unquotedText());
+                o.result->value = &text;
             }
             break;
         }
-        case opMinus: result.setDouble(left->toDouble() - right->toDouble()); break;
-        case opTimes: result.setDouble(left->toDouble() * right->toDouble()); break;
+        case opMinus: {
+            BinaryOperands o = binary(step);
+            o.result->setDouble(o.left->toDouble() - o.right->toDouble());
+            break;
+        }
+        case opTimes: {
+            BinaryOperands o = binary(step);
+            o.result->setDouble(o.left->toDouble() * o.right->toDouble());
+            break;
+        }
         case opDivide: {
+            BinaryOperands o = binary(step);
             // Division never fails: divisors closer to 0 than 1e-8 count as 1e-8.
-            double divisor = right->toDouble();
+            double divisor = o.right->toDouble();
             if (std::fabs(divisor) < 1e-8) divisor = divisor < 0 ? -1e-8 : 1e-8;
-            result.setDouble(left->toDouble() / divisor);
+            o.result->setDouble(o.left->toDouble() / divisor);
             break;
         }
         case opRemainder: {
-            int32_t divisor = right->toNumber();
+            BinaryOperands o = binary(step);
+            int32_t divisor = o.right->toNumber();
             // x % -1 is 0 for every x; computing it would overflow for the most negative int.
-            result.setNumber(divisor == 0 || divisor == -1 ? 0 : left->toNumber() % divisor);
+            o.result->setNumber(divisor == 0 || divisor == -1 ? 0 : o.left->toNumber() % divisor);
             break;
         }
-        case opBitAnd: result.setNumber(left->toNumber() & right->toNumber()); break;
-        case opBitOr: result.setNumber(left->toNumber() | right->toNumber()); break;
-        case opBitXor: result.setNumber(left->toNumber() ^ right->toNumber()); break;
-        case opShiftLeft: result.setNumber(int32_t(uint32_t(left->toNumber()) << (right->toNumber() & 31))); break;
-        case opShiftRight: result.setNumber(left->toNumber() >> (right->toNumber() & 31)); break;
-        case opAnd: result.setNumber(left->toDouble() != 0 && right->toDouble() != 0); break;
-        case opOr: result.setNumber(left->toDouble() != 0 || right->toDouble() != 0); break;
-        case opEqual: result.setNumber(compare(*left, *right, scratch_) == 0); break;
-        case opNotEqual: result.setNumber(compare(*left, *right, scratch_) != 0); break;
-        case opLess: result.setNumber(compare(*left, *right, scratch_) < 0); break;
-        case opLessEqual: result.setNumber(compare(*left, *right, scratch_) <= 0); break;
-        case opGreater: result.setNumber(compare(*left, *right, scratch_) > 0); break;
-        case opGreaterEqual: result.setNumber(compare(*left, *right, scratch_) >= 0); break;
-        default: break;
+        case opBitAnd: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(o.left->toNumber() & o.right->toNumber());
+            break;
+        }
+        case opBitOr: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(o.left->toNumber() | o.right->toNumber());
+            break;
+        }
+        case opBitXor: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(o.left->toNumber() ^ o.right->toNumber());
+            break;
+        }
+        case opShiftLeft: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(int32_t(uint32_t(o.left->toNumber()) << (o.right->toNumber() & 31)));
+            break;
+        }
+        case opShiftRight: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(o.left->toNumber() >> (o.right->toNumber() & 31));
+            break;
+        }
+        case opAnd: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(o.left->toDouble() != 0 && o.right->toDouble() != 0);
+            break;
+        }
+        case opOr: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(o.left->toDouble() != 0 || o.right->toDouble() != 0);
+            break;
+        }
+        case opEqual: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(compare(*o.left, *o.right, scratch_) == 0);
+            break;
+        }
+        case opNotEqual: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(compare(*o.left, *o.right, scratch_) != 0);
+            break;
+        }
+        case opLess: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(compare(*o.left, *o.right, scratch_) < 0);
+            break;
+        }
+        case opLessEqual: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(compare(*o.left, *o.right, scratch_) <= 0);
+            break;
+        }
+        case opGreater: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(compare(*o.left, *o.right, scratch_) > 0);
+            break;
+        }
+        case opGreaterEqual: {
+            BinaryOperands o = binary(step);
+            o.result->setNumber(compare(*o.left, *o.right, scratch_) >= 0);
+            break;
+        }
+        default: {
+            // A function. Arguments were pushed last one first: the first argument is on top.
+            // The result replaces them; every argument is read before it is written.
+            size_t count = size_t(step.argument);
+            top -= count;
+            evaluateFunction(Op(step.op), Arguments(stack + top, count), count, stack[top]);
+            ++top;
+            break;
+        }
         }
     }
-    // A tree that yields nothing (an empty text, "()") leaves the result untouched.
     // The stack's first entry is only written again by the next evaluation, which replaces
     // the result anyway: it serves as the result without a copy.
     const Entry& last = stack[0];

@@ -6,9 +6,11 @@
 // Parsing builds the language's tree of nodes (operators pushed and popped shunting-yard
 // style, one node per parenthesised group and one per argument); the tree is then walked
 // once the way every evaluation would walk it, which yields a postfix program and the error
-// that every evaluation of a malformed tree would meet. Evaluation runs that program over
-// pointers to values: operands point at their variable's value (or at their own text when
-// no variable has their name), and each operation writes into a slot of its own.
+// that every evaluation of a malformed tree would meet (the walk depends on the tree alone,
+// never on values). Evaluation runs that program over a stack of entries: operands point at
+// their variable's value (or at their own text when no variable has their name); operators
+// and functions leave numbers, which are printed only when a text operation or the caller
+// needs their text.
 
 #include "core/wzstring.h"
 

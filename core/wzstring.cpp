@@ -194,7 +194,7 @@ wzvariable* wzvariablelist::create(std::string_view name) {
     name = trimVariableName(name);
     if (name.empty()) return nullptr;
     if (wzvariable* existing = find(name)) return existing;
-    wzvariable& variable = variables_.emplace_back();
+    wzvariable& variable = *variables_.emplace_back(std::make_unique<wzvariable>());
     variable.name.assign(name);
     byName_.emplace(variable.name, &variable);
     return &variable;

@@ -7,10 +7,11 @@
 // convert texts again. Used by the evaluator (wzparser), Expression and ExpressionResult.
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // A byte that counts as "at or below the blank" in the expression language: control
 // characters and the blank.
@@ -164,7 +165,7 @@ struct wzvariable {
 class wzvariablelist {
 public:
     size_t size() const { return variables_.size(); }
-    wzvariable& at(size_t index) { return variables_[index]; }
+    wzvariable& at(size_t index) { return *variables_[index]; }
     // The variable whose name equals `name` without its leading and trailing characters at
     // or below the blank; none for an empty name.
     wzvariable* find(std::string_view name);
@@ -176,7 +177,7 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    std::deque<wzvariable> variables_;
+    std::vector<std::unique_ptr<wzvariable>> variables_;  // never moved: callers keep pointers
     std::unordered_map<std::string, wzvariable*, Hash, std::equal_to<>> byName_;
 };
 

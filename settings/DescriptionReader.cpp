@@ -61,11 +61,29 @@ std::string twinNameOf(const std::string& fileName) {
     return fileName.substr(0, dot + 1) + "sqs";
 }
 
+// An included file is read as a CSV table when ".csv" stands in its name after the start.
+bool isCsvTableName(const std::string& name) {
+    const size_t at = lowerCase(name).find(".csv");
+    return at != std::string::npos && at > 0;
+}
+
 // "sep=%c": the character after "sep=".
 bool readSeparatorLine(const std::string& line, char& separator) {
     if (line.size() < 5 || line.compare(0, 4, "sep=") != 0) return false;
     separator = line[4];
     return true;
+}
+
+// Whether any open file (or the loaded twin) still holds a line.
+bool linesRemain(const ScrambledTextFile& twin, const IncludeFileStack& files) {
+    if (twin.mode() == ScrambledTextFile::Mode::kFromTwin) return twin.hasNextLine();
+    for (const IncludeFileStack::Frame& frame : files.frames()) {
+        const int c = std::fgetc(frame.file);
+        if (c == EOF) continue;
+        std::ungetc(c, frame.file);
+        return true;
+    }
+    return false;
 }
 
 char guessSeparator(const std::string& header) {
@@ -106,8 +124,6 @@ int32_t addDefinition(MorvexSettingsRegList& list, const std::string& line, cons
 
 // What one interpretFile call keeps while it reads.
 struct DescriptionReader::FileState {
-    bool fullRead = false;
-    const std::vector<std::string>* keys = nullptr;
     IncludeFileStack files{kMaxOpenFiles, true};
     std::vector<int32_t> lineNumbers;  // of the including files
     int32_t lineNumber = 0;
@@ -116,7 +132,6 @@ struct DescriptionReader::FileState {
     bool separatorGiven = false;  // a twin's "sep=" control line stands right before the header
     std::string twinName;
     ScrambledTextFile twin;
-    bool logLines = true;
 
     bool csvMode() const { return !csvHeader.empty(); }
     bool fromTwin() const { return twin.mode() == ScrambledTextFile::Mode::kFromTwin; }
@@ -144,15 +159,14 @@ void DescriptionReader::stripComment(std::string& line) {
     trimTrailingBlanks(line);
 }
 
+bool DescriptionReader::logsLines() const { return (settings_.outputOptions & 0x20) == 0; }
+
 // ---- files ----
 
 bool DescriptionReader::interpretFile(const std::string& fileName, const std::vector<std::string>& keys,
                                       bool fullRead) {
     FileState state;
-    state.fullRead = fullRead;
-    state.keys = &keys;
     state.twinName = twinNameOf(fileName);
-    state.logLines = (settings_.outputOptions & 0x20) == 0;
 
     // Later "printFont=" and "dialogScript=" lines override these defaults.
     if (!fontDefaultsApplied_) {
@@ -174,12 +188,14 @@ bool DescriptionReader::interpretFile(const std::string& fileName, const std::ve
     for (;; ++passes) {
         if (!state.fromTwin() && state.files.depth() == 0) break;
         if (passes >= kMaxPasses) {
-            logPrintf("WARN  reading stopped after %d passes, the rest of %s is not read\n", kMaxPasses,
-                      state.currentName().c_str());
+            if (linesRemain(state.twin, state.files)) {
+                logPrintf("WARN  reading stopped after %d passes, the rest of %s is not read\n", kMaxPasses,
+                          state.currentName().c_str());
+            }
             break;
         }
         std::string line;
-        if (!state.twin.readLine(line, state.files.currentFile(), state.logLines)) {
+        if (!state.twin.readLine(line, state.files.currentFile(), logsLines())) {
             if (state.fromTwin()) break;
             endOfFile(state);
             continue;
@@ -199,9 +215,7 @@ bool DescriptionReader::interpretFile(const std::string& fileName, const std::ve
         std::string includeName;
         KeyValueExtractor extractor;
         if (parseProperties(extractor, line, "include=", includeName, kFreeText)) {
-            const size_t csv = lowerCase(includeName).find(".csv");
-            const bool isTable = csv != std::string::npos && csv > 0;
-            if (fullRead || !isTable) openInclude(state, includeName);
+            if (fullRead || !isCsvTableName(includeName)) openInclude(state, includeName);
             continue;
         }
 
@@ -209,9 +223,10 @@ bool DescriptionReader::interpretFile(const std::string& fileName, const std::ve
             size_t start = 0;
             skipBlanksAt(line, start);
             const std::string body = line.substr(start);
-            bool wanted = false;
-            for (const std::string& key : keys) wanted = wanted || startsWithNoCase(body, key).has_value();
-            if (!wanted) continue;
+            if (std::none_of(keys.begin(), keys.end(), [&](const std::string& key) {
+                    return startsWithNoCase(body, key).has_value();
+                }))
+                continue;
         }
         if (state.collecting()) state.twin.collect(line);
 
@@ -243,19 +258,18 @@ bool DescriptionReader::openInclude(FileState& state, const std::string& name) {
     if (state.files.push(name) == before) return false;
     state.lineNumbers.push_back(state.lineNumber);
     state.lineNumber = 0;
-    const size_t csv = lowerCase(name).find(".csv");
-    if (csv != std::string::npos && csv > 0) readCsvHeader(state);
+    if (isCsvTableName(name)) readCsvHeader(state);
     return true;
 }
 
 void DescriptionReader::readCsvHeader(FileState& state) {
     std::string header;
-    if (!readLine(header, state.files.currentFile(), state.logLines)) return;
+    if (!readLine(header, state.files.currentFile(), logsLines())) return;
     ++state.lineNumber;
     if (state.collecting()) state.twin.collect(":CSVHEADER:" + header);
     char separator = 0;
     if (readSeparatorLine(header, separator)) {
-        if (!readLine(header, state.files.currentFile(), state.logLines)) header.clear();
+        if (!readLine(header, state.files.currentFile(), logsLines())) header.clear();
         else ++state.lineNumber;
         if (state.collecting()) state.twin.collect(":CSVHEADER:" + header);
     } else {
@@ -310,7 +324,11 @@ void mapCSVHeaderLine(const std::string& header, char separator, const std::stri
 
 void DescriptionReader::addCsvRow(FileState& state, const std::string& row) {
     PageDescription* page = settings_.currentPage;
-    if (!page) return;
+    if (!page) {
+        logPrintf("WARN  CSV row not read, no page is selected: file=%s, line=%d\n", state.currentName().c_str(),
+                  state.lineNumber);
+        return;
+    }
     const std::string separator(1, state.csvSeparator);
     const std::vector<std::string> titles = splitQuoted(state.csvHeader, separator);
     const std::vector<std::string> cells = splitQuoted(row, separator);
@@ -470,6 +488,7 @@ bool DescriptionReader::addPageItem(const std::string& value) {
     if (element->kind == kKindBitList) {
         std::string text;
         KeyValueExtractor extractor;
+        extractor.setQuotePairs(true);  // a quoted title stays in the text with its quotes
         extractor.extractString(value, "bitList", text, kFreeText);
         // An empty bit-list text starts the page's bit lists afresh.
         if (text.empty()) {
@@ -533,7 +552,11 @@ void DescriptionReader::addVariable(const std::string& value) {
 
 void DescriptionReader::addTranslation(const std::string& value) {
     const std::vector<std::string> parts = splitQuoted(value, "=");
-    if (parts.size() == 2) settings_.translations[parts[0]] = parts[1];
+    if (parts.size() == 2) {
+        settings_.translations[parts[0]] = parts[1];
+    } else {
+        logWrite("WARN  translation not stored, text=translation expected (" + value + ")", true);
+    }
 }
 
 void DescriptionReader::interpretBuiltInLines() {

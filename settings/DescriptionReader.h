@@ -60,6 +60,8 @@ private:
     void useCsvHeader(FileState& state, const std::string& header, char separator, const std::string& fileName);
     void addCsvRow(FileState& state, const std::string& row);
     void endOfFile(FileState& state);
+    // Each line read is logged unless "outputOptions=" has 0x20 (also when set on the way).
+    bool logsLines() const;
 
     MorvexSettings& settings_;
     ExpressionItemList& expressions_;

@@ -36,6 +36,7 @@ public:
     // From-twin mode: the next loaded line, false after the last. Other modes: the next
     // line of `file` as getLine reads it (at most 4094 characters).
     bool readLine(std::string& line, FILE* file, bool logIt);
+    bool hasNextLine() const { return readIndex_ >= 0 && size_t(readIndex_) < lines_.size(); }
     void dropLines() { lines_.clear(); readIndex_ = 0; }
 
     Mode mode() const { return mode_; }

@@ -127,6 +127,12 @@ TEST_F(EvaluatorTable, TextOperandsAndTheirFallBacks) {
         {"d+1", "3"},                 // "2.0" reads as a double
         {"\"a b\"+1", "a b1"},        // blanks inside quotes survive
         {" 1 + 2 ", "3"},
+        {"(1+1)+\"a\"", "2a"},          // a computed number in a text operation
+        {"(0.5+0)+t", "0.5abc"},
+        {"\"b\">(1+1)", "1"},           // "b" sorts after "2"
+        {"(5/2)&3", "2"},
+        {"(3000000000*1)|0", "-1294967296"},  // the 32-bit pattern, as the text reads
+        {"ABS((0-2147483647)-1)", "-2147483648"},
     };
     for (const Case& c : cases) EXPECT_EQ(evaluate(c.text), c.expected) << c.text;
 }
@@ -150,6 +156,28 @@ TEST_F(EvaluatorTable, MalformedTextsAndEdgeCases) {
         {"SUM(1;(2", "3"},
     };
     for (const Case& c : cases) EXPECT_EQ(evaluate(c.text), c.expected) << c.text;
+}
+
+// Intermediate results behave exactly as their printed texts would.
+TEST(Expression, ComputedNumbersReadAsTheirTexts) {
+    Expression variables;
+    variables.setString("t", "0.00000033333333333333");  // the text of 1/3000000
+    Expression computed, fromText;
+    computed.linkVariables(variables);
+    fromText.linkVariables(variables);
+    computed.set("(1/3000000)*3000000");
+    fromText.set("t*3000000");
+    EXPECT_EQ(computed.evaluateDouble(), fromText.evaluateDouble());
+    EXPECT_EQ(computed.resultText(), fromText.resultText());
+    EXPECT_NE(computed.resultText(), "1");
+}
+
+TEST(Expression, AnyOperandTextCanNameAVariable) {
+    Expression e;
+    e.set("2+1");
+    EXPECT_EQ(e.evaluateNumber(), 3);
+    e.setNumber("2", 5);
+    EXPECT_EQ(e.evaluateNumber(), 6);
 }
 
 TEST(Expression, MissingTextAndFailedEvaluation) {

@@ -1,6 +1,7 @@
 #include "settings/DescriptionReader.h"
 
 #include "core/ExpressionItemList.h"
+#include "core/TextFunctions.h"
 #include "settings/MorvexSettings.h"
 #include "tests/settings/LogLines.h"
 #include "tests/support/TempDir.h"
@@ -105,8 +106,7 @@ TEST_F(DescriptionReaderTest, IncludeNamesAreRelativeToTheIncludingFile) {
 
 TEST_F(DescriptionReaderTest, AnIncludeBeyondTenOpenFilesIsNotReadButLogged) {
     for (int i = 0; i <= 10; ++i) {
-        dir.write("f" + std::to_string(i) + ".txt", "include=f" + std::to_string(i + 1) +
-                                                       ".txt\nGUIitem=staticText label=F" + std::to_string(i) + "\n");
+        dir.write(stringPrintf("f%d.txt", i), stringPrintf("include=f%d.txt\nGUIitem=staticText label=F%d\n", i + 1, i));
     }
     ASSERT_TRUE(readFull("f0.txt"));
     EXPECT_EQ(labels(home()),
@@ -123,8 +123,13 @@ TEST_F(DescriptionReaderTest, ReadingStopsAfterTenThousandPassesWithAWarning) {
     dir.write("long.txt", text);
     ASSERT_TRUE(readFull("long.txt"));
     EXPECT_EQ(settings.title, "Morvex");
-    EXPECT_TRUE(contains(log.take(), "WARN  reading stopped after 10000 passes, the rest of " +
-                                         dir.file("long.txt") + " is not read"));
+    const std::vector<std::string> lines = log.take();
+    EXPECT_TRUE(contains(lines, "WARN  reading stopped after 10000 passes, the rest of " + dir.file("long.txt") +
+                                    " is not read"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return line.starts_with("INFO  getLine: ");
+              }),
+              1);  // only the line that switched the logging off
 }
 
 TEST_F(DescriptionReaderTest, CsvTablesTakeTheirSeparatorFromSepLineOrHeader) {
@@ -169,6 +174,14 @@ TEST_F(DescriptionReaderTest, CsvRowsKeepCommentsAndSkipCommentRows) {
     EXPECT_EQ(page.elements[1]->kind, kKindNotebook);
     EXPECT_EQ(page.elements[2]->kind, kKindBitList);
     EXPECT_TRUE(page.bitListTexts.empty());  // an empty bit-list row records no text
+}
+
+TEST_F(DescriptionReaderTest, CsvRowsWithoutAPageAreReportedNotRead) {
+    dir.write("t.csv", "label\nrow\n");
+    dir.write("settings.txt", "GUI=\ninclude=t.csv\n");
+    ASSERT_TRUE(readFull("settings.txt"));
+    EXPECT_TRUE(contains(log.take(), "WARN  CSV row not read, no page is selected: file=" + dir.file("t.csv") +
+                                         ", line=2"));
 }
 
 TEST_F(DescriptionReaderTest, CsvHeadersAreChecked) {
@@ -299,7 +312,9 @@ TEST_F(DescriptionReaderTest, LooksFontsAndItems) {
 
     EXPECT_TRUE(reader.interpretLine("GUIitem=bitList title=Out regid=0xd9 from=0 to=7", "f", 11));
     EXPECT_EQ(page.elements.back()->kind, kKindBitList);
-    EXPECT_EQ(page.bitListTexts, (std::vector<std::string>{"title=Out regid=0xd9 from=0 to=7"}));
+    EXPECT_TRUE(reader.interpretLine("GUIitem=bitList title=\"Digital out\" regid=0xd9 from=8 to=15", "f", 12));
+    EXPECT_EQ(page.bitListTexts, (std::vector<std::string>{"title=Out regid=0xd9 from=0 to=7",
+                                                           "title=\"Digital out\" regid=0xd9 from=8 to=15"}));
 }
 
 TEST_F(DescriptionReaderTest, ListsVariablesAndTranslations) {
@@ -329,7 +344,9 @@ TEST_F(DescriptionReaderTest, ListsVariablesAndTranslations) {
     EXPECT_TRUE(reader.interpretLine("translation=lonely", "f", 12));
     EXPECT_EQ(settings.translations,
               (std::map<std::string, std::string>{{"Speed", "Geschwindigkeit"}, {"Set = point", "Sollwert"}}));
-    EXPECT_TRUE(log.take().empty());
+    // Lines that store nothing are recognised, and say so.
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"WARN  translation not stored, text=translation expected (a=b=c)",
+                                                   "WARN  translation not stored, text=translation expected (lonely)"}));
 
     EXPECT_FALSE(reader.interpretLine("foo=1", "f", 13));
     EXPECT_TRUE(reader.interpretLine("", "f", 14));
