@@ -138,11 +138,11 @@ int registersFromBinary(const std::string& bytes, RegisterMaps& maps, double* ve
         bool known = length == 2 || length == 4;
         // A length the writers never produce: its value is passed over and not stored.
         if (known ? !reader.read(length, value) : !reader.skip(length)) return 4;
-        if (format == ZolmarLoadSave::kFormatWithType && !reader.read(1, type)) return 4;
-        if (!known) continue;
         if (length == 2) maps.values16.emplace(regid, uint16_t(value));
         if (length == 4) maps.values32.emplace(regid, value);
-        if (format == ZolmarLoadSave::kFormatWithType) maps.types.emplace(regid, uint8_t(type));
+        if (format != ZolmarLoadSave::kFormatWithType) continue;
+        if (!reader.read(1, type)) return 4;
+        if (known) maps.types.emplace(regid, uint8_t(type));
     }
 }
 

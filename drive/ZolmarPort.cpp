@@ -2,7 +2,9 @@
 
 #include "core/FileUtil.h"
 #include "core/LogFile.h"
+#include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
+#include "core/TranslateString.h"
 #include "drive/MinimumCANZolmarPort.h"
 #include "drive/MinimumCOMZolmarPort.h"
 #include "drive/PCANPort.h"
@@ -11,18 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t kAnswerOk = 4;  // the message function's OK
-
-int32_t logMessageBox(const std::string& message, const std::string& caption, int32_t) {
-    logPrintf("WARN  message box (%s) %s\n", caption.c_str(), message.c_str());
-    return kAnswerOk;
-}
-
-std::string untranslated(const std::string& text) { return text; }
-
-std::atomic<PortMessageFunction> messageFunction{logMessageBox};
-std::atomic<PortTranslateFunction> translateFunction{untranslated};
 
 // Boxes asked for while the thread holds a port's drive-access lock wait here until its
 // outermost LockGuard has released the lock.
@@ -40,14 +30,6 @@ constexpr int32_t kReadRequestRegister = 0x3d;
 bool isPlainId(const Regid& regid) { return regid.idWithoutHalf() < 0x100 && !regid.isIndexed(); }
 
 }  // namespace
-
-PortMessageFunction setPortMessageFunction(PortMessageFunction function) {
-    return messageFunction.exchange(function ? function : logMessageBox);
-}
-
-void setPortTranslateFunction(PortTranslateFunction function) {
-    translateFunction.store(function ? function : untranslated);
-}
 
 // ---- statistics ----
 
@@ -122,7 +104,7 @@ ZolmarPort::LockGuard::~LockGuard() {
     if (--lockGuardDepth > 0 || pendingBoxes.empty()) return;
     std::vector<PendingBox> boxes;
     boxes.swap(pendingBoxes);
-    for (const PendingBox& box : boxes) messageFunction.load()(box.message, box.caption, box.style);
+    for (const PendingBox& box : boxes) messageFunction(box.message, box.caption, box.style);
 }
 
 // ---- construction ----
@@ -135,12 +117,12 @@ int32_t ZolmarPort::showMessage(const std::string& message, const std::string& c
     if (lockGuardDepth > 0) {
         // The answer of a box shown later cannot be waited for: these boxes only inform.
         pendingBoxes.push_back({message, caption, style});
-        return kAnswerOk;
+        return kMessageOk;
     }
-    return messageFunction.load()(message, caption, style);
+    return messageFunction(message, caption, style);
 }
 
-std::string ZolmarPort::translate(const std::string& text) const { return translateFunction.load()(text); }
+std::string ZolmarPort::translate(const std::string& text) const { return TranslateString(text); }
 
 void ZolmarPort::firmwareVersionChanged(int32_t previousVersion) {
     bool unexpected = isOpen() && previousVersion != defaultFirmware();
@@ -465,9 +447,11 @@ bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t
     LockGuard guard(*this);
     if (missing) *missing = false;
     missingFlag_ = missing;
-    int hitsBefore = cacheHits();
+    // Cache hits are not timed; the hits are only counted when timing is on.
+    const bool timed = timing();
+    int hitsBefore = timed ? cacheHits() : 0;
     bool ok = readRegister(regid, value, raw, showErr);
-    if (timing() && cacheHits() == hitsBefore) {
+    if (timed && cacheHits() == hitsBefore) {
         TimingRecord& record = is32Bit(regid) ? statistics_.read32 : statistics_.read16;
         addTiming(record, statistics_.watchedRead, guard.waited(), guard.held(), true);
     }

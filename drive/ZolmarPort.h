@@ -31,15 +31,6 @@
 class CANPort;
 class MinimumCOMZolmarPort;
 
-// The program's message function as the port calls it: (message, caption, style bits) ->
-// answer. Until the shell installs its own, boxes are written to the log as
-// "WARN  message box (%s) %s" and answered OK.
-using PortMessageFunction = int32_t (*)(const std::string& message, const std::string& caption, int32_t style);
-PortMessageFunction setPortMessageFunction(PortMessageFunction function);
-// The translation of user-visible texts; unchanged until the shell installs its own.
-using PortTranslateFunction = std::string (*)(const std::string& text);
-void setPortTranslateFunction(PortTranslateFunction function);
-
 // Seconds of one kind of operation: last, minimum, maximum, sum, mean and count.
 struct RunningStatistic {
     bool meanOn = true;

@@ -1,0 +1,205 @@
+#include "drive/DriveValueFile.h"
+#include "drive/ZolmarLoadSave.h"
+#include "drive/ZolmarPort.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SimulatedDrive.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+std::string identifier(const char* version) {
+    return std::string("Zolmar Antriebssteuerungen GmbH ") + version + std::string(1, '\0');
+}
+
+// Register sets moved between the drive, maps and files through the port, against the
+// simulated drive on a pseudo-terminal.
+class ZolmarLoadSaveDrive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(link.error(), "");
+        for (auto [id, width, value] : {std::tuple{0x01, 16, 0x0101u}, {0x05, 32, 0x05050505u},
+                                        {0x20, 16, 0xfff0u}, {0x21, 16, 0x2121u}})
+            drive.define(Regid(id), width, value);
+        settings.readTimeout = 30;
+        port.setComSettings(&settings);
+        port.waitCommand = 0;
+        ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
+        log.take();
+    }
+    void TearDown() override { port.close(); }
+
+    Requests sent(size_t count) {
+        link.waitForRequests(count, 2000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Requests requests = link.requests();
+        link.clearRequests();
+        return requests;
+    }
+
+    LogCapture log;
+    TestDefinitions definitions{{"regid=0x01 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                 "regid=0x05 is32Bit=1 type=RW firmware=0-4095",
+                                 "regid=0x20 is32Bit=0 type=RW firmware=0-4095",
+                                 "regid=0x21 is32Bit=0 type=RO firmware=0-4095",
+                                 "regid=0x22 is32Bit=0 type=RW firmware=0-4095"},
+                                false};
+    SimulatedDrive drive;
+    SimulatedSerialLink link{drive};
+    ComSettings settings;
+    ZolmarPort port;
+    TempDir dir;
+};
+
+TEST_F(ZolmarLoadSaveDrive, MapsToDriveWritesTheReadWriteRegistersTwice) {
+    RegisterMaps maps;
+    maps.values16[Regid(0x01)] = 0x1111;
+    maps.values16[Regid(0x21)] = 0x2222;  // read-only: read into maps, never written
+    maps.values32[Regid(0x05)] = 0x12345678;
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToDrive(port, maps, 0), 0);
+    EXPECT_EQ(sent(4), (Requests{"011111X", "0512345678X", "011111X", "0512345678X"}));
+    EXPECT_EQ(drive.value(Regid(0x21)), 0x2121u);
+}
+
+TEST_F(ZolmarLoadSaveDrive, ATypeByteMayHoldARegisterBackButNeverReleaseOne) {
+    RegisterMaps maps;
+    maps.values16[Regid(0x01)] = 0x1111;
+    maps.types[Regid(0x01)] = 1;  // the file says RO: not written
+    maps.values16[Regid(0x21)] = 0x2222;
+    maps.types[Regid(0x21)] = 3;  // the file says RW, the program says RO: not written
+    maps.values16[Regid(0x20)] = 0x3333;
+    maps.types[Regid(0x20)] = 3;  // both say RW
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToDrive(port, maps, 0), 0);
+    EXPECT_EQ(sent(2), (Requests{"203333X", "203333X"}));
+}
+
+TEST_F(ZolmarLoadSaveDrive, MapsToDriveHoldsTheLockForTheWholeTransfer) {
+    // Slow requests so that the reader below tries to come between them.
+    port.waitCommand = 2;
+    RegisterMaps maps;
+    for (int32_t id : {0x01, 0x20, 0x22}) maps.values16[Regid(id)] = uint16_t(id);
+    maps.values32[Regid(0x05)] = 5;
+    std::atomic<bool> started{false}, done{false};
+    std::thread reader([&] {
+        while (!done) {
+            int32_t value = 0;
+            uint32_t raw = 0;
+            port.readRegisterLocked(Regid(0x21), value, raw, false);
+            started = true;
+        }
+    });
+    while (!started) std::this_thread::yield();
+    link.clearRequests();
+    int result = ZolmarLoadSave::registersFromMapsToDrive(port, maps, 0);
+    done = true;
+    reader.join();
+    EXPECT_EQ(result, 0);
+    // The eight writes stand together: no read request of the other thread between them.
+    Requests requests = link.requests();
+    std::vector<size_t> writes;
+    for (size_t i = 0; i < requests.size(); ++i)
+        if (requests[i].rfind("3d", 0) != 0) writes.push_back(i);
+    ASSERT_EQ(writes.size(), 8u);
+    EXPECT_EQ(writes.back() - writes.front(), 7u);
+}
+
+TEST_F(ZolmarLoadSaveDrive, MapsToDriveReportsTheFailedWidth) {
+    RegisterMaps maps;
+    maps.values16[Regid(0x01)] = 1;
+    link.hangUp();
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToDrive(port, maps, 0), 2);
+    RegisterMaps maps32;
+    maps32.values32[Regid(0x05)] = 1;
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToDrive(port, maps32, 0), 3);
+}
+
+TEST_F(ZolmarLoadSaveDrive, DriveToMapsReadsEachRegisterByItsWidth) {
+    static std::string printed;
+    printed.clear();
+    ZolmarLoadSave::setProgressOutput([](const std::string& text) { printed += text; });
+    RegisterMaps maps;
+    maps.values16[Regid(0x77)] = 1;
+    std::vector<Regid> regids{Regid(0x01), Regid(0x05), Regid(0x20), Regid(0x01)};
+    EXPECT_EQ(ZolmarLoadSave::registersFromDriveToMaps(port, regids, maps, 8), 0);
+    EXPECT_EQ(maps.values16.size(), 2u);
+    EXPECT_EQ(maps.values16.at(Regid(0x01)), 0x0101);
+    EXPECT_EQ(maps.values16.at(Regid(0x20)), 0xfff0);
+    EXPECT_EQ(maps.values32.at(Regid(0x05)), 0x05050505u);
+    EXPECT_EQ(printed, "RRRRRRRR\n");
+
+    link.setSilent(true);
+    regids = {Regid(0x01 | Regid::kLowHalf), Regid(0x20)};
+    EXPECT_EQ(ZolmarLoadSave::registersFromDriveToMaps(port, regids, maps, 0), 0x1001);
+    ZolmarLoadSave::setProgressOutput(nullptr);
+}
+
+TEST_F(ZolmarLoadSaveDrive, SavesStraightFromTheDrive) {
+    std::vector<Regid> regids{Regid(0x01), Regid(0x05)};
+    ASSERT_EQ(ZolmarLoadSave::saveRegistersToFile(port, dir.file("drive.qrf"), regids, 1.1), 0);
+    const char records[] = {0x00, 0x01, 0x00, 0x02, 0x01, 0x01, 0x03,
+                            0x00, 0x05, 0x00, 0x04, 0x05, 0x05, 0x05, 0x05, 0x03};
+    EXPECT_EQ(dir.read("drive.qrf"), identifier("Drive data V1.1") + std::string(records, sizeof records));
+
+    ASSERT_EQ(ZolmarLoadSave::saveRegistersToFile(port, dir.file("drive.TXT"), regids, 1.1), 0);
+    EXPECT_EQ(dir.read("drive.TXT"),
+              "identifier=Drive data V1.0\n"
+              "regid=\"0x01\" value=0x101 size=2 type=RW isSigned=0 isHighLow=0\n"
+              "regid=\"0x05\" value=0x5050505 size=4 type=RW isSigned=1 isHighLow=0\n");
+    // The text form reads back the same.
+    RegisterMaps maps;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("drive.TXT"), maps, nullptr), 0);
+    EXPECT_EQ(maps.values16.at(Regid(0x01)), 0x0101);
+    EXPECT_EQ(maps.values32.at(Regid(0x05)), 0x05050505u);
+
+    // A register that cannot be read is left out and named.
+    link.setSilent(true);
+    EXPECT_EQ(ZolmarLoadSave::saveRegistersToFile(port, dir.file("part.qrf"), regids, 1.0), 0x01);
+    EXPECT_EQ(dir.read("part.qrf"), identifier("Drive data V1.0"));
+    port.close();
+    EXPECT_EQ(ZolmarLoadSave::saveRegistersToFile(port, dir.file("closed.qrf"), regids, 1.0), 1);
+    EXPECT_EQ(ZolmarLoadSave::saveRegistersToTextFile(port, dir.file("closed.txt"), regids), 1);
+}
+
+TEST_F(ZolmarLoadSaveDrive, SavesTheCollectedRegisters) {
+    ASSERT_EQ(ZolmarLoadSave::saveDriveRegistersToFile(port, dir.file("all.qrf"), false, 1.0, false, false), 0);
+    RegisterMaps maps;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("all.qrf"), maps, nullptr), 0);
+    // The RW registers 0x01, 0x05, 0x20 and 0x22 (0x22 reads 0 from the drive).
+    EXPECT_EQ(maps.values16.size() + maps.values32.size(), 4u);
+    EXPECT_EQ(maps.values16.at(Regid(0x22)), 0);
+}
+
+TEST_F(ZolmarLoadSaveDrive, LoadRegisterFileToDriveWritesEachReadWriteRegisterTwice) {
+    RegisterMaps maps;
+    maps.values16[Regid(0x20)] = 0xfffe;
+    maps.values16[Regid(0x21)] = 0x2222;
+    maps.values32[Regid(0x05)] = 0x01020304;
+    ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir.file("load.qrf"), maps, 1.0, nullptr), 0);
+    EXPECT_EQ(loadRegisterFileToDrive(port, dir.file("load.qrf"), false), 0);
+    EXPECT_EQ(sent(4), (Requests{"20fffeX", "0501020304X", "20fffeX", "0501020304X"}));
+    // A negative 16-bit value written from a file reads back at 16 bits.
+    ASSERT_TRUE(port.readCacheCycle(true));
+    ASSERT_TRUE(port.writeRegisterLocked(Regid(0x20), int16_t(0xfffe), false));
+    int32_t value = 0;
+    uint32_t raw = 0;
+    ASSERT_TRUE(port.readRegisterLocked(Regid(0x20), value, raw, false));
+    EXPECT_EQ(raw, 0xfffeu);
+
+    EXPECT_EQ(loadRegisterFileToDrive(port, dir.file("missing.qrf"), false), 1);
+    dir.write("future.qvd", std::string("\x02\x00\x00\x00", 4) + std::string(1024, '\0'));
+    EXPECT_EQ(loadRegisterFileToDrive(port, dir.file("future.qvd"), true), 1);
+    link.hangUp();
+    EXPECT_EQ(loadRegisterFileToDrive(port, dir.file("load.qrf"), false), 2);
+}
+
+}  // namespace

@@ -1,0 +1,566 @@
+#include "drive/ZolmarPort.h"
+#include "core/MessageFunction.h"
+#include "drive/DriveValueFile.h"
+#include "drive/MinimumCOMZolmarPort.h"
+#include "drive/PCANPort.h"
+#include "drive/PortSetup.h"
+#include "drive/ZolmarLoadSave.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SimulatedCanBus.h"
+#include "tests/support/SimulatedDrive.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+Regid indexed(int32_t id, int32_t index) {
+    Regid regid(id);
+    regid.setIndexed(true);
+    regid.setIndex(index);
+    return regid;
+}
+
+Regid half(int32_t id, int32_t flag) { return Regid(id | flag); }
+
+// Port lines carry the seconds since open ("COM 00000.012345:"); tests compare them as "<t>".
+std::string maskClock(std::string log) {
+    for (const char* head : {"COM ", "CAN "}) {
+        size_t at = 0;
+        while ((at = log.find(head, at)) != std::string::npos) {
+            at += 4;
+            if (log.size() >= at + 13 && log[at + 5] == '.' && log[at + 12] == ':') log.replace(at, 12, "<t>");
+        }
+    }
+    return log;
+}
+
+// The message boxes the port showed, and whether the drive-access lock was free then.
+struct Box {
+    std::string message, caption;
+    int32_t style;
+    bool lockFree;
+};
+std::vector<Box> boxes;
+ZolmarPort* boxPort = nullptr;
+
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t style) {
+    bool lockFree = boxPort && boxPort->driveLock().status().depth == 0;
+    boxes.push_back({message, caption, style, lockFree});
+    return 4;
+}
+
+const std::initializer_list<std::string> kDefinitions = {
+    "regid=0x05 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
+    "regid=0x06 is32Bit=1 isSigned=0 type=RW firmware=0-4095",
+    "regid=0x1b is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+    "regid=0x20 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+    "regid=0x21 is32Bit=0 isSigned=0 type=RO firmware=0-4095",
+    "regid=0x30 is32Bit=0 available=0 firmware=0-4095",
+    "regid=0x805[0] array=8 is32Bit=0 type=RW firmware=0-4095",
+};
+
+class PortFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(link.error(), "");
+        boxes.clear();
+        boxPort = &port;
+        setMessageFunction(recordBox);
+        settings.readTimeout = 30;
+        port.setComSettings(&settings);
+        port.waitCommand = 0;
+        drive.define(Regid(0x05), 32, 0);
+        drive.define(Regid(0x06), 32, 0);
+        drive.define(Regid(0x1b), 16, 0x2105);
+        drive.define(Regid(0x20), 16, 0);
+        log.take();
+    }
+    void TearDown() override {
+        port.close();
+        setMessageFunction(nullptr);
+        boxPort = nullptr;
+    }
+
+    void openPort() {
+        ASSERT_EQ(port.open(link.deviceName(), 115200), 0) << port.errorText();
+        log.take();
+    }
+    // The requests the drive received since the last call, once `count` arrived and a
+    // little longer, so that one too many would show.
+    Requests sent(size_t count) {
+        link.waitForRequests(count, 2000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Requests requests = link.requests();
+        link.clearRequests();
+        return requests;
+    }
+    int32_t read(const Regid& regid) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        EXPECT_TRUE(port.readRegisterLocked(regid, value, raw, false)) << regid.toString();
+        return value;
+    }
+
+    LogCapture log;
+    TestDefinitions definitions{kDefinitions, true};
+    SimulatedDrive drive;
+    SimulatedSerialLink link{drive};
+    ComSettings settings;
+    ZolmarPort port;
+};
+
+TEST_F(PortFixture, OpensAndClosesWithTheirLogLines) {
+    ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_NE(port.comTransport(), nullptr);
+    EXPECT_EQ(port.canPort(), nullptr);
+    EXPECT_EQ(port.portName(), link.deviceName());
+    EXPECT_EQ(sent(0), Requests{});  // opening sends nothing
+    port.close();
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(maskClock(log.take()), "INFO  COM <t>: open " + link.deviceName() +
+                                         " 115200\n"
+                                         "INFO  COM <t>: close\n");
+    port.close();  // closing a closed port logs nothing
+    EXPECT_EQ(log.take(), "");
+}
+
+TEST_F(PortFixture, AFailedOpenIsLoggedAndKeptAsTheFirstError) {
+    EXPECT_NE(port.open("/nonexistent/tty", 9600), 0);
+    EXPECT_FALSE(port.isOpen());
+    const std::string error = "COM fail open /nonexistent/tty. No such file or directory";
+    EXPECT_EQ(port.errorText(), error);
+    EXPECT_EQ(maskClock(log.take()), "INFO  COM <t>: open /nonexistent/tty 9600\nERROR COM <t>: " + error + "\n");
+    EXPECT_NE(port.open("/nonexistent/other", 9600), 0);
+    EXPECT_EQ(port.errorText(), error);  // the first error stays
+    port.clearErrorText();
+    EXPECT_EQ(port.errorText(), "");
+}
+
+TEST_F(PortFixture, FirmwareComesFromTheDefaultUntilRegister1BIsRead) {
+    port.setDefaultFirmware(0x105);
+    ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
+    EXPECT_EQ(port.firmwareVersion(), 0x105);
+    EXPECT_STREQ(port.versionSource(), "reset");
+    EXPECT_EQ(maskClock(log.take()),
+              "INFO  firmware version changed from 0 to 261, reset\n"
+              "INFO  COM <t>: open " + link.deviceName() + " 115200\n");
+
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    EXPECT_EQ(port.firmwareVersion(), 0x105);
+    EXPECT_EQ(log.take(), "");  // same version: nothing logged
+
+    drive.write(Regid(0x1b), 0x2107, 16);
+    EXPECT_EQ(read(Regid(0x1b)), 0x2107);
+    EXPECT_EQ(port.firmwareVersion(), 0x107);
+    EXPECT_STREQ(port.versionSource(), "from drive");
+    EXPECT_EQ(port.rawVersionValue(), 0x2107);
+    EXPECT_EQ(log.take(), "INFO  firmware version changed from 261 to 263, from drive\n");
+
+    // A change away from a version that was not the default one is unexpected.
+    drive.write(Regid(0x1b), 0x2108, 16);
+    read(Regid(0x1b));
+    EXPECT_EQ(log.take(), "ERROR firmware version changed from 263 to 264, from drive\n");
+}
+
+TEST_F(PortFixture, EachThreadHasItsOwnReadCache) {
+    openPort();
+    drive.write(Regid(0x20), 7, 16);
+    ASSERT_TRUE(port.readCacheCycle(true));
+    EXPECT_EQ(read(Regid(0x20)), 7);
+    EXPECT_EQ(read(Regid(0x20)), 7);
+    EXPECT_EQ(sent(1), Requests{"3d0020X"});
+    EXPECT_EQ(port.cacheHits(), 1);
+
+    // Another thread has no cache: it asks the drive every time.
+    std::thread other([&] {
+        EXPECT_EQ(read(Regid(0x20)), 7);
+        EXPECT_EQ(read(Regid(0x20)), 7);
+        EXPECT_EQ(port.cacheHits(), 0);
+        EXPECT_FALSE(port.readCacheCycle(false));
+    });
+    other.join();
+    EXPECT_EQ(sent(2), (Requests{"3d0020X", "3d0020X"}));
+
+    // A regid that does not allow caching always reads the drive.
+    Regid uncached(0x20);
+    uncached.setCacheAllowed(false);
+    read(uncached);
+    EXPECT_EQ(sent(1), Requests{"3d0020X"});
+
+    // The end of the cycle empties the cache.
+    ASSERT_TRUE(port.readCacheCycle(false));
+    drive.write(Regid(0x20), 8, 16);
+    EXPECT_EQ(read(Regid(0x20)), 8);
+    EXPECT_EQ(sent(1), Requests{"3d0020X"});
+}
+
+TEST_F(PortFixture, WritesUpdateEveryCacheAtTheRegistersWidth) {
+    openPort();
+    ASSERT_TRUE(port.readCacheCycle(true));
+    int32_t value = 0;
+    uint32_t raw = 0;
+    std::thread other([&] { ASSERT_TRUE(port.readCacheCycle(true)); });
+    other.join();
+
+    // A negative value of a 16-bit register reads back as 16 bits, from the cache.
+    ASSERT_TRUE(port.writeRegisterLocked(Regid(0x20), -5, false));
+    ASSERT_TRUE(port.readRegisterLocked(Regid(0x20), value, raw, false));
+    EXPECT_EQ(value, -5);
+    EXPECT_EQ(raw, 0xfffbu);
+    ASSERT_TRUE(port.writeRegisterLocked(Regid(0x1b), 0x12345, false));  // unsigned 16 bits
+    ASSERT_TRUE(port.readRegisterLocked(Regid(0x1b), value, raw, false));
+    EXPECT_EQ(raw, 0x2345u);
+    ASSERT_TRUE(port.writeRegisterLocked(Regid(0x05), -5, false));  // 32 bits
+    ASSERT_TRUE(port.readRegisterLocked(Regid(0x05), value, raw, false));
+    EXPECT_EQ(value, -5);
+    EXPECT_EQ(raw, 0xfffffffbu);
+    EXPECT_EQ(sent(3), (Requests{"20fffbX", "1b2345X", "05fffffffbX"}));
+    // What the cache holds is what the drive holds.
+    port.readCacheCycle(true, true);
+    ASSERT_TRUE(port.readRegisterLocked(Regid(0x20), value, raw, false));
+    EXPECT_EQ(value, -5);
+    EXPECT_EQ(raw, 0xfffbu);
+    EXPECT_EQ(sent(1), Requests{"3d0020X"});
+
+    // A half keeps its register's signedness; the other half is read, the whole written.
+    drive.write(Regid(0x06), 0x11112222, 32);
+    ASSERT_TRUE(port.writeRegisterLocked(half(0x06, Regid::kLowHalf), -1, false));
+    EXPECT_EQ(sent(2), (Requests{"3d0006X", "061111ffffX"}));
+    EXPECT_EQ(drive.value(Regid(0x06)), 0x1111ffffu);
+    link.clearRequests();
+    ASSERT_TRUE(port.readRegisterLocked(half(0x06, Regid::kLowHalf), value, raw, false));
+    EXPECT_EQ(value, 0xffff);  // unsigned register
+    EXPECT_EQ(raw, 0xffffu);
+    EXPECT_EQ(sent(0), Requests{});
+}
+
+TEST_F(PortFixture, RemembersTheWrittenRegisters) {
+    openPort();
+    EXPECT_FALSE(port.wasWritten(Regid(0x20)));
+    ASSERT_TRUE(port.writeRegisterLocked(Regid(0x20), 1, false));
+    ASSERT_TRUE(port.writeRegisterLocked(half(0x06, Regid::kHighHalf), 1, false));
+    EXPECT_TRUE(port.wasWritten(Regid(0x06)));  // the whole register
+    EXPECT_TRUE(port.takeWrittenRegister(Regid(0x20)));
+    EXPECT_FALSE(port.takeWrittenRegister(Regid(0x20)));
+    EXPECT_TRUE(port.takeWrittenRegister(half(0x06, Regid::kLowHalf)));
+    // Registers the port skips are not written.
+    ASSERT_TRUE(port.writeRegisterLocked(Regid(0x30), 1, false));
+    EXPECT_FALSE(port.wasWritten(Regid(0x30)));
+    // Every write empties the note.
+    port.setNote("printed");
+    ASSERT_TRUE(port.writeRegisterLocked(Regid(0x20), 2, false));
+    EXPECT_EQ(port.note(), "");
+}
+
+TEST_F(PortFixture, ReadBackWarningIsShownAfterTheLockIsReleased) {
+    openPort();
+    int32_t value = 0x12345;  // the drive keeps 16 bits of it
+    EXPECT_TRUE(port.writeAndVerify(Regid(0x20), value, true, true));
+    EXPECT_EQ(value, 0x2345);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Value changed by the Drive (74565 (0x12345) -> 9029 (0x2345))! id=0x20");
+    EXPECT_EQ(boxes[0].caption, "Warning");
+    EXPECT_TRUE(boxes[0].lockFree);
+
+    value = 0x1234;
+    EXPECT_TRUE(port.writeAndVerify(Regid(0x20), value, false, true));
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(PortFixture, FailuresAreReportedWithTheFirstErrorText) {
+    int32_t value = 0;
+    uint32_t raw = 0;
+    // Closed: no request; with showErr the box.
+    EXPECT_FALSE(port.readRegisterLocked(Regid(0x20), value, raw, true));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Drive is not online!");
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_TRUE(boxes[0].lockFree);
+    EXPECT_FALSE(port.checkOnline(false));
+    EXPECT_EQ(boxes.size(), 1u);
+
+    openPort();
+    boxes.clear();
+    link.setSilent(true);
+    EXPECT_FALSE(port.readRegisterLocked(Regid(0x20), value, raw, true));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Fehler beim Lesen des Registers 0x20!");
+    EXPECT_TRUE(boxes[0].lockFree);
+    const std::string first = "COM fail read 0/1 3d0020X, Timed out after reading 0 of 2 bytes, ";
+    EXPECT_EQ(port.errorText(), first);
+    EXPECT_EQ(port.failedReads, 1);
+    EXPECT_EQ(port.firstFailedRegid.toString(), "0x20");
+    EXPECT_FALSE(port.readRegisterLocked(Regid(0x05), value, raw, false));
+    EXPECT_EQ(port.errorText(), first);
+    EXPECT_EQ(port.failedReads, 2);
+    EXPECT_EQ(maskClock(log.take()), "ERROR COM <t>: " + first +
+                                         "\n"
+                                         "ERROR COM <t>: COM fail read 0/2 3d0005X, Timed out after reading 0 of "
+                                         "4 bytes, \n");
+}
+
+TEST_F(PortFixture, StrayBytesAreDrainedAndLogged) {
+    openPort();
+    port.flushBeforeCommand = 5;
+    read(Regid(0x20));
+    link.sendNow("\x01\x02");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    EXPECT_EQ(maskClock(log.take()),
+              "ERROR COM <t>: read flushed, previous read=3d0020X->0000, flushed bytes=2 data=01 02 , "
+              "this regid=0x1b, why=ZolmarPort::_ReadInternal\n"
+              "INFO  firmware version changed from 0 to 261, from drive\n");
+    EXPECT_EQ(port.failedReads, 0);
+}
+
+TEST_F(PortFixture, DebugLinesTraceWritesAndReads) {
+    port.setDebug(true);
+    openPort();
+    drive.write(Regid(0x05), 0xfffffffe, 32);
+    read(Regid(0x20));
+    read(Regid(0x05));
+    ASSERT_TRUE(port.writeRegisterLocked(Regid(0x20), 3, false));
+    EXPECT_EQ(maskClock(log.take()),
+              "DEBUG COM <t>: write 3d0020X\n"
+              "DEBUG COM <t>: read 0000 0 0\n"
+              "DEBUG COM <t>: write 3d0005X\n"
+              "DEBUG COM <t>: read fffffffe -2 4294967294\n"
+              "DEBUG COM <t>: write 200003X\n");
+}
+
+TEST_F(PortFixture, BlockReadsAfterAWrite) {
+    openPort();
+    int32_t words[3] = {1, 2, 3};
+    // An unavailable register: n zeros and the count n, without a request.
+    EXPECT_EQ(port.writeNbitRead16(Regid(0x30), 1, words, 3), 3);
+    EXPECT_EQ(words[0] | words[1] | words[2], 0);
+    EXPECT_EQ(sent(0), Requests{});
+    // The drive answers a read request of a 32-bit register with two words.
+    drive.write(Regid(0x05), 0x00020001, 32);
+    EXPECT_EQ(port.writeNbitRead16(Regid(0x3d), 0x05, words, 2), 2);
+    EXPECT_EQ(words[0], 1);
+    EXPECT_EQ(words[1], 2);
+    EXPECT_EQ(sent(1), Requests{"3d0005X"});
+    port.close();
+    EXPECT_EQ(port.writeNbitRead16(Regid(0x3d), 0x05, words, 2), 0);
+}
+
+TEST_F(PortFixture, WriteAndOfflineClosesEvenWhenTheWriteFails) {
+    openPort();
+    EXPECT_TRUE(port.writeRegisterAndOffline(Regid(0x20), 9));
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(sent(1), Requests{"200009X"});
+    EXPECT_EQ(drive.value(Regid(0x20)), 9u);
+
+    openPort();
+    link.hangUp();
+    EXPECT_FALSE(port.writeRegisterAndOffline(Regid(0x20), 10));
+    EXPECT_FALSE(port.isOpen());
+}
+
+TEST_F(PortFixture, TimingAndRecorder) {
+    openPort();
+    port.setTiming(true);
+    port.setRecordThread(WrapSemaphore::currentThreadId());
+    ASSERT_TRUE(port.readCacheCycle(true));
+    read(Regid(0x20));
+    read(Regid(0x20));  // a cache hit is not timed
+    read(Regid(0x05));
+    ASSERT_TRUE(port.writeRegisterLocked(Regid(0x1b), 0x2106, false));
+    PortStatistics statistics = port.statistics();
+    EXPECT_EQ(statistics.read16.duration.count, 1);
+    EXPECT_EQ(statistics.read32.duration.count, 1);
+    EXPECT_EQ(statistics.write16.wait.count, 1);
+    EXPECT_GT(statistics.read16.duration.last, 0.0);
+    EXPECT_EQ(statistics.watchedRead.wait.count, 0);
+
+    RegisterMaps recorded = port.recorder();
+    EXPECT_EQ(recorded.values16.size(), 2u);  // 0x20 and 0x1b
+    EXPECT_EQ(recorded.values16.at(Regid(0x1b)), 0x2106);
+    EXPECT_EQ(recorded.values32.count(Regid(0x05)), 1u);
+    std::thread other([&] { read(Regid(0x21)); });
+    other.join();
+    EXPECT_EQ(port.recorder().values16.count(Regid(0x21)), 0u);
+
+    port.setTiming(false);
+    port.setTiming(true);  // on again: the records start afresh
+    EXPECT_EQ(port.statistics().read16.duration.count, 0);
+}
+
+TEST(RunningStatisticTest, KeepsMinMaxAndMean) {
+    RunningStatistic statistic;
+    for (double x : {0.2, 0.1, 0.3}) statistic.add(x);
+    EXPECT_EQ(statistic.count, 3);
+    EXPECT_DOUBLE_EQ(statistic.min, 0.1);
+    EXPECT_DOUBLE_EQ(statistic.max, 0.3);
+    EXPECT_DOUBLE_EQ(statistic.mean, 0.2);
+    EXPECT_DOUBLE_EQ(statistic.last, 0.3);
+}
+
+// ---- the virtual drive ----
+
+TEST_F(PortFixture, TheVirtualDriveServesMaps) {
+    // Maps as a file gives them: an indexed element comes with its index.
+    TempDir dir;
+    const std::string header = std::string("Zolmar Antriebssteuerungen GmbH Drive data V1.0") + '\0';
+    const char records[] = {0x00, 0x20, 0x00, 0x02, 0x12, 0x34, 0x00, 0x05, 0x00, 0x04, 0x00,
+                            0x01, 0x00, 0x02, (char)0x83, 0x05, 0x00, 0x02, 0x00, 0x07};
+    dir.write("offline.qrf", header + std::string(records, sizeof records));
+    RegisterMaps maps;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("offline.qrf"), maps, nullptr), 0);
+
+    port.openVirtual(maps, 0x2105);
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_TRUE(port.isVirtual());
+    EXPECT_EQ(port.portName(), "");
+    EXPECT_EQ(port.firmwareVersion(), 0x105);
+
+    int32_t value = 0;
+    uint32_t raw = 0;
+    bool missing = true;
+    ASSERT_TRUE(port.readRegisterLocked(Regid(0x20), value, raw, false, &missing));
+    EXPECT_EQ(value, 0x1234);
+    EXPECT_FALSE(missing);
+    ASSERT_TRUE(port.readRegisterLocked(Regid(0x05), value, raw, false, &missing));
+    EXPECT_EQ(raw, 0x10002u);  // only in the 32-bit map
+    ASSERT_TRUE(port.readRegisterLocked(half(0x05, Regid::kHighHalf), value, raw, false, &missing));
+    EXPECT_EQ(raw, 1u);
+    ASSERT_TRUE(port.readRegisterLocked(indexed(0x805, 3), value, raw, false, &missing));
+    EXPECT_EQ(value, 7);
+    EXPECT_FALSE(missing);
+    ASSERT_TRUE(port.readRegisterLocked(indexed(0x805, 4), value, raw, false, &missing));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(missing);
+    ASSERT_TRUE(port.readRegisterLocked(Regid(0x06), value, raw, false, &missing));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(missing);
+
+    // Writes go into the maps; nothing reaches the drive.
+    ASSERT_TRUE(port.writeRegisterLocked(Regid(0x20), 0x55, false));
+    ASSERT_TRUE(port.writeRegisterLocked(indexed(0x805, 4), 9, false));
+    ASSERT_TRUE(port.writeRegisterLocked(half(0x05, Regid::kLowHalf), 0xabcd, false));
+    RegisterMaps offline = port.offlineMaps();
+    EXPECT_EQ(offline.values16.at(Regid(0x20)), 0x55);
+    EXPECT_EQ(offline.values16.at(indexed(0x805, 4)), 9);
+    EXPECT_EQ(offline.values32.at(Regid(0x05)), 0x1abcdu);
+    EXPECT_FALSE(port.writeAndSleep(Regid(0x20), 1, 0));
+    int32_t verified = 0x77;
+    EXPECT_TRUE(port.writeAndVerify(Regid(0x20), verified, false, true));
+    EXPECT_EQ(port.offlineMaps().values16.at(Regid(0x20)), 0x77);
+    int32_t words[2] = {5, 5};
+    EXPECT_EQ(port.writeNbitRead16(Regid(0x20), 1, words, 2), 0);
+    EXPECT_TRUE(port.writeRegisterAndOffline(Regid(0x20), 1));
+    EXPECT_TRUE(port.isOpen());  // not closed in virtual mode
+    EXPECT_EQ(sent(0), Requests{});
+
+    port.close();
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(port.offlineMaps().values16.at(Regid(0x20)), 0x77);  // the maps stay
+}
+
+// ---- CAN ----
+
+// Points MORVEX_PCANBASIC at the stand-in library for the life of a test.
+class LibraryFile {
+public:
+    explicit LibraryFile(const std::string& path) { ::setenv("MORVEX_PCANBASIC", path.c_str(), 1); }
+    ~LibraryFile() { ::unsetenv("MORVEX_PCANBASIC"); }
+};
+
+TEST_F(PortFixture, ACanChannelNameOpensTheCanTransport) {
+    SimulatedCanBus bus(drive);
+    ASSERT_EQ(bus.error(), "");
+    LibraryFile library(bus.libraryPath());
+    CANParameters parameters;
+    parameters.bitRate = 250000;
+    port.setCanParameters(&parameters);
+
+    ASSERT_EQ(port.open("pcan_usbbus1", 9600), 0) << port.errorText();
+    EXPECT_NE(port.canPort(), nullptr);
+    EXPECT_EQ(port.comTransport(), nullptr);
+    EXPECT_EQ(maskClock(log.take()),
+              "INFO  COM <t>: open pcan_usbbus1 9600\n"
+              "INFO  COM <t>: PCAN.Open CANport?1 status 0x0\n");
+    EXPECT_EQ(bus.calls().at(0), "CAN_Initialize(0x51, 0x011c, 0, 0, 0)");  // the parameters' bit rate
+
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    EXPECT_EQ(port.firmwareVersion(), 0x105);
+    ASSERT_TRUE(port.writeRegisterLocked(Regid(0x05), 0x12345678, false));
+    EXPECT_EQ(drive.value(Regid(0x05)), 0x12345678u);
+    EXPECT_EQ(read(Regid(0x05)), 0x12345678);
+
+    bus.setSilent(true);
+    int32_t value = 0;
+    uint32_t raw = 0;
+    EXPECT_FALSE(port.readRegisterLocked(Regid(0x20), value, raw, false));
+    // The CAN transport keeps the request text only with debug lines on.
+    EXPECT_EQ(port.errorText(), "COM fail read 0/1 , Timed out after reading 0 of 2 bytes, ");
+    port.close();
+    EXPECT_EQ(bus.calls().back(), "CAN_Uninitialize(0x51)");
+}
+
+TEST_F(PortFixture, ACanChannelThatCannotOpenIsReported) {
+    SimulatedCanBus bus(drive);
+    LibraryFile library(bus.libraryPath());
+    bus.setInitializeStatus(platform::pcan::kIllegalOperation);
+    CANParameters parameters;
+    port.setCanParameters(&parameters);
+    EXPECT_NE(port.open("PCAN_USBBUS1", 0), 0);
+    EXPECT_EQ(port.errorText().rfind("COM fail open PCAN_USBBUS1. MinimumCANZolmarPort::open PCANPort::open PCAN "
+                                     "Initialize failed",
+                                     0),
+              0u)
+        << port.errorText();
+}
+
+// ---- set-up before opening ----
+
+TEST_F(PortFixture, PreparePortSetsTimingByTransport) {
+    PortParameterRecords records;
+    EXPECT_EQ(records.canChannel, "PCAN_USBBUS6");
+    PortSetupSettings setup;
+    setup.comWaitCommand = 7;
+    setup.canWaitCommand = -1;
+    setup.comWaitReply = 3;
+    setup.canFlushBeforeCommand = 1;
+    setup.comFlushBeforeCommand = 4;
+    setup.comFlushAfterWrite = true;
+    setup.comReadTimeout = 40;
+    setup.comWriteTimeoutPerChar = -1;
+    setup.comTiming = true;
+
+    preparePort(port, records, setup, "COM2");
+    EXPECT_EQ(port.waitCommand, 7);
+    EXPECT_EQ(port.waitReply, 3);
+    EXPECT_EQ(port.flushBeforeCommand, 4);
+    EXPECT_TRUE(port.flushAfterWrite);
+    EXPECT_EQ(records.com.readTimeout, 40);
+    EXPECT_EQ(records.com.writeTimeoutPerChar, 10);  // negative keeps the record's value
+    EXPECT_EQ(records.com.stopBits, 2);
+    EXPECT_TRUE(port.timing());
+
+    preparePort(port, records, setup, "PCAN_USBBUS6");
+    EXPECT_EQ(port.waitCommand, 20);
+    EXPECT_EQ(port.waitReply, 0);
+    EXPECT_EQ(port.flushBeforeCommand, 1);
+    EXPECT_FALSE(port.flushAfterWrite);
+
+    setup.canReadTimeoutMs = 50;
+    setup.canReadTimeoutPerWordMs = 2;
+    applyCanTimeouts(records.can, setup);
+    EXPECT_DOUBLE_EQ(records.can.readTimeout, 0.05);
+    EXPECT_DOUBLE_EQ(records.can.readTimeoutPerWord, 0.002);
+}
+
+}  // namespace

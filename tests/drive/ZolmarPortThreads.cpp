@@ -1,0 +1,120 @@
+// Four threads share the port as the refresh threads, the capture thread and the user
+// interface do: each with its own read cache, reading, writing and reading back, for a
+// bounded time. The drive must see only whole, well-formed requests, every value must be
+// the one last written, and nothing may deadlock.
+
+#include "drive/ZolmarPort.h"
+#include "tests/support/SimulatedDrive.h"
+#include "tests/support/TestDefinitions.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A request as the RS232 protocol has it: a read request "3d" + 4 digits, or a write of a
+// plain (2 digits) or extended register (4 digits) with 4 or 8 digits of value; lower-case
+// hexadecimal, then "X".
+bool wellFormed(const std::string& request) {
+    if (request.size() < 2 || request.back() != 'X') return false;
+    std::string digits = request.substr(0, request.size() - 1);
+    for (char c : digits)
+        if (!std::isxdigit(uint8_t(c)) || std::isupper(uint8_t(c))) return false;
+    size_t n = digits.size();
+    if (digits.rfind("3d", 0) == 0 && n == 6) return true;
+    return n == 6 || n == 10 || n == 8 || n == 12;
+}
+
+TEST(ZolmarPortThreads, FourThreadsShareThePort) {
+    TestDefinitions definitions({"regid=0x1b is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                 "regid=0x05 is32Bit=1 type=RW firmware=0-4095",
+                                 "regid=0x20 is32Bit=0 type=RW firmware=0-4095",
+                                 "regid=0x21 is32Bit=0 type=RW firmware=0-4095",
+                                 "regid=0x22 is32Bit=1 type=RW firmware=0-4095",
+                                 "regid=0x23 is32Bit=0 type=RW firmware=0-4095"},
+                                false);
+    SimulatedDrive drive;
+    drive.define(Regid(0x1b), 16, 0x2105);
+    drive.define(Regid(0x05), 32, 0x12345678);
+    drive.define(Regid(0x22), 32, 0);
+    SimulatedSerialLink link(drive);
+    ASSERT_EQ(link.error(), "");
+    ComSettings settings;
+    settings.readTimeout = 200;
+    ZolmarPort port;
+    port.setComSettings(&settings);
+    port.waitCommand = 0;
+    port.setTiming(true);
+    ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
+
+    constexpr int kThreads = 4;
+    const auto deadline = std::chrono::steady_clock::now() + 1500ms;
+    std::atomic<int> failures{0};
+    std::vector<int> cycles(kThreads, 0), hits(kThreads, 0);
+    auto work = [&](int t) {
+        const Regid own(0x20 + t);  // written by this thread only
+        int32_t value = 0;
+        uint32_t raw = 0;
+        int32_t last = 0;
+        // Reads first, then compares: the value is what was read.
+        auto expectRead = [&](const Regid& regid, auto expected) {
+            bool ok = port.readRegisterLocked(regid, value, raw, false);
+            if (!ok || !expected()) ++failures;
+        };
+        auto expectedOwn = [&] { return value == (own.id() == 0x22 ? last : int16_t(last)); };
+        while (std::chrono::steady_clock::now() < deadline) {
+            port.readCacheCycle(true);
+            for (int i = 0; i < 3; ++i) {
+                expectRead(Regid(0x1b), [&] { return raw == 0x2105; });
+                expectRead(Regid(0x05), [&] { return raw == 0x12345678; });
+            }
+            last = int32_t((cycles[t] * 7 + t) % 0x7fff) - 0x3fff;  // negative values too
+            if (!port.writeRegisterLocked(own, last, false)) ++failures;
+            // From the cache, then from the drive itself.
+            expectRead(own, expectedOwn);
+            Regid uncached = own;
+            uncached.setCacheAllowed(false);
+            expectRead(uncached, expectedOwn);
+            hits[t] = port.cacheHits();
+            port.readCacheCycle(false);
+            ++cycles[t];
+        }
+        port.driveLock().removeThread();
+    };
+
+    auto finished = std::async(std::launch::async, [&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+        for (std::thread& thread : threads) thread.join();
+    });
+    if (finished.wait_for(60s) != std::future_status::ready) {
+        std::fprintf(stderr, "the threads did not finish: deadlock\n");
+        std::abort();
+    }
+
+    EXPECT_EQ(failures.load(), 0);
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_GT(cycles[t], 0) << "thread " << t;
+        EXPECT_GT(hits[t], 0) << "thread " << t;  // each thread read its own cache
+    }
+    std::vector<std::string> requests = link.requests();
+    EXPECT_GT(requests.size(), size_t(kThreads));
+    for (const std::string& request : requests) EXPECT_TRUE(wellFormed(request)) << request;
+    EXPECT_EQ(port.failedReads, 0);
+    EXPECT_EQ(port.errorText(), "");
+    EXPECT_GT(port.statistics().read16.duration.count, 0);
+    port.close();
+}
+
+}  // namespace
