@@ -7,7 +7,6 @@
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "drive/RegistersInfo.h"
-#include "drive/ZolmarPort.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsUnits.h"
@@ -39,8 +38,6 @@ void printOut(const std::string& text) {
 
 int runBatch(int argc, const char* const* argv, DriveSession& session) {
     useConsoleMessages();
-    // The port's own boxes ("Value changed by the Drive ...") reach the console too.
-    setPortMessageFunction(messageFunction);
     // Standard output stays as it is: nothing is attached or reopened here.
     printOut(stringPrintf("\nEntering command line mode, AttachConsole=%d, freopen=%d\n", 0, 0));
     session.runArguments(argc, argv);
@@ -87,8 +84,6 @@ int runMorvexApp(int argc, const char* const* argv) {
     enterSharedVariables();
     addMachineStateConstants();
     enterInternConstants();
-
-    setPortTranslateFunction(TranslateString);
 
     logTimeMark(", before settings.txt MyApp::__OnInit");
     reader.interpretFile(kSettingsFile, {}, true);
