@@ -3,6 +3,7 @@
 // quote, or none. The script readers use it for operand and parameter words: a word that
 // came in quotes is a literal and is never taken as a name.
 #include <string>
+#include <utility>
 
 struct QuotedString {
     static constexpr char kNoQuote = 0;
