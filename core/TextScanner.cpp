@@ -1,6 +1,8 @@
 #include "core/TextScanner.h"
 
 #include "core/NumberText.h"
+#include "core/QuotedString.h"
+#include "core/TextFunctions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -154,3 +156,111 @@ size_t TextScanner::skipDigits() {
 }
 
 bool TextScanner::skipUnsignedNumber(uint32_t& value) { return scanDecimalUnsigned(value); }
+
+// ---- the script readers' words ----
+
+char QuotedString::stripQuotes() {
+    if (text.size() < 2) return kNoQuote;
+    char first = text[0];
+    if (first != '\'' && first != '"') return kNoQuote;
+    if (text.find(first, 1) != text.size() - 1) return kNoQuote;
+    text = text.substr(1, text.size() - 2);
+    quote = first;
+    return first;
+}
+
+bool TextScanner::scanWord(QuotedString& out, bool keepQuotes, bool severalParts) {
+    out.quote = QuotedString::kNoQuote;
+    skipBlanks();
+    if (atEnd()) return false;
+    bool keep = keepQuotes || severalParts;
+    char open = 0;  // the quote of the stretch we are in, 0 outside quotes
+    while (!atEnd()) {
+        char c = current();
+        if (open == 0) {
+            if (isBlank(c)) break;
+            advance();
+            if (c != '\'' && c != '"') {
+                out.text += c;
+                continue;
+            }
+            open = c;
+            if (keep) {
+                out.text += c;
+            } else if (out.quote == QuotedString::kNoQuote) {
+                out.quote = c;
+            }
+            continue;
+        }
+        advance();
+        if (c != open) {
+            out.text += c;
+            continue;
+        }
+        open = 0;
+        if (keep) out.text += c;
+        if (!severalParts) break;
+    }
+    if (severalParts && !keepQuotes && out.quote == QuotedString::kNoQuote) out.stripQuotes();
+    return true;
+}
+
+namespace {
+bool isIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool isIdentifierChar(char c, char extra) { return isIdentifierStart(c) || isDigit(c) || (extra != 0 && c == extra); }
+char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+}  // namespace
+
+bool TextScanner::scanIdentifier(std::string& out, char extra) {
+    skipBlanks();
+    if (!isIdentifierStart(current())) return false;
+    size_t start = position_;
+    while (isIdentifierChar(current(), extra)) advance();
+    out.assign(text_ + start, position_ - start);
+    return true;
+}
+
+bool TextScanner::splitDotted(std::vector<std::string>& parts) {
+    size_t start = position_;
+    std::string identifier;
+    if (!scanIdentifier(identifier, '.')) {
+        position_ = start;
+        return false;
+    }
+    parts = splitQuoted(identifier, ".");
+    return parts.size() > 1;
+}
+
+bool TextScanner::matchKeyword(const char* keyword) {
+    skipBlanks();
+    size_t length = std::strlen(keyword);
+    for (size_t i = 0; i < length; ++i) {
+        char c = peek(i);
+        if (c == 0 || toLowerAscii(c) != toLowerAscii(keyword[i])) return false;
+    }
+    char after = peek(length);
+    if (after != 0 && !isBlank(after)) return false;
+    advance(length);
+    return true;
+}
+
+const char* skipSpacesOrEmpty(const char* text) {
+    if (text == nullptr) return "";
+    while (TextScanner::isBlank(*text)) ++text;
+    return text;
+}
+
+namespace {
+int compareBounded(const char* a, const char* b, size_t count, bool ignoreCase) {
+    if (a == nullptr || b == nullptr) return 0;
+    for (size_t i = 0; i < count; ++i) {
+        unsigned char ca = static_cast<unsigned char>(ignoreCase ? toUpperAscii(a[i]) : a[i]);
+        unsigned char cb = static_cast<unsigned char>(ignoreCase ? toUpperAscii(b[i]) : b[i]);
+        if (ca != cb || ca == 0) return int(ca) - int(cb);
+    }
+    return 0;
+}
+}  // namespace
+
+int safeStrncmp(const char* a, const char* b, size_t count) { return compareBounded(a, b, count, false); }
+int safeStrnicmp(const char* a, const char* b, size_t count) { return compareBounded(a, b, count, true); }

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct QuotedString;
 
 class TextScanner {
 public:
@@ -51,9 +54,37 @@ public:
     // the first non-digit. False, with the cursor unchanged, when no digit stands there.
     bool skipUnsignedNumber(uint32_t& value);
 
+    // ---- the script readers' words ----
+    // One word after blanks and tabs, appended to `out` (callers hand it over empty). Outside
+    // quotes a blank or tab ends the word; a ' or " opens a quoted stretch that runs, blanks
+    // included, to the same quote character. The quotes are kept in the text with
+    // `keepQuotes` or `severalParts`; otherwise the first one becomes out's quote character.
+    // With `severalParts` the word goes on after a closing quote up to the next blank outside
+    // quotes, and (quotes not kept, none remembered) stripQuotes is applied at the end.
+    // False without a word (end of the text after the blanks).
+    bool scanWord(QuotedString& out, bool keepQuotes, bool severalParts);
+    // A letter or "_" followed by letters, digits, "_" and `extra` (0: none; '.' reads dotted
+    // names such as f.write). False, cursor after the blanks, for any other first character.
+    bool scanIdentifier(std::string& out, char extra);
+    // scanIdentifier with '.', split at the dots; true when it has more than one part. No
+    // identifier: the cursor is restored. One part only: false with the cursor after it.
+    bool splitDotted(std::vector<std::string>& parts);
+    // After blanks and tabs, `keyword` compared ignoring letter case over its length and
+    // followed by the end, a blank or a tab: the cursor moves past it and the result is true.
+    // Otherwise false with the cursor after the blanks.
+    bool matchKeyword(const char* keyword);
+
 private:
     bool scanDecimalUnsigned(uint32_t& value);
 
     const char* text_;
     size_t position_ = 0;
 };
+
+// The text after its leading blanks and tabs; the empty text for none.
+const char* skipSpacesOrEmpty(const char* text);
+// Compare at most `count` characters (the second ignoring letter case, compared in upper
+// case); a missing text on either side compares equal. The result is the difference of the
+// two characters where they first differ or one of them ends, else 0.
+int safeStrncmp(const char* a, const char* b, size_t count);
+int safeStrnicmp(const char* a, const char* b, size_t count);

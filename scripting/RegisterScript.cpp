@@ -1,0 +1,273 @@
+#include "scripting/RegisterScript.h"
+
+#include "core/FileUtil.h"
+#include "core/GlobalExpressionLists.h"
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
+#include "core/TextScanner.h"
+#include "core/TranslateString.h"
+#include "drive/ZolmarPort.h"
+
+#include <cstring>
+
+namespace {
+
+struct CommandName {
+    const char* keyword;
+    int32_t command;
+};
+constexpr CommandName kCommands[] = {
+    {"SETREGISTER", RegisterScript::kSetRegister},       {"SAVETOEEPROM", RegisterScript::kSaveToEeprom},
+    {"READFROMEEPROM", RegisterScript::kReadFromEeprom}, {"READFROMDRIVE", RegisterScript::kReadFromDrive},
+    {"ANDREGISTER", RegisterScript::kAndRegister},       {"ORREGISTER", RegisterScript::kOrRegister},
+    {"SLEEP", RegisterScript::kSleep},
+};
+
+constexpr int32_t kErrorStyle = kMessageIconHand | kMessageCancel;
+
+bool takesRegister(int32_t command) {
+    return command == RegisterScript::kSetRegister || command == RegisterScript::kAndRegister ||
+           command == RegisterScript::kOrRegister;
+}
+
+std::string toUpperAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    }
+    return text;
+}
+
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Digits only, the value kept below `limit`; false for no digit, another character or overflow.
+bool scanDecimalDigits(const std::string& text, size_t position, uint64_t limit, uint64_t& value) {
+    if (position >= text.size()) return false;
+    value = 0;
+    for (; position < text.size(); ++position) {
+        if (!isDecimalDigit(text[position])) return false;
+        value = value * 10 + uint64_t(text[position] - '0');
+        if (value > limit) return false;
+    }
+    return true;
+}
+
+// A variable index such as 0x805[ax] takes the variable's value now.
+void evaluateVariableIndex(Regid& regid) {
+    auto expansion = std::dynamic_pointer_cast<RegidExpansionVariableIndex>(regid.expansion());
+    if (!expansion || !expansion->hasName()) return;
+    int32_t value = 0;
+    getGlobalExpressionItemList().getNumber(expansion->name(), value);
+    expansion->setLastValue(value);
+    regid.setIndex(expansion->evaluate());
+}
+
+}  // namespace
+
+bool scanScriptHex(const std::string& text, uint32_t& value) {
+    if (text.size() < 3 || text.size() > 10 || text.compare(0, 2, "0x") != 0) return false;
+    value = 0;
+    for (size_t i = 2; i < text.size(); ++i) {
+        int digit = hexDigitValue(text[i]);
+        if (digit < 0) return false;
+        value = (value << 4) | uint32_t(digit);
+    }
+    return true;
+}
+
+bool scanScriptSigned(const std::string& text, int32_t& value) {
+    bool negative = !text.empty() && text[0] == '-';
+    size_t start = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+    uint64_t magnitude = 0;
+    if (!scanDecimalDigits(text, start, negative ? 2147483648ULL : 2147483647ULL, magnitude)) return false;
+    value = negative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude);
+    return true;
+}
+
+bool scanScriptUnsigned(const std::string& text, uint32_t& value) {
+    uint64_t number = 0;
+    if (!scanDecimalDigits(text, 0, 4294967295ULL, number)) return false;
+    value = uint32_t(number);
+    return true;
+}
+
+int RegisterScript::load(const std::string& fileName) {
+    fileName_ = fileName;
+    logPrintf("INFO\t%s%s)\n", mode_ == kTest ? "script test load (" : "script load (", fileName.c_str());
+    lines_.clear();
+    FILE* file = openFileLogged(fileName.c_str(), "r", true, true);
+    if (file == nullptr) return -1;
+    // Lines are read whole: a long line never splits into a second command.
+    std::string raw;
+    for (int32_t lineNumber = 1; readWholeLine(raw, file); ++lineNumber) {
+        logPrintf("INFO  getLine: %s\n", raw.c_str());
+        const char* rest = skipSpacesOrEmpty(raw.c_str());
+        if (*rest == 0 || *rest == '#') continue;
+        RegisterScriptLine line;
+        line.lineNumber = lineNumber;
+        line.text = rest;
+        TextScanner scanner(line.text);
+        QuotedString word;
+        scanner.scanWord(word, false, false);
+        std::string keyword = toUpperAscii(word.text);
+        for (const CommandName& entry : kCommands) {
+            if (keyword == entry.keyword) line.command = entry.command;
+        }
+        if (line.command == 0) {
+            reportError(stringPrintf(TranslateString("Unknown script command (line %u) (%s)!").c_str(),
+                                     unsigned(lineNumber), keyword.c_str()),
+                        mode_ == kTest ? TranslateString("Error") : std::string());
+            closeFile(file);
+            return lineNumber;
+        }
+        scanner.scanWord(line.first, false, false);
+        if (takesRegister(line.command)) scanner.scanWord(line.second, true, false);
+        lines_.push_back(std::move(line));
+    }
+    closeFile(file);
+    return 0;
+}
+
+int RegisterScript::runLines(ZolmarPort& port) {
+    logPrintf("INFO\t%s%s)\n", mode_ == kTest ? "script test execute (" : "script execute (", fileName_.c_str());
+    readFromDrive_ = 1;
+    for (const RegisterScriptLine& line : lines_) {
+        int result = 0;
+        switch (line.command) {
+        case kSetRegister:
+        case kAndRegister:
+        case kOrRegister:
+            result = runRegisterCommand(port, line);
+            break;
+        case kSleep: {
+            int32_t milliseconds = 0;
+            if (!parseValue(port, line.first.text, line.lineNumber, milliseconds, nullptr)) {
+                result = 1;
+            } else if (mode_ == kExecute && milliseconds >= 0) {
+                sleepMs(milliseconds);
+            }
+            break;
+        }
+        case kSaveToEeprom:
+        case kReadFromEeprom: {
+            uint32_t number = 0;
+            if (!scanScriptUnsigned(line.first.text, number)) return 2;
+            if (mode_ == kTest) break;
+            int code = line.command == kSaveToEeprom ? saveToEeprom(port, number) : readFromEeprom(port, number);
+            if (code != 0) result = 3;
+            break;
+        }
+        case kReadFromDrive: {
+            int32_t number = 0;
+            if (!scanScriptSigned(line.first.text, number)) return 2;
+            readFromDrive_ = number;
+            break;
+        }
+        default:
+            break;
+        }
+        if (result != 0) return result;
+    }
+    return 0;
+}
+
+int RegisterScript::runRegisterCommand(ZolmarPort& port, const RegisterScriptLine& line) {
+    Regid regid;
+    int32_t value = 0;
+    if (!parseRegister(port, line.first.text, line.second.text, line.lineNumber, regid, value)) return 1;
+    if (mode_ == kTest) return 0;
+    bool ok = false;
+    if (line.command == kSetRegister) {
+        // A value the drive changed is only a warning: the command still counts as done.
+        ok = port.writeAndVerify(regid, value, true, true);
+    } else if (line.command == kAndRegister) {
+        ok = port.writeAndOr(regid, uint32_t(value), 0, true);
+    } else {
+        ok = port.writeAndOr(regid, 0xFFFFFFFFU, uint32_t(value), true);
+    }
+    return ok ? 0 : 1;
+}
+
+void RegisterScript::reportError(const std::string& message, const std::string& title) {
+    errorMessage_ = message;
+    logPrintf("ERROR script, message=%s (%s)\n", message.c_str(), fileName_.c_str());
+    if (!title.empty()) messageFunction(message + "\n" + fileName_, title, kErrorStyle);
+}
+
+bool RegisterScript::parseRegister(ZolmarPort& port, const std::string& registerText, const std::string& valueText,
+                                   int32_t lineNumber, Regid& regid, int32_t& value) {
+    std::string error = TranslateString("Error");
+    if (mode_ == kExecute && !port.isOpen()) {
+        reportError(TranslateString("Drive is offline!"), error);
+        return false;
+    }
+    regid = Regid::fromText(registerText);
+    std::string wrongId =
+        stringPrintf(TranslateString("Wrong register ID (line %u)!").c_str(), unsigned(lineNumber)) + " " +
+        regid.toString();
+    if (regid.id() == 0) {
+        reportError(wrongId, error);
+        return false;
+    }
+    std::string problem = regid.validate();
+    if (!problem.empty()) {
+        reportError(wrongId + "\n" + problem, error);
+        return false;
+    }
+    if (mode_ == kExecute) evaluateVariableIndex(regid);
+    return parseValue(port, valueText, lineNumber, value, &regid);
+}
+
+bool RegisterScript::parseValue(ZolmarPort& port, const std::string& valueText, int32_t lineNumber, int32_t& value,
+                                const Regid* regid) {
+    bool ok = false;
+    if (!valueText.empty() && valueText[0] == '"') {
+        if (valueText.size() == 4 && valueText[3] == '"') {
+            value = int32_t(int8_t(valueText[1])) + 256 * int32_t(int8_t(valueText[2]));
+            ok = true;
+        }
+    } else if (valueText.compare(0, 2, "0x") == 0) {
+        uint32_t hex = 0;
+        ok = scanScriptHex(valueText, hex);
+        value = int32_t(hex);
+        if (ok && regid != nullptr && hex >= 0x8000 && hex <= 0xFFFF) {
+            bool narrow = regid->isLowHalf() || regid->isHighHalf() || !port.is32Bit(*regid);
+            if (narrow && !port.isUnsigned(*regid)) value = int32_t(hex) - 0x10000;
+        }
+    } else {
+        ok = scanScriptSigned(valueText, value);
+    }
+    if (!ok) {
+        reportError(stringPrintf(TranslateString("Wrong register value (line %u)!").c_str(), unsigned(lineNumber)),
+                    TranslateString("Error"));
+    }
+    return ok;
+}
+
+int RegisterScript::eepromCommand(ZolmarPort& port, int32_t functionRegister, uint32_t number,
+                                  const char* failureText) {
+    if (!port.isOpen()) {
+        reportError(TranslateString("Drive is offline!"), TranslateString("Error"));
+        return 1;
+    }
+    if (!port.writeAndSleep(Regid(functionRegister), int32_t(number), kEepromWaitMs)) {
+        reportError(TranslateString(failureText), TranslateString("Error"));
+        return 2;
+    }
+    return 0;
+}
+
+int RegisterScript::saveToEeprom(ZolmarPort& port, uint32_t number) {
+    return eepromCommand(port, kParaWriteRegister, number, "Fehler beim Speichern ins EEprom (Kommando FUN_PARAWRITE)!");
+}
+
+int RegisterScript::readFromEeprom(ZolmarPort& port, uint32_t number) {
+    return eepromCommand(port, kParaReadRegister, number, "Fehler beim Lesen vom EEprom (Kommando FUN_PARAREAD)!");
+}

@@ -1,0 +1,271 @@
+#include "shell/DriveSession.h"
+
+#include "core/FileUtil.h"
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
+#include "core/TextScanner.h"
+#include "core/TranslateString.h"
+#include "drive/PCANPort.h"
+#include "drive/WrapSemaphore.h"
+#include "drive/ZolmarLoadSave.h"
+#include "scripting/RegisterScript.h"
+#include "settings/DescriptionReader.h"
+#include "settings/MorvexSettings.h"
+#include "shell/Preferences.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int32_t kProgressWidth = 40;
+
+std::string lowerCaseExtension(const std::string& path) {
+    size_t dot = path.find_last_of('.');
+    size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return extension;
+}
+
+// A CAN preference as a number ("0x" hexadecimal allowed); `value` unchanged when unset.
+template <typename T>
+void readCanPreference(const char* key, T& value) {
+    std::string text;
+    if (readPreference(key, text) && !text.empty()) value = T(std::strtoul(text.c_str(), nullptr, 0));
+}
+
+}  // namespace
+
+PortSetupSettings portSetupFromSettings(const MorvexSettings& settings) {
+    PortSetupSettings setup;
+    setup.comWaitCommand = settings.comWaitCommand;
+    setup.comWaitReply = settings.comWaitReply;
+    setup.comFlushBeforeCommand = settings.comFlushBeforeCommand;
+    setup.comFlushAfterWrite = settings.comFlushAfterWrite;
+    setup.canWaitCommand = settings.canWaitCommand;
+    setup.canWaitReply = settings.canWaitReply;
+    setup.canFlushBeforeCommand = settings.canFlushBeforeCommand;
+    setup.comReadTimeout = settings.comReadTimeout;
+    setup.comWriteTimeout = settings.comWriteTimeout;
+    setup.comReadTimeoutPerChar = settings.comReadTimeoutPerChar;
+    setup.comWriteTimeoutPerChar = settings.comWriteTimeoutPerChar;
+    setup.comStopBits = settings.comStopBits;
+    setup.comDebug = settings.comDebug;
+    setup.comTiming = settings.comTiming;
+    setup.comFair = settings.comFair;
+    setup.afterClosePortMode = settings.afterClosePortMode;
+    setup.canReadTimeoutMs = settings.canReadTimeout;
+    setup.canReadTimeoutPerWordMs = settings.canReadTimeoutPerWord;
+    return setup;
+}
+
+DriveSession::DriveSession(bool commandLineMode) : commandLineMode_(commandLineMode) {
+    port_.setDefaultFirmware(getMorvexSettings().defaultFirmware);
+}
+
+DriveSession::~DriveSession() {
+    if (port_.isOpen()) port_.close();
+}
+
+uint32_t DriveSession::openingBaudRate() const {
+    return baudRate() != 0 ? uint32_t(baudRate()) : uint32_t(getPreferredBaudrate());
+}
+
+void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
+    connectionState_ = kOpening;
+    ++connectAttempts_;
+    const MorvexSettings& settings = getMorvexSettings();
+    PortSetupSettings setup = portSetupFromSettings(settings);
+    platform::pcan::Handle channel = 0;
+    bool isCan = pcanChannelFromName(name, channel);
+    if (isCan) {
+        applyCanTimeouts(records_.can, setup);
+        readCanPreference("CANbaud", records_.can.bitRate);
+        readCanPreference("CANtxID", records_.can.txId);
+        readCanPreference("CANrxID", records_.can.rxId);
+        records_.canChannel = name;
+    }
+    preparePort(port_, records_, setup, name);
+    recording_ = setup.afterClosePortMode != 0;
+    port_.clearRecorder();
+    port_.setRecordThread(recording_ ? WrapSemaphore::currentThreadId() : 0);
+
+    uint32_t shownRate = isCan ? uint32_t(records_.can.bitRate) : baudRate;
+    std::string suffix = stringPrintf(" (%s, %u).", name.c_str(), unsigned(shownRate));
+    port_.open(name, baudRate);
+    if (port_.isOpen()) {
+        connectionState_ = kRefreshing;
+        // The firmware version decides the register definitions; a drive that does not
+        // answer it is not online.
+        int32_t value = 0;
+        uint32_t raw = 0;
+        if (port_.readRegisterLocked(Regid(AdvancedZolmarPort::kFirmwareRegister), value, raw, false)) {
+            logPrintf("INFO  %s%s firmware=%u\n", TranslateString("Drive is online").c_str(), suffix.c_str(),
+                      unsigned(raw & 0xfff));
+        } else {
+            closeCom("MyFrame::InitPort !updateAll(true) " + port_.errorText(), "", false);
+            logPrintf("INFO  %s%s\n", TranslateString("Drive comm failed").c_str(), suffix.c_str());
+        }
+    } else {
+        closeCom("MyFrame::InitPort unavail", "", false);
+        logPrintf("INFO  %s%s\n", TranslateString("Com port unavailable").c_str(), suffix.c_str());
+    }
+    if (port_.isOpen()) {
+        readRegisterImage();
+    } else {
+        recording_ = false;
+        port_.setRecordThread(0);
+        port_.clearRecorder();
+    }
+    connectionState_ = port_.isOpen() ? kOnline : kOffline;
+}
+
+void DriveSession::readRegisterImage() {
+    if (!recording_) return;
+    std::vector<Regid> regids;
+    ZolmarLoadSave::collectRegisterList(port_, regids, false, false, false);
+    RegisterMaps image = port_.recorder();
+    for (Regid regid : regids) {
+        regid.setId(regid.idWithoutHalf());
+        uint32_t known = 0;
+        if (image.find(regid, known)) continue;
+        int32_t value = 0;
+        uint32_t raw = 0;
+        port_.readRegisterLocked(regid, value, raw, false);
+    }
+}
+
+void DriveSession::closeCom(const std::string& error, const std::string& info, bool allowAfterClose) {
+    std::lock_guard<std::mutex> lock(connectionLock_);
+    int32_t mode = 0;
+    if (port_.isOpen()) {
+        if (allowAfterClose && !port_.isVirtual() && !port_.recorder().empty()) {
+            int32_t policy = getMorvexSettings().afterClosePortMode;
+            mode = error.empty() ? (policy / 10) % 10 : policy % 10;
+        }
+        port_.close();
+        logPrintf("INFO  COM closed because err=%s, info=%s\n", error.c_str(), info.c_str());
+    }
+    {
+        std::lock_guard<std::mutex> reasonLock(closeReasonLock_);
+        if (closeError_.empty()) closeError_ = error;
+        if (closeInfo_.empty()) closeInfo_ = info;
+    }
+    // An InitPort in progress keeps its state and sets the final one itself.
+    if (connectionState_.load() != kOpening) connectionState_ = kOffline;
+    lastAfterCloseMode_ = mode;
+}
+
+std::string DriveSession::closeErrorText() {
+    std::lock_guard<std::mutex> lock(closeReasonLock_);
+    return closeError_;
+}
+
+std::string DriveSession::closeInfoText() {
+    std::lock_guard<std::mutex> lock(closeReasonLock_);
+    return closeInfo_;
+}
+
+bool DriveSession::executeScriptFile(const std::string& names) {
+    bool allOk = true;
+    for (const std::string& name : splitQuoted(names, ";")) {
+        std::string extension = lowerCaseExtension(name);
+        if (extension == "qvs" || extension == "qvx") {
+            // Line scripts need their interpreter, which this build does not have yet: the run
+            // is refused rather than reported as done.
+            std::string text = "line scripts are not available: " + name;
+            logPrintf("ERROR %s\n", text.c_str());
+            setFailureDetail(text);
+            allOk = false;
+            continue;
+        }
+        RegisterScript script(RegisterScript::kExecute);
+        int loaded = script.load(name);
+        if (loaded != 0 || !port_.isOpen()) {
+            if (loaded == 0) logPrintf("ERROR script %s: %s\n", name.c_str(), TranslateString("Drive is offline!").c_str());
+            allOk = false;
+            continue;
+        }
+        if (script.runLines(port_) != 0) allOk = false;
+    }
+    return allOk;
+}
+
+bool DriveSession::commandOpenPort(const std::string& portName) {
+    InitPort(portName, openingBaudRate());
+    return connectionState() == kOnline;
+}
+
+bool DriveSession::commandClosePort() {
+    closeCom("", "commandClosePort", false);
+    return true;
+}
+
+bool DriveSession::commandReadRegister(Regid regid, uint16_t& value) {
+    int32_t signedValue = 0;
+    uint32_t raw = 0;
+    if (!port_.readRegisterLocked(regid, signedValue, raw, false)) return false;
+    value = uint16_t(raw & 0xffff);
+    return true;
+}
+
+bool DriveSession::commandLoadAndExecuteScript(const std::string& path) { return executeScriptFile(path); }
+
+bool DriveSession::commandRegistersFileToMaps(const std::string& path, RegisterMaps& maps) {
+    return ZolmarLoadSave::registersFromFileToMaps(path, maps, nullptr) == 0;
+}
+
+bool DriveSession::commandRegistersMapsToPort(RegisterMaps& maps) {
+    if (!port_.isOpen()) return false;
+    return ZolmarLoadSave::registersFromMapsToDrive(port_, maps, 0) == 0;
+}
+
+bool DriveSession::commandRegistersPortToMaps(RegisterMaps& maps) {
+    if (!port_.isOpen()) return false;
+    std::vector<Regid> regids;
+    ZolmarLoadSave::selectRegisters(port_, regids, false, false, false);
+    return ZolmarLoadSave::registersFromDriveToMaps(port_, regids, maps, kProgressWidth) == 0;
+}
+
+bool DriveSession::commandRegistersWriteMapsToFrom(const std::string& path, RegisterMaps& maps, double version) {
+    return ZolmarLoadSave::registersFromMapsToFile(path, maps, version, &port_) == 0;
+}
+
+bool DriveSession::commandSleep(int32_t milliseconds) {
+    sleepMs(milliseconds);
+    return true;
+}
+
+bool DriveSession::commandReadRegidDefFile(const std::string& name) {
+    std::string bytes;
+    if (readWholeFile(name, bytes) != 0) {
+        logPrintf("ERROR register definitions not read from %s\n", name.c_str());
+        return false;
+    }
+    DescriptionReader& reader = getDescriptionReader();
+    int32_t lineNumber = 0;
+    int32_t count = 0;
+    for (const std::string& line : splitLines(bytes)) {
+        ++lineNumber;
+        std::string text = skipSpacesOrEmpty(line.c_str());
+        DescriptionReader::stripComment(text);
+        if (text.compare(0, 6, "regid=") != 0) continue;
+        if (reader.interpretLine(text, name, lineNumber)) ++count;
+    }
+    logPrintf("INFO  register definitions read from %s: %d\n", name.c_str(), int(count));
+    return true;
+}
+
+void DriveSession::commandFileOutput(const std::string& text) {
+    if (commandLineMode_) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+    logWrite(text, false);
+    logFlush();
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The connection core of the application shell and the batch mode's ten operations, with no
+// window: the one port to the drive, the connection state that everything talking to the
+// drive tests, opening a serial port or a CAN channel with the settings' port set-up and
+// the firmware read (InitPort), the single closing routine with its logged reason
+// (closeCom), the recorded register image, and the ZolmarCommandLine operations on that
+// port. The batch mode runs it on its own; the main window will own one and forward its
+// menu commands, refresh failures and command files to it.
+#include "drive/PortSetup.h"
+#include "drive/ZolmarPort.h"
+#include "scripting/ZolmarCommandLine.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class MorvexSettings;
+
+class DriveSession : public ZolmarCommandLine {
+public:
+    enum ConnectionState : int32_t { kOffline = 0, kOpening = 1, kRefreshing = 2, kOnline = 3 };
+
+    // `commandLineMode`: built for the batch mode (verbose output to standard output).
+    explicit DriveSession(bool commandLineMode);
+    ~DriveSession() override;
+
+    ZolmarPort& port() { return port_; }
+    int32_t connectionState() const { return connectionState_.load(); }
+    bool commandLineMode() const { return commandLineMode_; }
+
+    // Opens the serial port or CAN channel `name` at `baudRate` (a CAN channel takes its
+    // bit rate from the CAN parameters), reads the firmware version and, with
+    // "afterClosePortMode=" set, records the register image. Online (3) on success, else
+    // offline (0) with the close reason stored.
+    void InitPort(const std::string& name, uint32_t baudRate);
+    // Takes the drive offline: closes the port when open, logs
+    // "INFO  COM closed because err=%s, info=%s", keeps the first close reason.
+    void closeCom(const std::string& error, const std::string& info, bool allowAfterClose);
+    // The first close reason of the session: error text and info text.
+    std::string closeErrorText();
+    std::string closeInfoText();
+    int32_t connectAttempts() const { return connectAttempts_.load(); }
+    // The after-close mode a close chose (the tens digit of "afterClosePortMode=" for an
+    // orderly close, the units digit for a failure); 0 when none.
+    int32_t lastAfterCloseMode() const { return lastAfterCloseMode_.load(); }
+
+    // The rate a serial port opens at: "-baudrate" when given, else the "Baudrate" preference.
+    uint32_t openingBaudRate() const;
+    // Register scripts and line scripts named in a ";"-separated list; true when all ran.
+    bool executeScriptFile(const std::string& names);
+
+    // ---- ZolmarCommandLine ----
+    bool commandOpenPort(const std::string& portName) override;
+    bool commandClosePort() override;
+    bool commandReadRegister(Regid regid, uint16_t& value) override;
+    bool commandLoadAndExecuteScript(const std::string& path) override;
+    bool commandRegistersFileToMaps(const std::string& path, RegisterMaps& maps) override;
+    bool commandRegistersMapsToPort(RegisterMaps& maps) override;
+    bool commandRegistersPortToMaps(RegisterMaps& maps) override;
+    bool commandRegistersWriteMapsToFrom(const std::string& path, RegisterMaps& maps, double version) override;
+    bool commandSleep(int32_t milliseconds) override;
+    bool commandReadRegidDefFile(const std::string& name) override;
+    // Batch mode: standard output; always: the log's line callback and the log file.
+    void commandFileOutput(const std::string& text) override;
+
+private:
+    void readRegisterImage();
+
+    ZolmarPort port_;
+    PortParameterRecords records_;
+    bool commandLineMode_;
+    bool recording_ = false;  // the opening thread records the register image
+    std::atomic<int32_t> connectionState_{kOffline};
+    std::atomic<int32_t> connectAttempts_{0};
+    std::atomic<int32_t> lastAfterCloseMode_{0};
+    std::mutex connectionLock_;  // serialises closeCom
+    std::mutex closeReasonLock_;
+    std::string closeError_;
+    std::string closeInfo_;
+};
+
+// The port set-up values of the settings store.
+PortSetupSettings portSetupFromSettings(const MorvexSettings& settings);

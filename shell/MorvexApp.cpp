@@ -1,0 +1,128 @@
+#include "shell/MorvexApp.h"
+
+#include "core/GlobalExpressionLists.h"
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/Stopwatch.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "drive/RegistersInfo.h"
+#include "settings/DescriptionReader.h"
+#include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsUnits.h"
+#include "shell/DriveSession.h"
+#include "shell/Preferences.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr const char* kSettingsFile = "settings.txt";
+constexpr int32_t kErrorStyle = kMessageIconHand | kMessageCancel;  // 528
+constexpr int32_t kDelayedFlushOption = 64;
+
+// "logFile=", else "app=", else the application class name, with the extension "log".
+std::string logFileName(const MorvexSettings& settings) {
+    std::string name = !settings.logFile.empty() ? settings.logFile : !settings.app.empty() ? settings.app : "MyApp";
+    size_t dot = name.find_last_of('.');
+    size_t slash = name.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+    return name + ".log";
+}
+
+void printOut(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+int runBatch(int argc, const char* const* argv, DriveSession& session) {
+    useConsoleMessages();
+    // Standard output stays as it is: nothing is attached or reopened here.
+    printOut(stringPrintf("\nEntering command line mode, AttachConsole=%d, freopen=%d\n", 0, 0));
+    session.runArguments(argc, argv);
+    std::string error = session.errorText();
+    if (error.empty()) {
+        printOut("OKAY\n");
+        return kExitOkay;
+    }
+    printOut(stringPrintf("ERROR %s\n", error.c_str()));
+    messageFunction(std::string(kVersionText) + " ERROR " + error, TranslateString("Error"), kErrorStyle);
+    return kExitError;
+}
+
+}  // namespace
+
+std::string versionGateText(int32_t softwareVersion) {
+    if (kVersionNumber >= softwareVersion) return std::string();
+    return std::string(kVersionText) +
+           TranslateString(": This application is too old! The minimum version required is ") +
+           stringPrintf("%d.%d.%d", int(softwareVersion / 10000), int(softwareVersion % 10000 / 100),
+                        int(softwareVersion % 100));
+}
+
+int runMorvexApp(int argc, const char* const* argv) {
+    double t0 = secondsSinceStart();
+    bool batch = argc > 1;
+    MorvexSettings& settings = getMorvexSettings();
+    DescriptionReader& reader = getDescriptionReader();
+    tzset();
+    double t1 = secondsSinceStart();
+
+    reader.interpretFile(kSettingsFile, {"iniFile=", "logFile=", "vendor=", "app=", "outputOptions="}, false);
+    double t2 = secondsSinceStart();
+
+    LogFile& log = getLogFile();
+    log.setFlushPeriod((settings.outputOptions & kDelayedFlushOption) != 0 ? 500 : 1);
+    log.open(logFileName(settings), true);
+    logPrintf("INFO  %s\n", kVersionText);
+    logTime(t0, ", t0 MyApp::__OnInit");
+    logTime(t1, ", t1 MyApp::__OnInit");
+    logTime(t2, ", t2 MyApp::__OnInit");
+    logTimeMark(", log opened MyApp::__OnInit");
+
+    enterSharedVariables();
+    addMachineStateConstants();
+    enterInternConstants();
+
+    logTimeMark(", before settings.txt MyApp::__OnInit");
+    reader.interpretFile(kSettingsFile, {}, true);
+    RegistersInfo::setDefinitionList(&settings.regList);
+
+    // The timer resolution of "sleepGranularity=" needs nothing here: sleeps are precise.
+    logTimeMark(", before sleepGranularity MyApp::__OnInit");
+    logTimeMark(", before regList.addLog() MyApp::__OnInit");
+    settings.regList.addLog();
+
+    std::string tooOld = versionGateText(settings.softwareVersion);
+    if (!tooOld.empty()) {
+        // Nobody would see a box in the batch mode: the text goes to the console and the log.
+        logPrintf("ERROR %s\n", tooOld.c_str());
+        printOut(stringPrintf(" (%s) %s\n", TranslateString("Error").c_str(), tooOld.c_str()));
+        printOut(stringPrintf("ERROR %s\n", tooOld.c_str()));
+        log.close();
+        return kExitError;
+    }
+
+    applySettingsToSharedVariables(settings.sharedVariableSettings());
+    compileUnitsConversions(settings.units, getGlobalExpressionItemList());
+    logTimeMark(", before log flush MyApp::__OnInit");
+    logFlush();
+
+    setPreferencesName(!settings.iniFile.empty() ? settings.iniFile : settings.app);
+
+    if (!batch) {
+        printOut("Morvex: the main window is not built yet; start the program with arguments for the batch mode.\n");
+        log.close();
+        return kExitNoWindow;
+    }
+
+    int status = kExitError;
+    {
+        DriveSession session(true);
+        logTimeMark(", after new MyFrame(...) MyApp::__OnInit");
+        status = runBatch(argc, argv, session);
+    }
+    log.close();
+    return status;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Start-up and exit of the program: the fixed order in which the log, the shared variables,
+// the settings, the version gate, the units and the preferences come up, and the batch
+// mode that runs when the program is started with arguments. app/main.cpp calls
+// runMorvexApp; the result is the process exit status.
+#include <cstdint>
+#include <string>
+
+inline constexpr const char* kVersionText = "V3.03.67";
+inline constexpr int32_t kVersionNumber = 30367;  // major * 10000 + minor * 100 + patch
+
+// Exit status of the batch mode: 0 after "OKAY", 1 after "ERROR". Without arguments the
+// window would start; until it exists the program says so and ends with 2.
+inline constexpr int kExitOkay = 0;
+inline constexpr int kExitError = 1;
+inline constexpr int kExitNoWindow = 2;
+
+int runMorvexApp(int argc, const char* const* argv);
+
+// The text of the version gate, or empty when `softwareVersion` (major * 10000 + minor *
+// 100 + patch) does not exceed the program's own version.
+std::string versionGateText(int32_t softwareVersion);

@@ -1,0 +1,190 @@
+#include "scripting/RegisterScript.h"
+
+#include "core/MessageFunction.h"
+#include "drive/ZolmarPort.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SimulatedDrive.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> shownMessages;
+int32_t recordMessage(const std::string& message, const std::string& caption, int32_t) {
+    shownMessages.push_back(caption + ": " + message);
+    return kMessageOk;
+}
+
+class RegisterScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shownMessages.clear();
+        previous_ = setMessageFunction(recordMessage);
+    }
+    void TearDown() override { setMessageFunction(previous_); }
+
+    // Loads `text` as a script file in the given mode.
+    int load(RegisterScript& script, const std::string& text) {
+        dir_.write("s.qsf", text);
+        return script.load(dir_.file("s.qsf"));
+    }
+
+    TempDir dir_;
+    LogCapture log_;
+    MessageFunction previous_ = nullptr;
+};
+
+TEST_F(RegisterScriptTest, LoadReadsKeywordsInAnyCaseAndStopsAtAnUnknownOne) {
+    RegisterScript script(RegisterScript::kTest);
+    EXPECT_EQ(load(script, "# comment\n\n  setregister 0x10 5\nSLEEP 1\nREADFROMDRIVE 0\nsleep 2\n\n\nBOGUS x\nSLEEP 3\n"),
+              9);
+    ASSERT_EQ(script.lines().size(), 4U);
+    EXPECT_EQ(script.lines()[0].lineNumber, 3);
+    EXPECT_EQ(script.lines()[0].text, "setregister 0x10 5");
+    EXPECT_EQ(script.errorMessage(), "Unknown script command (line 9) (BOGUS)!");
+    ASSERT_EQ(shownMessages.size(), 1U);  // test mode titles it "Error"
+
+    RegisterScript quiet(RegisterScript::kExecute);
+    shownMessages.clear();
+    EXPECT_EQ(load(quiet, "nope\n"), 1);
+    EXPECT_TRUE(shownMessages.empty());  // execute mode: log and error message only
+    EXPECT_NE(log_.text().find("ERROR script, message=Unknown script command (line 1) (NOPE)!"), std::string::npos);
+
+    RegisterScript missing;
+    EXPECT_EQ(missing.load(dir_.file("none.qsf")), -1);
+}
+
+TEST_F(RegisterScriptTest, LastLineWithoutLineFeedAndLongLinesLoadWhole) {
+    RegisterScript script(RegisterScript::kTest);
+    std::string padding(5000, ' ');
+    EXPECT_EQ(load(script, "SETREGISTER 0x20" + padding + "7\nREADFROMDRIVE 0"), 0);
+    ASSERT_EQ(script.lines().size(), 2U);
+    EXPECT_EQ(script.lines()[0].second.text, "7");
+    EXPECT_EQ(script.lines()[1].first.text, "0");
+}
+
+TEST_F(RegisterScriptTest, TestModeChecksEveryLineWithoutADrive) {
+    ZolmarPort port;
+    RegisterScript script(RegisterScript::kTest);
+    ASSERT_EQ(load(script, "SAVETOEEPROM 1\nSETREGISTER 0x20 1\nREADFROMDRIVE 0\n"), 0);
+    EXPECT_EQ(script.runLines(port), 0);
+    EXPECT_EQ(script.readFromDriveFlag(), 0);
+
+    RegisterScript execute(RegisterScript::kExecute);
+    ASSERT_EQ(load(execute, "SAVETOEEPROM 1\nSETREGISTER 0x20 1\n"), 0);
+    EXPECT_EQ(execute.runLines(port), 3);
+    EXPECT_EQ(execute.errorMessage(), "Drive is offline!");
+}
+
+TEST_F(RegisterScriptTest, ValuesAreReadExactlyOrRefused) {
+    ZolmarPort port;
+    RegisterScript script(RegisterScript::kTest);
+    script.load(dir_.file("none.qsf"));
+    struct Case {
+        std::string text;
+        bool ok;
+        int32_t value;
+    };
+    const std::vector<Case> cases = {
+        {"\"AB\"", true, 0x4241},  {"\"AB", false, 0},     {"\"ABC\"", false, 0}, {"0x10", true, 16},
+        {"-12", true, -12},        {"+7", true, 7},        {"0X10", false, 0},    {"1.5", false, 0},
+        {"12abc", false, 0},       {"0x", false, 0},       {"", false, 0},        {"0x1FFFFFFFF", false, 0},
+        {"2147483648", false, 0},  {"-2147483648", true, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        int32_t value = 0;
+        EXPECT_EQ(script.parseValue(port, c.text, 4, value, nullptr), c.ok) << c.text;
+        if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+        else EXPECT_EQ(script.errorMessage(), "Wrong register value (line 4)!") << c.text;
+    }
+    int32_t value = 0;
+    EXPECT_TRUE(script.parseValue(port, "\"\xff\x01\"", 1, value, nullptr));
+    EXPECT_EQ(value, -1 + 256);  // each character taken as a signed byte
+}
+
+TEST_F(RegisterScriptTest, HexValuesAreSignExtendedForSignedNarrowRegisters) {
+    ZolmarPort port;
+    RegisterScript script(RegisterScript::kTest);
+    Regid signed16 = Regid::fromText("0x20 S16");
+    Regid unsigned16 = Regid::fromText("0x20 U16");
+    Regid signed32 = Regid::fromText("0x20 S32");
+    int32_t value = 0;
+    EXPECT_TRUE(script.parseValue(port, "0xFFFF", 1, value, &signed16));
+    EXPECT_EQ(value, -1);
+    EXPECT_TRUE(script.parseValue(port, "0xFFFF", 1, value, &unsigned16));
+    EXPECT_EQ(value, 65535);
+    EXPECT_TRUE(script.parseValue(port, "0xFFFF", 1, value, &signed32));
+    EXPECT_EQ(value, 65535);
+}
+
+TEST_F(RegisterScriptTest, RegisterAndNumberErrors) {
+    ZolmarPort port;
+    RegisterScript script(RegisterScript::kTest);
+    ASSERT_EQ(load(script, "SETREGISTER 0x10\n"), 0);
+    EXPECT_EQ(script.runLines(port), 1);
+    EXPECT_EQ(script.errorMessage(), "Wrong register value (line 1)!");
+
+    ASSERT_EQ(load(script, "SETREGISTER xyz 1\n"), 0);
+    EXPECT_EQ(script.runLines(port), 1);
+    EXPECT_EQ(script.errorMessage().rfind("Wrong register ID (line 1)! ", 0), 0U);
+
+    RegisterScript numbers(RegisterScript::kTest);
+    ASSERT_EQ(load(numbers, "SETREGISTER 0x10 zz\n"), 0);
+    numbers.runLines(port);
+    std::string before = numbers.errorMessage();
+    ASSERT_EQ(load(numbers, "SAVETOEEPROM x\n"), 0);
+    shownMessages.clear();
+    EXPECT_EQ(numbers.runLines(port), 2);
+    EXPECT_EQ(numbers.errorMessage(), before);  // no message of its own
+    EXPECT_TRUE(shownMessages.empty());
+    ASSERT_EQ(load(numbers, "READFROMDRIVE 1.5\n"), 0);
+    EXPECT_EQ(numbers.runLines(port), 2);
+}
+
+TEST_F(RegisterScriptTest, ExecuteModeAgainstTheSimulatedDrive) {
+    SimulatedDrive drive;
+    drive.define(Regid(0x20), 16, 0x00f0);
+    drive.define(Regid(0x21), 16, 0x0f00);
+    drive.define(Regid(0x22), 16, 0);
+    SimulatedSerialLink link(drive);
+    ASSERT_EQ(link.error(), "");
+    ZolmarPort port;
+    ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
+
+    RegisterScript script(RegisterScript::kExecute);
+    ASSERT_EQ(load(script, "ANDREGISTER 0x20 0x30\nORREGISTER 0x21 0x000f\nSETREGISTER 0x22 \"AB\"\n"
+                           "SLEEP -5\nSLEEP 0x10\nREADFROMDRIVE 0\n"),
+              0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(script.runLines(port), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(16));
+    EXPECT_EQ(drive.value(Regid(0x20)), 0x0030U);
+    EXPECT_EQ(drive.value(Regid(0x21)), 0x0f0fU);
+    EXPECT_EQ(drive.value(Regid(0x22)), 0x4241U);
+    EXPECT_EQ(script.readFromDriveFlag(), 0);
+    port.close();
+}
+
+TEST_F(RegisterScriptTest, EepromCommandsWriteTheFunctionRegisterAndWait) {
+    SimulatedDrive drive;
+    SimulatedSerialLink link(drive);
+    ZolmarPort port;
+    ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
+    RegisterScript script(RegisterScript::kExecute);
+    ASSERT_EQ(load(script, "SAVETOEEPROM 2\n"), 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(script.runLines(port), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_EQ(drive.value(Regid(0x84)), 2U);
+    std::vector<std::string> requests = link.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back(), "840002X");
+    port.close();
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// The batch mode end to end: the built morvex program run in a temporary working folder
+// with its own settings.txt, against the simulated drive on a pseudo-terminal named
+// through MORVEX_COM1.
+#include "core/TextFunctions.h"
+#include "drive/RegisterMaps.h"
+#include "drive/ZolmarLoadSave.h"
+#include "tests/support/SimulatedDrive.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct ProgramRun {
+    std::string out;
+    int status = -1;
+};
+
+std::string programPath() { return MORVEX_PROGRAM; }
+
+// Arguments are quoted for the shell with single quotes; a run that hangs is killed.
+ProgramRun runMorvex(const TempDir& dir, const std::vector<std::string>& arguments) {
+    std::string command = "cd '" + dir.path() + "' && timeout 60 '" + programPath() + "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    command += " 2>/dev/null";
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+const std::string kEntering = "\nEntering command line mode, AttachConsole=0, freopen=0\n";
+
+class BatchModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(link_.error(), "");
+        drive_.define(Regid(0x1b), 16, 0x0123);
+        for (int id = 0x20; id < 0x28; ++id) drive_.define(Regid(id), 16, uint32_t(id * 3));
+        ::setenv("MORVEX_COM1", link_.deviceName().c_str(), 1);
+        dir_.write("settings.txt",
+                   "logFile=batch.log\nCOMReadTimeout=50\ndefaultBaudrate=115200\n"
+                   "regid=0x1b name=\"Firmware\" is32Bit=0 type=RE firmware=1-4095\n"
+                   "regid=0x20 name=\"Limit\" is32Bit=0 type=RW firmware=1-4095\nregid=0x24 name=\"Gain\" is32Bit=0 type=RW firmware=1-4095\n");
+    }
+    void TearDown() override { ::unsetenv("MORVEX_COM1"); }
+
+    // The run's output after the entering line; the ERROR line's text or "OKAY".
+    static std::string result(const ProgramRun& run) {
+        if (run.out.compare(0, kEntering.size(), kEntering) != 0) return "no entering line: " + run.out;
+        size_t error = run.out.find("\nERROR ");
+        if (error != std::string::npos) return run.out.substr(error + 1, run.out.find('\n', error + 1) - error - 1);
+        if (run.out.size() >= 5 && run.out.compare(run.out.size() - 5, 5, "OKAY\n") == 0) return "OKAY";
+        return "no result: " + run.out;
+    }
+
+    SimulatedDrive drive_;
+    SimulatedSerialLink link_{drive_};
+    TempDir dir_;
+};
+
+TEST_F(BatchModeTest, SavesTheDriveToAFileAndWritesItBack) {
+    ProgramRun save = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-registersPortToMaps",
+                                "-fileversion", "1.1", "-registersMapsToFile", "saved.qrf", "-closeport"});
+    EXPECT_EQ(result(save), "OKAY") << save.out;
+    EXPECT_EQ(save.status, 0);
+    RegisterMaps maps;
+    double version = 0;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir_.file("saved.qrf"), maps, &version), 0);
+    EXPECT_DOUBLE_EQ(version, 1.1);
+    std::string bytes = dir_.read("saved.qrf");
+    EXPECT_EQ(bytes.substr(0, 47), "Zolmar Antriebssteuerungen GmbH Drive data V1.1");
+    std::string log = dir_.read("batch.log");
+    EXPECT_EQ(log.rfind("INFO  V3.03.67\n", 0), 0U);
+    EXPECT_NE(log.find("INFO  COM closed because err=, info=commandClosePort\n"), std::string::npos);
+
+    // Changed values go back from the file; the firmware bounds pass.
+    ASSERT_EQ(maps.values16.size(), 3U);  // 0x1b, 0x20, 0x24
+    Regid changed = std::prev(maps.values16.end())->first;  // a read-write register of the set
+    uint32_t saved = std::prev(maps.values16.end())->second;
+    EXPECT_EQ(changed, Regid(0x24));
+    drive_.write(changed, saved + 1, 16);
+    link_.clearRequests();
+    ProgramRun load = runMorvex(dir_, {"-portname", "COM1", "-firmwareMin", "0x100", "-firmwareMax", "400", "-openport",
+                                "-loadregisters", "saved.qrf"});
+    EXPECT_EQ(result(load), "OKAY") << load.out;
+    EXPECT_EQ(drive_.value(changed), saved);
+    EXPECT_NE(load.out.find("ZolmarCommandLine::testFirmwareVersion drive=291 file=291 min=0 max=400 error=\n"),
+              std::string::npos);
+    bool wrote = false;
+    for (const std::string& request : link_.requests()) wrote |= request == stringPrintf("%02x%04xX", unsigned(changed.id()), unsigned(saved));
+    EXPECT_TRUE(wrote);
+}
+
+TEST_F(BatchModeTest, FirmwareOutsideTheBoundsWritesNothing) {
+    RegisterMaps maps;
+    maps.set16(Regid(0x1b), 0x0123);
+    maps.set16(Regid(0x20), 0x7777);
+    ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir_.file("f.qrf"), maps, 1.0, nullptr), 0);
+    ProgramRun run = runMorvex(dir_, {"-portname", "COM1", "-firmwareMin", "300", "-openport", "-loadregisters", "f.qrf"});
+    EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::testFirmwareVersion drive too low f.qrf, f.qrf");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(drive_.value(Regid(0x20)), 0x7777U);
+}
+
+TEST_F(BatchModeTest, FileToFileCopyNeedsNoDrive) {
+    RegisterMaps maps;
+    maps.set16(Regid(0x1b), 0x0123);
+    maps.set16(Regid(0x30), 0xbeef);
+    ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir_.file("a.qrf"), maps, 1.0, nullptr), 0);
+    ProgramRun run = runMorvex(dir_, {"-registersFileToMaps", "a.qrf", "-registersMapsToFile", "b.qrf"});
+    EXPECT_EQ(result(run), "OKAY");
+    EXPECT_EQ(dir_.read("a.qrf"), dir_.read("b.qrf"));
+}
+
+TEST_F(BatchModeTest, CommandFilesWithNestingQuotingCommentsAndVariables) {
+    ASSERT_EQ(0, system(("mkdir -p '" + dir_.file("cmd") + "'").c_str()));
+    dir_.write("cmd/main.txt",
+               "# the port comes from a variable\n"
+               "-let PORT COM1 -let SCRIPT \"set values.qsf\"  // comment after the options\n"
+               "-portname @PORT -openport\n"
+               "\n"
+               "-commandfile inner.txt\n"
+               "-closeport\n");
+    dir_.write("cmd/inner.txt", "-runscript @SCRIPT\r\n");
+    dir_.write("cmd/set values.qsf", "# register script\nSETREGISTER 0x21 0x1234\nORREGISTER 0x22 0x0100\n"
+                                     "ANDREGISTER 0x23 0x000f\nSLEEP 1\n");
+    ProgramRun run = runMorvex(dir_, {"-verbose", "20", "-commandfile", "cmd/main.txt"});
+    EXPECT_EQ(result(run), "OKAY") << run.out;
+    EXPECT_EQ(drive_.value(Regid(0x21)), 0x1234U);
+    EXPECT_EQ(drive_.value(Regid(0x22)), (0x22U * 3) | 0x0100U);
+    EXPECT_EQ(drive_.value(Regid(0x23)), (0x23U * 3) & 0x000fU);
+    EXPECT_NE(run.out.find("ZolmarCommandLine::runCommandFile, line:-runscript @SCRIPT\n"), std::string::npos);
+}
+
+TEST_F(BatchModeTest, ScriptErrorsAndLineScripts) {
+    dir_.write("bad.qsf", "SETREGISTER 0x21 1.5\n");
+    dir_.write("l.qvx", "print 1\n");
+    dir_.write("ok.qsf", "SETREGISTER 0x21 5\n");
+    ProgramRun bad = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "bad.qsf"});
+    EXPECT_EQ(result(bad), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed bad.qsf, bad.qsf");
+    EXPECT_NE(bad.out.find("Wrong register value (line 1)!"), std::string::npos);
+    EXPECT_NE(drive_.value(Regid(0x21)), 1U);
+
+    ProgramRun line = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "l.qvx"});
+    EXPECT_EQ(result(line), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed l.qvx, l.qvx, "
+                            "line scripts are not available: l.qvx");
+    EXPECT_EQ(line.status, 1);
+
+    ProgramRun offline = runMorvex(dir_, {"-runscript", "ok.qsf"});
+    EXPECT_EQ(result(offline), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed ok.qsf, ok.qsf");
+}
+
+TEST_F(BatchModeTest, AValueTheDriveChangedIsAWarningOnTheConsole) {
+    drive_.define(Regid(0x25), 16, 0);
+    dir_.write("w.qsf", "SETREGISTER 0x25 0x12345\n");
+    ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "w.qsf",
+                                      "-sleepms", "5", "-closeport"});
+    EXPECT_EQ(result(run), "OKAY") << run.out;
+    EXPECT_NE(run.out.find("Value changed by the Drive ("), std::string::npos) << run.out;
+    EXPECT_EQ(drive_.value(Regid(0x25)), 0x2345U);
+}
+
+TEST_F(BatchModeTest, RegisterSetFromAFileToTheDrive) {
+    RegisterMaps maps;
+    maps.set16(Regid(0x1b), 0x0123);
+    maps.set16(Regid(0x20), 0x0abc);
+    maps.set16(Regid(0x21), 0x0def);  // not read-write: stays on the drive as it is
+    ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir_.file("in.qrf"), maps, 1.0, nullptr), 0);
+    ProgramRun run = runMorvex(dir_, {"-registersFileToMaps", "in.qrf", "-portname", "COM1", "-openport",
+                                      "-firmwareMax", "0x123", "-firmwareMax", "291", "-registersMapsToPort"});
+    EXPECT_EQ(result(run), "OKAY") << run.out;
+    EXPECT_EQ(drive_.value(Regid(0x20)), 0x0abcU);
+    EXPECT_EQ(drive_.value(Regid(0x21)), 0x21U * 3);
+}
+
+TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
+    dir_.write("good.qrf", "not touched");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"-nonsense"}, "ERROR ZolmarCommandLine::commandStep unknown: -nonsense"},
+        {{"-registersFileToMaps"}, "ERROR ZolmarCommandLine::getNextArg parameter expected after -registersFileToMaps"},
+        {{"-registersFileToMaps", "missing.qrf"},
+         "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed missing.qrf, missing.qrf"},
+        {{"-commandfile", "missing.txt"}, "ERROR ZolmarCommandLine::runCommandFile file not found: missing.txt"},
+        {{"-regidDef", "missing.txt"}, "ERROR ZolmarCommandLine::commandStep commandReadRegidDefFile failed missing.txt"},
+        {{"-portname", "/nonexistent/tty", "-openport"},
+         "ERROR ZolmarCommandLine::commandStep commandOpenPort failed /nonexistent/tty"},
+        {{"-registersPortToMaps", "-registersMapsToFile", "good.qrf"},
+         "ERROR ZolmarCommandLine::commandStep commandRegistersPortToMaps failed "},
+        {{"-registersMapsToFile", "nofolder/x.qrf"},
+         "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed nofolder/x.qrf, nofolder/x.qrf"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run = runMorvex(dir_, c.arguments);
+        EXPECT_EQ(result(run), c.error);
+        EXPECT_EQ(run.status, 1) << c.error;
+        // The interpreter's error is repeated as the message of the console.
+        EXPECT_NE(run.out.find(" (Error) V3.03.67 " + c.error), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(dir_.read("good.qrf"), "not touched");
+}
+
+TEST_F(BatchModeTest, ADriveThatDoesNotAnswerIsNotOnline) {
+    link_.setSilent(true);
+    ProgramRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps"});
+    EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandOpenPort failed COM1");
+    EXPECT_NE(dir_.read("batch.log").find("INFO  COM closed because err=MyFrame::InitPort !updateAll(true) "),
+              std::string::npos);
+}
+
+TEST_F(BatchModeTest, BaudRateOptionAndPreference) {
+    ProgramRun given = runMorvex(dir_, {"-baudrate", "9600", "-portname", "COM1", "-openport"});
+    EXPECT_EQ(result(given), "OKAY");
+    EXPECT_NE(dir_.read("batch.log").find("Drive is online (COM1, 9600)."), std::string::npos);
+    ProgramRun preferred = runMorvex(dir_, {"-portname", "COM1", "-openport"});
+    EXPECT_EQ(result(preferred), "OKAY");
+    EXPECT_NE(dir_.read("batch.log").find("Drive is online (COM1, 115200)."), std::string::npos);
+}
+
+TEST_F(BatchModeTest, RegisterDefinitionFile) {
+    dir_.write("defs.txt", "// extra definitions\nregid=0x2a name=\"Extra\" is32Bit=0 type=RW firmware=1-4095\nGUI=ignored\n");
+    drive_.define(Regid(0x2a), 16, 0x55);
+    ProgramRun run = runMorvex(dir_, {"-regidDef", "defs.txt", "-portname", "COM1", "-openport",
+                                      "-registersPortToMaps", "-registersMapsToFile", "d.qrf"});
+    EXPECT_EQ(result(run), "OKAY") << run.out;
+    EXPECT_NE(dir_.read("batch.log").find("INFO  register definitions read from defs.txt: 1\n"), std::string::npos);
+    RegisterMaps maps;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir_.file("d.qrf"), maps, nullptr), 0);
+    uint32_t value = 0;
+    EXPECT_TRUE(maps.find(Regid(0x2a), value));  // the new definition joined the saved set
+    EXPECT_EQ(value, 0x55U);
+}
+
+TEST_F(BatchModeTest, VersionGateAndWindowMode) {
+    dir_.write("settings.txt", "logFile=batch.log\nsoftwareVersion=3.3.68\n");
+    ProgramRun old = runMorvex(dir_, {"-closeport"});
+    EXPECT_EQ(old.status, 1);
+    EXPECT_EQ(old.out, " (Error) V3.03.67: This application is too old! The minimum version required is 3.3.68\n"
+                       "ERROR V3.03.67: This application is too old! The minimum version required is 3.3.68\n");
+    dir_.write("settings.txt", "logFile=batch.log\nsoftwareVersion=3.3.67\n");
+    EXPECT_EQ(result(runMorvex(dir_, {"-closeport"})), "OKAY");
+    EXPECT_EQ(runMorvex(dir_, {}).status, 2);
+}
+
+TEST_F(BatchModeTest, ASuccessfulRunPrintsOnlyTheEnteringLineItsOutputAndOkay) {
+    ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-let", "A", "1"});
+    EXPECT_EQ(run.out, kEntering + "ZolmarCommandLine::commandStep -verbose\nZolmarCommandLine::getNextArg 0\nOKAY\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The connection core in process: the CAN channel on the stand-in adapter library (its bus
+// lives in this process), a port that is not there, the close reasons and the recorded
+// register image.
+#include "shell/DriveSession.h"
+
+#include "drive/RegistersInfo.h"
+#include "drive/ZolmarLoadSave.h"
+#include "settings/MorvexSettings.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SimulatedCanBus.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+class DriveSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(bus_.error(), "");
+        ::setenv("MORVEX_PCANBASIC", bus_.libraryPath().c_str(), 1);
+        drive_.define(Regid(0x1b), 16, 0x0456);
+        drive_.define(Regid(0x20), 16, 0x1111);
+        RegistersInfo::setDefinitionList(&getMorvexSettings().regList);
+    }
+    void TearDown() override {
+        getMorvexSettings().afterClosePortMode = 0;
+        ::unsetenv("MORVEX_PCANBASIC");
+    }
+
+    SimulatedDrive drive_;
+    SimulatedCanBus bus_{drive_};
+    LogCapture log_;
+};
+
+TEST_F(DriveSessionTest, OpensACanChannelAndReadsTheFirmware) {
+    DriveSession session(false);
+    session.InitPort("PCAN_USBBUS1", 9600);
+    ASSERT_EQ(session.connectionState(), DriveSession::kOnline) << log_.text();
+    EXPECT_EQ(session.port().firmwareVersion(), 0x456);
+    uint16_t value = 0;
+    EXPECT_TRUE(session.commandReadRegister(Regid(0x20), value));
+    EXPECT_EQ(value, 0x1111);
+    EXPECT_NE(log_.text().find("Drive is online (PCAN_USBBUS1, 500000)."), std::string::npos);
+    EXPECT_TRUE(session.commandClosePort());
+    EXPECT_EQ(session.connectionState(), DriveSession::kOffline);
+    EXPECT_NE(log_.text().find("INFO  COM closed because err=, info=commandClosePort\n"), std::string::npos);
+}
+
+TEST_F(DriveSessionTest, TheCommandLineMovesRegisterSetsOverCan) {
+    TempDir dir(true);
+    DriveSession session(false);
+    const char* arguments[] = {"morvex", "-portname", "PCAN_USBBUS1", "-openport", "-registersPortToMaps",
+                               "-registersMapsToFile", "can.qrf", "-closeport"};
+    EXPECT_TRUE(session.runArguments(8, arguments)) << session.errorText();
+    RegisterMaps maps;
+    EXPECT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("can.qrf"), maps, nullptr), 0);
+}
+
+TEST_F(DriveSessionTest, APortThatIsNotThereAndTheFirstCloseReason) {
+    DriveSession session(false);
+    session.InitPort("/nonexistent/tty", 115200);
+    EXPECT_EQ(session.connectionState(), DriveSession::kOffline);
+    EXPECT_EQ(session.closeErrorText(), "MyFrame::InitPort unavail");
+    EXPECT_EQ(session.closeInfoText(), "");
+    session.closeCom("later", "kept only when empty", false);
+    EXPECT_EQ(session.closeErrorText(), "MyFrame::InitPort unavail");  // the first reason stays
+    EXPECT_EQ(session.closeInfoText(), "kept only when empty");
+    EXPECT_EQ(session.connectAttempts(), 1);
+}
+
+TEST_F(DriveSessionTest, ASilentDriveIsNotOnline) {
+    bus_.setSilent(true);
+    DriveSession session(false);
+    session.InitPort("PCAN_USBBUS1", 0);
+    EXPECT_EQ(session.connectionState(), DriveSession::kOffline);
+    EXPECT_EQ(session.closeErrorText().rfind("MyFrame::InitPort !updateAll(true) ", 0), 0U);
+    EXPECT_FALSE(session.port().isOpen());
+}
+
+TEST_F(DriveSessionTest, TheRegisterImageIsRecordedAndChoosesTheAfterCloseMode) {
+    getMorvexSettings().afterClosePortMode = 31;
+    DriveSession session(false);
+    session.InitPort("PCAN_USBBUS1", 0);
+    ASSERT_EQ(session.connectionState(), DriveSession::kOnline);
+    RegisterMaps image = session.port().recorder();
+    uint32_t firmware = 0;
+    EXPECT_TRUE(image.find(Regid(0x1b), firmware));
+    session.closeCom("", "OnComChange Offline", true);
+    EXPECT_EQ(session.lastAfterCloseMode(), 3);  // tens digit: an orderly close
+
+    session.InitPort("PCAN_USBBUS1", 0);
+    session.closeCom("updateRO Posi", "", true);
+    EXPECT_EQ(session.lastAfterCloseMode(), 1);  // units digit: a failure
+    session.InitPort("PCAN_USBBUS1", 0);
+    session.closeCom("", "commandClosePort", false);
+    EXPECT_EQ(session.lastAfterCloseMode(), 0);  // not allowed
+}
+
+}  // namespace
