@@ -377,6 +377,13 @@ void wzparser::clearProgram() {
     operandsBound_ = false;
     ownSeen_ = linkedSeen_ = 0;
     linkedBound_ = nullptr;
+    numericSteps_.clear();
+    numericArguments_.clear();
+    values_.clear();
+    operandUses_.clear();
+    operandReadsNumber_.clear();
+    liveOperands_.clear();
+    numericBound_ = false;
 }
 
 bool wzparser::parse(const char* text) {
@@ -408,7 +415,101 @@ bool wzparser::parse(const char* text) {
     }
     stack_.assign(deepest, Entry{});
     slots_.resize(program_.size());
+    try {
+        compileNumericSteps();
+    } catch (const std::bad_alloc&) {
+        numericSteps_.clear();  // the stack program serves alone
+    }
     return true;
+}
+
+namespace {
+
+bool isBinary(Op op) { return op >= opOr && op <= opRemainder; }
+
+// Steps that read their operands as ints (ABS does so for operands that classify as ints).
+bool readsNumbers(Op op) {
+    switch (op) {
+    case opBitOr: case opBitXor: case opBitAnd: case opShiftLeft: case opShiftRight:
+    case opRemainder: case opBitNot: case opAbs:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// Replays the stack program on a stack of slot numbers: every value the stack would hold
+// gets its own slot, so each step names the slots it reads instead of moving entries.
+void wzparser::compileNumericSteps() {
+    // A single operand's result is a copy of its text, and a missing value is no number:
+    // both need the stack program.
+    if (program_.back().op == opOperand) return;
+    for (const Instruction& step : program_)
+        if (step.op == opUnset) return;
+    const int32_t operandCount = int32_t(operands_.size());
+    operandReadsNumber_.assign(operands_.size(), false);
+    auto readSlot = [&](int32_t slot, Op op) {
+        if (slot < operandCount && readsNumbers(op)) operandReadsNumber_[size_t(slot)] = true;
+        return slot;
+    };
+    // Slot numbers first (left, right, or the first argument's index and the count), turned
+    // into pointers once every slot exists.
+    struct Compiled {
+        Op op;
+        int32_t left, right, first, count;
+    };
+    std::vector<Compiled> compiled;
+    std::vector<int32_t> argumentSlots;
+    std::vector<int32_t> stack;
+    for (const Instruction& step : program_) {
+        Op op = Op(step.op);
+        if (op == opOperand) {
+            stack.push_back(step.argument);
+            continue;
+        }
+        if (op == opNot || op == opBitNot) {
+            compiled.push_back(Compiled{op, readSlot(stack.back(), op), -1, 0, 0});
+            stack.pop_back();
+        } else if (isBinary(op)) {
+            // As the stack program reads them: the left operand was pushed last.
+            size_t taken = size_t(step.argument);
+            int32_t left = step.left >= 0 ? step.left : stack[stack.size() - 1];
+            int32_t right = step.right >= 0 ? step.right : stack[stack.size() - taken];
+            stack.resize(stack.size() - taken);
+            compiled.push_back(Compiled{op, readSlot(left, op), readSlot(right, op), 0, 0});
+        } else {
+            // A function: its first argument is on top of the stack.
+            size_t count = size_t(step.argument);
+            int32_t first = int32_t(argumentSlots.size());
+            for (size_t i = 0; i < count; ++i)
+                argumentSlots.push_back(readSlot(stack[stack.size() - 1 - i], op));
+            stack.resize(stack.size() - count);
+            compiled.push_back(Compiled{op, -1, -1, first, int32_t(count)});
+        }
+        stack.push_back(operandCount + int32_t(compiled.size()) - 1);
+    }
+    // Operand readers point nowhere until the operands are bound.
+    values_.resize(compiled.size());
+    liveOperands_.reserve(operands_.size());  // filled while binding, which must not allocate
+    numericArguments_.resize(argumentSlots.size());
+    numericSteps_.resize(compiled.size());
+    auto reader = [&](const Value*& field, int32_t slot) {
+        if (slot < operandCount)
+            operandUses_.push_back(OperandUse{&field, slot});
+        else
+            field = &values_[size_t(slot - operandCount)];
+    };
+    for (size_t i = 0; i < argumentSlots.size(); ++i) reader(numericArguments_[i], argumentSlots[i]);
+    for (size_t i = 0; i < compiled.size(); ++i) {
+        const Compiled& c = compiled[i];
+        NumericStep& step = numericSteps_[i];
+        step = NumericStep{uint8_t(c.op), c.count, &values_[i], nullptr, nullptr,
+                           numericArguments_.data() + c.first};
+        if (c.left >= 0) reader(step.left, c.left);
+        if (c.right >= 0) reader(step.right, c.right);
+    }
 }
 
 void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* linkedVariables) {
@@ -426,6 +527,19 @@ void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* lin
                                        : &operand.literal;
     }
     operandsBound_ = true;
+    // Literals are classified here once; variables on every run, since their values change.
+    liveOperands_.clear();
+    numericBound_ = !numericSteps_.empty();
+    for (size_t i = 0; i < operands_.size() && numericBound_; ++i) {
+        const Operand& operand = operands_[i];
+        bool readsNumber = operandReadsNumber_[i];
+        if (operand.value != &operand.literal)
+            liveOperands_.push_back(LiveOperand{operand.value, readsNumber});
+        else if (!operand.literal.prepareNumber(readsNumber))
+            numericBound_ = false;
+    }
+    if (numericBound_)
+        for (const OperandUse& use : operandUses_) *use.reader = &operands_[size_t(use.operand)].value->number();
     ownSeen_ = ownVariables.size();
     linkedSeen_ = linkedVariables ? linkedVariables->size() : 0;
 }
@@ -437,7 +551,127 @@ bool wzparser::run(wzvariablelist& ownVariables, wzvariablelist* linkedVariables
     if (!operandsBound_ || ownVariables.size() != ownSeen_ || linkedVariables != linkedBound_ ||
         (linkedVariables && linkedVariables->size() != linkedSeen_))
         resolveOperands(ownVariables, linkedVariables);
+    if (numericBound_ && numericEnabled_ && runNumericSteps()) return true;
+    return runStackProgram();
+}
 
+namespace {
+
+using Value = wzparser::Value;
+
+// A computed double as Entry::setDouble keeps it: the number its text reads back as.
+inline void setDouble(Value& v, double d) {
+    v.d = d;
+    v.tag = Value::kDouble;
+    if (!doubleTextReadsBackExactly(d)) [[unlikely]] {
+        v.raw = d;
+        v.d = doubleTextReadBackSlow(d);
+        v.tag = Value::kDoubleReadBack;
+    }
+}
+inline void setNumber(Value& v, int32_t n) {
+    v.d = n;
+    v.i = n;
+    v.tag = Value::kInt;
+}
+// toNumber: computed doubles read back from their text (see Entry::toNumber).
+inline int32_t numberOf(const Value& v) {
+    return v.tag == Value::kDouble || v.tag == Value::kDoubleReadBack ? numberTextReadBack(v.d) : v.i;
+}
+inline bool classifiesAsInt(const Value& v) {
+    return v.tag == Value::kInt || (v.tag == Value::kDouble && v.d >= -2147483648.0 &&
+                                    v.d <= 2147483647.0 && v.d == double(int32_t(v.d)));
+}
+inline int compareNumbers(double l, double r) { return l < r ? -1 : (l > r ? 1 : 0); }
+
+}  // namespace
+
+bool wzparser::runNumericSteps() {
+    for (const LiveOperand& live : liveOperands_)
+        if (!live.value->prepareNumber(live.readsNumber)) return false;
+    for (const NumericStep& step : numericSteps_) {
+        Value& out = *step.result;
+        // Unary steps have no right operand and functions neither operand: only the cases
+        // that have them read them.
+        const Value* left = step.left;
+        const Value* right = step.right;
+        switch (Op(step.op)) {
+        case opNot: setNumber(out, left->d == 0); break;
+        case opBitNot: setNumber(out, ~numberOf(*left)); break;
+        case opPlus: setDouble(out, left->d + right->d); break;
+        case opMinus: setDouble(out, left->d - right->d); break;
+        case opTimes: setDouble(out, left->d * right->d); break;
+        case opDivide: {
+            double divisor = right->d;
+            if (std::fabs(divisor) < 1e-8) divisor = divisor < 0 ? -1e-8 : 1e-8;
+            setDouble(out, left->d / divisor);
+            break;
+        }
+        case opRemainder: {
+            int32_t divisor = numberOf(*right);
+            setNumber(out, divisor == 0 || divisor == -1 ? 0 : numberOf(*left) % divisor);
+            break;
+        }
+        case opBitAnd: setNumber(out, numberOf(*left) & numberOf(*right)); break;
+        case opBitOr: setNumber(out, numberOf(*left) | numberOf(*right)); break;
+        case opBitXor: setNumber(out, numberOf(*left) ^ numberOf(*right)); break;
+        case opShiftLeft: setNumber(out, int32_t(uint32_t(numberOf(*left)) << (numberOf(*right) & 31))); break;
+        case opShiftRight: setNumber(out, numberOf(*left) >> (numberOf(*right) & 31)); break;
+        case opAnd: setNumber(out, left->d != 0 && right->d != 0); break;
+        case opOr: setNumber(out, left->d != 0 || right->d != 0); break;
+        case opEqual: setNumber(out, compareNumbers(left->d, right->d) == 0); break;
+        case opNotEqual: setNumber(out, compareNumbers(left->d, right->d) != 0); break;
+        case opLess: setNumber(out, compareNumbers(left->d, right->d) < 0); break;
+        case opLessEqual: setNumber(out, compareNumbers(left->d, right->d) <= 0); break;
+        case opGreater: setNumber(out, compareNumbers(left->d, right->d) > 0); break;
+        case opGreaterEqual: setNumber(out, compareNumbers(left->d, right->d) >= 0); break;
+        case opSum: {
+            double sum = 0;
+            for (int32_t i = 0; i < step.count; ++i) sum += step.arguments[i]->d;
+            setDouble(out, sum);
+            break;
+        }
+        case opMin:
+        case opMax: {
+            // A later argument replaces the kept one only when strictly beyond it.
+            double kept = step.arguments[0]->d;
+            for (int32_t i = 1; i < step.count; ++i) {
+                double v = step.arguments[i]->d;
+                if (step.op == opMin ? v < kept : v > kept) kept = v;
+            }
+            setDouble(out, kept);
+            break;
+        }
+        case opSin: setDouble(out, std::sin(step.arguments[0]->d)); break;
+        case opCos: setDouble(out, std::cos(step.arguments[0]->d)); break;
+        case opTan: setDouble(out, std::tan(step.arguments[0]->d)); break;
+        case opAsin: setDouble(out, std::asin(step.arguments[0]->d)); break;
+        case opAcos: setDouble(out, std::acos(step.arguments[0]->d)); break;
+        case opAtan: setDouble(out, std::atan(step.arguments[0]->d)); break;
+        case opAbs: {
+            const Value& v = *step.arguments[0];
+            if (classifiesAsInt(v)) {
+                int32_t n = numberOf(v);
+                setNumber(out, n < 0 ? int32_t(0u - uint32_t(n)) : n);  // the most negative int stays
+            } else {
+                setDouble(out, std::fabs(v.d));
+            }
+            break;
+        }
+        case opPow: setDouble(out, std::pow(step.arguments[0]->d, step.arguments[1]->d)); break;
+        case opOperand: case opUnset: case opOpen: case opClose: __builtin_unreachable();  // never compiled
+        }
+    }
+    // The last step's slot is the result, held as the stack program holds a computed number.
+    const Value& last = *numericSteps_.back().result;
+    numericResult_.number = last.d;
+    numericResult_.raw = last.raw;
+    numericResult_.computed = Entry::Computed(last.tag);
+    result_ = &numericResult_;
+    return true;
+}
+
+bool wzparser::runStackProgram() {
     Entry* stack = stack_.data();
     const Instruction* steps = program_.data();
     const size_t stepCount = program_.size();
