@@ -427,6 +427,11 @@ namespace {
 
 bool isBinary(Op op) { return op >= opOr && op <= opRemainder; }
 
+// Where a numeric step finds its operands; functions always read slots.
+enum OperandSource : uint8_t { kInSlots, kLeftInAccumulator, kRightInAccumulator };
+constexpr uint8_t stepCode(Op op, OperandSource source) { return uint8_t(op * 3 + source); }
+static_assert(int(opPow) * 3 + int(kRightInAccumulator) <= UINT8_MAX);
+
 // Steps that read their operands as ints (ABS does so for operands that classify as ints).
 bool readsNumbers(Op op) {
     switch (op) {
@@ -505,10 +510,16 @@ void wzparser::compileNumericSteps() {
     for (size_t i = 0; i < compiled.size(); ++i) {
         const Compiled& c = compiled[i];
         NumericStep& step = numericSteps_[i];
-        step = NumericStep{uint8_t(c.op), c.count, &values_[i], nullptr, nullptr,
+        // An operand that the step just before computed is read from the accumulator, which
+        // the evaluation keeps in registers.
+        int32_t previous = i > 0 ? operandCount + int32_t(i) - 1 : -1;
+        OperandSource source = c.left >= 0 && c.left == previous     ? kLeftInAccumulator
+                               : c.right >= 0 && c.right == previous ? kRightInAccumulator
+                                                                     : kInSlots;
+        step = NumericStep{stepCode(c.op, source), uint8_t(c.op), c.count, &values_[i], nullptr, nullptr,
                            numericArguments_.data() + c.first};
-        if (c.left >= 0) reader(step.left, c.left);
-        if (c.right >= 0) reader(step.right, c.right);
+        if (c.left >= 0 && source != kLeftInAccumulator) reader(step.left, c.left);
+        if (c.right >= 0 && source != kRightInAccumulator) reader(step.right, c.right);
     }
 }
 
@@ -529,7 +540,7 @@ void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* lin
     operandsBound_ = true;
     // Literals are classified here once; variables on every run, since their values change.
     liveOperands_.clear();
-    numericBound_ = !numericSteps_.empty();
+    numericBound_ = numericEnabled_ && !numericSteps_.empty();
     for (size_t i = 0; i < operands_.size() && numericBound_; ++i) {
         const Operand& operand = operands_[i];
         bool readsNumber = operandReadsNumber_[i];
@@ -547,11 +558,11 @@ void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* lin
 bool wzparser::run(wzvariablelist& ownVariables, wzvariablelist* linkedVariables) {
     error_ = programError_;
     if (error_ != kNoError) return false;
-    if (program_.empty()) return true;
     if (!operandsBound_ || ownVariables.size() != ownSeen_ || linkedVariables != linkedBound_ ||
         (linkedVariables && linkedVariables->size() != linkedSeen_))
         resolveOperands(ownVariables, linkedVariables);
-    if (numericBound_ && numericEnabled_ && runNumericSteps()) return true;
+    if (numericBound_ && runNumericSteps()) return true;
+    if (program_.empty()) return true;
     return runStackProgram();
 }
 
@@ -586,87 +597,123 @@ inline int compareNumbers(double l, double r) { return l < r ? -1 : (l > r ? 1 :
 
 }  // namespace
 
-bool wzparser::runNumericSteps() {
+__attribute__((always_inline)) inline bool wzparser::runNumericSteps() {
     for (const LiveOperand& live : liveOperands_)
         if (!live.value->prepareNumber(live.readsNumber)) return false;
-    for (const NumericStep& step : numericSteps_) {
-        Value& out = *step.result;
-        // Unary steps have no right operand and functions neither operand: only the cases
-        // that have them read them.
-        const Value* left = step.left;
-        const Value* right = step.right;
-        switch (Op(step.op)) {
-        case opNot: setNumber(out, left->d == 0); break;
-        case opBitNot: setNumber(out, ~numberOf(*left)); break;
-        case opPlus: setDouble(out, left->d + right->d); break;
-        case opMinus: setDouble(out, left->d - right->d); break;
-        case opTimes: setDouble(out, left->d * right->d); break;
-        case opDivide: {
-            double divisor = right->d;
-            if (std::fabs(divisor) < 1e-8) divisor = divisor < 0 ? -1e-8 : 1e-8;
-            setDouble(out, left->d / divisor);
-            break;
-        }
-        case opRemainder: {
-            int32_t divisor = numberOf(*right);
-            setNumber(out, divisor == 0 || divisor == -1 ? 0 : numberOf(*left) % divisor);
-            break;
-        }
-        case opBitAnd: setNumber(out, numberOf(*left) & numberOf(*right)); break;
-        case opBitOr: setNumber(out, numberOf(*left) | numberOf(*right)); break;
-        case opBitXor: setNumber(out, numberOf(*left) ^ numberOf(*right)); break;
-        case opShiftLeft: setNumber(out, int32_t(uint32_t(numberOf(*left)) << (numberOf(*right) & 31))); break;
-        case opShiftRight: setNumber(out, numberOf(*left) >> (numberOf(*right) & 31)); break;
-        case opAnd: setNumber(out, left->d != 0 && right->d != 0); break;
-        case opOr: setNumber(out, left->d != 0 || right->d != 0); break;
-        case opEqual: setNumber(out, compareNumbers(left->d, right->d) == 0); break;
-        case opNotEqual: setNumber(out, compareNumbers(left->d, right->d) != 0); break;
-        case opLess: setNumber(out, compareNumbers(left->d, right->d) < 0); break;
-        case opLessEqual: setNumber(out, compareNumbers(left->d, right->d) <= 0); break;
-        case opGreater: setNumber(out, compareNumbers(left->d, right->d) > 0); break;
-        case opGreaterEqual: setNumber(out, compareNumbers(left->d, right->d) >= 0); break;
-        case opSum: {
+    // The previous step's result, also kept in its slot: reading it from here spares the
+    // round trip through memory on the usual chain of steps.
+    double accD = 0;
+    int32_t accI = 0;
+    Value::Tag accTag = Value::kInt;
+    auto accNumber = [&] {
+        return accTag == Value::kDouble || accTag == Value::kDoubleReadBack ? numberTextReadBack(accD) : accI;
+    };
+    const NumericStep* const end = numericSteps_.data() + numericSteps_.size();
+    for (const NumericStep* step = numericSteps_.data(); step != end; ++step) {
+        Value& out = *step->result;
+        const Value* left = step->left;
+        const Value* right = step->right;
+        auto putDouble = [&](double d) {
+            setDouble(out, d);
+            accD = out.d;
+            accTag = out.tag;
+        };
+        auto putNumber = [&](int32_t n) {
+            setNumber(out, n);
+            accD = n;
+            accI = n;
+            accTag = Value::kInt;
+        };
+// One case per place of the operands: `l` and `r` are their doubles or ints.
+#define MORVEX_BINARY(OP, READ, PUT, EXPRESSION)                                                  \
+    case stepCode(OP, kInSlots): {                                                              \
+        auto l = READ(*left);                                                                   \
+        auto r = READ(*right);                                                                  \
+        PUT(EXPRESSION);                                                                        \
+        break;                                                                                  \
+    }                                                                                           \
+    case stepCode(OP, kLeftInAccumulator): {                                                    \
+        auto l = READ##Accumulator();                                                           \
+        auto r = READ(*right);                                                                  \
+        PUT(EXPRESSION);                                                                        \
+        break;                                                                                  \
+    }                                                                                           \
+    case stepCode(OP, kRightInAccumulator): {                                                   \
+        auto l = READ(*left);                                                                   \
+        auto r = READ##Accumulator();                                                           \
+        PUT(EXPRESSION);                                                                        \
+        break;                                                                                  \
+    }
+        auto doubleOf = [](const Value& v) { return v.d; };
+        auto doubleOfAccumulator = [&] { return accD; };
+        auto numberOfAccumulator = accNumber;
+        switch (step->code) {
+        case stepCode(opNot, kInSlots): putNumber(left->d == 0); break;
+        case stepCode(opNot, kLeftInAccumulator): putNumber(accD == 0); break;
+        case stepCode(opBitNot, kInSlots): putNumber(~numberOf(*left)); break;
+        case stepCode(opBitNot, kLeftInAccumulator): putNumber(~accNumber()); break;
+        MORVEX_BINARY(opPlus, doubleOf, putDouble, l + r)
+        MORVEX_BINARY(opMinus, doubleOf, putDouble, l - r)
+        MORVEX_BINARY(opTimes, doubleOf, putDouble, l * r)
+        // Division never fails: divisors closer to 0 than 1e-8 count as 1e-8.
+        MORVEX_BINARY(opDivide, doubleOf, putDouble, l / (std::fabs(r) < 1e-8 ? (r < 0 ? -1e-8 : 1e-8) : r))
+        // x % -1 is 0 for every x; computing it would overflow for the most negative int.
+        MORVEX_BINARY(opRemainder, numberOf, putNumber, r == 0 || r == -1 ? 0 : l % r)
+        MORVEX_BINARY(opBitAnd, numberOf, putNumber, l & r)
+        MORVEX_BINARY(opBitOr, numberOf, putNumber, l | r)
+        MORVEX_BINARY(opBitXor, numberOf, putNumber, l ^ r)
+        MORVEX_BINARY(opShiftLeft, numberOf, putNumber, int32_t(uint32_t(l) << (r & 31)))
+        MORVEX_BINARY(opShiftRight, numberOf, putNumber, l >> (r & 31))
+        MORVEX_BINARY(opAnd, doubleOf, putNumber, l != 0 && r != 0)
+        MORVEX_BINARY(opOr, doubleOf, putNumber, l != 0 || r != 0)
+        MORVEX_BINARY(opEqual, doubleOf, putNumber, compareNumbers(l, r) == 0)
+        MORVEX_BINARY(opNotEqual, doubleOf, putNumber, compareNumbers(l, r) != 0)
+        MORVEX_BINARY(opLess, doubleOf, putNumber, compareNumbers(l, r) < 0)
+        MORVEX_BINARY(opLessEqual, doubleOf, putNumber, compareNumbers(l, r) <= 0)
+        MORVEX_BINARY(opGreater, doubleOf, putNumber, compareNumbers(l, r) > 0)
+        MORVEX_BINARY(opGreaterEqual, doubleOf, putNumber, compareNumbers(l, r) >= 0)
+#undef MORVEX_BINARY
+        case stepCode(opSum, kInSlots): {
             double sum = 0;
-            for (int32_t i = 0; i < step.count; ++i) sum += step.arguments[i]->d;
-            setDouble(out, sum);
+            for (int32_t i = 0; i < step->count; ++i) sum += step->arguments[i]->d;
+            putDouble(sum);
             break;
         }
-        case opMin:
-        case opMax: {
+        case stepCode(opMin, kInSlots):
+        case stepCode(opMax, kInSlots): {
             // A later argument replaces the kept one only when strictly beyond it.
-            double kept = step.arguments[0]->d;
-            for (int32_t i = 1; i < step.count; ++i) {
-                double v = step.arguments[i]->d;
-                if (step.op == opMin ? v < kept : v > kept) kept = v;
+            double kept = step->arguments[0]->d;
+            for (int32_t i = 1; i < step->count; ++i) {
+                double v = step->arguments[i]->d;
+                if (step->op == opMin ? v < kept : v > kept) kept = v;
             }
-            setDouble(out, kept);
+            putDouble(kept);
             break;
         }
-        case opSin: setDouble(out, std::sin(step.arguments[0]->d)); break;
-        case opCos: setDouble(out, std::cos(step.arguments[0]->d)); break;
-        case opTan: setDouble(out, std::tan(step.arguments[0]->d)); break;
-        case opAsin: setDouble(out, std::asin(step.arguments[0]->d)); break;
-        case opAcos: setDouble(out, std::acos(step.arguments[0]->d)); break;
-        case opAtan: setDouble(out, std::atan(step.arguments[0]->d)); break;
-        case opAbs: {
-            const Value& v = *step.arguments[0];
+        case stepCode(opSin, kInSlots): putDouble(std::sin(step->arguments[0]->d)); break;
+        case stepCode(opCos, kInSlots): putDouble(std::cos(step->arguments[0]->d)); break;
+        case stepCode(opTan, kInSlots): putDouble(std::tan(step->arguments[0]->d)); break;
+        case stepCode(opAsin, kInSlots): putDouble(std::asin(step->arguments[0]->d)); break;
+        case stepCode(opAcos, kInSlots): putDouble(std::acos(step->arguments[0]->d)); break;
+        case stepCode(opAtan, kInSlots): putDouble(std::atan(step->arguments[0]->d)); break;
+        case stepCode(opAbs, kInSlots): {
+            const Value& v = *step->arguments[0];
             if (classifiesAsInt(v)) {
                 int32_t n = numberOf(v);
-                setNumber(out, n < 0 ? int32_t(0u - uint32_t(n)) : n);  // the most negative int stays
+                putNumber(n < 0 ? int32_t(0u - uint32_t(n)) : n);  // the most negative int stays
             } else {
-                setDouble(out, std::fabs(v.d));
+                putDouble(std::fabs(v.d));
             }
             break;
         }
-        case opPow: setDouble(out, std::pow(step.arguments[0]->d, step.arguments[1]->d)); break;
-        case opOperand: case opUnset: case opOpen: case opClose: __builtin_unreachable();  // never compiled
+        case stepCode(opPow, kInSlots): putDouble(std::pow(step->arguments[0]->d, step->arguments[1]->d)); break;
+        default: __builtin_unreachable();  // no other codes are compiled
         }
     }
     // The last step's slot is the result, held as the stack program holds a computed number.
-    const Value& last = *numericSteps_.back().result;
-    numericResult_.number = last.d;
-    numericResult_.raw = last.raw;
-    numericResult_.computed = Entry::Computed(last.tag);
+    numericResult_.number = accD;
+    numericResult_.raw = numericSteps_.back().result->raw;
+    numericResult_.computed = Entry::Computed(accTag);
     result_ = &numericResult_;
     return true;
 }

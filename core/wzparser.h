@@ -59,7 +59,10 @@ public:
 
     // Whether evaluations may take the numeric steps (on by default). Both ways give the
     // same results; tests turn it off to compare them.
-    void setNumericSteps(bool enabled) { numericEnabled_ = enabled; }
+    void setNumericSteps(bool enabled) {
+        numericEnabled_ = enabled;
+        operandsBound_ = false;  // decided again when the operands are bound
+    }
 
     // One value on the evaluation stack: a pointer to an operand's value (or to a text result),
     // or a number computed in this run. Numbers stay numbers: a computed int or double behaves
@@ -142,6 +145,7 @@ private:
     // literal's cached number, pointed at when the operands are bound) and the slots of
     // earlier steps, and writes its own slot.
     struct NumericStep {
+        uint8_t code;         // the operation and where its operands are
         uint8_t op;
         int32_t count;        // functions: the number of arguments
         Value* result;

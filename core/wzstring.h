@@ -6,7 +6,7 @@
 // readings of a text are kept until the text changes, so repeated evaluations do not
 // convert texts again. Used by the evaluator (wzparser), Expression and ExpressionResult.
 
-#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,12 +22,11 @@ inline bool isAtOrBelowBlank(char c) { return static_cast<unsigned char>(c) <= 3
 // text holds at least 17 significant digits (magnitudes from 0.001 on, and 0), else the
 // number read from the text (tiny values lose digits; "nan" and "inf" read as 0).
 inline bool doubleTextReadsBackExactly(double value) {
-    // Magnitudes order like their bit patterns; NaN and infinity lie above the largest.
-    constexpr uint64_t kSign = uint64_t(1) << 63;
-    constexpr uint64_t kLow = std::bit_cast<uint64_t>(1e-3);
-    constexpr uint64_t kHigh = std::bit_cast<uint64_t>(1.7976931348623157e308);
-    uint64_t magnitude = std::bit_cast<uint64_t>(value) & ~kSign;
-    return magnitude - kLow <= kHigh - kLow || magnitude == 0;
+    double magnitude = std::fabs(value);
+    // NaN fails both comparisons; 0 is rare enough to be tested last.
+    if (magnitude >= 1e-3 && magnitude <= 1.7976931348623157e308) [[likely]]
+        return true;
+    return value == 0;
 }
 double doubleTextReadBackSlow(double value);
 inline double doubleTextReadBack(double value) {
