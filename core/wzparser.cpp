@@ -664,8 +664,9 @@ __attribute__((always_inline)) inline bool wzparser::runNumericSteps() {
         MORVEX_BINARY(opBitXor, numberOf, putNumber, l ^ r)
         MORVEX_BINARY(opShiftLeft, numberOf, putNumber, int32_t(uint32_t(l) << (r & 31)))
         MORVEX_BINARY(opShiftRight, numberOf, putNumber, l >> (r & 31))
-        MORVEX_BINARY(opAnd, doubleOf, putNumber, l != 0 && r != 0)
-        MORVEX_BINARY(opOr, doubleOf, putNumber, l != 0 || r != 0)
+        // Both operands are read anyway: no short circuit to branch on.
+        MORVEX_BINARY(opAnd, doubleOf, putNumber, int32_t(l != 0) & int32_t(r != 0))
+        MORVEX_BINARY(opOr, doubleOf, putNumber, int32_t(l != 0) | int32_t(r != 0))
         MORVEX_BINARY(opEqual, doubleOf, putNumber, compareNumbers(l, r) == 0)
         MORVEX_BINARY(opNotEqual, doubleOf, putNumber, compareNumbers(l, r) != 0)
         MORVEX_BINARY(opLess, doubleOf, putNumber, compareNumbers(l, r) < 0)

@@ -59,6 +59,7 @@ std::vector<std::pair<const char*, Setter>> values() {
         {"double 5e9", real(5e9)},
         {"double nan", real(std::numeric_limits<double>::quiet_NaN())},
         {"double inf", real(std::numeric_limits<double>::infinity())},
+        {"never set", Setter([](wzstring& v) { v = wzstring(); })},
     };
 }
 
