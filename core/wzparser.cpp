@@ -516,7 +516,7 @@ void wzparser::compileNumericSteps() {
         OperandSource source = c.left >= 0 && c.left == previous     ? kLeftInAccumulator
                                : c.right >= 0 && c.right == previous ? kRightInAccumulator
                                                                      : kInSlots;
-        step = NumericStep{stepCode(c.op, source), uint8_t(c.op), c.count, &values_[i], nullptr, nullptr,
+        step = NumericStep{stepCode(c.op, source), c.count, &values_[i], nullptr, nullptr,
                            numericArguments_.data() + c.first};
         if (c.left >= 0 && source != kLeftInAccumulator) reader(step.left, c.left);
         if (c.right >= 0 && source != kRightInAccumulator) reader(step.right, c.right);
@@ -680,14 +680,18 @@ __attribute__((always_inline)) inline bool wzparser::runNumericSteps() {
             putDouble(sum);
             break;
         }
-        case stepCode(opMin, kInSlots):
-        case stepCode(opMax, kInSlots): {
-            // A later argument replaces the kept one only when strictly beyond it.
+        // A later argument replaces the kept one only when strictly beyond it.
+        case stepCode(opMin, kInSlots): {
             double kept = step->arguments[0]->d;
-            for (int32_t i = 1; i < step->count; ++i) {
-                double v = step->arguments[i]->d;
-                if (step->op == opMin ? v < kept : v > kept) kept = v;
-            }
+            for (int32_t i = 1; i < step->count; ++i)
+                if (step->arguments[i]->d < kept) kept = step->arguments[i]->d;
+            putDouble(kept);
+            break;
+        }
+        case stepCode(opMax, kInSlots): {
+            double kept = step->arguments[0]->d;
+            for (int32_t i = 1; i < step->count; ++i)
+                if (step->arguments[i]->d > kept) kept = step->arguments[i]->d;
             putDouble(kept);
             break;
         }

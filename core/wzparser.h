@@ -146,7 +146,6 @@ private:
     // earlier steps, and writes its own slot.
     struct NumericStep {
         uint8_t code;         // the operation and where its operands are
-        uint8_t op;
         int32_t count;        // functions: the number of arguments
         Value* result;
         const Value* left;    // functions: none
