@@ -12,10 +12,12 @@
 // and functions leave numbers, which are printed only when a text operation or the caller
 // needs their text.
 //
-// The same program is also compiled into numeric steps over slots of numbers. Whenever every
-// operand holds an int or a double (the usual case) an evaluation runs those instead: no
-// text is touched and nothing is allocated, and the result is printed only when asked. A
-// text operand anywhere sends the evaluation through the stack program, which handles texts.
+// The same program is also compiled into numeric steps over slots of numbers: each step reads
+// variables' cached numbers in place and the previous step's result from registers. Whenever
+// every operand holds an int or a double (the usual case) an evaluation runs those instead:
+// no text is touched and nothing is allocated, and the result is printed only when asked.
+// An operand holding text or no value sends that evaluation through the stack program, which
+// handles texts, as does an expression that is a single operand.
 
 #include "core/wzstring.h"
 
