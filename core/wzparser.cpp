@@ -377,6 +377,13 @@ void wzparser::clearProgram() {
     operandsBound_ = false;
     ownSeen_ = linkedSeen_ = 0;
     linkedBound_ = nullptr;
+    numericSteps_.clear();
+    numericArguments_.clear();
+    values_.clear();
+    operandUses_.clear();
+    operandReadsNumber_.clear();
+    liveOperands_.clear();
+    numericBound_ = false;
 }
 
 bool wzparser::parse(const char* text) {
@@ -408,7 +415,112 @@ bool wzparser::parse(const char* text) {
     }
     stack_.assign(deepest, Entry{});
     slots_.resize(program_.size());
+    try {
+        compileNumericSteps();
+    } catch (const std::bad_alloc&) {
+        numericSteps_.clear();  // the stack program serves alone
+    }
     return true;
+}
+
+namespace {
+
+bool isBinary(Op op) { return op >= opOr && op <= opRemainder; }
+
+// Where a numeric step finds its operands; functions always read slots.
+enum OperandSource : uint8_t { kInSlots, kLeftInAccumulator, kRightInAccumulator };
+constexpr uint8_t stepCode(Op op, OperandSource source) { return uint8_t(op * 3 + source); }
+static_assert(int(opPow) * 3 + int(kRightInAccumulator) <= UINT8_MAX);
+
+// Steps that read their operands as ints (ABS does so for operands that classify as ints).
+bool readsNumbers(Op op) {
+    switch (op) {
+    case opBitOr: case opBitXor: case opBitAnd: case opShiftLeft: case opShiftRight:
+    case opRemainder: case opBitNot: case opAbs:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// Replays the stack program on a stack of slot numbers: every value the stack would hold
+// gets its own slot, so each step names the slots it reads instead of moving entries.
+void wzparser::compileNumericSteps() {
+    // A single operand's result is a copy of its text, and a missing value is no number:
+    // both need the stack program.
+    if (program_.back().op == opOperand) return;
+    for (const Instruction& step : program_)
+        if (step.op == opUnset) return;
+    const int32_t operandCount = int32_t(operands_.size());
+    operandReadsNumber_.assign(operands_.size(), false);
+    auto readSlot = [&](int32_t slot, Op op) {
+        if (slot < operandCount && readsNumbers(op)) operandReadsNumber_[size_t(slot)] = true;
+        return slot;
+    };
+    // Slot numbers first (left, right, or the first argument's index and the count), turned
+    // into pointers once every slot exists.
+    struct Compiled {
+        Op op;
+        int32_t left, right, first, count;
+    };
+    std::vector<Compiled> compiled;
+    std::vector<int32_t> argumentSlots;
+    std::vector<int32_t> stack;
+    for (const Instruction& step : program_) {
+        Op op = Op(step.op);
+        if (op == opOperand) {
+            stack.push_back(step.argument);
+            continue;
+        }
+        if (op == opNot || op == opBitNot) {
+            compiled.push_back(Compiled{op, readSlot(stack.back(), op), -1, 0, 0});
+            stack.pop_back();
+        } else if (isBinary(op)) {
+            // As the stack program reads them: the left operand was pushed last.
+            size_t taken = size_t(step.argument);
+            int32_t left = step.left >= 0 ? step.left : stack[stack.size() - 1];
+            int32_t right = step.right >= 0 ? step.right : stack[stack.size() - taken];
+            stack.resize(stack.size() - taken);
+            compiled.push_back(Compiled{op, readSlot(left, op), readSlot(right, op), 0, 0});
+        } else {
+            // A function: its first argument is on top of the stack.
+            size_t count = size_t(step.argument);
+            int32_t first = int32_t(argumentSlots.size());
+            for (size_t i = 0; i < count; ++i)
+                argumentSlots.push_back(readSlot(stack[stack.size() - 1 - i], op));
+            stack.resize(stack.size() - count);
+            compiled.push_back(Compiled{op, -1, -1, first, int32_t(count)});
+        }
+        stack.push_back(operandCount + int32_t(compiled.size()) - 1);
+    }
+    // Operand readers point nowhere until the operands are bound.
+    values_.resize(compiled.size());
+    liveOperands_.reserve(operands_.size());  // filled while binding, which must not allocate
+    numericArguments_.resize(argumentSlots.size());
+    numericSteps_.resize(compiled.size());
+    auto reader = [&](const Value*& field, int32_t slot) {
+        if (slot < operandCount)
+            operandUses_.push_back(OperandUse{&field, slot});
+        else
+            field = &values_[size_t(slot - operandCount)];
+    };
+    for (size_t i = 0; i < argumentSlots.size(); ++i) reader(numericArguments_[i], argumentSlots[i]);
+    for (size_t i = 0; i < compiled.size(); ++i) {
+        const Compiled& c = compiled[i];
+        NumericStep& step = numericSteps_[i];
+        // An operand that the step just before computed is read from the accumulator, which
+        // the evaluation keeps in registers.
+        int32_t previous = i > 0 ? operandCount + int32_t(i) - 1 : -1;
+        OperandSource source = c.left >= 0 && c.left == previous     ? kLeftInAccumulator
+                               : c.right >= 0 && c.right == previous ? kRightInAccumulator
+                                                                     : kInSlots;
+        step = NumericStep{stepCode(c.op, source), c.count, &values_[i], nullptr, nullptr,
+                           numericArguments_.data() + c.first};
+        if (c.left >= 0 && source != kLeftInAccumulator) reader(step.left, c.left);
+        if (c.right >= 0 && source != kRightInAccumulator) reader(step.right, c.right);
+    }
 }
 
 void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* linkedVariables) {
@@ -426,6 +538,19 @@ void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* lin
                                        : &operand.literal;
     }
     operandsBound_ = true;
+    // Literals are classified here once; variables on every run, since their values change.
+    liveOperands_.clear();
+    numericBound_ = numericEnabled_ && !numericSteps_.empty();
+    for (size_t i = 0; i < operands_.size() && numericBound_; ++i) {
+        const Operand& operand = operands_[i];
+        bool readsNumber = operandReadsNumber_[i];
+        if (operand.value != &operand.literal)
+            liveOperands_.push_back(LiveOperand{operand.value, readsNumber});
+        else if (!operand.literal.prepareNumber(readsNumber))
+            numericBound_ = false;
+    }
+    if (numericBound_)
+        for (const OperandUse& use : operandUses_) *use.reader = &operands_[size_t(use.operand)].value->number();
     ownSeen_ = ownVariables.size();
     linkedSeen_ = linkedVariables ? linkedVariables->size() : 0;
 }
@@ -433,11 +558,172 @@ void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* lin
 bool wzparser::run(wzvariablelist& ownVariables, wzvariablelist* linkedVariables) {
     error_ = programError_;
     if (error_ != kNoError) return false;
-    if (program_.empty()) return true;
     if (!operandsBound_ || ownVariables.size() != ownSeen_ || linkedVariables != linkedBound_ ||
         (linkedVariables && linkedVariables->size() != linkedSeen_))
         resolveOperands(ownVariables, linkedVariables);
+    if (numericBound_ && runNumericSteps()) return true;
+    if (program_.empty()) return true;
+    return runStackProgram();
+}
 
+namespace {
+
+using Value = wzparser::Value;
+
+// A computed double as Entry::setDouble keeps it: the number its text reads back as.
+inline void setDouble(Value& v, double d) {
+    v.d = d;
+    v.tag = Value::kDouble;
+    if (!doubleTextReadsBackExactly(d)) [[unlikely]] {
+        v.raw = d;
+        v.d = doubleTextReadBackSlow(d);
+        v.tag = Value::kDoubleReadBack;
+    }
+}
+inline void setNumber(Value& v, int32_t n) {
+    v.d = n;
+    v.i = n;
+    v.tag = Value::kInt;
+}
+// toNumber: computed doubles read back from their text (see Entry::toNumber).
+inline int32_t numberOf(const Value& v) {
+    return v.tag == Value::kDouble || v.tag == Value::kDoubleReadBack ? numberTextReadBack(v.d) : v.i;
+}
+inline bool classifiesAsInt(const Value& v) {
+    return v.tag == Value::kInt || (v.tag == Value::kDouble && v.d >= -2147483648.0 &&
+                                    v.d <= 2147483647.0 && v.d == double(int32_t(v.d)));
+}
+inline int compareNumbers(double l, double r) { return l < r ? -1 : (l > r ? 1 : 0); }
+
+}  // namespace
+
+__attribute__((always_inline)) inline bool wzparser::runNumericSteps() {
+    for (const LiveOperand& live : liveOperands_)
+        if (!live.value->prepareNumber(live.readsNumber)) return false;
+    // The previous step's result, also kept in its slot: reading it from here spares the
+    // round trip through memory on the usual chain of steps.
+    double accD = 0;
+    int32_t accI = 0;
+    Value::Tag accTag = Value::kInt;
+    auto accNumber = [&] {
+        return accTag == Value::kDouble || accTag == Value::kDoubleReadBack ? numberTextReadBack(accD) : accI;
+    };
+    const NumericStep* const end = numericSteps_.data() + numericSteps_.size();
+    for (const NumericStep* step = numericSteps_.data(); step != end; ++step) {
+        Value& out = *step->result;
+        const Value* left = step->left;
+        const Value* right = step->right;
+        auto putDouble = [&](double d) {
+            setDouble(out, d);
+            accD = out.d;
+            accTag = out.tag;
+        };
+        auto putNumber = [&](int32_t n) {
+            setNumber(out, n);
+            accD = n;
+            accI = n;
+            accTag = Value::kInt;
+        };
+// One case per place of the operands: `l` and `r` are their doubles or ints.
+#define MORVEX_BINARY(OP, READ, PUT, EXPRESSION)                                                  \
+    case stepCode(OP, kInSlots): {                                                              \
+        auto l = READ(*left);                                                                   \
+        auto r = READ(*right);                                                                  \
+        PUT(EXPRESSION);                                                                        \
+        break;                                                                                  \
+    }                                                                                           \
+    case stepCode(OP, kLeftInAccumulator): {                                                    \
+        auto l = READ##Accumulator();                                                           \
+        auto r = READ(*right);                                                                  \
+        PUT(EXPRESSION);                                                                        \
+        break;                                                                                  \
+    }                                                                                           \
+    case stepCode(OP, kRightInAccumulator): {                                                   \
+        auto l = READ(*left);                                                                   \
+        auto r = READ##Accumulator();                                                           \
+        PUT(EXPRESSION);                                                                        \
+        break;                                                                                  \
+    }
+        auto doubleOf = [](const Value& v) { return v.d; };
+        auto doubleOfAccumulator = [&] { return accD; };
+        auto numberOfAccumulator = accNumber;
+        switch (step->code) {
+        case stepCode(opNot, kInSlots): putNumber(left->d == 0); break;
+        case stepCode(opNot, kLeftInAccumulator): putNumber(accD == 0); break;
+        case stepCode(opBitNot, kInSlots): putNumber(~numberOf(*left)); break;
+        case stepCode(opBitNot, kLeftInAccumulator): putNumber(~accNumber()); break;
+        MORVEX_BINARY(opPlus, doubleOf, putDouble, l + r)
+        MORVEX_BINARY(opMinus, doubleOf, putDouble, l - r)
+        MORVEX_BINARY(opTimes, doubleOf, putDouble, l * r)
+        // Division never fails: divisors closer to 0 than 1e-8 count as 1e-8.
+        MORVEX_BINARY(opDivide, doubleOf, putDouble, l / (std::fabs(r) < 1e-8 ? (r < 0 ? -1e-8 : 1e-8) : r))
+        // x % -1 is 0 for every x; computing it would overflow for the most negative int.
+        MORVEX_BINARY(opRemainder, numberOf, putNumber, r == 0 || r == -1 ? 0 : l % r)
+        MORVEX_BINARY(opBitAnd, numberOf, putNumber, l & r)
+        MORVEX_BINARY(opBitOr, numberOf, putNumber, l | r)
+        MORVEX_BINARY(opBitXor, numberOf, putNumber, l ^ r)
+        MORVEX_BINARY(opShiftLeft, numberOf, putNumber, int32_t(uint32_t(l) << (r & 31)))
+        MORVEX_BINARY(opShiftRight, numberOf, putNumber, l >> (r & 31))
+        // Both operands are read anyway: no short circuit to branch on.
+        MORVEX_BINARY(opAnd, doubleOf, putNumber, int32_t(l != 0) & int32_t(r != 0))
+        MORVEX_BINARY(opOr, doubleOf, putNumber, int32_t(l != 0) | int32_t(r != 0))
+        MORVEX_BINARY(opEqual, doubleOf, putNumber, compareNumbers(l, r) == 0)
+        MORVEX_BINARY(opNotEqual, doubleOf, putNumber, compareNumbers(l, r) != 0)
+        MORVEX_BINARY(opLess, doubleOf, putNumber, compareNumbers(l, r) < 0)
+        MORVEX_BINARY(opLessEqual, doubleOf, putNumber, compareNumbers(l, r) <= 0)
+        MORVEX_BINARY(opGreater, doubleOf, putNumber, compareNumbers(l, r) > 0)
+        MORVEX_BINARY(opGreaterEqual, doubleOf, putNumber, compareNumbers(l, r) >= 0)
+#undef MORVEX_BINARY
+        case stepCode(opSum, kInSlots): {
+            double sum = 0;
+            for (int32_t i = 0; i < step->count; ++i) sum += step->arguments[i]->d;
+            putDouble(sum);
+            break;
+        }
+        // A later argument replaces the kept one only when strictly beyond it.
+        case stepCode(opMin, kInSlots): {
+            double kept = step->arguments[0]->d;
+            for (int32_t i = 1; i < step->count; ++i)
+                if (step->arguments[i]->d < kept) kept = step->arguments[i]->d;
+            putDouble(kept);
+            break;
+        }
+        case stepCode(opMax, kInSlots): {
+            double kept = step->arguments[0]->d;
+            for (int32_t i = 1; i < step->count; ++i)
+                if (step->arguments[i]->d > kept) kept = step->arguments[i]->d;
+            putDouble(kept);
+            break;
+        }
+        case stepCode(opSin, kInSlots): putDouble(std::sin(step->arguments[0]->d)); break;
+        case stepCode(opCos, kInSlots): putDouble(std::cos(step->arguments[0]->d)); break;
+        case stepCode(opTan, kInSlots): putDouble(std::tan(step->arguments[0]->d)); break;
+        case stepCode(opAsin, kInSlots): putDouble(std::asin(step->arguments[0]->d)); break;
+        case stepCode(opAcos, kInSlots): putDouble(std::acos(step->arguments[0]->d)); break;
+        case stepCode(opAtan, kInSlots): putDouble(std::atan(step->arguments[0]->d)); break;
+        case stepCode(opAbs, kInSlots): {
+            const Value& v = *step->arguments[0];
+            if (classifiesAsInt(v)) {
+                int32_t n = numberOf(v);
+                putNumber(n < 0 ? int32_t(0u - uint32_t(n)) : n);  // the most negative int stays
+            } else {
+                putDouble(std::fabs(v.d));
+            }
+            break;
+        }
+        case stepCode(opPow, kInSlots): putDouble(std::pow(step->arguments[0]->d, step->arguments[1]->d)); break;
+        default: __builtin_unreachable();  // no other codes are compiled
+        }
+    }
+    // The last step's slot is the result, held as the stack program holds a computed number.
+    numericResult_.number = accD;
+    numericResult_.raw = numericSteps_.back().result->raw;
+    numericResult_.computed = Entry::Computed(accTag);
+    result_ = &numericResult_;
+    return true;
+}
+
+bool wzparser::runStackProgram() {
     Entry* stack = stack_.data();
     const Instruction* steps = program_.data();
     const size_t stepCount = program_.size();

@@ -11,6 +11,13 @@
 // their variable's value (or at their own text when no variable has their name); operators
 // and functions leave numbers, which are printed only when a text operation or the caller
 // needs their text.
+//
+// The same program is also compiled into numeric steps over slots of numbers: each step reads
+// variables' cached numbers in place and the previous step's result from registers. Whenever
+// every operand holds an int or a double (the usual case) an evaluation runs those instead:
+// no text is touched and nothing is allocated, and the result is printed only when asked.
+// An operand holding text or no value sends that evaluation through the stack program, which
+// handles texts, as does an expression that is a single operand.
 
 #include "core/wzstring.h"
 
@@ -51,6 +58,13 @@ public:
     int32_t resultNumber() const { return result_->toNumber(); }
 
     int32_t error() const { return error_; }
+
+    // Whether evaluations may take the numeric steps (on by default). Both ways give the
+    // same results; tests turn it off to compare them.
+    void setNumericSteps(bool enabled) {
+        numericEnabled_ = enabled;
+        operandsBound_ = false;  // decided again when the operands are bound
+    }
 
     // One value on the evaluation stack: a pointer to an operand's value (or to a text result),
     // or a number computed in this run. Numbers stay numbers: a computed int or double behaves
@@ -108,6 +122,11 @@ public:
         }
     };
 
+    // A number the numeric steps read or compute; the first three tags are Entry's.
+    using Value = wznumber;
+    static_assert(Value::kInt == int(Entry::kInt) && Value::kDouble == int(Entry::kDouble) &&
+                  Value::kDoubleReadBack == int(Entry::kDoubleReadBack));
+
 private:
     struct Instruction {
         uint8_t op;         // what the step does (operand, operator or function)
@@ -124,8 +143,33 @@ private:
     };
     class TreeBuilder;
 
+    // One step of the numeric program: it reads operands in place (a variable's or a
+    // literal's cached number, pointed at when the operands are bound) and the slots of
+    // earlier steps, and writes its own slot.
+    struct NumericStep {
+        uint8_t code;         // the operation and where its operands are
+        int32_t count;        // functions: the number of arguments
+        Value* result;
+        const Value* left;    // functions: none
+        const Value* right;   // unary steps and functions: none
+        const Value* const* arguments;  // functions: what they read, in written order
+    };
+    // Where a step reads an operand: patched whenever the operands are bound.
+    struct OperandUse {
+        const Value** reader;
+        int32_t operand;
+    };
+    // An operand bound to a variable, whose value may turn to text between runs.
+    struct LiveOperand {
+        const wzstring* value;
+        bool readsNumber;
+    };
+
     void resolveOperands(wzvariablelist& ownVariables, wzvariablelist* linkedVariables);
     void clearProgram();
+    void compileNumericSteps();
+    bool runNumericSteps();
+    bool runStackProgram();
 
     std::vector<Instruction> program_;
     std::vector<Operand> operands_;
@@ -148,6 +192,16 @@ private:
     mutable wzstring resultStore_;
     wzstring operandResult_;
     Entry operandEntry_{&operandResult_, 0, 0, Entry::kInt};
+
+    std::vector<NumericStep> numericSteps_;     // empty: the program needs the stack
+    std::vector<const Value*> numericArguments_;
+    std::vector<Value> values_;                 // one slot per step
+    std::vector<OperandUse> operandUses_;
+    std::vector<bool> operandReadsNumber_;      // per operand: some step reads its int
+    std::vector<LiveOperand> liveOperands_;
+    bool numericBound_ = false;  // every operand bound to a literal holds a number
+    bool numericEnabled_ = true;
+    Entry numericResult_{nullptr, 0, 0, Entry::kInt};
 };
 
 // "SYNTAXERROR", "OUTOFMEMORY", "NOTENOUGHPARAMETERS", "TOOMANYPARAMETERS",

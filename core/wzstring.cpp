@@ -52,6 +52,7 @@ void wzstring::setValue(std::string_view text) {
     text_.assign(text);
     textReady_ = true;
     doubleReady_ = numberReady_ = false;
+    numeric_.tag = wznumber::kNoNumber;
 }
 
 void wzstring::setConcatenation(std::string_view first, std::string_view second) {
@@ -72,7 +73,10 @@ void wzstring::assignText(const wzstring& other) {
         return;
     }
     *this = other;
-    if (backing_ == Backing::Double && !std::isfinite(raw_)) kind_ = Kind::Text;
+    if (backing_ == Backing::Double && !std::isfinite(raw_)) {
+        kind_ = Kind::Text;
+        updateTag();
+    }
 }
 
 wzstring::Kind wzstring::scanKind() const {
@@ -97,32 +101,33 @@ wzstring::Kind wzstring::scanKind() const {
 
 double wzstring::readDouble() const {
     switch (backing_) {
-    case Backing::None: double_ = 0; break;
-    case Backing::Int: double_ = int_; break;
-    case Backing::Double: double_ = doubleTextReadBack(raw_); break;
+    case Backing::None: numeric_.d = 0; break;
+    case Backing::Int: numeric_.d = int_; break;
+    case Backing::Double: numeric_.d = doubleTextReadBack(raw_); break;
     case Backing::Text: {
         uint32_t hex = 0;
-        double_ = scanHexNumber(text_.c_str(), &hex) ? double(int32_t(hex)) : scanDouble(text_.c_str());
+        numeric_.d = scanHexNumber(text_.c_str(), &hex) ? double(int32_t(hex)) : scanDouble(text_.c_str());
         break;
     }
     }
     doubleReady_ = true;
-    return double_;
+    updateTag();
+    return numeric_.d;
 }
 
 int32_t wzstring::readNumber() const {
     switch (backing_) {
-    case Backing::None: number_ = 0; break;
-    case Backing::Int: number_ = int_; break;
-    case Backing::Double: number_ = numberTextReadBack(raw_); break;
+    case Backing::None: numeric_.i = 0; break;
+    case Backing::Int: numeric_.i = int_; break;
+    case Backing::Double: numeric_.i = numberTextReadBack(raw_); break;
     case Backing::Text: {
         uint32_t hex = 0;
-        number_ = scanHexNumber(text_.c_str(), &hex) ? int32_t(hex) : scanNumber(text_.c_str());
+        numeric_.i = scanHexNumber(text_.c_str(), &hex) ? int32_t(hex) : scanNumber(text_.c_str());
         break;
     }
     }
     numberReady_ = true;
-    return number_;
+    return numeric_.i;
 }
 
 double wzstring::scanDoubleValue() const {

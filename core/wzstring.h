@@ -6,6 +6,7 @@
 // readings of a text are kept until the text changes, so repeated evaluations do not
 // convert texts again. Used by the evaluator (wzparser), Expression and ExpressionResult.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,8 +22,11 @@ inline bool isAtOrBelowBlank(char c) { return static_cast<unsigned char>(c) <= 3
 // text holds at least 17 significant digits (magnitudes from 0.001 on, and 0), else the
 // number read from the text (tiny values lose digits; "nan" and "inf" read as 0).
 inline bool doubleTextReadsBackExactly(double value) {
-    return (value >= 1e-3 && value <= 1.7976931348623157e308) ||
-           (value <= -1e-3 && value >= -1.7976931348623157e308) || value == 0;
+    double magnitude = std::fabs(value);
+    // NaN fails both comparisons; 0 is rare enough to be tested last.
+    if (magnitude >= 1e-3 && magnitude <= 1.7976931348623157e308) [[likely]]
+        return true;
+    return value == 0;
 }
 double doubleTextReadBackSlow(double value);
 inline double doubleTextReadBack(double value) {
@@ -34,6 +38,22 @@ int32_t numberTextReadBack(double value);
 // A double converted to a 32-bit int: truncated toward zero, NaN gives 0, and values
 // beyond the range wrap around to their low 32 bits (never undefined behaviour).
 int32_t wrapToInt32(double value);
+
+// A number in the form the evaluator's numeric steps read it: a value's own cached reading
+// (kept inside wzstring, so steps read variables in place) or a number a step computed.
+struct wznumber {
+    enum Tag : uint8_t {
+        kInt,             // d and i: a computed int, or a value that classifies as an int
+        kDouble,          // d: a computed double
+        kDoubleReadBack,  // d: a computed double read back from the text of `raw`
+        kTextDouble,      // d and i: a value that classifies as a double
+        kNoNumber,        // plain text, or a value not read as a number yet
+    };
+    double d = 0;
+    double raw = 0;
+    int32_t i = 0;
+    Tag tag = kNoNumber;
+};
 
 class wzstring {
 public:
@@ -52,8 +72,9 @@ public:
     void setNumber(int32_t value) {
         backing_ = Backing::Int;
         kind_ = Kind::Int;
-        int_ = number_ = value;
-        double_ = value;
+        int_ = numeric_.i = value;
+        numeric_.d = value;
+        numeric_.tag = wznumber::kInt;
         doubleReady_ = numberReady_ = true;
         textReady_ = false;
     }
@@ -84,7 +105,7 @@ public:
     // An int or a double: `out` becomes toDouble. Plain text: false.
     bool numericValue(double& out) const {
         if (doubleReady_ && (kind_ == Kind::Int || kind_ == Kind::Double)) {
-            out = double_;
+            out = numeric_.d;
             return true;
         }
         Kind k = kind();
@@ -92,10 +113,23 @@ public:
         out = toDouble();
         return true;
     }
+    // The cached number for the evaluator's numeric steps, which read it in place: valid
+    // (tag kInt or kTextDouble) once toDouble has run and while the value is an int or a
+    // double; `i` is valid once toNumber has run.
+    const wznumber& number() const { return numeric_; }
+    // Makes number() valid where possible: false for plain text.
+    bool prepareNumber(bool withInt) const {
+        if (numeric_.tag == wznumber::kNoNumber) {
+            double ignored;
+            if (!numericValue(ignored)) return false;
+        }
+        if (withInt && !numberReady_) readNumber();
+        return true;
+    }
     // The value as a number: hexadecimal texts give their 32-bit pattern, others scanDouble
     // or scanNumber; kept until the value changes.
-    double toDouble() const { return doubleReady_ ? double_ : readDouble(); }
-    int32_t toNumber() const { return numberReady_ ? number_ : readNumber(); }
+    double toDouble() const { return doubleReady_ ? numeric_.d : readDouble(); }
+    int32_t toNumber() const { return numberReady_ ? numeric_.i : readNumber(); }
     // scanDouble of the text (no hexadecimal), as the variable getters read it.
     double scanDoubleValue() const;
     // The run-time library's atoi of the text (no hexadecimal, no fraction).
@@ -114,16 +148,26 @@ private:
     enum class Kind : uint8_t { Unknown, Int, Double, Text };
 
     Kind kind() const {
-        if (kind_ == Kind::Unknown) kind_ = scanKind();
+        if (kind_ == Kind::Unknown) {
+            kind_ = scanKind();
+            updateTag();
+        }
         return kind_;
+    }
+    void updateTag() const {
+        numeric_.tag = !doubleReady_              ? wznumber::kNoNumber
+                       : kind_ == Kind::Int    ? wznumber::kInt
+                       : kind_ == Kind::Double ? wznumber::kTextDouble
+                                               : wznumber::kNoNumber;
     }
     void storeDouble(double value, Kind kind) {
         backing_ = Backing::Double;
         kind_ = kind;
         raw_ = value;
         textReady_ = numberReady_ = false;
-        double_ = doubleTextReadBack(value);
+        numeric_.d = doubleTextReadBack(value);
         doubleReady_ = true;
+        updateTag();
     }
     Kind scanKind() const;
     double readDouble() const;
@@ -136,8 +180,7 @@ private:
         numberReady_ = other.numberReady_;
         int_ = other.int_;
         raw_ = other.raw_;
-        double_ = other.double_;
-        number_ = other.number_;
+        numeric_ = other.numeric_;
         // Numbers not yet printed stay unprinted: only a text that exists is copied.
         if (textReady_) text_.assign(other.text_);
     }
@@ -149,8 +192,7 @@ private:
     mutable bool numberReady_ = false;
     int32_t int_ = 0;
     double raw_ = 0;  // the double of a Double backing
-    mutable double double_ = 0;
-    mutable int32_t number_ = 0;
+    mutable wznumber numeric_;  // toDouble in d, toNumber in i, once ready
     mutable std::string text_;
 };
 
