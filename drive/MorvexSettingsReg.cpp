@@ -77,11 +77,14 @@ void addRanges(const std::string& value, std::vector<FirmwareRange>& ranges) {
     }
 }
 
-std::string rangesText(const std::vector<FirmwareRange>& ranges) {
-    std::string text;
-    for (const FirmwareRange& range : ranges)
-        text += stringPrintf("%s%d-%d", text.empty() ? "" : ";", range.from, range.to);
-    return text;
+// "from-to" ranges joined by ";", appended to `text`.
+void appendRangesText(std::string& text, const std::vector<FirmwareRange>& ranges) {
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (i > 0) text += ';';
+        text += std::to_string(ranges[i].from);
+        text += '-';
+        text += std::to_string(ranges[i].to);
+    }
 }
 
 // Replaces every name of `text` that is a key of the map by the map's value, whose names
@@ -229,21 +232,48 @@ bool MorvexSettingsReg::prepareUnits() const {
 }
 
 std::string MorvexSettingsReg::dumpText() const {
-    std::string text = "regid=" + regid.toString() + " name=\"" + name + "\"" +
-                       stringPrintf(" isSigned=%d is32Bit=%d isHighLow=%d available=%d", isSigned, is32Bit,
-                                    isHighLow, available) +
-                       " format=\"" + format + "\" type=" + registerTypeName(type) +
-                       " firmware=" + rangesText(firmware) + " promoteHighLow=" + promotionName(promoteHighLow);
-    if (!deviceid.empty()) text += " deviceid=" + rangesText(deviceid);
-    if (!floatdivisor.empty()) text += " floatdivisor=" + floatdivisor;
-    if (!decimals.empty()) text += " decimals=" + decimals;
-    if (!osciunits.empty()) text += " osciunits=" + osciunits;
-    if (!units.units().empty()) text += " units=" + units.units();
-    if (!units.unitsLow().empty()) text += " unitsLow=" + units.unitsLow();
-    if (!units.unitsHigh().empty()) text += " unitsHigh=" + units.unitsHigh();
-    if (array) text += stringPrintf(" array=%d", array);
-    if (save) text += stringPrintf(" save=%d", save);
-    if (show) text += stringPrintf(" show=%d", show);
+    // Built in one string: every definition is logged as it is added.
+    std::string text;
+    text.reserve(192);
+    auto appendNumber = [&](const char* key, int32_t value) {
+        text += key;
+        text += std::to_string(value);
+    };
+    auto appendText = [&](const char* key, const std::string& value) {
+        if (value.empty()) return;
+        text += key;
+        text += value;
+    };
+    text += "regid=";
+    text += regid.toString();
+    text += " name=\"";
+    text += name;
+    text += '"';
+    appendNumber(" isSigned=", isSigned);
+    appendNumber(" is32Bit=", is32Bit);
+    appendNumber(" isHighLow=", isHighLow);
+    appendNumber(" available=", available);
+    text += " format=\"";
+    text += format;
+    text += "\" type=";
+    text += registerTypeName(type);
+    text += " firmware=";
+    appendRangesText(text, firmware);
+    text += " promoteHighLow=";
+    text += promotionName(promoteHighLow);
+    if (!deviceid.empty()) {
+        text += " deviceid=";
+        appendRangesText(text, deviceid);
+    }
+    appendText(" floatdivisor=", floatdivisor);
+    appendText(" decimals=", decimals);
+    appendText(" osciunits=", osciunits);
+    appendText(" units=", units.units());
+    appendText(" unitsLow=", units.unitsLow());
+    appendText(" unitsHigh=", units.unitsHigh());
+    if (array) appendNumber(" array=", array);
+    if (save) appendNumber(" save=", save);
+    if (show) appendNumber(" show=", show);
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include "core/TextFunctions.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -45,8 +46,7 @@ MorvexSettingsRegList::MorvexSettingsRegList(bool cacheDisabled) : cacheDisabled
 MorvexSettingsRegList::~MorvexSettingsRegList() = default;
 
 int32_t MorvexSettingsRegList::addFromLine(const std::string& line, const UnitsNameMap& unitsNames) {
-    invalidateCache();
-    return add(line, unitsNames);
+    return add(line, unitsNames);  // add() drops the caches before the list changes
 }
 
 int32_t MorvexSettingsRegList::add(const std::string& line, const UnitsNameMap& unitsNames) {
@@ -59,9 +59,11 @@ int32_t MorvexSettingsRegList::add(const std::string& line, const UnitsNameMap& 
     }
     // A cache built before this definition would not know it.
     invalidateCache();
-    definitions_.push_back(definition);
+    definitions_.push_back(std::move(definition));
     int32_t position = static_cast<int32_t>(definitions_.size()) - 1;
-    logWrite("INFO  " + stringPrintf("MorvexSettingsRegList::add %d: ", position) + definition.dumpText(), true);
+    std::string logLine = "INFO  MorvexSettingsRegList::add " + std::to_string(position) + ": ";
+    logLine += definitions_.back().dumpText();
+    logWrite(logLine, true);
     return position;
 }
 

@@ -68,7 +68,7 @@ std::string translateUiText(const std::string& text) {
     return translator ? translator(text) : text;
 }
 
-bool parseProperties(KeyValueExtractor& extractor, const std::string& text, const std::string& key,
+bool parseProperties(KeyValueExtractor& extractor, const std::string& text, std::string_view key,
                      std::string& output, const KeyValueExtractor::Options& options) {
     std::string value;
     if (extractor.extractString(text, key, value, options)) {
@@ -76,7 +76,7 @@ bool parseProperties(KeyValueExtractor& extractor, const std::string& text, cons
         return true;
     }
     if (key.empty() || key.back() != '=') return false;
-    std::string appendKey = key.substr(0, key.size() - 1) + "+=";
+    std::string appendKey = std::string(key.substr(0, key.size() - 1)) + "+=";
     if (!extractor.extractString(text, appendKey, value, options)) return false;
     output = translateUiText(output) + translateUiText(value);
     return true;
@@ -99,7 +99,7 @@ bool readColourText(const std::string& text, Colour& colour) {
     return findNamedColour(kPlainColours, text, colour);
 }
 
-bool parseColour(KeyValueExtractor& extractor, const std::string& text, const std::string& key, Colour& colour) {
+bool parseColour(KeyValueExtractor& extractor, const std::string& text, std::string_view key, Colour& colour) {
     std::string value;
     if (!extractor.extractString(text, key, value, KeyValueExtractor::Options{.separator = ' ', .skipBlanks = true}))
         return false;
@@ -120,7 +120,7 @@ Colour colourFromIndex(uint32_t value) {
     return Colour::rgb(uint8_t(value & 0xFF), uint8_t((value >> 8) & 0xFF), uint8_t((value >> 16) & 0xFF));
 }
 
-bool readIntPair(KeyValueExtractor& extractor, const std::string& text, const std::string& key, int32_t& first,
+bool readIntPair(KeyValueExtractor& extractor, const std::string& text, std::string_view key, int32_t& first,
                  int32_t& second) {
     return extractor.extract2Ints(text, key, first, second);
 }
