@@ -51,8 +51,11 @@ bool KeyValueExtractor::findKey(std::string_view text, std::string_view key, con
 
 bool KeyValueExtractor::extractString(const std::string& fullText, std::string_view key, std::string& value,
                                       const Options& options) {
-    std::string_view text(fullText.c_str());  // the text ends at its first zero byte
     size_t at = 0;
+    // A key missing from the whole string is missing from its part before a zero byte too,
+    // so most misses are answered without measuring the text (a bare key may end at the zero).
+    if (!options.bareKey && !findKey(fullText, key, options, at)) return false;
+    std::string_view text(fullText.c_str());  // the text ends at its first zero byte
     if (!findKey(text, key, options, at)) return false;
 
     if (options.skipBlanks) {

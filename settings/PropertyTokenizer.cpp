@@ -70,6 +70,9 @@ std::string translateUiText(const std::string& text) {
 
 bool parseProperties(KeyValueExtractor& extractor, const std::string& text, std::string_view key,
                      std::string& output, const KeyValueExtractor::Options& options) {
+    // "key=" and "key+=" both hold the name: a line without it holds neither (most lines).
+    const std::string_view name = key.ends_with('=') ? key.substr(0, key.size() - 1) : key;
+    if (std::string_view(text).find(name) == std::string_view::npos) return false;
     std::string value;
     if (extractor.extractString(text, key, value, options)) {
         output = std::move(value);
