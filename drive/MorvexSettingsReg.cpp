@@ -163,32 +163,42 @@ void MorvexSettingsReg::interpret(const std::string& line, const UnitsNameMap& u
 
     // Keys are tried at the current position in this order; the first that matches
     // consumes its item.
-    const std::function<bool()> items[] = {
-        [&] { return extractRegid(reader, line, "regid=", regid); },
-        [&] { return readText("name=", name); },
-        [&] { return readBool("isSigned=", isSigned); },
-        [&] { return readBool("is32Bit=", is32Bit); },
-        [&] { return readBool("available=", available); },
-        [&] { return readInt("array=", array); },
-        [&] { return readInt("save=", save); },
-        [&] { return readInt("show=", show); },
-        [&] { return readText("format=", format); },
-        [&] { return readText("floatdivisor=", floatdivisor); },
-        [&] { return readText("decimals=", decimals); },
-        [&] { return readText("nachkommastellen=", decimals); },
-        [&] { return readText("osciunits=", osciunits); },
-        [&] { return readBool("isHighLow=", isHighLow); },
-        [&] { return readRanges("firmware=", firmware); },
-        [&] { return readRanges("deviceid=", deviceid); },
-        readType,
-        [&] { return readUnits("units=", &UnitsSelection::setUnits); },
-        [&] { return readUnits("unitsLow=", &UnitsSelection::setUnitsLow); },
-        [&] { return readUnits("unitsHigh=", &UnitsSelection::setUnitsHigh); },
-        readPromotion,
+    struct Item {
+        std::string_view key;
+        std::function<bool()> read;
+    };
+    const Item items[] = {
+        {"regid=", [&] { return extractRegid(reader, line, "regid=", regid); }},
+        {"name=", [&] { return readText("name=", name); }},
+        {"isSigned=", [&] { return readBool("isSigned=", isSigned); }},
+        {"is32Bit=", [&] { return readBool("is32Bit=", is32Bit); }},
+        {"available=", [&] { return readBool("available=", available); }},
+        {"array=", [&] { return readInt("array=", array); }},
+        {"save=", [&] { return readInt("save=", save); }},
+        {"show=", [&] { return readInt("show=", show); }},
+        {"format=", [&] { return readText("format=", format); }},
+        {"floatdivisor=", [&] { return readText("floatdivisor=", floatdivisor); }},
+        {"decimals=", [&] { return readText("decimals=", decimals); }},
+        {"nachkommastellen=", [&] { return readText("nachkommastellen=", decimals); }},
+        {"osciunits=", [&] { return readText("osciunits=", osciunits); }},
+        {"isHighLow=", [&] { return readBool("isHighLow=", isHighLow); }},
+        {"firmware=", [&] { return readRanges("firmware=", firmware); }},
+        {"deviceid=", [&] { return readRanges("deviceid=", deviceid); }},
+        {"type=", readType},
+        {"units=", [&] { return readUnits("units=", &UnitsSelection::setUnits); }},
+        {"unitsLow=", [&] { return readUnits("unitsLow=", &UnitsSelection::setUnitsLow); }},
+        {"unitsHigh=", [&] { return readUnits("unitsHigh=", &UnitsSelection::setUnitsHigh); }},
+        {"promoteHighLow=", readPromotion},
     };
 
     for (int count = 0; count < 99; ++count) {
-        bool consumed = std::any_of(std::begin(items), std::end(items), [](auto& item) { return item(); });
+        // Only an item whose key stands at the current position can read; the others are
+        // not asked (the reader would find no key there either).
+        size_t next = std::min(reader.position(), line.size());
+        while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
+        const std::string_view rest = std::string_view(line).substr(next);
+        bool consumed = std::any_of(std::begin(items), std::end(items),
+                                    [&](const Item& item) { return rest.starts_with(item.key) && item.read(); });
         if (consumed) continue;
         // The line ends at its first zero byte, as it does for the key reader.
         std::string_view text(line.c_str());
