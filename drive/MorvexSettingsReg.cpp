@@ -140,9 +140,9 @@ void MorvexSettingsReg::interpret(const std::string& line, const UnitsNameMap& u
         (units.*set)(expandedUnits(value, unitsNames));
         return true;
     };
-    auto readType = [&]() {
+    auto readType = [&](const char* key) {
         std::string value;
-        if (!reader.extractString(line, "type=", value)) return false;
+        if (!reader.extractString(line, key, value)) return false;
         const char* end = nullptr;
         if (!codeOfName(kTypeNames, value, type) && !scanDecimal(value.c_str(), type, &end))
             logWrite("ERROR MorvexSettingsReg::interpret(" + line +
@@ -150,9 +150,9 @@ void MorvexSettingsReg::interpret(const std::string& line, const UnitsNameMap& u
                      true);
         return true;
     };
-    auto readPromotion = [&]() {
+    auto readPromotion = [&](const char* key) {
         std::string value;
-        if (!reader.extractString(line, "promoteHighLow=", value)) return false;
+        if (!reader.extractString(line, key, value)) return false;
         if (codeOfName(kPromotionNames, value, promoteHighLow)) return true;
         logWrite("ERROR MorvexSettingsReg::interpret(" + line +
                      "), promoteHighLow=ZEROX SIGNX DUPLICATE ABSOLUTE NEGATE MASK expected, "
@@ -164,30 +164,30 @@ void MorvexSettingsReg::interpret(const std::string& line, const UnitsNameMap& u
     // Keys are tried at the current position in this order; the first that matches
     // consumes its item.
     struct Item {
-        std::string_view key;
-        std::function<bool()> read;
+        const char* key;
+        std::function<bool(const char* key)> read;
     };
     const Item items[] = {
-        {"regid=", [&] { return extractRegid(reader, line, "regid=", regid); }},
-        {"name=", [&] { return readText("name=", name); }},
-        {"isSigned=", [&] { return readBool("isSigned=", isSigned); }},
-        {"is32Bit=", [&] { return readBool("is32Bit=", is32Bit); }},
-        {"available=", [&] { return readBool("available=", available); }},
-        {"array=", [&] { return readInt("array=", array); }},
-        {"save=", [&] { return readInt("save=", save); }},
-        {"show=", [&] { return readInt("show=", show); }},
-        {"format=", [&] { return readText("format=", format); }},
-        {"floatdivisor=", [&] { return readText("floatdivisor=", floatdivisor); }},
-        {"decimals=", [&] { return readText("decimals=", decimals); }},
-        {"nachkommastellen=", [&] { return readText("nachkommastellen=", decimals); }},
-        {"osciunits=", [&] { return readText("osciunits=", osciunits); }},
-        {"isHighLow=", [&] { return readBool("isHighLow=", isHighLow); }},
-        {"firmware=", [&] { return readRanges("firmware=", firmware); }},
-        {"deviceid=", [&] { return readRanges("deviceid=", deviceid); }},
+        {"regid=", [&](const char* key) { return extractRegid(reader, line, key, regid); }},
+        {"name=", [&](const char* key) { return readText(key, name); }},
+        {"isSigned=", [&](const char* key) { return readBool(key, isSigned); }},
+        {"is32Bit=", [&](const char* key) { return readBool(key, is32Bit); }},
+        {"available=", [&](const char* key) { return readBool(key, available); }},
+        {"array=", [&](const char* key) { return readInt(key, array); }},
+        {"save=", [&](const char* key) { return readInt(key, save); }},
+        {"show=", [&](const char* key) { return readInt(key, show); }},
+        {"format=", [&](const char* key) { return readText(key, format); }},
+        {"floatdivisor=", [&](const char* key) { return readText(key, floatdivisor); }},
+        {"decimals=", [&](const char* key) { return readText(key, decimals); }},
+        {"nachkommastellen=", [&](const char* key) { return readText(key, decimals); }},
+        {"osciunits=", [&](const char* key) { return readText(key, osciunits); }},
+        {"isHighLow=", [&](const char* key) { return readBool(key, isHighLow); }},
+        {"firmware=", [&](const char* key) { return readRanges(key, firmware); }},
+        {"deviceid=", [&](const char* key) { return readRanges(key, deviceid); }},
         {"type=", readType},
-        {"units=", [&] { return readUnits("units=", &UnitsSelection::setUnits); }},
-        {"unitsLow=", [&] { return readUnits("unitsLow=", &UnitsSelection::setUnitsLow); }},
-        {"unitsHigh=", [&] { return readUnits("unitsHigh=", &UnitsSelection::setUnitsHigh); }},
+        {"units=", [&](const char* key) { return readUnits(key, &UnitsSelection::setUnits); }},
+        {"unitsLow=", [&](const char* key) { return readUnits(key, &UnitsSelection::setUnitsLow); }},
+        {"unitsHigh=", [&](const char* key) { return readUnits(key, &UnitsSelection::setUnitsHigh); }},
         {"promoteHighLow=", readPromotion},
     };
 
@@ -198,7 +198,7 @@ void MorvexSettingsReg::interpret(const std::string& line, const UnitsNameMap& u
         while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
         const std::string_view rest = std::string_view(line).substr(next);
         bool consumed = std::any_of(std::begin(items), std::end(items),
-                                    [&](const Item& item) { return rest.starts_with(item.key) && item.read(); });
+                                    [&](const Item& item) { return rest.starts_with(item.key) && item.read(item.key); });
         if (consumed) continue;
         // The line ends at its first zero byte, as it does for the key reader.
         std::string_view text(line.c_str());
