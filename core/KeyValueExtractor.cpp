@@ -19,7 +19,7 @@ bool endsValue(char c, char separator) {
 
 }  // namespace
 
-bool KeyValueExtractor::findKey(std::string_view text, const std::string& key, const Options& options,
+bool KeyValueExtractor::findKey(std::string_view text, std::string_view key, const Options& options,
                                 size_t& valueStart) const {
     size_t start = sequential_ ? position_ : 0;
     if (start > text.size()) return false;
@@ -49,10 +49,13 @@ bool KeyValueExtractor::findKey(std::string_view text, const std::string& key, c
     return false;
 }
 
-bool KeyValueExtractor::extractString(const std::string& fullText, const std::string& key, std::string& value,
+bool KeyValueExtractor::extractString(const std::string& fullText, std::string_view key, std::string& value,
                                       const Options& options) {
-    std::string_view text(fullText.c_str());  // the text ends at its first zero byte
     size_t at = 0;
+    // A key missing from the whole string is missing from its part before a zero byte too,
+    // so most misses are answered without measuring the text (a bare key may end at the zero).
+    if (!options.bareKey && !findKey(fullText, key, options, at)) return false;
+    std::string_view text(fullText.c_str());  // the text ends at its first zero byte
     if (!findKey(text, key, options, at)) return false;
 
     if (options.skipBlanks) {
@@ -104,45 +107,45 @@ bool KeyValueExtractor::extractString(const std::string& fullText, const std::st
     return true;
 }
 
-bool KeyValueExtractor::extractString(const std::string& text, const std::string& key, std::string& value) {
+bool KeyValueExtractor::extractString(const std::string& text, std::string_view key, std::string& value) {
     return extractString(text, key, value, Options{.separator = separator_});
 }
 
 // ---- single numbers ----
 
-bool KeyValueExtractor::extractSingleNumber(const std::string& text, const std::string& key, double& value) {
+bool KeyValueExtractor::extractSingleNumber(const std::string& text, std::string_view key, double& value) {
     std::string valueText;
     if (!extractString(text, key, valueText, Options{.separator = 0})) return false;
     TextScanner scanner(valueText);
     return scanner.scanNumber(value);
 }
 
-bool KeyValueExtractor::extractDouble(const std::string& text, const std::string& key, double& value) {
+bool KeyValueExtractor::extractDouble(const std::string& text, std::string_view key, double& value) {
     return extractSingleNumber(text, key, value);
 }
 
-bool KeyValueExtractor::extractFloat(const std::string& text, const std::string& key, float& value) {
+bool KeyValueExtractor::extractFloat(const std::string& text, std::string_view key, float& value) {
     double number = 0;
     if (!extractSingleNumber(text, key, number)) return false;
     value = float(number);
     return true;
 }
 
-bool KeyValueExtractor::extractChar(const std::string& text, const std::string& key, char& value) {
+bool KeyValueExtractor::extractChar(const std::string& text, std::string_view key, char& value) {
     double number = 0;
     if (!extractSingleNumber(text, key, number)) return false;
     value = char(doubleToInt32(number));
     return true;
 }
 
-bool KeyValueExtractor::extractShort(const std::string& text, const std::string& key, int16_t& value) {
+bool KeyValueExtractor::extractShort(const std::string& text, std::string_view key, int16_t& value) {
     double number = 0;
     if (!extractSingleNumber(text, key, number)) return false;
     value = int16_t(doubleToInt32(number));
     return true;
 }
 
-bool KeyValueExtractor::extractUnsigned(const std::string& text, const std::string& key, uint32_t& value) {
+bool KeyValueExtractor::extractUnsigned(const std::string& text, std::string_view key, uint32_t& value) {
     double number = 0;
     if (!extractSingleNumber(text, key, number)) return false;
     value = doubleToUint32(number);
@@ -154,7 +157,7 @@ bool KeyValueExtractor::extractUnsigned(const std::string& text, const std::stri
 // Elements are numbers followed by blanks, tabs and at most one ","; reading stops at the
 // first element that is no number. A list of one int ends at the extractor's separator,
 // longer lists at the end of the text.
-int KeyValueExtractor::extractIntList(const std::string& text, const std::string& key, std::span<int32_t> values) {
+int KeyValueExtractor::extractIntList(const std::string& text, std::string_view key, std::span<int32_t> values) {
     std::string valueText;
     char separator = values.size() == 1 ? separator_ : 0;
     if (!extractString(text, key, valueText, Options{.separator = separator})) return -1;
@@ -169,7 +172,7 @@ int KeyValueExtractor::extractIntList(const std::string& text, const std::string
 }
 
 // As extractIntList with decimal numbers; a list of one double ends at a blank.
-int KeyValueExtractor::extractDoubleList(const std::string& text, const std::string& key, std::span<double> values) {
+int KeyValueExtractor::extractDoubleList(const std::string& text, std::string_view key, std::span<double> values) {
     std::string valueText;
     char separator = values.size() == 1 ? ' ' : 0;
     if (!extractString(text, key, valueText, Options{.separator = separator})) return -1;
@@ -183,21 +186,21 @@ int KeyValueExtractor::extractDoubleList(const std::string& text, const std::str
     return count;
 }
 
-bool KeyValueExtractor::extractInt(const std::string& text, const std::string& key, int32_t& value) {
+bool KeyValueExtractor::extractInt(const std::string& text, std::string_view key, int32_t& value) {
     int32_t number = 0;
     if (extractIntList(text, key, std::span(&number, 1)) != 1) return false;
     value = number;
     return true;
 }
 
-bool KeyValueExtractor::extractBool(const std::string& text, const std::string& key, bool& value) {
+bool KeyValueExtractor::extractBool(const std::string& text, std::string_view key, bool& value) {
     int32_t number = 0;
     if (!extractInt(text, key, number)) return false;
     value = number != 0;
     return true;
 }
 
-bool KeyValueExtractor::extract2Ints(const std::string& text, const std::string& key, int32_t& a, int32_t& b) {
+bool KeyValueExtractor::extract2Ints(const std::string& text, std::string_view key, int32_t& a, int32_t& b) {
     int32_t numbers[2];
     if (extractIntList(text, key, numbers) != 2) return false;
     a = numbers[0];
@@ -205,7 +208,7 @@ bool KeyValueExtractor::extract2Ints(const std::string& text, const std::string&
     return true;
 }
 
-bool KeyValueExtractor::extract3Ints(const std::string& text, const std::string& key, int32_t& a, int32_t& b,
+bool KeyValueExtractor::extract3Ints(const std::string& text, std::string_view key, int32_t& a, int32_t& b,
                                      int32_t& c) {
     int32_t numbers[3];
     if (extractIntList(text, key, numbers) != 3) return false;
@@ -215,7 +218,7 @@ bool KeyValueExtractor::extract3Ints(const std::string& text, const std::string&
     return true;
 }
 
-bool KeyValueExtractor::extract4Ints(const std::string& text, const std::string& key, int32_t& a, int32_t& b,
+bool KeyValueExtractor::extract4Ints(const std::string& text, std::string_view key, int32_t& a, int32_t& b,
                                      int32_t& c, int32_t& d) {
     int32_t numbers[4];
     if (extractIntList(text, key, numbers) != 4) return false;
@@ -226,22 +229,22 @@ bool KeyValueExtractor::extract4Ints(const std::string& text, const std::string&
     return true;
 }
 
-int KeyValueExtractor::extractNumbers(const std::string& text, const std::string& key, std::span<int32_t> values) {
+int KeyValueExtractor::extractNumbers(const std::string& text, std::string_view key, std::span<int32_t> values) {
     return extractIntList(text, key, values);
 }
 
-int KeyValueExtractor::extractDoubles(const std::string& text, const std::string& key, std::span<double> values) {
+int KeyValueExtractor::extractDoubles(const std::string& text, std::string_view key, std::span<double> values) {
     return extractDoubleList(text, key, values);
 }
 
-int KeyValueExtractor::extractInts(const std::string& text, const std::string& key, std::span<int32_t> values) {
+int KeyValueExtractor::extractInts(const std::string& text, std::string_view key, std::span<int32_t> values) {
     std::vector<double> numbers(values.size());
     int count = extractDoubleList(text, key, numbers);
     for (int i = 0; i < count; ++i) values[size_t(i)] = doubleToInt32(numbers[size_t(i)]);
     return count;
 }
 
-int KeyValueExtractor::extractBytes(const std::string& text, const std::string& key, std::span<uint8_t> values) {
+int KeyValueExtractor::extractBytes(const std::string& text, std::string_view key, std::span<uint8_t> values) {
     std::vector<double> numbers(values.size());
     int count = extractDoubleList(text, key, numbers);
     for (int i = 0; i < count; ++i) values[size_t(i)] = uint8_t(doubleToInt32(numbers[size_t(i)]));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 class KeyValueExtractor {
 public:
@@ -33,38 +34,38 @@ public:
 
     // `key` is written with its "=" ("decimals="). True when found: the value is in `value`
     // and the position stands behind it. The text ends at its first zero byte.
-    bool extractString(const std::string& text, const std::string& key, std::string& value, const Options& options);
+    bool extractString(const std::string& text, std::string_view key, std::string& value, const Options& options);
     // extractString with the extractor's separator.
-    bool extractString(const std::string& text, const std::string& key, std::string& value);
+    bool extractString(const std::string& text, std::string_view key, std::string& value);
 
     // The typed readers return false and leave their output unchanged when the key is missing
     // or its value does not convert. Single numbers take the value up to the end of the text,
     // so in sequential reading later keys of the same text are not read.
-    bool extractDouble(const std::string& text, const std::string& key, double& value);
-    bool extractFloat(const std::string& text, const std::string& key, float& value);
-    bool extractChar(const std::string& text, const std::string& key, char& value);
-    bool extractShort(const std::string& text, const std::string& key, int16_t& value);
-    bool extractUnsigned(const std::string& text, const std::string& key, uint32_t& value);
-    bool extractInt(const std::string& text, const std::string& key, int32_t& value);
+    bool extractDouble(const std::string& text, std::string_view key, double& value);
+    bool extractFloat(const std::string& text, std::string_view key, float& value);
+    bool extractChar(const std::string& text, std::string_view key, char& value);
+    bool extractShort(const std::string& text, std::string_view key, int16_t& value);
+    bool extractUnsigned(const std::string& text, std::string_view key, uint32_t& value);
+    bool extractInt(const std::string& text, std::string_view key, int32_t& value);
     // An int other than 0.
-    bool extractBool(const std::string& text, const std::string& key, bool& value);
+    bool extractBool(const std::string& text, std::string_view key, bool& value);
     // True only when all numbers were read.
-    bool extract2Ints(const std::string& text, const std::string& key, int32_t& a, int32_t& b);
-    bool extract3Ints(const std::string& text, const std::string& key, int32_t& a, int32_t& b, int32_t& c);
-    bool extract4Ints(const std::string& text, const std::string& key, int32_t& a, int32_t& b, int32_t& c,
+    bool extract2Ints(const std::string& text, std::string_view key, int32_t& a, int32_t& b);
+    bool extract3Ints(const std::string& text, std::string_view key, int32_t& a, int32_t& b, int32_t& c);
+    bool extract4Ints(const std::string& text, std::string_view key, int32_t& a, int32_t& b, int32_t& c,
                       int32_t& d);
     // Lists: the count read into the front of `values`, -1 when the key is missing.
-    int extractNumbers(const std::string& text, const std::string& key, std::span<int32_t> values);
-    int extractDoubles(const std::string& text, const std::string& key, std::span<double> values);
+    int extractNumbers(const std::string& text, std::string_view key, std::span<int32_t> values);
+    int extractDoubles(const std::string& text, std::string_view key, std::span<double> values);
     // Doubles cut to int / to byte.
-    int extractInts(const std::string& text, const std::string& key, std::span<int32_t> values);
-    int extractBytes(const std::string& text, const std::string& key, std::span<uint8_t> values);
+    int extractInts(const std::string& text, std::string_view key, std::span<int32_t> values);
+    int extractBytes(const std::string& text, std::string_view key, std::span<uint8_t> values);
 
 private:
-    bool findKey(std::string_view text, const std::string& key, const Options& options, size_t& valueStart) const;
-    bool extractSingleNumber(const std::string& text, const std::string& key, double& value);
-    int extractIntList(const std::string& text, const std::string& key, std::span<int32_t> values);
-    int extractDoubleList(const std::string& text, const std::string& key, std::span<double> values);
+    bool findKey(std::string_view text, std::string_view key, const Options& options, size_t& valueStart) const;
+    bool extractSingleNumber(const std::string& text, std::string_view key, double& value);
+    int extractIntList(const std::string& text, std::string_view key, std::span<int32_t> values);
+    int extractDoubleList(const std::string& text, std::string_view key, std::span<double> values);
 
     size_t position_ = 0;
     bool sequential_ = false;

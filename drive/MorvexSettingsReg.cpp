@@ -77,11 +77,14 @@ void addRanges(const std::string& value, std::vector<FirmwareRange>& ranges) {
     }
 }
 
-std::string rangesText(const std::vector<FirmwareRange>& ranges) {
-    std::string text;
-    for (const FirmwareRange& range : ranges)
-        text += stringPrintf("%s%d-%d", text.empty() ? "" : ";", range.from, range.to);
-    return text;
+// "from-to" ranges joined by ";", appended to `text`.
+void appendRangesText(std::string& text, const std::vector<FirmwareRange>& ranges) {
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (i > 0) text += ';';
+        text += std::to_string(ranges[i].from);
+        text += '-';
+        text += std::to_string(ranges[i].to);
+    }
 }
 
 // Replaces every name of `text` that is a key of the map by the map's value, whose names
@@ -137,9 +140,9 @@ void MorvexSettingsReg::interpret(const std::string& line, const UnitsNameMap& u
         (units.*set)(expandedUnits(value, unitsNames));
         return true;
     };
-    auto readType = [&]() {
+    auto readType = [&](const char* key) {
         std::string value;
-        if (!reader.extractString(line, "type=", value)) return false;
+        if (!reader.extractString(line, key, value)) return false;
         const char* end = nullptr;
         if (!codeOfName(kTypeNames, value, type) && !scanDecimal(value.c_str(), type, &end))
             logWrite("ERROR MorvexSettingsReg::interpret(" + line +
@@ -147,9 +150,9 @@ void MorvexSettingsReg::interpret(const std::string& line, const UnitsNameMap& u
                      true);
         return true;
     };
-    auto readPromotion = [&]() {
+    auto readPromotion = [&](const char* key) {
         std::string value;
-        if (!reader.extractString(line, "promoteHighLow=", value)) return false;
+        if (!reader.extractString(line, key, value)) return false;
         if (codeOfName(kPromotionNames, value, promoteHighLow)) return true;
         logWrite("ERROR MorvexSettingsReg::interpret(" + line +
                      "), promoteHighLow=ZEROX SIGNX DUPLICATE ABSOLUTE NEGATE MASK expected, "
@@ -160,32 +163,42 @@ void MorvexSettingsReg::interpret(const std::string& line, const UnitsNameMap& u
 
     // Keys are tried at the current position in this order; the first that matches
     // consumes its item.
-    const std::function<bool()> items[] = {
-        [&] { return extractRegid(reader, line, "regid=", regid); },
-        [&] { return readText("name=", name); },
-        [&] { return readBool("isSigned=", isSigned); },
-        [&] { return readBool("is32Bit=", is32Bit); },
-        [&] { return readBool("available=", available); },
-        [&] { return readInt("array=", array); },
-        [&] { return readInt("save=", save); },
-        [&] { return readInt("show=", show); },
-        [&] { return readText("format=", format); },
-        [&] { return readText("floatdivisor=", floatdivisor); },
-        [&] { return readText("decimals=", decimals); },
-        [&] { return readText("nachkommastellen=", decimals); },
-        [&] { return readText("osciunits=", osciunits); },
-        [&] { return readBool("isHighLow=", isHighLow); },
-        [&] { return readRanges("firmware=", firmware); },
-        [&] { return readRanges("deviceid=", deviceid); },
-        readType,
-        [&] { return readUnits("units=", &UnitsSelection::setUnits); },
-        [&] { return readUnits("unitsLow=", &UnitsSelection::setUnitsLow); },
-        [&] { return readUnits("unitsHigh=", &UnitsSelection::setUnitsHigh); },
-        readPromotion,
+    struct Item {
+        const char* key;
+        std::function<bool(const char* key)> read;
+    };
+    const Item items[] = {
+        {"regid=", [&](const char* key) { return extractRegid(reader, line, key, regid); }},
+        {"name=", [&](const char* key) { return readText(key, name); }},
+        {"isSigned=", [&](const char* key) { return readBool(key, isSigned); }},
+        {"is32Bit=", [&](const char* key) { return readBool(key, is32Bit); }},
+        {"available=", [&](const char* key) { return readBool(key, available); }},
+        {"array=", [&](const char* key) { return readInt(key, array); }},
+        {"save=", [&](const char* key) { return readInt(key, save); }},
+        {"show=", [&](const char* key) { return readInt(key, show); }},
+        {"format=", [&](const char* key) { return readText(key, format); }},
+        {"floatdivisor=", [&](const char* key) { return readText(key, floatdivisor); }},
+        {"decimals=", [&](const char* key) { return readText(key, decimals); }},
+        {"nachkommastellen=", [&](const char* key) { return readText(key, decimals); }},
+        {"osciunits=", [&](const char* key) { return readText(key, osciunits); }},
+        {"isHighLow=", [&](const char* key) { return readBool(key, isHighLow); }},
+        {"firmware=", [&](const char* key) { return readRanges(key, firmware); }},
+        {"deviceid=", [&](const char* key) { return readRanges(key, deviceid); }},
+        {"type=", readType},
+        {"units=", [&](const char* key) { return readUnits(key, &UnitsSelection::setUnits); }},
+        {"unitsLow=", [&](const char* key) { return readUnits(key, &UnitsSelection::setUnitsLow); }},
+        {"unitsHigh=", [&](const char* key) { return readUnits(key, &UnitsSelection::setUnitsHigh); }},
+        {"promoteHighLow=", readPromotion},
     };
 
     for (int count = 0; count < 99; ++count) {
-        bool consumed = std::any_of(std::begin(items), std::end(items), [](auto& item) { return item(); });
+        // Only an item whose key stands at the current position can read; the others are
+        // not asked (the reader would find no key there either).
+        size_t next = std::min(reader.position(), line.size());
+        while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
+        const std::string_view rest = std::string_view(line).substr(next);
+        bool consumed = std::any_of(std::begin(items), std::end(items),
+                                    [&](const Item& item) { return rest.starts_with(item.key) && item.read(item.key); });
         if (consumed) continue;
         // The line ends at its first zero byte, as it does for the key reader.
         std::string_view text(line.c_str());
@@ -229,21 +242,48 @@ bool MorvexSettingsReg::prepareUnits() const {
 }
 
 std::string MorvexSettingsReg::dumpText() const {
-    std::string text = "regid=" + regid.toString() + " name=\"" + name + "\"" +
-                       stringPrintf(" isSigned=%d is32Bit=%d isHighLow=%d available=%d", isSigned, is32Bit,
-                                    isHighLow, available) +
-                       " format=\"" + format + "\" type=" + registerTypeName(type) +
-                       " firmware=" + rangesText(firmware) + " promoteHighLow=" + promotionName(promoteHighLow);
-    if (!deviceid.empty()) text += " deviceid=" + rangesText(deviceid);
-    if (!floatdivisor.empty()) text += " floatdivisor=" + floatdivisor;
-    if (!decimals.empty()) text += " decimals=" + decimals;
-    if (!osciunits.empty()) text += " osciunits=" + osciunits;
-    if (!units.units().empty()) text += " units=" + units.units();
-    if (!units.unitsLow().empty()) text += " unitsLow=" + units.unitsLow();
-    if (!units.unitsHigh().empty()) text += " unitsHigh=" + units.unitsHigh();
-    if (array) text += stringPrintf(" array=%d", array);
-    if (save) text += stringPrintf(" save=%d", save);
-    if (show) text += stringPrintf(" show=%d", show);
+    // Built in one string: every definition is logged as it is added.
+    std::string text;
+    text.reserve(192);
+    auto appendNumber = [&](const char* key, int32_t value) {
+        text += key;
+        text += std::to_string(value);
+    };
+    auto appendText = [&](const char* key, const std::string& value) {
+        if (value.empty()) return;
+        text += key;
+        text += value;
+    };
+    text += "regid=";
+    text += regid.toString();
+    text += " name=\"";
+    text += name;
+    text += '"';
+    appendNumber(" isSigned=", isSigned);
+    appendNumber(" is32Bit=", is32Bit);
+    appendNumber(" isHighLow=", isHighLow);
+    appendNumber(" available=", available);
+    text += " format=\"";
+    text += format;
+    text += "\" type=";
+    text += registerTypeName(type);
+    text += " firmware=";
+    appendRangesText(text, firmware);
+    text += " promoteHighLow=";
+    text += promotionName(promoteHighLow);
+    if (!deviceid.empty()) {
+        text += " deviceid=";
+        appendRangesText(text, deviceid);
+    }
+    appendText(" floatdivisor=", floatdivisor);
+    appendText(" decimals=", decimals);
+    appendText(" osciunits=", osciunits);
+    appendText(" units=", units.units());
+    appendText(" unitsLow=", units.unitsLow());
+    appendText(" unitsHigh=", units.unitsHigh());
+    if (array) appendNumber(" array=", array);
+    if (save) appendNumber(" save=", save);
+    if (show) appendNumber(" show=", show);
     return text;
 }
 

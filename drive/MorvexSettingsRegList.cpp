@@ -1,9 +1,9 @@
 #include "drive/MorvexSettingsRegList.h"
 
 #include "core/LogFile.h"
-#include "core/TextFunctions.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -45,23 +45,27 @@ MorvexSettingsRegList::MorvexSettingsRegList(bool cacheDisabled) : cacheDisabled
 MorvexSettingsRegList::~MorvexSettingsRegList() = default;
 
 int32_t MorvexSettingsRegList::addFromLine(const std::string& line, const UnitsNameMap& unitsNames) {
-    invalidateCache();
-    return add(line, unitsNames);
+    return add(line, unitsNames);  // add() drops the caches before the list changes
 }
 
 int32_t MorvexSettingsRegList::add(const std::string& line, const UnitsNameMap& unitsNames) {
     MorvexSettingsReg definition;
     definition.interpret(line, unitsNames);
-    for (const MorvexSettingsReg& old : definitions_) {
-        if (old.regid.id() != definition.regid.id() || !firmwareIntersects(definition, old)) continue;
+    std::vector<int32_t>& sameId = positionsById_[definition.regid.id()];
+    for (int32_t earlier : sameId) {
+        const MorvexSettingsReg& old = definitions_[size_t(earlier)];
+        if (!firmwareIntersects(definition, old)) continue;
         if (!definition.regid.isIndexed() || !old.regid.isIndexed() || indexSpansIntersect(definition.regid, old.regid))
             logWrite("WARN  MorvexSettingsRegList::add(" + line + ") overlaps this: " + old.dumpText(), true);
     }
     // A cache built before this definition would not know it.
     invalidateCache();
-    definitions_.push_back(definition);
+    definitions_.push_back(std::move(definition));
     int32_t position = static_cast<int32_t>(definitions_.size()) - 1;
-    logWrite("INFO  " + stringPrintf("MorvexSettingsRegList::add %d: ", position) + definition.dumpText(), true);
+    sameId.push_back(position);
+    std::string logLine = "INFO  MorvexSettingsRegList::add " + std::to_string(position) + ": ";
+    logLine += definitions_.back().dumpText();
+    logWrite(logLine, true);
     return position;
 }
 
@@ -128,8 +132,11 @@ const MorvexSettingsReg* MorvexSettingsRegList::findDefinition(const Regid& regi
 
 int32_t MorvexSettingsRegList::addLog() const {
     logWrite("INFO  MorvexSettingsRegList", true);
-    for (size_t i = 0; i < definitions_.size(); ++i)
-        logWrite(stringPrintf("%d: ", static_cast<int32_t>(i)) + definitions_[i].dumpText(), true);
+    for (size_t i = 0; i < definitions_.size(); ++i) {
+        std::string line = std::to_string(i) + ": ";
+        line += definitions_[i].dumpText();
+        logWrite(line, true);
+    }
     return static_cast<int32_t>(definitions_.size());
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class MorvexSettingsRegList {
@@ -70,6 +71,9 @@ private:
     void invalidateCache();
 
     std::vector<MorvexSettingsReg> definitions_;
+    // Positions in `definitions_` of each id in list order, so that the overlap check of a
+    // new definition looks only at its own id instead of the whole list.
+    std::unordered_map<int32_t, std::vector<int32_t>> positionsById_;
     std::vector<MorvexSettingsReg> driveTable_;
     const bool cacheDisabled_;
 

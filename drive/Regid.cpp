@@ -4,12 +4,23 @@
 #include "core/TextFunctions.h"
 #include "core/TextScanner.h"
 
+#include <charconv>
+
 namespace {
 
 constexpr int32_t kHalfFlags = Regid::kLowHalf | Regid::kHighHalf;
 
 bool isIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isIdentifierChar(char c) { return isIdentifierStart(c) || (c >= '0' && c <= '9'); }
+
+// "0x%02x": lower-case hex digits, at least two. Regids are written for every logged definition.
+std::string hexText(uint32_t value) {
+    char digits[8];
+    char* end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+    std::string text = end - digits < 2 ? "0x0" : "0x";
+    text.append(digits, end);
+    return text;
+}
 
 }  // namespace
 
@@ -196,14 +207,14 @@ Regid Regid::fromText(const std::string& text) {
 }
 
 std::string Regid::toString() const {
-    if (indexed_) return stringPrintf("0x%02x[%u]", uint32_t(id_), uint32_t(index_));
+    if (indexed_) return hexText(uint32_t(id_)) + "[" + std::to_string(uint32_t(index_)) + "]";
     uint32_t plain = uint32_t(idWithoutHalf());
-    if (plain >= 0x100U) return stringPrintf("0x%02x", uint32_t(id_) & 0xffffU);
+    if (plain >= 0x100U) return hexText(uint32_t(id_) & 0xffffU);
 
-    std::string text = stringPrintf("0x%02x", plain);
+    std::string text = hexText(plain);
     if (signOverride_ == 1 || signOverride_ == 2) {
         text += signOverride_ == 1 ? " S" : " U";
-        if (widthOverride_ != 0) text += stringPrintf("%u", uint32_t(widthOverride_));
+        if (widthOverride_ != 0) text += std::to_string(uint32_t(widthOverride_));
     }
     if (isLowHalf()) {
         text += " L";

@@ -17,14 +17,14 @@ RegidList parseRegidList(const std::string& text) {
     return list;
 }
 
-bool extractRegid(KeyValueExtractor& extractor, const std::string& text, const std::string& key, Regid& regid) {
+bool extractRegid(KeyValueExtractor& extractor, const std::string& text, std::string_view key, Regid& regid) {
     std::string value;
     if (!extractor.extractString(text, key, value)) return false;
     regid = Regid::fromText(value);
     return true;
 }
 
-bool extractRegidList(KeyValueExtractor& extractor, const std::string& text, const std::string& key,
+bool extractRegidList(KeyValueExtractor& extractor, const std::string& text, std::string_view key,
                       RegidList& regids) {
     std::string value;
     if (!extractor.extractString(text, key, value)) return false;

@@ -469,10 +469,11 @@ bool DescriptionReader::addPageItem(const std::string& value) {
         addImageItem(value, kKindBackground, false);
         return true;
     }
-    const MorvexSettingsGUIElement parsed(value);
     std::string label;
     const bool emptyLabel = extract(value, "label=", label, Options{.separator = ' '}) && label.empty();
-    if (parsed.kind == kKindStaticText && emptyLabel) page.staticTextPrototype.reset();
+    // Only a static text with an empty label changes the prototype; reading the line on its
+    // own (without the prototype) tells its kind, and is skipped for every other line.
+    if (emptyLabel && MorvexSettingsGUIElement(value).kind == kKindStaticText) page.staticTextPrototype.reset();
 
     MorvexSettingsGUIElement* element = page.addElement(MorvexSettingsGUIElement());
     element->interpretProperties(value, page.staticTextPrototype.get());

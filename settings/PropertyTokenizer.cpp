@@ -68,15 +68,18 @@ std::string translateUiText(const std::string& text) {
     return translator ? translator(text) : text;
 }
 
-bool parseProperties(KeyValueExtractor& extractor, const std::string& text, const std::string& key,
+bool parseProperties(KeyValueExtractor& extractor, const std::string& text, std::string_view key,
                      std::string& output, const KeyValueExtractor::Options& options) {
+    // "key=" and "key+=" both hold the name: a line without it holds neither (most lines).
+    const std::string_view name = key.ends_with('=') ? key.substr(0, key.size() - 1) : key;
+    if (std::string_view(text).find(name) == std::string_view::npos) return false;
     std::string value;
     if (extractor.extractString(text, key, value, options)) {
         output = std::move(value);
         return true;
     }
     if (key.empty() || key.back() != '=') return false;
-    std::string appendKey = key.substr(0, key.size() - 1) + "+=";
+    std::string appendKey = std::string(key.substr(0, key.size() - 1)) + "+=";
     if (!extractor.extractString(text, appendKey, value, options)) return false;
     output = translateUiText(output) + translateUiText(value);
     return true;
@@ -99,7 +102,7 @@ bool readColourText(const std::string& text, Colour& colour) {
     return findNamedColour(kPlainColours, text, colour);
 }
 
-bool parseColour(KeyValueExtractor& extractor, const std::string& text, const std::string& key, Colour& colour) {
+bool parseColour(KeyValueExtractor& extractor, const std::string& text, std::string_view key, Colour& colour) {
     std::string value;
     if (!extractor.extractString(text, key, value, KeyValueExtractor::Options{.separator = ' ', .skipBlanks = true}))
         return false;
@@ -120,7 +123,7 @@ Colour colourFromIndex(uint32_t value) {
     return Colour::rgb(uint8_t(value & 0xFF), uint8_t((value >> 8) & 0xFF), uint8_t((value >> 16) & 0xFF));
 }
 
-bool readIntPair(KeyValueExtractor& extractor, const std::string& text, const std::string& key, int32_t& first,
+bool readIntPair(KeyValueExtractor& extractor, const std::string& text, std::string_view key, int32_t& first,
                  int32_t& second) {
     return extractor.extract2Ints(text, key, first, second);
 }

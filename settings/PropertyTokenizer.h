@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The UI-text translation applied to both parts of an appended text ("title+= Pro"). The
 // identity until the translation layer installs its own.
@@ -20,13 +21,13 @@ std::string translateUiText(const std::string& text);
 
 // The key's value into `output`. When the key (ending in "=") is missing, "key+=" is tried
 // with the same options: `output` becomes translation(output) + translation(value).
-bool parseProperties(KeyValueExtractor& extractor, const std::string& text, const std::string& key,
+bool parseProperties(KeyValueExtractor& extractor, const std::string& text, std::string_view key,
                      std::string& output, const KeyValueExtractor::Options& options);
 
 // One token (ending at a blank or tab, blanks before it skipped), read as "RGBA(r,g,b,a)",
 // "none"/"transparent" (not set), a colour name "@RED".."@WHITE", or what readColourText
 // reads. True whenever the key was found, whatever the value.
-bool parseColour(KeyValueExtractor& extractor, const std::string& text, const std::string& key, Colour& colour);
+bool parseColour(KeyValueExtractor& extractor, const std::string& text, std::string_view key, Colour& colour);
 // The colour text as written in element properties: "RGB(r,g,b)" (letter case ignored),
 // "#RRGGBB" or a plain colour name such as "RED". False, with `colour` unchanged, for
 // anything else. Components outside 0..255 are clipped.
@@ -35,7 +36,7 @@ bool readColourText(const std::string& text, Colour& colour);
 Colour colourFromIndex(uint32_t value);
 
 // Two comma-separated numbers; both are required.
-bool readIntPair(KeyValueExtractor& extractor, const std::string& text, const std::string& key, int32_t& first,
+bool readIntPair(KeyValueExtractor& extractor, const std::string& text, std::string_view key, int32_t& first,
                  int32_t& second);
 
 // The layout fields present in `text` (free matching) into `layout`: "name=",

@@ -77,6 +77,10 @@ TEST(KeyValueExtractorTest, TextEndsAtItsFirstZeroByte) {
     EXPECT_FALSE(extractor.extractString(text, "b=", value));
     ASSERT_TRUE(extractor.extractString(text, "a=", value, {.separator = 0}));
     EXPECT_EQ(value, "1");
+    // A bare key may end right at the zero byte.
+    const std::string flag("x=1 flag\0more", 13);
+    EXPECT_TRUE(extractor.extractString(flag, "flag", value, {.bareKey = true}));
+    EXPECT_FALSE(extractor.extractString(flag, "more", value, {.bareKey = true}));
 }
 
 TEST(KeyValueExtractorTest, QuotePairsStayInTheValue) {

@@ -65,6 +65,19 @@ TEST_F(MorvexSettingsRegListTest, OverlapNeedsSharedVersionsAndSharedIndices) {
     }
 }
 
+TEST_F(MorvexSettingsRegListTest, AnOverlapNamesEveryEarlierDefinitionOfTheIdInListOrder) {
+    addAll(list, {"regid=0x20 firmware=1-10", "regid=0x21 firmware=1-10", "regid=0x20 firmware=8-20",
+                  "regid=0x22 firmware=1-10"});
+    log.take();
+    list.addFromLine("regid=0x20 firmware=9", kNoUnitsLists);
+    const auto& all = list.definitions();
+    EXPECT_EQ(log.take(), "WARN  MorvexSettingsRegList::add(regid=0x20 firmware=9) overlaps this: " + all[0].dumpText() +
+                              "\n"
+                              "WARN  MorvexSettingsRegList::add(regid=0x20 firmware=9) overlaps this: " +
+                              all[2].dumpText() + "\n" + "INFO  MorvexSettingsRegList::add 4: " + all[4].dumpText() +
+                              "\n");
+}
+
 TEST_F(MorvexSettingsRegListTest, LookupsFollowTheFirmwareVersion) {
     addAll(list, {
                      "regid=0x10 firmware=1-9",         // 0

@@ -63,6 +63,10 @@ TEST(MorvexSettingsRegInterpret, LinesGiveTheirDefinitionAndLogLines) {
         // A comment ends the line; nothing after it is read.
         {"regid=0x26 // type=RO", defaultDump("0x26"), ""},
         {"regid=0x26 \t", defaultDump("0x26"), ""},
+        // Keys after tabs are read; "units=" does not stand for "unitsLow=".
+        {"regid=0x26\ttype=RO \t isSigned=0", "regid=0x26 name=\"\" isSigned=0 is32Bit=1 isHighLow=0 available=1 "
+                                               "format=\"\" type=RO firmware= promoteHighLow=mask", ""},
+        {"regid=0x26 unitsLow=", defaultDump("0x26"), ""},
         // An unknown key stops reading; the rest of the line is named.
         {"regid=0x27 bogus=1 type=RO", defaultDump("0x27"),
          "ERROR MorvexSettingsReg::interpret(regid=0x27 bogus=1 type=RO) did not recognise (bogus=1 type=RO)\n"},
@@ -89,6 +93,14 @@ TEST(MorvexSettingsRegInterpret, LinesGiveTheirDefinitionAndLogLines) {
         EXPECT_EQ(read(c.line).dumpText(), c.dump);
         EXPECT_EQ(log.take(), c.log);
     }
+}
+
+TEST(MorvexSettingsRegInterpret, TheLineEndsAtItsFirstZeroByte) {
+    LogCapture log;
+    const std::string line("regid=0x28 type=RO\0 isSigned=0", 30);
+    EXPECT_EQ(read(line).dumpText(), "regid=0x28 name=\"\" isSigned=1 is32Bit=1 isHighLow=0 available=1 format=\"\" "
+                                     "type=RO firmware= promoteHighLow=mask");
+    EXPECT_EQ(log.take(), "");
 }
 
 TEST(MorvexSettingsRegInterpret, ArraysSetTheIndexAndArrayLimit) {
