@@ -5,6 +5,7 @@
 #include "core/TextFunctions.h"
 #include "core/TextScanner.h"
 #include "drive/Regid.h"
+#include "drive/RegisterTableDump.h"
 #include "settings/PropertyTokenizer.h"
 
 #include <algorithm>
@@ -525,6 +526,11 @@ DescribedPage* MorvexSettings::findGUIPage(const std::string& name) {
 DescribedPage* MorvexSettings::newGUIPage(const std::string& name) {
     describedPages_.push_back(std::make_unique<DescribedPage>(name));
     return describedPages_.back().get();
+}
+
+bool MorvexSettings::writeRegidTable(const std::string& fileName, bool overrideTable, bool csv,
+                                     int32_t firmwareVersion) {
+    return dumpRegidTable(fileName, overrideTable ? &regList : nullptr, firmwareVersion, csv);
 }
 
 std::string MorvexSettings::getAboutText(const std::string& programVersion) const {

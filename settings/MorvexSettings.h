@@ -115,6 +115,9 @@ public:
     // The About box text for the program version `programVersion`.
     std::string getAboutText(const std::string& programVersion) const;
     bool isOutputOptionWindowNames() const { return (outputOptions & 0x10) != 0; }
+    // The register-table dump of registers 0..255: with `overrideTable` the "regid="
+    // definitions for `firmwareVersion` take the place of the built-in table (RegisterTableDump.h).
+    bool writeRegidTable(const std::string& fileName, bool overrideTable, bool csv, int32_t firmwareVersion);
     // The settings that start-up copies into shared variables.
     SharedVariableSettings sharedVariableSettings() const;
 

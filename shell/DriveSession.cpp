@@ -12,12 +12,17 @@
 #include "scripting/RegisterScript.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
+#include "shell/InitInfoStore.h"
 #include "shell/Preferences.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// Openings of any session in this process, for the header lines of the start-up warnings.
+std::atomic<int32_t> portOpeningCount{0};
 
 constexpr int32_t kProgressWidth = 40;
 
@@ -78,6 +83,8 @@ uint32_t DriveSession::openingBaudRate() const {
 
 void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
     connectionState_ = kOpening;
+    int32_t opening = ++portOpeningCount;
+    getInitInfoStore().startBatch(TranslateString("INFO  init port ") + name + stringPrintf(", %d", int(opening)));
     ++connectAttempts_;
     const MorvexSettings& settings = getMorvexSettings();
     PortSetupSettings setup = portSetupFromSettings(settings);

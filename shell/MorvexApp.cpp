@@ -11,6 +11,7 @@
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsUnits.h"
 #include "shell/DriveSession.h"
+#include "shell/InitInfoStore.h"
 #include "shell/Preferences.h"
 
 #include <cstdio>
@@ -34,6 +35,15 @@ std::string logFileName(const MorvexSettings& settings) {
 void printOut(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+}
+
+// Debug dumps that appear only where a "temp" folder exists.
+void writeRegisterTableDumps(MorvexSettings& settings, int32_t firmwareVersion) {
+    settings.writeRegidTable("<optional>temp\\regidTable.csv", false, true, firmwareVersion);
+    settings.writeRegidTable("<optional>temp\\regidTable.txt", false, false, firmwareVersion);
+    settings.writeRegidTable("<optional>temp\\regidTableOverride.csv", true, true, firmwareVersion);
+    settings.writeRegidTable("<optional>temp\\regidTableOverride.txt", true, false, firmwareVersion);
+    logTimeMark(", after dumpRegidTable MyApp::__OnInit");
 }
 
 int runBatch(int argc, const char* const* argv, DriveSession& session) {
@@ -73,6 +83,7 @@ int runMorvexApp(int argc, const char* const* argv) {
     double t2 = secondsSinceStart();
 
     LogFile& log = getLogFile();
+    log.setLineCallback(initInfoLogCallback, 0);
     log.setFlushPeriod((settings.outputOptions & kDelayedFlushOption) != 0 ? 500 : 1);
     log.open(logFileName(settings), true);
     logPrintf("INFO  %s\n", kVersionText);
@@ -121,6 +132,7 @@ int runMorvexApp(int argc, const char* const* argv) {
     {
         DriveSession session(true);
         logTimeMark(", after new MyFrame(...) MyApp::__OnInit");
+        writeRegisterTableDumps(settings, session.port().firmwareVersion());
         status = runBatch(argc, argv, session);
     }
     log.close();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -261,6 +262,47 @@ TEST_F(BatchModeTest, ASuccessfulRunPrintsOnlyTheEnteringLineItsOutputAndOkay) {
     ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-let", "A", "1"});
     EXPECT_EQ(run.out, kEntering + "ZolmarCommandLine::commandStep -verbose\nZolmarCommandLine::getNextArg 0\nOKAY\n");
     EXPECT_EQ(run.status, 0);
+}
+
+// The register-table dumps of start-up appear only where a "temp" folder exists; without
+// one nothing is written and nothing is reported.
+TEST_F(BatchModeTest, RegisterTableDumpsOnlyIntoAnExistingTempFolder) {
+    dir_.write("settings.txt", "logFile=batch.log\nregid=0x11 name=\"Spare\" is32Bit=1 isSigned=0 type=RO firmware=0-4095\n");
+    const char* const dumps[] = {"regidTable.csv", "regidTable.txt", "regidTableOverride.csv", "regidTableOverride.txt"};
+
+    EXPECT_EQ(result(runMorvex(dir_, {"-verbose", "0"})), "OKAY");
+    std::string log = dir_.read("batch.log");
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("regidTable"), std::string::npos) << log;
+    size_t frame = log.find(", after new MyFrame(...) MyApp::__OnInit");
+    size_t dumped = log.find(", after dumpRegidTable MyApp::__OnInit");
+    ASSERT_NE(dumped, std::string::npos) << log;
+    EXPECT_LT(frame, dumped);
+    for (const char* name : dumps) EXPECT_EQ(readFileBytes(dir_.file(std::string("temp/") + name)), "") << name;
+
+    ASSERT_EQ(::mkdir(dir_.file("temp").c_str(), 0755), 0);
+    EXPECT_EQ(result(runMorvex(dir_, {"-verbose", "0"})), "OKAY");
+    log = dir_.read("batch.log");
+    size_t previous = 0;
+    for (const char* name : dumps) {
+        size_t opened = log.find(std::string("INFO  file open(temp\\") + name + ",w) succeeded");
+        EXPECT_NE(opened, std::string::npos) << name << "\n" << log;
+        EXPECT_LT(previous, opened) << name;  // in this order
+        previous = opened;
+    }
+    EXPECT_LT(previous, log.find(", after dumpRegidTable MyApp::__OnInit"));
+    std::string plain = readFileBytes(dir_.file("temp/regidTable.csv"));
+    std::string override = readFileBytes(dir_.file("temp/regidTableOverride.csv"));
+    EXPECT_EQ(plain.rfind("regid;is32Bit;isSigned;isHighLow;type\n0x01;0;0;-1;RW;??\n", 0), 0u) << plain;
+    EXPECT_EQ(plain.find("0x11;"), std::string::npos);
+    EXPECT_NE(override.find("\n0x10;0;1;-1;SP;??\n0x11;1;0;0;RO;mask\n0x12;0;1;-1;SP;??\n"), std::string::npos);
+    EXPECT_NE(readFileBytes(dir_.file("temp/regidTableOverride.txt"))
+                  .find("regid=0x11 name=? is32Bit=1 isSigned=0 isHighLow=0 type=RO promoteHighLow=mask\n"),
+              std::string::npos);
+    EXPECT_NE(readFileBytes(dir_.file("temp/regidTable.txt"))
+                  .find("regid=0x10 name=? is32Bit=0 isSigned=1 isHighLow=-1 type=SP promoteHighLow=??\n"
+                        "regid=0x12 "),
+              std::string::npos);
 }
 
 }  // namespace
