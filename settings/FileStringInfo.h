@@ -1,7 +1,7 @@
 #pragma once
-// File-name templates of clickable controls and menu actions: a specification such as
+// File-name templates of clickable controls and menu actions: a template text such as
 // 'registers=%registers.path\%backup_%date%_%time%.qrf overwrite=1' gives one template per
-// file kind, expanded with the date and time of the specification and with parts of the
+// file kind, expanded with the date and time the text was read and with parts of the
 // file names last used (the process-wide file-name variables "registers" and "oscillo",
 // set by the main frame and the oscilloscope). The action language and the main frame's
 // load and save handlers use it. A template "dialog" means: ask the user instead.
