@@ -3,7 +3,7 @@
 #include "core/ExpressionItemList.h"
 #include "core/TextFunctions.h"
 #include "settings/MorvexSettings.h"
-#include "tests/settings/LogLines.h"
+#include "tests/support/LogLines.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

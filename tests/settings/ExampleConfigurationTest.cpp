@@ -7,7 +7,7 @@
 #include "core/UiTextSettings.h"
 #include "settings/MorvexSettings.h"
 #include "settings/SettingsUiTexts.h"
-#include "tests/settings/LogLines.h"
+#include "tests/support/LogLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "settings/FileStringInfo.h"
 
-#include "tests/settings/LogLines.h"
+#include "tests/support/LogLines.h"
 
 #include <gtest/gtest.h>
 

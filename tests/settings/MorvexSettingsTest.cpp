@@ -1,7 +1,7 @@
 #include "settings/MorvexSettings.h"
 
 #include "settings/PropertyTokenizer.h"
-#include "tests/settings/LogLines.h"
+#include "tests/support/LogLines.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/ExpressionItemList.h"
 #include "settings/PropertyTokenizer.h"
-#include "tests/settings/LogLines.h"
+#include "tests/support/LogLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
-// Collects the lines written to the application log while a test runs: the log is opened
-// on a file in a temporary folder (logPrintf writes only to an open log) and every line is
-// also handed to a callback that keeps it, without its "\n".
+// Collects the lines written to the application log while a test runs, one entry per
+// write without its "\n": the log is captured on a temporary file (LogCapture) and every
+// line is also handed to a callback that keeps it.
 
 #include "core/LogFile.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/LogCapture.h"
 
 #include <string>
 #include <vector>
@@ -13,13 +13,9 @@ class LogLines {
 public:
     LogLines() {
         lines().clear();
-        getLogFile().open(dir_.file("test.log"), false);
         getLogFile().setLineCallback(collect, 0);
     }
-    ~LogLines() {
-        getLogFile().setLineCallback(nullptr, 0);
-        getLogFile().close();
-    }
+    ~LogLines() { getLogFile().setLineCallback(nullptr, 0); }
     LogLines(const LogLines&) = delete;
     LogLines& operator=(const LogLines&) = delete;
 
@@ -41,5 +37,5 @@ private:
         lines().push_back(text);
     }
 
-    TempDir dir_;
+    LogCapture capture_;  // opens the log before the callback is installed, closes it after
 };
