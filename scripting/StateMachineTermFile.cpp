@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 #include <unistd.h>
 
 using namespace ScriptVocabulary;
@@ -40,7 +39,7 @@ std::string CsvRecord::join() const {
 
 int32_t CsvRecord::indexOf(const std::string& text) const {
     for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].size() == text.size() && strncasecmp(fields[i].c_str(), text.c_str(), text.size()) == 0)
+        if (equalsNoCase(fields[i], text))
             return static_cast<int32_t>(i);
     return -1;
 }
@@ -61,6 +60,17 @@ bool isSafeRelativePath(const std::string& name) {
 }
 
 // ---- the file term ----
+
+namespace {
+// A file about to be created: its folder is looked up ignoring letter case like any
+// existing path ("OUT\\x.csv" lands in "out/"), the name is kept as the script wrote it.
+std::string resolveForCreate(const std::string& path) {
+    const std::string resolved = platform::resolvePath(path);
+    const size_t slash = resolved.rfind('/');
+    if (slash == std::string::npos || slash == 0) return resolved;
+    return platform::resolvePath(resolved.substr(0, slash)) + resolved.substr(slash);
+}
+}  // namespace
 
 StateMachineTermFile::~StateMachineTermFile() {
     // A term deleted without its script closing it still leaves a whole file behind.
@@ -115,7 +125,7 @@ bool StateMachineTermFile::open(const std::string& name, const std::string& mode
     reset();
     const char* libraryMode = mode == kForRead ? "r" : mode == kForWrite ? "w" : mode == kForAppend ? "a" : nullptr;
     if (!libraryMode) return false;
-    isLog_ = equalsNoCase(name, kLogName) && name.size() == std::strlen(kLogName);
+    isLog_ = equalsNoCase(name, kLogName);
     isCsv_ = hasExtension(name, "csv");
 
     StateMachineExtern& services = stateMachineExtern();
@@ -127,11 +137,11 @@ bool StateMachineTermFile::open(const std::string& name, const std::string& mode
         bool optional = false;
         std::string path = stripOptionalMarker(name, &optional);
         const std::string folder = services.outputFilesFolder();
-        if (!folder.empty() && strncasecmp(path.c_str(), folder.c_str(), folder.size()) != 0) path = folder + path;
+        if (!folder.empty() && !startsWithNoCase(path, folder)) path = folder + path;
         path_ = optional ? kOptionalPrefix + path : path;
         if (mode == kForWrite) {
             // Written beside the final name and renamed over it on close.
-            targetPath_ = platform::resolvePath(path);
+            targetPath_ = resolveForCreate(path);
             besidePath_ = targetPath_ + ".tmp" + std::to_string(::getpid());
             file_ = std::fopen(besidePath_.c_str(), "w");
             if (file_ ? true : !optional)
@@ -139,7 +149,8 @@ bool StateMachineTermFile::open(const std::string& name, const std::string& mode
                           file_ ? "succeeded" : "failed");
             if (!file_) besidePath_.clear(), targetPath_.clear();
         } else {
-            file_ = openFile(path_, libraryMode, true, true);
+            const std::string shown = optional ? kOptionalPrefix + resolveForCreate(path) : resolveForCreate(path);
+            file_ = openFile(shown, libraryMode, true, true);
         }
     }
     if (file_ && isForAppend(mode_) && fileLength(file_) == 0) mode_ = kForWrite;
@@ -308,4 +319,48 @@ double StateMachineTermFile::setNumber(const StateMachineParameters* params, Exp
     line_ += plainText();
     cursor_ = 0;
     return x;
+}
+
+// ---- statement operations ----
+
+double openFileStatement(StateMachineTerm* leftHand, const StateMachineParameters* params,
+                         ExpressionItemList* variables, StateMachineTerm* first, StateMachineTerm* second,
+                         std::string& statementText, const std::string& mode, const std::string& keyword,
+                         std::string& firstError) {
+    auto fail = [&](const char* why) {
+        if (firstError.empty()) firstError = keyword + why;
+        return 0.0;
+    };
+    if (!leftHand) return fail(": lhs variable missing");
+    if (!params || params->count() == 0) return fail(": filename missing");
+    double n = 0;
+    for (StateMachineTerm* term : {first, second}) {
+        if (!term) continue;
+        n = term->getNumber(params, variables, n, statementText);
+        statementText = term->getText(params, variables, 1);
+    }
+    std::string fileName =
+        formatScriptText(params->textAt(0, variables), n, params->count() > 1, statementText, variables, false);
+    stateMachineExtern().makeRelativePath(fileName);
+    if (leftHand->open(fileName, mode)) return 1.0;
+    if (fileName.compare(0, std::strlen(kOptionalPrefix), kOptionalPrefix) != 0)
+        logWrite("WARN  StateMachine " + keyword + ": could not open file " + fileName, true);
+    return 0.0;
+}
+
+bool parseFileMethod(TextScanner& cursor, int32_t& kind, std::string& objectName) {
+    const size_t start = cursor.position();
+    std::vector<std::string> parts;
+    if (cursor.splitDotted(parts) && parts.size() >= 2) {
+        const std::pair<const char*, int32_t> methods[] = {
+            {kMethodRead, 10}, {kMethodReadln, 29}, {kMethodReadrest, 30}, {kMethodWrite, 11}, {kMethodWriteln, 31}};
+        for (const auto& [method, methodKind] : methods) {
+            if (!equalsNoCase(parts[1], method)) continue;
+            kind = methodKind;
+            objectName = parts[0];
+            return true;
+        }
+    }
+    cursor.setPosition(start);
+    return false;
 }

@@ -100,6 +100,23 @@ private:
     size_t cursor_ = 0;
 };
 
+class TextScanner;
+
+// The open statements (file.openForRead, file.openForWrite, file.openForAppend, named by
+// `keyword`): the file name is the first parameter formatted with the number of the
+// right-hand terms (string.format rules), made relative to the working folder, and opened
+// by `leftHand` in `mode`. 1.0 on success; 0.0 with the statement's first error
+// (": lhs variable missing", ": filename missing") or the log line "WARN  StateMachine
+// <keyword>: could not open file <name>" (not for "<optional>" names).
+double openFileStatement(StateMachineTerm* leftHand, const StateMachineParameters* params,
+                         ExpressionItemList* variables, StateMachineTerm* first, StateMachineTerm* second,
+                         std::string& statementText, const std::string& mode, const std::string& keyword,
+                         std::string& firstError);
+// A file method word "f.read", "f.readln", "f.readrest", "f.write" or "f.writeln" (method
+// letter case ignored) at the cursor: the statement kind (10, 29, 30, 11, 31) and the object
+// name "f". Otherwise false with the cursor where it was.
+bool parseFileMethod(TextScanner& cursor, int32_t& kind, std::string& objectName);
+
 // After a leading "<optional>": no "//", "\\", "/\", "\/", ":" or "..", and no leading "/"
 // or "\". Only such names are opened for writing and appending.
 bool isSafeRelativePath(const std::string& name);

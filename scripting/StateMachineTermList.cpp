@@ -12,13 +12,9 @@
 #include "scripting/StateMachineTermVariable.h"
 
 #include <cctype>
-#include <strings.h>
 
 namespace {
-bool sameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0 &&
-           a.find('\0') == std::string::npos;
-}
+bool sameNoCase(const std::string& a, const std::string& b) { return equalsNoCase(a, b); }
 bool isLogName(const QuotedString& name) { return !name.isQuoted() && sameNoCase(name.text, ScriptVocabulary::kLogName); }
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include "drive/MorvexSettingsRegList.h"
 
-#include <strings.h>
+#include "core/TextFunctions.h"
 
 // ---- definition index ----
 
@@ -54,7 +54,7 @@ StateMachineTermRegisters::StateMachineTermRegisters(const std::string& name) : 
 
 int32_t StateMachineTermRegisters::fieldPosition(const std::string& name) {
     for (size_t i = 0; i < kFieldNames.size(); ++i)
-        if (strcasecmp(name.c_str(), kFieldNames[i]) == 0 && name.find('\0') == std::string::npos)
+        if (equalsNoCase(name, kFieldNames[i]))
             return static_cast<int32_t>(i);
     return -1;
 }

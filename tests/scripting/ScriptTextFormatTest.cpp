@@ -150,7 +150,9 @@ TEST_F(ScriptTextFormat, ScansOneValue) {
         }
         EXPECT_EQ(out.type, c.type) << c.input;
         EXPECT_EQ(out.number(), c.number) << c.input;
-        if (c.text) EXPECT_EQ(out.text(), c.text);
+        if (c.text) {
+            EXPECT_EQ(out.text(), c.text);
+        }
     }
 }
 

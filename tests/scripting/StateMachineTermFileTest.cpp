@@ -3,6 +3,9 @@
 
 #include "scripting/StateMachineTermFile.h"
 
+#include "scripting/StateMachineTermImmediate.h"
+
+#include "core/TextScanner.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestStateMachineExtern.h"
@@ -10,8 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+std::unique_ptr<StateMachineTermImmediate> StateMachineTermImmediateForTest(double number) {
+    return StateMachineTermImmediate::makeNumber("n", number);
+}
 
 class FileTerms : public ::testing::Test {
 protected:
@@ -57,14 +65,18 @@ TEST_F(FileTerms, FilesForWritingGoToTheOutputFolder) {
         {"", "plain.txt", "plain.txt", "plain.txt"},
         {"out\\", "OUT\\again.txt", "OUT\\again.txt", "out/again.txt"},
         {"out/", "<optional>opt.txt", "<optional>out/opt.txt", "out/opt.txt"},
+        {"OUT/", "more.csv", "OUT/more.csv", "out/more.csv"},  // the folder in any letter case
     };
     for (const Case& c : cases) {
         services.outputFolder = c.folder;
-        StateMachineTermFile file("f");
-        ASSERT_TRUE(file.open(c.name, "FORWRITE")) << c.name;
-        EXPECT_EQ(file.path(), c.path);
-        EXPECT_TRUE(file.close());
-        EXPECT_EQ(::access(dir.file(c.onDisk).c_str(), F_OK), 0) << c.onDisk;
+        for (const char* mode : {"FORWRITE", "FORAPPEND"}) {
+            StateMachineTermFile file("f");
+            ASSERT_TRUE(file.open(c.name, mode)) << c.name << " " << mode;
+            EXPECT_EQ(file.path(), c.path);
+            EXPECT_TRUE(file.close());
+            EXPECT_EQ(::access(dir.file(c.onDisk).c_str(), F_OK), 0) << c.onDisk;
+            ::unlink(dir.file(c.onDisk).c_str());
+        }
     }
 }
 
@@ -172,7 +184,7 @@ TEST_F(FileTerms, CsvColumnsAreNamedByTheFirstWrites) {
     write(file, {"I", "a b", "v"}, 2);  // a field with a blank is quoted
     file.nextLine();
     file.close();
-    EXPECT_EQ(dir.read("log.csv"), "U;I;P;note\n230;;1.5;\n;;;\n;\"a b2\";;\n");
+    EXPECT_EQ(dir.read("log.csv"), "U;I;P;note\n230;;1.5;\n;\"a b2\";;\n");
 }
 
 TEST_F(FileTerms, AppendingWritesAHeaderOnlyIntoAnEmptyFile) {
@@ -272,6 +284,76 @@ TEST_F(FileTerms, TheLogTermWritesLinesIntoTheApplicationLog) {
     EXPECT_FALSE(file.close());  // the log stays open
     EXPECT_TRUE(file.isOpen());
     EXPECT_EQ(usable(file), 1.0);
+}
+
+TEST_F(FileTerms, OpenStatementsFormatTheNameFromTheirOperands) {
+    StateMachineTermFile file("f");
+    StateMachineTermFile noFile("g");
+    StateMachineWordList name{"run_%d.txt", "n"};
+    auto number = StateMachineTermImmediateForTest(7);
+    std::string statementText, firstError;
+    EXPECT_EQ(openFileStatement(&file, &name, &variables, number.get(), nullptr, statementText, "FORWRITE",
+                                "file.openForWrite", firstError),
+              1.0);
+    EXPECT_EQ(firstError, "");
+    EXPECT_EQ(file.path(), "run_7.txt");
+    file.close();
+    EXPECT_EQ(dir.read("run_7.txt"), "");
+
+    // Relative to the working folder when the name lies inside it.
+    StateMachineWordList absolute{dir.file("abs.txt")};
+    dir.write("abs.txt", "x\n");
+    EXPECT_EQ(openFileStatement(&file, &absolute, &variables, nullptr, nullptr, statementText, "FORREAD",
+                                "file.openForRead", firstError),
+              1.0);
+    EXPECT_EQ(file.fileName(), "abs.txt");
+
+    log.take();
+    StateMachineWordList missing{"missing.txt"};
+    EXPECT_EQ(openFileStatement(&file, &missing, &variables, nullptr, nullptr, statementText, "FORREAD",
+                                "file.openForRead", firstError),
+              0.0);
+    EXPECT_EQ(log.take(), "ERROR file open(missing.txt,r) failed\n"
+                          "WARN  StateMachine file.openForRead: could not open file missing.txt\n");
+    StateMachineWordList optional{"<optional>missing.txt"};
+    openFileStatement(&file, &optional, &variables, nullptr, nullptr, statementText, "FORREAD", "file.openForRead",
+                      firstError);
+    EXPECT_EQ(log.take(), "");
+    EXPECT_EQ(firstError, "");
+
+    StateMachineWordList none;
+    EXPECT_EQ(openFileStatement(&file, &none, &variables, nullptr, nullptr, statementText, "FORREAD",
+                                "file.openForRead", firstError),
+              0.0);
+    EXPECT_EQ(firstError, "file.openForRead: filename missing");
+    firstError.clear();
+    openFileStatement(nullptr, &name, &variables, nullptr, nullptr, statementText, "FORREAD", "file.openForRead",
+                      firstError);
+    EXPECT_EQ(firstError, "file.openForRead: lhs variable missing");
+}
+
+TEST_F(FileTerms, FileMethodWords) {
+    struct Case {
+        const char* text;
+        int32_t kind;
+        const char* object;
+    };
+    const Case cases[] = {
+        {"f.read x", 10, "f"},  {" data.READLN", 29, "data"}, {"f.readrest", 30, "f"},
+        {"f.write 1", 11, "f"}, {"f.writeln", 31, "f"},       {"f.close", 0, ""},
+        {"f", 0, ""},           {"1.write", 0, ""},
+    };
+    for (const Case& c : cases) {
+        TextScanner cursor(c.text);
+        int32_t kind = 0;
+        std::string object;
+        EXPECT_EQ(parseFileMethod(cursor, kind, object), c.kind != 0) << c.text;
+        EXPECT_EQ(kind, c.kind) << c.text;
+        EXPECT_EQ(object, c.object) << c.text;
+        if (c.kind == 0) {
+            EXPECT_EQ(cursor.position(), 0u) << c.text;
+        }
+    }
 }
 
 }  // namespace

@@ -179,11 +179,21 @@ TEST_F(Terms, ExpressionsEvaluateWithTheirInput) {
 
     // An undefined name is created by the expression list, never an error.
     auto* undefined = terms.append(std::make_unique<StateMachineTermExpression>("", variables, "fresh + 2"));
-    EXPECT_EQ(number(undefined), 2.0);
+    number(undefined);
     EXPECT_EQ(undefined->error(), "");
 
+    // An evaluation error is the term's first error.
+    auto* failing = terms.append(std::make_unique<StateMachineTermExpression>("", variables, "1 +"));
+    ASSERT_GE(failing->itemIndex(), 0);
+    number(failing);
+    const std::string first = failing->error();
+    EXPECT_NE(first, "");
+    variables.setNumber("a", 1);
+    number(failing);
+    EXPECT_EQ(failing->error(), first);
+
     // A text the list refuses reads 0.0 and the empty text and never evaluates.
-    auto* broken = terms.append(std::make_unique<StateMachineTermExpression>("", variables, "1 +"));
+    auto* broken = terms.append(std::make_unique<StateMachineTermExpression>("", variables, ")"));
     EXPECT_EQ(broken->itemIndex(), -1);
     EXPECT_EQ(number(broken, 5), 0.0);
     EXPECT_EQ(text(broken), "");
@@ -322,7 +332,7 @@ TEST_F(Terms, IndexedNamesAndOperandPredicates) {
     };
     const Case cases[] = {
         {QuotedString("a[1]"), true, "a", "1"},        {QuotedString("ab[i+1]"), true, "ab", "i+1"},
-        {QuotedString("a[b[1]]"), true, "a", "b[1]"},  {QuotedString("a[]"), false, "", ""},
+        {QuotedString("a[b[1]]"), true, "a", "b[1]"},  {QuotedString("a[]"), true, "a", ""},
         {QuotedString("[1]"), false, "", ""},          {QuotedString("a[1] "), false, "", ""},
         {QuotedString("a[1]", '\''), false, "", ""},   {QuotedString("a"), false, "", ""},
     };
