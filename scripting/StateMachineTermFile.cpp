@@ -139,19 +139,20 @@ bool StateMachineTermFile::open(const std::string& name, const std::string& mode
         const std::string folder = services.outputFilesFolder();
         if (!folder.empty() && !startsWithNoCase(path, folder)) path = folder + path;
         path_ = optional ? kOptionalPrefix + path : path;
-        if (mode == kForWrite) {
-            // Written beside the final name and renamed over it on close.
-            targetPath_ = resolveForCreate(path);
-            besidePath_ = targetPath_ + ".tmp" + std::to_string(::getpid());
-            file_ = std::fopen(besidePath_.c_str(), "w");
-            if (file_ ? true : !optional)
-                logPrintf("%sfile open(%s,%s) %s\n", file_ ? "INFO  " : "ERROR ", path.c_str(), libraryMode,
-                          file_ ? "succeeded" : "failed");
+        const std::string resolved = resolveForCreate(path);
+        if (mode == kForWrite && ::access(resolved.c_str(), F_OK) == 0) {
+            // A file that is replaced is written beside its name and renamed over it on close.
+            targetPath_ = resolved;
+            besidePath_ = resolved + ".tmp" + std::to_string(::getpid());
+            file_ = std::fopen(besidePath_.c_str(), libraryMode);
             if (!file_) besidePath_.clear(), targetPath_.clear();
         } else {
-            const std::string shown = optional ? kOptionalPrefix + resolveForCreate(path) : resolveForCreate(path);
-            file_ = openFile(shown, libraryMode, true, true);
+            file_ = std::fopen(resolved.c_str(), libraryMode);
         }
+        // Logged with the name as the script and the settings wrote it.
+        if (file_ || !optional)
+            logPrintf("%sfile open(%s,%s) %s\n", file_ ? "INFO  " : "ERROR ", path.c_str(), libraryMode,
+                      file_ ? "succeeded" : "failed");
     }
     if (file_ && isForAppend(mode_) && fileLength(file_) == 0) mode_ = kForWrite;
     updateBoundVariable();

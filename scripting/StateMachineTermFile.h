@@ -2,9 +2,9 @@
 // A text file of a state-machine script, read or written line by line, as plain text or as
 // CSV with named columns (a name ending ".csv"), or the application log under the reserved
 // name "log". Files for writing and appending are confined to the output-files folder:
-// names that could leave it ("..", ":", leading or doubled slashes) are refused. A file
-// opened for writing is written beside its final name and renamed over it when closed, so
-// an earlier file stays whole when a write fails. The term's script variable (a number)
+// names that could leave it ("..", ":", leading or doubled slashes) are refused. Opening an
+// existing file for writing writes beside it and renames over it when closed, so the
+// earlier file stays whole when a write fails. The term's script variable (a number)
 // shows whether the file is usable: 1 while open and not at its end, else 0.
 
 #include "scripting/StateMachineTerm.h"
@@ -45,7 +45,7 @@ public:
     bool open(const std::string& name, const std::string& mode) override;
     bool isOpen() override;
     bool flush() override;
-    // Closes and, for a file written beside its name, renames it into place.
+    // Closes and, for a file written beside the one it replaces, renames it into place.
     bool close() override;
     // Writing: ends the current line (CSV: the header line first). Reading: the next line.
     bool nextLine() override;

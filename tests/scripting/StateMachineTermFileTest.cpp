@@ -109,6 +109,7 @@ TEST_F(FileTerms, PlainTextIsWrittenLineByLine) {
     EXPECT_TRUE(file.nextLine());
     EXPECT_TRUE(file.flush());
     EXPECT_EQ(file.size(), 37.0);
+    EXPECT_EQ(dir.read("plain.txt").size(), 37u);  // a new file is written in place
     EXPECT_TRUE(file.close());
     EXPECT_FALSE(file.close());
     EXPECT_EQ(usable(file), 0.0);
