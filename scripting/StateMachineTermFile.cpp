@@ -309,7 +309,8 @@ double StateMachineTermFile::setNumber(const StateMachineParameters* params, Exp
             const std::string format = words > 1 ? params->textAt(1, variables) : std::string();
             int32_t at = header_.indexOf(column);
             if (at >= 0 && static_cast<size_t>(at) < values_.fields.size())
-                values_.fields[static_cast<size_t>(at)] = formatScriptText(format, x, words > 2, text, variables, false);
+                values_.fields[static_cast<size_t>(at)] =
+                    formatScriptText(format, x, words > 2, text, variables, false);
         } else if (!header_.separator().empty() && findAnyChar(column, header_.separator()) != 0) {
             for (const std::string& part : splitQuoted(column, header_.separator())) header_.fields.push_back(part);
         } else {

@@ -14,13 +14,14 @@
 #include <cctype>
 
 namespace {
-bool sameNoCase(const std::string& a, const std::string& b) { return equalsNoCase(a, b); }
-bool isLogName(const QuotedString& name) { return !name.isQuoted() && sameNoCase(name.text, ScriptVocabulary::kLogName); }
+bool isLogName(const QuotedString& name) {
+    return !name.isQuoted() && equalsNoCase(name.text, ScriptVocabulary::kLogName);
+}
 }  // namespace
 
 StateMachineTerm* StateMachineTermList::findByName(const std::string& name) const {
     for (const auto& term : terms_)
-        if (sameNoCase(term->name(), name)) return term.get();
+        if (equalsNoCase(term->name(), name)) return term.get();
     return nullptr;
 }
 
@@ -109,7 +110,8 @@ void linkGlobalNames(const std::string& text, ExpressionItemList& variables) {
             p == ScriptVocabulary::kGlobalPrefix ? services.globalVariables() : services.internVariables();
         for (size_t at = text.find(p); at != std::string::npos; at = text.find(p, at + 1)) {
             size_t end = at + p.size();
-            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+                ++end;
             std::string fullName = text.substr(at, end - at);
             if (fullName.size() == p.size() || variables.findLinkedVariable(fullName)) continue;
             variables.linkVariable(fullName, programList, fullName.substr(p.size()));

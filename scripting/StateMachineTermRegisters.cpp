@@ -39,7 +39,8 @@ void RegisterDefinitionIndex::rebuild(MorvexSettingsRegList* definitions, int32_
 const MorvexSettingsReg* RegisterDefinitionIndex::definitionOf(int32_t id) const {
     if (!isValid()) return nullptr;
     if (id >= 0 && id < kSlots) return entries[id] < 0 ? nullptr : &(*source)[entries[id]];
-    int32_t position = MorvexSettingsRegList::findIndex(Regid(id), *source, firmware, source == &list->definitions(), 0);
+    const bool filtered = source == &list->definitions();
+    int32_t position = MorvexSettingsRegList::findIndex(Regid(id), *source, firmware, filtered, 0);
     return position < 0 ? nullptr : &(*source)[position];
 }
 
@@ -99,7 +100,8 @@ void StateMachineTermRegisters::setRow(int32_t id, int32_t size, uint32_t value,
 
 bool StateMachineTermRegisters::find(const std::string& field, double value) {
     if (fieldPosition(field) != kId) return false;
-    const int32_t id = static_cast<int32_t>(scriptNumberToRegisterWord(value) & ~uint32_t(Regid::kLowHalf | Regid::kHighHalf));
+    const uint32_t halves = Regid::kLowHalf | Regid::kHighHalf;
+    const int32_t id = static_cast<int32_t>(scriptNumberToRegisterWord(value) & ~halves);
     const Regid regid(id);
     bool isSigned = true, isHighLow = false;
     if (const MorvexSettingsReg* definition = index_.definitionOf(regid.id())) {

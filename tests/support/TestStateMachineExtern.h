@@ -26,7 +26,9 @@ public:
     std::string logFileName() override { return logName; }
     std::string outputFilesFolder() override { return outputFolder; }
     MorvexSettingsRegList* registerList() override { return definitions; }
-    std::string translate(const std::string& text) override { return text == translated.first ? translated.second : text; }
+    std::string translate(const std::string& text) override {
+        return text == translated.first ? translated.second : text;
+    }
     std::time_t now() override { return clock; }
 
     ExpressionItemList global;
