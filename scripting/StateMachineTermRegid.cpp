@@ -1,0 +1,90 @@
+#include "scripting/StateMachineTermRegid.h"
+
+#include "core/TextFunctions.h"
+#include "drive/ZolmarPort.h"
+#include "scripting/StateMachineTermImmediate.h"
+#include "scripting/StateMachineTermList.h"
+#include "scripting/StateMachineTermVariable.h"
+
+StateMachineTermRegid::StateMachineTermRegid(const std::string& name, StateMachineTerm* idTerm,
+                                             StateMachineTerm* indexTerm)
+    : StateMachineTerm(name), idTerm_(idTerm), indexTerm_(indexTerm) {
+    auto* variable = dynamic_cast<StateMachineTermVariable*>(idTerm);
+    bool fixed = dynamic_cast<StateMachineTermImmediate*>(idTerm) || (variable && variable->isDefined());
+    if (!fixed) return;
+    std::string text = idTerm->value().text();
+    if (text.empty()) text = stringPrintf("0x%x", static_cast<uint32_t>(scriptNumberToInt(idTerm->value().number())));
+    if (indexTerm_) text += "[0]";
+    regid_ = Regid::fromText(text);
+    regid_.setCacheAllowed(false);
+    idTerm_ = nullptr;
+}
+
+std::string StateMachineTermRegid::describe() {
+    if (!idTerm_ && !indexTerm_) return regid_.toString();
+    std::string text;
+    if (idTerm_) text += "/term:" + idTerm_->describe();
+    if (indexTerm_) text += "/index:" + indexTerm_->describe();
+    return text;
+}
+
+void StateMachineTermRegid::refresh(const StateMachineParameters* params, ExpressionItemList* variables, double,
+                                    const std::string&) {
+    if (idTerm_) {
+        double n = idTerm_->getNumber(params, variables, 0.0, std::string());
+        if (indexTerm_) {
+            regid_ = Regid(scriptNumberToInt(n));
+        } else {
+            value().setText(idTerm_->getText(params, variables, 1));
+            regid_ = Regid::fromText(value().text());
+        }
+    }
+    if (indexTerm_) {
+        regid_.setIndex(scriptNumberToInt(indexTerm_->getNumber(params, variables, 0.0, std::string())));
+        regid_.setIndexed(true);
+    }
+    regid_.setCacheAllowed(false);
+}
+
+double StateMachineTermRegid::getNumber(const StateMachineParameters* params, ExpressionItemList* variables,
+                                        double x, const std::string&) {
+    refresh(params, variables, x, std::string());
+    return value().number();
+}
+
+bool StateMachineTermRegid::readFromDrive(ZolmarPort& port, double& number) {
+    std::string invalid = regid_.validate();
+    if (!invalid.empty()) return setError(invalid, 0.0), false;
+    int32_t reading = 0;
+    uint32_t raw = 0;
+    if (!port.readRegisterLocked(regid_, reading, raw, false)) return false;
+    number = port.isUnsigned(regid_) ? static_cast<double>(raw) : static_cast<double>(reading);
+    return true;
+}
+
+bool StateMachineTermRegid::writeToDrive(ZolmarPort& port, double value, uint32_t& word) {
+    word = scriptNumberToRegisterWord(value);
+    std::string invalid = regid_.validate();
+    if (!invalid.empty()) return setError(invalid, 0.0), false;
+    return port.writeRegisterLocked(regid_, static_cast<int32_t>(word), false);
+}
+
+bool checkRegid(StateMachineTermRegid* term, const StateMachineParameters* params, ExpressionItemList* variables,
+                const std::string& keyword, bool wanted, std::string& firstError) {
+    if (!wanted) return true;
+    if (term) {
+        term->refresh(params, variables, 0.0, std::string());
+        if (term->regid().id() != 0) return true;
+    }
+    setFirstError(firstError, keyword + ": regid is invalid " + (term ? term->regid().toString() : "null"));
+    return false;
+}
+
+bool checkPortAndRegid(ZolmarPort* port, StateMachineTermRegid* term, const StateMachineParameters* params,
+                       ExpressionItemList* variables, const std::string& keyword, bool wanted,
+                       std::string& firstError) {
+    if (!port) return setFirstError(firstError, keyword + ": port is not defined"), false;
+    if (wanted && !checkRegid(term, params, variables, keyword, true, firstError)) return false;
+    if (!port->isOpen()) return setFirstError(firstError, keyword + ": port is not open"), false;
+    return true;
+}

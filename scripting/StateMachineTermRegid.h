@@ -1,0 +1,53 @@
+#pragma once
+// The register operand of the drive statements (drive.read, drive.write, drive.writeRead):
+// turns a constant, a variable or an expression, optionally with an index term, into a
+// Regid each time the statement runs. A constant or a "#define"d variable fixes the register
+// once, when the operand is made. Script register accesses always bypass the port's read
+// caches, so that a script sees the drive's value. Also the checks the drive statements make
+// on their register operand and port, and the reads and writes through the port with the
+// script's number rules (register words from numbers truncated toward zero; readings signed
+// or unsigned as the register's definition says).
+
+#include "drive/Regid.h"
+#include "scripting/StateMachineTerm.h"
+
+class ZolmarPort;
+
+class StateMachineTermRegid : public StateMachineTerm {
+public:
+    // The terms are the script's (owned by its term list); `idTerm` may be dropped at once.
+    StateMachineTermRegid(const std::string& name, StateMachineTerm* idTerm, StateMachineTerm* indexTerm);
+
+    const Regid& regid() const { return regid_; }
+    StateMachineTerm* idTerm() const { return idTerm_; }
+    StateMachineTerm* indexTerm() const { return indexTerm_; }
+
+    std::string describe() override;
+    // Recomputes the register from the id and index terms.
+    void refresh(const StateMachineParameters* params, ExpressionItemList* variables, double x,
+                 const std::string& argument) override;
+    double getNumber(const StateMachineParameters* params, ExpressionItemList* variables, double x,
+                     const std::string& text) override;
+
+    // Reads the current register; `number` is the signed or the unsigned reading as the
+    // register is signed or unsigned. False (number unchanged) when the register is out of
+    // range (the term's error says why) or the port's read fails.
+    bool readFromDrive(ZolmarPort& port, double& number);
+    // Writes `value` as a register word (scriptNumberToRegisterWord), handed back in `word`.
+    bool writeToDrive(ZolmarPort& port, double value, uint32_t& word);
+
+private:
+    StateMachineTerm* idTerm_;
+    StateMachineTerm* indexTerm_;
+    Regid regid_;
+};
+
+// The statement checks before a drive access. They set the statement's first error
+// (keyword + ": regid is invalid " + regid text or "null", ": port is not defined",
+// ": port is not open") and answer false. Without `wanted` the register is not checked.
+// The register term is refreshed with the statement's parameters and variables first.
+bool checkRegid(StateMachineTermRegid* term, const StateMachineParameters* params, ExpressionItemList* variables,
+                const std::string& keyword, bool wanted, std::string& firstError);
+bool checkPortAndRegid(ZolmarPort* port, StateMachineTermRegid* term, const StateMachineParameters* params,
+                       ExpressionItemList* variables, const std::string& keyword, bool wanted,
+                       std::string& firstError);
