@@ -110,6 +110,24 @@ int32_t readFieldWidth(const char*& p, int32_t cap) {
     return width;
 }
 
+// The whole script file; false when it cannot be read or is beyond any script's size.
+bool readScriptFile(const std::string& fileName, std::string& bytes) {
+    constexpr long kMaxScriptBytes = 64L << 20;
+    FILE* file = std::fopen(platform::resolvePath(fileName).c_str(), "rb");
+    if (file == nullptr) return false;
+    char buffer[65536];
+    size_t got = 0;
+    bool ok = true;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.append(buffer, got);
+        if (long(bytes.size()) > kMaxScriptBytes) ok = false;
+        if (!ok) break;
+    }
+    if (std::ferror(file)) ok = false;
+    std::fclose(file);
+    return ok;
+}
+
 }  // namespace
 
 // ---- life cycle ----
@@ -117,6 +135,7 @@ int32_t readFieldWidth(const char*& p, int32_t cap) {
 ZolmarScript::ZolmarScript() {
     Variable& result = variable("r0");
     result.values.assign(size_t(kResultElements), 0);
+    totalElements_ += kResultElements - 1;
 }
 
 ZolmarScript::~ZolmarScript() {
@@ -127,7 +146,12 @@ ZolmarScript::~ZolmarScript() {
 int32_t ZolmarScript::open(const std::string& fileName, AdvancedZolmarPort* port) {
     closeFile();
     port_ = port;
-    script_ = std::fopen(platform::resolvePath(fileName).c_str(), "rb");
+    // The file is read once; positions are offsets into it, so that loops and jumps seek
+    // without a system call.
+    std::string bytes;
+    scriptOpen_ = readScriptFile(fileName, bytes);
+    text_ = scriptOpen_ ? std::move(bytes) : std::string();
+    position_ = 0;
     lineNumber_ = 0;
     sleepRemaining_ = 0;
     keyWait_ = false;
@@ -143,12 +167,13 @@ int32_t ZolmarScript::open(const std::string& fileName, AdvancedZolmarPort* port
     callDepth_ = 0;
     status_ = kOk;
     currentLine_.clear();
-    return script_ != nullptr ? kOk : kFileNotFound;
+    return scriptOpen_ ? kOk : kFileNotFound;
 }
 
 int32_t ZolmarScript::closeFile() {
-    if (script_ != nullptr) std::fclose(script_);
-    script_ = nullptr;
+    scriptOpen_ = false;
+    text_.clear();
+    position_ = 0;
     return kOk;
 }
 
@@ -180,7 +205,7 @@ int32_t ZolmarScript::step() {
 }
 
 int32_t ZolmarScript::stepOnce() {
-    if (script_ == nullptr) return kFileNotOpen;
+    if (!scriptOpen_) return kFileNotOpen;
     if (sleepRemaining_ > 0) {
         int32_t slice = std::min(sleepRemaining_, kSleepSliceMs);
         hooks.sleep ? hooks.sleep(slice) : sleepMs(slice);
@@ -208,28 +233,34 @@ int32_t ZolmarScript::stepOnce() {
 }
 
 bool ZolmarScript::readScriptLine(std::string& line) {
-    char buffer[kReadLimit + 1];
-    if (std::fgets(buffer, sizeof buffer, script_) == nullptr) return false;
-    line.assign(buffer);
-    size_t end = line.find('\n');
-    if (end != std::string::npos) line.resize(end);
+    // At most kReadLimit characters a read, as a longer line is refused anyway.
+    if (position_ >= text_.size()) return false;
+    size_t limit = std::min(text_.size(), position_ + kReadLimit);
+    size_t end = text_.find('\n', position_);
+    if (end != std::string::npos && end < limit) {
+        line.assign(text_, position_, end - position_);
+        position_ = end + 1;
+    } else {
+        line.assign(text_, position_, limit - position_);
+        position_ = limit;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
 
 int32_t ZolmarScript::seekLabel() {
     if (gotoTarget_ == cacheLabel_) {
-        std::fseek(script_, cacheOffset_, SEEK_SET);
+        position_ = cacheOffset_;
         lineNumber_ = cacheLine_;
     } else {
-        std::rewind(script_);
+        position_ = 0;
         std::string line;
         for (int32_t number = 1;; ++number) {
             if (!readScriptLine(line)) return kLabelNotFound;
             const char* p = skipBlanks(line.c_str());
             if (std::strncmp(p, gotoTarget_.c_str(), gotoTarget_.size()) == 0 && isDelimiter(p[gotoTarget_.size()])) {
                 cacheLabel_ = gotoTarget_;
-                cacheOffset_ = std::ftell(script_);
+                cacheOffset_ = position_;
                 cacheLine_ = number;
                 lineNumber_ = number;
                 break;
@@ -280,7 +311,7 @@ int32_t ZolmarScript::advanceLoop() {
             holds = compare(op, left, right);
         }
         if (holds) {
-            std::fseek(script_, loop.bodyOffset, SEEK_SET);
+            position_ = loop.bodyOffset;
             lineNumber_ = loop.bodyLine - 1;
             loop.state = 3;
         } else {
@@ -289,7 +320,7 @@ int32_t ZolmarScript::advanceLoop() {
     }
     if (loop.state == 4) {
         if (loopTop_ < 1) return kForStackUnderflow;
-        std::fseek(script_, loop.bodyOffset, SEEK_SET);
+        position_ = loop.bodyOffset;
         int32_t number = loop.bodyLine - 1;
         int32_t depth = 0;
         std::string line;
@@ -342,7 +373,7 @@ int32_t ZolmarScript::runLine(const std::string& line) {
 
 void ZolmarScript::popCall() {
     --callDepth_;
-    if (script_ != nullptr) std::fseek(script_, calls_[callDepth_].offset, SEEK_SET);
+    if (scriptOpen_) position_ = calls_[callDepth_].offset;
     lineNumber_ = calls_[callDepth_].line;
 }
 
@@ -354,6 +385,7 @@ ZolmarScript::Variable& ZolmarScript::variable(const std::string& name) {
     auto created = std::make_unique<Variable>();
     created->name = name;
     created->values.assign(1, 0);
+    ++totalElements_;
     Variable& result = *created;
     variables_.push_back(std::move(created));
     byName_.emplace(name, &result);
@@ -614,7 +646,7 @@ int32_t ZolmarScript::statement(const char*& p, bool& more) {
     } else if (matchKeyword(p, "call")) {
         gotoTarget_ = "routine " + readWord(p, kMaxWordLength);
         if (callDepth_ >= kMaxCalls) return kCallStackOverflow;
-        calls_[callDepth_].offset = script_ != nullptr ? std::ftell(script_) : 0;
+        calls_[callDepth_].offset = position_;
         calls_[callDepth_].line = lineNumber_;
         ++callDepth_;
     } else if (matchKeyword(p, "end routine")) {
@@ -759,7 +791,7 @@ int32_t ZolmarScript::statementIf(const char*& p, bool& handled, bool& more) {
 }
 
 int32_t ZolmarScript::statementFor(const char*& p) {
-    if (script_ == nullptr) return kFileNotOpen;
+    if (!scriptOpen_) return kFileNotOpen;
     if (loopTop_ >= kMaxLoopTop) return kForStackOverflow;
     Ref counter = reference(p, nullptr);
     noteOperand(counter);
@@ -771,7 +803,7 @@ int32_t ZolmarScript::statementFor(const char*& p) {
     ++loopTop_;
     Loop& loop = loops_[loopTop_];
     loop.text = skipBlanks(p);
-    loop.bodyOffset = std::ftell(script_);
+    loop.bodyOffset = position_;
     loop.bodyLine = lineNumber_ + 1;
     loop.state = 1;
     p = lineEnd(p);
@@ -791,9 +823,11 @@ void ZolmarScript::statementVar(const char*& p) {
     value = *element(operand(p, value));
     Variable& target = variable(name);
     if (size > 1) {
-        // Past the bound the storage is not made, as when memory runs out: a scalar stays.
-        if (size > kMaxElements) target.values.assign(1, 0);
-        else target.values.assign(size_t(size), 0);
+        // Past the bounds the storage is not made, as when memory runs out: a scalar stays.
+        int64_t others = totalElements_ - int64_t(target.values.size());
+        size_t count = (size > kMaxElements || others + size > kMaxTotalElements) ? 1 : size_t(size);
+        target.values.assign(count, 0);
+        totalElements_ = others + int64_t(count);
     }
     target.values[0] = value;
 }

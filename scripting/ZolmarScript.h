@@ -3,7 +3,7 @@
 // source) one line per step. Statements read and write drive registers, compute with signed
 // 32-bit variables and arrays, loop, branch, call routines, wait for keys, sleep, print
 // messages and read or write binary data files. Nothing is compiled: every jump is a seek in
-// the file or a fresh scan from its start. The host (RegisterScript::execute, the script
+// the script text or a fresh scan from its start. The host (RegisterScript::execute, the script
 // dialog, the batch mode) opens it and calls step() until it answers anything but kOk;
 // sleeps and key waits never block a step for more than 25 ms, so a host can pause or stop
 // between steps. Failures are status codes and reports in the output, never exceptions.
@@ -85,8 +85,10 @@ public:
     static constexpr size_t kMaxWordLength = 255;
     static constexpr int32_t kSleepSliceMs = 25;
     static constexpr int32_t kResultElements = 16384;  // "r0"
-    // "var" sizes above this leave a scalar, as a failed allocation does.
+    // "var" sizes above this, or past the total of all variables, leave a scalar, as a
+    // failed allocation does.
     static constexpr int32_t kMaxElements = 1 << 22;
+    static constexpr int64_t kMaxTotalElements = int64_t(1) << 24;
     // Field widths of "%" and "&" in messages are capped here.
     static constexpr int32_t kMaxFieldWidth = 64;
 
@@ -119,7 +121,7 @@ public:
     int32_t debugFlags() const { return debug_; }
     int32_t lineNumber() const { return lineNumber_; }
     int32_t status() const { return status_; }
-    bool isOpen() const { return script_ != nullptr; }
+    bool isOpen() const { return scriptOpen_; }
     const ScriptBlockBuffer& blockBuffer() const { return block_; }
 
 private:
@@ -136,12 +138,12 @@ private:
     int32_t* element(const Ref& ref);
     struct Loop {
         std::string text;  // condition and increment
-        long bodyOffset = 0;
+        size_t bodyOffset = 0;
         int32_t bodyLine = 0;
         int32_t state = 0;  // 0 base, 1 test, 2 after "end for", 3 body running, 4 leaving
     };
     struct Call {
-        long offset = 0;
+        size_t offset = 0;
         int32_t line = 0;
     };
 
@@ -186,8 +188,12 @@ private:
     std::vector<std::unique_ptr<Variable>> variables_;  // in order of creation
     std::unordered_map<std::string, Variable*> byName_;
     int32_t scratch_ = 0;
+    int64_t totalElements_ = 0;  // of all variables
     AdvancedZolmarPort* port_ = nullptr;
-    FILE* script_ = nullptr;
+    // The open script: its bytes and the offset of the next line.
+    bool scriptOpen_ = false;
+    std::string text_;
+    size_t position_ = 0;
     FILE* files_[kDataFiles] = {};
     int32_t debug_ = 0;
     int32_t nameless_ = 0;
@@ -199,7 +205,7 @@ private:
     Ref keyTarget_;
     int32_t lastKey_ = 0;
     std::string cacheLabel_;
-    long cacheOffset_ = 0;
+    size_t cacheOffset_ = 0;
     int32_t cacheLine_ = 0;
     Loop loops_[kMaxLoopTop + 1];
     int32_t loopTop_ = 0;

@@ -310,6 +310,12 @@ TEST_F(ZolmarScriptTest, VarSizesAreBounded) {
     ScriptRun big = run("var a [2147483647] 5\nmsg %a\nvar b [-4] 2\nmsg %b\n");
     EXPECT_EQ(big.out, "5\n2\n");
     EXPECT_EQ(script_.findVariable("a")->values.size(), 1U);
+    // The total of all variables is bounded as well: the fourth large array stays a scalar.
+    ScriptRun total = run("var a [4194304] 1\nvar b [4194304] 1\nvar c [4194304] 1\nvar d [4194304] 1\n"
+                          "var a [4]\nvar e [4194300]\nmsg %d %d[1]\n");
+    EXPECT_EQ(total.out, "ERROR: line   7: msg %d %d[1]\n  - var index 1, max 0\n1 0\n");
+    EXPECT_EQ(script_.findVariable("c")->values.size(), 4194304U);
+    EXPECT_EQ(script_.findVariable("e")->values.size(), 4194300U);  // "a" gave its room back
 }
 
 // ---- against the simulated drive ----
