@@ -266,7 +266,7 @@ TEST_F(ZolmarScriptTest, DataFileErrorsReportAndTheRunGoesOn) {
     ScriptRun errors = run("fopen a f0 w, fopen b f1 w, fopen c f2 w, fopen d f3 w, fopen e f4 w, fopen f f5 w\n"
                      "let h = 3\nfopen h out.bin wb\nmsg %h\n"
                      "fopen 2 x.bin wb\nfclose 1\nlet k = 9\nfclose k\nfclose a, fclose a\n"
-                     "fopen n missing/none.bin rb\nfopen m x.bin zz\nmsg %n %m\n");
+                     "fopen n missing/none.bin rb\nfopen m 100%x&y\\n.bin zz\nmsg %n %m\n");
     EXPECT_EQ(errors.out,
               "FILE ERROR on handle 6: no more file handles\n"
               "-1\n"
@@ -275,7 +275,7 @@ TEST_F(ZolmarScriptTest, DataFileErrorsReportAndTheRunGoesOn) {
               "FILE ERROR on handle 9: handle range outside 0..5\n"
               "FILE ERROR on handle 0: not open  \n"
               "FILE ERROR on handle 0: not open missing/none.bin rb\n"
-              "FILE ERROR on handle 0: not open x.bin zz\n"
+              "FILE ERROR on handle 0: not open 100%x&y\\n.bin zz\n"  // the name as it stands
               "-1 -1\n");
     EXPECT_EQ(errors.status, ZolmarScript::kFileEnd);
 }
@@ -304,6 +304,34 @@ TEST_F(ZolmarScriptTest, StatusNamesAndOpenFailures) {
     EXPECT_EQ(script.step(), ZolmarScript::kFileNotOpen);
     EXPECT_EQ(script.executeStatement("for i = 0"), ZolmarScript::kFileNotOpen);
     EXPECT_EQ(script.executeStatement("let x = 3, inc x"), ZolmarScript::kOk);
+}
+
+TEST_F(ZolmarScriptTest, MessagesGrowAndFieldWidthsAreCapped) {
+    std::string longText(150, 'm');
+    ScriptRun capped = run("let x = -7\nmsg " + longText + "%9999999x|&99999x|\n");
+    EXPECT_EQ(capped.out, longText + std::string(62, ' ') + "-7|0x" + std::string(56, ' ') + "fffffff9|\n");
+
+    // Forty fields of 64 make one message of 2640 characters.
+    std::string fields;
+    for (int i = 0; i < 40; ++i) fields += "&64y";
+    ScriptRun wide = run("msg " + fields + "\n");
+    std::string field = "0x" + std::string(63, ' ') + "0";
+    std::string expected;
+    for (int i = 0; i < 40; ++i) expected += field;
+    EXPECT_EQ(wide.out, expected + "\n");
+}
+
+TEST_F(ZolmarScriptTest, AQuotedValueResolverReadsFirst) {
+    // The script dialog reads register names in double quotes this way.
+    script_.hooks.quotedValue = [](const char*& cursor, int32_t& value) {
+        if (*cursor != '"') return false;
+        value = 42;
+        while (*++cursor != '"' && *cursor != 0) {
+        }
+        if (*cursor == '"') ++cursor;
+        return true;
+    };
+    EXPECT_EQ(run("let x = \"speed\" + 1\nif \"a b\" = 42 msg %x\n").out, "43\n");
 }
 
 TEST_F(ZolmarScriptTest, VarSizesAreBounded) {
