@@ -8,8 +8,17 @@
 #include "core/TextScanner.h"
 #include "core/TranslateString.h"
 #include "drive/ZolmarPort.h"
+#include "platform/Path.h"
+#include "scripting/ZolmarScript.h"
+#include "scripting/ZolmarScriptHost.h"
+#include "settings/MorvexSettings.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -270,4 +279,135 @@ int RegisterScript::saveToEeprom(ZolmarPort& port, uint32_t number) {
 
 int RegisterScript::readFromEeprom(ZolmarPort& port, uint32_t number) {
     return eepromCommand(port, kParaReadRegister, number, "Fehler beim Lesen vom EEprom (Kommando FUN_PARAREAD)!");
+}
+
+// ---- running a loaded script: register scripts and line scripts ----
+
+namespace {
+
+std::string lowerExtension(const std::string& path) {
+    size_t dot = path.find_last_of("./\\");
+    if (dot == std::string::npos || path[dot] != '.') return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// The source changed after it was compiled.
+bool newerThan(const std::string& source, const std::string& compiled) {
+    std::error_code error;
+    auto sourceTime = std::filesystem::last_write_time(platform::resolvePath(source), error);
+    if (error) return false;
+    auto compiledTime = std::filesystem::last_write_time(compiled, error);
+    return error || sourceTime > compiledTime;
+}
+
+}  // namespace
+
+RegisterScript::RegisterScript(int32_t mode) : mode_(mode) {}
+
+RegisterScript::~RegisterScript() { release(); }
+
+void RegisterScript::attachInterpreter(std::unique_ptr<ZolmarScript> interpreter) {
+    interpreter_ = std::move(interpreter);
+}
+
+void RegisterScript::release() {
+    if (!temporaryFileName_.empty() && !compileFailed_) std::remove(temporaryFileName_.c_str());
+    temporaryFileName_.clear();
+    compileFailed_ = false;
+}
+
+int RegisterScript::execute(ZolmarPort* port) {
+    if (running_) return -1;
+    running_ = true;
+    if (!interpreter_) {
+        int result = port != nullptr ? runLines(*port) : 1;
+        running_ = false;
+        return result;
+    }
+    if (lowerExtension(fileName_) != "qvs") {
+        release();
+        errorMessage_.clear();
+    } else {
+        // A source edited since its compile is compiled again; a remembered failure stays
+        // until the file name changes.
+        if (!temporaryFileName_.empty() && !compileFailed_ && newerThan(fileName_, temporaryFileName_)) release();
+        if (temporaryFileName_.empty()) compileSource();
+    }
+    int32_t status = ZolmarScript::kFileNotFound;
+    if (!compileFailed_) status = interpreter_->open(temporaryFileName_.empty() ? fileName_ : temporaryFileName_, port);
+    lastStatus_ = status;
+    if (status == ZolmarScript::kOk) {
+        errorMessage_.clear();
+        return 0;
+    }
+    if (errorMessage_.empty()) errorMessage_ = ZolmarScript::statusName(status);
+    logPrintf("ERROR line script %s: %s\n", fileName_.c_str(), errorMessage_.c_str());
+    running_ = false;
+    interpreter_->closeFile();
+    interpreter_.reset();
+    return -1;
+}
+
+void RegisterScript::compileSource() {
+    const std::string& command = getMorvexSettings().compileZiz;
+    if (command.empty()) {
+        errorMessage_ = TranslateString("compileZiz undefined!");
+        temporaryFileName_ = errorMessage_;
+        compileFailed_ = true;
+        return;
+    }
+    std::error_code error;
+    std::string folder = std::filesystem::temp_directory_path(error).string();
+    if (error || folder.empty()) folder = "/tmp";
+    std::string compiled = folder + "/XXXXXX";
+    int descriptor = mkstemp(compiled.data());
+    std::vector<std::string> words = splitCommandWords(command);
+    words.push_back(fileName_);
+    words.push_back(compiled);
+    const std::string commandText = joinCommandWords(words);
+    int exitStatus = -1;
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        logPrintf("INFO  compileZiz: %s\n", commandText.c_str());
+        exitStatus = runCommandWords(words);
+    }
+    if (exitStatus < 0) {
+        if (descriptor >= 0) std::remove(compiled.c_str());
+        const std::string failed = TranslateString("compileZiz failed!");
+        errorMessage_ = failed + " " + commandText;
+        temporaryFileName_ = failed;
+        compileFailed_ = true;
+        return;
+    }
+    // The compiled file is used whatever the command answered; a failing answer is noted.
+    if (exitStatus != 0) logPrintf("WARN  compileZiz exit status %d: %s\n", exitStatus, commandText.c_str());
+    temporaryFileName_ = compiled;
+}
+
+void RegisterScript::finishLineScript(int32_t status) {
+    lastStatus_ = status;
+    interpreter_->closeFile();
+    interpreter_->closeDataFiles();
+    running_ = false;
+}
+
+int32_t RegisterScript::stepLineScript() {
+    if (!interpreter_ || !running_) return ZolmarScript::kFileNotOpen;
+    int32_t status = interpreter_->step();
+    if (status != ZolmarScript::kOk) finishLineScript(status);
+    return status;
+}
+
+int32_t RegisterScript::runLineScript(const std::function<bool()>& stopRequested) {
+    int32_t status = ZolmarScript::kFileNotOpen;
+    while (running_) {
+        if (stopRequested && stopRequested()) {
+            finishLineScript(ZolmarScript::kOk);
+            return ZolmarScript::kOk;
+        }
+        status = stepLineScript();
+    }
+    return status;
 }

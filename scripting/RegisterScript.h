@@ -5,14 +5,21 @@
 // window's script command, dropped files and the batch option "-runscript" load a script and
 // run it against the port; the script-file test runs it in test mode, where every line is
 // checked and nothing is sent and nothing waits.
+//
+// The same class carries a line script ("qvx", or a "qvs" source compiled first by the
+// command that "compileZiz=" names) when a ZolmarScript interpreter is attached: execute()
+// opens it and the host steps it to its end (stepLineScript, runLineScript).
 #include "core/QuotedString.h"
 #include "drive/Regid.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class ZolmarPort;
+class ZolmarScript;
 
 struct RegisterScriptLine {
     int32_t lineNumber = 0;  // counted from 1 over every line of the file
@@ -39,7 +46,11 @@ public:
     static constexpr int32_t kParaReadRegister = 0x83;   // FUN_PARAREAD: reload from EEPROM
     static constexpr int32_t kEepromWaitMs = 2000;
 
-    explicit RegisterScript(int32_t mode = kExecute) : mode_(mode) {}
+    explicit RegisterScript(int32_t mode = kExecute);
+    // Deletes the compiled form of a "qvs" source (release).
+    ~RegisterScript();
+    RegisterScript(const RegisterScript&) = delete;
+    RegisterScript& operator=(const RegisterScript&) = delete;
 
     // 0 when the whole file was read, -1 when it cannot be opened, N > 0 when line N holds an
     // unknown keyword (the lines before it stay loaded).
@@ -64,6 +75,28 @@ public:
     int saveToEeprom(ZolmarPort& port, uint32_t number);
     int readFromEeprom(ZolmarPort& port, uint32_t number);
 
+    // ---- running a loaded script ----
+    // The one entry that runs a script. -1 while it is running. A register script: the
+    // result of runLines, or 1 without a port. A line script: 0 when its run has started (the
+    // caller steps it), -1 when it cannot start (errorMessage() says why).
+    int execute(ZolmarPort* port);
+    void setFileName(const std::string& fileName) { fileName_ = fileName; }
+    // Makes this a line script; execute opens it with the interpreter.
+    void attachInterpreter(std::unique_ptr<ZolmarScript> interpreter);
+    ZolmarScript* interpreter() { return interpreter_.get(); }
+    // One step of a started line script; a status other than 1 ends the run (the script file
+    // and the data files are closed, lastStatus() holds it).
+    int32_t stepLineScript();
+    // Steps until the run ends or `stopRequested` answers true (then 1).
+    int32_t runLineScript(const std::function<bool()>& stopRequested = {});
+    // Deletes the compiled file of a "qvs" source and forgets it or a remembered failure,
+    // so that the next run compiles again.
+    void release();
+    bool running() const { return running_; }
+    int32_t lastStatus() const { return lastStatus_; }
+    // Empty, the compiled file's name, or after a failed compile the failure text.
+    const std::string& temporaryFileName() const { return temporaryFileName_; }
+
     const std::string& fileName() const { return fileName_; }
     const std::string& errorMessage() const { return errorMessage_; }
     int32_t readFromDriveFlag() const { return readFromDrive_; }
@@ -73,12 +106,19 @@ public:
 private:
     int runRegisterCommand(ZolmarPort& port, const RegisterScriptLine& line);
     int eepromCommand(ZolmarPort& port, int32_t functionRegister, uint32_t number, const char* failureText);
+    void compileSource();
+    void finishLineScript(int32_t status);
 
     std::string fileName_;
     int32_t readFromDrive_ = 1;
     int32_t mode_;
     std::string errorMessage_;
     std::vector<RegisterScriptLine> lines_;
+    std::unique_ptr<ZolmarScript> interpreter_;
+    std::string temporaryFileName_;
+    bool compileFailed_ = false;  // temporaryFileName_ then names no file
+    bool running_ = false;
+    int32_t lastStatus_ = 1;
 };
 
 // The strict number readers of register scripts: the whole text must be the number.

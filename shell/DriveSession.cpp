@@ -10,6 +10,7 @@
 #include "drive/WrapSemaphore.h"
 #include "drive/ZolmarLoadSave.h"
 #include "scripting/RegisterScript.h"
+#include "scripting/ZolmarScript.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "shell/InitInfoStore.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -183,12 +185,7 @@ bool DriveSession::executeScriptFile(const std::string& names) {
     for (const std::string& name : splitQuoted(names, ";")) {
         std::string extension = lowerCaseExtension(name);
         if (extension == "qvs" || extension == "qvx") {
-            // Line scripts need their interpreter, which this build does not have yet: the run
-            // is refused rather than reported as done.
-            std::string text = "line scripts are not available: " + name;
-            logPrintf("ERROR %s\n", text.c_str());
-            setFailureDetail(text);
-            allOk = false;
+            if (!runLineScript(name)) allOk = false;
             continue;
         }
         RegisterScript script(RegisterScript::kExecute);
@@ -201,6 +198,26 @@ bool DriveSession::executeScriptFile(const std::string& names) {
         if (script.runLines(port_) != 0) allOk = false;
     }
     return allOk;
+}
+
+bool DriveSession::runLineScript(const std::string& name) {
+    // On this thread to its end, the output to standard output; no keyboard is read, so a
+    // key wait answers at once.
+    RegisterScript script(RegisterScript::kExecute);
+    script.setFileName(name);
+    script.attachInterpreter(std::make_unique<ZolmarScript>());
+    std::string failure;
+    if (script.execute(&port_) != 0) {
+        failure = script.errorMessage();
+    } else {
+        int32_t status = script.runLineScript();
+        std::fflush(stdout);
+        if (status == ZolmarScript::kFileEnd) return true;
+        failure = ZolmarScript::statusName(status) + " line " + std::to_string(script.interpreter()->lineNumber());
+        logPrintf("ERROR line script %s: %s\n", name.c_str(), failure.c_str());
+    }
+    setFailureDetail(name + ": " + failure);
+    return false;
 }
 
 bool DriveSession::commandOpenPort(const std::string& portName) {

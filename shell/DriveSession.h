@@ -66,6 +66,9 @@ public:
 
 private:
     void readRegisterImage();
+    // A "qvx" or "qvs" line script run to its end; true when it ended at the end of its
+    // file or with "exit".
+    bool runLineScript(const std::string& name);
 
     ZolmarPort port_;
     PortParameterRecords records_;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -156,11 +157,60 @@ TEST_F(BatchModeTest, ScriptErrorsAndLineScripts) {
 
     ProgramRun line = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "l.qvx"});
     EXPECT_EQ(result(line), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed l.qvx, l.qvx, "
-                            "line scripts are not available: l.qvx");
+                            "l.qvx: ZOLMARSCRIPT_SCRIPT_UNKNOWN line 1");
+    EXPECT_NE(line.out.find("\nSCRIPT_UNKNOWN: print 1\n"), std::string::npos);
     EXPECT_EQ(line.status, 1);
 
     ProgramRun offline = runMorvex(dir_, {"-runscript", "ok.qsf"});
     EXPECT_EQ(result(offline), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed ok.qsf, ok.qsf");
+}
+
+TEST_F(BatchModeTest, LineScriptsRunToTheirEnd) {
+    dir_.write("ok.qvx", "read 0x20 x\nfor i = 0 i < 3 inc i\n  add x 1\nend for\nwrite 0x21 x\n"
+                         "key k press a key\nmsg x=&x k=%k\nexit bye\nmsg never\n");
+    ProgramRun ok = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "ok.qvx"});
+    EXPECT_EQ(result(ok), "OKAY") << ok.out;
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_NE(ok.out.find("KEY: press a key\nx=0x63 k=1\nbye\n"), std::string::npos) << ok.out;
+    EXPECT_EQ(drive_.value(Regid(0x21)), 0x20U * 3 + 3);
+    std::vector<std::string> requests = link_.requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "210063X"), requests.end());
+
+    // Runs that end any other way fail with the status's name.
+    struct Failure {
+        const char* script;
+        const char* expected;
+    };
+    const Failure failures[] = {
+        {"let x = 1\ndiv x 0\n", "ZOLMARSCRIPT_RUNTIME line 2"},
+        {"error %x% off\n", "ZOLMARSCRIPT_USER_ERROR line 1"},
+        {"goto :missing\n", "ZOLMARSCRIPT_LABEL_NOTFOUND line 1"},
+        {"inc x 1 2\n", "ZOLMARSCRIPT_SCRIPT_SYNTAX line 1"},
+    };
+    for (const Failure& failure : failures) {
+        dir_.write("f.qvx", failure.script);
+        ProgramRun run = runMorvex(dir_, {"-runscript", "f.qvx"});
+        EXPECT_EQ(result(run), std::string("ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed "
+                                           "f.qvx, f.qvx, f.qvx: ") + failure.expected) << run.out;
+        EXPECT_EQ(run.status, 1);
+    }
+    ProgramRun offline = runMorvex(dir_, {"-runscript", "ok.qvx"});
+    EXPECT_EQ(result(offline), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed ok.qvx, ok.qvx, "
+                               "ok.qvx: ZOLMARSCRIPT_ZOLMARPORT_NOTOPEN line 1");
+    ProgramRun missing = runMorvex(dir_, {"-runscript", "none.qvx"});
+    EXPECT_EQ(result(missing), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed none.qvx, "
+                               "none.qvx, none.qvx: ZOLMARSCRIPT_FILE_NOTFOUND");
+}
+
+TEST_F(BatchModeTest, LineScriptSourcesAreCompiledFirst) {
+    dir_.write("cc.sh", "#!/bin/sh\nsed 's/^say /msg /' \"$1\" > \"$2\"\n");
+    ASSERT_EQ(::chmod(dir_.file("cc.sh").c_str(), 0755), 0);
+    dir_.write("settings.txt", dir_.read("settings.txt") + "compileZiz=./cc.sh\n");
+    dir_.write("s.qvs", "say compiled\n");
+    ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-runscript", "s.qvs"});
+    EXPECT_EQ(result(run), "OKAY") << run.out;
+    EXPECT_NE(run.out.find("\ncompiled\n"), std::string::npos);
+    EXPECT_NE(dir_.read("batch.log").find("INFO  compileZiz: ./cc.sh s.qvs /"), std::string::npos);
 }
 
 TEST_F(BatchModeTest, AValueTheDriveChangedIsAWarningOnTheConsole) {

@@ -42,6 +42,25 @@ std::vector<uint16_t> SimulatedDrive::readWords(const Regid& regid) const {
     return {uint16_t(r.value)};
 }
 
+void SimulatedDrive::setCapturedValues(std::vector<uint16_t> values) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    captured_ = std::move(values);
+    captureEnabled_ = true;
+    captureRead_ = 0;
+}
+
+std::vector<uint16_t> SimulatedDrive::writeReply(const Regid& regid, uint32_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!captureEnabled_ || regid.code32() != Regid(kCaptureRegister).code32()) return {};
+    if (value == kCaptureCountRequest) return {uint16_t(captured_.size())};
+    // A chunk: from the start, or with the continuation flag where the last chunk ended.
+    if ((value & kCaptureContinue) == 0) captureRead_ = 0;
+    size_t count = value & ~kCaptureContinue;
+    std::vector<uint16_t> words;
+    for (size_t i = 0; i < count && captureRead_ < captured_.size(); ++i) words.push_back(captured_[captureRead_++]);
+    return words;
+}
+
 // ---- the RS232 link ----
 
 namespace {
@@ -154,11 +173,13 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
     } else if (body.size() == 6 || body.size() == 10) {
         if (!parseHex(body, 0, 2, code) || !parseHex(body, 2, body.size() - 2, value)) return;
         drive_.write(fromCode16(code), value, body.size() == 6 ? 16 : 32);
-        return;
+        words = drive_.writeReply(fromCode16(code), value);
+        if (words.empty()) return;
     } else if (body.size() == 8 || body.size() == 12) {
         if (!parseHex(body, 0, 4, code) || !parseHex(body, 4, body.size() - 4, value)) return;
         drive_.write(fromCode16(code), value, body.size() == 8 ? 16 : 32);
-        return;
+        words = drive_.writeReply(fromCode16(code), value);
+        if (words.empty()) return;
     } else {
         return;
     }

@@ -37,12 +37,24 @@ public:
     // (low word first).
     std::vector<uint16_t> readWords(const Regid& regid) const;
 
+    // The capture buffer behind register 23, off until values are set: a write of 0x4001 is
+    // answered with the number of values, a write of n with the first n values, a write of
+    // n | 0x8000 with the next n after the previous chunk.
+    static constexpr int32_t kCaptureRegister = 23;
+    static constexpr uint32_t kCaptureCountRequest = 0x4001, kCaptureContinue = 0x8000;
+    void setCapturedValues(std::vector<uint16_t> values);
+    // The words a drive sends back after a write request; empty for ordinary registers.
+    std::vector<uint16_t> writeReply(const Regid& regid, uint32_t value);
+
 private:
     // Registers are keyed by the 32-bit code of the regid: plain ids and indexed elements apart.
     Register find(const Regid& regid) const;
 
     mutable std::mutex mutex_;
     std::map<uint32_t, Register> registers_;
+    std::vector<uint16_t> captured_;
+    bool captureEnabled_ = false;
+    size_t captureRead_ = 0;
 };
 
 // Serves a SimulatedDrive with the RS232 register protocol on the master side of a

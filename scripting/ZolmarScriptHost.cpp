@@ -1,0 +1,121 @@
+#include "scripting/ZolmarScriptHost.h"
+
+#include "drive/AdvancedZolmarPort.h"
+#include "drive/Regid.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+bool scriptHostIsOnline(AdvancedZolmarPort* port) { return port != nullptr && port->isOpen(); }
+
+bool scriptHostReadRegister(AdvancedZolmarPort* port, int32_t registerNumber, int32_t& value) {
+    if (port == nullptr) return false;
+    int32_t read = 0;
+    uint32_t raw = 0;
+    if (!port->readRegisterLocked(Regid(registerNumber), read, raw, false)) return false;
+    value = read;
+    return true;
+}
+
+bool scriptHostWriteRegister(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, int32_t registerNumber,
+                             int32_t value) {
+    if (port == nullptr) return false;
+    if (registerNumber == kScriptBlockRegister) return scriptHostBlockRead(port, buffer, value);
+    return port->writeRegisterLocked(Regid(registerNumber), value, false);
+}
+
+bool scriptHostNextValue(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, int32_t& value) {
+    if (port == nullptr || buffer.readIndex >= buffer.count) {
+        value = 0;
+        return false;
+    }
+    value = buffer.values[buffer.readIndex++];
+    return true;
+}
+
+bool scriptHostReserveValues(ScriptBlockBuffer& buffer, int32_t n) {
+    buffer.readIndex = 0;
+    buffer.count = 0;
+    if (n < 0) return false;
+    if (buffer.values.size() < size_t(n)) buffer.values.assign(size_t(n), 0);
+    return true;
+}
+
+bool scriptHostBlockRead(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, int32_t request) {
+    buffer.readIndex = 0;
+    buffer.count = 0;
+    if (port == nullptr || request <= 0) return false;
+    const Regid capture(kScriptBlockRegister);
+    int32_t reply = 0;
+    if (port->writeNbitRead16(capture, kScriptBlockCountRequest, &reply, 1) != 1) return false;
+    // The count comes as one 16-bit word; it is a number of values, never negative.
+    const int32_t n = int32_t(uint16_t(reply));
+    if (n == 0) return true;
+    if (request == 0x4000 || request == 0x4001) {
+        if (!scriptHostReserveValues(buffer, 1)) return false;
+        buffer.values[0] = n;
+        buffer.count = 1;
+        return true;
+    }
+    if (!scriptHostReserveValues(buffer, n)) return false;
+    for (int32_t done = 0; done < n;) {
+        const int32_t chunk = std::min(n - done, kScriptBlockChunk);
+        const uint16_t chunkRequest = uint16_t(done == 0 ? chunk : chunk | kScriptBlockContinue);
+        if (port->writeNbitRead16(capture, chunkRequest, buffer.values.data() + done, chunk) != chunk) return false;
+        done += chunk;
+    }
+    buffer.count = size_t(n);
+    return true;
+}
+
+std::vector<std::string> splitCommandWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+std::string joinCommandWords(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty()) text += ' ';
+        bool blank = word.find_first_of(" \t") != std::string::npos;
+        text += blank ? "\"" + word + "\"" : word;
+    }
+    return text;
+}
+
+int runCommandWords(const std::vector<std::string>& words) {
+    if (words.empty()) return -1;
+    std::vector<char*> argv;
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The drive side of line scripts: the four register operations the interpreter calls for
+// "read", "write", "speed" and "result", the block read that a write of register 23 starts
+// (the drive's captured values fetched into a buffer that "result" hands out one by one),
+// and the compile command of "qvs" sources. Every operation takes the port the interpreter
+// was opened with and answers false without one.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class AdvancedZolmarPort;
+
+// The values of the last block read. Each interpreter owns one, so two scripts running at
+// once never hand out each other's values.
+struct ScriptBlockBuffer {
+    std::vector<int32_t> values;  // its size is the capacity
+    size_t readIndex = 0;         // the next value to hand out
+    size_t count = 0;             // valid values
+};
+
+// The capture register: a write asks the drive for its captured values.
+constexpr int32_t kScriptBlockRegister = 23;
+// Request values of the block read: the number of captured values, the most values one
+// request fetches, and the flag that continues where the previous chunk ended.
+constexpr uint16_t kScriptBlockCountRequest = 0x4001;
+constexpr int32_t kScriptBlockChunk = 50;
+constexpr uint16_t kScriptBlockContinue = 0x8000;
+
+bool scriptHostIsOnline(AdvancedZolmarPort* port);
+// A number with bit 31 set is a 32-bit regid code; the value is signed or unsigned as the
+// register's definition says.
+bool scriptHostReadRegister(AdvancedZolmarPort* port, int32_t registerNumber, int32_t& value);
+// Register 23 starts a block read into `buffer`; any other register is written.
+bool scriptHostWriteRegister(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, int32_t registerNumber,
+                             int32_t value);
+// The next block value; 0 and false when the buffer is exhausted or there is no port.
+bool scriptHostNextValue(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, int32_t& value);
+// Empties the buffer and makes room for `n` values; false when it cannot.
+bool scriptHostReserveValues(ScriptBlockBuffer& buffer, int32_t n);
+// The block read itself: `request` 0x4000 or 0x4001 keeps only the number of values the
+// drive holds, any other positive value fetches them all in chunks of 50.
+bool scriptHostBlockRead(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, int32_t request);
+
+// The words of a command text as a command line splits them: blanks and tabs separate,
+// double quotes group (and are dropped).
+std::vector<std::string> splitCommandWords(const std::string& text);
+// The words joined for a message, a word holding a blank wrapped in double quotes.
+std::string joinCommandWords(const std::vector<std::string>& words);
+// Runs the program `words[0]` with the other words as its arguments, without a shell, and
+// waits for it. -1 when it cannot be started, else its exit status (128 + signal when a
+// signal ended it).
+int runCommandWords(const std::vector<std::string>& words);
