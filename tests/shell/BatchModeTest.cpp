@@ -370,7 +370,8 @@ TEST_F(BatchModeBuiltInTableTest, SavesAndLoadsTheRegistersOfTheBuiltInTable) {
     for (const ParaTabEntry& entry : saved) {
         SCOPED_TRACE(entry.number);
         if (entry.type != kRegisterTypeReadWrite) continue;
-        uint32_t value = builtInRegisterValue(entry.number, entry.is32Bit);
+        // The firmware register holds the drive's firmware, saved and written back as it is.
+        uint32_t value = entry.number == 0x1b ? 0x0123 : builtInRegisterValue(entry.number, entry.is32Bit);
         EXPECT_EQ(drive_.value(Regid(entry.number)), value);
         std::string write = entry.is32Bit ? stringPrintf("%02x%08xX", unsigned(entry.number), unsigned(value))
                                           : stringPrintf("%02x%04xX", unsigned(entry.number), unsigned(value));
@@ -402,8 +403,9 @@ TEST_F(BatchModeBuiltInTableTest, DefaultFirmwareChoosesTheDefinitionsOfAFileToF
     maps.set16(Regid(0x30), 0x1234);
     maps.set16(Regid(0x01), 0x0101);
     ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir_.file("a.qrf"), maps, 1.0, nullptr), 0);
-    const ParaTabEntry* table01 = paraTabLookup(Regid(0x01), true, false);
-    ASSERT_NE(table01, nullptr);
+    const std::vector<ParaTabEntry>& table = builtInParaTab();
+    auto table01 = std::find_if(table.begin(), table.end(), [](const ParaTabEntry& e) { return e.number == 0x01; });
+    ASSERT_NE(table01, table.end());
     struct Case {
         const char* defaultFirmware;
         uint8_t type30;
@@ -412,8 +414,8 @@ TEST_F(BatchModeBuiltInTableTest, DefaultFirmwareChoosesTheDefinitionsOfAFileToF
     for (const Case& c : cases) {
         SCOPED_TRACE(c.defaultFirmware);
         dir_.write("settings.txt", std::string("logFile=batch.log\ndefaultFirmware=") + c.defaultFirmware +
-                                       "\nregid=0x30 is32Bit=0 type=RW firmware=1-0x1ff\n"
-                                       "regid=0x30 is32Bit=0 type=RO firmware=0x200-4095\n");
+                                       "\nregid=0x30 is32Bit=0 type=RW firmware=1-511\n"
+                                       "regid=0x30 is32Bit=0 type=RO firmware=512-4095\n");
         ProgramRun run = runMorvex(dir_, {"-fileversion", "1.1", "-registersFileToMaps", "a.qrf",
                                           "-registersMapsToFile", "b.qrf"});
         ASSERT_EQ(result(run), "OKAY") << run.out;
