@@ -1,20 +1,36 @@
 #include "core/IncludeFileStack.h"
 
 #include "core/FileUtil.h"
+#include "platform/Path.h"
+
+#include <sys/stat.h>
 
 IncludeFileStack::IncludeFileStack(int32_t depthLimit, bool relativePaths)
     : depthLimit_(depthLimit), relativePaths_(relativePaths) {}
 
 IncludeFileStack::~IncludeFileStack() { closeFiles(); }
 
-FILE* IncludeFileStack::push(const std::string& name) {
+FILE* IncludeFileStack::push(const std::string& name, bool logFailure) {
     if (isFull()) return currentFile();
     const std::string resolved = resolvePath(name);
-    FILE* file = openFileLogged(resolved.c_str(), "r", true, true);
+    FILE* file = openFileLogged(resolved.c_str(), "r", true, logFailure);
     if (!file) return currentFile();
     fileNames_.push_back(resolved);
     frames_.push_back(Frame{file, resolved, 0, int32_t(fileNames_.size() - 1)});
     return file;
+}
+
+bool IncludeFileStack::isOpen(const std::string& name) const {
+    // Compared as files, not as names: "a.txt", "./a.txt" and "A.TXT" may all be one file.
+    struct stat wanted {};
+    const std::string path = platform::resolvePath(stripOptionalMarker(resolvePath(name)));
+    if (::stat(path.c_str(), &wanted) != 0) return false;
+    for (const Frame& frame : frames_) {
+        struct stat open {};
+        if (::fstat(::fileno(frame.file), &open) == 0 && open.st_dev == wanted.st_dev && open.st_ino == wanted.st_ino)
+            return true;
+    }
+    return false;
 }
 
 FILE* IncludeFileStack::pop() {

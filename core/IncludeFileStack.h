@@ -25,10 +25,14 @@ public:
     IncludeFileStack(const IncludeFileStack&) = delete;
     IncludeFileStack& operator=(const IncludeFileStack&) = delete;
 
-    // Opens the file for reading (logged; "<optional>" honoured) and makes it current.
-    // When the depth limit is reached or the file cannot be opened, nothing is pushed and
-    // the current file (null when none is open) is returned unchanged.
-    FILE* push(const std::string& name);
+    // Opens the file for reading and makes it current. The opening is logged, a failure only
+    // with `logFailure` ("<optional>" honoured). When the depth limit is reached or the file
+    // cannot be opened, nothing is pushed and the current file (null when none is open) is
+    // returned unchanged.
+    FILE* push(const std::string& name, bool logFailure = true);
+    // Whether the file `name` (taken as push takes it) is one of the open files: including it
+    // again would be a loop.
+    bool isOpen(const std::string& name) const;
     // Closes the current file and returns the new current one (null when none is left).
     FILE* pop();
     // Closes every file; returns how many were closed beyond the first.

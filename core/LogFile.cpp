@@ -2,6 +2,7 @@
 
 #include "core/FileUtil.h"
 #include "core/Stopwatch.h"
+#include "core/TextFunctions.h"
 
 #include <mutex>
 #include <vector>
@@ -38,6 +39,8 @@ bool LogFile::printf(const char* format, ...) {
 bool LogFile::vprintf(const char* format, va_list args) {
     std::lock_guard guard(lock_);
     if (!file_ || !format) return false;
+    // Log lines carry numbers: the user's locale must not turn their points into commas.
+    CNumericScope cNumbers;
     va_list copy;
     va_copy(copy, args);
     std::vfprintf(file_, format, args);
@@ -127,9 +130,7 @@ void logGuiStart(const char* pageName) {
 }
 
 void logTime(double seconds, const char* text) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "INFO  time=%f", seconds);
-    logWrite(std::string(buffer) + (text ? text : ""), true);
+    logWrite(stringPrintf("INFO  time=%f", seconds) + (text ? text : ""), true);
 }
 
 void logElapsed(const char* text) { logTime(secondsSinceStart(), text); }

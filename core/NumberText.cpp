@@ -112,7 +112,10 @@ int32_t scanNumber(const char* text) {
 
 void formatDouble(char* buffer, double value, bool dropSeparator, char separator) {
     char work[400];
-    std::snprintf(work, sizeof work, "%.20f", value);
+    {
+        CNumericScope cNumbers;  // the separator is chosen below, never by the locale
+        std::snprintf(work, sizeof work, "%.20f", value);
+    }
     if (separator) {
         // findDecimalSeparator wants a text; the position is the same in work.
         if (const char* s = findDecimalSeparator(work)) work[s - work] = separator;

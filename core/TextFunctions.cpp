@@ -58,6 +58,10 @@ std::string stringPrintfV(const char* format, va_list args) {
     return text;
 }
 
+CNumericScope::CNumericScope() : previous_(uselocale(cLocale())) {}
+
+CNumericScope::~CNumericScope() { uselocale(static_cast<locale_t>(previous_)); }
+
 std::string stringPrintf(const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -18,6 +18,20 @@
 std::string stringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string stringPrintfV(const char* format, va_list args);
 
+// While it lives, the C library formats and scans numbers on the calling thread with the
+// "C" conventions, whatever locale the process is in (for vfprintf, snprintf and strtod
+// calls that cannot go through stringPrintf).
+class CNumericScope {
+public:
+    CNumericScope();
+    ~CNumericScope();
+    CNumericScope(const CNumericScope&) = delete;
+    CNumericScope& operator=(const CNumericScope&) = delete;
+
+private:
+    void* previous_;  // the thread's locale before, a locale_t
+};
+
 // The pieces of `text` between occurrences of `separator`; a double-quoted stretch is copied
 // without its quotes and never splits. `endCharacter` (0 for none; a blank also matches a
 // tab) ends the whole split. With `splitAtBlanks`, blanks and tabs end a non-empty piece.

@@ -264,3 +264,9 @@ int compareBounded(const char* a, const char* b, size_t count, bool ignoreCase) 
 
 int safeStrncmp(const char* a, const char* b, size_t count) { return compareBounded(a, b, count, false); }
 int safeStrnicmp(const char* a, const char* b, size_t count) { return compareBounded(a, b, count, true); }
+
+size_t trimTrailingBlanksCount(std::string& text) {
+    size_t before = text.size();
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return before - text.size();
+}

@@ -88,3 +88,6 @@ const char* skipSpacesOrEmpty(const char* text);
 // two characters where they first differ or one of them ends, else 0.
 int safeStrncmp(const char* a, const char* b, size_t count);
 int safeStrnicmp(const char* a, const char* b, size_t count);
+// The script scanner's trim: removes the blanks and tabs at the end of `text` and returns how
+// many it removed (trimTrailingBlanks of TextFunctions gives the new end instead).
+size_t trimTrailingBlanksCount(std::string& text);

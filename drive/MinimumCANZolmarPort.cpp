@@ -4,8 +4,10 @@
 #include "core/LogFile.h"
 #include "core/TextFunctions.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -54,8 +56,9 @@ struct ReplyWords {
     }
 };
 
-constexpr int kSinglePolls = 9999;
-constexpr int kBlockPolls = 9999999;
+// An empty receive queue is polled again after this pause: short against a drive's answer
+// time, long enough not to keep a core busy while waiting.
+constexpr auto kPollPause = std::chrono::microseconds(100);
 constexpr int kFlushFrames = 999;
 
 }  // namespace
@@ -169,12 +172,15 @@ int MinimumCANZolmarPort::readWords(const Regid& regid, int32_t* words, int coun
     int received = 0;
     if (count <= 2) {
         // One frame carries the whole reply: the prefix, then one or two words.
-        for (int polls = 0; polls < kSinglePolls && watch.elapsed() < deadline;) {
+        // Waited for until the deadline, not for a number of polls: how many polls fit in a
+        // drive's answer time depends on the machine.
+        while (watch.elapsed() < deadline) {
             std::unique_ptr<CANMessage> frame = receive();
-            if (!frame || !isReply(*frame)) {
-                ++polls;
+            if (!frame) {
+                std::this_thread::sleep_for(kPollPause);
                 continue;
             }
+            if (!isReply(*frame)) continue;
             if (frame->length() < prefix.length + 2 * count) break;  // the reply itself is short
             for (int i = 0; i < count; ++i) reply.store(i, wordAt(*frame, prefix.length + 2 * i));
             if (count == 1) std::snprintf(trace, traceSize, "%04x", reply.firstTwo[0]);
@@ -183,17 +189,17 @@ int MinimumCANZolmarPort::readWords(const Regid& regid, int32_t* words, int coun
             break;
         }
     } else {
-        // Longer replies come one word a frame; every reply frame starts the poll count afresh.
+        // Longer replies come one word a frame, within the deadline that grows with the words.
         size_t traced = 0;
-        for (int polls = 0; received < count && polls < kBlockPolls && watch.elapsed() < deadline;) {
+        while (received < count && watch.elapsed() < deadline) {
             std::unique_ptr<CANMessage> frame = receive();
-            if (!frame || !isReply(*frame) || frame->length() < prefix.length + 2) {
-                ++polls;
+            if (!frame) {
+                std::this_thread::sleep_for(kPollPause);
                 continue;
             }
+            if (!isReply(*frame) || frame->length() < prefix.length + 2) continue;
             uint16_t word = wordAt(*frame, prefix.length);
             reply.store(received++, word);
-            polls = 0;
             if (traced + 1 < traceSize) {
                 std::snprintf(trace + traced, traceSize - traced, "%04x,", word);
                 traced = std::strlen(trace);

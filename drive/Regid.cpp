@@ -175,7 +175,8 @@ Regid Regid::fromText(const std::string& text) {
                 while (!scanner.atEnd() && scanner.current() != ']') scanner.advance();
                 scanner.advance();  // behind the "]" when there is one
             }
-        } else if (c == ' ') {
+        } else if (c == ' ' || c == '\t') {
+            // A blank or a tab before the half suffix: the scanner treats both alike.
             char next = scanner.peek(1);
             if (next == 'L' || next == 'l') {
                 regid.id_ |= kLowHalf;

@@ -19,6 +19,7 @@ public:
     static constexpr const char* kSourceCreator = "creator";
     static constexpr const char* kSourceReset = "reset";
     static constexpr const char* kSourceFromDrive = "from drive";
+    static constexpr const char* kSourceDefaultFirmware = "defaultFirmware";
 
     RegistersInfo() = default;
     virtual ~RegistersInfo() = default;

@@ -319,7 +319,8 @@ std::string ZolmarLoadSave::textLine(const RegistersInfo& info, const Regid& reg
 // ---- between the drive and maps or files ----
 
 int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, int32_t progressWidth) {
-    // One transfer: no other thread's request may come between its writes.
+    // One transfer: no other thread's request may come between its writes. Every write goes
+    // through the port's own write paths, so the read caches and the written set follow it.
     ZolmarPort::LockGuard guard(port, "ZolmarLoadSave::registersFromMapsToDrive");
     Progress progress;
     const int32_t steps = int32_t(2 * (maps.values16.size() + maps.values32.size()));
@@ -342,7 +343,7 @@ int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMap
             progressStep(progress, progressWidth, steps, pass == 0 ? '1' : '3');
         }
         for (const auto& [regid, value] : maps.values32) {
-            if (writable(regid) && port.write32(regid, value) != 0) return 3;
+            if (writable(regid) && !port.writeWhole32(regid, value)) return 3;
             progressStep(progress, progressWidth, steps, pass == 0 ? '2' : '4');
         }
     }

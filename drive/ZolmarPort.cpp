@@ -130,6 +130,17 @@ void ZolmarPort::firmwareVersionChanged(int32_t previousVersion) {
               firmwareVersion(), versionSource());
 }
 
+void ZolmarPort::applyDefaultFirmware(int32_t raw) {
+    setDefaultFirmware(raw);
+    if (raw == 0) return;
+    setRawVersionValue(raw);
+    int32_t version = raw & 0xfff;
+    if (version == firmwareVersion()) return;
+    int32_t previous = firmwareVersion();
+    setFirmwareVersion(version, kSourceDefaultFirmware);
+    firmwareVersionChanged(previous);
+}
+
 void ZolmarPort::resetTimingRecords() { statistics_ = PortStatistics{}; }
 
 void ZolmarPort::resetFirmware(int32_t raw) {
@@ -302,7 +313,7 @@ int ZolmarPort::readWordsInternal(const Regid& regid, int32_t* words, int count)
                   word(2));
     } else if (count < 8) {
         logPrintf("DEBUG COM %012.6lf: read %d x %d bytes %04x %04x %04x %04x%s\n", clock(), count, 2, word(0),
-                  word(1), word(2), word(3), " ...");
+                  word(1), word(2), word(3), count > 4 ? " ..." : "");
     } else {
         logPrintf("DEBUG COM %012.6lf: read %d x %d bytes %04x %04x %04x %04x %04x %04x %04x %04x%s\n", clock(), count,
                   2, word(0), word(1), word(2), word(3), word(4), word(5), word(6), word(7), count > 8 ? " ..." : "");
@@ -414,6 +425,18 @@ bool ZolmarPort::readRegister(const Regid& regid, int32_t& value, uint32_t& raw,
 bool ZolmarPort::writeRegister(const Regid& regid, int32_t value, bool showErr) {
     if (isSkipped(regid)) return true;
     if (!checkOnline(showErr) || !AdvancedZolmarPort::writeRegister(regid, value, showErr)) return false;
+    noteWritten(regid, value);
+    return true;
+}
+
+bool ZolmarPort::writeWhole32(const Regid& regid, uint32_t value) {
+    if (isSkipped(regid)) return true;
+    if (!checkOnline(false) || write32(regid, value) != 0) return false;
+    noteWritten(regid, int32_t(value));
+    return true;
+}
+
+void ZolmarPort::noteWritten(const Regid& regid, int32_t value) {
     Regid whole = regid;
     whole.setId(regid.idWithoutHalf());
     writtenRegisters_.store(whole, {value, uint32_t(value)});
@@ -422,7 +445,6 @@ bool ZolmarPort::writeRegister(const Regid& regid, int32_t value, bool showErr) 
         std::lock_guard<std::mutex> hold(cachesMutex_);
         for (auto& [thread, cache] : readCaches_) cache->store(regid, entry);
     }
-    return true;
 }
 
 void ZolmarPort::addTiming(TimingRecord& record, TimingRecord& watched, double waited, double took,

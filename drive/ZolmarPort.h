@@ -129,6 +129,10 @@ public:
     bool readRegisterLocked(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing);
     // Updates every read cache and the set of written registers; unlocked.
     bool writeRegister(const Regid& regid, int32_t value, bool showErr) override;
+    // All 32 bits of the value whatever the register's definition says (a register file keeps
+    // each value's width), with the caches and the written set updated as writeRegister does;
+    // unlocked, without message.
+    bool writeWhole32(const Regid& regid, uint32_t value);
     bool writeRegisterLocked(const Regid& regid, int32_t value, bool showErr) override;
     bool writeRegisterLocked(const Regid& regid, int32_t value, bool showErr, int32_t priority);
     bool writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBits, bool showErr) override;
@@ -169,6 +173,10 @@ public:
     void setDebug(bool on) { debug_ = on; }
     bool debug() const { return debug_; }
     void setDefaultFirmware(int32_t version) { defaultFirmware_ = version; }
+    // The settings' "defaultFirmware=" (the raw value of register 0x1B) at start-up: kept as
+    // the default and, when not 0, taken as the firmware until the drive tells its own, so
+    // that files and dumps made without a drive use that firmware's definitions.
+    void applyDefaultFirmware(int32_t raw);
     int32_t defaultFirmware() const { return defaultFirmware_; }
     // The shell's records; not owned, they must outlive the port's use of them.
     void setCanParameters(const CANParameters* parameters) { canParameters_ = parameters; }
@@ -214,6 +222,8 @@ private:
     int writeNbitRead(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count);
     void record(const Regid& regid, uint32_t value, bool is32);
     void clearCaches();
+    // Brings every read cache and the set of written registers up to a write the drive took.
+    void noteWritten(const Regid& regid, int32_t value);
     // What a read of the register would give after `value` was written.
     ThreadReadCache::Entry cachedForm(const Regid& regid, int32_t value) const;
     void addTiming(TimingRecord& record, TimingRecord& watched, double waited, double took, bool countWatched);

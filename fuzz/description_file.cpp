@@ -66,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.interpretFile(main, {"iniFile=", "logFile=", "vendor=", "app=", "outputOptions="}, false);
     reader.interpretFile(main, {}, true);
 
-    // The twin, when the full read wrote one, is read back in place of the file.
+    // The twin, when the full read wrote one, is read back in place of the file. Most inputs
+    // write none: a second store (most of an input's time) is built only for a twin.
+    if (::access((folder() + "/settings.sqs").c_str(), F_OK) != 0) return 0;
     std::remove(main.c_str());
     MorvexSettings fromTwin;
     ExpressionItemList twinExpressions;

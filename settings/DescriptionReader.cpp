@@ -175,7 +175,8 @@ bool DescriptionReader::interpretFile(const std::string& fileName, const std::ve
         fontDefaultsApplied_ = true;
     }
 
-    if (!state.files.push(fileName)) {
+    // A missing file is no error: its twin may stand in, and the caller tells the rest.
+    if (!state.files.push(fileName, false)) {
         if (state.twinName.empty() || !state.twin.readScrambled(state.twinName)) return false;
         state.twin.setMode(ScrambledTextFile::Mode::kFromTwin);
     } else if (fullRead && !state.twinName.empty()) {
@@ -254,8 +255,14 @@ bool DescriptionReader::openInclude(FileState& state, const std::string& name) {
         logPrintf("WARN  too deep include file %s not read: %d files are open\n", name.c_str(), kMaxOpenFiles);
         return false;
     }
+    if (state.files.isOpen(name)) {
+        // A file that includes itself, directly or further down, could only repeat its lines.
+        logPrintf("WARN  include file %s not read: it is already open\n", name.c_str());
+        return false;
+    }
+    // A missing include is ignored; its "opening" line shows it.
     FILE* before = state.files.currentFile();
-    if (state.files.push(name) == before) return false;
+    if (state.files.push(name, false) == before) return false;
     state.lineNumbers.push_back(state.lineNumber);
     state.lineNumber = 0;
     if (isCsvTableName(name)) readCsvHeader(state);

@@ -114,7 +114,8 @@ bool ScrambledTextFile::writeScrambled(const std::string& name) {
 bool ScrambledTextFile::readScrambled(const std::string& name) {
     resetCounts();
     lines_.clear();
-    FILE* file = openFileLogged(name.c_str(), "r", true, true);
+    // Most set-ups have no twin: a missing one is not an error.
+    FILE* file = openFileLogged(name.c_str(), "r", true, false);
     if (!file) return false;
     std::string header;
     bool valid = ::readLine(header, file, true);

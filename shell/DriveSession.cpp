@@ -7,6 +7,7 @@
 #include "core/TextScanner.h"
 #include "core/TranslateString.h"
 #include "drive/PCANPort.h"
+#include "drive/ParaTab.h"
 #include "drive/WrapSemaphore.h"
 #include "drive/ZolmarLoadSave.h"
 #include "scripting/RegisterScript.h"
@@ -72,7 +73,9 @@ PortSetupSettings portSetupFromSettings(const MorvexSettings& settings) {
 }
 
 DriveSession::DriveSession(bool commandLineMode) : commandLineMode_(commandLineMode) {
-    port_.setDefaultFirmware(getMorvexSettings().defaultFirmware);
+    const MorvexSettings& settings = getMorvexSettings();
+    port_.applyDefaultFirmware(settings.defaultFirmware);
+    if (settings.useRegidTable) setParaTab(&builtInParaTab());
 }
 
 DriveSession::~DriveSession() {

@@ -22,6 +22,9 @@ public:
     enum ConnectionState : int32_t { kOffline = 0, kOpening = 1, kRefreshing = 2, kOnline = 3 };
 
     // `commandLineMode`: built for the batch mode (verbose output to standard output).
+    // Construction is the start-up the batch mode and the main window share: the port takes
+    // "defaultFirmware=" (applyDefaultFirmware) and, with "useRegidTable=" set, the built-in
+    // register table becomes the fallback of every register without "regid=" definition.
     explicit DriveSession(bool commandLineMode);
     ~DriveSession() override;
 

@@ -101,4 +101,22 @@ TEST(ScriptTextScanning, BoundedComparisons) {
     EXPECT_STREQ(skipSpacesOrEmpty(nullptr), "");
 }
 
+// The script scanner's trim counts what it removed; the text function's trim gives the new end.
+TEST(ScriptTextScanning, TrailingBlanksAreCountedAsRemoved) {
+    struct Case {
+        std::string in, out;
+        size_t removed;
+    };
+    const std::vector<Case> cases = {
+        {"abc \t ", "abc", 3}, {"abc", "abc", 0}, {" \t", "", 2}, {"", "", 0}, {"a b\t", "a b", 1},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.in;
+        EXPECT_EQ(trimTrailingBlanksCount(text), c.removed) << c.in;
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+    std::string text = "long text  ";
+    EXPECT_EQ(trimTrailingBlanksCount(text), 2u);  // not the new end, 9
+}
+
 }  // namespace

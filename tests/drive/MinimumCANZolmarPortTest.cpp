@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 #include <string>
 
@@ -272,15 +273,47 @@ TEST_F(MinimumCANZolmarPortTest, ASilentDriveFailsWithinTheDeadline) {
         EXPECT_EQ(port_.readWords(0x1b, words, c.count), 0);
         double took = secondsSince(start);
         EXPECT_LT(took, c.deadline + 0.4);
-        // Block reads poll until the deadline; single reads may give up sooner.
-        if (c.count > 2) {
-            EXPECT_GE(took, c.deadline);
-        }
+        EXPECT_GE(took, c.deadline);  // single replies too: the deadline, not a poll count
         EXPECT_EQ(words[0], 7);
         EXPECT_EQ(port_.lastError(), c.error);
         EXPECT_STREQ(data_.reply, "");
     }
     EXPECT_EQ(data_.readsCompleted, 0);
+}
+
+// A drive that answers a few milliseconds late is online whatever the machine's speed, and
+// the wait pauses between polls instead of keeping a core busy.
+TEST_F(MinimumCANZolmarPortTest, ALateReplyIsWaitedForWithoutSpinning) {
+    drive_.define(Regid(0x1b), 16, 0x2105);
+    drive_.define(Regid(0x05), 32, 0x00020001);
+    bus_.setAnswerDelayMs(5);
+    struct Case {
+        Regid regid;
+        int count;
+        int32_t first, second;
+    };
+    const Case cases[] = {{Regid(0x1b), 1, 0x2105, 7}, {Regid(0x05), 2, 1, 2}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(port_.writeRegister(0x3d, int32_t(c.regid.id()), false, false));
+        int32_t words[2] = {7, 7};
+        EXPECT_EQ(port_.readWords(c.regid, words, c.count), c.count) << port_.lastError();
+        EXPECT_EQ(words[0], c.first);
+        EXPECT_EQ(words[1], c.second);
+    }
+
+    bus_.setSilent(true);
+    timespec cpuStart{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+    auto start = Clock::now();
+    ASSERT_TRUE(port_.writeRegister(0x3d, 0x1b, false, false));
+    int32_t word = 0;
+    EXPECT_EQ(port_.readWords(0x1b, &word, 1), 0);
+    double took = secondsSince(start);
+    timespec cpuEnd{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+    double cpu = double(cpuEnd.tv_sec - cpuStart.tv_sec) + (cpuEnd.tv_nsec - cpuStart.tv_nsec) * 1e-9;
+    EXPECT_GE(took, 0.205);
+    EXPECT_LT(cpu, took / 2) << "the wait kept the core busy";
 }
 
 TEST_F(MinimumCANZolmarPortTest, AFailedReadKeepsItsFirstTextAndLogsItsResult) {

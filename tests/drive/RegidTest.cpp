@@ -34,6 +34,8 @@ TEST_F(RegidTest, FromTextReadsFieldsWritesTextAndLogsProblems) {
         {"0x05 L", 0x1005, false, 0, 0, 0, "0x05 L", ""},
         {"0x05 h", 0x2005, false, 0, 0, 0, "0x05 H", ""},
         {"0x05 H L", 0x3005, false, 0, 0, 0, "0x05 L", ""},  // both halves: only L is written
+        {"0x05\tL", 0x1005, false, 0, 0, 0, "0x05 L", ""},  // a tab reads like a blank
+        {"0x12 u16\th", 0x2012, false, 0, 2, 16, "0x12 U16 H", ""},
         {"0x800[3]", 0x800, true, 3, 0, 0, "0x800[3]", ""},
         {"0x805[ 7 ]", 0x805, true, 7, 0, 0, "0x805[7]", ""},
         {"0x805[0x7f]", 0x805, true, 127, 0, 0, "0x805[127]", ""},

@@ -71,6 +71,30 @@ TEST_F(ZolmarLoadSaveDrive, MapsToDriveWritesTheReadWriteRegistersTwice) {
     EXPECT_EQ(drive.value(Regid(0x21)), 0x2121u);
 }
 
+// A transfer updates the read caches and the written set as a locked write does, for 16- and
+// 32-bit registers alike: a later read is answered from the cache with the new value.
+TEST_F(ZolmarLoadSaveDrive, MapsToDriveUpdatesTheReadCachesAndTheWrittenSet) {
+    ASSERT_TRUE(port.readCacheCycle(true));
+    RegisterMaps maps;
+    maps.values16[Regid(0x20)] = 0x1234;
+    maps.values32[Regid(0x05)] = 0x12345678;
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToDrive(port, maps, 0), 0);
+    sent(4);
+    struct Case {
+        Regid regid;
+        int32_t value;
+    };
+    for (const Case& c : {Case{Regid(0x20), 0x1234}, Case{Regid(0x05), 0x12345678}}) {
+        EXPECT_TRUE(port.wasWritten(c.regid)) << c.regid.toString();
+        int32_t value = 0;
+        uint32_t raw = 0;
+        ASSERT_TRUE(port.readRegisterLocked(c.regid, value, raw, false));
+        EXPECT_EQ(value, c.value) << c.regid.toString();
+    }
+    EXPECT_EQ(sent(0), Requests{});  // both reads came from the cache
+    port.readCacheCycle(false);
+}
+
 TEST_F(ZolmarLoadSaveDrive, ATypeByteMayHoldARegisterBackButNeverReleaseOne) {
     RegisterMaps maps;
     maps.values16[Regid(0x01)] = 0x1111;

@@ -339,6 +339,33 @@ TEST_F(PortFixture, DebugLinesTraceWritesAndReads) {
               "DEBUG COM <t>: write 200003X\n");
 }
 
+// A block read's trace shows up to eight words; " ..." follows only when words were left out.
+TEST_F(PortFixture, BlockReadTraceMarksOnlyWordsLeftOut) {
+    port.setDebug(true);
+    openPort();
+    struct Case {
+        int count;
+        const char* words;
+    };
+    const Case cases[] = {
+        {3, "3 x 2 bytes 0001 0002 0003\n"},
+        {4, "4 x 2 bytes 0001 0002 0003 0004\n"},
+        {5, "5 x 2 bytes 0001 0002 0003 0004 ...\n"},
+        {8, "8 x 2 bytes 0001 0002 0003 0004 0005 0006 0007 0008\n"},
+        {9, "9 x 2 bytes 0001 0002 0003 0004 0005 0006 0007 0008 ...\n"},
+    };
+    for (const Case& c : cases) {
+        std::string reply;
+        for (int i = 1; i <= c.count; ++i) reply += std::string{char(i), '\0'};  // low byte first
+        link.sendNow(reply);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int32_t words[9] = {};
+        EXPECT_EQ(port.writeNbitRead16(Regid(0x20), 1, words, c.count), c.count);
+        EXPECT_EQ(maskClock(log.take()), std::string("DEBUG COM <t>: write 200001X\nDEBUG COM <t>: read ") + c.words)
+            << c.count;
+    }
+}
+
 TEST_F(PortFixture, BlockReadsAfterAWrite) {
     openPort();
     int32_t words[3] = {1, 2, 3};

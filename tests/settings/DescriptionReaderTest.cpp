@@ -85,8 +85,7 @@ TEST_F(DescriptionReaderTest, IncludesAreReadWhereTheyStandAndLinesCountOn) {
     }();
     EXPECT_EQ(events, (std::vector<std::string>{
                           kEvent + "opening(b.txt)",
-                          kEvent + "opening(missing.txt)",
-                          "ERROR file open(" + dir.file("missing.txt") + ",r) failed",
+                          kEvent + "opening(missing.txt)",  // ignored: no error line
                           kEvent + "closing(" + dir.file("b.txt") + ")",
                           kEvent + "returning to(" + dir.file("a.txt") + ")",
                           kEvent + "closing(" + dir.file("a.txt") + ")",
@@ -114,6 +113,35 @@ TEST_F(DescriptionReaderTest, AnIncludeBeyondTenOpenFilesIsNotReadButLogged) {
     const std::vector<std::string> lines = log.take();
     EXPECT_TRUE(contains(lines, kEvent + "opening(f10.txt)"));
     EXPECT_TRUE(contains(lines, "WARN  too deep include file f10.txt not read: 10 files are open"));
+}
+
+// An include of a file that is open already would only repeat lines: it is refused with
+// one warning per include line, however the name is written.
+TEST_F(DescriptionReaderTest, AnIncludeLoopIsRefusedWithAWarning) {
+    ::mkdir(dir.file("sub").c_str(), 0755);
+    dir.write("self.txt", "GUIitem=staticText label=S1\ninclude=self.txt\ninclude=sub/inner.txt\n");
+    dir.write("sub/inner.txt", "GUIitem=staticText label=I1\ninclude=../SELF.txt\ninclude=./inner.txt\n");
+    ASSERT_TRUE(readFull("self.txt"));
+    EXPECT_EQ(labels(home()), (std::vector<std::string>{"S1", "I1"}));
+    std::vector<std::string> warnings;
+    for (const std::string& line : log.take())
+        if (line.starts_with("WARN") || line.starts_with("ERROR")) warnings.push_back(line);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "WARN  include file self.txt not read: it is already open",
+                            "WARN  include file ../SELF.txt not read: it is already open",
+                            "WARN  include file ./inner.txt not read: it is already open",
+                        }));
+
+    // A CSV table that includes itself twice is read once, not 2^10 times.
+    dir.write("settings.txt", "GUI=T\ninclude=t.csv\n");
+    dir.write("t.csv", "label;pos\nA;1,1\ninclude=t.csv\ninclude=t.csv\nB;2,2\n");
+    MorvexSettings tableSettings;
+    ExpressionItemList tableExpressions;
+    DescriptionReader tableReader{tableSettings, tableExpressions};
+    ASSERT_TRUE(tableReader.interpretFile(dir.file("settings.txt"), {}, true));
+    EXPECT_EQ(labels(tableSettings.findGUIPage("T")->description), (std::vector<std::string>{"A", "B"}));
+    const std::vector<std::string> lines = log.take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "WARN  include file t.csv not read: it is already open"), 2);
 }
 
 TEST_F(DescriptionReaderTest, ReadingStopsAfterTenThousandPassesWithAWarning) {
@@ -428,6 +456,22 @@ TEST_F(TwinTest, TheFullReadWritesTheTwinThatIsReadWhenTheFileIsMissing) {
     Fresh pre;
     ASSERT_TRUE(pre.reader.interpretFile(dir.file("settings.txt"), {"title="}, false));
     EXPECT_EQ(pre.settings.title, "Twin test");
+}
+
+// A set-up that ships only the twin starts without an error line: the start-up warnings
+// would show one at every start.
+TEST_F(TwinTest, AMissingFileWhoseTwinIsReadLogsNoError) {
+    writeSettings();
+    ASSERT_TRUE(readFull("settings.txt"));
+    std::remove(dir.file("settings.txt").c_str());
+    log.take();
+    Fresh next;
+    ASSERT_TRUE(next.reader.interpretFile(dir.file("settings.txt"), {}, true));
+    for (const std::string& line : log.take()) EXPECT_FALSE(line.starts_with("ERROR file open")) << line;
+    Fresh none;
+    std::remove(dir.file("settings.sqs").c_str());
+    EXPECT_FALSE(none.reader.interpretFile(dir.file("settings.txt"), {}, true));
+    EXPECT_TRUE(log.take().empty());  // neither file: false, nothing logged
 }
 
 TEST_F(TwinTest, AChangedTwinIsRefused) {

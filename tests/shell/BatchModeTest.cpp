@@ -2,10 +2,13 @@
 // with its own settings.txt, against the simulated drive on a pseudo-terminal named
 // through MORVEX_COM1.
 #include "core/TextFunctions.h"
+#include "drive/MorvexSettingsReg.h"
+#include "drive/ParaTab.h"
 #include "drive/RegisterMaps.h"
 #include "drive/ZolmarLoadSave.h"
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +54,9 @@ protected:
         drive_.define(Regid(0x1b), 16, 0x0123);
         for (int id = 0x20; id < 0x28; ++id) drive_.define(Regid(id), 16, uint32_t(id * 3));
         ::setenv("MORVEX_COM1", link_.deviceName().c_str(), 1);
+        // These settings define every register they use; the built-in table is left out.
         dir_.write("settings.txt",
-                   "logFile=batch.log\nCOMReadTimeout=50\ndefaultBaudrate=115200\n"
+                   "logFile=batch.log\nCOMReadTimeout=50\ndefaultBaudrate=115200\nuseRegidTable=0\n"
                    "regid=0x1b name=\"Firmware\" is32Bit=0 type=RE firmware=1-4095\n"
                    "regid=0x20 name=\"Limit\" is32Bit=0 type=RW firmware=1-4095\nregid=0x24 name=\"Gain\" is32Bit=0 type=RW firmware=1-4095\n");
     }
@@ -353,6 +357,126 @@ TEST_F(BatchModeTest, RegisterTableDumpsOnlyIntoAnExistingTempFolder) {
                   .find("regid=0x10 name=? is32Bit=0 isSigned=1 isHighLow=-1 type=SP promoteHighLow=??\n"
                         "regid=0x12 "),
               std::string::npos);
+}
+
+// Settings without "regid=" lines: the built-in register table defines the drive, as it
+// does for the main window.
+class BatchModeBuiltInTableTest : public BatchModeTest {
+protected:
+    void SetUp() override {
+        BatchModeTest::SetUp();
+        defineBuiltInRegisters(drive_);
+        drive_.define(Regid(0x1b), 16, 0x0123);
+        dir_.write("settings.txt", "logFile=batch.log\nCOMWaitCommand=0\nCOMReadTimeout=50\ndefaultBaudrate=115200\n");
+    }
+
+    // The table's registers that a saved set holds: ids up to 254 whose type passes the filter.
+    static std::vector<ParaTabEntry> savedEntries() {
+        std::vector<ParaTabEntry> saved;
+        for (const ParaTabEntry& entry : builtInParaTab())
+            if (entry.number < 255 && ZolmarLoadSave::saveFilter(entry.type, false, false, false)) saved.push_back(entry);
+        return saved;
+    }
+};
+
+TEST_F(BatchModeBuiltInTableTest, SavesAndLoadsTheRegistersOfTheBuiltInTable) {
+    const std::vector<ParaTabEntry> saved = savedEntries();
+    ASSERT_GT(saved.size(), 50U);
+    ProgramRun save = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-registersPortToMaps",
+                                       "-fileversion", "1.1", "-registersMapsToFile", "saved.qrf", "-closeport"});
+    ASSERT_EQ(result(save), "OKAY") << save.out;
+
+    // The firmware at the opening, then one read request per saved register, each once.
+    std::vector<std::string> expected = {"3d001bX"};
+    for (const ParaTabEntry& entry : saved) expected.push_back(stringPrintf("3d%04xX", unsigned(entry.number)));
+    EXPECT_EQ(link_.requests(), expected);
+
+    RegisterMaps maps;
+    double version = 0;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir_.file("saved.qrf"), maps, &version), 0);
+    EXPECT_DOUBLE_EQ(version, 1.1);
+    EXPECT_EQ(maps.values16.size() + maps.values32.size(), saved.size());
+    for (const ParaTabEntry& entry : saved) {
+        SCOPED_TRACE(entry.number);
+        Regid regid(entry.number);
+        if (entry.is32Bit) {
+            ASSERT_EQ(maps.values32.count(regid), 1U);
+            EXPECT_EQ(maps.values32[regid], builtInRegisterValue(entry.number, true));
+        } else if (entry.number != 0x1b) {
+            ASSERT_EQ(maps.values16.count(regid), 1U);
+            EXPECT_EQ(maps.values16[regid], uint16_t(builtInRegisterValue(entry.number, false)));
+        }
+        EXPECT_EQ(maps.types[regid], entry.type);
+    }
+
+    // Loading the file back writes every read-write register of it, at its width, twice.
+    for (const ParaTabEntry& entry : saved) drive_.write(Regid(entry.number), 0, entry.is32Bit ? 32 : 16);
+    drive_.define(Regid(0x1b), 16, 0x0123);
+    link_.clearRequests();
+    ProgramRun load = runMorvex(dir_, {"-portname", "COM1", "-openport", "-loadregisters", "saved.qrf"});
+    ASSERT_EQ(result(load), "OKAY") << load.out;
+    const std::vector<std::string> requests = link_.requests();
+    for (const ParaTabEntry& entry : saved) {
+        SCOPED_TRACE(entry.number);
+        if (entry.type != kRegisterTypeReadWrite) continue;
+        // The firmware register holds the drive's firmware, saved and written back as it is.
+        uint32_t value = entry.number == 0x1b ? 0x0123 : builtInRegisterValue(entry.number, entry.is32Bit);
+        EXPECT_EQ(drive_.value(Regid(entry.number)), value);
+        std::string write = entry.is32Bit ? stringPrintf("%02x%08xX", unsigned(entry.number), unsigned(value))
+                                          : stringPrintf("%02x%04xX", unsigned(entry.number), unsigned(value));
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), write), 2) << write;
+    }
+}
+
+TEST_F(BatchModeBuiltInTableTest, WithoutTheTableEveryRegisterIsMissingOnce) {
+    dir_.write("settings.txt", "logFile=batch.log\nCOMReadTimeout=50\nuseRegidTable=0\n");
+    ProgramRun save = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps", "-fileversion", "1.1",
+                                       "-registersMapsToFile", "saved.qrf", "-closeport"});
+    EXPECT_EQ(result(save), "OKAY") << save.out;
+    EXPECT_EQ(link_.requests(), std::vector<std::string>{"3d001bX"});  // no register is known to be saved
+    EXPECT_EQ(dir_.read("saved.qrf").size(), ZolmarLoadSave::kIdentifierSize);
+    std::string log = dir_.read("batch.log");
+    for (int id = 1; id < 255; ++id) {
+        std::string line = stringPrintf("ERROR missing definiton for regid 0x%02x\n", unsigned(id));
+        size_t first = log.find(line);
+        ASSERT_NE(first, std::string::npos) << line;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << line;
+    }
+    EXPECT_EQ(log.find("WARN  using para_tab"), std::string::npos);
+}
+
+// "defaultFirmware=" is the firmware of start-up: without a drive it chooses the definitions
+// that a file-to-file copy writes into the type bytes.
+TEST_F(BatchModeBuiltInTableTest, DefaultFirmwareChoosesTheDefinitionsOfAFileToFileCopy) {
+    RegisterMaps maps;
+    maps.set16(Regid(0x30), 0x1234);
+    maps.set16(Regid(0x01), 0x0101);
+    ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir_.file("a.qrf"), maps, 1.0, nullptr), 0);
+    const std::vector<ParaTabEntry>& table = builtInParaTab();
+    auto table01 = std::find_if(table.begin(), table.end(), [](const ParaTabEntry& e) { return e.number == 0x01; });
+    ASSERT_NE(table01, table.end());
+    struct Case {
+        const char* defaultFirmware;
+        uint8_t type30;
+    };
+    const Case cases[] = {{"0x123", uint8_t(kRegisterTypeReadWrite)}, {"0x234", uint8_t(kRegisterTypeReadOnly)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.defaultFirmware);
+        dir_.write("settings.txt", std::string("logFile=batch.log\ndefaultFirmware=") + c.defaultFirmware +
+                                       "\nregid=0x30 is32Bit=0 type=RW firmware=1-511\n"
+                                       "regid=0x30 is32Bit=0 type=RO firmware=512-4095\n");
+        ProgramRun run = runMorvex(dir_, {"-fileversion", "1.1", "-registersFileToMaps", "a.qrf",
+                                          "-registersMapsToFile", "b.qrf"});
+        ASSERT_EQ(result(run), "OKAY") << run.out;
+        RegisterMaps copy;
+        ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir_.file("b.qrf"), copy, nullptr), 0);
+        EXPECT_EQ(copy.types[Regid(0x30)], c.type30);
+        EXPECT_EQ(copy.types[Regid(0x01)], uint8_t(table01->type));  // no definition: the built-in table
+        EXPECT_NE(dir_.read("batch.log").find("INFO  firmware version changed from 0 to " +
+                                              std::to_string(std::strtol(c.defaultFirmware, nullptr, 0)) +
+                                              ", defaultFirmware\n"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace

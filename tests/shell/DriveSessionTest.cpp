@@ -3,16 +3,20 @@
 // register image.
 #include "shell/DriveSession.h"
 
+#include "drive/MorvexSettingsReg.h"
+#include "drive/ParaTab.h"
 #include "drive/RegistersInfo.h"
 #include "drive/ZolmarLoadSave.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedCanBus.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -21,13 +25,25 @@ protected:
     void SetUp() override {
         ASSERT_EQ(bus_.error(), "");
         ::setenv("MORVEX_PCANBASIC", bus_.libraryPath().c_str(), 1);
+        // No "regid=" lines: a session installs the built-in table, which defines the drive.
+        defineBuiltInRegisters(drive_);
         drive_.define(Regid(0x1b), 16, 0x0456);
         drive_.define(Regid(0x20), 16, 0x1111);
         RegistersInfo::setDefinitionList(&getMorvexSettings().regList);
     }
     void TearDown() override {
         getMorvexSettings().afterClosePortMode = 0;
+        setParaTab(nullptr);
         ::unsetenv("MORVEX_PCANBASIC");
+    }
+
+    // The registers whose read requests went out since the last call, in order.
+    std::vector<int32_t> readRequests() {
+        std::vector<int32_t> ids;
+        for (const platform::pcan::Frame& frame : bus_.requests())
+            if (frame.length == 3 && frame.data[0] == 0x3d) ids.push_back(frame.data[1] | frame.data[2] << 8);
+        bus_.clearRequests();
+        return ids;
     }
 
     SimulatedDrive drive_;
@@ -97,6 +113,46 @@ TEST_F(DriveSessionTest, TheRegisterImageIsRecordedAndChoosesTheAfterCloseMode) 
     session.InitPort("PCAN_USBBUS1", 0);
     session.closeCom("", "commandClosePort", false);
     EXPECT_EQ(session.lastAfterCloseMode(), 0);  // not allowed
+}
+
+// Over CAN as over RS232: without "regid=" lines the session saves and loads the registers of
+// the built-in table, and a 32-bit register the load wrote is answered from the read cache.
+TEST_F(DriveSessionTest, TheBuiltInTableDefinesWhatACanSessionSavesAndLoads) {
+    TempDir dir(true);
+    DriveSession session(false);
+    const char* save[] = {"morvex", "-portname", "PCAN_USBBUS1", "-openport", "-registersPortToMaps",
+                          "-fileversion", "1.1", "-registersMapsToFile", "can.qrf"};
+    ASSERT_TRUE(session.runArguments(9, save)) << session.errorText();
+    std::vector<int32_t> expected = {0x1b};
+    std::vector<const ParaTabEntry*> readWrite32;
+    for (const ParaTabEntry& entry : builtInParaTab()) {
+        if (entry.number >= 255 || !ZolmarLoadSave::saveFilter(entry.type, false, false, false)) continue;
+        expected.push_back(entry.number);
+        if (entry.is32Bit && entry.type == kRegisterTypeReadWrite) readWrite32.push_back(&entry);
+    }
+    EXPECT_EQ(readRequests(), expected);
+    RegisterMaps maps;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("can.qrf"), maps, nullptr), 0);
+    EXPECT_EQ(maps.values16.size() + maps.values32.size() + 1, expected.size());  // 0x1b is not saved
+    ASSERT_FALSE(readWrite32.empty());
+    const ParaTabEntry& wide = *readWrite32.front();
+    EXPECT_EQ(maps.types[Regid(wide.number)], uint8_t(kRegisterTypeReadWrite));
+    EXPECT_EQ(maps.values32[Regid(wide.number)], builtInRegisterValue(wide.number, true));
+
+    // Changed on the drive, then loaded back from the file.
+    drive_.write(Regid(wide.number), 0xdeadbeef, 32);
+    ASSERT_TRUE(session.port().readCacheCycle(true));
+    const char* load[] = {"morvex", "-loadregisters", "can.qrf"};
+    ASSERT_TRUE(session.runArguments(3, load)) << session.errorText();
+    EXPECT_EQ(drive_.value(Regid(wide.number)), builtInRegisterValue(wide.number, true));
+    bus_.clearRequests();
+    int32_t value = 0;
+    uint32_t raw = 0;
+    ASSERT_TRUE(session.port().readRegisterLocked(Regid(wide.number), value, raw, false));
+    EXPECT_EQ(raw, builtInRegisterValue(wide.number, true));
+    EXPECT_TRUE(bus_.requests().empty());  // from the cache
+    EXPECT_TRUE(session.port().wasWritten(Regid(wide.number)));
+    session.port().readCacheCycle(false);
 }
 
 }  // namespace

@@ -63,9 +63,14 @@ void SimulatedCanBus::setStrayFrames(const std::vector<pcan::Frame>& frames) {
     strayFrames_ = frames;
 }
 
+void SimulatedCanBus::setAnswerDelayMs(int32_t delayMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answerDelayMs_ = delayMs;
+}
+
 void SimulatedCanBus::sendNow(const pcan::Frame& frame) {
     std::lock_guard<std::mutex> lock(mutex_);
-    waiting_.push_back(frame);
+    waiting_.push_back({frame, std::chrono::steady_clock::now()});
 }
 
 void SimulatedCanBus::setWriteStatus(pcan::Status status) {
@@ -127,8 +132,9 @@ pcan::Status SimulatedCanBus::uninitialize(pcan::Handle channel) {
 pcan::Status SimulatedCanBus::read(pcan::Handle channel, pcan::Frame& frame, pcan::Timestamp* timestamp) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!initialized_[channel]) return pcan::kNotInitialized;
-    if (waiting_.empty()) return pcan::kReceiveQueueEmpty;
-    frame = waiting_.front();
+    if (waiting_.empty() || waiting_.front().readableAt > std::chrono::steady_clock::now())
+        return pcan::kReceiveQueueEmpty;
+    frame = waiting_.front().frame;
     waiting_.pop_front();
     if (timestamp) *timestamp = pcan::Timestamp{};
     return pcan::kOk;
@@ -214,6 +220,7 @@ void SimulatedCanBus::serveRequest(const pcan::Frame& request) {
         answer.data[answer.length++] = uint8_t(word >> 8);
     }
     if (shortAnswers_) --answer.length;
-    for (const pcan::Frame& stray : strayFrames_) waiting_.push_back(stray);
-    waiting_.push_back(answer);
+    auto readableAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerDelayMs_);
+    for (const pcan::Frame& stray : strayFrames_) waiting_.push_back({stray, readableAt});
+    waiting_.push_back({answer, readableAt});
 }

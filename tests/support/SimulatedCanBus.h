@@ -12,6 +12,7 @@
 #include "tests/support/PcanStandIn.h"
 #include "tests/support/SimulatedDrive.h"
 
+#include <chrono>
 #include <deque>
 #include <initializer_list>
 #include <map>
@@ -44,6 +45,8 @@ public:
     void setSilent(bool silent);
     // Answers lose their last byte.
     void setShortAnswers(bool shortAnswers);
+    // Answers reach the receive queue this long after their request (0: at once).
+    void setAnswerDelayMs(int32_t delayMs);
     // Frames queued in front of every answer.
     void setStrayFrames(const std::vector<platform::pcan::Frame>& frames);
     // A frame waiting in the receive queue now, unasked.
@@ -94,7 +97,13 @@ private:
     platform::pcan::Status initializeStatus_ = platform::pcan::kOk;
     std::map<platform::pcan::Handle, uint32_t> conditions_;
     std::map<platform::pcan::Handle, bool> initialized_;
-    std::deque<platform::pcan::Frame> waiting_;
+    int32_t answerDelayMs_ = 0;
+    // Frames on their way to the receive queue; a frame is readable from its time on.
+    struct WaitingFrame {
+        platform::pcan::Frame frame;
+        std::chrono::steady_clock::time_point readableAt;
+    };
+    std::deque<WaitingFrame> waiting_;
     std::vector<platform::pcan::Frame> requests_;
     std::vector<std::string> calls_;
 };

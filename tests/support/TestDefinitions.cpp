@@ -2,6 +2,7 @@
 
 #include "drive/ParaTab.h"
 #include "drive/RegistersInfo.h"
+#include "tests/support/SimulatedDrive.h"
 
 TestDefinitions::TestDefinitions(std::initializer_list<std::string> lines, bool withParaTab) {
     for (const std::string& line : lines) add(line);
@@ -15,3 +16,13 @@ TestDefinitions::~TestDefinitions() {
 }
 
 void TestDefinitions::add(const std::string& line) { list_.addFromLine(line, UnitsNameMap{}); }
+
+uint32_t builtInRegisterValue(int32_t number, bool is32Bit) {
+    uint32_t value = uint32_t(number) * 0x0101u;
+    return is32Bit ? (value << 16) | 0x5a : value;
+}
+
+void defineBuiltInRegisters(SimulatedDrive& drive) {
+    for (const ParaTabEntry& entry : builtInParaTab())
+        drive.define(Regid(entry.number), entry.is32Bit ? 32 : 16, builtInRegisterValue(entry.number, entry.is32Bit));
+}

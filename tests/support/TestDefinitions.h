@@ -5,6 +5,7 @@
 
 #include "drive/MorvexSettingsRegList.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -22,3 +23,10 @@ public:
 private:
     MorvexSettingsRegList list_;
 };
+
+class SimulatedDrive;
+
+// Defines every register of the built-in register table on the drive at the table's width,
+// holding builtInRegisterValue, so that a drive can be saved and loaded through the table.
+void defineBuiltInRegisters(SimulatedDrive& drive);
+uint32_t builtInRegisterValue(int32_t number, bool is32Bit);
