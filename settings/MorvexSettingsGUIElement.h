@@ -117,7 +117,7 @@ public:
     virtual std::unique_ptr<BuiltFont> clone() const = 0;
 };
 
-// The font of one element: the spec it was made from, its pixel height and scaled height,
+// The font of one element: the FontSpec it was made from, its pixel height and scaled height,
 // and the toolkit font the widgets attach. Rebuilt only when the element's FontSpec changes.
 struct FontRecord {
     FontSpec spec;
