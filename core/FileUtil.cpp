@@ -11,6 +11,16 @@
 #include <cstring>
 #include <thread>
 
+std::string lowerCaseExtension(const std::string& path) {
+    size_t dot = path.find_last_of("./\\");
+    if (dot == std::string::npos || path[dot] != '.') return std::string();
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return extension;
+}
+
 std::string stripOptionalMarker(const std::string& name, bool* optional) {
     const size_t markerLength = std::strlen(kOptionalMarker);
     bool marked = name.compare(0, markerLength, kOptionalMarker) == 0;

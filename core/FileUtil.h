@@ -10,6 +10,10 @@
 
 inline constexpr const char* kOptionalMarker = "<optional>";
 
+// The extension after the last "." of the file name (not of a folder), in lower case; empty
+// when there is none. Windows-made names say "Script.QVX".
+std::string lowerCaseExtension(const std::string& path);
+
 // The name without a leading "<optional>" marker; `optional` tells whether it had one.
 std::string stripOptionalMarker(const std::string& name, bool* optional = nullptr);
 

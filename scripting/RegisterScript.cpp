@@ -285,14 +285,6 @@ int RegisterScript::readFromEeprom(ZolmarPort& port, uint32_t number) {
 
 namespace {
 
-std::string lowerExtension(const std::string& path) {
-    size_t dot = path.find_last_of("./\\");
-    if (dot == std::string::npos || path[dot] != '.') return "";
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
 // The source changed after it was compiled.
 bool newerThan(const std::string& source, const std::string& compiled) {
     std::error_code error;
@@ -326,7 +318,7 @@ int RegisterScript::execute(ZolmarPort* port) {
         running_ = false;
         return result;
     }
-    if (lowerExtension(fileName_) != "qvs") {
+    if (lowerCaseExtension(fileName_) != "qvs") {
         release();
         errorMessage_.clear();
     } else {

@@ -29,17 +29,6 @@ std::atomic<int32_t> portOpeningCount{0};
 
 constexpr int32_t kProgressWidth = 40;
 
-std::string lowerCaseExtension(const std::string& path) {
-    size_t dot = path.find_last_of('.');
-    size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return extension;
-}
-
 // A CAN preference as a number ("0x" hexadecimal allowed); `value` unchanged when unset.
 template <typename T>
 void readCanPreference(const char* key, T& value) {

@@ -73,6 +73,14 @@ TEST(FileUtil, ReplacingWriteLeavesNoTemporaryAndKeepsOldFileOnFailure) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(FileUtil, LowerCaseExtensionOfTheFileNameOnly) {
+    EXPECT_EQ(lowerCaseExtension("Scripts\\Run.QVX"), "qvx");
+    EXPECT_EQ(lowerCaseExtension("a.b/run"), "");
+    EXPECT_EQ(lowerCaseExtension("dir.d\\file"), "");
+    EXPECT_EQ(lowerCaseExtension("noext"), "");
+    EXPECT_EQ(lowerCaseExtension("x.tar.Gz"), "gz");
+}
+
 TEST(Path, AcceptsBackslashesAndRetriesIgnoringCase) {
     TempDir dir(true);
     dir.write("Images/Led_Red.bmp", "x");
