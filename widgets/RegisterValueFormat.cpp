@@ -7,6 +7,7 @@
 #include "core/NumberText.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
+#include "core/WidgetHelperText.h"
 #include "drive/RegisterMinMax.h"
 #include "drive/RegistersInfo.h"
 #include "settings/MorvexSettingsUnits.h"
@@ -79,8 +80,7 @@ std::string fillLimitText(const char* key, double limit, bool integer) {
 }  // namespace
 
 std::string formatWithDecimals(double value, int32_t decimals) {
-    if (decimals < 0 || decimals > 10) decimals = 0;
-    return stringPrintf("%.*f", int(decimals), value);
+    return stringPrintf(decimalsFormat(decimals), value);
 }
 
 std::string formatRegisterNumber(int32_t value, uint32_t raw, const NumberStyle& style, std::optional<double> given) {

@@ -4,6 +4,7 @@
 #include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
+#include "drive/RegidTextList.h"
 #include "drive/ZolmarPort.h"
 
 #include <algorithm>
@@ -95,24 +96,9 @@ std::string windows1252ToUtf8(const std::string& bytes) {
     return out;
 }
 
-int32_t clampToRegisterRange(int32_t value, const Regid& regid, const RegistersInfo& info, const BitField* bits) {
-    int64_t low = 0, high = 0;
-    bool ranged = false;
-    const bool isHalf = regid.isLowHalf() || regid.isHighHalf();
-    if (isHalf || !info.is32Bit(regid)) {
-        ranged = true;
-        const bool isUnsigned = info.isUnsigned(regid);
-        low = isUnsigned ? 0 : -32768;
-        high = isUnsigned ? 65535 : 32767;
-    }
-    if (bits && bits->selects() && bits->width() > 0 && bits->width() < 32) {
-        ranged = true;
-        const int64_t n = bits->width();
-        low = bits->isSigned ? -(int64_t(1) << (n - 1)) : 0;
-        high = bits->isSigned ? (int64_t(1) << (n - 1)) - 1 : (int64_t(1) << n) - 1;
-    }
-    if (!ranged) return value;
-    return int32_t(std::clamp<int64_t>(value, low, high));
+int32_t clampToFieldRange(int32_t value, const Regid& regid, const RegistersInfo& info, const BitField* bits) {
+    const int32_t bitCount = bits && bits->selects() ? bits->width() : 0;
+    return int32_t(clampToRegisterRange(value, regid, info, bitCount, bits && bits->isSigned));
 }
 
 bool readRegisterBits(ZolmarPort& port, const Regid& regid, int32_t& value, uint32_t& raw, bool showErr,
@@ -205,7 +191,7 @@ bool writeRegisterText(ZolmarPort& port, const FieldRegisters& field, const std:
     RegisterValueFormat& format = field.format ? *field.format : plain;
     int32_t entry = 0;
     if (!format.parse(entered, entry, prefix, field.limits, field.units)) return false;
-    if (!writeRegisterBits(port, clampToRegisterRange(entry, regid, port, field.bits), regid, field.bits)) return false;
+    if (!writeRegisterBits(port, clampToFieldRange(entry, regid, port, field.bits), regid, field.bits)) return false;
     FieldRegisters readBack = field;
     readBack.format = &format;
     if (!readRegisterText(port, regid, readBack, shown)) return false;
