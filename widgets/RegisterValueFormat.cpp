@@ -73,7 +73,8 @@ std::string fillLimitText(const char* key, double limit, bool integer) {
         return text;
     };
     const std::string builtIn = withoutLong(key);
-    const std::string format = checkedFormat(withoutLong(TranslateString(key)), builtIn);
+    const std::string translated = withoutLong(TranslateString(key));
+    const std::string format = checkedFormat(translated, builtIn);
     return integer ? stringPrintf(format.c_str(), int32_t(limit)) : stringPrintf(format.c_str(), limit);
 }
 

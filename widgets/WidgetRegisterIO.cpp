@@ -50,13 +50,19 @@ uint32_t nextCodePoint(const std::string& text, size_t& at, std::string& raw) {
     return code;
 }
 
+// The translation of a format key, used only when it takes the key's arguments.
+std::string translatedFormat(const char* key) {
+    const std::string builtIn = key;
+    const std::string translated = TranslateString(builtIn);
+    return checkedFormat(translated, builtIn);
+}
+
 void showError(const std::string& message) {
     messageFunction(message, TranslateString("Error"), kErrorBoxStyle);
 }
 
 void warnValueChanged(const std::string& before, const std::string& after, const Regid& regid) {
-    const std::string builtIn = kValueChangedText;
-    const std::string& format = checkedFormat(TranslateString(builtIn), builtIn);
+    const std::string format = translatedFormat(kValueChangedText);
     messageFunction(stringPrintf(format.c_str(), before.c_str(), after.c_str()) + " id=" + regid.toString(),
                     TranslateString("Warning"), kWarningStyle);
 }
@@ -225,12 +231,12 @@ bool writeRegisterChars(ZolmarPort& port, const Regid& regid, const std::string&
     const size_t n = is32BitRegister(port, regid) ? 4 : 2;
     std::string bytes, bad;
     if (!utf8ToWindows1252(entered, bytes, &bad)) {
-        showError(stringPrintf(checkedFormat(TranslateString(kCharacterNotAllowedText), kCharacterNotAllowedText).c_str(),
+        showError(stringPrintf(translatedFormat(kCharacterNotAllowedText).c_str(),
                                bad.c_str()));
         return false;
     }
     if (bytes.size() > n) {
-        showError(stringPrintf(checkedFormat(TranslateString(kTooManyCharactersText), kTooManyCharactersText).c_str(),
+        showError(stringPrintf(translatedFormat(kTooManyCharactersText).c_str(),
                                int(n)));
         return false;
     }
