@@ -22,6 +22,20 @@ bool singleRegisterFollows(const Regid& regid, const RegisterWrittenNotice& noti
 
 bool noticeChangesAxisText(const RegisterWrittenNotice& notice) { return notice.regids.at(0) == Regid(kAxisRegister); }
 
+std::optional<RegisterWrittenNotice> noticeOfWrite(const Regid& regid, const std::string& text, const void* writer) {
+    if (regid.id() == 0) return std::nullopt;
+    RegisterWrittenNotice notice;
+    notice.regids.assign(regid);
+    notice.text = text;
+    notice.writerWidget = writer;
+    return notice;
+}
+
+std::optional<RegisterWrittenNotice> noticeOfScriptWrite(const Regid& regid, const ZolmarPort& port) {
+    if (!port.isOpen()) return std::nullopt;
+    return noticeOfWrite(regid, "", nullptr);
+}
+
 void FocusCommitGate::focusGained(const void* control, double now) {
     control_ = control;
     since_ = now;

@@ -41,6 +41,13 @@ bool singleRegisterFollows(const Regid& regid, const RegisterWrittenNotice& noti
 // The notice's first regid is register 248 itself (not a half).
 bool noticeChangesAxisText(const RegisterWrittenNotice& notice);
 
+// The notice of a write by a control of one register (bit buttons, drop-downs, LEDs):
+// none for the regid 0. A notice crosses threads as a copy.
+std::optional<RegisterWrittenNotice> noticeOfWrite(const Regid& regid, const std::string& text, const void* writer);
+// A script's register write: a notice without writer or text when the regid is not 0 and
+// the port is open; the script thread posts it to the main frame, never refreshes itself.
+std::optional<RegisterWrittenNotice> noticeOfScriptWrite(const Regid& regid, const ZolmarPort& port);
+
 // Enter arriving within 0.25 s of a control gaining the focus belongs to the focus change
 // (the text-enter event of the control just left) and is ignored, once.
 class FocusCommitGate {
