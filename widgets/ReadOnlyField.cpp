@@ -30,7 +30,7 @@ std::optional<ReadOnlyField::Reading> ReadOnlyField::read(ZolmarPort& port) {
         return reading;
     }
     const bool fieldUnsigned =
-        field_.bits && field_.bits->selects() ? !field_.bits->isSigned : port.isUnsigned(regid);
+        field_.bits && selectsBits(*field_.bits) ? !field_.bits->isSigned : port.isUnsigned(regid);
     return showValue(value, raw, fieldUnsigned);
 }
 

@@ -103,7 +103,7 @@ std::string windows1252ToUtf8(const std::string& bytes) {
 }
 
 int32_t clampToFieldRange(int32_t value, const Regid& regid, const RegistersInfo& info, const BitField* bits) {
-    const int32_t bitCount = bits && bits->selects() ? bits->width() : 0;
+    const int32_t bitCount = bits && selectsBits(*bits) ? bitFieldWidth(*bits) : 0;
     return int32_t(clampToRegisterRange(value, regid, info, bitCount, bits && bits->isSigned));
 }
 
@@ -113,9 +113,9 @@ bool readRegisterBits(ZolmarPort& port, const Regid& regid, int32_t& value, uint
     int32_t readValue = 0;
     uint32_t readRaw = 0;
     if (!port.readRegisterLocked(regid, readValue, readRaw, showErr, missing)) return false;
-    if (bits && bits->selects()) {
-        readRaw = bits->extract(readRaw);
-        readValue = bits->toValue(readRaw);
+    if (bits && selectsBits(*bits)) {
+        readRaw = extractBits(*bits, readRaw);
+        readValue = bitsToValue(*bits, readRaw);
     }
     value = readValue;
     raw = readRaw;
@@ -138,7 +138,7 @@ bool readRegisterText(ZolmarPort& port, const Regid& regid, const FieldRegisters
     }
     // Without a format: plain decimal, signed as the bit selection or the register says.
     NumberStyle style;
-    style.isSigned = field.bits && field.bits->selects() ? field.bits->isSigned : !port.isUnsigned(regid);
+    style.isSigned = field.bits && selectsBits(*field.bits) ? field.bits->isSigned : !port.isUnsigned(regid);
     text = formatRegisterNumber(value, raw, style);
     return true;
 }
@@ -177,11 +177,11 @@ bool readRegisterChars(ZolmarPort& port, const Regid& regid, std::string& text) 
 
 bool writeRegisterBits(ZolmarPort& port, int32_t value, const Regid& regid, const BitField* bits) {
     if (!port.isOpen()) return false;
-    if (bits && bits->selects()) {
+    if (bits && selectsBits(*bits)) {
         // The other bits come from the drive now, never from a refresh cycle's cache.
         Regid fresh = regid;
         fresh.setCacheAllowed(false);
-        return port.writeBitsMasked(fresh, bits->insertBits(uint32_t(value), 0), bits->insertBits(0xffffffffu, 0),
+        return port.writeBitsMasked(fresh, insertBits(*bits, uint32_t(value), 0), insertBits(*bits, 0xffffffffu, 0),
                                     true);
     }
     return port.writeRegisterLocked(regid, value, true);
@@ -192,7 +192,7 @@ bool writeRegisterText(ZolmarPort& port, const FieldRegisters& field, const std:
     const Regid regid = field.regids.at(0);
     if (regid.id() == 0) return true;
     RegisterValueFormat plain(&port, regid, "", "", "", kKindDecimal,
-                              field.bits && field.bits->selects() ? std::optional<uint8_t>(field.bits->isSigned)
+                              field.bits && selectsBits(*field.bits) ? std::optional<uint8_t>(field.bits->isSigned)
                                                                   : std::nullopt);
     RegisterValueFormat& format = field.format ? *field.format : plain;
     int32_t entry = 0;

@@ -6,7 +6,7 @@
 // warn through the message function when the drive kept another value. All drive access
 // goes through the port's locked operations; nothing here holds a lock of its own.
 
-#include "widgets/BitField.h"
+#include "widgets/BitSelection.h"
 #include "widgets/FieldFormatText.h"
 #include "widgets/RegisterValueFormat.h"
 

@@ -24,27 +24,28 @@ int32_t recordBox(const std::string& message, const std::string& caption, int32_
     return kMessageOk;
 }
 
-TEST(BitFieldTest, ExtractsAndInsertsRunsAndBitLists) {
-    const BitField run = BitField::run(4, 3);
-    EXPECT_EQ(run.extract(0x5A), 5u);
-    EXPECT_EQ(run.insertBits(2, 0x5A), 0x2Au);
-    EXPECT_EQ(run.insertBits(2, 0), 0x20u);
-    EXPECT_EQ(run.insertBits(0xffffffffu, 0), 0x70u);
+TEST(BitSelectionTest, ExtractsAndInsertsRunsAndBitLists) {
+    const BitField run(4, 3, false);
+    EXPECT_EQ(extractBits(run, 0x5A), 5u);
+    EXPECT_EQ(insertBits(run, 2, 0x5A), 0x2Au);
+    EXPECT_EQ(insertBits(run, 2, 0), 0x20u);
+    EXPECT_EQ(insertBits(run, 0xffffffffu, 0), 0x70u);
 
-    const BitField list = BitField::numbers({3, 0});
-    EXPECT_EQ(list.extract(0b1001), 3u);
-    EXPECT_EQ(list.extract(0b0001), 1u);
-    EXPECT_EQ(list.insertBits(2, 0b0001), 0b1000u);  // bit 3 set, bit 0 cleared
-    EXPECT_EQ(list.insertBits(0xffffffffu, 0), 0b1001u);
+    const BitField list("3,0", false);
+    EXPECT_EQ(extractBits(list, 0b1001), 3u);
+    EXPECT_EQ(extractBits(list, 0b0001), 1u);
+    EXPECT_EQ(insertBits(list, 2, 0b0001), 0b1000u);  // bit 3 set, bit 0 cleared
+    EXPECT_EQ(insertBits(list, 0xffffffffu, 0), 0b1001u);
 
-    const BitField placeholder = BitField::numbers({5, -1, 1});
-    EXPECT_EQ(placeholder.extract(0b100010), 0b101u);  // the placeholder reads 0
-    EXPECT_EQ(placeholder.insertBits(0b111, 0), 0b100010u);
+    const BitField placeholder("5,-1,1", false);
+    EXPECT_EQ(extractBits(placeholder, 0b100010), 0b101u);  // the placeholder reads 0
+    EXPECT_EQ(insertBits(placeholder, 0b111, 0), 0b100010u);
 
-    const BitField signedRun = BitField::run(0, 4, true);
-    EXPECT_EQ(signedRun.toValue(signedRun.extract(0b1110)), -2);
-    EXPECT_EQ(signedRun.toValue(signedRun.extract(0b0110)), 6);
-    EXPECT_EQ(BitField::run(0, 32).extract(0xdeadbeef), 0xdeadbeefu);
+    const BitField signedRun(0, 4, true);
+    EXPECT_EQ(bitsToValue(signedRun, extractBits(signedRun, 0b1110)), -2);
+    EXPECT_EQ(bitsToValue(signedRun, extractBits(signedRun, 0b0110)), 6);
+    EXPECT_EQ(extractBits(BitField(0, 32, false), 0xdeadbeef), 0xdeadbeefu);
+    EXPECT_FALSE(selectsBits(BitField()));
 }
 
 TEST(Windows1252Test, CharactersWithAByteAndRefusedOnes) {
@@ -93,7 +94,7 @@ protected:
 
 TEST_F(RegisterIO, BitFieldReadsItsBitsAndWritesOnlyThem) {
     sim.drive.write(Regid(0x20), 0x5A, 16);
-    const BitField bits = BitField::run(4, 3);
+    const BitField bits(4, 3, false);
     FieldRegisters field = one(0x20);
     field.bits = &bits;
     std::string text;
@@ -119,7 +120,7 @@ TEST_F(RegisterIO, BitFieldReadsItsBitsAndWritesOnlyThem) {
 }
 
 TEST_F(RegisterIO, BitListAndSignedBitsReadAndWrite) {
-    const BitField list = BitField::numbers({3, 0});
+    const BitField list("3,0", false);
     FieldRegisters field = one(0x21);
     field.bits = &list;
     sim.drive.write(Regid(0x21), 0xF1, 16);
@@ -128,7 +129,7 @@ TEST_F(RegisterIO, BitListAndSignedBitsReadAndWrite) {
     EXPECT_EQ(sim.sent(3), (Requests{"3d0021X", "2100f8X", "3d0021X"}));
     EXPECT_EQ(shown, "2");
 
-    const BitField signedBits = BitField::run(0, 4, true);
+    const BitField signedBits(0, 4, true);
     field.bits = &signedBits;
     sim.drive.write(Regid(0x21), 0x0E, 16);
     int32_t value = 0;
