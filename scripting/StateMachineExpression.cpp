@@ -399,7 +399,8 @@ void StateMachineExpression::checkArrays() {
         StateMachineTerm* term = terms_.findByName(name);
         if (term && !dynamic_cast<StateMachineTermValueMap*>(term))
             setFirstError("variable is not an array: " + name);
-    } else if (isArrayTerm(terms_.findByName(leftText_))) {
+    } else if (kind_ != kDriveWriteRead && kind_ != kPagesWriteRead && isArrayTerm(terms_.findByName(leftText_))) {
+        // A block read is the one statement that fills a whole array.
         setFirstError("variable is an array: " + leftText_);
     }
 }
@@ -416,7 +417,9 @@ void StateMachineExpression::prepareAssignment() {
         return;
     }
     if (kind_ > kAssign) {
-        if (!lhs_ && !leftText_.empty()) setLeftHand(leftText_);
+        // The open statements settled their left-hand side (or refused the operator) already.
+        bool opens = kind_ >= kOpenForRead && kind_ <= kOpenForAppend;
+        if (!lhs_ && !leftText_.empty() && !opens) setLeftHand(leftText_);
         return;
     }
     if (kind_ == kNoAssign && !plainExpressions_) {
@@ -477,7 +480,11 @@ void StateMachineExpression::buildRegisterOperand(size_t index) {
                 base = terms_.append(std::make_unique<StateMachineTermVariable>(name, variables_));
             if (base) {
                 StateMachineTerm* indexTerm = nullptr;
-                if (!setOperand(indexTerm, QuotedString(indexText), true)) {
+                bool made = setOperand(indexTerm, QuotedString(indexText), true);
+                // An index the expression language cannot read would address register 0.
+                auto* expression = dynamic_cast<StateMachineTermExpression*>(indexTerm);
+                if (expression) expression->refresh(params_.get(), &variables_, 0.0, std::string());
+                if (!made || (expression && (expression->itemIndex() < 0 || !expression->error().empty()))) {
                     setFirstError("regid index expression expected: " + indexText);
                     return;
                 }

@@ -67,6 +67,7 @@ std::string StateMachineParameterList::textAt(size_t index, ExpressionItemList* 
     ExpressionItemList empty;
     ExpressionItemList* list = variables ? variables : &empty;
     term->refresh(this, list, 0.0, std::string());
+    if (expression && !expression->error().empty()) return words_[index].text;
     return term->getText(this, list, 1);
 }
 
