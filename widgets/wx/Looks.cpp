@@ -23,7 +23,7 @@ struct FontRecord {
     wxFont font;
 };
 
-// The one font cache and the spec each window last asked for.
+// The one font cache and the font each window last asked for.
 std::vector<std::unique_ptr<FontRecord>> fontCache;
 std::map<const wxWindow*, FontSpec> windowFontSpecs;
 

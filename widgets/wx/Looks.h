@@ -24,8 +24,8 @@ bool setWindowColour(const Colour& colour, wxWindow* window, bool background);
 // The element's font, colours and tool tip on a shown window; with onlyValidColours, colours
 // not set are left alone (else they go back to the theme's).
 void applyLook(const MorvexSettingsGUIElement& element, wxWindow* window, bool onlyValidColours);
-// The font for the spec remembered for the window, with the given spec and the two overrides
-// merged over it; one font object per distinct spec. Null for a missing or hidden window.
+// The font remembered for the window, with the given font and the two overrides
+// merged over it; one font object per distinct font. Null for a missing or hidden window.
 const wxFont* applyCachedFont(wxWindow* window, const FontSpec& spec, const FontSpec* override1 = nullptr,
                               const FontSpec* override2 = nullptr);
 // Number of distinct fonts the cache holds, and of windows it remembers a spec for.

@@ -155,7 +155,7 @@ TEST_F(LooksTest, DestroyedWindowsLeaveTheProcessWideLists) {
     spec.height = 14;
     const wxFont* a = applyCachedFont(first, spec);
     const wxFont* b = applyCachedFont(second, spec);
-    EXPECT_EQ(a, b) << "one font object per specification";
+    EXPECT_EQ(a, b) << "one font object for equal font descriptions";
     EXPECT_EQ(cachedFontCount(), 1u);
     EXPECT_EQ(rememberedFontWindowCount(), 2u);
     getGlobalWidgetLists().registerName("Speed", first, nullptr);
