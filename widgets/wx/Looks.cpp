@@ -67,13 +67,15 @@ bool fontFromWindowsDescription(const std::string& desc, wxFont& font) {
     if (fields.size() < 14) return false;
     const int height = std::abs(std::atoi(fields[1].c_str()));
     const int weight = std::atoi(fields[5].c_str());
-    wxFontInfo info(wxSize(0, height > 0 ? height : 12));
+    wxFontInfo info;
     info.FaceName(toWxString(fields.back()));
     if (weight >= 600) info.Bold();
     if (weight > 0 && weight < 400) info.Light();
     if (std::atoi(fields[6].c_str()) != 0) info.Italic();
     if (std::atoi(fields[7].c_str()) != 0) info.Underlined();
     font = wxFont(info);
+    // Set afterwards: only this sets the height in pixels exactly.
+    if (font.IsOk() && height > 0) font.SetPixelSize(wxSize(0, height));
     return font.IsOk();
 }
 
