@@ -179,6 +179,14 @@ void setToolTipText(wxWindow* control, const std::string& text) {
     if (wasEmpty) scaleToolTipFont(1.0f, 1.0f);
 }
 
+void registerGlobalWidgetName(const std::string& caption, wxWindow* widget, wxWindow* label) {
+    if (widget == nullptr || caption.empty()) return;
+    getGlobalWidgetLists().registerName(caption, widget, label);
+    auto forget = [](wxWindow* gone) { getGlobalWidgetLists().forgetWindow(gone); };
+    forgetOnDestroy(widget, forget);
+    if (label != nullptr) forgetOnDestroy(label, forget);
+}
+
 bool scaleToolTipFont(float, float y) {
     const auto& toolTips = getGlobalWidgetLists().toolTips;
     const FontSpec& look = getMorvexSettings().looks[kLookToolTip].font;

@@ -158,7 +158,10 @@ TEST_F(LooksTest, DestroyedWindowsLeaveTheProcessWideLists) {
     EXPECT_EQ(a, b) << "one font object for equal font descriptions";
     EXPECT_EQ(cachedFontCount(), 1u);
     EXPECT_EQ(rememberedFontWindowCount(), 2u);
-    getGlobalWidgetLists().registerName("Speed", first, nullptr);
+    auto* third = new wxButton(panel, wxID_ANY, "three");
+    auto* label = createStaticText(panel, "Drehzahl", wxPoint(0, 0), wxSize(60, 20));
+    registerGlobalWidgetName("Speed", first, nullptr);
+    registerGlobalWidgetName("Drehzahl", third, label);
 
     auto& toolTips = getGlobalWidgetLists().toolTips;
     const size_t tipsBefore = toolTips.size();
@@ -167,6 +170,11 @@ TEST_F(LooksTest, DestroyedWindowsLeaveTheProcessWideLists) {
     for (const auto& entry : toolTips) EXPECT_NE(entry.first, static_cast<wxWindow*>(first));
     EXPECT_EQ(rememberedFontWindowCount(), 1u);
     EXPECT_EQ(getGlobalWidgetLists().findByName("speed"), nullptr);
+    EXPECT_EQ(getGlobalWidgetLists().findByName("drehzahl"), third);
+    delete label;
+    EXPECT_EQ(getGlobalWidgetLists().labels.count("Drehzahl"), 0u);
+    delete third;
+    EXPECT_EQ(getGlobalWidgetLists().findByName("drehzahl"), nullptr);
 }
 
 TEST_F(LooksTest, ScreenshotOfStaticTextsAndBitmaps) {
