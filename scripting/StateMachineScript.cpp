@@ -16,32 +16,6 @@
 
 namespace {
 
-// A statement that stands for the missing statement language: every text is an error.
-class UnavailableStatement : public StateMachineStatement {
-public:
-    double execute(ZolmarPort*) override { return 0.0; }
-    const std::string& firstError() const override { return error_; }
-    void clearFirstError() override { error_.clear(); }
-    bool checkConstantAssignment(bool) override { return false; }
-    std::string describe() override { return " what=0"; }
-    StateMachineTerm* leftHand() const override { return nullptr; }
-    StateMachineTerm* rightHand() const override { return nullptr; }
-    StateMachineTerm* secondRightHand() const override { return nullptr; }
-
-private:
-    std::string error_ = "statements are not available";
-};
-
-class UnavailableFactory : public StateMachineStatementFactory {
-public:
-    std::unique_ptr<StateMachineStatement> make(const StateMachineStatementSource&) override {
-        return std::make_unique<UnavailableStatement>();
-    }
-    bool isAssignment(const std::string&) override { return false; }
-};
-
-StateMachineStatementFactory* installedFactory = nullptr;
-
 // The location-independent keyword test: the scanner's rules (any letter case, then the end,
 // a blank or a tab), at the start of the text.
 bool keywordAt(const std::string& text, const char* keyword, size_t& position) {
@@ -93,13 +67,6 @@ const char* const kSourceEventPrefix = "      - - - - - - - - - - - - - - - - - 
 
 }  // namespace
 
-StateMachineStatementFactory& stateMachineStatementFactory() {
-    static UnavailableFactory unavailable;
-    return installedFactory ? *installedFactory : unavailable;
-}
-
-void setStateMachineStatementFactory(StateMachineStatementFactory* factory) { installedFactory = factory; }
-
 // ---------------------------------------------------------------- lines
 
 StateMachineLine::StateMachineLine(const std::string& text) : sourceText(text), workingText(text) {
@@ -134,6 +101,8 @@ std::string StateMachineLine::describe() const {
 
 StateMachineScript::StateMachineScript(std::string machineName, ZolmarPort* port)
     : port_(port), machineName_(std::move(machineName)) {
+    driveAccess_.line = -1;
+    driveAccess_.enabled = true;
     variables_.setLogging(false);
     variables_.setSharedNumber("false", 0, false);
     variables_.setSharedNumber("true", 1, false);
@@ -563,7 +532,10 @@ bool StateMachineScript::link() {
     }
     if (errorText_.empty() && open.first != 0) addError("unexpected end of file", int32_t(lines_.size()) - 1);
     if (!errorText_.empty()) return false;
-    setCurrentLine(0);
+    // A script of blank and comment lines only has nothing to run either.
+    bool anyLine = false;
+    for (const auto& l : lines_) anyLine = anyLine || !l->isEmpty();
+    if (setCurrentLine(0) && !anyLine) addError("line number not found: ", 0);
     if (!errorText_.empty()) return false;
     auto bound = [&](const char* name) {
         terms_.ensureLogFile(QuotedString(name), variables_);

@@ -1,10 +1,10 @@
 #pragma once
 // What the state-machine compiler and stepper need of one compiled statement, and the factory
-// that builds statements from their texts. The statement language itself lives beside the
-// terms; it installs its factory (setStateMachineStatementFactory) so that the machine layer
-// stays independent of how statements are parsed. Tests install a small factory of their own.
+// that builds statements from their texts. The default factory builds StateMachineExpression
+// statements; tests of the machine layer may install a small factory of their own, so that
+// compile and step tests do not depend on the statement language.
 
-#include "drive/Regid.h"
+#include "scripting/StateMachineExpression.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,15 +15,6 @@ class StateMachineTerm;
 class StateMachineTermList;
 class ZolmarPort;
 struct StateMachineFunction;
-
-// The last drive access of a script, shown by the debug views. The statement executor fills it.
-struct StateMachineDriveAccess {
-    std::string sourceName;
-    std::string operationName;
-    Regid regid;
-    int32_t lineNumber = -1;
-    bool recording = true;
-};
 
 class StateMachineStatement {
 public:
@@ -65,6 +56,6 @@ public:
     virtual bool isAssignment(const std::string& text) = 0;
 };
 
-// The factory in use; null restores the built-in one.
+// The factory in use; null restores the statement language.
 StateMachineStatementFactory& stateMachineStatementFactory();
 void setStateMachineStatementFactory(StateMachineStatementFactory* factory);

@@ -126,10 +126,9 @@ TEST_F(StateMachineExecutionTest, BudgetCutsALongLoopAndTurboScalesIt) {
 }
 
 TEST_F(StateMachineExecutionTest, PausesSpanTicks) {
-    auto m = machine("state init\na = 1\npause p\nb = 1\npause q\nc = 1\npause r\nd = 1\nend state\n");
+    auto m = machine("state init\na = 1\npause p\nb = 1\npause q\nc = 1\npause nan\nd = 1\nend state\n");
     m->script().variables().setDouble("p", 0.15);
     m->script().variables().setDouble("q", -1.0);
-    m->script().variables().setDouble("r", NAN);
     int32_t budget = 100;
     m->tick(budget, false);
     EXPECT_EQ(variable(m->script(), "a"), 1.0);

@@ -22,7 +22,7 @@ TEST_F(StateMachineScriptTest, CompileAndLinkErrorsCarryTheirLineLocation) {
         {"state a\ngoto\nend state\n", " | [002]\tgoto, name exprected"},
         {"state a\ngoto b c\nend state\n", " | [002]\tgoto b c, unexpected text: c"},
         {"state a\nfor i=0 i<3\nend for\nend state\n", " | [002]\tfor i=0 i<3, expected: init test inc "},
-        {"state a\nf 1\nend state\nfunction f x\nend function\n", " | [002]\tf 1, function not found: f"},
+        {"state a\ncall f 1\nend state\nfunction f x\nend function\n", " | [002]\tcall f 1, function not found: f"},
         {"function f x\ncall f x\nend function\n", " | [002]\tcall f x, recursion not allowed: f"},
         {"function f a b\nend function\nstate s\nf 1\nend state\n",
          " | [004]\tf 1, parameter count: got=1 expected=2"},
@@ -31,9 +31,8 @@ TEST_F(StateMachineScriptTest, CompileAndLinkErrorsCarryTheirLineLocation) {
         {"state a\nreturn\nend state\n", " | [002]\treturn, not in function: "},
         {"#define log 1\n", " | [001]\t#define log 1, already defined #define: lhs=log, rhs= 1"},
         {"#define x y+1\n", " | [001]\t#define x y+1, simple immediate value expected for #define: lhs=x, rhs= y+1"},
-        {"state a\nx = (\nend state\n", " | [002]\tx = (, expression: bad expression: x = ("},
-        {"state a\nfor i=0 fail i=i+1\nend for\nend state\n",
-         " | [002]\tfor i=0 fail i=i+1, for test: forced failure"},
+        {"state a\nx = ??\nend state\n", " | [002]\tx = ??, expression: bad expression: x = ??"},
+        {"state a\nfor i=0 ?? i=i+1\nend for\nend state\n", " | [002]\tfor i=0 ?? i=i+1, for test: bad expression: ??"},
         // the block structure
         {"state a\nstate b\n", " | [002]\tstate b, state unexpected "},
         {"state a\nif 1\nstate b\n", " | [003]\tstate b, state unexpected "},
@@ -46,9 +45,9 @@ TEST_F(StateMachineScriptTest, CompileAndLinkErrorsCarryTheirLineLocation) {
         {"state a\nif 1\nend for\n", " | [003]\tend for, end for unexpected "},
         {"state a\nif 1\nend state\n", " | [003]\tend state, end state unexpected "},
         {"function f\nend state\n", " | [002]\tend state, end state unexpected "},
-        {"state a\nend function\n", " | [002]\tend function, end func unexpected "},
+        {"function f\nif 1\nend function\n", " | [003]\tend function, end func unexpected "},
         {"state a\nx = 1\n\n", " | [003]\t, unexpected end of file"},
-        {"\n\n", "   [001], line number not found: "},
+        {"\n// only a comment\n", " | [001]\t, line number not found: "},
         {"", "   [001], line number not found: "},
     };
     for (const ErrorCase& c : cases) {
@@ -92,7 +91,7 @@ TEST_F(StateMachineScriptTest, KeywordsGiveLineTypes) {
 
     // Two blanks inside a two-word keyword make a statement, not the keyword.
     auto t = compile("state a\nend  state\n");
-    EXPECT_THAT(t->errorText(), HasSubstr("end  state, expression: "));
+    EXPECT_THAT(t->errorText(), HasSubstr("end  state, unexpected end of file"));
     EXPECT_EQ(t->line(1)->type, LINE_STATEMENT);
 }
 
@@ -156,8 +155,9 @@ TEST_F(StateMachineScriptTest, IncludesNestAtMostTenFilesAndEachIsReadOnce) {
     auto s = compile("#include sub/mid.sm\nstate init\nend state\n");
     ASSERT_EQ(s->errorText(), "");
     EXPECT_EQ(s->lineCount(), 8u);
-    EXPECT_EQ(s->line(3)->type, LINE_INCLUDE);  // the self include, kept without reading
-    EXPECT_EQ(s->lineText(4), " | [2@002]\tstate leaf");
+    EXPECT_EQ(s->line(2)->type, LINE_INCLUDE);  // the self include, kept without reading
+    EXPECT_EQ(s->line(5)->type, LINE_INCLUDE);  // the second include of the same file
+    EXPECT_EQ(s->lineText(3), " | [2@002]\tstate leaf");
     EXPECT_GE(s->findState("leaf"), 0);
     const std::string text = log.text();
     EXPECT_THAT(text, HasSubstr("      - - - - - - - - - - - - - - - - - - opening(sub/mid.sm)"));

@@ -1,7 +1,8 @@
 #pragma once
 // A stand-in statement language for machine tests: every statement is an expression of the
 // script's own variable list (assignments included), so that compile, link and step tests
-// need nothing of the real statement parser. A text beginning "fail" fails when run, one
+// need nothing of the real statement parser. A text with "??" does not parse, one beginning
+// "fail" fails when run, "nan" gives NaN, one
 // beginning "command " hands the rest to `commandHook` (a machine issuing a machine command
 // from its own step); a single
 // name or number as a plain expression (a call argument) gives a right-hand term, so that
@@ -16,6 +17,7 @@
 #include "scripting/StateMachineTermList.h"
 
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,7 +49,8 @@ public:
                          : source.terms->findOrCreateVariable(word, *source.variables);
         }
         index_ = variables_->addStatement(text_);
-        if (index_ < 0) error_ = "bad expression: " + text_;
+        // The expression language accepts almost anything; "??" stands for a text it refuses.
+        if (index_ < 0 || text_.find("??") != std::string::npos) error_ = "bad expression: " + text_;
     }
 
     double execute(ZolmarPort*) override {
@@ -57,16 +60,20 @@ public:
             return 0.0;
         }
         if (startsWith(text_, "command ")) return commandHook ? double(commandHook(text_.substr(8))) : 0.0;
+        if (text_ == "nan") return std::nan("");
         if (index_ < 0) return 0.0;
         const double value = variables_->evaluateDouble(index_, 0.0, true);
-        if (right_) right_->getNumber(nullptr, variables_, 0.0, std::string());
+        if (right_) right_->refresh(nullptr, variables_, 0.0, std::string());
         return value;
     }
     const std::string& firstError() const override { return error_; }
     void clearFirstError() override { error_.clear(); }
     bool checkConstantAssignment(bool) override {
         std::string name, expression;
-        if (parseAssignment(text_, name, expression) != 1 || !isNumberTextSimple(expression, true, true)) return false;
+        if (parseAssignment(text_, name, expression) != kAssign) return false;
+        size_t start = 0;
+        skipBlanksAt(expression, start);
+        if (!isNumberTextSimple(expression.substr(start), true, true)) return false;
         execute(nullptr);
         return true;
     }
