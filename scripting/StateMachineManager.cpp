@@ -6,6 +6,7 @@
 #include "core/TextFunctions.h"
 #include "core/TextScanner.h"
 #include "platform/Path.h"
+#include "scripting/StateMachineShell.h"
 
 #include <atomic>
 #include <climits>
@@ -99,6 +100,7 @@ void StateMachineManager::setStatus(int32_t status) {
                      " err=" + script.errorText(),
                  true);
         script.closeTerms();
+        stateMachineShell().wakeMainWindow(true);
     } else if (status_ != machineIDLE && status == machineIDLE) {
         script.closeTerms();
     }
