@@ -35,9 +35,9 @@ int32_t commandNumber(const std::string& text) {
 
 // The scope of a machine step: commands issued meanwhile are queued.
 struct BusyScope {
-    explicit BusyScope(int32_t& counter) : counter_(counter) { ++counter_; }
+    explicit BusyScope(std::atomic<int32_t>& counter) : counter_(counter) { ++counter_; }
     ~BusyScope() { --counter_; }
-    int32_t& counter_;
+    std::atomic<int32_t>& counter_;
 };
 
 }  // namespace

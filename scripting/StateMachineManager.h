@@ -10,6 +10,7 @@
 #include "scripting/StateMachineScript.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -176,7 +177,7 @@ private:
     std::array<std::string, kMenuSlots> menuActions_;
     int32_t warningsLeft_ = kWarningBudget;
     std::thread::id owner_;
-    int32_t busy_ = 0;  // > 0 while a machine steps or a machine is replaced
+    std::atomic<int32_t> busy_{0};  // > 0 while a machine steps or a machine is replaced
     std::mutex queueMutex_;
     std::deque<std::pair<std::string, bool>> pending_;
 };
