@@ -73,11 +73,10 @@ double StateMachineExpression::performKind(ZolmarPort* port, double x, bool& kee
     case kStringScan: {
         v = readOperand(rhs_, 0.0);
         result = readOperand(extra_, v);
+        // A format that finds nothing still assigns: the whole number 0.
         ExpressionResult value;
-        value.setNumber(0, false);
+        value.setNumber(0, true);
         scanScriptText(wordText(0), wordText(1), value);
-        value.numeric = false;
-        if (value.type == ExpressionResult::kText) value.numeric = false;
         if (lhs_) lhs_->assignFrom(params, variables, value);
         return result;
     }

@@ -5,6 +5,8 @@
 #include "scripting/StateMachineTermIndexedVariable.h"
 #include "scripting/StateMachineTermList.h"
 
+#include <optional>
+
 StateMachineParameterList::StateMachineParameterList(StateMachineTermList& terms)
     : terms_(terms), placeholder_(StateMachineTermImmediate::makeNumber("", 0.0)) {}
 
@@ -64,8 +66,8 @@ std::string StateMachineParameterList::textAt(size_t index, ExpressionItemList* 
     // A word the expression language cannot read stays the text it is ("*.txt", "%d").
     auto* expression = dynamic_cast<StateMachineTermExpression*>(term);
     if (expression && expression->itemIndex() < 0) return words_[index].text;
-    ExpressionItemList empty;
-    ExpressionItemList* list = variables ? variables : &empty;
+    std::optional<ExpressionItemList> empty;
+    ExpressionItemList* list = variables ? variables : &empty.emplace();
     term->refresh(this, list, 0.0, std::string());
     if (expression && !expression->error().empty()) return words_[index].text;
     return term->getText(this, list, 1);

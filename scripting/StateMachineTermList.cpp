@@ -97,8 +97,13 @@ bool splitIndexedName(const QuotedString& text, std::string& name, std::string& 
     if (text.isQuoted() || t.size() < 3 || t.back() != ']') return false;
     size_t open = t.find('[');
     if (open == std::string::npos || open == 0 || open + 1 >= t.size()) return false;
-    // "m[0] + m[1]" is an expression over two accesses, not m at the index "0] + m[1".
-    if (t.find_first_of("[]", open + 1) != t.size() - 1) return false;
+    // The '[' must be closed by the last character: "m[0] + m[1]" is an expression over two
+    // accesses, not m at the index "0] + m[1"; "a[b[1]]" is one access.
+    int32_t depth = 0;
+    for (size_t i = open; i + 1 < t.size(); ++i) {
+        if (t[i] == '[') ++depth;
+        if (t[i] == ']' && --depth == 0) return false;
+    }
     name = t.substr(0, open);
     index = t.substr(open + 1, t.size() - open - 2);
     return true;

@@ -79,8 +79,8 @@ private:
     std::vector<std::unique_ptr<StateMachineTerm>> terms_;
 };
 
-// name[index]: unquoted, a '[' after at least one character, ']' as the last character and no
-// other bracket in the index. The name is the text before the '[', the index the text between.
+// name[index]: unquoted, a '[' after at least one character, ']' as the last character closing
+// that '['. The name is the text before the first '[', the index the text between.
 bool splitIndexedName(const QuotedString& text, std::string& name, std::string& index);
 // Links every "global_NAME" and "intern_NAME" in `text` (case-sensitive, anywhere) to NAME of
 // the program-wide list, unless the script's list already links it.

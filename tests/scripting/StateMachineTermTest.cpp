@@ -335,6 +335,7 @@ TEST_F(Terms, IndexedNamesAndOperandPredicates) {
         {QuotedString("a[b[1]]"), true, "a", "b[1]"},  {QuotedString("a[]"), true, "a", ""},
         {QuotedString("[1]"), false, "", ""},          {QuotedString("a[1] "), false, "", ""},
         {QuotedString("a[1]", '\''), false, "", ""},   {QuotedString("a"), false, "", ""},
+        {QuotedString("m[0] + m[1]"), false, "", ""},  {QuotedString("a[b[1]] + c[2]"), false, "", ""},
     };
     for (const Case& c : cases) {
         std::string name, index;
