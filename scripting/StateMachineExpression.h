@@ -109,6 +109,8 @@ public:
     Kind kind() const { return kind_; }
     const std::string& firstError() const { return firstError_; }
     void setFirstError(const std::string& text);
+    // The catchAll state takes over a failed statement, which then runs afresh.
+    void clearFirstError() { firstError_.clear(); }
     int32_t line() const { return line_; }
     const std::string& sourceName() const { return sourceName_; }
     const std::string& statementText() const { return statementText_; }

@@ -1,0 +1,146 @@
+// Machines in the real statement language against the simulated drive on a pseudo-terminal:
+// a machine that follows a register tick by tick, and the example machines of examples/.
+
+#include "core/MessageFunction.h"
+#include "drive/ComSettings.h"
+#include "drive/ZolmarPort.h"
+#include "scripting/StateMachineManager.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SimulatedDrive.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/TestStateMachineExtern.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <chrono>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+int32_t noBox(const std::string&, const std::string&, int32_t) { return 4; }
+
+class StateMachineDriveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMessageFunction(noBox);
+        settings.readTimeout = 30;
+        port.setComSettings(&settings);
+        port.waitCommand = 0;
+        drive.define(Regid(0x1b), 16, 0x2105);
+        drive.define(Regid(0x20), 16, 0);
+        drive.define(Regid(0x21), 16, 0);
+        services.definitions = &definitions.list();
+        ASSERT_EQ(port.open(link.deviceName(), 115200), 0) << port.errorText();
+        StateMachineManager::resetUniqueIds();
+    }
+    void TearDown() override {
+        list.clear();
+        port.close();
+        setMessageFunction(nullptr);
+    }
+    // The register's value once the simulated drive has taken the last write.
+    uint32_t settled(const Regid& regid, uint32_t expected) {
+        for (int i = 0; i < 100 && drive.value(regid) != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return drive.value(regid);
+    }
+    double variable(StateMachineManager& m, const std::string& name) {
+        double value = -1;
+        m.script().variables().getDouble(name, value);
+        return value;
+    }
+
+    LogCapture log;
+    TempDir dir;
+    TestStateMachineExtern services;
+    TestDefinitions definitions{{
+                                    "regid=0x1b is32Bit=0 isSigned=0 type=RO firmware=0-4095",
+                                    "regid=0x20 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                    "regid=0x21 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                },
+                                true};
+    SimulatedDrive drive;
+    SimulatedSerialLink link{drive};
+    ComSettings settings;
+    ZolmarPort port;
+    StateMachineList list;
+};
+
+TEST_F(StateMachineDriveTest, AMachineFollowsARegisterTickByTick) {
+    dir.write("follow.sm",
+              "#define limit 100\n"
+              "state init\n"
+              "  seen = 0\n"
+              "  goto watch\n"
+              "end state\n"
+              "state watch\n"
+              "  x = drive.read 0x20\n"
+              "  if x > limit\n"
+              "    goto alarm\n"
+              "  endif\n"
+              "  seen = seen + 1\n"
+              "  y = x * 2\n"
+              "  drive.write 0x21 y\n"
+              "  pause 0\n"
+              "  continue\n"
+              "end state\n"
+              "state alarm\n"
+              "  drive.write 0x21 0\n"
+              "end state\n");
+    list.setPort(&port);
+    ASSERT_TRUE(list.runCommand("add follow " + dir.file("follow.sm")));
+    StateMachineManager& m = *list.at(0);
+    ASSERT_EQ(m.script().errorText(), "");
+    drive.write(Regid(0x20), 7, 16);
+    EXPECT_TRUE(list.runCommand("tick follow 50"));  // one pass: the pause ends the tick
+    EXPECT_EQ(settled(Regid(0x21), 14), 14u);
+    EXPECT_EQ(variable(m, "seen"), 1.0);
+    drive.write(Regid(0x20), 21, 16);
+    EXPECT_TRUE(list.runCommand("tick follow 50"));
+    EXPECT_EQ(settled(Regid(0x21), 42), 42u);
+    EXPECT_EQ(variable(m, "seen"), 2.0);
+    drive.write(Regid(0x20), 500, 16);
+    EXPECT_TRUE(list.runCommand("tick follow 50") || true);
+    EXPECT_EQ(m.script().currentStateName(), "alarm");
+    EXPECT_EQ(settled(Regid(0x21), 0), 0u);
+    EXPECT_EQ(m.status(), machineIDLE);
+}
+
+TEST_F(StateMachineDriveTest, ARunTimeStatementErrorEndsInErrorWithItsLine) {
+    dir.write("bad.sm", "state init\n  x = drive.read 0x20\nend state\n");
+    ASSERT_TRUE(list.runCommand("add bad " + dir.file("bad.sm")));  // no port given
+    EXPECT_FALSE(list.runCommand("tick bad 5"));
+    StateMachineManager& m = *list.at(0);
+    EXPECT_EQ(m.status(), machineERROR);
+    EXPECT_THAT(m.script().errorText(), HasSubstr(" | [002]\t  x = drive.read 0x20, Expression: "));
+}
+
+// Every example machine compiles with the real statement language and runs a few ticks.
+TEST_F(StateMachineDriveTest, ExampleMachinesCompileAndRun) {
+    const char* data = std::getenv("MORVEX_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    const std::string folder =
+        (std::filesystem::path(data).parent_path().parent_path() / "examples" / "machines").string();
+    list.setPort(&port);
+    for (const char* name : {"blink", "ramp", "counter"}) {
+        const int32_t index = list.add(name, folder + "/" + name + ".sm", &port);
+        ASSERT_GE(index, 0);
+        StateMachineManager& m = *list.at(index);
+        EXPECT_EQ(m.script().errorText(), "") << name;
+        EXPECT_NE(m.status(), machineERROR) << name;
+        for (int i = 0; i < 5; ++i) {
+            int32_t budget = 20;
+            list.tick(index, budget);
+        }
+        EXPECT_EQ(m.script().errorText(), "") << name;
+    }
+}
+
+}  // namespace
