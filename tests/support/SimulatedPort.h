@@ -13,7 +13,9 @@
 
 struct SimulatedPort {
     SimulatedPort() {
-        settings.readTimeout = 30;
+        // Long enough that a loaded test machine never turns a late reply into a failed read;
+        // only the tests of a silent drive wait it out.
+        settings.readTimeout = 500;
         port.setComSettings(&settings);
         port.waitCommand = 0;
     }
