@@ -1,6 +1,7 @@
 // The batch mode as a whole process: copying a register data file through the register
 // set ("-registersFileToMaps a.qrf -registersMapsToFile b.qrf") against "cp a.qrf b.qrf",
-// and the start-up with a settings.txt of a few thousand lines.
+// and the start-up with a settings.txt of a few thousand lines, or of 3000 page elements.
+#include "bench/ElementLines.h"
 #include "core/TextFunctions.h"
 #include "drive/RegisterMaps.h"
 #include "drive/ZolmarLoadSave.h"
@@ -16,7 +17,7 @@ namespace {
 // A working folder with a register file of registers 0 to 254 and a small settings.txt.
 struct Folder {
     TempDir dir;
-    Folder(int settingsLines) {
+    explicit Folder(int settingsLines, int elementLines = 0) {
         RegisterMaps maps;
         for (int id = 0; id < 255; ++id) maps.set16(Regid(id), uint16_t(id * 7));
         ZolmarLoadSave::registersFromMapsToFile(dir.file("a.qrf"), maps, 1.0, nullptr);
@@ -27,6 +28,7 @@ struct Folder {
             settings += stringPrintf("variable=v%d=%d\n", i, i);
             settings += "// a comment line\n";
         }
+        for (const std::string& text : elementPropertyTexts(elementLines)) settings += "GUIitem=" + text + "\n";
         dir.write("settings.txt", settings);
     }
     void run(benchmark::State& state, const std::string& command) {
@@ -55,6 +57,13 @@ void BM_MorvexStartUp(benchmark::State& state) {
     folder.run(state, std::string("'") + MORVEX_PROGRAM + "' -verbose 0");
 }
 BENCHMARK(BM_MorvexStartUp)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Start-up with a settings.txt of state.range(0) "GUIitem=" lines of the Home page.
+void BM_MorvexStartUpWithElements(benchmark::State& state) {
+    Folder folder(0, int(state.range(0)));
+    folder.run(state, std::string("'") + MORVEX_PROGRAM + "' -verbose 0");
+}
+BENCHMARK(BM_MorvexStartUpWithElements)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

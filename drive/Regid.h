@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct wzvariable;
+
 // A run-time index expression of a regid, such as the "ax*2+1" of 0x805[ax*2+1].
 class RegidExpansion {
 public:
@@ -37,6 +39,10 @@ public:
     int32_t offset() const { return offset_; }
     int32_t lastValue() const { return lastValue_; }
     void setLastValue(int32_t value) { lastValue_ = value; }
+    // The shared variable the index is read from once bound (resolveRegidExpansionVariable);
+    // shared variables are never removed, so the pointer stays valid.
+    wzvariable* binding() const { return binding_; }
+    void setBinding(wzvariable* variable) { binding_ = variable; }
 
 private:
     int32_t factor_ = 1;
@@ -44,6 +50,7 @@ private:
     int32_t offset_ = 0;
     std::string name_;
     int32_t lastValue_ = 0;
+    wzvariable* binding_ = nullptr;
 };
 
 class Regid {

@@ -3,6 +3,8 @@
 #include "core/KeyValueExtractor.h"
 #include "settings/MorvexSettings.h"
 
+#include <utility>
+
 void expandBitList(const std::string& text, MorvexSettingsGUIElement& element, bool keepPosition) {
     element.kind = kKindBitList;
     const ElementGeometry notGiven;
@@ -24,4 +26,15 @@ void expandBitList(const std::string& text, MorvexSettingsGUIElement& element, b
     if (extractor.extractInt(text, "to=", to)) element.bits = int32_t(int64_t(to) - element.bit + 1);
     if (extractor.extractString(text, "ledOn=", value, token)) element.image = value;
     if (extractor.extractString(text, "ledOff=", value, token)) element.imageOff = value;
+    element.rebuildDerived();  // "from=" and "to=" give the bit field
+}
+
+void expandBitListItem(const MorvexSettingsGUIElement& element, std::string& output) {
+    static constexpr std::pair<const char*, const char*> kProperties[] = {
+        {"regid", " regid="}, {"bit", " bit="},       {"bits", " bits="},         {"pos", " pos="},
+        {"size", " size="},   {"border", " border="}, {"label", " title="},       {"format", " format="},
+        {"where", " where="}, {"image", " ledOn="},   {"imageOff", " ledOff="}, {"clickable", " clickable="},
+        {"regidExtension", " regidExtension="},
+    };
+    for (const auto& [name, prefix] : kProperties) output += element.printProperty(name, prefix, false, ' ', ',', 0);
 }

@@ -1,5 +1,7 @@
 #include "settings/DescriptionReader.h"
 
+#include "settings/BitListText.h"
+
 #include "core/ExpressionItemList.h"
 #include "core/FileUtil.h"
 #include "core/GlobalExpressionLists.h"
@@ -89,16 +91,6 @@ bool linesRemain(const ScrambledTextFile& twin, const IncludeFileStack& files) {
 char guessSeparator(const std::string& header) {
     const char found = guessCsvSeparator(header, ",;:");
     return found ? found : ';';
-}
-
-// A CSV cell applied as a property keeps its blanks inside double quotes.
-std::string propertyValue(const std::string& cell) {
-    bool quoted = false;
-    for (char c : cell) {
-        if (c == '"') quoted = !quoted;
-        else if (!quoted && (c == ' ' || c == '\t')) return "\"" + cell + "\"";
-    }
-    return cell;
 }
 
 // Register definitions check their unit names against the units definitions of the store
@@ -336,25 +328,10 @@ void DescriptionReader::addCsvRow(FileState& state, const std::string& row) {
                   state.lineNumber);
         return;
     }
-    const std::string separator(1, state.csvSeparator);
-    const std::vector<std::string> titles = splitQuoted(state.csvHeader, separator);
-    const std::vector<std::string> cells = splitQuoted(row, separator);
-
-    // The row as a property text: the "item" cell (the kind) first, then title=cell.
-    std::string kindWord, properties;
-    for (size_t column = 0; column < titles.size() && column < cells.size(); ++column) {
-        if (equalsNoCase(titles[column], "item")) {
-            if (cells[column].starts_with("//")) return;  // a comment row
-            kindWord = cells[column];
-        } else if (!cells[column].empty()) {
-            properties += " " + titles[column] + "=" + propertyValue(cells[column]);
-        }
-    }
     MorvexSettingsGUIElement* element = page->addElement(MorvexSettingsGUIElement());
-    element->interpretProperties(kindWord + properties);
-    if (!kindWord.empty()) element->kind = elementKindFromName(kindWord);
-    element->empty = properties.empty();
-    element->fromCSV = true;
+    element->sourceFile = state.currentName();
+    element->sourceLine = state.lineNumber;
+    element->interpretCSVLine(state.csvHeader, row, state.csvSeparator);
     switch (element->kind) {
     case kKindNotebook:
         page->notebookImage = element->image;
@@ -363,7 +340,13 @@ void DescriptionReader::addCsvRow(FileState& state, const std::string& row) {
         page->backgroundImage = element->image;
         break;
     case kKindBitList:
-        if (!element->empty) page->addBitListText(properties.substr(1), element);
+        // The same bit-list text a "GUIitem=bitList" line records; a row that gives
+        // nothing records none.
+        if (!element->empty) {
+            std::string text;
+            expandBitListItem(*element, text);
+            if (!text.empty()) page->addBitListText(text.substr(1), element);
+        }
         break;
     default:
         break;
@@ -392,7 +375,7 @@ bool DescriptionReader::interpretLine(const std::string& line, const std::string
     if (extract(line, "GUI=", value, kAnchoredText)) return selectPage(line);
     if (extract(line, "GUIpara=", value, kRestVerbatim)) return describeLook(value, fileName, lineNumber) || (logBadSyntax(line), false);
     if (settings_.currentPage) {
-        if (extract(line, "GUIitem=", value, kRestVerbatim)) return addPageItem(value) || (logBadSyntax(line), false);
+        if (extract(line, "GUIitem=", value, kRestVerbatim)) return addPageItem(value, fileName, lineNumber) || (logBadSyntax(line), false);
         if (extract(line, "GUIfont=", value, kRestVerbatim)) {
             settings_.currentPage->look.interpretProperties(value);
             return true;
@@ -466,7 +449,7 @@ bool DescriptionReader::describeLook(const std::string& value, const std::string
     return true;
 }
 
-bool DescriptionReader::addPageItem(const std::string& value) {
+bool DescriptionReader::addPageItem(const std::string& value, const std::string& fileName, int32_t lineNumber) {
     PageDescription& page = *settings_.currentPage;
     if (beginsWithWord(value, "notebook")) {
         addImageItem(value, kKindNotebook, true);
@@ -483,7 +466,12 @@ bool DescriptionReader::addPageItem(const std::string& value) {
     if (emptyLabel && MorvexSettingsGUIElement(value).kind == kKindStaticText) page.staticTextPrototype.reset();
 
     MorvexSettingsGUIElement* element = page.addElement(MorvexSettingsGUIElement());
+    // The element's log lines name where it came from.
+    element->sourceFile = fileName;
+    element->sourceLine = lineNumber;
     element->interpretProperties(value, page.staticTextPrototype.get());
+    element->sourceFile = fileName;  // a prototype brings its own origin
+    element->sourceLine = lineNumber;
     // "bitList" is no keyword of the property reader: the statement gives the kind.
     const bool bitList = beginsWithWord(value, "bitList");
     if (bitList && element->kind == kKindNone) {

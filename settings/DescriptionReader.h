@@ -48,7 +48,7 @@ private:
 
     bool selectPage(const std::string& line);
     bool describeLook(const std::string& line, const std::string& fileName, int32_t lineNumber);
-    bool addPageItem(const std::string& value);
+    bool addPageItem(const std::string& value, const std::string& fileName, int32_t lineNumber);
     void addImageItem(const std::string& value, int32_t kind, bool needsImage);
     bool addToList(const std::string& line);
     void addVariable(const std::string& value);

@@ -6,8 +6,24 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 struct LabelUnitLayout {
+    LabelUnitLayout() = default;
+    // The built-in pages give the first nine fields; every other field keeps its default.
+    LabelUnitLayout(std::string name_, int32_t descWidth_, int32_t unitsWidth_, int32_t spacing_, int32_t descLeft_,
+                    int32_t descFontCorrection_ = 0, int32_t unitsFontCorrection_ = 0,
+                    bool descTransparentBackground_ = false, bool unitsTransparentBackground_ = false)
+        : name(std::move(name_)), descWidth(descWidth_), unitsWidth(unitsWidth_), spacing(spacing_),
+          descLeft(descLeft_), descFontCorrection(descFontCorrection_), unitsFontCorrection(unitsFontCorrection_),
+          descTransparentBackground(descTransparentBackground_),
+          unitsTransparentBackground(unitsTransparentBackground_) {}
+    // The record every field without a layout of its own uses, made on first use.
+    static const LabelUnitLayout& defaultLayout() {
+        static const LabelUnitLayout layout;
+        return layout;
+    }
+
     std::string name;
     int32_t descWidth = 40;
     int32_t unitsWidth = 20;

@@ -1,11 +1,21 @@
 #include "settings/MorvexSettingsGUIElement.h"
 
+#include "core/ExpressionItemList.h"
+#include "core/GlobalExpressionLists.h"
 #include "core/KeyValueExtractor.h"
+#include "core/LogFile.h"
 #include "core/TextFunctions.h"
+#include "core/WidgetHelperText.h"
 #include "drive/RegidText.h"
+#include "drive/RegistersInfo.h"
+#include "settings/DescriptionLanguage.h"
+#include "settings/MorvexSettings.h"
 #include "settings/PropertyTokenizer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -135,7 +145,7 @@ void MorvexSettingsGUIElement::interpretProperties(const std::string& text, cons
     parseProperties(extractor, text, "format=", format, word);
     parseProperties(extractor, text, "condition=", condition, word);
     parseProperties(extractor, text, "expression=", expression, word);
-    parseProperties(extractor, text, "visible=", visible, word);
+    parseProperties(extractor, text, "visible=", visible.text, word);
     parseProperties(extractor, text, "bitNums=", bitNums, word);
     extractor.extractInt(text, "clickable=", clickable);
     parseProperties(extractor, text, "where=", where, word);
@@ -157,4 +167,555 @@ void MorvexSettingsGUIElement::interpretProperties(const std::string& text, cons
             geometry.h = int32_t(int64_t(bottom) - top - 1);
         }
     }
+    rebuildDerived();
+}
+
+// ---- text helpers ----
+
+bool hasUnquotedBlank(const std::string& text) {
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && (c == ' ' || c == '\t')) return true;
+    }
+    return false;
+}
+
+std::string quoteIfBlank(const std::string& text) { return hasUnquotedBlank(text) ? "\"" + text + "\"" : text; }
+
+std::string stripBrackets(const std::string& text) {
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') return text.substr(1, text.size() - 2);
+    return text;
+}
+
+QuotePair::QuotePair(char quote) {
+    switch (quote) {
+    case 0:
+        break;
+    case '"':
+    case '\'':
+        open = close = std::string(1, quote);
+        break;
+    case '(':
+        open = "(", close = ")";
+        break;
+    case '[':
+        open = "[", close = "]";
+        break;
+    case '{':
+        open = "{", close = "}";
+        break;
+    default:
+        open = std::string(1, quote);
+        break;
+    }
+}
+
+// ---- expressions and fonts ----
+
+bool ElementExpression::evaluate() {
+    if (index < 0) return false;
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    if (!globals.isItemUsable(index, false)) return false;
+    bool value = globals.evaluateBool(index, 0, true);
+    bool changed = !evaluated || value != lastValue;
+    evaluated = true;
+    lastValue = value;
+    return changed;
+}
+
+FontRecord::FontRecord(const FontSpec& fontSpec)
+    : spec(fontSpec),
+      ownFont(!fontSpec.desc.empty() || fontSpec.family != FontSpec::kFamilyDefault || !fontSpec.name.empty()),
+      height(fontSpec.height > 0 ? fontSpec.height : 0),
+      scaledHeight(height),
+      set(true) {}
+
+FontRecord::FontRecord(const FontRecord& other)
+    : spec(other.spec),
+      ownFont(other.ownFont),
+      height(other.height),
+      scaledHeight(other.scaledHeight),
+      set(other.set),
+      font(other.font ? other.font->clone() : nullptr),
+      scaledFont(other.scaledFont ? other.scaledFont->clone() : nullptr) {}
+
+FontRecord& FontRecord::operator=(const FontRecord& other) {
+    if (this != &other) {
+        FontRecord copy(other);
+        spec = std::move(copy.spec);
+        ownFont = copy.ownFont;
+        height = copy.height;
+        scaledHeight = copy.scaledHeight;
+        set = copy.set;
+        font = std::move(copy.font);
+        scaledFont = std::move(copy.scaledFont);
+    }
+    return *this;
+}
+
+void FontRecord::setScale(double factor, bool reduce) {
+    double scaled = std::trunc(double(height) * factor);
+    int32_t result = std::isfinite(scaled) ? int32_t(std::clamp(scaled, -1e9, 1e9)) : height;
+    if (reduce && result != height) --result;
+    scaledHeight = result;
+}
+
+// ---- readers ----
+
+namespace {
+
+MorvexSettingsGUIElement::IncludeDumpWriter includeDumpWriter = nullptr;
+
+// The element every "differs from a new element" test compares with.
+const MorvexSettingsGUIElement& newElement() {
+    static const MorvexSettingsGUIElement element;
+    return element;
+}
+
+bool is(const std::string& name, const char* known) { return equalsNoCase(name, known); }
+
+// Text-valued properties by name; null for other names.
+std::string* textField(MorvexSettingsGUIElement& e, const std::string& name) {
+    struct Entry {
+        const char* name;
+        std::string* field;
+    } const entries[] = {
+        {"parent", &e.parent},           {"label", &e.label},
+        {"bitNums", &e.bitNums},         {"percent100", &e.percent100},
+        {"floatdivisor", &e.floatdivisor}, {"decimals", &e.decimals},
+        {"nachkommastellen", &e.decimals}, {"format", &e.format},
+        {"condition", &e.condition},     {"expression", &e.expression},
+        {"visible", &e.visible.text},    {"enable", &e.enable.text},
+        {"image", &e.image},             {"imageOff", &e.imageOff},
+        {"descText", &e.descText},       {"tooltip", &e.tooltip},
+        {"fontName", &e.font.name},      {"fontDesc", &e.font.desc},
+        {"where", &e.where},             {"textOff", &e.textOff},
+        {"textOn", &e.textOn},           {"URL", &e.url},
+        {"command", &e.command},         {"script", &e.script},
+        {"style", &e.style},             {"name", &e.layout.name},
+        {"regidExtension", &e.layout.regidExtension}, {"action", &e.action},
+        {"popup", &e.popup},
+    };
+    for (const Entry& entry : entries) {
+        if (is(name, entry.name)) return entry.field;
+    }
+    return nullptr;
+}
+
+int32_t* intField(MorvexSettingsGUIElement& e, const std::string& name) {
+    LabelUnitLayout& l = e.layout;
+    struct Entry {
+        const char* name;
+        int32_t* field;
+    } const entries[] = {
+        {"bit", &e.bit},
+        {"bits", &e.bits},
+        {"isHex", &e.isHex},
+        {"border", &e.border},
+        {"clickable", &e.clickable},
+        {"oneIn", &e.oneIn},
+        {"inFieldUnits", &e.inFieldUnits},
+        {"fontHeight", &e.font.height},
+        {"fontWidth", &e.font.width},
+        {"fontGap", &e.font.gap},
+        {"fontWeight", &e.font.weight},
+        {"descWidth", &l.descWidth},
+        {"unitsWidth", &l.unitsWidth},
+        {"spacing", &l.spacing},
+        {"descLeft", &l.descLeft},
+        {"descFontCorrection", &l.descFontCorrection},
+        {"unitsFontCorrection", &l.unitsFontCorrection},
+        {"descOffsetY", &l.descOffsetY},
+        {"descExpandY", &l.descExpandY},
+        {"descSizeY", &l.descSizeY},
+        {"unitsOffsetY", &l.unitsOffsetY},
+        {"unitsExpandY", &l.unitsExpandY},
+        {"unitsSizeY", &l.unitsSizeY},
+        {"descOffsetX", &l.descOffsetX},
+        {"unitsOffsetX", &l.unitsOffsetX},
+    };
+    for (const Entry& entry : entries) {
+        if (is(name, entry.name)) return entry.field;
+    }
+    return nullptr;
+}
+
+bool* boolField(MorvexSettingsGUIElement& e, const std::string& name) {
+    struct Entry {
+        const char* name;
+        bool* field;
+    } const entries[] = {
+        {"invert", &e.invert},
+        {"isSigned", &e.isSigned},
+        {"onTop", &e.onTop},
+        {"isCaption", &e.isCaption},
+        {"isUnit", &e.isUnit},
+        {"descTransparentBackground", &e.layout.descTransparentBackground},
+        {"unitsTransparentBackground", &e.layout.unitsTransparentBackground},
+    };
+    for (const Entry& entry : entries) {
+        if (is(name, entry.name)) return entry.field;
+    }
+    return nullptr;
+}
+
+// The two numbers of "pos", "size" and "expand".
+bool pairField(MorvexSettingsGUIElement& e, const std::string& name, int32_t*& first, int32_t*& second) {
+    if (is(name, "pos")) {
+        first = &e.geometry.x, second = &e.geometry.y;
+    } else if (is(name, "size")) {
+        first = &e.geometry.w, second = &e.geometry.h;
+    } else if (is(name, "expand")) {
+        first = &e.expand[0], second = &e.expand[1];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+Colour* colourField(MorvexSettingsGUIElement& e, const std::string& name) {
+    if (is(name, "descColour")) return &e.descColour;
+    if (is(name, "unitsColour")) return &e.unitsColour;
+    if (is(name, "colourText")) return &e.colourText;
+    if (is(name, "colourBack")) return &e.colourBack;
+    return nullptr;
+}
+
+// A number of a property value: "true"/"false", "0x" hexadecimal (its 32-bit pattern) or
+// a decimal with an optional sign, read as far as it goes (saturated); 0 when none.
+int32_t looseNumber(std::string text) {
+    trimBlanks(text);
+    if (equalsNoCase(text, "true")) return 1;
+    if (equalsNoCase(text, "false")) return 0;
+    size_t p = 0;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        uint64_t value = 0;
+        for (p = 2; p < text.size(); ++p) {
+            char c = text[p];
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0) break;
+            value = std::min<uint64_t>(value * 16 + uint64_t(digit), 0xffffffffULL);
+        }
+        return int32_t(uint32_t(value));
+    }
+    bool negative = false;
+    if (p < text.size() && (text[p] == '-' || text[p] == '+')) negative = text[p++] == '-';
+    int64_t magnitude = 0;
+    for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p) {
+        magnitude = std::min<int64_t>(magnitude * 10 + (text[p] - '0'), int64_t(1) << 31);
+    }
+    int64_t value = negative ? -magnitude : magnitude;
+    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// The value of a property cell or value text: outer quotes removed (a quote inside an
+// expression stays part of it), then square brackets.
+std::string unquotedValue(const std::string& name, const std::string& value) {
+    std::string text = value;
+    if (!text.empty() && text[0] == '"') {
+        bool expression = is(name, "condition") || is(name, "expression") || is(name, "visible") || is(name, "enable");
+        if (expression) {
+            text = text.size() >= 2 && text.back() == '"' ? text.substr(1, text.size() - 2) : text.substr(1);
+        } else {
+            size_t end = text.find('"', 1);
+            text = text.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+        }
+    }
+    return stripBrackets(text);
+}
+
+std::string regidListText(const RegidList& regids) {
+    std::string text;
+    for (size_t i = 0; i < regids.size(); ++i) {
+        if (i > 0) text += ',';
+        text += regids.at(i).toString();
+    }
+    return text;
+}
+
+bool sameRegids(const RegidList& a, const RegidList& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!(a.at(i) == b.at(i))) return false;
+    }
+    return true;
+}
+
+bool popupIsWellFormed(const std::string& popup) {
+    std::string_view rest = popup;
+    if (rest.size() >= 2 && rest[0] >= '0' && rest[0] <= '9' && rest[1] == ':') rest.remove_prefix(2);
+    for (const char* prefix : {"question:", "warning:", "info:", "error:"}) {
+        if (startsWithNoCase(std::string(rest), prefix)) return true;
+    }
+    return false;
+}
+
+const char* const kFontFamilyNames[] = {"DEFAULT", "DECORATIVE", "ROMAN", "SCRIPT", "SWISS", "MODERN", "TELETYPE"};
+
+}  // namespace
+
+void MorvexSettingsGUIElement::interpretCSVLine(const std::string& titles, const std::string& line, char separator) {
+    fromCSV = true;
+    const std::string separatorText(1, separator);
+    const std::vector<std::string> columns = splitString(titles, separatorText, 0, false, true);
+    const std::vector<std::string> cells = splitString(line, separatorText, 0, false, true);
+    for (size_t i = 0; i < columns.size() && i < cells.size(); ++i) {
+        if (is(columns[i], "item") && cells[i].starts_with("//")) {
+            empty = true;  // a comment row
+            break;
+        }
+        interpretProperty(columns[i], quoteIfBlank(cells[i]));
+    }
+    rebuildDerived();
+}
+
+bool MorvexSettingsGUIElement::interpretProperty(const std::string& name, const std::string& rawValue) {
+    const std::string value = unquotedValue(name, rawValue);
+    if (value.empty()) return true;
+    int32_t n[4] = {0, 0, 0, 0};
+    {
+        std::vector<std::string> numbers = splitString(value, ",");
+        for (size_t i = 0; i < numbers.size() && i < 4; ++i) n[i] = looseNumber(numbers[i]);
+    }
+
+    int32_t *first = nullptr, *second = nullptr;
+    if (is(name, "item")) {
+        kind = elementKindFromName(value);
+        if (kind == kKindStaticText) style = kStaticTextStyle;
+        if (kind == kKindEditBinary) bits = 1;
+        if (kind == kKindNone && !value.starts_with("//")) {
+            logPrintf("ERROR interpretProperty unknown item (%s)\n", value.c_str());
+        }
+    } else if (is(name, "regid")) {
+        regids = parseRegidList(value);
+    } else if (is(name, "fontFamily")) {
+        font.family = fontFamilyFromName(value);
+    } else if (is(name, "units")) {
+        units.setUnits(value);
+    } else if (is(name, "unitsLow")) {
+        units.setUnitsLow(value);
+    } else if (is(name, "unitsHigh")) {
+        units.setUnitsHigh(value);
+    } else if (is(name, "step")) {
+        layout.step = {n[0], n[1], n[2]};
+        geometry.dx = n[0];
+        geometry.dy = n[1];
+    } else if (std::string* text = textField(*this, name)) {
+        *text = value;
+        if (is(name, "popup") && !popupIsWellFormed(value)) {
+            logPrintf("ERROR badly formed popup (%s), file=%s line=%d\n", value.c_str(), sourceFile.c_str(), sourceLine);
+        }
+    } else if (int32_t* number = intField(*this, name)) {
+        *number = n[0];
+    } else if (bool* flag = boolField(*this, name)) {
+        *flag = n[0] != 0;
+    } else if (pairField(*this, name, first, second)) {
+        *first = n[0];
+        *second = n[1];
+    } else if (Colour* colour = colourField(*this, name)) {
+        KeyValueExtractor extractor;
+        parseColour(extractor, "c=" + value, "c=", *colour);
+    } else {
+        logPrintf("ERROR interpretProperty unknown property (%s)\n", name.c_str());
+        return false;
+    }
+    if (empty && !is(name, "item")) empty = false;
+    return true;
+}
+
+void MorvexSettingsGUIElement::rebuildDerived() {
+    bitField.value.reset();
+    if (bit != 0 || bits != 0) {
+        // A 32-bit register has bits 0 to 31; anything else would shift past the word.
+        if (bit < 0 || bit > 31 || bits < 0 || int64_t(bit) + bits > 32) {
+            logPrintf("ERROR bad bit selection (bit=%d bits=%d), file=%s line=%d\n", bit, bits, sourceFile.c_str(),
+                      sourceLine);
+        } else {
+            bitField.value = std::make_unique<BitField>(bit, bits, isSigned);
+        }
+    } else if (!bitNums.empty()) {
+        bitField.value = std::make_unique<BitField>(bitNums, isSigned);
+    }
+    if (!fontRecord || !(fontRecord->spec == font)) fontRecord.value = std::make_unique<FontRecord>(font);
+}
+
+// ---- writers ----
+
+std::string MorvexSettingsGUIElement::printProperty(const std::string& name, const std::string& prefix,
+                                                    bool printAll, char separator, char pairSeparator,
+                                                    char numberQuote) const {
+    auto& self = const_cast<MorvexSettingsGUIElement&>(*this);  // the field lookups serve both directions
+    auto& fresh = const_cast<MorvexSettingsGUIElement&>(newElement());
+    const std::string nothing = printAll ? prefix : std::string();
+    const QuotePair numberPair(numberQuote);
+
+    auto printText = [&](const std::string& text) {
+        if (text.empty()) return nothing;
+        char first = text[0];
+        bool numberLike = first == '+' || first == '-' || (first >= '0' && first <= '9') ||
+                          (first == '(' && text.size() > 1 &&
+                           (text[1] == '+' || text[1] == '-' || (text[1] >= '0' && text[1] <= '9')));
+        // A text holding the separator is quoted too, or the row would split inside it.
+        bool needsQuotes = text.find_first_of(" \t") != std::string::npos ||
+                           (separator != ' ' && text.find(separator) != std::string::npos);
+        QuotePair pair(numberQuote != 0 && numberLike ? numberQuote : needsQuotes ? '"' : 0);
+        return prefix + pair.open + text + pair.close;
+    };
+    auto printNumber = [&](int32_t value, int32_t fresh) {
+        return value != fresh ? prefix + std::to_string(value) : nothing;
+    };
+
+    int32_t *first = nullptr, *second = nullptr, *freshFirst = nullptr, *freshSecond = nullptr;
+    if (is(name, "item")) return printText(elementKindName(kind));
+    if (is(name, "regid")) return sameRegids(regids, fresh.regids) ? nothing : printText(regidListText(regids));
+    if (is(name, "fontFamily")) {
+        int32_t index = font.family - FontSpec::kFamilyDefault;
+        if (font.family == FontSpec::kFamilyDefault || index < 0 || index >= int32_t(std::size(kFontFamilyNames))) {
+            return nothing;
+        }
+        return printText(kFontFamilyNames[index]);
+    }
+    if (is(name, "units")) return printText(units.units());
+    if (is(name, "unitsLow")) return printText(units.unitsLow());
+    if (is(name, "unitsHigh")) return printText(units.unitsHigh());
+    if (is(name, "step")) {
+        if ((kind != kKindEditGroup && kind != kKindEditGroup1) || layout.step == fresh.layout.step) return nothing;
+        return stringPrintf("%s%s%d%c%d%c%d%s", prefix.c_str(), numberPair.open.c_str(), layout.step[0],
+                            pairSeparator, layout.step[1], pairSeparator, layout.step[2], numberPair.close.c_str());
+    }
+    if (is(name, "textOn") || is(name, "textOff") || is(name, "percent100")) {
+        const std::string& text = *textField(self, name);
+        return text == *textField(fresh, name) ? nothing : printText(text);
+    }
+    if (std::string* text = textField(self, name)) return printText(*text);
+    if (is(name, "bit")) {
+        bool always = kind == kKindEditBinary || kind == kKindInfoBinary || bits != 0;
+        return always ? prefix + std::to_string(bit) : printNumber(bit, fresh.bit);
+    }
+    if (is(name, "descLeft")) return layout.descWidth < 0 ? printNumber(layout.descLeft, fresh.layout.descLeft) : nothing;
+    if (int32_t* number = intField(self, name)) return printNumber(*number, *intField(fresh, name));
+    if (bool* flag = boolField(self, name)) return *flag != *boolField(fresh, name) ? prefix + (*flag ? "1" : "0") : nothing;
+    if (pairField(self, name, first, second)) {
+        pairField(fresh, name, freshFirst, freshSecond);
+        if (*first == *freshFirst && *second == *freshSecond) return nothing;
+        return stringPrintf("%s%s%d%c%d%s", prefix.c_str(), numberPair.open.c_str(), *first, pairSeparator, *second,
+                            numberPair.close.c_str());
+    }
+    if (Colour* colour = colourField(self, name)) {
+        if (!colour->isSet() || *colour == *colourField(fresh, name)) return nothing;
+        const char* quote = separator == ',' ? "\"" : "";
+        if (colour->isOpaque()) {
+            return stringPrintf("%s%sRGB(%d,%d,%d)%s", prefix.c_str(), quote, colour->red, colour->green, colour->blue,
+                                quote);
+        }
+        return stringPrintf("%s%sRGBA(%d,%d,%d,%d)%s", prefix.c_str(), quote, colour->red, colour->green,
+                            colour->blue, colour->alpha, quote);
+    }
+    logPrintf("ERROR printProperty unknown property (%s)\n", name.c_str());
+    return {};
+}
+
+std::string MorvexSettingsGUIElement::printLine(const std::string& names) const {
+    std::string line;
+    for (const std::string& name : splitString(names.empty() ? kPropertyNamesText : names, ",")) {
+        std::string value = printProperty(name, "", false, ' ', ',', 0);
+        if (value.empty() && !(kind == kKindNotebook && is(name, "image"))) continue;
+        if (!line.empty()) line += ' ';
+        line += name + "=" + value;
+    }
+    return line;
+}
+
+std::string MorvexSettingsGUIElement::printCSV(const std::string& names, char separator) const {
+    std::string row;
+    const std::string separatorText(1, separator);
+    bool firstColumn = true;
+    for (const std::string& name : splitString(names.empty() ? kPropertyNamesText : names, ",")) {
+        std::string value = printProperty(name, firstColumn ? std::string() : separatorText, true, separator, ',', '[');
+        firstColumn = false;
+        if (separator == ' ' && value == " ") continue;
+        row += value;
+    }
+    return row;
+}
+
+std::string MorvexSettingsGUIElement::csvHeaderWithSeparator(const std::string& names, char separator) {
+    std::string header = names.empty() ? kPropertyNamesText : names;
+    std::replace(header.begin(), header.end(), ',', separator);
+    return header;
+}
+
+// ---- small tests ----
+
+std::string MorvexSettingsGUIElement::sourceLocation(bool withFile, bool withLine, bool withKind,
+                                                     bool withRegids) const {
+    std::vector<std::string> parts;
+    if (withFile) parts.push_back("file " + sourceFile);
+    if (withLine) parts.push_back(stringPrintf("line %d", sourceLine));
+    if (withKind) parts.push_back(elementKindName(kind));
+    if (withRegids && (regids.size() > 1 || regids.at(0).id() != 0)) parts.push_back("regid " + regidListText(regids));
+    return joinStrings(parts, " ");
+}
+
+std::string MorvexSettingsGUIElement::parentPairText() const {
+    std::string text = "item=" + sourceLocation() + ", parent=";
+    if (parentElement.value) text += parentElement.value->sourceLocation(false, true, true, true);
+    return text;
+}
+
+bool MorvexSettingsGUIElement::hasPosition() const {
+    return geometry.x != ElementGeometry::kNotGiven || geometry.y != ElementGeometry::kNotGiven;
+}
+
+bool MorvexSettingsGUIElement::hasSize() const {
+    return geometry.w != ElementGeometry::kNotGiven || geometry.h != ElementGeometry::kNotGiven;
+}
+
+bool MorvexSettingsGUIElement::isInputElement() const {
+    switch (kind) {
+    case kKindButton:
+    case kKindEditWriteRead:
+    case kKindEditWrite:
+    case kKindEditBinary:
+    case kKindDropDown:
+    case kKindCheckBox:
+    case kKindInfoImage:
+        return true;
+    case kKindBitList:
+        return clickable != 0;
+    default:
+        return false;
+    }
+}
+
+bool MorvexSettingsGUIElement::hasUnavailableRegister(const RegistersInfo& info) const {
+    for (size_t i = 0; i < regids.size(); ++i) {
+        Regid regid = regids.at(i);
+        if (regid.id() == 0) continue;
+        // Below 0x100 a half flag of a plain regid names the whole register's definition.
+        if (regid.idWithoutHalf() < 0x100 && !regid.isIndexed()) regid.setId(regid.idWithoutHalf());
+        if (!info.findDefinition(regid)) continue;
+        if (!info.isAvailable(regid, true)) return true;
+        if (regids.at(i).isHighHalf() && !info.is32Bit(regid)) return true;
+    }
+    return false;
+}
+
+void MorvexSettingsGUIElement::markUsed(bool dump) {
+    if (dump && includeDumpWriter) includeDumpWriter(*this);
+    used = true;
+}
+
+void MorvexSettingsGUIElement::setIncludeDumpWriter(IncludeDumpWriter writer) { includeDumpWriter = writer; }
+
+void MorvexSettingsGUIElement::getFontSize(int32_t& width, int32_t& height) const {
+    width = height = 0;
+    if (!fontRecord) return;
+    width = fontRecord->spec.width;
+    height = fontRecord->height < 0 ? -fontRecord->height : fontRecord->height;
+}
+
+void MorvexSettingsGUIElement::setScale(double scaleY) {
+    if (fontRecord) fontRecord->setScale(scaleY, getMorvexSettings().fontHeightScaledReduce > 0);
 }

@@ -1,5 +1,7 @@
 #include "settings/DescriptionReader.h"
 
+#include "settings/BitListText.h"
+
 #include "core/ExpressionItemList.h"
 #include "core/TextFunctions.h"
 #include "settings/MorvexSettings.h"
@@ -196,11 +198,14 @@ TEST_F(DescriptionReaderTest, CsvRowsKeepCommentsAndSkipCommentRows) {
     dir.write("settings.txt", "GUI=IO\ninclude=io.csv\n");
     ASSERT_TRUE(readFull("settings.txt"));
     const PageDescription& page = settings.findGUIPage("IO")->description;
-    ASSERT_EQ(page.elements.size(), 3u);
+    ASSERT_EQ(page.elements.size(), 4u);
     EXPECT_EQ(page.elements[0]->label, "Speed // rpm");
     EXPECT_EQ(page.elements[0]->tooltip, "x // y");
-    EXPECT_EQ(page.elements[1]->kind, kKindNotebook);
-    EXPECT_EQ(page.elements[2]->kind, kKindBitList);
+    EXPECT_EQ(page.elements[1]->kind, kKindNone);  // a comment row: an empty element of no kind
+    EXPECT_TRUE(page.elements[1]->empty);
+    EXPECT_EQ(page.elements[1]->label, "");
+    EXPECT_EQ(page.elements[2]->kind, kKindNotebook);
+    EXPECT_EQ(page.elements[3]->kind, kKindBitList);
     EXPECT_TRUE(page.bitListTexts.empty());  // an empty bit-list row records no text
 }
 
@@ -343,6 +348,38 @@ TEST_F(DescriptionReaderTest, LooksFontsAndItems) {
     EXPECT_TRUE(reader.interpretLine("GUIitem=bitList title=\"Digital out\" regid=0xd9 from=8 to=15", "f", 12));
     EXPECT_EQ(page.bitListTexts, (std::vector<std::string>{"title=Out regid=0xd9 from=0 to=7",
                                                            "title=\"Digital out\" regid=0xd9 from=8 to=15"}));
+}
+
+// An LED group described by a CSV row and by a "GUIitem=bitList" line becomes the same
+// element once the page expands the recorded bit-list texts.
+TEST_F(DescriptionReaderTest, CsvBitListRowRecordsTheTextOfABitListLine) {
+    dir.write("leds.csv", "item;regid;bit;bits;label;image;imageOff;pos;size;border;format;where;clickable;"
+                          "regidExtension\n"
+                          "bitList;0xd9;8;8;Digital out;led_green;led_grey;[5,6];[100,20];2;IO_BIT_;below;1;X\n");
+    dir.write("settings.txt", "GUI=Leds\ninclude=leds.csv\n"
+                              "GUIitem=bitList title=\"Digital out\" regid=0xd9 from=8 to=15 ledOn=led_green "
+                              "ledOff=led_grey pos=5,6 size=100,20 border=2 format=IO_BIT_ where=below clickable=1 "
+                              "regidExtension=X\n");
+    ASSERT_TRUE(readFull("settings.txt"));
+    const PageDescription& page = settings.findGUIPage("Leds")->description;
+    ASSERT_EQ(page.bitListTexts.size(), 2u);
+    EXPECT_EQ(page.bitListTexts[0], "regid=0xd9 bit=8 bits=8 pos=5,6 size=100,20 border=2 title=\"Digital out\" "
+                                    "format=IO_BIT_ where=below ledOn=led_green ledOff=led_grey clickable=1 "
+                                    "regidExtension=X");
+    MorvexSettingsGUIElement fromRow, fromLine;
+    expandBitList(page.bitListTexts[0], fromRow, false);
+    expandBitList(page.bitListTexts[1], fromLine, false);
+    EXPECT_EQ(fromRow.printLine(), fromLine.printLine());
+    EXPECT_EQ(fromRow.kind, kKindBitList);
+    EXPECT_EQ(fromRow.label, "Digital out");
+    EXPECT_EQ(fromRow.bit, 8);
+    EXPECT_EQ(fromRow.bits, 8);
+    EXPECT_EQ(fromRow.image, "led_green");
+    EXPECT_EQ(fromRow.imageOff, "led_grey");
+    EXPECT_EQ(fromRow.layout.regidExtension, "X");
+    EXPECT_EQ(fromRow.geometry, fromLine.geometry);
+    ASSERT_TRUE(fromRow.bitField && fromLine.bitField);
+    EXPECT_EQ(*fromRow.bitField, *fromLine.bitField);
 }
 
 TEST_F(DescriptionReaderTest, ListsVariablesAndTranslations) {

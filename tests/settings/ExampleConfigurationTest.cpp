@@ -94,8 +94,9 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     EXPECT_EQ(page.backgroundImage, "conveyor-page");
     EXPECT_EQ(page.look.font.height, 12);
     ASSERT_EQ(page.bitListTexts.size(), 1u);
-    // 1 background, 5 static texts and fields, 1 bit list, 4 table rows (the comment row is none).
-    ASSERT_EQ(page.elements.size(), 11u);
+    // 1 background, 5 static texts and fields, 1 bit list, 5 table rows (the comment row an
+    // empty element of no kind).
+    ASSERT_EQ(page.elements.size(), 12u);
     const MorvexSettingsGUIElement& caption = *page.elements[2];
     EXPECT_EQ(caption.label, "Belt speed");
     EXPECT_EQ(caption.colourText, Colour::rgb(0, 0, 120));  // from the prototype line before it
@@ -110,7 +111,9 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     EXPECT_EQ(row.geometry.y, 155);
     EXPECT_EQ(row.sourceLine, 4);
     EXPECT_EQ(row.sourceFile, folder + "pages/conveyor-io.csv");
-    EXPECT_EQ(page.elements[10]->label, "Belt position");
+    EXPECT_EQ(page.elements[10]->kind, kKindNone);
+    EXPECT_TRUE(page.elements[10]->empty);
+    EXPECT_EQ(page.elements[11]->label, "Belt position");
 
     DescribedPage* service = settings.findGUIPage("condition1-Service");
     ASSERT_NE(service, nullptr);

@@ -1,0 +1,179 @@
+#include "core/WidgetHelperText.h"
+
+#include "core/MessageFunction.h"
+#include "core/TranslateString.h"
+#include "platform/Path.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Digits of `base` from `position` to the end, at least one, not above `limit`.
+bool scanDigits(const std::string& text, size_t position, int base, uint64_t limit, uint64_t& value) {
+    if (position >= text.size()) return false;
+    value = 0;
+    for (; position < text.size(); ++position) {
+        int digit = hexValue(text[position]);
+        if (digit < 0 || digit >= base) return false;
+        value = value * uint64_t(base) + uint64_t(digit);
+        if (value > limit) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> splitString(const std::string& text, const std::string& separator, char stopChar,
+                                     bool splitAtBlanks, bool doubledQuotes) {
+    std::vector<std::string> items;
+    if (separator.empty() && !splitAtBlanks) return items;
+    std::string current;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c != '"') {
+                current += c;
+            } else if (doubledQuotes && i + 1 < text.size() && text[i + 1] == '"') {
+                current += '"';
+                ++i;
+            } else {
+                quoted = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+            continue;
+        }
+        if (!separator.empty() && text.compare(i, separator.size(), separator) == 0) {
+            items.push_back(std::move(current));
+            current.clear();
+            i += separator.size() - 1;
+            continue;
+        }
+        if (stopChar != 0 && (c == stopChar || (stopChar == ' ' && c == '\t'))) break;
+        if (splitAtBlanks && isBlankOrTab(c)) {
+            if (!current.empty()) {
+                items.push_back(std::move(current));
+                current.clear();
+            }
+            continue;
+        }
+        current += c;
+    }
+    items.push_back(std::move(current));
+    return items;
+}
+
+std::string joinStrings(const std::vector<std::string>& items, const std::string& separator) {
+    std::string result;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) result += separator;
+        result += items[i];
+    }
+    return result;
+}
+
+void trimBlanks(std::string& text) {
+    size_t begin = 0;
+    while (begin < text.size() && isBlankOrTab(text[begin])) ++begin;
+    size_t end = text.size();
+    while (end > begin && isBlankOrTab(text[end - 1])) --end;
+    text = text.substr(begin, end - begin);
+}
+
+std::string leftOfText(const std::string& text, int32_t count) {
+    if (count <= 0) return {};
+    return text.substr(0, std::min(text.size(), size_t(count)));
+}
+
+const char* decimalsFormat(int32_t decimals) {
+    static const char* const formats[] = {"%.0lf", "%.1lf", "%.2lf", "%.3lf", "%.4lf", "%.5lf",
+                                          "%.6lf", "%.7lf", "%.8lf", "%.9lf", "%.10lf"};
+    if (decimals <= 0 || decimals > 10) return formats[0];
+    return formats[decimals];
+}
+
+std::string formatOneDecimal(double value) { return stringPrintf("%.1f", value); }
+
+bool parseIntegerText(const std::string& text, int32_t& value, const std::string& errorMessage) {
+    uint64_t magnitude = 0;
+    bool ok = false;
+    bool negative = false;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        ok = scanDigits(text, 2, 16, 0xffffffffULL, magnitude);
+    } else {
+        size_t start = 0;
+        if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+            negative = text[0] == '-';
+            start = 1;
+        }
+        ok = scanDigits(text, start, 10, negative ? 2147483648ULL : 2147483647ULL, magnitude);
+    }
+    if (!ok) {
+        if (!errorMessage.empty()) messageFunction(errorMessage, TranslateString("Error"), 0x210);
+        return false;
+    }
+    value = negative ? int32_t(-int64_t(magnitude)) : int32_t(uint32_t(magnitude));
+    return true;
+}
+
+std::vector<std::string> listFilesOfFolder(const std::string& folder, const std::string& pattern, bool files,
+                                           bool folders) {
+    std::vector<std::string> names;
+    std::string path = platform::resolvePath(folder.empty() ? std::string(".") : folder);
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.') continue;
+        if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+        struct stat info {};
+        if (stat((path + "/" + name).c_str(), &info) != 0) continue;
+        bool isFolder = S_ISDIR(info.st_mode);
+        if ((isFolder && folders) || (!isFolder && files)) names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+std::string currentDirectory() {
+    std::string buffer(4096, '\0');
+    if (!getcwd(buffer.data(), buffer.size())) return {};
+    buffer.resize(textEnd(buffer));
+    return buffer;
+}
+
+bool wheelRotationToSteps(int32_t rotation, int32_t delta, int32_t& steps) {
+    steps = 0;
+    if (delta == 0 || rotation == 0) return false;
+    // 64-bit so that INT_MIN / -1 and the square of a huge notch count stay defined.
+    int64_t notches = int64_t(rotation) / int64_t(delta);
+    bool downward = (rotation < 0) != (delta < 0);
+    if (notches == 0) {
+        // Less than one notch: one step the way the wheel turned.
+        steps = downward ? -1 : 1;
+        return true;
+    }
+    int64_t m = std::max<int64_t>((notches < 0 ? -notches : notches) - 1, 0);
+    int64_t magnitude = std::min<int64_t>(m * m + 1, std::numeric_limits<int32_t>::max());
+    steps = int32_t(notches < 0 ? -magnitude : magnitude);
+    return true;
+}

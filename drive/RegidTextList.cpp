@@ -1,0 +1,125 @@
+#include "drive/RegidTextList.h"
+
+#include "core/ExpressionItemList.h"
+#include "core/GlobalExpressionLists.h"
+#include "core/NumberText.h"
+#include "drive/RegistersInfo.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+Regid regidFromText(const std::string& text) { return Regid::fromText(text); }
+
+bool regidsFromTexts(const std::vector<std::string>& texts, std::vector<int32_t>& codes, size_t count) {
+    if (texts.size() != count) return false;
+    codes.clear();
+    for (const auto& text : texts) codes.push_back(int32_t(regidFromText(text).code32()));
+    return true;
+}
+
+std::string regidsToText(const std::vector<int32_t>& codes, size_t count, const std::string& separator) {
+    std::string text;
+    count = std::min(count, codes.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) text += separator;
+        text += '"' + Regid(codes[i]).toString() + '"';
+    }
+    return text;
+}
+
+int64_t clampToRegisterRange(int64_t value, const Regid& regid, const RegistersInfo& info, int32_t bitCount,
+                             bool bitsSigned) {
+    bool hasRange = false;
+    int64_t low = 0, high = 0;
+    if (regid.isLowHalf() || regid.isHighHalf() || !info.is32Bit(regid)) {
+        hasRange = true;
+        if (info.isUnsigned(regid)) {
+            high = 65535;
+        } else {
+            low = -32768;
+            high = 32767;
+        }
+    }
+    if (bitCount > 0) {
+        int32_t n = std::min(bitCount, 32);
+        hasRange = true;
+        if (bitsSigned) {
+            high = (int64_t(1) << (n - 1)) - 1;
+            low = -(int64_t(1) << (n - 1));
+        } else {
+            low = 0;
+            high = (int64_t(1) << n) - 1;
+        }
+    }
+    if (!hasRange) return value;
+    return std::clamp(value, low, high);
+}
+
+namespace {
+
+RegidExpansionVariableIndex* variableIndexOf(const Regid& regid) {
+    auto* expansion = dynamic_cast<RegidExpansionVariableIndex*>(regid.expansion().get());
+    return expansion && expansion->hasName() ? expansion : nullptr;
+}
+
+}  // namespace
+
+wzvariable* resolveRegidExpansionVariable(Regid& regid) {
+    RegidExpansionVariableIndex* expansion = variableIndexOf(regid);
+    if (!expansion) return nullptr;
+    if (!expansion->binding()) {
+        ExpressionItemList& globals = getGlobalExpressionItemList();
+        int32_t value = 0;
+        wzvariable* variable = globals.getNumber(expansion->name(), value);
+        if (!variable) variable = globals.setNumber(expansion->name(), 0);
+        expansion->setBinding(variable);
+    }
+    return expansion->binding();
+}
+
+bool refreshRegidExpansionIndex(Regid& regid) {
+    wzvariable* variable = resolveRegidExpansionVariable(regid);
+    if (!variable) return false;
+    RegidExpansionVariableIndex* expansion = variableIndexOf(regid);
+    int32_t value = expansion->lastValue();
+    getGlobalExpressionItemList().getNumber(expansion->name(), value, variable);
+    expansion->setLastValue(value);
+    int32_t index = expansion->evaluate();
+    if (index == regid.index()) return false;
+    regid.setIndex(index);
+    return true;
+}
+
+bool parseFactorAndDivisor(const std::string& factorText, const std::string& divisorText, double& factor,
+                           int32_t& divisor) {
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    const char* end = nullptr;
+    double number = scanDouble(factorText.c_str(), &end);
+    if (end && *end == '\0') {
+        factor = number;
+    } else {
+        double variable = 0;
+        factor = globals.getDouble(factorText, variable) ? variable : 0;
+    }
+    char* divisorEnd = nullptr;
+    long parsed = std::strtol(divisorText.c_str(), &divisorEnd, 10);
+    if (!divisorText.empty() && divisorEnd != divisorText.c_str()) {
+        divisor = int32_t(parsed);
+    } else {
+        int32_t variable = 1;
+        divisor = globals.getNumber(divisorText, variable) ? variable : 1;
+    }
+    return factor != 0;
+}
+
+bool getVariableNumber(const std::string& name, int32_t& value, ExpressionItemList* variables) {
+    ExpressionItemList& list = variables ? *variables : getGlobalExpressionItemList();
+    return list.getNumber(name, value) != nullptr;
+}
+
+bool getVariableNumberText(const std::string& name, std::string& text, ExpressionItemList* variables) {
+    int32_t value = 0;
+    if (!getVariableNumber(name, value, variables)) return false;
+    text = std::to_string(value);
+    return true;
+}
