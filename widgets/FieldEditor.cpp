@@ -1,0 +1,160 @@
+#include "widgets/FieldEditor.h"
+
+#include "core/MessageFunction.h"
+#include "core/NumberText.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "core/WidgetHelperText.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettingsUnits.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+bool textFieldFollows(const RegidList& fieldRegids, const RegisterWrittenNotice& notice) {
+    return fieldRegids.matches(notice.regids);
+}
+
+bool singleRegisterFollows(const Regid& regid, const RegisterWrittenNotice& notice) {
+    return notice.regids.containsSameRegister(regid);
+}
+
+bool noticeChangesAxisText(const RegisterWrittenNotice& notice) { return notice.regids.at(0) == Regid(kAxisRegister); }
+
+std::optional<RegisterWrittenNotice> noticeOfWrite(const Regid& regid, const std::string& text, const void* writer) {
+    if (regid.id() == 0) return std::nullopt;
+    RegisterWrittenNotice notice;
+    notice.regids.assign(regid);
+    notice.text = text;
+    notice.writerWidget = writer;
+    return notice;
+}
+
+std::optional<RegisterWrittenNotice> noticeOfScriptWrite(const Regid& regid, const ZolmarPort& port) {
+    if (!port.isOpen()) return std::nullopt;
+    return noticeOfWrite(regid, "", nullptr);
+}
+
+void FocusCommitGate::focusGained(const void* control, double now) {
+    control_ = control;
+    since_ = now;
+}
+
+bool FocusCommitGate::ignore(const void* control, double now) {
+    if (control == nullptr || control != control_ || now - since_ >= kIgnoreSeconds) return false;
+    control_ = nullptr;
+    return true;
+}
+
+FieldEditor::FieldEditor(Kind kind, FieldRegisters field) : kind_(kind), field_(std::move(field)) {
+    lastShown_ = field_.regids.at(0).toString();
+}
+
+bool FieldEditor::canCommit(const std::string& controlText, bool checkChanged) const {
+    if (!bound() || killed_) return false;
+    if (checkChanged && controlText == lastShown_) return false;
+    return !visible_ || visible_();
+}
+
+FieldEditor::WriteResult FieldEditor::writeToDrive(ZolmarPort& port, std::string& controlText, bool checkChanged,
+                                                   bool* refocus) {
+    if (refocus) *refocus = false;
+    if (!canCommit(controlText, checkChanged)) return kNothingToWrite;
+    lastWriteSucceeded_ = false;
+    if (!port.isOpen()) {
+        controlText = lastShown_;
+        messageFunction(TranslateString(kNotOnlineText), TranslateString("Error"), kErrorBoxStyle);
+        return kWriteFailed;
+    }
+    const std::string prefix = toolTip_.empty() ? "" : toolTip_ + ": ";
+    std::string shown;
+    writing_ = true;
+    bool written = kind_ == Kind::Characters
+                       ? writeRegisterChars(port, field_.regids.at(0), controlText, shown)
+                       : writeRegistersText(port, field_, prefix, controlText, shown);
+    writing_ = false;
+    if (written) {
+        lastWriteSucceeded_ = true;
+        // An unbound regid leaves `shown` empty: the control keeps its text.
+        if (!shown.empty()) {
+            controlText = shown;
+            lastShown_ = shown;
+        }
+        return kWritten;
+    }
+    // Never leave the typed text as if it were written: show what the drive holds.
+    std::optional<std::string> drive = port.isOpen() ? readText(port) : std::nullopt;
+    if (drive) lastShown_ = *drive;
+    controlText = lastShown_;
+    if (refocus) *refocus = port.isOpen();
+    return kWriteFailed;
+}
+
+bool FieldEditor::commitOnFocusLoss(const std::string& controlText) const {
+    return !writing_ && canCommit(controlText, true);
+}
+
+std::optional<RegisterWrittenNotice> FieldEditor::commit(ZolmarPort& port, std::string& controlText, bool writeFirst,
+                                                         bool checkChanged, const ReadWriteText* self,
+                                                         const ReadWriteTextChars* selfChars) {
+    if (!bound()) {
+        messageFunction(TranslateString(kNotImplementedText), TranslateString("Error"), kErrorBoxStyle);
+        return std::nullopt;
+    }
+    if (!canCommit(controlText, checkChanged)) return std::nullopt;
+    if (writeFirst) writeToDrive(port, controlText, checkChanged);
+    // The record is taken in any case, so that a stale entry never announces a later write.
+    const bool recorded = port.takeWrittenRegister(field_.regids.at(0));
+    if (!recorded || !lastWriteSucceeded_) return std::nullopt;
+    RegisterWrittenNotice notice;
+    notice.text = controlText;
+    if (kind_ == Kind::Characters) {
+        notice.regids.assign(field_.regids.at(0));
+        notice.writerCharsField = selfChars;
+    } else {
+        notice.regids = field_.regids;
+        notice.writerTextField = self;
+    }
+    return notice;
+}
+
+std::optional<std::string> FieldEditor::readText(ZolmarPort& port) const {
+    if (killed_ || !bound()) return std::nullopt;
+    std::string text;
+    bool read = kind_ == Kind::Characters ? readRegisterChars(port, field_.regids.at(0), text)
+                                          : readRegistersText(port, field_, text);
+    if (!read) return std::nullopt;
+    return text;
+}
+
+bool FieldEditor::applyText(const std::string& text, const std::string& controlText) {
+    lastShown_ = text;
+    return text != controlText;
+}
+
+std::optional<std::string> FieldEditor::steppedText(int32_t steps, const MorvexSettingsUnits* units) const {
+    if (kind_ != Kind::Number) return std::nullopt;
+    RegisterValueFormat* format = field_.format;
+    int32_t decimals = 0;
+    if (units) decimals = units->decimals;
+    else if (format && format->floatdivisor() != 0.0) decimals = format->decimals();
+    const char* text = lastShown_.c_str();
+    if (decimals > 0) {
+        const char* end = nullptr;
+        double value = scanDouble(text, &end);
+        if (end != nullptr && *end == 0) return stringPrintf(decimalsFormat(decimals), value + steps / std::pow(10.0, decimals));
+    }
+    if (format && format->hexDefault()) {
+        int32_t raw = 0;
+        if (parseNumberText(lastShown_, true, 0.0, 0, raw, "")) {
+            const int32_t next = int32_t(uint32_t(raw) + uint32_t(steps));
+            return format->format(next, uint32_t(next), nullptr);
+        }
+    }
+    errno = 0;
+    char* end = nullptr;
+    long long number = std::strtoll(text, &end, 10);
+    if (end == text || *end != 0 || errno == ERANGE) return std::nullopt;
+    return stringPrintf("%lld", number + steps);
+}

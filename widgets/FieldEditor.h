@@ -1,0 +1,122 @@
+#pragma once
+// What an editable register field decides without its window: when a text may be
+// committed, writing it (offline, refused, failed or kept by the drive), the text the
+// control shows afterwards, when focus loss asks the page to commit, the 0.25 s rule for
+// Enter after a focus change, and the register-written notice that lets every other field
+// bound to the same register follow. The window passes the control's text in and sets the
+// text that comes back only when it differs, so an unchanged value never flickers.
+
+#include "widgets/WidgetRegisterIO.h"
+
+#include "drive/Regid.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class ZolmarPort;
+class ReadWriteText;
+class ReadWriteTextChars;
+
+inline constexpr const char* kNotOnlineText = "Drive is not online!";
+inline constexpr const char* kNotImplementedText = "Noch nicht implementiert!";
+// Register 248 names the axis: its notice also changes the axis text of the status line.
+inline constexpr int32_t kAxisRegister = 0xF8;
+
+// One successful write, for the pages to refresh the other controls of its registers.
+// The writers are identities only (compared, never used), so no toolkit type is needed.
+struct RegisterWrittenNotice {
+    const ReadWriteText* writerTextField = nullptr;
+    RegidList regids;
+    std::string text;
+    const void* writerWidget = nullptr;
+    const ReadWriteTextChars* writerCharsField = nullptr;
+};
+
+// Which controls follow a notice (halves match their whole register, not each other).
+// Text fields of several registers: any of theirs against any written one.
+bool textFieldFollows(const RegidList& fieldRegids, const RegisterWrittenNotice& notice);
+// Controls of one register (bit buttons, LEDs, drop-downs, buttons, read-only fields).
+bool singleRegisterFollows(const Regid& regid, const RegisterWrittenNotice& notice);
+// The notice's first regid is register 248 itself (not a half).
+bool noticeChangesAxisText(const RegisterWrittenNotice& notice);
+
+// The notice of a write by a control of one register (bit buttons, drop-downs, LEDs):
+// none for the regid 0. A notice crosses threads as a copy.
+std::optional<RegisterWrittenNotice> noticeOfWrite(const Regid& regid, const std::string& text, const void* writer);
+// A script's register write: a notice without writer or text when the regid is not 0 and
+// the port is open; the script thread posts it to the main frame, never refreshes itself.
+std::optional<RegisterWrittenNotice> noticeOfScriptWrite(const Regid& regid, const ZolmarPort& port);
+
+// Enter arriving within 0.25 s of a control gaining the focus belongs to the focus change
+// (the text-enter event of the control just left) and is ignored, once.
+class FocusCommitGate {
+public:
+    static constexpr double kIgnoreSeconds = 0.25;
+    void focusGained(const void* control, double now);
+    // True (and the gate is spent) for the control that gained the focus less than 0.25 s
+    // before `now`.
+    bool ignore(const void* control, double now);
+
+private:
+    const void* control_ = nullptr;
+    double since_ = 0.0;
+};
+
+class FieldEditor {
+public:
+    enum class Kind { Number, Characters };
+    enum WriteResult { kWriteFailed = 0, kWritten = 1, kNothingToWrite = 2 };
+
+    // `field.regids` decides whether the field is bound (first id 0: not bound).
+    FieldEditor(Kind kind, FieldRegisters field);
+
+    // Killed fields (designed 0 by 0, or hidden for good) never read or write.
+    void kill() { killed_ = true; }
+    bool killed() const { return killed_; }
+    bool bound() const { return field_.regids.at(0).id() != 0; }
+    // The page element's visibility condition; none: always visible.
+    void setVisibility(std::function<bool()> visible) { visible_ = std::move(visible); }
+    // Prefix of the field's messages: its tool tip.
+    void setToolTip(const std::string& toolTip) { toolTip_ = toolTip; }
+    const FieldRegisters& registers() const { return field_; }
+
+    // The text the field showed after its last refresh or write.
+    const std::string& lastShownText() const { return lastShown_; }
+    void setLastShownText(const std::string& text) { lastShown_ = text; }
+    bool writing() const { return writing_; }
+
+    bool canCommit(const std::string& controlText, bool checkChanged) const;
+    // Writes the control's text. `controlText` becomes what the control must show: the
+    // read-back text, or after a failure the drive's value (or the last shown text when
+    // the drive cannot be read). `refocus` asks the window to give the field the focus.
+    WriteResult writeToDrive(ZolmarPort& port, std::string& controlText, bool checkChanged, bool* refocus = nullptr);
+    // Focus loss: whether the field sends EVT_EDIT_COMMITTED to its page (a changed text,
+    // not while it is writing).
+    bool commitOnFocusLoss(const std::string& controlText) const;
+    // The page's commit: writes first when asked, then a notice when this field's last
+    // write succeeded and the port recorded it. An unbound field answers
+    // "Noch nicht implementiert!".
+    std::optional<RegisterWrittenNotice> commit(ZolmarPort& port, std::string& controlText, bool writeFirst,
+                                                bool checkChanged, const ReadWriteText* self = nullptr,
+                                                const ReadWriteTextChars* selfChars = nullptr);
+
+    // Refresh in two halves: the read (any thread; none when it failed or the field does
+    // not read) and, on the user-interface thread, whether the control needs the text.
+    std::optional<std::string> readText(ZolmarPort& port) const;
+    bool applyText(const std::string& text, const std::string& controlText);
+
+    // The text after stepping the last shown value by `steps` units of its last decimal
+    // (numbers only); none when it cannot be stepped. `units` is the field's units record.
+    std::optional<std::string> steppedText(int32_t steps, const MorvexSettingsUnits* units) const;
+
+private:
+    Kind kind_;
+    FieldRegisters field_;
+    std::function<bool()> visible_;
+    std::string toolTip_;
+    std::string lastShown_;
+    bool killed_ = false;
+    bool writing_ = false;
+    bool lastWriteSucceeded_ = false;
+};

@@ -1,0 +1,243 @@
+#include "widgets/RegisterValueFormat.h"
+
+#include "core/ExpressionItemList.h"
+#include "core/FormatCheck.h"
+#include "core/GlobalExpressionLists.h"
+#include "core/MessageFunction.h"
+#include "core/NumberText.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "core/WidgetHelperText.h"
+#include "drive/RegisterMinMax.h"
+#include "drive/RegistersInfo.h"
+#include "settings/MorvexSettingsUnits.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double kLowest32 = -2147483648.0;   // the signed 32-bit minimum
+constexpr double kHighest32 = 4294967295.0;   // the unsigned 32-bit maximum
+
+std::string trimmed(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return "";
+    size_t end = text.find_last_not_of(" \t");
+    return text.substr(begin, end - begin + 1);
+}
+
+void showEntryError(const std::string& prefix, const std::string& message) {
+    messageFunction(prefix + message, TranslateString("Error"), kErrorBoxStyle);
+}
+
+void showBadEntry(const std::string& prefix) { showEntryError(prefix, TranslateString(kBadEntryText)); }
+
+// A whole-text integer in `base`, signed or unsigned, within the 32-bit ranges.
+bool readInteger(const std::string& text, int base, int64_t& value) {
+    if (text.empty() || text[0] == ' ' || text[0] == '\t') return false;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    long long number = std::strtoll(begin, &end, base);
+    if (end == begin || *end != 0 || errno == ERANGE) return false;
+    if (number < kLowest32 || number > kHighest32) return false;
+    value = number;
+    return true;
+}
+
+// A whole-text decimal number ("." or ","), finite.
+bool readDouble(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    const char* end = nullptr;
+    double number = scanDouble(text.c_str(), &end);
+    if (end == nullptr || *end != 0 || !std::isfinite(number)) return false;
+    value = number;
+    return true;
+}
+
+// A double that fits the signed or unsigned 32-bit range becomes its 32-bit pattern.
+bool doubleToRaw(double value, int32_t& out) {
+    if (!(value >= kLowest32 && value <= kHighest32)) return false;
+    out = value < 0 ? int32_t(int64_t(value)) : int32_t(uint32_t(value));
+    return true;
+}
+
+// A translated format of one number, used only when it takes the number the key takes.
+// The keys print longs with "%ld"; the value is passed as an int, so both are compared
+// and filled without the length letter.
+std::string fillLimitText(const char* key, double limit, bool integer) {
+    auto withoutLong = [](std::string text) {
+        for (size_t at = text.find("%ld"); at != std::string::npos; at = text.find("%ld", at)) text.erase(at + 1, 1);
+        return text;
+    };
+    const std::string builtIn = withoutLong(key);
+    const std::string translated = withoutLong(TranslateString(key));
+    const std::string format = checkedFormat(translated, builtIn);
+    return integer ? stringPrintf(format.c_str(), int32_t(limit)) : stringPrintf(format.c_str(), limit);
+}
+
+}  // namespace
+
+std::string formatWithDecimals(double value, int32_t decimals) {
+    return stringPrintf(decimalsFormat(decimals), value);
+}
+
+std::string formatRegisterNumber(int32_t value, uint32_t raw, const NumberStyle& style, std::optional<double> given) {
+    switch (style.kind) {
+    case kKindHex: return stringPrintf("%x", raw);
+    case kKindHexPrefixed: return stringPrintf("0x%x", raw);
+    case kKindHexFullWidth: return stringPrintf(style.is32Bit ? "0x%08x" : "0x%04x", raw);
+    default: break;
+    }
+    const double v = given ? *given : style.isSigned ? double(value) : double(raw);
+    if (style.floatdivisor != 0.0) return formatWithDecimals(v / style.floatdivisor, style.decimals);
+    if (style.percent100 != 0) return stringPrintf("%d", doubleToInt32(std::round(v / style.percent100 * 100.0)));
+    if (!given || style.decimals == 0) {
+        return style.isSigned || given ? stringPrintf("%d", value) : stringPrintf("%u", raw);
+    }
+    return formatWithDecimals(v, style.decimals);
+}
+
+bool parseNumberText(const std::string& text, bool hexDefault, double floatdivisor, int32_t percent100,
+                     int32_t& out, const std::string& prefix) {
+    // Blanks around the text are removed before the prefix is looked for, so " 0x10" reads.
+    std::string number = trimmed(text);
+    int base = hexDefault ? 16 : 10;
+    if (number.size() >= 2 && number[0] == '0') {
+        char letter = number[1];
+        if (letter == 'x' || letter == 'X' || letter == 'z' || letter == 'Z') {
+            base = letter == 'x' || letter == 'X' ? 16 : 10;
+            number = number.substr(2, 998);
+        }
+    }
+    if (floatdivisor != 0.0) {
+        double entered = 0.0;
+        int32_t result = 0;
+        // Checked before it becomes an integer: a product beyond 32 bits is refused.
+        if (!readDouble(number, entered) || !doubleToRaw(std::trunc(entered * floatdivisor), result)) {
+            showBadEntry(prefix);
+            return false;
+        }
+        out = result;
+        return true;
+    }
+    int64_t entered = 0;
+    if (!readInteger(number, base, entered)) {
+        showBadEntry(prefix);
+        return false;
+    }
+    if (percent100 == 0) {
+        out = int32_t(uint32_t(uint64_t(entered)));
+        return true;
+    }
+    float scaled = float(entered) / 100.0f * float(percent100);
+    int32_t result = 0;
+    if (!doubleToRaw(std::round(double(scaled)), result)) {
+        showBadEntry(prefix);
+        return false;
+    }
+    out = result;
+    return true;
+}
+
+RegisterValueFormat::RegisterValueFormat(const RegistersInfo* info, const Regid& regid, const std::string& percent100,
+                                         const std::string& floatdivisor, const std::string& decimals, int32_t kind,
+                                         std::optional<uint8_t> signOverride)
+    : info_(info), regid_(regid), kind_(kind), signOverride_(signOverride) {
+    percent100_.init(percent100);
+    floatdivisor_.init(floatdivisor);
+    decimals_.init(decimals);
+}
+
+bool RegisterValueFormat::is32Bit() const {
+    return info_ != nullptr && !regid_.isLowHalf() && !regid_.isHighHalf() && info_->is32Bit(regid_);
+}
+
+bool RegisterValueFormat::isSigned() const {
+    if (signOverride_) return *signOverride_ != 0;
+    return info_ == nullptr || !info_->isUnsigned(regid_);
+}
+
+std::string RegisterValueFormat::format(int32_t value, uint32_t raw, const MorvexSettingsUnits* units,
+                                        std::optional<double> given) {
+    NumberStyle style;
+    style.is32Bit = is32Bit();
+    style.kind = kind_ == kKindDecimal && units ? units->isHex : kind_;
+    if (units && units->fromRawItem != -1) {
+        double x = units->isSigned ? double(value) : double(raw);
+        double result = getGlobalExpressionItemList().evaluateDouble(units->fromRawItem, x, true);
+        if (units->decimals > 0) return formatWithDecimals(result, units->decimals);
+        if (units->isSigned) {
+            value = doubleToInt32(std::round(result));
+            raw = uint32_t(value);
+        } else {
+            raw = doubleToUint32(result);
+            value = int32_t(raw);
+        }
+    }
+    if (units && (units->floatdivisor != 0.0 || units->percent100 != 0)) {
+        style.isSigned = units->isSigned;
+        style.floatdivisor = units->floatdivisor;
+        style.percent100 = units->percent100;
+        style.decimals = units->decimals;
+        return formatRegisterNumber(value, raw, style);
+    }
+    style.isSigned = units ? units->isSigned : isSigned();
+    style.floatdivisor = floatdivisor_.get();
+    style.percent100 = percent100_.get();
+    style.decimals = decimals_.get();
+    return formatRegisterNumber(value, raw, style, given);
+}
+
+bool RegisterValueFormat::parse(const std::string& text, int32_t& out, const std::string& prefix,
+                                const RegisterMinMax* limits, const MorvexSettingsUnits* units) {
+    if (units && units->toRawItem != -1) {
+        double entered = 0.0;
+        int32_t result = 0;
+        if (!readDouble(trimmed(text), entered)) {
+            showBadEntry(prefix);
+            return false;
+        }
+        double converted = getGlobalExpressionItemList().evaluateDouble(units->toRawItem, entered, true);
+        if (!doubleToRaw(std::round(converted), result)) {
+            showBadEntry(prefix);
+            return false;
+        }
+        out = result;
+        return true;
+    }
+    if (units && (units->floatdivisor != 0.0 || units->percent100 != 0))
+        return parseNumberText(text, hexDefault(), units->floatdivisor, units->percent100, out, prefix);
+    int32_t value = out;
+    if (!parseNumberText(text, hexDefault(), floatdivisor_.get(), percent100_.get(), value, prefix)) return false;
+    out = value;
+    return limits == nullptr || checkLimits(value, *limits, prefix);
+}
+
+bool RegisterValueFormat::checkLimits(int32_t value, const RegisterMinMax& limits, const std::string& prefix) {
+    const uint16_t code = uint16_t(regid_.code16());
+    const char* key = nullptr;
+    int32_t limit = 0;
+    if (auto max = limits.maximum.find(code); max != limits.maximum.end() && value > max->second) {
+        key = kTooLargeText;
+        limit = max->second;
+    } else if (auto min = limits.minimum.find(code); min != limits.minimum.end() && value < min->second) {
+        key = kTooSmallText;
+        limit = min->second;
+    } else {
+        return true;
+    }
+    const double divisor = floatdivisor_.get();
+    if (divisor == 0.0) {
+        showEntryError(prefix, fillLimitText(key, limit, true));
+        return false;
+    }
+    const bool large = key == kTooLargeText;
+    const bool oneDecimal = decimals_.get() != 0;
+    const char* scaledKey = oneDecimal ? (large ? kTooLargeOneDecimalText : kTooSmallOneDecimalText)
+                                       : (large ? kTooLargeNoDecimalText : kTooSmallNoDecimalText);
+    showEntryError(prefix, fillLimitText(scaledKey, double(float(limit) / float(divisor)), false));
+    return false;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The conversion between a register's raw value and the text a field shows and the user
+// types: decimal or one of three hexadecimal forms, signed or unsigned, scaled by a divisor
+// with decimals or as a percentage, or converted by a units definition of the selected
+// units system (which wins over the field's own scaling). Entered texts are read as 32-bit
+// numbers ("0x" hexadecimal, "0z" decimal, "." or "," as decimal separator), checked
+// against the register's limits, and refused with a message box through the message
+// function; a refused entry never becomes a raw value.
+
+#include "widgets/ValueHolder.h"
+
+#include "drive/Regid.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class MorvexSettingsUnits;
+class RegisterMinMax;
+class RegistersInfo;
+
+// The entry error texts (translation keys) and their caption.
+inline constexpr const char* kBadEntryText = "Falsche Eingabe (keine Nummer)!";
+inline constexpr const char* kTooLargeText = "Zahl zu gross, max. %ld!";
+inline constexpr const char* kTooSmallText = "Zahl zu klein, min. %ld!";
+inline constexpr const char* kTooLargeOneDecimalText = "Zahl zu gross, max. %.1f!";
+inline constexpr const char* kTooSmallOneDecimalText = "Zahl zu klein, min. %.1f!";
+inline constexpr const char* kTooLargeNoDecimalText = "Zahl zu gross, max. %.0f!";
+inline constexpr const char* kTooSmallNoDecimalText = "Zahl zu klein, min. %.0f!";
+inline constexpr int32_t kErrorBoxStyle = 0x210;
+
+// Display kinds of a field ("isHex="): 0 decimal, 1 "%x", 2 "0x%x", 3 "0x%04x" for 16-bit
+// and "0x%08x" for 32-bit registers.
+enum ValueKind : int32_t { kKindDecimal = 0, kKindHex = 1, kKindHexPrefixed = 2, kKindHexFullWidth = 3 };
+
+// The text of `value` with `decimals` decimals ("%.0lf" for 0, below 0 or above 10).
+std::string formatWithDecimals(double value, int32_t decimals);
+
+// How a field shows a number once units are out of the way.
+struct NumberStyle {
+    bool isSigned = true;
+    bool is32Bit = false;
+    int32_t kind = kKindDecimal;
+    double floatdivisor = 0.0;  // display = raw / floatdivisor; 0: none
+    int32_t percent100 = 0;     // raw value standing for 100 %; 0: none
+    int32_t decimals = 0;       // with a divisor, or with a given double
+};
+
+// The display text without unit. `given` (when set) is shown instead of the raw value in
+// the decimal kinds.
+std::string formatRegisterNumber(int32_t value, uint32_t raw, const NumberStyle& style,
+                                 std::optional<double> given = std::nullopt);
+
+// Reads an entered number: "0x"/"0X" selects hexadecimal, "0z"/"0Z" decimal, otherwise
+// `hexDefault` decides. With a divisor the text is a decimal number ("." or ",") times
+// the divisor, cut toward zero; with a percentage the number is a percentage of
+// `percent100`. The result must fit the signed or unsigned 32-bit range (values above
+// 0x7fffffff are kept as their bit pattern). On failure the message function shows
+// `prefix` + "Falsche Eingabe (keine Nummer)!" and `out` is unchanged.
+bool parseNumberText(const std::string& text, bool hexDefault, double floatdivisor, int32_t percent100,
+                     int32_t& out, const std::string& prefix);
+
+class RegisterValueFormat {
+public:
+    // `info` answers the register's width and signedness (a port, or none); the three texts
+    // are numbers, shared variables or expressions. `signOverride`: 0 unsigned, else signed.
+    RegisterValueFormat(const RegistersInfo* info, const Regid& regid, const std::string& percent100,
+                        const std::string& floatdivisor, const std::string& decimals, int32_t kind,
+                        std::optional<uint8_t> signOverride = std::nullopt);
+
+    // The display text of a raw value (`value` signed, `raw` the same bits unsigned).
+    std::string format(int32_t value, uint32_t raw, const MorvexSettingsUnits* units,
+                       std::optional<double> given = std::nullopt);
+    // True with the raw value in `out`; false after a message box. After a limit error
+    // `out` holds the value read, after a number error it is unchanged.
+    bool parse(const std::string& text, int32_t& out, const std::string& prefix, const RegisterMinMax* limits,
+               const MorvexSettingsUnits* units);
+
+    const Regid& regid() const { return regid_; }
+    int32_t kind() const { return kind_; }
+    bool hexDefault() const { return kind_ != kKindDecimal; }
+    bool is32Bit() const;
+    // The signedness the decimal kinds use without units.
+    bool isSigned() const;
+    double floatdivisor() { return floatdivisor_.get(); }
+    int32_t decimals() { return decimals_.get(); }
+    int32_t percent100() { return percent100_.get(); }
+
+private:
+    bool checkLimits(int32_t value, const RegisterMinMax& limits, const std::string& prefix);
+
+    const RegistersInfo* info_;
+    Regid regid_;
+    ImmmediateOrVariableInt percent100_;
+    ImmmediateOrVariableDouble floatdivisor_;
+    ImmmediateOrVariableInt decimals_;
+    int32_t kind_;
+    std::optional<uint8_t> signOverride_;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// Reading and writing the registers of a field through the port, without any window: a
+// register with an optional bit selection, up to six registers through one format text,
+// and a register holding characters. Reads give the text a field shows; writes take the
+// text the user entered, write it, read it back, give the text the field shows now, and
+// warn through the message function when the drive kept another value. All drive access
+// goes through the port's locked operations; nothing here holds a lock of its own.
+
+#include "widgets/BitSelection.h"
+#include "widgets/FieldFormatText.h"
+#include "widgets/RegisterValueFormat.h"
+
+#include "drive/Regid.h"
+
+#include <cstdint>
+#include <string>
+
+class MorvexSettingsUnits;
+class RegisterMinMax;
+class ZolmarPort;
+
+inline constexpr const char* kValueChangedText = "Value changed by the Drive (%s -> %s)!";
+inline constexpr const char* kTooManyCharactersText = "Zuviele Zeichen (max %d)!";
+inline constexpr const char* kCharacterNotAllowedText = "Zeichen nicht erlaubt: %s";
+inline constexpr int32_t kWarningStyle = 0x104;
+
+// Everything a field hands to its register I/O besides the port and the text.
+struct FieldRegisters {
+    RegidList regids;                           // the first one is the field's register
+    RegisterValueFormat* format = nullptr;      // for one register; none: plain decimal
+    const BitField* bits = nullptr;             // none: the whole register
+    const MorvexSettingsUnits* units = nullptr;  // the field's units definition, or none
+    const FieldFormatText* formatText = nullptr;  // for two or more registers
+    const RegisterMinMax* limits = nullptr;     // entered values are checked against them
+};
+
+// `value` clamped into the range the register (or its bit selection) can hold; a whole
+// 32-bit register without bit selection has no range.
+int32_t clampToFieldRange(int32_t value, const Regid& regid, const RegistersInfo& info, const BitField* bits);
+
+// Reads `regid` and narrows it to `bits`. Id 0: true with the outputs unchanged.
+// `missing` (when given) is set when the offline drive does not hold the register.
+bool readRegisterBits(ZolmarPort& port, const Regid& regid, int32_t& value, uint32_t& raw, bool showErr,
+                      const BitField* bits, bool* missing = nullptr);
+// The text of one register (the regid text when the offline drive lacks it). Id 0: true,
+// `text` unchanged.
+bool readRegisterText(ZolmarPort& port, const Regid& regid, const FieldRegisters& field, std::string& text);
+// One register through readRegisterText; two or more (the first six) through the format
+// text, a "u" conversion taking the unsigned value.
+bool readRegistersText(ZolmarPort& port, const FieldRegisters& field, std::string& text);
+// The register's bytes, lowest first up to a zero byte, as Windows-1252 characters.
+bool readRegisterChars(ZolmarPort& port, const Regid& regid, std::string& text);
+
+// Writes `value` into the selected bits only (the drive's other bits stay), or the whole
+// register. False when the port is not open or the write failed.
+bool writeRegisterBits(ZolmarPort& port, int32_t value, const Regid& regid, const BitField* bits);
+// Parses `entered`, writes it, reads back into `shown`. False (nothing written when the
+// entry was refused) after a message box.
+bool writeRegisterText(ZolmarPort& port, const FieldRegisters& field, const std::string& prefix,
+                       const std::string& entered, std::string& shown);
+// One register through writeRegisterText; several: the numbers of `entered` scanned with
+// the format text go to their registers. An entry with fewer numbers than registers to
+// write is refused and nothing is written.
+bool writeRegistersText(ZolmarPort& port, const FieldRegisters& field, const std::string& prefix,
+                        const std::string& entered, std::string& shown);
+// At most 2 characters (16-bit register) or 4 (32-bit), padded with blanks, the first in the
+// lowest byte. Characters without a Windows-1252 byte are refused.
+bool writeRegisterChars(ZolmarPort& port, const Regid& regid, const std::string& entered, std::string& shown);
+
+// UTF-8 text <-> Windows-1252 bytes. Encoding fails on the first character that has no
+// byte (`bad` receives it).
+bool utf8ToWindows1252(const std::string& text, std::string& bytes, std::string* bad = nullptr);
+std::string windows1252ToUtf8(const std::string& bytes);
