@@ -40,13 +40,6 @@ std::string lowerCaseExtension(const std::string& path) {
     return extension;
 }
 
-// A CAN preference as a number ("0x" hexadecimal allowed); `value` unchanged when unset.
-template <typename T>
-void readCanPreference(const char* key, T& value) {
-    std::string text;
-    if (readPreference(key, text) && !text.empty()) value = T(std::strtoul(text.c_str(), nullptr, 0));
-}
-
 }  // namespace
 
 PortSetupSettings portSetupFromSettings(const MorvexSettings& settings) {
@@ -97,9 +90,9 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
     bool isCan = pcanChannelFromName(name, channel);
     if (isCan) {
         applyCanTimeouts(records_.can, setup);
-        readCanPreference("CANbaud", records_.can.bitRate);
-        readCanPreference("CANtxID", records_.can.txId);
-        readCanPreference("CANrxID", records_.can.rxId);
+        // The channel is the one asked for, not the last one the preferences remember.
+        std::string rememberedChannel;
+        loadCANPreferences(records_.can, rememberedChannel);
         records_.canChannel = name;
     }
     preparePort(port_, records_, setup, name);

@@ -13,6 +13,7 @@
 #include "shell/DriveSession.h"
 #include "shell/InitInfoStore.h"
 #include "shell/Preferences.h"
+#include "widgets/TextPlaceholders.h"
 
 #include <cstdio>
 #include <ctime>
@@ -121,6 +122,7 @@ int runMorvexApp(int argc, const char* const* argv) {
     logFlush();
 
     setPreferencesName(!settings.iniFile.empty() ? settings.iniFile : settings.app);
+    setLanguageSource(languageFromConfig);
 
     if (!batch) {
         printOut("Morvex: the main window is not built yet; start the program with arguments for the batch mode.\n");

@@ -4,12 +4,59 @@
 #include "core/TextFunctions.h"
 #include "settings/MorvexSettings.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 namespace {
+
 std::mutex nameMutex;
 std::string preferencesName;
+std::atomic<PreferencesStore*> installedStore{nullptr};
+
+// The file as the batch mode sees it: read on every lookup, never written.
+class ReadOnlyPreferencesFile : public PreferencesStore {
+public:
+    bool read(const std::string& key, std::string& value) override {
+        const std::string path = preferencesFilePath();
+        std::string bytes;
+        if (path.empty() || readWholeFile(path, bytes) != 0) return false;
+        for (const std::string& line : splitLines(bytes)) {
+            if (!line.empty() && line[0] == '[') break;  // only the top group
+            if (auto rest = startsWith(line, key + "=")) {
+                value = *rest;
+                return true;
+            }
+        }
+        return false;
+    }
+    void write(const std::string&, const std::string&) override {}
+};
+
+ReadOnlyPreferencesFile readOnlyFile;
+
+PreferencesStore& store() {
+    PreferencesStore* store = installedStore.load();
+    return store != nullptr ? *store : readOnlyFile;
+}
+
+std::string currentFolder() {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
+}
+
+std::string readFolder(const char* key) { return readPreference(key, currentFolder()); }
+
+bool parseDecimal(const std::string& text, long long& number) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    number = std::strtoll(text.c_str(), &end, 10);
+    return end != text.c_str();
+}
+
 }  // namespace
 
 void setPreferencesName(const std::string& name) {
@@ -17,31 +64,92 @@ void setPreferencesName(const std::string& name) {
     preferencesName = name;
 }
 
-bool readPreference(const std::string& key, std::string& value) {
+std::string preferencesFilePath() {
     std::string name;
     {
         std::lock_guard<std::mutex> lock(nameMutex);
         name = preferencesName;
     }
+    if (name.empty()) return std::string();
     const char* home = std::getenv("HOME");
-    if (name.empty() || home == nullptr) return false;
-    std::string bytes;
-    if (readWholeFile(std::string(home) + "/." + name, bytes) != 0) return false;
-    for (const std::string& line : splitLines(bytes)) {
-        if (!line.empty() && line[0] == '[') break;  // only the top group
-        if (auto rest = startsWith(line, key + "=")) {
-            value = *rest;
-            return true;
-        }
-    }
-    return false;
+    return std::string(home != nullptr && *home != '\0' ? home : ".") + "/." + name;
+}
+
+void setPreferencesStore(PreferencesStore* store) { installedStore.store(store); }
+
+bool readPreference(const std::string& key, std::string& value) { return store().read(key, value); }
+
+std::string readPreference(const std::string& key, const std::string& defaultValue) {
+    std::string value;
+    return readPreference(key, value) ? value : defaultValue;
+}
+
+void writePreference(const std::string& key, const std::string& value) { store().write(key, value); }
+
+std::string languageFromConfig() {
+    const std::string stored = readPreference("Language", std::string());
+    if (stored == "1") return "de";
+    if (stored == "2") return "fr";
+    if (stored == "0") return "en";
+    return stored;
 }
 
 int32_t getPreferredBaudrate() {
-    std::string text;
-    if (readPreference("Baudrate", text)) {
-        int32_t baudrate = std::atoi(text.c_str());
-        if (baudrate == 9600 || baudrate == 115200) return baudrate;
-    }
-    return getDefaultBaudrate();
+    long long rate = getDefaultBaudrate();
+    long long stored = 0;
+    if (parseDecimal(readPreference("Baudrate", std::string()), stored)) rate = stored;
+    return rate == 115200 ? 115200 : 9600;
 }
+
+void setPreferredBaudrate(uint32_t baudRate) { writePreference("Baudrate", stringPrintf("%u", unsigned(baudRate))); }
+
+void CANId::fromText(const std::string& text, uint32_t& id, int32_t& extended) {
+    unsigned long value = 0;
+    if (std::sscanf(text.c_str(), "0x%lx", &value) != 1) return;
+    id = uint32_t(value);
+    extended = text.size() == 10 ? 1 : 0;
+}
+
+std::string CANId::toText(uint32_t id, int32_t extended) {
+    return stringPrintf(extended == 1 ? "0x%08lx" : "0x%03lx", static_cast<unsigned long>(id));
+}
+
+void loadCANPreferences(CANParameters& can, std::string& channel) {
+    std::string text;
+    if (readPreference("CANport", text) && !text.empty()) channel = text;
+    long long rate = 0;
+    if (readPreference("CANbaud", text) && parseDecimal(text, rate)) can.bitRate = int32_t(rate);
+    if (readPreference("CANtxID", text) && !text.empty()) CANId::fromText(text, can.txId, can.txExtended);
+    if (readPreference("CANrxID", text) && !text.empty()) CANId::fromText(text, can.rxId, can.rxExtended);
+}
+
+void saveCANPreferences(const CANParameters& can, const std::string& channel) {
+    writePreference("CANport", channel);
+    writePreference("CANbaud", stringPrintf("%d", int(can.bitRate)));
+    writePreference("CANtxID", CANId::toText(can.txId, can.txExtended));
+    writePreference("CANrxID", CANId::toText(can.rxId, can.rxExtended));
+}
+
+std::string getCommandDataDirectory() { return readFolder("CommandDataDirectory"); }
+std::string getCommandDataFilename() { return readPreference("CommandDataFilename", std::string()); }
+std::string getOscilloscopeDataDirectory() { return readFolder("OscilloscopeDataDirectory"); }
+std::string getOscilloscopeDataFilename() { return readPreference("OscilloscopeDataFilename", std::string()); }
+std::string getRegisterDataDirectory() { return readFolder("RegisterDataDirectory"); }
+std::string getRegisterDataFilename() { return readPreference("RegisterDataFilename", std::string()); }
+std::string getScriptDataDirectory() { return readFolder("ScriptDataDirectory"); }
+std::string getScriptDataFilename() { return readPreference("ScriptDataFilename", std::string()); }
+
+std::string getEmailRecipient() {
+    std::string recipient = readPreference("EmailRecipient", std::string());
+    return recipient.empty() ? getMorvexSettings().emailRecipient : recipient;
+}
+
+void setCommandDataDirectory(const std::string& value) { writePreference("CommandDataDirectory", value); }
+void setCommandDataFilename(const std::string& value) { writePreference("CommandDataFilename", value); }
+void setOscilloscopeDataDirectory(const std::string& value) { writePreference("OscilloscopeDataDirectory", value); }
+void setOscilloscopeDataFilename(const std::string& value) { writePreference("OscilloscopeDataFilename", value); }
+void setRegisterDataDirectory(const std::string& value) { writePreference("RegisterDataDirectory", value); }
+void setRegisterDataFilename(const std::string& value) { writePreference("RegisterDataFilename", value); }
+void setScriptDataDirectory(const std::string& value) { writePreference("ScriptDataDirectory", value); }
+void setScriptDataFilename(const std::string& value) { writePreference("ScriptDataFilename", value); }
+void setEmailRecipient(const std::string& value) { writePreference("EmailRecipient", value); }

@@ -1,0 +1,119 @@
+#include "tests/support/wx/GuiTest.h"
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace guitest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A short pause between two polls of a condition: the X server and GTK answer on their own
+// schedule, and a busy loop would only starve them.
+constexpr std::chrono::milliseconds kPollPause{5};
+
+}  // namespace
+
+void pumpEvents() {
+    if (wxTheApp == nullptr) return;
+    wxTheApp->ProcessPendingEvents();
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop != nullptr) {
+        while (loop->Pending()) loop->Dispatch();
+    }
+    wxTheApp->ProcessPendingEvents();
+    if (loop != nullptr) loop->ProcessIdle();
+}
+
+bool waitUntil(const std::function<bool()>& condition, Deadline deadline) {
+    const auto end = Clock::now() + deadline;
+    for (;;) {
+        pumpEvents();
+        if (condition()) return true;
+        if (Clock::now() >= end) return condition();
+        std::this_thread::sleep_for(kPollPause);
+    }
+}
+
+bool showAndWait(wxWindow* topLevel, Deadline deadline) {
+    // GTK maps the window on its own schedule; the first paint of the window shows that the X
+    // server has it on the screen (a click before that would go to the root window).
+    EventCounter paints(topLevel, wxEVT_PAINT);
+    topLevel->Show();
+    topLevel->Raise();
+    topLevel->Refresh();
+    return waitUntil([&] { return paints.count() > 0 && topLevel->IsShownOnScreen(); }, deadline);
+}
+
+EventCounter::EventCounter(wxWindow* window, wxEventType type) : window_(window), type_(type) {
+    window_->Bind(type_, &EventCounter::onEvent, this);
+}
+
+EventCounter::~EventCounter() { window_->Unbind(type_, &EventCounter::onEvent, this); }
+
+void EventCounter::onEvent(wxEvent& event) {
+    ++count_;
+    event.Skip();
+}
+
+bool EventCounter::waitFor(int count, Deadline deadline) {
+    return waitUntil([this, count] { return count_ >= count; }, deadline);
+}
+
+void clickOn(wxWindow* window) {
+    wxUIActionSimulator simulator;
+    const wxSize size = window->GetSize();
+    const wxPoint centre = window->GetScreenPosition() + wxPoint(size.GetWidth() / 2, size.GetHeight() / 2);
+    simulator.MouseMove(centre);
+    pumpEvents();
+    simulator.MouseClick();
+    pumpEvents();
+}
+
+void typeText(const std::string& text) {
+    wxUIActionSimulator simulator;
+    simulator.Text(text.c_str());
+    pumpEvents();
+}
+
+void pressKey(int keyCode, int modifiers) {
+    wxUIActionSimulator simulator;
+    simulator.Char(keyCode, modifiers);
+    pumpEvents();
+}
+
+bool saveScreenshot(const std::string& path) {
+    if (wxTheApp == nullptr) return false;
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    pumpEvents();
+    wxScreenDC screen;
+    const wxSize size = screen.GetSize();
+    if (size.GetWidth() <= 0 || size.GetHeight() <= 0) return false;
+    wxBitmap shot(size);
+    {
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &screen, 0, 0);
+    }
+    return shot.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+}
+
+std::string screenshotFolder() {
+    const char* folder = std::getenv("MORVEX_SCREENSHOT_DIR");
+    if (folder != nullptr && *folder != '\0') return folder;
+    return ".";
+}
+
+}  // namespace guitest

@@ -1,0 +1,65 @@
+#pragma once
+// The window-test harness. A GUI test program links morvex_gui_test_main instead of
+// gtest_main: it starts one toolkit application for the whole program (before the first
+// test, so listing the tests needs no display) and ends it after the last one, and saves a
+// screenshot of the screen whenever a test fails. run-under-xvfb gives each program its own
+// display, HOME and working folder.
+//
+// Tests never sleep for a fixed time: they wait for an event or a condition with a deadline,
+// pumping the toolkit's event loop meanwhile.
+
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace guitest {
+
+using Deadline = std::chrono::milliseconds;
+inline constexpr Deadline kDefaultWait{5000};
+
+// Runs whatever the toolkit has pending (X events, queued events, CallAfter work, idle
+// handlers) once, without blocking.
+void pumpEvents();
+
+// Pumps the event loop until `condition` holds or the deadline passes; returns the last
+// value of the condition.
+bool waitUntil(const std::function<bool()>& condition, Deadline deadline = kDefaultWait);
+
+// Shows a top-level window and waits until the X server has mapped it and it has its size.
+bool showAndWait(wxWindow* topLevel, Deadline deadline = kDefaultWait);
+
+// Counts the events of one type that reach a window (after its own handlers had their
+// turn: the counter skips the event on, so it changes nothing).
+class EventCounter {
+public:
+    EventCounter(wxWindow* window, wxEventType type);
+    ~EventCounter();
+    EventCounter(const EventCounter&) = delete;
+    EventCounter& operator=(const EventCounter&) = delete;
+
+    int count() const { return count_; }
+    void clear() { count_ = 0; }
+    // Waits until at least `count` events arrived in all.
+    bool waitFor(int count = 1, Deadline deadline = kDefaultWait);
+
+private:
+    void onEvent(wxEvent& event);
+    wxWindow* window_;
+    wxEventType type_;
+    int count_ = 0;
+};
+
+// Synthetic input through the toolkit's simulator (X11 XTest; Xvfb has it).
+void clickOn(wxWindow* window);
+void typeText(const std::string& text);
+void pressKey(int keyCode, int modifiers = 0);
+
+// Saves the whole screen as a PNG file; false when it could not be written.
+bool saveScreenshot(const std::string& path);
+// The folder where failure screenshots go (MORVEX_SCREENSHOT_DIR, else the working folder).
+std::string screenshotFolder();
+
+}  // namespace guitest

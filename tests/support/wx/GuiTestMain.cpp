@@ -1,0 +1,80 @@
+// main of every GUI test program: one toolkit application for the whole program, started
+// by a test environment (so that --gtest_list_tests needs no display) and ended after the
+// last test; a screenshot of the screen for every failed test.
+
+#include "tests/support/wx/GuiTest.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/toplevel.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class GuiTestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+class ToolkitEnvironment : public testing::Environment {
+public:
+    ToolkitEnvironment(int argc, char** argv) : argc_(argc), argv_(argv) {}
+
+    void SetUp() override {
+        wxApp::SetInstance(new GuiTestApp);
+        if (!wxEntryStart(argc_, argv_) || !wxTheApp->CallOnInit()) {
+            GTEST_FAIL() << "the toolkit did not start (is DISPLAY set? run under run-under-xvfb)";
+        }
+        // The loop the tests pump: queued events and CallAfter work need an active one.
+        loop_ = new wxEventLoop;
+        wxEventLoopBase::SetActive(loop_);
+    }
+
+    void TearDown() override {
+        if (wxTheApp == nullptr) return;
+        // Windows a test left behind are destroyed while the toolkit still runs.
+        for (wxWindow* window : wxTopLevelWindows) window->Destroy();
+        guitest::waitUntil([] { return wxTopLevelWindows.empty(); });
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->OnExit();
+        wxEventLoopBase::SetActive(nullptr);
+        delete loop_;
+        loop_ = nullptr;
+        wxEntryCleanup();
+    }
+
+private:
+    int argc_;
+    char** argv_;
+    wxEventLoop* loop_ = nullptr;
+};
+
+class ScreenshotOnFailure : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo& info) override {
+        if (!info.result()->Failed()) return;
+        std::string name = std::string(info.test_suite_name()) + "." + info.name();
+        for (char& c : name) {
+            if (c == '/') c = '_';
+        }
+        std::error_code ignored;
+        std::filesystem::create_directories(guitest::screenshotFolder(), ignored);
+        const std::string path = guitest::screenshotFolder() + "/" + name + ".png";
+        if (guitest::saveScreenshot(path)) {
+            std::printf("screenshot of the failure: %s\n", path.c_str());
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new ToolkitEnvironment(argc, argv));
+    testing::UnitTest::GetInstance()->listeners().Append(new ScreenshotOnFailure);
+    return RUN_ALL_TESTS();
+}

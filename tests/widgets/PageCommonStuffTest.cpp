@@ -1,0 +1,82 @@
+// The page base without windows: scaling decisions, the base operations, the include dumps.
+
+#include "settings/MorvexSettingsGUIElement.h"
+#include "tests/support/TempDir.h"
+#include "widgets/PageCommonStuff.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class CountingPage : public PageCommonStuff {
+public:
+    void setScaleChildren(float x, float y) override {
+        ++childScales;
+        lastX = x;
+        lastY = y;
+    }
+    void scaleOwnWindows(float, float) override { ++ownScales; }
+    int childScales = 0, ownScales = 0;
+    float lastX = 0, lastY = 0;
+};
+
+TEST(PageCommonStuffTest, UnchangedFactorsScaleNothing) {
+    CountingPage page;
+    page.setScale(1.0f, 1.0f);
+    EXPECT_EQ(page.childScales, 0);
+    page.setScale(1.25f, 0.8f);
+    page.setScale(1.25f, 0.8f);
+    EXPECT_EQ(page.childScales, 1);
+    EXPECT_EQ(page.ownScales, 1);
+    EXPECT_FLOAT_EQ(page.lastX, 1.25f);
+    EXPECT_FLOAT_EQ(page.scaleY, 0.8f);
+}
+
+TEST(PageCommonStuffTest, BaseOperationsOnlyCountAnomalies) {
+    PageCommonStuff page;
+    const int32_t before = getWidgetHelperStatics().anomalies;
+    page.ensureSelection();
+    page.selectDefaultField();
+    EXPECT_EQ(getWidgetHelperStatics().anomalies, before + 2);
+    int32_t value = 7;
+    EXPECT_FALSE(page.pagesRead(0x1B, value, 0, 0));
+    EXPECT_FALSE(page.pagesWrite(0x1B, value, 0, 0));
+    EXPECT_FALSE(page.stepSelected(1, true, true, false));
+    EXPECT_EQ(value, 7);
+}
+
+TEST(WidgetListsTest, IncludeDumpsWriteTheHeaderOnceAndOnlyWhileEnabled) {
+    TempDir dir(true);
+    std::filesystem::create_directory(dir.file("temp"));
+    MorvexSettingsGUIElement element;
+    element.sourceText = "=staticText label=\"Speed\" pos=10,20";
+    {
+        WidgetLists page;
+        page.open("Settings");
+        WidgetListsLogFiles::makeCurrent(&page, true);
+        WidgetListsLogFiles::writeIncludeDumpItem(element);  // switch off: nothing
+        WidgetListsLogFiles::enableIncludeDump();
+        WidgetListsLogFiles::writeIncludeDumpItem(element);
+        WidgetListsLogFiles::writeIncludeDumpItem(element);
+        WidgetListsLogFiles::disableIncludeDump();
+        WidgetListsLogFiles::writeIncludeDumpItem(element);
+        WidgetListsLogFiles::makeCurrent(nullptr, false);
+    }
+    const std::string csv = dir.read("temp/Settings_include.csv");
+    const std::string text = dir.read("temp/Settings_include.txt");
+    EXPECT_EQ(csv.find("GUIitem\n"), 0u);
+    EXPECT_EQ(csv.rfind("GUIitem\n"), 0u) << "header once";
+    EXPECT_EQ(text, "GUI=staticText label=\"Speed\" pos=10,20\nGUI=staticText label=\"Speed\" pos=10,20\n");
+}
+
+TEST(WidgetListsTest, MissingTempFolderLeavesTheDumpsClosed) {
+    TempDir dir(true);
+    WidgetLists page;
+    page.open("Logik");
+    EXPECT_FALSE(page.csvDump.isOpen());
+    EXPECT_FALSE(page.textDump.isOpen());
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The hand-off from workers to the user-interface thread without a toolkit: a queue the
+// test drains stands for the user-interface thread.
+
+#include "widgets/UiHandOff.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+class UiHandOffTest : public testing::Test {
+protected:
+    void SetUp() override { setUiWorkSink(&queue); }
+    void TearDown() override { setUiWorkSink(nullptr); }
+    UiWorkQueue queue;
+};
+
+TEST_F(UiHandOffTest, WorkFromManyThreadsRunsOnlyWhenDrainedOnTheDrainingThread) {
+    UiHandOff receiver;
+    const std::thread::id uiThread = std::this_thread::get_id();
+    int ran = 0;
+    bool allOnUiThread = true;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                receiver.post([&] {
+                    ++ran;  // only the draining thread touches it
+                    allOnUiThread = allOnUiThread && std::this_thread::get_id() == uiThread;
+                });
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(queue.drain(), 200);
+    EXPECT_EQ(ran, 200);
+    EXPECT_TRUE(allOnUiThread);
+}
+
+TEST_F(UiHandOffTest, ClosedReceiverDropsQueuedAndLaterWork) {
+    int ran = 0;
+    {
+        UiHandOff receiver;
+        EXPECT_TRUE(receiver.post([&] { ++ran; }));
+        // The receiver goes away with its work still queued (a closed dialog).
+    }
+    EXPECT_EQ(queue.pending(), 1u);
+    queue.drain();
+    EXPECT_EQ(ran, 0);
+
+    UiHandOff closed;
+    closed.close();
+    EXPECT_FALSE(closed.post([&] { ++ran; }));
+    queue.drain();
+    EXPECT_EQ(ran, 0);
+}
+
+TEST_F(UiHandOffTest, DrainRunsWorkThatDrainedWorkPosts) {
+    UiHandOff receiver;
+    std::vector<int> order;
+    receiver.post([&] {
+        order.push_back(1);
+        receiver.post([&] { order.push_back(3); });
+    });
+    receiver.post([&] { order.push_back(2); });
+    EXPECT_EQ(queue.drain(), 3);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(UiHandOffWithoutSink, WorkIsDroppedInBatchMode) {
+    setUiWorkSink(nullptr);
+    UiHandOff receiver;
+    EXPECT_FALSE(receiver.post([] { FAIL() << "no user-interface thread to run it"; }));
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// Static texts, style keywords, looks and tool tips, read back from the windows themselves.
+
+#include "settings/MorvexSettings.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/ElementChanger.h"
+#include "widgets/WidgetLists.h"
+#include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/StyleKeywords.h"
+
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/statbmp.h>
+#include <wx/textctrl.h>
+#include <wx/tooltip.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class LooksTest : public testing::Test {
+protected:
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "looks", wxPoint(0, 0), wxSize(420, 260));
+        panel = new wxPanel(frame);
+    }
+    void TearDown() override {
+        frame->Destroy();
+        guitest::pumpEvents();
+        clearFontCache();
+    }
+    wxFrame* frame = nullptr;
+    wxPanel* panel = nullptr;
+};
+
+TEST(StyleKeywords, MapToTheToolkitsConstantsByName) {
+    EXPECT_EQ(parseStyleModifiers("wxBORDER_SUNKEN", 0), long(wxBORDER_SUNKEN));
+    EXPECT_EQ(parseStyleModifiers("wxsunken_border", 0), long(wxBORDER_SUNKEN));
+    // Renamed constants whose numbers moved: the name decides, not an old number.
+    EXPECT_EQ(styleKeywordValue("wxST_DOTS_END"), long(wxST_ELLIPSIZE_END));
+    EXPECT_EQ(styleKeywordValue("wxST_DOTS_MIDDLE"), long(wxST_ELLIPSIZE_MIDDLE));
+    EXPECT_EQ(styleKeywordValue("wxTE_DONTWRAP"), long(wxHSCROLL));
+    EXPECT_EQ(parseStyleModifiers("wxDEFAULT_FRAME_STYLE-wxRESIZE_BORDER-wxMAXIMIZE_BOX", 0),
+              long(wxDEFAULT_FRAME_STYLE & ~wxRESIZE_BORDER & ~wxMAXIMIZE_BOX));
+    EXPECT_EQ(parseStyleModifiers("wxST_NO_AUTORESIZE+wxNO_BORDER-wxTE_RICH", 0), long(wxST_NO_AUTORESIZE | wxNO_BORDER));
+    EXPECT_EQ(parseStyleModifiers("", 0x42), 0x42);
+    EXPECT_EQ(defaultStaticTextStyle(), long(wxST_NO_AUTORESIZE | wxNO_BORDER));
+
+    LogCapture log;
+    EXPECT_EQ(parseStyleModifiers("foo+wxTE_READONLY", 0), long(wxTE_READONLY));
+    EXPECT_EQ(log.text(), "ERROR unknown style modifier (foo)\n");
+}
+
+TEST_F(LooksTest, StaticTextTakesTheLabelLookOfTheSettings) {
+    MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookEditCaption];
+    const MorvexSettingsGUIElement saved = look;
+    look.colourText = Colour::rgb(200, 10, 20);
+    look.font.height = -17;
+    look.font.weight = 1;
+
+    StaticTextOptions options;
+    options.useLabelLook = true;
+    wxStaticText* text = createStaticText(panel, "Drehzahl", wxPoint(10, 12), wxSize(90, 22), options);
+    look = saved;
+
+    EXPECT_EQ(text->GetName(), "staticText");
+    EXPECT_EQ(text->GetLabel(), "Drehzahl");
+    EXPECT_EQ(text->GetPosition(), wxPoint(10, 12));
+    EXPECT_EQ(text->GetForegroundColour(), wxColour(200, 10, 20));
+    EXPECT_EQ(text->GetFont().GetPixelSize().GetHeight(), 17);
+    EXPECT_EQ(text->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_TRUE(text->HasFlag(wxST_NO_AUTORESIZE));
+}
+
+TEST_F(LooksTest, ElementColoursFontAndToolTipReachTheWindow) {
+    MorvexSettingsGUIElement element;
+    element.kind = kKindStaticText;
+    element.colourText = Colour::rgb(1, 2, 3);
+    element.colourBack = Colour::rgb(250, 240, 230);
+    element.font.name = "DejaVu Sans";
+    element.font.height = 15;
+    element.tooltip = "Sollwert in U/min";
+    auto* field = new wxTextCtrl(panel, wxID_ANY, "12", wxPoint(10, 50), wxSize(80, 26));
+    applyLook(element, field, true);
+    EXPECT_EQ(field->GetForegroundColour(), wxColour(1, 2, 3));
+    EXPECT_EQ(field->GetBackgroundColour(), wxColour(250, 240, 230));
+    EXPECT_EQ(field->GetFont().GetFaceName(), "DejaVu Sans");
+    EXPECT_EQ(field->GetFont().GetPixelSize().GetHeight(), 15);
+    ASSERT_NE(field->GetToolTip(), nullptr);
+    EXPECT_EQ(field->GetToolTipText(), "Sollwert in U/min");
+
+    // Colours not set leave the theme's alone when only valid ones count.
+    const wxColour before = field->GetBackgroundColour();
+    MorvexSettingsGUIElement plain;
+    applyLook(plain, field, true);
+    EXPECT_EQ(field->GetBackgroundColour(), before);
+
+    setToolTipText(field, "!none!");
+    EXPECT_EQ(field->GetToolTip(), nullptr);
+}
+
+TEST_F(LooksTest, CodeBuiltWidgetTakesTheOverridesPlacementLabelAndFont) {
+    PageDescription page;
+    MorvexSettingsGUIElement described;
+    described.kind = kKindStaticText;
+    described.label = "Istwert";
+    described.geometry = ElementGeometry{120, 30, 150, 28, -2, -2};
+    described.font.height = 19;
+    described.font.weight = 1;
+    described.colourText = Colour::rgb(0, 128, 0);
+    page.addElement(described);
+
+    const std::string label = "ISTWERT";
+    ElementChangerRequest request;
+    request.elements = &page;
+    request.kind = kKindStaticText;
+    request.label = &label;
+    request.geometry = ElementGeometry{5, 5, 60, 20, -2, -2};
+    ElementChanger changer(request);
+    changer.applyElement();
+    ASSERT_NE(changer.matched, nullptr);
+    wxStaticText* text = createStaticText(panel, changer.label, wxPoint(changer.x, changer.y),
+                                          wxSize(changer.w, changer.h));
+    applyLook(*changer.matched, text, true);
+
+    EXPECT_EQ(text->GetLabel(), "Istwert");
+    EXPECT_EQ(text->GetPosition(), wxPoint(120, 30));
+    EXPECT_EQ(text->GetSize(), wxSize(150, 28));
+    EXPECT_EQ(text->GetFont().GetPixelSize().GetHeight(), 19);
+    EXPECT_EQ(text->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(text->GetForegroundColour(), wxColour(0, 128, 0));
+}
+
+TEST_F(LooksTest, WindowsFontDescriptionsAreReadAsSuch) {
+    FontSpec spec;
+    spec.desc = "0;-13;0;0;0;700;0;0;0;0;3;2;1;34;DejaVu Serif";
+    wxFont font = fontFromSpec(spec);
+    ASSERT_TRUE(font.IsOk());
+    EXPECT_EQ(font.GetFaceName(), "DejaVu Serif");
+    EXPECT_EQ(font.GetPixelSize().GetHeight(), 13);
+    EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_BOLD);
+}
+
+TEST_F(LooksTest, DestroyedWindowsLeaveTheProcessWideLists) {
+    auto* first = new wxButton(panel, wxID_ANY, "one");
+    auto* second = new wxButton(panel, wxID_ANY, "two");
+    setToolTipText(first, "first tip");
+    setToolTipText(second, "second tip");
+    FontSpec spec;
+    spec.height = 14;
+    const wxFont* a = applyCachedFont(first, spec);
+    const wxFont* b = applyCachedFont(second, spec);
+    EXPECT_EQ(a, b) << "one font object for equal font descriptions";
+    EXPECT_EQ(cachedFontCount(), 1u);
+    EXPECT_EQ(rememberedFontWindowCount(), 2u);
+    getGlobalWidgetLists().registerName("Speed", first, nullptr);
+
+    auto& toolTips = getGlobalWidgetLists().toolTips;
+    const size_t tipsBefore = toolTips.size();
+    delete first;  // a closed dialog's control
+    EXPECT_EQ(toolTips.size(), tipsBefore - 1);
+    for (const auto& entry : toolTips) EXPECT_NE(entry.first, static_cast<wxWindow*>(first));
+    EXPECT_EQ(rememberedFontWindowCount(), 1u);
+    EXPECT_EQ(getGlobalWidgetLists().findByName("speed"), nullptr);
+}
+
+TEST_F(LooksTest, ScreenshotOfStaticTextsAndBitmaps) {
+    TempDir images;
+    wxInitAllImageHandlers();
+    wxImage led(24, 24);
+    led.SetRGB(wxRect(0, 0, 24, 24), 0, 180, 0);
+    ASSERT_TRUE(led.SaveFile(wxString::FromUTF8(images.file("led_green.png")), wxBITMAP_TYPE_PNG));
+    const std::string savedPath = getMorvexSettings().imagesPath;
+    getMorvexSettings().imagesPath = images.path() + "\\";
+    startImageCache();
+
+    StaticTextOptions title;
+    title.textColour = Colour::rgb(0, 0, 160);
+    title.fontStep = 4;
+    createStaticText(panel, "Achse 1: Drehzahlregler", wxPoint(10, 10), wxSize(300, 30), title);
+    createStaticText(panel, "Sollwert", wxPoint(10, 60), wxSize(80, 20));
+    createStaticText(panel, "U/min", wxPoint(200, 60), wxSize(60, 20));
+    new wxStaticBitmap(panel, wxID_ANY, getImageFromList("LED_Green"), wxPoint(100, 100));
+    new wxStaticBitmap(panel, wxID_ANY, getImageFromList("led_green#invert=1"), wxPoint(140, 100));
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    guitest::pumpEvents();
+    const std::string shot = guitest::screenshotFolder() + "/static-texts-and-bitmaps.png";
+    std::filesystem::create_directories(guitest::screenshotFolder());
+    EXPECT_TRUE(guitest::saveScreenshot(shot));
+
+    stopImageCache();
+    getMorvexSettings().imagesPath = savedPath;
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// Overrides: a widget built in code takes its position, size, label, images and style from a
+// described element of its kind when the description of the page being built holds one
+// (matched by label, else by register), and every widget that matched marks the element
+// used, so the next widget takes the next one. A described element with nothing but its
+// kind removes the widget (size 0,0).
+
+#include "drive/Regid.h"
+#include "settings/LabelUnitLayout.h"
+#include "settings/PageDescription.h"
+
+#include <string>
+
+struct ElementChangerRequest {
+    PageDescription* elements = nullptr;          // the page being built, or none: no override
+    MorvexSettingsGUIElement* given = nullptr;    // an element the caller already chose
+    const LabelUnitLayout* layout = nullptr;
+    int32_t kind = 0;
+    Regid regid;
+    ElementGeometry geometry;                     // the widget's own position, size and step
+    const std::string* label = nullptr;           // none: matched by register
+    int32_t match = 0;                            // take the n-th match
+    std::string image, imageOff;
+    long style = 0;
+    std::string floatdivisor, decimals;
+};
+
+class ElementChanger {
+public:
+    explicit ElementChanger(const ElementChangerRequest& request);
+    // Takes over what the matched element gives.
+    void applyElement();
+
+    LabelUnitLayout layout;
+    int32_t x, y, w, h, dx, dy;
+    std::string image, imageOff, label;
+    long style;
+    std::string styleModifiers;  // the element's style text; the widget applies it to `style`
+    std::string floatdivisor, decimals;
+    MorvexSettingsGUIElement* matched = nullptr;
+};
+
+// Overrides are on unless a widget turns them off while it builds its inner parts.
+void setOverridesEnabled(bool enabled);
+// The last buttonColour element met by an override search.
+MorvexSettingsGUIElement* getButtonColourElement();

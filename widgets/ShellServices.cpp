@@ -1,0 +1,43 @@
+#include "widgets/ShellServices.h"
+
+#include "core/LogFile.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+std::atomic<ShellServices*> installed{nullptr};
+}  // namespace
+
+void setShellServices(ShellServices* services) { installed.store(services); }
+
+ShellServices* getShellServices() { return installed.load(); }
+
+bool shellExecuteScriptFile(const std::string& fileName) {
+    ShellServices* shell = getShellServices();
+    return shell != nullptr && shell->executeScriptFile(fileName);
+}
+
+bool shellExecuteMenuAction(const std::string& action) {
+    ShellServices* shell = getShellServices();
+    return shell != nullptr && shell->executeMenuAction(action);
+}
+
+void shellPostMenuCommand(const std::string& command) {
+    if (ShellServices* shell = getShellServices()) shell->postMenuCommand(command);
+}
+
+void shellPostUpdateAll() {
+    if (ShellServices* shell = getShellServices()) shell->postUpdateAll();
+}
+
+void shellCommandFileOutput(const std::string& text) {
+    if (ShellServices* shell = getShellServices()) {
+        shell->commandFileOutput(text);
+        return;
+    }
+    // Without a main window the output still reaches the user and the log.
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    logWrite(text, false);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// What widgets, pages and dialogs need of the application shell, without knowing the main
+// window: running a script file or a menu action, asking for a full refresh, the register
+// files, file dialogs, command output, the port and the register limits. The main window
+// implements it and installs itself while it exists; tests install a fake
+// (tests/support/FakeShellServices.h). Every caller tolerates that none is installed (before
+// the main window is built, after it is gone, in batch mode) and then gets the answer that
+// "no main window" gives: false, nothing done, no port.
+
+#include <cstdint>
+#include <string>
+
+class ZolmarPort;
+class RegisterMinMax;
+
+// A file dialog that a worker or a script asks for: shown by the main window on the
+// user-interface thread, which records the answer here.
+struct FileDialogRequest {
+    enum class Kind { Open, Save };  // open: the file must exist; save: asks before overwriting
+    Kind kind = Kind::Open;
+    std::string message;
+    std::string defaultDirectory;
+    std::string defaultFile;
+    std::string wildcard;
+    bool posted = false;
+    bool answered = false;
+    bool accepted = false;
+    std::string chosenPath;
+};
+
+class ShellServices {
+public:
+    virtual ~ShellServices() = default;
+
+    // Runs a script file; false when it could not be run.
+    virtual bool executeScriptFile(const std::string& fileName) = 0;
+    // Runs a text through the menu-action interpreter at once and gives its result.
+    virtual bool executeMenuAction(const std::string& action) = 0;
+    // Queues a menu command ("Menu->Item" or a number) for the user-interface thread.
+    virtual void postMenuCommand(const std::string& command) = 0;
+    // Queues the full refresh when the drive is online or a file is viewed.
+    virtual void postUpdateAll() = 0;
+    // Loads or saves a register data file (empty template: the user picks the file).
+    virtual void postRegisterFileRequest(bool save, const std::string& fileTemplate) = 0;
+    // Queues a file dialog; the request is owned by the caller and answered on the
+    // user-interface thread.
+    virtual void postFileDialogRequest(FileDialogRequest& request) = 0;
+    // Standard output in batch mode, else the command output window; and the log.
+    virtual void commandFileOutput(const std::string& text) = 0;
+    // Hands an existing help file to the system's viewer when that is allowed.
+    virtual bool openHelpFile(const std::string& fileName) = 0;
+    // Restarts the refresh periods so the next cycle comes a whole period later.
+    virtual void resetReadOnlyTick() = 0;
+    virtual void resetStatusBarTick() = 0;
+    // True on the user-interface thread.
+    virtual bool isMainThread() const = 0;
+
+    // The port of the connected drive and the register limits; never null while installed.
+    virtual ZolmarPort& port() = 0;
+    virtual const RegisterMinMax& limits() const = 0;
+};
+
+// Installed by the main window when it exists (nullptr when it goes); read from any thread.
+void setShellServices(ShellServices* services);
+ShellServices* getShellServices();
+
+// The calls above through the installed shell, with the "no main window" answer otherwise.
+bool shellExecuteScriptFile(const std::string& fileName);
+bool shellExecuteMenuAction(const std::string& action);
+void shellPostMenuCommand(const std::string& command);
+void shellPostUpdateAll();
+void shellCommandFileOutput(const std::string& text);

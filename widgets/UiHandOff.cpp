@@ -1,0 +1,50 @@
+#include "widgets/UiHandOff.h"
+
+namespace {
+std::atomic<UiWorkSink*> currentSink{nullptr};
+}  // namespace
+
+void setUiWorkSink(UiWorkSink* sink) { currentSink.store(sink); }
+
+UiWorkSink* getUiWorkSink() { return currentSink.load(); }
+
+UiHandOff::UiHandOff() : alive_(std::make_shared<std::atomic<bool>>(true)) {}
+
+UiHandOff::~UiHandOff() { close(); }
+
+bool UiHandOff::post(UiWork work) const {
+    UiWorkSink* sink = getUiWorkSink();
+    if (sink == nullptr || !alive_->load()) return false;
+    // The flag travels with the work: the receiver may be gone when it runs, the flag not.
+    sink->post([alive = alive_, work = std::move(work)] {
+        if (alive->load()) work();
+    });
+    return true;
+}
+
+void UiHandOff::close() { alive_->store(false); }
+
+void UiWorkQueue::post(UiWork work) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(work));
+}
+
+int UiWorkQueue::drain() {
+    int ran = 0;
+    for (;;) {
+        UiWork work;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (queue_.empty()) return ran;
+            work = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        work();
+        ++ran;
+    }
+}
+
+size_t UiWorkQueue::pending() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.size();
+}

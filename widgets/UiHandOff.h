@@ -1,0 +1,58 @@
+#pragma once
+// The one way from a worker thread to the user-interface thread. A receiver (a window, a
+// page, a dialog) owns a UiHandOff; any thread may post work through it, and the work runs
+// later on the user-interface thread, unless the receiver was closed in the meantime: then it
+// is dropped. Where the work goes is the process-wide sink: the toolkit's queue once the
+// windows start (installToolkitUiSink, widgets/wx), or a UiWorkQueue that a test drains.
+// Without a sink (batch mode, before start-up) posted work is dropped.
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+using UiWork = std::function<void()>;
+
+// Takes work from any thread and runs it later on the user-interface thread.
+class UiWorkSink {
+public:
+    virtual ~UiWorkSink() = default;
+    virtual void post(UiWork work) = 0;
+};
+
+// Installed once at start-up (or by a test), before workers start; nullptr removes it.
+void setUiWorkSink(UiWorkSink* sink);
+UiWorkSink* getUiWorkSink();
+
+class UiHandOff {
+public:
+    UiHandOff();
+    // Closes: work still queued for this receiver is dropped.
+    ~UiHandOff();
+    UiHandOff(const UiHandOff&) = delete;
+    UiHandOff& operator=(const UiHandOff&) = delete;
+
+    // Any thread: queues the work for the user-interface thread. False when it was dropped at
+    // once (closed receiver, no sink).
+    bool post(UiWork work) const;
+    // User-interface thread: from now on nothing posted through this receiver runs.
+    void close();
+    bool isOpen() const { return alive_->load(); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> alive_;
+};
+
+// A sink for tests and for code without a toolkit: work waits in a queue until drain().
+class UiWorkQueue : public UiWorkSink {
+public:
+    void post(UiWork work) override;
+    // Runs everything queued, including work that the drained work posts; returns how much ran.
+    int drain();
+    size_t pending() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<UiWork> queue_;
+};

@@ -1,0 +1,86 @@
+#include "widgets/WidgetLists.h"
+
+#include "settings/MorvexSettingsGUIElement.h"
+
+#include <strings.h>
+
+namespace {
+
+struct DumpTargets {
+    WidgetListsLogFiles* current = nullptr;
+    bool headerPending = false;
+    bool enabled = false;
+};
+DumpTargets dumpTargets;
+
+// The element's row and description line. Until the element model prints itself, both are
+// the text the element was read from.
+std::string includeDumpCsvRow(const MorvexSettingsGUIElement& element) { return element.sourceText; }
+std::string includeDumpCsvHeader() { return "GUIitem"; }
+std::string includeDumpDescription(const MorvexSettingsGUIElement& element) { return element.sourceText; }
+
+}  // namespace
+
+WidgetListsLogFiles::~WidgetListsLogFiles() {
+    if (dumpTargets.current == this) makeCurrent(nullptr, false);
+}
+
+void WidgetListsLogFiles::open(const std::string& pageName) {
+    csvDump.open("temp\\" + pageName + "_include.csv", false);
+    textDump.open("temp\\" + pageName + "_include.txt", false);
+}
+
+void WidgetListsLogFiles::makeCurrent(WidgetListsLogFiles* lists, bool writeHeader) {
+    dumpTargets.current = lists;
+    dumpTargets.headerPending = lists != nullptr && writeHeader;
+}
+
+void WidgetListsLogFiles::enableIncludeDump() { dumpTargets.enabled = true; }
+
+void WidgetListsLogFiles::disableIncludeDump() { dumpTargets.enabled = false; }
+
+void WidgetListsLogFiles::writeIncludeDumpItem(const MorvexSettingsGUIElement& element) {
+    WidgetListsLogFiles* target = dumpTargets.current;
+    if (!dumpTargets.enabled || target == nullptr) return;
+    if (target->csvDump.isOpen()) {
+        if (dumpTargets.headerPending) {
+            dumpTargets.headerPending = false;
+            target->csvDump.writeLine(includeDumpCsvHeader(), true);
+        }
+        target->csvDump.writeLine(includeDumpCsvRow(element), true);
+    }
+    if (target->textDump.isOpen()) target->textDump.writeLine("GUI" + includeDumpDescription(element), true);
+}
+
+WidgetLists::~WidgetLists() = default;
+
+void WidgetLists::registerName(const std::string& caption, wxWindow* widget, wxWindow* label) {
+    if (widget == nullptr || caption.empty()) return;
+    names[caption] = widget;
+    if (label != nullptr) labels[caption] = label;
+}
+
+void WidgetLists::forgetWindow(const wxWindow* window) {
+    if (window == nullptr) return;
+    std::erase_if(toolTips, [window](const auto& entry) { return entry.first == window; });
+    std::erase_if(names, [window](const auto& entry) { return entry.second == window; });
+    std::erase_if(labels, [window](const auto& entry) { return entry.second == window; });
+    std::erase(fitToLabelTexts, window);
+}
+
+wxWindow* WidgetLists::findByName(const std::string& caption) const {
+    for (const auto& [name, widget] : names) {
+        if (strcasecmp(name.c_str(), caption.c_str()) == 0) return widget;
+    }
+    return nullptr;
+}
+
+WidgetLists& getGlobalWidgetLists() {
+    static WidgetLists lists;
+    return lists;
+}
+
+WidgetHelperStatics& getWidgetHelperStatics() {
+    static WidgetHelperStatics statics;
+    return statics;
+}

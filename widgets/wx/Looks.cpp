@@ -1,0 +1,229 @@
+#include "widgets/wx/Looks.h"
+
+#include "core/LogFile.h"
+#include "core/TextFunctions.h"
+#include "settings/MorvexSettings.h"
+#include "widgets/WidgetLists.h"
+#include "widgets/wx/StyleKeywords.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/settings.h>
+#include <wx/tooltip.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct FontRecord {
+    FontSpec spec;
+    wxFont font;
+};
+
+// The one font cache and the font each window last asked for.
+std::vector<std::unique_ptr<FontRecord>> fontCache;
+std::map<const wxWindow*, FontSpec> windowFontSpecs;
+
+// Runs `forget` when the window is destroyed; the lists it cleans live until process exit.
+template <typename Forget>
+void forgetOnDestroy(wxWindow* window, Forget forget) {
+    window->Bind(wxEVT_DESTROY, [window, forget](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == window) forget(window);
+    });
+}
+
+void mergeSpec(FontSpec& into, const FontSpec& from) {
+    const FontSpec defaults;
+    if (!from.name.empty()) into.name = from.name;
+    if (!from.desc.empty()) into.desc = from.desc;
+    if (from.height != defaults.height) into.height = from.height;
+    if (from.width != -1 && from.width != defaults.width) into.width = from.width;
+    if (from.gap != defaults.gap) into.gap = from.gap;
+    if (from.weight != defaults.weight) into.weight = from.weight;
+    if (from.family != defaults.family) into.family = from.family;
+    if (from.heightInPoints) into.heightInPoints = true;
+}
+
+wxFontFamily familyOf(int32_t family) {
+    switch (family) {
+    case 71: return wxFONTFAMILY_DECORATIVE;
+    case 72: return wxFONTFAMILY_ROMAN;
+    case 73: return wxFONTFAMILY_SCRIPT;
+    case 74: return wxFONTFAMILY_SWISS;
+    case 75: return wxFONTFAMILY_MODERN;
+    case 76: return wxFONTFAMILY_TELETYPE;
+    default: return wxFONTFAMILY_DEFAULT;
+    }
+}
+
+// "0;-13;0;0;0;400;0;0;0;0;3;2;1;34;Arial": version, height, width, escapement, orientation,
+// weight, italic, underline, strike-out, charset, ..., face name last.
+bool fontFromWindowsDescription(const std::string& desc, wxFont& font) {
+    std::vector<std::string> fields = splitQuoted(desc, ";");
+    if (fields.size() < 14) return false;
+    const int height = std::abs(std::atoi(fields[1].c_str()));
+    const int weight = std::atoi(fields[5].c_str());
+    wxFontInfo info(wxSize(0, height > 0 ? height : 12));
+    info.FaceName(toWxString(fields.back()));
+    if (weight >= 600) info.Bold();
+    if (weight > 0 && weight < 400) info.Light();
+    if (std::atoi(fields[6].c_str()) != 0) info.Italic();
+    if (std::atoi(fields[7].c_str()) != 0) info.Underlined();
+    font = wxFont(info);
+    return font.IsOk();
+}
+
+}  // namespace
+
+wxColour toWxColour(const Colour& colour) {
+    if (!colour.isSet()) return wxNullColour;
+    return wxColour(colour.red, colour.green, colour.blue, colour.alpha);
+}
+
+wxFont fontFromSpec(const FontSpec& spec) {
+    if (!spec.desc.empty()) {
+        wxFont font;
+        if (fontFromWindowsDescription(spec.desc, font)) return font;
+        font.SetNativeFontInfoUserDesc(toWxString(spec.desc));
+        if (font.IsOk()) return font;
+    }
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetFamily(familyOf(spec.family));
+    if (!spec.name.empty()) font.SetFaceName(toWxString(spec.name));
+    if (spec.weight == 1) font.SetWeight(wxFONTWEIGHT_BOLD);
+    else if (spec.weight == -1) font.SetWeight(wxFONTWEIGHT_LIGHT);
+    else if (spec.weight != 0) font.SetWeight(wxFONTWEIGHT_NORMAL);
+    if (spec.height != -1 && spec.height != 0) {
+        const int height = std::abs(spec.height);  // a negative (character) height counts as its size
+        if (spec.heightInPoints) font.SetPointSize(height);
+        else font.SetPixelSize(wxSize(spec.width > 0 ? spec.width : 0, height));
+    }
+    return font;
+}
+
+bool setWindowColour(const Colour& colour, wxWindow* window, bool background) {
+    if (window == nullptr || !colour.isSet()) return false;
+    if (background) window->SetBackgroundColour(toWxColour(colour));
+    else window->SetForegroundColour(toWxColour(colour));
+    return true;
+}
+
+void applyLook(const MorvexSettingsGUIElement& element, wxWindow* window, bool onlyValidColours) {
+    if (window == nullptr || !window->IsShown()) return;
+    const FontSpec defaults;
+    if (!(element.font == defaults)) {
+        const wxFont font = fontFromSpec(element.font);
+        if (font.IsOk() && !(font == window->GetFont())) window->SetFont(font);
+    }
+    if (!onlyValidColours || element.colourText.isSet()) window->SetForegroundColour(toWxColour(element.colourText));
+    if (!onlyValidColours || element.colourBack.isSet()) window->SetBackgroundColour(toWxColour(element.colourBack));
+    if (!element.tooltip.empty()) setToolTipText(window, element.tooltip);
+}
+
+const wxFont* applyCachedFont(wxWindow* window, const FontSpec& spec, const FontSpec* override1,
+                              const FontSpec* override2) {
+    if (window == nullptr || !window->IsShown()) return nullptr;
+    FontSpec working;
+    auto remembered = windowFontSpecs.find(window);
+    const bool known = remembered != windowFontSpecs.end();
+    if (known) working = remembered->second;
+    mergeSpec(working, spec);
+    if (override1 != nullptr) mergeSpec(working, *override1);
+    if (override2 != nullptr) mergeSpec(working, *override2);
+    FontRecord* record = nullptr;
+    for (const auto& candidate : fontCache) {
+        if (candidate->spec == working) {
+            record = candidate.get();
+            break;
+        }
+    }
+    if (record == nullptr) {
+        fontCache.push_back(std::make_unique<FontRecord>(FontRecord{working, fontFromSpec(working)}));
+        record = fontCache.back().get();
+    }
+    if (!known) forgetOnDestroy(window, [](wxWindow* gone) { windowFontSpecs.erase(gone); });
+    windowFontSpecs[window] = working;
+    if (record->font.IsOk()) window->SetFont(record->font);
+    return &record->font;
+}
+
+size_t cachedFontCount() { return fontCache.size(); }
+
+size_t rememberedFontWindowCount() { return windowFontSpecs.size(); }
+
+void clearFontCache() {
+    fontCache.clear();
+    windowFontSpecs.clear();
+}
+
+void setToolTipText(wxWindow* control, const std::string& text) {
+    if (control == nullptr) return;
+    if (text == "!none!") {
+        control->UnsetToolTip();
+        getGlobalWidgetLists().forgetWindow(control);
+        return;
+    }
+    control->SetToolTip(toWxString(text));
+    auto& toolTips = getGlobalWidgetLists().toolTips;
+    const bool wasEmpty = toolTips.empty();
+    bool listed = false;
+    for (const auto& entry : toolTips) listed = listed || entry.first == control;
+    toolTips.emplace_back(control, text);
+    if (!listed) forgetOnDestroy(control, [](wxWindow* gone) { getGlobalWidgetLists().forgetWindow(gone); });
+    if (wasEmpty) scaleToolTipFont(1.0f, 1.0f);
+}
+
+bool scaleToolTipFont(float, float y) {
+    const auto& toolTips = getGlobalWidgetLists().toolTips;
+    const FontSpec& look = getMorvexSettings().looks[kLookToolTip].font;
+    if (toolTips.empty() || toolTips.front().first == nullptr || look.height == -1) return false;
+    static int baseHeight = 0;
+    static int lastHeight = 0;
+    if (baseHeight == 0) baseHeight = std::abs(look.height);
+    int height = int(float(baseHeight) * y);
+    if (getMorvexSettings().fontHeightScaledReduce > 0 && height != baseHeight) --height;
+    if (height <= 0 || height == lastHeight) return true;
+    lastHeight = height;
+    return true;
+}
+
+wxStaticText* createStaticText(wxWindow* parent, const std::string& label, const wxPoint& position,
+                               const wxSize& size, const StaticTextOptions& options) {
+    const long style = options.style == -1 ? defaultStaticTextStyle() : options.style;
+    auto* text = new wxStaticText(parent, wxID_ANY, toWxString(label), position, size, style, "staticText");
+    if (options.textColour.isSet()) text->SetForegroundColour(toWxColour(options.textColour));
+    if (options.fontStep != 0) {
+        wxFont font = text->GetFont();
+        const int height = font.GetPixelSize().GetHeight();
+        if (height > 0 && height + options.fontStep > 0) {
+            font.SetPixelSize(wxSize(0, height + options.fontStep));
+            text->SetFont(font);
+        }
+    }
+    const MorvexSettingsGUIElement* look = nullptr;
+    if (options.useLabelLook) look = &getMorvexSettings().looks[kLookEditCaption];
+    else if (options.useUnitsLook) look = &getMorvexSettings().looks[kLookEditUnits];
+    if (look != nullptr) {
+        applyLook(*look, text, true);
+        applyCachedFont(text, look->font);
+    }
+    return text;
+}
+
+bool fitWidgetToText(wxWindow* widget, const std::string& text) {
+    if (widget == nullptr) return false;
+    widget->SetSize(widget->GetTextExtent(toWxString(text)));
+    return true;
+}
+
+bool setLabelTextIfChanged(wxWindow* window, const std::string& text) {
+    if (window == nullptr) return false;
+    const wxString label = toWxString(text);
+    if (window->GetLabel() == label) return false;
+    window->SetLabel(label);
+    return true;
+}

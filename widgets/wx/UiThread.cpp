@@ -1,0 +1,63 @@
+#include "widgets/wx/UiThread.h"
+
+#include "widgets/wx/WxText.h"
+
+#include <wx/app.h>
+
+wxDEFINE_EVENT(EVT_APPEND_TEXT, wxCommandEvent);
+wxDEFINE_EVENT(EVT_CLEAR_MESSAGES, wxCommandEvent);
+wxDEFINE_EVENT(EVT_MESSAGE_BOX, wxCommandEvent);
+wxDEFINE_EVENT(EVT_EDIT_COMMITTED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_APPEND_LINE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_SET_STATE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_BINARY_VALUE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FIELD_VALUE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FIELD_VALUE_TEXT, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FIELD_SET_TEXT, wxCommandEvent);
+
+namespace {
+
+// The application object lives as long as the toolkit; its CallAfter queues an event, which
+// is safe from any thread.
+class ToolkitUiSink : public UiWorkSink {
+public:
+    void post(UiWork work) override {
+        wxAppConsole* app = wxAppConsole::GetInstance();
+        if (app != nullptr) app->CallAfter(std::move(work));
+    }
+};
+
+ToolkitUiSink toolkitSink;
+
+}  // namespace
+
+void installToolkitUiSink() { setUiWorkSink(&toolkitSink); }
+
+void removeToolkitUiSink() {
+    if (getUiWorkSink() == &toolkitSink) setUiWorkSink(nullptr);
+}
+
+WindowHandOff::WindowHandOff(wxWindow* window) : window_(window) {
+    window_->Bind(wxEVT_DESTROY, &WindowHandOff::onDestroy, this);
+}
+
+WindowHandOff::~WindowHandOff() {
+    if (window_ != nullptr) window_->Unbind(wxEVT_DESTROY, &WindowHandOff::onDestroy, this);
+}
+
+void WindowHandOff::onDestroy(wxWindowDestroyEvent& event) {
+    event.Skip();
+    // Children's destroy events reach the parent too; only the window's own one closes.
+    if (event.GetEventObject() != window_) return;
+    close();
+    window_->Unbind(wxEVT_DESTROY, &WindowHandOff::onDestroy, this);
+    window_ = nullptr;
+}
+
+void queueProgramEvent(wxEvtHandler* target, wxEventType type, int32_t value, const std::string& text) {
+    if (target == nullptr) return;
+    auto* event = new wxCommandEvent(type);
+    event->SetInt(value);
+    event->SetString(toWxString(text));
+    wxQueueEvent(target, event);
+}

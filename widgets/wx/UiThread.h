@@ -1,0 +1,50 @@
+#pragma once
+// The toolkit side of the hand-off to the user-interface thread (widgets/UiHandOff.h) and the
+// program events that workers queue to windows.
+//
+// installToolkitUiSink runs once when the toolkit has started: from then on posted work goes
+// through the application's CallAfter, which any thread may call. WindowHandOff is the
+// hand-off of one window: it closes itself when the window is destroyed, so work posted for a
+// closed window is dropped instead of running on freed memory.
+
+#include "widgets/UiHandOff.h"
+
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include <cstdint>
+#include <string>
+
+void installToolkitUiSink();
+// Before the toolkit ends: later posts are dropped.
+void removeToolkitUiSink();
+
+class WindowHandOff : public UiHandOff {
+public:
+    explicit WindowHandOff(wxWindow* window);
+    ~WindowHandOff();
+
+private:
+    void onDestroy(wxWindowDestroyEvent& event);
+    wxWindow* window_;
+};
+
+// The program events of the widget and dialog layer: command events with an integer and a
+// text, created once during start-up (static initialisation). All but EVT_EDIT_COMMITTED are
+// queued to their target from any thread; EVT_EDIT_COMMITTED is processed at once by the
+// field's parent.
+wxDECLARE_EVENT(EVT_APPEND_TEXT, wxCommandEvent);
+wxDECLARE_EVENT(EVT_CLEAR_MESSAGES, wxCommandEvent);
+wxDECLARE_EVENT(EVT_MESSAGE_BOX, wxCommandEvent);
+wxDECLARE_EVENT(EVT_EDIT_COMMITTED, wxCommandEvent);
+wxDECLARE_EVENT(EVT_APPEND_LINE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_SET_STATE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_BINARY_VALUE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FIELD_VALUE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FIELD_VALUE_TEXT, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FIELD_SET_TEXT, wxCommandEvent);
+
+// Queues a program event with its integer and text (bytes as the program keeps them) to a
+// window; any thread. The window must outlive the worker (workers are joined before windows
+// are destroyed); for receivers that may close earlier, post through their WindowHandOff.
+void queueProgramEvent(wxEvtHandler* target, wxEventType type, int32_t value, const std::string& text);
