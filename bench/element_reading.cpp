@@ -2,7 +2,11 @@
 // printed back as CSV rows and read from them, and printing them as property texts.
 #include "bench/ElementLines.h"
 #include "core/LogFile.h"
+#include "core/ExpressionItemList.h"
+#include "settings/DescriptionReader.h"
+#include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
+#include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +50,22 @@ void BM_PrintElements(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_PrintElements)->Unit(benchmark::kMillisecond);
+
+// The whole description reader over a settings.txt of 3000 "GUIitem=" lines (no log open).
+void BM_ReadDescriptionFile(benchmark::State& state) {
+    TempDir dir;
+    std::string file;
+    for (const std::string& text : elementPropertyTexts(kLines)) file += "GUIitem=" + text + "\n";
+    dir.write("settings.txt", file);
+    for (auto _ : state) {
+        MorvexSettings settings;
+        ExpressionItemList expressions;
+        DescriptionReader reader(settings, expressions);
+        if (!reader.interpretFile(dir.file("settings.txt"), {}, true)) state.SkipWithError("not read");
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(BM_ReadDescriptionFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

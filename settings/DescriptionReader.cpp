@@ -328,7 +328,7 @@ void DescriptionReader::addCsvRow(FileState& state, const std::string& row) {
                   state.lineNumber);
         return;
     }
-    MorvexSettingsGUIElement* element = page->addElement(MorvexSettingsGUIElement());
+    MorvexSettingsGUIElement* element = page->addElement();
     element->sourceFile = state.currentName();
     element->sourceLine = state.lineNumber;
     element->interpretCSVLine(state.csvHeader, row, state.csvSeparator);
@@ -465,7 +465,7 @@ bool DescriptionReader::addPageItem(const std::string& value, const std::string&
     // own (without the prototype) tells its kind, and is skipped for every other line.
     if (emptyLabel && MorvexSettingsGUIElement(value).kind == kKindStaticText) page.staticTextPrototype.reset();
 
-    MorvexSettingsGUIElement* element = page.addElement(MorvexSettingsGUIElement());
+    MorvexSettingsGUIElement* element = page.addElement();
     // The element's log lines name where it came from.
     element->sourceFile = fileName;
     element->sourceLine = lineNumber;

@@ -273,7 +273,16 @@ const MorvexSettingsGUIElement& newElement() {
     return element;
 }
 
-bool is(const std::string& name, const char* known) { return equalsNoCase(name, known); }
+// Property names compared ignoring letter case, without making a string of the known name
+// (the printers ask every name of the table for every column).
+bool is(std::string_view name, std::string_view known) {
+    if (name.size() != known.size()) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (lower(name[i]) != lower(known[i])) return false;
+    }
+    return true;
+}
 
 // Text-valued properties by name; null for other names.
 std::string* textField(MorvexSettingsGUIElement& e, const std::string& name) {

@@ -117,7 +117,7 @@ public:
     virtual std::unique_ptr<BuiltFont> clone() const = 0;
 };
 
-// The font of one element: the spec it was made from, its pixel height and scaled height,
+// The font of one element: the FontSpec it was made from, its pixel height and scaled height,
 // and the toolkit font the widgets attach. Rebuilt only when the element's FontSpec changes.
 struct FontRecord {
     FontSpec spec;
@@ -179,7 +179,8 @@ class MorvexSettingsGUIElement {
 public:
     static constexpr const char* kStaticTextStyle = "wxST_NO_AUTORESIZE+wxNO_BORDER";
 
-    MorvexSettingsGUIElement() { interpretProperties(std::string()); }
+    // The defaults below and what reading an empty property text derives from them.
+    MorvexSettingsGUIElement() { rebuildDerived(); }
     // Defaults, then interpretProperties(text, prototype).
     explicit MorvexSettingsGUIElement(const std::string& text, const MorvexSettingsGUIElement* prototype = nullptr);
     // Copies take every field, their own copies of the bit field and font record, and none of

@@ -17,6 +17,11 @@ struct PageDescription {
     PageDescription(const PageDescription&) = delete;
     PageDescription& operator=(const PageDescription&) = delete;
 
+    // Appends a new element; it keeps its address for the whole run.
+    MorvexSettingsGUIElement* addElement() {
+        elements.push_back(std::make_unique<MorvexSettingsGUIElement>());
+        return elements.back().get();
+    }
     // Appends a copy of `element`; the element keeps its address for the whole run.
     MorvexSettingsGUIElement* addElement(const MorvexSettingsGUIElement& element) {
         elements.push_back(std::make_unique<MorvexSettingsGUIElement>(element));
