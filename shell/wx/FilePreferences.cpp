@@ -21,6 +21,8 @@ FilePreferences::FilePreferences(const std::string& path) : path_(path) {
 FilePreferences::~FilePreferences() {
     std::lock_guard<std::mutex> lock(mutex_);
     flush();
+    wxLogNull quiet;  // the configuration flushes once more on its way out
+    config_.reset();
 }
 
 bool FilePreferences::read(const std::string& key, std::string& value) {

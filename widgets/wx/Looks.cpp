@@ -67,13 +67,15 @@ bool fontFromWindowsDescription(const std::string& desc, wxFont& font) {
     if (fields.size() < 14) return false;
     const int height = std::abs(std::atoi(fields[1].c_str()));
     const int weight = std::atoi(fields[5].c_str());
-    wxFontInfo info(wxSize(0, height > 0 ? height : 12));
+    wxFontInfo info;
     info.FaceName(toWxString(fields.back()));
     if (weight >= 600) info.Bold();
     if (weight > 0 && weight < 400) info.Light();
     if (std::atoi(fields[6].c_str()) != 0) info.Italic();
     if (std::atoi(fields[7].c_str()) != 0) info.Underlined();
     font = wxFont(info);
+    // Set afterwards: only this sets the height in pixels exactly.
+    if (font.IsOk() && height > 0) font.SetPixelSize(wxSize(0, height));
     return font.IsOk();
 }
 
@@ -175,6 +177,14 @@ void setToolTipText(wxWindow* control, const std::string& text) {
     toolTips.emplace_back(control, text);
     if (!listed) forgetOnDestroy(control, [](wxWindow* gone) { getGlobalWidgetLists().forgetWindow(gone); });
     if (wasEmpty) scaleToolTipFont(1.0f, 1.0f);
+}
+
+void registerGlobalWidgetName(const std::string& caption, wxWindow* widget, wxWindow* label) {
+    if (widget == nullptr || caption.empty()) return;
+    getGlobalWidgetLists().registerName(caption, widget, label);
+    auto forget = [](wxWindow* gone) { getGlobalWidgetLists().forgetWindow(gone); };
+    forgetOnDestroy(widget, forget);
+    if (label != nullptr) forgetOnDestroy(label, forget);
 }
 
 bool scaleToolTipFont(float, float y) {

@@ -37,6 +37,9 @@ void clearFontCache();
 // "!none!" removes the control's tool tip; any other text becomes it and is recorded in the
 // process-wide tool-tip list (dropped again when the control is destroyed).
 void setToolTipText(wxWindow* control, const std::string& text);
+// Records a widget (and its label text) under its caption in the process-wide name maps;
+// both leave the maps when destroyed.
+void registerGlobalWidgetName(const std::string& caption, wxWindow* widget, wxWindow* label);
 // GTK tool tips take no font: the wanted height is computed and remembered only. False when
 // there is nothing to scale.
 bool scaleToolTipFont(float x, float y);

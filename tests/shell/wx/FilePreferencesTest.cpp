@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,24 +86,30 @@ TEST(FilePreferencesTest, WritingReplacesTheFileByRenameAndReadingCreatesNone) {
 }
 
 TEST(FilePreferencesTest, UnwritableHomeFolderGivesOneLogLineAndKeepsTheValues) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
-    TempDir home;
-    ASSERT_EQ(::chmod(home.path().c_str(), 0500), 0);
-    LogCapture log;
-    {
-        FilePreferences preferences(home.file(".morvex.ini"));
-        preferences.write("Baudrate", "115200");
-        preferences.write("CANport", "PCAN_USBBUS3");
-        EXPECT_FALSE(preferences.lastWriteSucceeded());
-        std::string value;
-        ASSERT_TRUE(preferences.read("CANport", value));
-        EXPECT_EQ(value, "PCAN_USBBUS3");
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("readonly"));
+    ASSERT_EQ(::chmod(dir.file("readonly").c_str(), 0500), 0);
+    std::vector<std::string> homes{dir.file("missing")};
+    // The superuser writes into read-only folders anyway.
+    if (::geteuid() != 0) homes.push_back(dir.file("readonly"));
+    for (const std::string& home : homes) {
+        LogCapture log;
+        const std::string path = home + "/.morvex.ini";
+        {
+            FilePreferences preferences(path);
+            preferences.write("Baudrate", "115200");
+            preferences.write("CANport", "PCAN_USBBUS3");
+            EXPECT_FALSE(preferences.lastWriteSucceeded()) << home;
+            std::string value;
+            ASSERT_TRUE(preferences.read("CANport", value)) << home;
+            EXPECT_EQ(value, "PCAN_USBBUS3");
+        }
+        const std::string text = log.text();
+        const std::string expected = "ERROR preferences file (" + path + ") could not be written";
+        ASSERT_NE(text.find(expected), std::string::npos) << text;
+        EXPECT_EQ(text.find(expected), text.rfind(expected)) << "logged once, not per write";
     }
-    ::chmod(home.path().c_str(), 0700);
-    const std::string text = log.text();
-    const std::string expected = "ERROR preferences file (" + home.file(".morvex.ini") + ") could not be written";
-    ASSERT_NE(text.find(expected), std::string::npos) << text;
-    EXPECT_EQ(text.find(expected), text.rfind(expected)) << "logged once, not per write";
+    ::chmod(dir.file("readonly").c_str(), 0700);
 }
 
 }  // namespace

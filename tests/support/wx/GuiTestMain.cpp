@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/toplevel.h>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,9 @@ public:
         if (!wxEntryStart(argc_, argv_) || !wxTheApp->CallOnInit()) {
             GTEST_FAIL() << "the toolkit did not start (is DISPLAY set? run under run-under-xvfb)";
         }
+        // The toolkit's own messages go to standard error: a log box would wait for a click
+        // that never comes.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         // The loop the tests pump: queued events and CallAfter work need an active one.
         loop_ = new wxEventLoop;
         wxEventLoopBase::SetActive(loop_);

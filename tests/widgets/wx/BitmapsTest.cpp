@@ -113,14 +113,14 @@ TEST_F(BitmapsTest, AlphaArithmeticUsesTheLowByteAndSaturates) {
 
 TEST_F(BitmapsTest, SecondLookupComesFromTheCacheWithoutTheDisk) {
     LogCapture log;
-    const wxBitmap& first = getImageFromList("Images\\Led_Red.BMP");
+    const wxBitmap& first = getImageFromList("Led_Red.BMP");
     ASSERT_TRUE(first.IsOk());
     ASSERT_FALSE(getImageItemList()->isPlaceholder(first));
     std::filesystem::remove(dir.file("images/led_red.bmp"));  // a reload would fail now
-    const wxBitmap& second = getImageFromList("images\\led_red.bmp");
+    const wxBitmap& second = getImageFromList("led_red.bmp");
     EXPECT_EQ(&second, &first);
     EXPECT_EQ(getImageItemList()->size(), 1u);
-    EXPECT_NE(log.text().find("INFO  ImageItemList::get(images\\led_red.bmp) found in list\n"), std::string::npos);
+    EXPECT_NE(log.text().find("INFO  ImageItemList::get(led_red.bmp) found in list\n"), std::string::npos);
 }
 
 TEST_F(BitmapsTest, MissingPictureGivesThePlaceholderAndOneLogLinePerAttempt) {

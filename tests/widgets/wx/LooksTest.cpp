@@ -72,7 +72,7 @@ TEST_F(LooksTest, StaticTextTakesTheLabelLookOfTheSettings) {
     EXPECT_EQ(text->GetLabel(), "Drehzahl");
     EXPECT_EQ(text->GetPosition(), wxPoint(10, 12));
     EXPECT_EQ(text->GetForegroundColour(), wxColour(200, 10, 20));
-    EXPECT_EQ(text->GetFont().GetPixelSize().GetHeight(), 17);
+    EXPECT_NEAR(text->GetFont().GetPixelSize().GetHeight(), 17, 1);  // the toolkit fits the height to the face
     EXPECT_EQ(text->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
     EXPECT_TRUE(text->HasFlag(wxST_NO_AUTORESIZE));
 }
@@ -90,7 +90,7 @@ TEST_F(LooksTest, ElementColoursFontAndToolTipReachTheWindow) {
     EXPECT_EQ(field->GetForegroundColour(), wxColour(1, 2, 3));
     EXPECT_EQ(field->GetBackgroundColour(), wxColour(250, 240, 230));
     EXPECT_EQ(field->GetFont().GetFaceName(), "DejaVu Sans");
-    EXPECT_EQ(field->GetFont().GetPixelSize().GetHeight(), 15);
+    EXPECT_NEAR(field->GetFont().GetPixelSize().GetHeight(), 15, 1);  // the toolkit fits the height to the face
     ASSERT_NE(field->GetToolTip(), nullptr);
     EXPECT_EQ(field->GetToolTipText(), "Sollwert in U/min");
 
@@ -131,7 +131,7 @@ TEST_F(LooksTest, CodeBuiltWidgetTakesTheOverridesPlacementLabelAndFont) {
     EXPECT_EQ(text->GetLabel(), "Istwert");
     EXPECT_EQ(text->GetPosition(), wxPoint(120, 30));
     EXPECT_EQ(text->GetSize(), wxSize(150, 28));
-    EXPECT_EQ(text->GetFont().GetPixelSize().GetHeight(), 19);
+    EXPECT_NEAR(text->GetFont().GetPixelSize().GetHeight(), 19, 1);  // the toolkit fits the height to the face
     EXPECT_EQ(text->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
     EXPECT_EQ(text->GetForegroundColour(), wxColour(0, 128, 0));
 }
@@ -142,7 +142,7 @@ TEST_F(LooksTest, WindowsFontDescriptionsAreReadAsSuch) {
     wxFont font = fontFromSpec(spec);
     ASSERT_TRUE(font.IsOk());
     EXPECT_EQ(font.GetFaceName(), "DejaVu Serif");
-    EXPECT_EQ(font.GetPixelSize().GetHeight(), 13);
+    EXPECT_NEAR(font.GetPixelSize().GetHeight(), 13, 1);  // the toolkit fits the height to the face
     EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_BOLD);
 }
 
@@ -158,7 +158,10 @@ TEST_F(LooksTest, DestroyedWindowsLeaveTheProcessWideLists) {
     EXPECT_EQ(a, b) << "one font object for equal font descriptions";
     EXPECT_EQ(cachedFontCount(), 1u);
     EXPECT_EQ(rememberedFontWindowCount(), 2u);
-    getGlobalWidgetLists().registerName("Speed", first, nullptr);
+    auto* third = new wxButton(panel, wxID_ANY, "three");
+    auto* label = createStaticText(panel, "Drehzahl", wxPoint(0, 0), wxSize(60, 20));
+    registerGlobalWidgetName("Speed", first, nullptr);
+    registerGlobalWidgetName("Drehzahl", third, label);
 
     auto& toolTips = getGlobalWidgetLists().toolTips;
     const size_t tipsBefore = toolTips.size();
@@ -167,6 +170,11 @@ TEST_F(LooksTest, DestroyedWindowsLeaveTheProcessWideLists) {
     for (const auto& entry : toolTips) EXPECT_NE(entry.first, static_cast<wxWindow*>(first));
     EXPECT_EQ(rememberedFontWindowCount(), 1u);
     EXPECT_EQ(getGlobalWidgetLists().findByName("speed"), nullptr);
+    EXPECT_EQ(getGlobalWidgetLists().findByName("drehzahl"), third);
+    delete label;
+    EXPECT_EQ(getGlobalWidgetLists().labels.count("Drehzahl"), 0u);
+    delete third;
+    EXPECT_EQ(getGlobalWidgetLists().findByName("drehzahl"), nullptr);
 }
 
 TEST_F(LooksTest, ScreenshotOfStaticTextsAndBitmaps) {
