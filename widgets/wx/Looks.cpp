@@ -18,13 +18,13 @@
 
 namespace {
 
-struct FontRecord {
+struct CachedFontRecord {
     FontSpec spec;
     wxFont font;
 };
 
 // The one font cache and the font each window last asked for.
-std::vector<std::unique_ptr<FontRecord>> fontCache;
+std::vector<std::unique_ptr<CachedFontRecord>> fontCache;
 std::map<const wxWindow*, FontSpec> windowFontSpecs;
 
 // Runs `forget` when the window is destroyed; the lists it cleans live until process exit.
@@ -136,7 +136,7 @@ const wxFont* applyCachedFont(wxWindow* window, const FontSpec& spec, const Font
     mergeSpec(working, spec);
     if (override1 != nullptr) mergeSpec(working, *override1);
     if (override2 != nullptr) mergeSpec(working, *override2);
-    FontRecord* record = nullptr;
+    CachedFontRecord* record = nullptr;
     for (const auto& candidate : fontCache) {
         if (candidate->spec == working) {
             record = candidate.get();
@@ -144,7 +144,7 @@ const wxFont* applyCachedFont(wxWindow* window, const FontSpec& spec, const Font
         }
     }
     if (record == nullptr) {
-        fontCache.push_back(std::make_unique<FontRecord>(FontRecord{working, fontFromSpec(working)}));
+        fontCache.push_back(std::make_unique<CachedFontRecord>(CachedFontRecord{working, fontFromSpec(working)}));
         record = fontCache.back().get();
     }
     if (!known) forgetOnDestroy(window, [](wxWindow* gone) { windowFontSpecs.erase(gone); });
