@@ -121,10 +121,23 @@ FieldLabels createLabels(wxWindow* parent, LabelUnitLayout& layout, const wxRect
     return labels;
 }
 
-// The look, tool tip and side labels of a shown field.
+// The settings' look of a field kind: a read-back field has its own look only when the
+// settings give it colours.
+const MorvexSettingsGUIElement& defaultLookOf(const MorvexSettingsGUIElement& element) {
+    const MorvexSettings& settings = getMorvexSettings();
+    if (element.kind == kKindEditRead) return settings.looks[kLookEditRead];
+    const MorvexSettingsGUIElement& writeRead = settings.looks[kLookEditWriteRead];
+    if (element.kind == kKindEditWriteRead && (writeRead.colourBack.isSet() || writeRead.colourText.isSet()))
+        return writeRead;
+    return settings.looks[kLookEditWrite];
+}
+
+// The look, tool tip and side labels of a shown field, and its line in the page's dumps.
 FieldLabels dressField(wxTextCtrl* control, MorvexSettingsGUIElement& element, const RegisterTexts& texts,
                        LabelUnitLayout& layout) {
+    applyLook(defaultLookOf(element), control, true);
     applyLook(element, control, true);
+    WidgetListsLogFiles::writeIncludeDumpItem(element);
     if (!texts.toolTip.empty()) setToolTipText(control, texts.toolTip);
     return createLabels(control->GetParent(), layout, control->GetRect(), texts);
 }
@@ -222,6 +235,50 @@ void ReadOnlyText::showText(const std::string& text) {
     shown_ = text;
     SetValue(toWxString(text));
     ++textSets_;
+}
+
+// ---- bit texts ----
+
+ReadOnlyBinaryText::ReadOnlyBinaryText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
+                                       WidgetLists* lists)
+    : ElementChanger(changeRequest(element)),
+      WidgetCommonRegid(element.regids.at(0)),
+      port_(port),
+      lamp_(element.bit, element.invert, true) {
+    applyElement();
+    const bool hidden = designedHidden(*this);
+    const wxPoint position = given(x) && given(y) ? wxPoint(x, y) : wxDefaultPosition;
+    const wxSize size = !hidden && given(w) && given(h) ? wxSize(w, h) : wxDefaultSize;
+    Create(parent, wxID_ANY, toWxString(TranslateString(element.label)), position, size,
+           wxST_NO_AUTORESIZE | wxBORDER_NONE, "staticText");
+    Bind(EVT_BINARY_VALUE, &ReadOnlyBinaryText::onValue, this);
+    if (hidden) {
+        killWidget();
+    } else {
+        applyLook(getMorvexSettings().looks[kLookInfoBinaryOff], this, false);
+    }
+    (lists != nullptr ? *lists : getGlobalWidgetLists()).readOnlyBinaryTexts.push_back(this);
+}
+
+ReadOnlyBinaryText::~ReadOnlyBinaryText() {
+    eraseFrom(getGlobalWidgetLists().readOnlyBinaryTexts, static_cast<ReadOnlyBinaryText*>(this));
+}
+
+bool ReadOnlyBinaryText::refreshFromRegister() {
+    if (isKilled() || regid_.id() == 0) return true;
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (!port_.readRegisterLocked(regid_, value, raw, false)) return false;
+    queueProgramEvent(this, EVT_BINARY_VALUE, port_.isUnsigned(regid_) ? int32_t(raw) : value, "");
+    return true;
+}
+
+void ReadOnlyBinaryText::onValue(wxCommandEvent& event) {
+    if (isKilled() || regid_.id() == 0 || !lamp_.update(event.GetInt())) return;
+    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[lamp_.lit() ? kLookInfoBinaryOn : kLookInfoBinaryOff];
+    setWindowColour(look.colourBack, this, true);
+    setWindowColour(look.colourText, this, false);
+    Refresh(false);
 }
 
 // ---- editable fields ----

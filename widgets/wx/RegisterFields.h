@@ -8,6 +8,7 @@
 // queues a program event that owns a copy of the reading; only the event's handler on the
 // user-interface thread touches the window, and it sets the text only when it changed.
 
+#include "widgets/BinaryLamp.h"
 #include "widgets/ElementChanger.h"
 #include "widgets/FieldEditor.h"
 #include "widgets/ReadOnlyField.h"
@@ -77,6 +78,29 @@ private:
     WidgetLists* lists_;
     std::string shown_;
     int32_t textSets_ = 0;
+};
+
+// "infoBinary": a fixed label whose look shows one bit of a register ("infoBinaryOn" lit,
+// "infoBinaryOff" not), refreshed like the read-only fields.
+class ReadOnlyBinaryText : public ElementChanger, public wxStaticText, public WidgetKiller, public WidgetCommonRegid {
+public:
+    // `lists` (may be none: the process-wide lists) receives the control.
+    ReadOnlyBinaryText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
+                       WidgetLists* lists = nullptr);
+    ~ReadOnlyBinaryText() override;
+    // Refresh worker (or any thread): reads the register and queues its value. False when
+    // the read failed; true without reading when killed or unbound.
+    bool refreshFromRegister() override;
+    bool lit() const { return lamp_.lit(); }
+
+protected:
+    void kill() override { Show(false); }
+
+private:
+    void onValue(wxCommandEvent& event);
+
+    ZolmarPort& port_;
+    BinaryLamp lamp_;
 };
 
 // The editable text fields. One class does the window work of both kinds; the two named

@@ -250,6 +250,47 @@ TEST_F(RegisterFields, AReadOnlyFieldShowsADriveChangeAfterTheNextRefresh) {
     EXPECT_EQ(field->shownText(), "2.7");
 }
 
+TEST_F(RegisterFields, AWorkerRefreshOfAnEditableFieldLeavesTypedTextAlone) {
+    ReadWriteText* field = editField("regid=0x20 pos=120,20 size=80,28");
+    auto refreshOnWorker = [&] {
+        bool read = false;
+        std::thread worker([&] { read = field->refreshFromRegisterAsync(); });
+        worker.join();
+        sim.sent(1);
+        return read;
+    };
+    sim.drive.write(Regid(0x20), 16, 16);
+    ASSERT_TRUE(refreshOnWorker());
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "16"; }));
+
+    field->ChangeValue("99");  // typed, not yet committed
+    sim.drive.write(Regid(0x20), 17, 16);
+    ASSERT_TRUE(refreshOnWorker());
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_EQ(field->controlText(), "99");
+}
+
+TEST_F(RegisterFields, ABitTextTakesTheLookOfItsBitAfterAWorkerRefresh) {
+    sim.drive.write(Regid(0x21), 0xF0, 16);
+    auto* lamp = new ReadOnlyBinaryText(page, sim.port, element("infoBinary regid=0x21 bit=2 label=Ready pos=20,20 size=80,24"),
+                                        &lists);
+    auto refreshOnWorker = [&] {
+        bool read = false;
+        std::thread worker([&] { read = lamp->refreshFromRegister(); });
+        worker.join();
+        return read;
+    };
+    ASSERT_TRUE(refreshOnWorker());
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_FALSE(lamp->lit());
+
+    sim.drive.write(Regid(0x21), 0x04, 16);
+    ASSERT_TRUE(refreshOnWorker());
+    ASSERT_TRUE(guitest::waitUntil([&] { return lamp->lit(); }));
+    EXPECT_EQ(lamp->GetForegroundColour(), wxColour(0, 200, 0));  // the "infoBinaryOn" look
+    EXPECT_EQ(lamp->GetLabel(), "Ready");
+}
+
 TEST_F(RegisterFields, AFieldDesignedZeroByZeroIsHiddenAndNeverTouchesTheDrive) {
     ReadOnlyText* readOnly = readField("regid=0x20 pos=10,10 size=0,0");
     auto* editable = new ReadWriteText(page, sim.port, element("editWrite regid=0x20 pos=10,10 size=0,0"), &lists);
