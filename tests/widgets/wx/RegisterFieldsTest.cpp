@@ -52,6 +52,9 @@ protected:
         sim.drive.define(Regid(0x20), 16, 15);
         sim.drive.define(Regid(0x21), 16, 3);
         sim.drive.define(Regid(0x22), 16, 0x4241);  // "AB"
+        // Window tests share the machine with others: a late answer must not look like a
+        // missing one.
+        sim.settings.readTimeout = 1000;
         ASSERT_TRUE(sim.open());
         frame = new wxFrame(nullptr, wxID_ANY, "register fields", wxPoint(0, 0), wxSize(420, 260));
         page = new wxPanel(frame);
