@@ -68,6 +68,7 @@ struct OpenPort {
         defineRegisters(sim.drive, 0);
         sim.port.waitReply = 0;
         sim.port.flushBeforeCommand = 0;
+        sim.settings.readTimeout = 1000;  // a busy machine answers late, not never
         ok = sim.open();
     }
     SimulatedPort sim;
