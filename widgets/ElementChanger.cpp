@@ -12,8 +12,8 @@ MorvexSettingsGUIElement* buttonColourElement = nullptr;
 
 bool given(int32_t value) { return value != ElementGeometry::kNotGiven; }
 
-// Until the element prints itself, the log shows the text it was read from.
-std::string printed(const MorvexSettingsGUIElement& element) { return element.sourceText; }
+// Every property the element sets, as a description line.
+std::string printed(const MorvexSettingsGUIElement& element) { return element.printLine(); }
 
 }  // namespace
 

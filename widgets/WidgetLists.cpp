@@ -1,5 +1,6 @@
 #include "widgets/WidgetLists.h"
 
+#include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
 
 #include <strings.h>
@@ -13,11 +14,17 @@ struct DumpTargets {
 };
 DumpTargets dumpTargets;
 
-// The element's row and description line. Until the element model prints itself, both are
-// the text the element was read from.
-std::string includeDumpCsvRow(const MorvexSettingsGUIElement& element) { return element.sourceText; }
-std::string includeDumpCsvHeader() { return "GUIitem"; }
-std::string includeDumpDescription(const MorvexSettingsGUIElement& element) { return element.sourceText; }
+// The CSV dump uses the columns "CSVHeader=" names (every property when empty).
+constexpr char kDumpSeparator = ';';
+
+std::string includeDumpCsvHeader() {
+    return MorvexSettingsGUIElement::csvHeaderWithSeparator(getMorvexSettings().csvHeader, kDumpSeparator);
+}
+std::string includeDumpCsvRow(const MorvexSettingsGUIElement& element) {
+    return element.printCSV(getMorvexSettings().csvHeader, kDumpSeparator);
+}
+// "item=<kind> ..." behind "GUI" reads back as a description line.
+std::string includeDumpDescription(const MorvexSettingsGUIElement& element) { return element.printLine(); }
 
 }  // namespace
 
@@ -35,7 +42,11 @@ void WidgetListsLogFiles::makeCurrent(WidgetListsLogFiles* lists, bool writeHead
     dumpTargets.headerPending = lists != nullptr && writeHeader;
 }
 
-void WidgetListsLogFiles::enableIncludeDump() { dumpTargets.enabled = true; }
+void WidgetListsLogFiles::enableIncludeDump() {
+    dumpTargets.enabled = true;
+    // Elements marked used while a page is built come here too.
+    MorvexSettingsGUIElement::setIncludeDumpWriter(&WidgetListsLogFiles::writeIncludeDumpItem);
+}
 
 void WidgetListsLogFiles::disableIncludeDump() { dumpTargets.enabled = false; }
 

@@ -14,7 +14,6 @@ MorvexSettingsGUIElement element(int32_t kind, const std::string& label, int32_t
     e.label = label;
     e.regids.assign(Regid(regid));
     e.geometry = geometry;
-    e.sourceText = "=" + elementKindName(kind) + " label=\"" + label + "\"";
     return e;
 }
 
@@ -114,7 +113,8 @@ TEST(ElementChangerTest, FoundAndMissingOverridesAreLoggedWhenAsked) {
     ElementChanger b(request(&page, kKindStaticText, &missing, 0));
     getMorvexSettings().outputOptions = saved;
     const std::string text = log.text();
-    EXPECT_NE(text.find("INFO  changed override found =staticText label=\"Temp\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("INFO  changed override found " + page.elements[0]->printLine() + "\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("INFO  changed override not found for staticText label=\"Druck\"\n"), std::string::npos)
         << text;
 }

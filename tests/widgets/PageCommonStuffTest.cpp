@@ -50,8 +50,7 @@ TEST(PageCommonStuffTest, BaseOperationsOnlyCountAnomalies) {
 TEST(WidgetListsTest, IncludeDumpsWriteTheHeaderOnceAndOnlyWhileEnabled) {
     TempDir dir(true);
     std::filesystem::create_directory(dir.file("temp"));
-    MorvexSettingsGUIElement element;
-    element.sourceText = "=staticText label=\"Speed\" pos=10,20";
+    MorvexSettingsGUIElement element("staticText label=\"Speed\" pos=10,20");
     {
         WidgetLists page;
         page.open("Settings");
@@ -66,9 +65,16 @@ TEST(WidgetListsTest, IncludeDumpsWriteTheHeaderOnceAndOnlyWhileEnabled) {
     }
     const std::string csv = dir.read("temp/Settings_include.csv");
     const std::string text = dir.read("temp/Settings_include.txt");
-    EXPECT_EQ(csv.find("GUIitem\n"), 0u);
-    EXPECT_EQ(csv.rfind("GUIitem\n"), 0u) << "header once";
-    EXPECT_EQ(text, "GUI=staticText label=\"Speed\" pos=10,20\nGUI=staticText label=\"Speed\" pos=10,20\n");
+    const std::string header = MorvexSettingsGUIElement::csvHeaderWithSeparator("", ';') + "\n";
+    const std::string row = element.printCSV("", ';') + "\n";
+    EXPECT_EQ(csv, header + row + row) << "header once, before the first row";
+    const std::string line = "GUI" + element.printLine() + "\n";
+    EXPECT_EQ(text, line + line);
+    // The dumped line is a description line again: it reads back to the same element.
+    const std::string dumped = element.printLine();
+    ASSERT_EQ(dumped.rfind("item=staticText", 0), 0u) << dumped;
+    MorvexSettingsGUIElement again(dumped.substr(5));
+    EXPECT_EQ(again.printLine(), dumped);
 }
 
 TEST(WidgetListsTest, MissingTempFolderLeavesTheDumpsClosed) {

@@ -18,13 +18,13 @@
 
 namespace {
 
-struct CachedFontRecord {
+struct CachedFont {
     FontSpec spec;
     wxFont font;
 };
 
 // The one font cache and the font each window last asked for.
-std::vector<std::unique_ptr<CachedFontRecord>> fontCache;
+std::vector<std::unique_ptr<CachedFont>> fontCache;
 std::map<const wxWindow*, FontSpec> windowFontSpecs;
 
 // Runs `forget` when the window is destroyed; the lists it cleans live until process exit.
@@ -136,7 +136,7 @@ const wxFont* applyCachedFont(wxWindow* window, const FontSpec& spec, const Font
     mergeSpec(working, spec);
     if (override1 != nullptr) mergeSpec(working, *override1);
     if (override2 != nullptr) mergeSpec(working, *override2);
-    CachedFontRecord* record = nullptr;
+    CachedFont* record = nullptr;
     for (const auto& candidate : fontCache) {
         if (candidate->spec == working) {
             record = candidate.get();
@@ -144,7 +144,7 @@ const wxFont* applyCachedFont(wxWindow* window, const FontSpec& spec, const Font
         }
     }
     if (record == nullptr) {
-        fontCache.push_back(std::make_unique<CachedFontRecord>(CachedFontRecord{working, fontFromSpec(working)}));
+        fontCache.push_back(std::make_unique<CachedFont>(CachedFont{working, fontFromSpec(working)}));
         record = fontCache.back().get();
     }
     if (!known) forgetOnDestroy(window, [](wxWindow* gone) { windowFontSpecs.erase(gone); });
