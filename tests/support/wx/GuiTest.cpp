@@ -2,8 +2,6 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
@@ -14,6 +12,10 @@
 
 #include <cstdlib>
 #include <thread>
+
+// Last: the X headers define short macro names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace guitest {
 
@@ -95,19 +97,42 @@ void pressKey(int keyCode, int modifiers) {
     pumpEvents();
 }
 
+// Read from the X server itself: on GTK 3 the toolkit's screen device context copies no
+// pixels and every picture would come out black.
 bool saveScreenshot(const std::string& path) {
     if (wxTheApp == nullptr) return false;
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
     pumpEvents();
-    wxScreenDC screen;
-    const wxSize size = screen.GetSize();
-    if (size.GetWidth() <= 0 || size.GetHeight() <= 0) return false;
-    wxBitmap shot(size);
-    {
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &screen, 0, 0);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XImage* shot = nullptr;
+    if (XGetWindowAttributes(display, root, &attributes) != 0) {
+        shot = XGetImage(display, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                         ZPixmap);
     }
-    return shot.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    bool saved = false;
+    if (shot != nullptr) {
+        auto channel = [](unsigned long pixel, unsigned long mask) {
+            if (mask == 0) return static_cast<unsigned char>(0);
+            const int shift = __builtin_ctzl(mask);
+            const unsigned long top = mask >> shift;
+            return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / top);
+        };
+        wxImage image(shot->width, shot->height);
+        for (int y = 0; y < shot->height; ++y) {
+            for (int x = 0; x < shot->width; ++x) {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image.SetRGB(x, y, channel(pixel, shot->red_mask), channel(pixel, shot->green_mask),
+                             channel(pixel, shot->blue_mask));
+            }
+        }
+        XDestroyImage(shot);
+        saved = image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    }
+    XCloseDisplay(display);
+    return saved;
 }
 
 std::string screenshotFolder() {

@@ -1,0 +1,407 @@
+// The register fields as windows, against the simulated drive on a pseudo-terminal: what
+// typing, Enter and leaving a field send to the drive (byte for byte), what the fields show
+// afterwards, how other fields of the same register follow, the 0.25 s rule after a focus
+// change, refreshes from a worker thread, and failed or offline writes.
+
+#include "core/MessageFunction.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/WidgetLists.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/ReadWriteBinary.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+std::vector<std::string> boxes;
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
+    boxes.push_back(caption + ": " + message);
+    return kMessageOk;
+}
+
+const std::initializer_list<std::string> kDefinitions = {
+    "regid=0x20 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+    "regid=0x21 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+    "regid=0x22 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+};
+
+class RegisterFields : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(sim.link.error(), "");
+        boxes.clear();
+        setMessageFunction(recordBox);
+        EditableRegisterField::setClock([this] { return now; });
+        sim.drive.define(Regid(0x20), 16, 15);
+        sim.drive.define(Regid(0x21), 16, 3);
+        sim.drive.define(Regid(0x22), 16, 0x4241);  // "AB"
+        // Window tests share the machine with others: a late answer must not look like a
+        // missing one.
+        sim.settings.readTimeout = 1000;
+        ASSERT_TRUE(sim.open());
+        frame = new wxFrame(nullptr, wxID_ANY, "register fields", wxPoint(0, 0), wxSize(420, 260));
+        page = new wxPanel(frame);
+        commits = std::make_unique<PageFieldCommits>(page, lists);
+        page->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+            if (!dispatchClickToReadWriteBinaries(lists.readWriteBinaries, event)) event.Skip();
+        });
+        frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) {
+            ++notices;
+            followed += refreshFieldsOfRegister(lists, event.notice());
+        });
+        ASSERT_TRUE(guitest::showAndWait(frame));
+    }
+    void TearDown() override {
+        commits.reset();
+        frame->Destroy();
+        guitest::pumpEvents();
+        EditableRegisterField::setClock(nullptr);
+        setMessageFunction(nullptr);
+    }
+
+    MorvexSettingsGUIElement& element(const std::string& text) {
+        elements.push_back(std::make_unique<MorvexSettingsGUIElement>(text));
+        return *elements.back();
+    }
+    ReadWriteText* editField(const std::string& properties) {
+        auto* field = new ReadWriteText(page, sim.port, element("editWriteRead " + properties), &lists);
+        EXPECT_TRUE(field->refreshFromRegister());
+        sim.sent(1);
+        return field;
+    }
+    ReadOnlyText* readField(const std::string& properties) {
+        return new ReadOnlyText(page, sim.port, element("editRead " + properties), &lists);
+    }
+    // Gives the field the keyboard focus at the test clock's `now` and moves the clock on,
+    // past the 0.25 s in which an Enter would belong to the focus change.
+    void focus(wxWindow* field) {
+        field->SetFocus();
+        ASSERT_TRUE(guitest::waitUntil([&] { return field->HasFocus(); }));
+        now += 1.0;
+    }
+    void typeInto(EditableRegisterField* field, const std::string& text) {
+        focus(field);
+        field->SelectAll();
+        guitest::typeText(text);
+        ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == text; }));
+    }
+    // Nothing more reaches the drive while the loop runs a little.
+    Requests quietRequests() {
+        for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+        return sim.sent(0);
+    }
+
+    TestDefinitions definitions{kDefinitions, false};
+    SimulatedPort sim;
+    double now = 100.0;
+    WidgetLists lists;
+    std::deque<std::unique_ptr<MorvexSettingsGUIElement>> elements;
+    wxFrame* frame = nullptr;
+    wxPanel* page = nullptr;
+    std::unique_ptr<PageFieldCommits> commits;
+    int notices = 0;
+    int followed = 0;
+};
+
+TEST_F(RegisterFields, TypingAndEnterWritesOnceAndShowsTheReadBackValue) {
+    ReadWriteText* field = editField("regid=0x20 pos=120,20 size=80,28 floatdivisor=10 decimals=1");
+    EXPECT_EQ(field->controlText(), "1.5");
+
+    typeInto(field, "12.3");
+    guitest::pressKey(WXK_RETURN);
+    EXPECT_EQ(sim.sent(2), (Requests{"20007bX", "3d0020X"}));
+    EXPECT_EQ(sim.drive.value(Regid(0x20)), 123u);
+    EXPECT_EQ(field->controlText(), "12.3");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(notices, 1);
+
+    // Enter again without editing writes again (the page asks no change of Enter).
+    guitest::pressKey(WXK_RETURN);
+    EXPECT_EQ(sim.sent(2), (Requests{"20007bX", "3d0020X"}));
+    EXPECT_EQ(quietRequests(), Requests{});
+    EXPECT_EQ(notices, 2);
+}
+
+TEST_F(RegisterFields, TheDriveKeepingAnotherValueIsShownAndReported) {
+    ReadWriteText* field = editField("regid=0x21 pos=120,20 size=80,28 bit=0 bits=3 isSigned=0");
+    typeInto(field, "12");  // three bits hold at most 7
+    guitest::pressKey(WXK_RETURN);
+    // Read-modify-write of bits 0..2, then the read-back.
+    EXPECT_EQ(sim.sent(3), (Requests{"3d0021X", "210007X", "3d0021X"}));
+    EXPECT_EQ(field->controlText(), "7");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Value changed by the Drive (12 -> 7)!"), std::string::npos) << boxes[0];
+}
+
+TEST_F(RegisterFields, LeavingAChangedFieldCommitsOnceAndAnUnchangedOneNever) {
+    ReadWriteText* first = editField("regid=0x20 pos=120,20 size=80,28");
+    ReadWriteText* second = editField("regid=0x21 pos=120,60 size=80,28");
+    guitest::EventCounter committed(page, EVT_EDIT_COMMITTED);
+
+    typeInto(first, "-9");
+    focus(second);
+    ASSERT_TRUE(committed.waitFor(1));
+    EXPECT_EQ(sim.sent(2), (Requests{"20fff7X", "3d0020X"}));
+    EXPECT_EQ(first->controlText(), "-9");
+    EXPECT_EQ(quietRequests(), Requests{});
+    EXPECT_EQ(committed.count(), 1);
+
+    // The second field was not changed: leaving it sends nothing.
+    focus(first);
+    EXPECT_EQ(quietRequests(), Requests{});
+    EXPECT_EQ(committed.count(), 1);
+}
+
+TEST_F(RegisterFields, EnterWithinAQuarterSecondOfTheFocusChangeIsIgnoredOnce) {
+    ReadWriteText* field = editField("regid=0x20 pos=120,20 size=80,28");
+    ReadWriteText* other = editField("regid=0x21 pos=120,60 size=80,28");
+    focus(other);
+    now = 200.0;
+    field->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->HasFocus(); }));
+
+    field->ChangeValue("45");
+    now = 200.2;  // Enter 0.2 s after the focus came: it belongs to the focus change
+    guitest::pressKey(WXK_RETURN);
+    EXPECT_EQ(quietRequests(), Requests{});
+    EXPECT_EQ(field->controlText(), "45");
+
+    now = 200.21;  // still within 0.25 s, but the rule holds only once
+    guitest::pressKey(WXK_RETURN);
+    EXPECT_EQ(sim.sent(2), (Requests{"20002dX", "3d0020X"}));
+    EXPECT_EQ(field->controlText(), "45");
+}
+
+TEST_F(RegisterFields, WritingOneFieldRefreshesEveryOtherFieldOfTheRegister) {
+    ReadWriteText* writer = editField("regid=0x20 pos=120,20 size=80,28");
+    ReadWriteText* sameRegister = editField("regid=0x20 pos=120,60 size=80,28 isHex=2");
+    ReadWriteText* otherRegister = editField("regid=0x21 pos=120,100 size=80,28");
+    ReadOnlyText* shown = readField("regid=0x20 pos=120,140 size=80,28");
+
+    typeInto(writer, "300");
+    guitest::pressKey(WXK_RETURN);
+    // The write, its read-back, then one read for each other field of 0x20.
+    EXPECT_EQ(sim.sent(4), (Requests{"20012cX", "3d0020X", "3d0020X", "3d0020X"}));
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(followed, 2);
+    EXPECT_EQ(sameRegister->controlText(), "0x12c");
+    EXPECT_EQ(shown->shownText(), "300");
+    EXPECT_EQ(otherRegister->controlText(), "3");
+}
+
+TEST_F(RegisterFields, ANoticeFromAScriptThreadIsQueuedToTheMainFrame) {
+    ReadWriteText* field = editField("regid=0x20 pos=120,20 size=80,28");
+    sim.drive.write(Regid(0x20), 77, 16);
+    setRegisterWrittenTarget(frame);
+    bool sent = false;
+    std::thread script([&] { sent = notifyRegisterWrittenFromScript(Regid(0x20), sim.port); });
+    script.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(notices, 0);  // nothing ran on the script's thread
+    ASSERT_TRUE(guitest::waitUntil([&] { return notices == 1; }));
+    EXPECT_EQ(field->controlText(), "77");
+    setRegisterWrittenTarget(nullptr);
+    EXPECT_FALSE(notifyRegisterWrittenFromScript(Regid(0x20), sim.port));
+}
+
+TEST_F(RegisterFields, AReadOnlyFieldShowsADriveChangeAfterTheNextRefresh) {
+    ReadOnlyText* field = readField("regid=0x20 pos=120,20 size=80,28 floatdivisor=10 decimals=1");
+    EXPECT_EQ(field->shownText(), "0x20");  // until the first refresh
+    auto refreshOnWorker = [&] {
+        bool read = false;
+        std::thread worker([&] { read = field->refreshFromRegister(); });
+        worker.join();
+        return read;
+    };
+    ASSERT_TRUE(refreshOnWorker());
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->shownText() == "1.5"; }));
+
+    sim.drive.write(Regid(0x20), 27, 16);
+    guitest::pumpEvents();
+    EXPECT_EQ(field->shownText(), "1.5");
+    ASSERT_TRUE(refreshOnWorker());
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->shownText() == "2.7"; }));
+    EXPECT_EQ(toStdString(field->GetValue()), "2.7");
+
+    // An unchanged value is not set again.
+    const int32_t sets = field->textSets();
+    ASSERT_TRUE(refreshOnWorker());
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_EQ(field->textSets(), sets);
+
+    // A failed read changes nothing on screen.
+    sim.link.setSilent(true);
+    EXPECT_FALSE(refreshOnWorker());
+    sim.link.setSilent(false);
+    EXPECT_EQ(field->shownText(), "2.7");
+}
+
+TEST_F(RegisterFields, AWorkerRefreshOfAnEditableFieldLeavesTypedTextAlone) {
+    ReadWriteText* field = editField("regid=0x20 pos=120,20 size=80,28");
+    auto refreshOnWorker = [&] {
+        bool read = false;
+        std::thread worker([&] { read = field->refreshFromRegisterAsync(); });
+        worker.join();
+        sim.sent(1);
+        return read;
+    };
+    sim.drive.write(Regid(0x20), 16, 16);
+    ASSERT_TRUE(refreshOnWorker());
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "16"; }));
+
+    field->ChangeValue("99");  // typed, not yet committed
+    sim.drive.write(Regid(0x20), 17, 16);
+    ASSERT_TRUE(refreshOnWorker());
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_EQ(field->controlText(), "99");
+}
+
+TEST_F(RegisterFields, ABitTextTakesTheLookOfItsBitAfterAWorkerRefresh) {
+    sim.drive.write(Regid(0x21), 0xF0, 16);
+    auto* lamp = new ReadOnlyBinaryText(page, sim.port, element("infoBinary regid=0x21 bit=2 label=Ready pos=20,20 size=80,24"),
+                                        &lists);
+    auto refreshOnWorker = [&] {
+        bool read = false;
+        std::thread worker([&] { read = lamp->refreshFromRegister(); });
+        worker.join();
+        return read;
+    };
+    ASSERT_TRUE(refreshOnWorker());
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_FALSE(lamp->lit());
+
+    sim.drive.write(Regid(0x21), 0x04, 16);
+    ASSERT_TRUE(refreshOnWorker());
+    ASSERT_TRUE(guitest::waitUntil([&] { return lamp->lit(); }));
+    EXPECT_EQ(lamp->GetForegroundColour(), wxColour(0, 200, 0));  // the "infoBinaryOn" look
+    EXPECT_EQ(lamp->GetLabel(), "Ready");
+}
+
+TEST_F(RegisterFields, AFieldDesignedZeroByZeroIsHiddenAndNeverTouchesTheDrive) {
+    ReadOnlyText* readOnly = readField("regid=0x20 pos=10,10 size=0,0");
+    auto* editable = new ReadWriteText(page, sim.port, element("editWrite regid=0x20 pos=10,10 size=0,0"), &lists);
+    EXPECT_TRUE(readOnly->isKilled());
+    EXPECT_FALSE(readOnly->IsShown());
+    EXPECT_TRUE(editable->isKilled());
+    EXPECT_FALSE(editable->IsShown());
+    EXPECT_TRUE(readOnly->refreshFromRegister());
+    EXPECT_TRUE(editable->refreshFromRegister());
+    editable->ChangeValue("5");
+    EXPECT_EQ(editable->writeToDrive(false), FieldEditor::kNothingToWrite);
+    EXPECT_EQ(quietRequests(), Requests{});
+}
+
+TEST_F(RegisterFields, ARefusedEntryShowsTheDrivesValueAndWritesNothing) {
+    ReadWriteText* field = editField("regid=0x20 pos=120,20 size=80,28");
+    sim.drive.write(Regid(0x20), 61, 16);  // changed behind the field's back
+    typeInto(field, "12abc");
+    guitest::pressKey(WXK_RETURN);
+    // Only the read of what the drive holds; no write.
+    EXPECT_EQ(sim.sent(1), (Requests{"3d0020X"}));
+    EXPECT_EQ(field->controlText(), "61");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Falsche Eingabe"), std::string::npos) << boxes[0];
+    EXPECT_EQ(notices, 0);
+
+    // A number beyond 32 bits is refused the same way, never cut and written.
+    boxes.clear();
+    typeInto(field, "99999999999");
+    guitest::pressKey(WXK_RETURN);
+    EXPECT_EQ(sim.sent(1), (Requests{"3d0020X"}));
+    EXPECT_EQ(field->controlText(), "61");
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(RegisterFields, OfflineEnterRestoresTheTextAndSaysSo) {
+    ReadWriteText* field = editField("regid=0x20 pos=120,20 size=80,28");
+    typeInto(field, "8");
+    sim.port.close();
+    guitest::pressKey(WXK_RETURN);
+    guitest::pumpEvents();
+    EXPECT_EQ(field->controlText(), "15");
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is not online!"}));
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(sim.drive.value(Regid(0x20)), 15u);
+}
+
+TEST_F(RegisterFields, CharacterFieldWritesItsBytesLowestFirst) {
+    auto* field = new ReadWriteTextChars(page, sim.port, element("editWrite regid=0x22 pos=120,20 size=80,28"), &lists);
+    ASSERT_TRUE(field->refreshFromRegister());
+    sim.sent(1);
+    EXPECT_EQ(field->controlText(), "AB");
+    typeInto(field, "Z");
+    guitest::pressKey(WXK_RETURN);
+    EXPECT_EQ(sim.sent(2), (Requests{"22205aX", "3d0022X"}));  // "Z" and a blank
+    EXPECT_EQ(field->controlText(), "Z ");
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(RegisterFields, StepsTheShownValueByItsLastDecimal) {
+    ReadWriteText* field = editField("regid=0x20 pos=120,20 size=80,28 floatdivisor=10 decimals=1");
+    ASSERT_TRUE(field->incrementValue(1));
+    EXPECT_EQ(sim.sent(2), (Requests{"200010X", "3d0020X"}));
+    EXPECT_EQ(field->controlText(), "1.6");
+}
+
+TEST_F(RegisterFields, BitButtonsShowTheBitAndWriteOnlyIt) {
+    sim.drive.write(Regid(0x21), 0xF0, 16);  // bit 2 clear
+    ReadWriteText* whole = editField("regid=0x21 pos=120,20 size=80,28");
+    auto* bit = new ReadWriteBinary(page, sim.port, element("editBinary regid=0x21 bit=2 pos=220,20 size=120,28"),
+                                    "off", "on", &lists);
+    ASSERT_TRUE(bit->refreshFromRegister());
+    sim.sent(1);
+    EXPECT_FALSE(bit->state());
+    EXPECT_TRUE(bit->leftLit());  // without "invert" the left button stands for 0
+
+    guitest::clickOn(bit->rightButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return bit->state(); }));
+    // The drive's other bits, the write of bit 2 alone, then the text field of the register
+    // follows.
+    EXPECT_EQ(sim.sent(3), (Requests{"3d0021X", "2100f4X", "3d0021X"}));
+    EXPECT_EQ(sim.drive.value(Regid(0x21)), 0xF4u);
+    EXPECT_FALSE(bit->leftLit());
+    EXPECT_EQ(whole->controlText(), "244");
+    EXPECT_EQ(followed, 1);
+
+    // Offline a click changes nothing.
+    sim.port.close();
+    guitest::clickOn(bit->leftButton());
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_TRUE(bit->state());
+    EXPECT_EQ(sim.drive.value(Regid(0x21)), 0xF4u);
+}
+
+// Not a check of behaviour: a picture of a few fields for a person to look at.
+TEST_F(RegisterFields, ScreenshotOfAFewFields) {
+    editField("regid=0x20 pos=120,20 size=90,28 floatdivisor=10 decimals=1 descText=\"Speed\"");
+    editField("regid=0x21 pos=120,60 size=90,28 isHex=2 descText=\"Mode\"");
+    auto* chars = new ReadWriteTextChars(page, sim.port, element("editWrite regid=0x22 pos=120,100 size=90,28"), &lists);
+    chars->refreshFromRegister();
+    auto* bit = new ReadWriteBinary(page, sim.port, element("editBinary regid=0x21 bit=0 pos=240,20 size=120,28"),
+                                    "off", "on", &lists);
+    bit->refreshFromRegister();
+    ReadOnlyText* shown = readField("regid=0x20 pos=120,140 size=90,28 descText=\"Raw\"");
+    shown->refreshNow();
+    frame->Refresh();
+    for (int i = 0; i < 10; ++i) guitest::pumpEvents();
+    EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/register-fields.png"));
+}
+
+}  // namespace

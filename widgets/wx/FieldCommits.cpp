@@ -1,0 +1,90 @@
+#include "widgets/wx/FieldCommits.h"
+
+#include "drive/ZolmarPort.h"
+#include "widgets/wx/ReadWriteBinary.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/UiThread.h"
+
+wxDEFINE_EVENT(EVT_REGISTER_WRITTEN, RegisterWrittenEvent);
+
+namespace {
+std::atomic<wxEvtHandler*> registerWrittenTarget{nullptr};
+}
+
+RegisterWrittenEvent::RegisterWrittenEvent(const RegisterWrittenNotice& notice)
+    : wxCommandEvent(EVT_REGISTER_WRITTEN, 0), notice_(notice) {
+    SetString(wxString::FromUTF8(notice_.text));
+}
+
+bool sendRegisterWrittenNotice(wxWindow* target, const RegisterWrittenNotice& notice) {
+    if (target == nullptr) return false;
+    RegisterWrittenEvent event(notice);
+    event.SetEventObject(target);
+    target->HandleWindowEvent(event);
+    return true;
+}
+
+bool postRegisterWrittenNotice(wxEvtHandler* target, const RegisterWrittenNotice& notice) {
+    if (target == nullptr) return false;
+    wxQueueEvent(target, new RegisterWrittenEvent(notice));
+    return true;
+}
+
+bool notifyRegisterWritten(wxWindow* target, const Regid& regid, const std::string& text, const void* writer,
+                           const ZolmarPort& port) {
+    if (!port.isOpen()) return false;
+    std::optional<RegisterWrittenNotice> notice = noticeOfWrite(regid, text, writer);
+    return notice && sendRegisterWrittenNotice(target, *notice);
+}
+
+void setRegisterWrittenTarget(wxEvtHandler* mainFrame) { registerWrittenTarget = mainFrame; }
+
+bool notifyRegisterWrittenFromScript(const Regid& regid, const ZolmarPort& port) {
+    std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(regid, port);
+    return notice && postRegisterWrittenNotice(registerWrittenTarget.load(), *notice);
+}
+
+int32_t refreshFieldsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
+    return refreshReadWriteTextsOfRegister(lists, notice) + refreshReadWriteBinariesOfRegister(lists, notice) +
+           refreshReadWriteTextCharsOfRegister(lists, notice) + refreshReadOnlyTextsOfRegister(lists, notice);
+}
+
+bool commitEditableField(wxWindow* target, EditableRegisterField* field, bool writeFirst, bool checkChanged) {
+    if (field == nullptr) return false;
+    std::optional<RegisterWrittenNotice> notice = field->commit(writeFirst, checkChanged);
+    return notice && sendRegisterWrittenNotice(target, *notice);
+}
+
+PageFieldCommits::PageFieldCommits(wxWindow* page, WidgetLists& lists, WidgetLists* global)
+    : page_(page), lists_(lists), global_(global) {
+    page_->Bind(wxEVT_TEXT_ENTER, &PageFieldCommits::onTextEnter, this);
+    page_->Bind(EVT_EDIT_COMMITTED, &PageFieldCommits::onEditCommitted, this);
+}
+
+PageFieldCommits::~PageFieldCommits() {
+    page_->Unbind(wxEVT_TEXT_ENTER, &PageFieldCommits::onTextEnter, this);
+    page_->Unbind(EVT_EDIT_COMMITTED, &PageFieldCommits::onEditCommitted, this);
+}
+
+void PageFieldCommits::onTextEnter(wxCommandEvent& event) {
+    EditableRegisterField* field = findEditableFieldOfEvent(event, lists_, global_);
+    if (field == nullptr) {
+        event.Skip();
+        return;
+    }
+    if (field->ignoreAfterFocusChange()) return;
+    field->writeToDrive(false);
+    commitEditableField(page_, field, false, false);
+}
+
+void PageFieldCommits::onEditCommitted(wxCommandEvent& event) {
+    EditableRegisterField* field = findEditableFieldOfEvent(event, lists_, global_);
+    if (field == nullptr) {
+        event.Skip();
+        return;
+    }
+    if (field->ignoreAfterFocusChange()) return;
+    // The read-back text equals the last shown one after a good write, so the commit must
+    // not test for a change again, or the other fields of the register would not follow.
+    if (field->writeToDrive(true) == FieldEditor::kWritten) commitEditableField(page_, field, false, false);
+}

@@ -1,0 +1,157 @@
+#include "widgets/wx/ReadWriteBinary.h"
+
+#include "core/TranslateString.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "widgets/WidgetLists.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/WxText.h"
+
+#include <algorithm>
+
+namespace {
+
+ElementChangerRequest changeRequest(MorvexSettingsGUIElement& element) {
+    ElementChangerRequest request;
+    request.given = &element;
+    request.kind = element.kind;
+    request.regid = element.regids.at(0);
+    request.geometry = element.geometry;
+    request.layout = &element.layout;
+    return request;
+}
+
+const MorvexSettingsGUIElement& look(LookKind kind) { return getMorvexSettings().looks[size_t(kind)]; }
+
+}  // namespace
+
+void InvisibleWindow::createHidden(wxWindow* parent, const wxPoint& position, const wxSize& size) {
+    Create(parent, wxID_ANY, wxEmptyString, position, size);
+    Hide();
+}
+
+ReadWriteBinary::ReadWriteBinary(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
+                                 const std::string& offCaption, const std::string& onCaption, WidgetLists* lists)
+    : ElementChanger(changeRequest(element)),
+      WidgetCommonRegid(element.regids.at(0)),
+      port_(port),
+      switch_(element.regids.at(0), element.bit, element.invert),
+      texts_(RegisterTexts(element.regids.at(0), element.layout, element.label)) {
+    applyElement();
+    createHidden(parent, wxPoint(x, y), wxSize(std::max(w, 0), std::max(h, 0)));
+    if (lists != nullptr) lists->readWriteBinaries.push_back(this);
+    if (w == 0 && h == 0) {
+        killWidget();
+        return;
+    }
+    const int32_t ex = look(kLookEditBinaryOff).expand[0];
+    const int32_t ey = look(kLookEditBinaryOff).expand[1];
+    const std::string off = element.textOff.empty() ? offCaption : element.textOff;
+    const std::string on = element.textOn.empty() ? onCaption : element.textOn;
+    left_ = new wxButton(parent, wxID_ANY, toWxString(TranslateString(off)), wxPoint(x - ex, y - ey / 2),
+                         wxSize(w - w / 2 + ex, h + ey));
+    right_ = new wxButton(parent, wxID_ANY, toWxString(TranslateString(on)), wxPoint(x + w - w / 2, y - ey / 2),
+                          wxSize(w / 2 + ex, h + ey));
+    if (!texts_.toolTip.empty()) {
+        setToolTipText(left_, texts_.toolTip);
+        setToolTipText(right_, texts_.toolTip);
+    }
+    setState(false);
+}
+
+void ReadWriteBinary::kill() {
+    Show(false);
+    if (left_ != nullptr) left_->Show(false);
+    if (right_ != nullptr) right_->Show(false);
+}
+
+void ReadWriteBinary::setState(bool state) {
+    state_ = state;
+    if (left_ == nullptr || right_ == nullptr) return;
+    const bool leftOn = switch_.leftButtonLit(state);
+    applyLook(look(leftOn ? kLookEditBinaryOn : kLookEditBinaryOff), left_, true);
+    applyLook(look(leftOn ? kLookEditBinaryOff : kLookEditBinaryOn), right_, true);
+    left_->Refresh();
+    right_->Refresh();
+}
+
+bool ReadWriteBinary::refreshFromRegister() {
+    if (isKilled() || !switch_.bound()) return true;
+    std::optional<bool> bit = switch_.read(port_);
+    if (!bit) return false;
+    setState(*bit);
+    return true;
+}
+
+bool ReadWriteBinary::writeBit() {
+    if (isKilled() || !switch_.bound()) return false;
+    if (!switch_.write(port_, state_)) return false;
+    wxWindow* target = left_ != nullptr ? left_->GetParent() : right_->GetParent();
+    notifyRegisterWritten(target, switch_.regid(), "", this, port_);
+    return true;
+}
+
+bool ReadWriteBinary::handleClick(wxCommandEvent& event) {
+    if (event.GetEventType() != wxEVT_BUTTON || isKilled() || !switch_.bound()) return false;
+    const wxObject* object = event.GetEventObject();
+    const bool isLeft = object == left_;
+    if (!isLeft && object != right_) return false;
+    if (!port_.checkOnline(true)) return true;
+    setState(switch_.stateForButton(isLeft));
+    writeBit();
+    return true;
+}
+
+bool ReadWriteBinary::show(bool show, bool raise) {
+    if (shown_ == show || isKilled()) return false;
+    shown_ = show;
+    bool changed = false;
+    for (wxButton* button : {left_, right_}) {
+        if (button == nullptr) continue;
+        changed = button->Show(show) || changed;
+        if (show && raise) button->Raise();
+    }
+    return changed;
+}
+
+bool ReadWriteBinary::enable(bool enable) {
+    if (enabled_ == enable) return false;
+    enabled_ = enable;
+    bool changed = false;
+    for (wxButton* button : {left_, right_}) {
+        if (button != nullptr) changed = button->Enable(enable) || changed;
+    }
+    return changed;
+}
+
+void ReadWriteBinary::refresh(bool eraseBackground) {
+    for (wxButton* button : {left_, right_}) {
+        if (button != nullptr) button->Refresh(eraseBackground);
+    }
+}
+
+void ReadWriteBinary::moveRelative(int32_t dx, int32_t dy) {
+    for (wxButton* button : {left_, right_}) {
+        if (button != nullptr) button->Move(button->GetPosition() + wxPoint(dx, dy));
+    }
+}
+
+bool dispatchClickToReadWriteBinaries(const std::vector<ReadWriteBinary*>& list, wxCommandEvent& event) {
+    for (ReadWriteBinary* control : list) {
+        if (control->handleClick(event)) return true;
+    }
+    return false;
+}
+
+int32_t refreshReadWriteBinariesOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
+    int32_t refreshed = 0;
+    for (ReadWriteBinary* control : lists.readWriteBinaries) {
+        if (static_cast<const void*>(control) == notice.writerWidget || !singleRegisterFollows(control->regid(), notice))
+            continue;
+        control->refreshFromRegister();
+        ++refreshed;
+    }
+    return refreshed;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// A pair of buttons that switch one bit of a register ("editBinary"): the left button writes
+// the polarity (the element's "invert"), the right one its inverse; the button that stands
+// for the drive's state wears the "editBinaryOn" look, the other "editBinaryOff". The bit
+// logic is BitSwitch's; the anchor window is invisible, the buttons are what shows.
+
+#include "widgets/BitSwitch.h"
+#include "widgets/ElementChanger.h"
+#include "widgets/FieldEditor.h"
+#include "widgets/RegisterTexts.h"
+#include "widgets/WidgetMixins.h"
+
+#include <wx/button.h>
+#include <wx/stattext.h>
+
+#include <string>
+#include <vector>
+
+class MorvexSettingsGUIElement;
+class WidgetLists;
+class ZolmarPort;
+
+// A static text that is created but never shown: the anchor of a control whose visible
+// parts are windows of their own.
+class InvisibleWindow : public wxStaticText {
+public:
+    InvisibleWindow() = default;
+    void createHidden(wxWindow* parent, const wxPoint& position, const wxSize& size);
+};
+
+class ReadWriteBinary : public ElementChanger, public InvisibleWindow, public WidgetKiller,
+                        public MoveRelativeToParent, public WidgetCommonStuff, public WidgetCommonRegid {
+public:
+    // `offCaption`/`onCaption`: the captions when the element gives no "textOff"/"textOn".
+    ReadWriteBinary(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
+                    const std::string& offCaption = "off", const std::string& onCaption = "on",
+                    WidgetLists* lists = nullptr);
+
+    // Reads the bit and lights its button; false when the read failed. User-interface thread.
+    bool refreshFromRegister() override;
+    void setState(bool state);
+    bool state() const { return state_; }
+    bool leftLit() const { return switch_.leftButtonLit(state_); }
+    // Writes the bit alone and announces the write to the page; false when it failed.
+    bool writeBit();
+    // A click on one of the two buttons: true when the event was this control's.
+    bool handleClick(wxCommandEvent& event);
+
+    wxButton* leftButton() const { return left_; }
+    wxButton* rightButton() const { return right_; }
+
+    bool show(bool show, bool raise) override;
+    bool enable(bool enable) override;
+    void refresh(bool eraseBackground) override;
+    void moveRelative(int32_t dx, int32_t dy) override;
+
+protected:
+    void kill() override;
+
+private:
+    ZolmarPort& port_;
+    BitSwitch switch_;
+    RegisterTexts texts_;
+    bool state_ = false;
+    wxButton* left_ = nullptr;
+    wxButton* right_ = nullptr;
+};
+
+// Offers a button event to each bit control of the list in order; true when one took it.
+bool dispatchClickToReadWriteBinaries(const std::vector<ReadWriteBinary*>& list, wxCommandEvent& event);
+// Same-register follow-up: every bit control of a written register except the writer.
+int32_t refreshReadWriteBinariesOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice);

@@ -1,0 +1,484 @@
+#include "widgets/wx/RegisterFields.h"
+
+#include "core/ExpressionItemList.h"
+#include "core/GlobalExpressionLists.h"
+#include "core/Stopwatch.h"
+#include "core/TranslateString.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "widgets/ShellServices.h"
+#include "widgets/WidgetLists.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WxText.h"
+
+#include <algorithm>
+
+namespace {
+
+// A reading of a read-only field on its way from the refresh worker to the window: the
+// event owns its copy, so nothing is shared with the worker once queued.
+class FieldReadingEvent : public wxCommandEvent {
+public:
+    FieldReadingEvent(wxEventType type, ReadOnlyField::Reading reading)
+        : wxCommandEvent(type), reading_(std::move(reading)) {
+        SetInt(reading_.value);
+        SetExtraLong(long(reading_.unsignedValue));
+        SetString(toWxString(reading_.text));
+    }
+    wxEvent* Clone() const override { return new FieldReadingEvent(*this); }
+    const ReadOnlyField::Reading& reading() const { return reading_; }
+
+private:
+    ReadOnlyField::Reading reading_;
+};
+
+wxEventType eventTypeOf(const ReadOnlyField::Reading& reading) {
+    switch (reading.kind) {
+    case ReadOnlyField::Reading::kSetText: return EVT_FIELD_SET_TEXT;
+    case ReadOnlyField::Reading::kValueText: return EVT_FIELD_VALUE_TEXT;
+    default: return EVT_FIELD_VALUE;
+    }
+}
+
+std::function<double()>& fieldClock() {
+    static std::function<double()> clock;
+    return clock;
+}
+
+double clockNow() { return fieldClock() ? fieldClock()() : secondsSinceStart(); }
+
+bool given(int32_t value) { return value != ElementGeometry::kNotGiven; }
+
+ElementChangerRequest changeRequest(MorvexSettingsGUIElement& element) {
+    ElementChangerRequest request;
+    request.given = &element;
+    request.kind = element.kind;
+    request.regid = element.regids.at(0);
+    request.geometry = element.geometry;
+    request.layout = &element.layout;
+    request.floatdivisor = element.floatdivisor;
+    request.decimals = element.decimals;
+    return request;
+}
+
+std::optional<uint8_t> signOverrideOf(const MorvexSettingsGUIElement& element) {
+    if (element.bitField && selectsBits(*element.bitField)) return uint8_t(element.bitField->isSigned ? 1 : 0);
+    return std::nullopt;
+}
+
+std::unique_ptr<RegisterValueFormat> valueFormatOf(ZolmarPort& port, const MorvexSettingsGUIElement& element) {
+    return std::make_unique<RegisterValueFormat>(&port, element.regids.at(0), element.percent100, element.floatdivisor,
+                                                 element.decimals, element.isHex, signOverrideOf(element));
+}
+
+std::string whereOf(const MorvexSettingsGUIElement& element) {
+    return element.sourceFile + ":" + std::to_string(element.sourceLine);
+}
+
+// The field format text of an element of several registers; none for one register.
+std::optional<FieldFormatText> formatTextOf(const MorvexSettingsGUIElement& element) {
+    if (element.regids.size() < 2 || element.format.empty()) return std::nullopt;
+    return FieldFormatText::read(element.format, whereOf(element));
+}
+
+const MorvexSettingsUnits* unitsOf(RegisterUnitsCache& cache, ZolmarPort& port, const MorvexSettingsGUIElement& element) {
+    return cache.get(&element.units, element.regids.at(0), port, getUnitsSystemIndex());
+}
+
+const RegisterMinMax* installedLimits() {
+    ShellServices* shell = getShellServices();
+    return shell != nullptr ? &shell->limits() : nullptr;
+}
+
+// Creates the text control of a field at the element's place; a field designed 0 by 0 is
+// created at its default size and then killed by its constructor.
+void createControl(wxTextCtrl* control, wxWindow* parent, const ElementChanger& place, long style) {
+    const wxPoint position = given(place.x) && given(place.y) ? wxPoint(place.x, place.y) : wxDefaultPosition;
+    const wxSize size = given(place.w) && given(place.h) && place.w > 0 && place.h > 0 ? wxSize(place.w, place.h)
+                                                                                       : wxDefaultSize;
+    control->Create(parent, wxID_ANY, wxEmptyString, position, size, style, wxDefaultValidator, "text");
+}
+
+bool designedHidden(const ElementChanger& place) { return place.w == 0 && place.h == 0; }
+
+FieldLabels createLabels(wxWindow* parent, LabelUnitLayout& layout, const wxRect& field, const RegisterTexts& texts) {
+    FieldLabels labels;
+    const LabelPlacement place = placeLabels(layout, {field.x, field.y, field.width, field.height}, texts);
+    if (place.description) {
+        const LabelRect& r = *place.description;
+        StaticTextOptions options;
+        options.useLabelLook = true;
+        labels.description = createStaticText(parent, texts.text, wxPoint(r.x, r.y), wxSize(r.width, r.height), options);
+    }
+    if (place.unit) {
+        const LabelRect& r = *place.unit;
+        StaticTextOptions options;
+        options.useUnitsLook = true;
+        labels.unit = createStaticText(parent, texts.unit, wxPoint(r.x, r.y), wxSize(r.width, r.height), options);
+    }
+    return labels;
+}
+
+// The settings' look of a field kind: a read-back field has its own look only when the
+// settings give it colours.
+const MorvexSettingsGUIElement& defaultLookOf(const MorvexSettingsGUIElement& element) {
+    const MorvexSettings& settings = getMorvexSettings();
+    if (element.kind == kKindEditRead) return settings.looks[kLookEditRead];
+    const MorvexSettingsGUIElement& writeRead = settings.looks[kLookEditWriteRead];
+    if (element.kind == kKindEditWriteRead && (writeRead.colourBack.isSet() || writeRead.colourText.isSet()))
+        return writeRead;
+    return settings.looks[kLookEditWrite];
+}
+
+// The look, tool tip and side labels of a shown field, and its line in the page's dumps.
+FieldLabels dressField(wxTextCtrl* control, MorvexSettingsGUIElement& element, const RegisterTexts& texts,
+                       LabelUnitLayout& layout) {
+    applyLook(defaultLookOf(element), control, true);
+    applyLook(element, control, true);
+    WidgetListsLogFiles::writeIncludeDumpItem(element);
+    if (!texts.toolTip.empty()) setToolTipText(control, texts.toolTip);
+    return createLabels(control->GetParent(), layout, control->GetRect(), texts);
+}
+
+template <typename T>
+void eraseFrom(std::vector<T*>& list, const T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+}  // namespace
+
+RegisterTexts fieldTexts(const MorvexSettingsGUIElement& element) {
+    RegisterTexts texts(element.regids.at(0), element.layout, element.label);
+    if (!element.descText.empty()) texts.text = TranslateString(element.descText);
+    if (!element.tooltip.empty()) texts.toolTip = TranslateString(element.tooltip);
+    return texts;
+}
+
+// ---- read-only fields ----
+
+ReadOnlyText::ReadOnlyText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, WidgetLists* lists)
+    : ElementChanger(changeRequest(element)),
+      WidgetCommonRegidList(element.regids),
+      port_(port),
+      element_(element),
+      format_(valueFormatOf(port, element)),
+      formatText_(formatTextOf(element)),
+      texts_(fieldTexts(element)),
+      lists_(lists) {
+    applyElement();
+    createControl(this, parent, *this, wxTE_READONLY);
+    FieldRegisters registers;
+    registers.regids = element.regids;
+    registers.format = format_.get();
+    registers.bits = element.bitField.get();
+    registers.units = units_ = unitsOf(unitsCache_, port, element);
+    registers.formatText = formatText_ ? &*formatText_ : nullptr;
+    if (!element.condition.empty()) {
+        expressionIndex =
+            getGlobalExpressionItemList().addStatementWithSource(element.condition, whereOf(element) + ", editRead");
+    }
+    field_ = std::make_unique<ReadOnlyField>(registers, element.format, expressionIndex);
+    Bind(EVT_FIELD_VALUE, &ReadOnlyText::onReading, this);
+    Bind(EVT_FIELD_VALUE_TEXT, &ReadOnlyText::onReading, this);
+    Bind(EVT_FIELD_SET_TEXT, &ReadOnlyText::onReading, this);
+    showText(texts_.regidText);
+    if (designedHidden(*this)) {
+        killWidget();
+    } else {
+        labels_ = dressField(this, element, texts_, layout);
+    }
+    if (lists_ != nullptr) lists_->readOnlyTexts.push_back(this);
+}
+
+// A page's lists die with the page and its fields; only the process-wide list outlives them.
+ReadOnlyText::~ReadOnlyText() = default;
+
+void ReadOnlyText::kill() {
+    field_->kill();
+    Show(false);
+}
+
+bool ReadOnlyText::refreshFromRegister() {
+    std::optional<ReadOnlyField::Reading> reading = field_->read(port_);
+    if (!reading) return true;
+    if (reading->kind == ReadOnlyField::Reading::kFailed) return false;
+    const wxEventType type = eventTypeOf(*reading);
+    wxQueueEvent(this, new FieldReadingEvent(type, std::move(*reading)));
+    return true;
+}
+
+bool ReadOnlyText::refreshNow() {
+    std::optional<ReadOnlyField::Reading> reading = field_->read(port_);
+    if (!reading) return true;
+    if (reading->kind == ReadOnlyField::Reading::kFailed) return false;
+    showText(withUnit(field_->display(*reading, port_)));
+    return true;
+}
+
+void ReadOnlyText::onReading(wxCommandEvent& event) {
+    auto* queued = dynamic_cast<FieldReadingEvent*>(&event);
+    if (queued == nullptr || isKilled()) return;
+    showText(withUnit(field_->display(queued->reading(), port_)));
+}
+
+std::string ReadOnlyText::withUnit(const std::string& text) const {
+    const MorvexSettingsUnits* units = units_;
+    if (units == nullptr || units->text.empty() || element_.inFieldUnits != 1 || getMorvexSettings().inFieldUnits != 1)
+        return text;
+    return text + units->text;
+}
+
+void ReadOnlyText::showText(const std::string& text) {
+    if (text == shown_ && textSets_ > 0) return;
+    shown_ = text;
+    SetValue(toWxString(text));
+    ++textSets_;
+}
+
+// ---- bit texts ----
+
+ReadOnlyBinaryText::ReadOnlyBinaryText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
+                                       WidgetLists* lists)
+    : ElementChanger(changeRequest(element)),
+      WidgetCommonRegid(element.regids.at(0)),
+      port_(port),
+      lamp_(element.bit, element.invert, true) {
+    applyElement();
+    const bool hidden = designedHidden(*this);
+    const wxPoint position = given(x) && given(y) ? wxPoint(x, y) : wxDefaultPosition;
+    const wxSize size = !hidden && given(w) && given(h) ? wxSize(w, h) : wxDefaultSize;
+    Create(parent, wxID_ANY, toWxString(TranslateString(element.label)), position, size,
+           wxST_NO_AUTORESIZE | wxBORDER_NONE, "staticText");
+    Bind(EVT_BINARY_VALUE, &ReadOnlyBinaryText::onValue, this);
+    if (hidden) {
+        killWidget();
+    } else {
+        applyLook(getMorvexSettings().looks[kLookInfoBinaryOff], this, false);
+    }
+    (lists != nullptr ? *lists : getGlobalWidgetLists()).readOnlyBinaryTexts.push_back(this);
+}
+
+ReadOnlyBinaryText::~ReadOnlyBinaryText() {
+    eraseFrom(getGlobalWidgetLists().readOnlyBinaryTexts, static_cast<ReadOnlyBinaryText*>(this));
+}
+
+bool ReadOnlyBinaryText::refreshFromRegister() {
+    if (isKilled() || regid_.id() == 0) return true;
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (!port_.readRegisterLocked(regid_, value, raw, false)) return false;
+    queueProgramEvent(this, EVT_BINARY_VALUE, port_.isUnsigned(regid_) ? int32_t(raw) : value, "");
+    return true;
+}
+
+void ReadOnlyBinaryText::onValue(wxCommandEvent& event) {
+    if (isKilled() || regid_.id() == 0 || !lamp_.update(event.GetInt())) return;
+    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[lamp_.lit() ? kLookInfoBinaryOn : kLookInfoBinaryOff];
+    setWindowColour(look.colourBack, this, true);
+    setWindowColour(look.colourText, this, false);
+    Refresh(false);
+}
+
+// ---- editable fields ----
+
+EditableRegisterField::EditableRegisterField(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
+                                             FieldEditor::Kind kind, std::unique_ptr<RegisterValueFormat> format)
+    : ElementChanger(changeRequest(element)),
+      port_(port),
+      element_(element),
+      format_(std::move(format)),
+      texts_(fieldTexts(element)),
+      editor_(kind, registersOf(port, element, format_.get(), unitsCache_, formatText_)) {
+    applyElement();
+    // Enter reaches the page as a text-enter event, which writes and commits.
+    createControl(this, parent, *this, wxTE_PROCESS_ENTER);
+    editor_.setToolTip(texts_.toolTip);
+    if (element.visible.index != -1) {
+        MorvexSettingsGUIElement* shown = &element;
+        editor_.setVisibility([shown] { return shown->visible.evaluate(); });
+    }
+    ChangeValue(toWxString(editor_.lastShownText()));
+    Bind(wxEVT_KILL_FOCUS, &EditableRegisterField::onKillFocus, this);
+    Bind(wxEVT_SET_FOCUS, &EditableRegisterField::onSetFocus, this);
+    Bind(EVT_FIELD_SET_TEXT, &EditableRegisterField::onQueuedText, this);
+    if (designedHidden(*this)) {
+        killWidget();
+    } else {
+        labels_ = dressField(this, element, texts_, layout);
+    }
+}
+
+EditableRegisterField::~EditableRegisterField() = default;
+
+FieldRegisters EditableRegisterField::registersOf(ZolmarPort& port, MorvexSettingsGUIElement& element,
+                                                  RegisterValueFormat* format, RegisterUnitsCache& units,
+                                                  std::optional<FieldFormatText>& formatText) {
+    formatText = formatTextOf(element);
+    FieldRegisters registers;
+    registers.regids = element.regids;
+    registers.format = format;
+    registers.bits = element.bitField.get();
+    registers.units = format != nullptr ? unitsOf(units, port, element) : nullptr;
+    registers.formatText = formatText ? &*formatText : nullptr;
+    registers.limits = installedLimits();
+    return registers;
+}
+
+void EditableRegisterField::setClock(std::function<double()> clock) { fieldClock() = std::move(clock); }
+
+void EditableRegisterField::kill() {
+    editor_.kill();
+    Show(false);
+}
+
+std::string EditableRegisterField::controlText() const { return toStdString(GetValue()); }
+
+void EditableRegisterField::setValueText(const std::string& text) {
+    if (editor_.applyText(text, controlText())) ChangeValue(toWxString(text));
+}
+
+bool EditableRegisterField::refreshFromRegister() {
+    if (isKilled() || !editor_.bound()) return true;
+    std::optional<std::string> text = editor_.readText(port_);
+    if (!text) return false;
+    setValueText(*text);
+    return true;
+}
+
+bool EditableRegisterField::refreshFromRegisterAsync() {
+    if (isKilled() || !editor_.bound()) return true;
+    std::optional<std::string> text = editor_.readText(port_);
+    if (!text) return false;
+    queueProgramEvent(this, EVT_FIELD_SET_TEXT, 0, *text);
+    return true;
+}
+
+void EditableRegisterField::onQueuedText(wxCommandEvent& event) {
+    if (isKilled()) return;
+    // A field the user is typing into keeps the typed text until it is committed.
+    if (controlText() != editor_.lastShownText()) return;
+    setValueText(toStdString(event.GetString()));
+}
+
+bool EditableRegisterField::canCommit(bool checkChanged) const { return editor_.canCommit(controlText(), checkChanged); }
+
+int EditableRegisterField::writeToDrive(bool checkChanged) {
+    const std::string before = controlText();
+    std::string text = before;
+    bool refocus = false;
+    const FieldEditor::WriteResult result = editor_.writeToDrive(port_, text, checkChanged, &refocus);
+    if (text != before) ChangeValue(toWxString(text));
+    if (refocus) SetFocus();
+    return result;
+}
+
+std::optional<RegisterWrittenNotice> EditableRegisterField::commit(bool writeFirst, bool checkChanged) {
+    const std::string before = controlText();
+    std::string text = before;
+    std::optional<RegisterWrittenNotice> notice =
+        editor_.commit(port_, text, writeFirst, checkChanged, asText(), asChars());
+    if (text != before) ChangeValue(toWxString(text));
+    return notice;
+}
+
+bool EditableRegisterField::ignoreAfterFocusChange() { return focusGate_.ignore(this, clockNow()); }
+
+void EditableRegisterField::onSetFocus(wxFocusEvent& event) {
+    event.Skip();
+    focusGate_.focusGained(this, clockNow());
+}
+
+void EditableRegisterField::onKillFocus(wxFocusEvent& event) {
+    event.Skip();
+    if (isKilled() || !editor_.commitOnFocusLoss(controlText())) return;
+    // Posted, never processed here: the page may write, show a box or move the focus, none
+    // of which may run inside the toolkit's focus-out handler.
+    auto* committed = new wxCommandEvent(EVT_EDIT_COMMITTED, GetId());
+    committed->SetEventObject(this);
+    wxQueueEvent(GetParent(), committed);
+}
+
+ReadWriteText::ReadWriteText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, WidgetLists* lists)
+    : EditableRegisterField(parent, port, element, FieldEditor::Kind::Number, valueFormatOf(port, element)),
+      WidgetCommonRegidList(element.regids) {
+    lists_ = lists;
+    if (lists_ != nullptr) {
+        lists_->readWriteTexts.push_back(this);
+        if (element.kind == kKindEditWriteRead) lists_->writeReadTexts.push_back(this);
+    }
+}
+
+ReadWriteText::~ReadWriteText() = default;
+
+bool ReadWriteText::incrementValue(int32_t steps) {
+    std::optional<std::string> text = editor_.steppedText(steps, editor_.registers().units);
+    if (!text) return false;
+    SetFocus();
+    ChangeValue(toWxString(*text));
+    return writeToDrive(true) != FieldEditor::kWriteFailed;
+}
+
+ReadWriteTextChars::ReadWriteTextChars(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
+                                       WidgetLists* lists)
+    : EditableRegisterField(parent, port, element, FieldEditor::Kind::Characters, nullptr) {
+    lists_ = lists;
+    if (lists_ != nullptr) lists_->readWriteTextChars.push_back(this);
+    if (lists_ != &getGlobalWidgetLists()) getGlobalWidgetLists().readWriteTextChars.push_back(this);
+}
+
+ReadWriteTextChars::~ReadWriteTextChars() {
+    eraseFrom(getGlobalWidgetLists().readWriteTextChars, static_cast<ReadWriteTextChars*>(this));
+}
+
+// ---- finding fields and following writes ----
+
+EditableRegisterField* findEditableFieldOfEvent(const wxEvent& event, const WidgetLists& lists,
+                                                const WidgetLists* global) {
+    const wxObject* object = event.GetEventObject();
+    if (object == nullptr) return nullptr;
+    for (const WidgetLists* searched : {&lists, global}) {
+        if (searched == nullptr) continue;
+        for (ReadWriteText* field : searched->readWriteTexts) {
+            if (static_cast<const wxObject*>(field) == object) return field;
+        }
+        for (ReadWriteTextChars* field : searched->readWriteTextChars) {
+            if (static_cast<const wxObject*>(field) == object) return field;
+        }
+    }
+    return nullptr;
+}
+
+int32_t refreshReadWriteTextsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
+    int32_t refreshed = 0;
+    for (ReadWriteText* field : lists.readWriteTexts) {
+        if (field == notice.writerTextField || !textFieldFollows(field->regids(), notice)) continue;
+        field->refreshFromRegister();
+        ++refreshed;
+    }
+    return refreshed;
+}
+
+int32_t refreshReadWriteTextCharsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
+    int32_t refreshed = 0;
+    for (ReadWriteTextChars* field : lists.readWriteTextChars) {
+        if (field == notice.writerCharsField || !textFieldFollows(field->editor().registers().regids, notice))
+            continue;
+        field->refreshFromRegister();
+        ++refreshed;
+    }
+    return refreshed;
+}
+
+int32_t refreshReadOnlyTextsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
+    int32_t refreshed = 0;
+    for (ReadOnlyText* field : lists.readOnlyTexts) {
+        RegidList first;
+        first.assign(field->regids().at(0));
+        if (!textFieldFollows(first, notice)) continue;
+        field->refreshNow();
+        ++refreshed;
+    }
+    return refreshed;
+}

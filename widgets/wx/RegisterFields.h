@@ -1,0 +1,201 @@
+#pragma once
+// The register fields as windows: thin text controls over the headless field logic
+// (ReadOnlyField, FieldEditor, WidgetRegisterIO). They show and forward; every decision
+// (format, parse, commit, what to show after a write) is made by the logic classes.
+//
+// Threads: a read-only field's refreshFromRegister runs on the refresh worker. It reads
+// through the port (whose operations take the drive-access lock and release it), then
+// queues a program event that owns a copy of the reading; only the event's handler on the
+// user-interface thread touches the window, and it sets the text only when it changed.
+
+#include "widgets/BinaryLamp.h"
+#include "widgets/ElementChanger.h"
+#include "widgets/FieldEditor.h"
+#include "widgets/ReadOnlyField.h"
+#include "widgets/RegisterTexts.h"
+#include "widgets/WidgetMixins.h"
+
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class MorvexSettingsGUIElement;
+class WidgetLists;
+class ZolmarPort;
+
+// The description and unit labels beside a field (none where the layout makes none).
+struct FieldLabels {
+    wxStaticText* description = nullptr;
+    wxStaticText* unit = nullptr;
+};
+
+// The texts of a field's first register, with the element's own description and tool tip
+// when it gives them.
+RegisterTexts fieldTexts(const MorvexSettingsGUIElement& element);
+
+// A read-only field of one register, or of up to six through the element's "format" text.
+class ReadOnlyText : public ElementChanger, public wxTextCtrl, public WidgetKiller, public ExpressionItemListIndex,
+                     public WidgetCommonRegidList {
+public:
+    // `lists` (may be none: else the page's, which dies with its fields) receives the field.
+    ReadOnlyText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, WidgetLists* lists = nullptr);
+    ~ReadOnlyText() override;
+
+    // Refresh worker (or any thread): reads and queues the display event. False when a read
+    // failed; true for a killed or unbound field without reading.
+    bool refreshFromRegister();
+    // User-interface thread: reads and shows at once (a register written by another field).
+    bool refreshNow();
+    // The text shown; set only when it differs (no flicker, no text event).
+    void showText(const std::string& text);
+    std::string shownText() const { return shown_; }
+
+    const RegisterTexts& texts() const { return texts_; }
+    const FieldLabels& labels() const { return labels_; }
+    // How many times the control's text was actually set.
+    int32_t textSets() const { return textSets_; }
+
+protected:
+    void kill() override;
+
+private:
+    void onReading(wxCommandEvent& event);
+    std::string withUnit(const std::string& text) const;
+
+    ZolmarPort& port_;
+    MorvexSettingsGUIElement& element_;
+    std::unique_ptr<RegisterValueFormat> format_;
+    std::optional<FieldFormatText> formatText_;
+    RegisterUnitsCache unitsCache_;
+    const MorvexSettingsUnits* units_ = nullptr;
+    RegisterTexts texts_;
+    std::unique_ptr<ReadOnlyField> field_;
+    FieldLabels labels_;
+    WidgetLists* lists_;
+    std::string shown_;
+    int32_t textSets_ = 0;
+};
+
+// "infoBinary": a fixed label whose look shows one bit of a register ("infoBinaryOn" lit,
+// "infoBinaryOff" not), refreshed like the read-only fields.
+class ReadOnlyBinaryText : public ElementChanger, public wxStaticText, public WidgetKiller, public WidgetCommonRegid {
+public:
+    // `lists` (may be none: the process-wide lists) receives the control.
+    ReadOnlyBinaryText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
+                       WidgetLists* lists = nullptr);
+    ~ReadOnlyBinaryText() override;
+    // Refresh worker (or any thread): reads the register and queues its value. False when
+    // the read failed; true without reading when killed or unbound.
+    bool refreshFromRegister() override;
+    bool lit() const { return lamp_.lit(); }
+
+protected:
+    void kill() override { Show(false); }
+
+private:
+    void onValue(wxCommandEvent& event);
+
+    ZolmarPort& port_;
+    BinaryLamp lamp_;
+};
+
+// The editable text fields. One class does the window work of both kinds; the two named
+// kinds below differ only in what their editor reads and writes.
+class EditableRegisterField : public ElementChanger, public wxTextCtrl, public WidgetKiller {
+public:
+    ~EditableRegisterField() override;
+
+    // Reads the registers and shows them; false when reading failed. User-interface thread.
+    bool refreshFromRegister();
+    // Refresh worker: reads and queues the text; the handler leaves a field alone that the
+    // user is editing (its text differs from the last shown one). False when reading failed.
+    bool refreshFromRegisterAsync();
+    // 2 nothing to write, 1 written (the field shows the read-back text), 0 failed (the
+    // field shows the drive's value, the user was told).
+    int writeToDrive(bool checkChanged);
+    bool canCommit(bool checkChanged) const;
+    // Shows a text and remembers it as the last shown one.
+    void setValueText(const std::string& text);
+    std::string controlText() const;
+
+    // The page's commit (write first when asked, then the notice when the port recorded
+    // the write); the notice is a copy for the caller to send.
+    std::optional<RegisterWrittenNotice> commit(bool writeFirst, bool checkChanged);
+    // Enter or a focus-loss commit within 0.25 s of this field gaining the focus belongs to
+    // the focus change: true once, and the event is ignored.
+    bool ignoreAfterFocusChange();
+
+    FieldEditor& editor() { return editor_; }
+    const RegisterTexts& texts() const { return texts_; }
+    const FieldLabels& labels() const { return labels_; }
+    MorvexSettingsGUIElement& element() { return element_; }
+
+    // The clock of the 0.25 s rule (seconds); tests set their own, nullptr restores the
+    // program clock.
+    static void setClock(std::function<double()> clock);
+
+protected:
+    EditableRegisterField(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, FieldEditor::Kind kind,
+                          std::unique_ptr<RegisterValueFormat> format);
+    void kill() override;
+    virtual const ReadWriteText* asText() const { return nullptr; }
+    virtual const ReadWriteTextChars* asChars() const { return nullptr; }
+
+    ZolmarPort& port_;
+    MorvexSettingsGUIElement& element_;
+    std::unique_ptr<RegisterValueFormat> format_;
+    std::optional<FieldFormatText> formatText_;
+    RegisterUnitsCache unitsCache_;
+    RegisterTexts texts_;
+    FieldEditor editor_;
+    FieldLabels labels_;
+    FocusCommitGate focusGate_;
+    WidgetLists* lists_ = nullptr;
+
+private:
+    static FieldRegisters registersOf(ZolmarPort& port, MorvexSettingsGUIElement& element, RegisterValueFormat* format,
+                                      RegisterUnitsCache& units, std::optional<FieldFormatText>& formatText);
+    void onKillFocus(wxFocusEvent& event);
+    void onSetFocus(wxFocusEvent& event);
+    void onQueuedText(wxCommandEvent& event);
+};
+
+// "editWrite" and "editWriteRead": a number field of one register (bits, scaling, units)
+// or of up to six registers through the element's "format" text.
+class ReadWriteText : public EditableRegisterField, public WidgetCommonRegidList {
+public:
+    ReadWriteText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, WidgetLists* lists = nullptr);
+    ~ReadWriteText() override;
+    // Steps the shown value by whole units of its last decimal place and writes it.
+    bool incrementValue(int32_t steps);
+
+protected:
+    const ReadWriteText* asText() const override { return this; }
+};
+
+// "editWrite" of sub-kind "ASCII": up to four characters packed into one register.
+class ReadWriteTextChars : public EditableRegisterField {
+public:
+    // `lists` (may be none) receives the field; it is also listed process-wide.
+    ReadWriteTextChars(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
+                       WidgetLists* lists = nullptr);
+    ~ReadWriteTextChars() override;
+
+protected:
+    const ReadWriteTextChars* asChars() const override { return this; }
+};
+
+// The editable field of `lists` (then of `global`, when given) that is the event's object.
+EditableRegisterField* findEditableFieldOfEvent(const wxEvent& event, const WidgetLists& lists,
+                                                const WidgetLists* global);
+
+// Same-register follow-up on the user-interface thread: every other field of the lists that
+// shows a written register reads it again. Each returns how many it refreshed; a frozen
+// page is the caller's to skip.
+int32_t refreshReadWriteTextsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice);
+int32_t refreshReadWriteTextCharsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice);
+int32_t refreshReadOnlyTextsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice);
