@@ -53,7 +53,7 @@ ElementWidget widgetNeededFor(const MorvexSettingsGUIElement& element) {
 
 int32_t linkElementsToParents(const std::vector<std::unique_ptr<MorvexSettingsGUIElement>>& elements) {
     for (const auto& element : elements) {
-        element->parentElement = nullptr;
+        element->parentElement.value = nullptr;
         element->children.value.clear();
     }
     int32_t links = 0;
@@ -69,7 +69,7 @@ int32_t linkElementsToParents(const std::vector<std::unique_ptr<MorvexSettingsGU
             }
         }
         if (parent) {
-            element->parentElement = parent;
+            element->parentElement.value = parent;
             parent->children.value.push_back(element.get());
             ++links;
             continue;
