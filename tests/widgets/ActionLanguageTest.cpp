@@ -242,7 +242,7 @@ TEST_F(ActionLanguage, UrlClickGuardIsTestedBeforeTheQuestion) {
     EXPECT_TRUE(link.click(frame, launcher, &writer, t0 + std::chrono::seconds(100)));
 
     ActionItem confirmed;
-    confirmed.popup = "question:Write the set point?";
+    confirmed.popup = "9:question:Write the set point?";  // above any popupLevel: always asked
     confirmed.action = "evalVisible";
     boxes.clear();
     // within 2 s of the URL click: ignored, and nobody is asked
