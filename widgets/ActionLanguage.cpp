@@ -85,8 +85,7 @@ std::optional<ParsedCommand> findCommand(const std::string& command) {
 int32_t valueAsInt(const std::string& value) { return int32_t(std::strtol(value.c_str(), nullptr, 0)); }
 
 void showDriveNotOnline() {
-    messageFunction(TranslateString("Drive is not online!"), TranslateString("Error"),
-                    kMessageOk | kMessageIconHand);
+    externErrorBox("Drive is not online!", "Error");
 }
 
 std::mutex urlGuardMutex;
