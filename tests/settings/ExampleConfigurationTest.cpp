@@ -79,7 +79,7 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     EXPECT_EQ(settings.extraOsciDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.extraTrackDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.translations.at("Actual current"), "Ist-Strom");
-    EXPECT_EQ(settings.definedPageOrder, (std::vector<std::string>{"Conveyor", "condition1-Service"}));
+    EXPECT_EQ(settings.definedPageOrder, (std::vector<std::string>{"Conveyor", "condition1-Service", "Diagnostics"}));
 
     int32_t beltLength = 0;
     double rampTime = 0;

@@ -1,0 +1,266 @@
+// The action language without a window: verification with its log texts, what each command
+// posts to the main frame, nesting through variables, the machine-command queue, the
+// register write of an expression, programs started as argument vectors, and the click
+// guard against a second URL click.
+#include "widgets/ActionLanguage.h"
+
+#include "core/GlobalExpressionLists.h"
+#include "core/MessageFunction.h"
+#include "tests/support/LogLines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records every request as one text, in posting order.
+class RecordingFrame : public ActionFrame {
+public:
+    std::vector<std::string> posted;
+    bool menuActionResult = true;
+
+    void postUpdateAll() override { posted.push_back("updateAll"); }
+    void postRegisterFileRequest(bool save, const std::string& t) override {
+        posted.push_back(std::string(save ? "save" : "load") + "(" + t + ")");
+    }
+    void postEvalVisible() override { posted.push_back("evalVisible"); }
+    void postSetFocus(const std::string& name) override { posted.push_back("focus(" + name + ")"); }
+    void postIncValue(int32_t steps) override { posted.push_back("inc(" + std::to_string(steps) + ")"); }
+    void postLog(const std::string& text) override { posted.push_back("log(" + text + ")"); }
+    void postMenuCommand(const std::string& item) override { posted.push_back("menu(" + item + ")"); }
+    void postMachineCommand(const std::string& text) override { posted.push_back("machine(" + text + ")"); }
+    bool executeMenuAction(const std::string& text) override {
+        posted.push_back("now(" + text + ")");
+        return menuActionResult;
+    }
+    void executeScriptFile(const std::string& path) override { posted.push_back("script(" + path + ")"); }
+    void notifyRegisterWritten(const Regid& regid, const void*) override {
+        posted.push_back("written(" + std::to_string(regid.id()) + ")");
+    }
+};
+
+class FakeLauncher : public DesktopLauncher {
+public:
+    std::vector<std::string> urls;
+    std::vector<std::vector<std::string>> programs;
+    bool openInBrowser(const std::string& url) override {
+        urls.push_back(url);
+        return true;
+    }
+    int32_t runProgram(const std::vector<std::string>& arguments, std::string&) override {
+        programs.push_back(arguments);
+        return 0;
+    }
+};
+
+class FakeWriter : public ActionRegisterWriter {
+public:
+    bool online = true;
+    std::vector<std::pair<int32_t, int64_t>> writes;
+    bool isOnline() override { return online; }
+    bool write(Regid& regid, int64_t value, const BitField*) override {
+        writes.emplace_back(regid.id(), value);
+        return true;
+    }
+};
+
+std::vector<std::string> boxes;
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t style) {
+    boxes.push_back(caption + ":" + message + ":" + std::to_string(style));
+    return kMessageYes;
+}
+int32_t answerNo(const std::string& message, const std::string&, int32_t) {
+    boxes.push_back(message);
+    return kMessageNo;
+}
+
+class ActionLanguage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        boxes.clear();
+        setMessageFunction(recordBox);
+        machineCommandQueue().reset();
+        ActionItem::resetUrlGuard();
+    }
+    void TearDown() override {
+        setMessageFunction(nullptr);
+        machineCommandQueue().reset();
+        ActionItem::resetUrlGuard();
+    }
+    std::vector<std::string> run(const std::string& text) {
+        frame.posted.clear();
+        ActionItemThings::runAction(text, frame, &writer, nullptr);
+        return frame.posted;
+    }
+    RecordingFrame frame;
+    FakeWriter writer;
+    LogLines log;
+};
+
+TEST_F(ActionLanguage, VerifiesCommandsAndNamesTheBadOne) {
+    struct Case {
+        std::string text;
+        bool passes;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {"", true, {}},
+        {"sleepMs=10; readAllFromDrive ;evalVisible", true, {}},
+        {"variableAndReset=next;variable=next;setFocus=speed;incValue=-2;addLog=x @a@", true, {}},
+        {"queueMachine=now idle;menuSelect=File->Save;reloadEachMachine=all", true, {}},
+        {"saveFile;loadFile", true, {}},
+        {"saveFile=registers=backup.qrf overwrite=1", true, {}},
+        {"sleepMs=5;jumpAround=3;evalVisible", false,
+         {"ERROR ActionItemThings::verifyAction(jumpAround=3) action not recognised"}},
+        {"saveFile=nonsense=1", false,
+         {"ERROR ActionItemThings::verifyAction(saveFile=nonsense=1) action not recognised"}},
+        // a name inside a longer word is not a command
+        {"myvariable=3", false, {"ERROR ActionItemThings::verifyAction(myvariable=3) action not recognised"}},
+    };
+    for (const Case& c : cases) {
+        log.take();
+        EXPECT_EQ(ActionItemThings::verifyAction(c.text), c.passes) << c.text;
+        std::vector<std::string> errors;
+        for (const std::string& line : log.take()) {
+            if (line.starts_with("ERROR")) errors.push_back(line);
+        }
+        // the file-name reader may log its own refusal first; the action's own line is last
+        if (!c.log.empty()) {
+            ASSERT_FALSE(errors.empty()) << c.text;
+            EXPECT_EQ(errors.back(), c.log.back()) << c.text;
+        } else {
+            EXPECT_TRUE(errors.empty()) << c.text;
+        }
+    }
+    log.take();
+    EXPECT_FALSE(ActionItemThings::verifyAction("evalVisible", 6));
+    EXPECT_EQ(log.take(), std::vector<std::string>{
+                              "ERROR ActionItemThings::verifyAction(evalVisible) action recursion too deep"});
+}
+
+TEST_F(ActionLanguage, CommandsPostWhatTheySay) {
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setString("who", "axis X1");
+    globals.setString("empty", "");
+    EXPECT_EQ(run("readAllFromDrive;saveFile;loadFile=registers=a.qrf;evalVisible;setFocus=speed;incValue=-3;"
+                  "addLog=[@who@] done@empty@!;menuSelect=Drive->Connect;bogus;;sleepMs=0;sleepMs=-5"),
+              (std::vector<std::string>{"updateAll", "save()", "load(registers=a.qrf)", "evalVisible", "focus(speed)",
+                                        "inc(-3)", "log([axis X1] done!)", "menu(Drive->Connect)"}));
+    EXPECT_EQ(ActionItemThings::expandVariables("a@@b@unsetVariableName@c"), "abc");
+}
+
+TEST_F(ActionLanguage, VariablesNestUpToTheLimit) {
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setString("step1", "evalVisible;variable=step2");
+    globals.setString("step2", "setFocus=done");
+    EXPECT_EQ(run("variable=step1"), (std::vector<std::string>{"evalVisible", "focus(done)"}));
+
+    globals.setString("once", "readAllFromDrive");
+    EXPECT_EQ(run("variableAndReset=once"), std::vector<std::string>{"updateAll"});
+    EXPECT_EQ(run("variableAndReset=once"), std::vector<std::string>{});
+
+    // a variable that runs itself stops silently
+    globals.setString("loop", "evalVisible;variable=loop");
+    log.take();
+    std::vector<std::string> posted = run("variable=loop");
+    EXPECT_FALSE(posted.empty());
+    EXPECT_LE(posted.size(), 6u);
+    for (const std::string& line : log.take()) EXPECT_FALSE(line.starts_with("ERROR")) << line;
+}
+
+TEST_F(ActionLanguage, MachineCommandsQueueOrRunNow) {
+    EXPECT_EQ(run("queueMachine=now idle;tickEachMachine=all;loadMachine=pump"),
+              (std::vector<std::string>{"now(queue  idle)", "machine(tickEach all)", "machine(add pump)"}));
+    EXPECT_EQ(machineCommandQueue().waiting(), 2);
+
+    machineCommandQueue().reset();
+    log.take();
+    for (int i = 0; i < MachineCommandQueue::kLimit; ++i) {
+        EXPECT_TRUE(ActionItemThings::addPendingMachineEvent(frame, "tick ", "m"));
+    }
+    EXPECT_FALSE(ActionItemThings::addPendingMachineEvent(frame, "tick ", "m102"));
+    EXPECT_FALSE(ActionItemThings::addPendingMachineEvent(frame, "tick ", "m103"));
+    EXPECT_EQ(log.take(), std::vector<std::string>{
+                              "ERROR ActionItemThings::addPendingMachineEvent(tick m102) event queue too big 101"});
+    machineCommandQueue().taken();
+    EXPECT_TRUE(ActionItemThings::addPendingMachineEvent(frame, "tick ", "again"));
+}
+
+TEST_F(ActionLanguage, ReadFromDriveNeedsAnOpenPort) {
+    EXPECT_EQ(run("readFromDrive=0x30,0x31"), (std::vector<std::string>{"written(48)", "written(49)"}));
+    writer.online = false;
+    EXPECT_EQ(run("readFromDrive=0x30"), std::vector<std::string>{});
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error:Drive is not online!:528"});
+}
+
+TEST_F(ActionLanguage, RunOpensWritesAndStartsProgramsWithoutAShell) {
+    FakeLauncher launcher;
+    ActionItemThings things;
+    things.url = "https://example.org/manual";
+    // description text with shell syntax stays words of one program
+    things.command = "viewer \"my file; rm -rf ~\" $(id) `x`";
+    things.script = "init.qsf";
+    things.expressionIndex = getGlobalExpressionItemList().addStatementWithSource("40+2", "test, action");
+    ASSERT_GE(things.expressionIndex, 0);
+    things.regid = Regid(0x31);
+    things.action = "evalVisible";
+    EXPECT_TRUE(things.hasAction());
+    EXPECT_EQ(things.getDescription(), "https://example.org/manual");
+
+    things.run(frame, launcher, &writer);
+    EXPECT_EQ(launcher.urls, std::vector<std::string>{"https://example.org/manual"});
+    ASSERT_EQ(launcher.programs.size(), 1u);
+    EXPECT_EQ(launcher.programs[0], (std::vector<std::string>{"viewer", "my file; rm -rf ~", "$(id)", "`x`"}));
+    EXPECT_EQ(writer.writes, (std::vector<std::pair<int32_t, int64_t>>{{0x31, 42}}));
+    EXPECT_EQ(frame.posted, (std::vector<std::string>{"script(init.qsf)", "written(49)", "evalVisible"}));
+
+    writer.online = false;
+    writer.writes.clear();
+    things.run(frame, launcher, &writer);
+    EXPECT_TRUE(writer.writes.empty());
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error:Drive is not online!:528"});
+    EXPECT_TRUE(ActionItemThings{}.isEmpty());
+}
+
+TEST_F(ActionLanguage, RealLauncherPassesWordsUnchanged) {
+    // /bin/sh only as the program of the test: the action's words reach it as arguments,
+    // so the ";" does not end a command and "exit 3" is never run.
+    ProcessDesktopLauncher launcher;
+    std::string error;
+    EXPECT_EQ(launcher.runProgram(splitCommandLine("/bin/sh -c \"exit $#\" zero \"a;exit 3\" b"), error), 2);
+    EXPECT_EQ(launcher.runProgram(splitCommandLine("no-such-program-here"), error), -1);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(ActionLanguage, UrlClickGuardIsTestedBeforeTheQuestion) {
+    FakeLauncher launcher;
+    ActionItem link;
+    link.url = "https://example.org";
+    const ActionItem::Clock::time_point t0{};
+    EXPECT_TRUE(link.click(frame, launcher, &writer, t0 + std::chrono::seconds(100)));
+
+    ActionItem confirmed;
+    confirmed.popup = "9:question:Write the set point?";  // above any popupLevel: always asked
+    confirmed.action = "evalVisible";
+    boxes.clear();
+    // within 2 s of the URL click: ignored, and nobody is asked
+    EXPECT_FALSE(confirmed.click(frame, launcher, &writer, t0 + std::chrono::milliseconds(101500)));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(confirmed.clickCount, 0);
+    // later: asked, and the confirmed click runs
+    frame.posted.clear();
+    EXPECT_TRUE(confirmed.click(frame, launcher, &writer, t0 + std::chrono::milliseconds(102500)));
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(frame.posted, std::vector<std::string>{"evalVisible"});
+    EXPECT_EQ(confirmed.clickCount, 1);
+
+    setMessageFunction(answerNo);
+    frame.posted.clear();
+    EXPECT_FALSE(confirmed.click(frame, launcher, &writer, t0 + std::chrono::seconds(200)));
+    EXPECT_TRUE(frame.posted.empty());
+    EXPECT_EQ(launcher.urls.size(), 1u);
+}
+
+}  // namespace

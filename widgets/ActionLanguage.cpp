@@ -1,0 +1,336 @@
+#include "widgets/ActionLanguage.h"
+
+#include "core/GlobalExpressionLists.h"
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/TranslateString.h"
+#include "core/WidgetHelperText.h"
+#include "drive/RegidTextList.h"
+#include "drive/ZolmarPort.h"
+#include "platform/ProcessLauncher.h"
+#include "settings/FileStringInfo.h"
+#include "widgets/BitSelection.h"
+#include "widgets/WidgetRegisterIO.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+namespace {
+
+constexpr int32_t kMaxDepth = 5;
+
+enum class Command {
+    kSleepMs, kReadAllFromDrive, kReadFromDrive, kVariableAndReset, kVariable, kSaveFile, kLoadFile,
+    kEvalVisible, kSetFocus, kIncValue, kAddLog, kMachine, kMenuSelect,
+};
+
+struct CommandName {
+    const char* name;
+    Command command;
+    const char* machinePrefix = nullptr;
+};
+
+// Tried in this order; the first name found wins.
+constexpr CommandName kCommands[] = {
+    {"sleepMs", Command::kSleepMs},
+    {"readAllFromDrive", Command::kReadAllFromDrive},
+    {"readFromDrive", Command::kReadFromDrive},
+    {"variableAndReset", Command::kVariableAndReset},
+    {"variable", Command::kVariable},
+    {"saveFile", Command::kSaveFile},
+    {"loadFile", Command::kLoadFile},
+    {"evalVisible", Command::kEvalVisible},
+    {"setFocus", Command::kSetFocus},
+    {"incValue", Command::kIncValue},
+    {"addLog", Command::kAddLog},
+    {"loadMachine", Command::kMachine, "add "},
+    {"loadEachMachine", Command::kMachine, "addEach "},
+    {"queueMachine", Command::kMachine, "queue "},
+    {"gotoMachine", Command::kMachine, "goto "},
+    {"enableMachine", Command::kMachine, "enable "},
+    {"tickMachine", Command::kMachine, "tick "},
+    {"tickEachMachine", Command::kMachine, "tickEach "},
+    {"menuMachine", Command::kMachine, "menu "},
+    {"reloadMachine", Command::kMachine, "reload "},
+    {"reloadEachMachine", Command::kMachine, "reloadEach "},
+    {"menuSelect", Command::kMenuSelect},
+};
+
+bool isWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+struct ParsedCommand {
+    const CommandName* name = nullptr;
+    std::string value;
+};
+
+// The name must stand at a word start and end there (at "=", a blank or the text's end), so
+// "variable" is not found inside "variableAndReset". The value is what follows its "=".
+std::optional<ParsedCommand> findCommand(const std::string& command) {
+    for (const CommandName& entry : kCommands) {
+        const std::string name = entry.name;
+        for (size_t at = command.find(name); at != std::string::npos; at = command.find(name, at + 1)) {
+            if (at > 0 && isWordCharacter(command[at - 1])) continue;
+            const size_t end = at + name.size();
+            if (end < command.size() && isWordCharacter(command[end])) continue;
+            ParsedCommand parsed{&entry, {}};
+            if (end < command.size() && command[end] == '=') parsed.value = command.substr(end + 1);
+            return parsed;
+        }
+    }
+    return std::nullopt;
+}
+
+int32_t valueAsInt(const std::string& value) { return int32_t(std::strtol(value.c_str(), nullptr, 0)); }
+
+void showDriveNotOnline() {
+    externErrorBox("Drive is not online!", "Error");
+}
+
+std::mutex urlGuardMutex;
+std::optional<ActionItem::Clock::time_point> lastUrlClick;
+
+}  // namespace
+
+bool ProcessDesktopLauncher::openInBrowser(const std::string& url) {
+    // Without the toolkit's launcher, the desktop's opener takes the URL as one argument.
+    std::string error;
+    return platform::startProcess({"xdg-open", url}, error);
+}
+
+int32_t ProcessDesktopLauncher::runProgram(const std::vector<std::string>& arguments, std::string& error) {
+    return platform::runProcess(arguments, error);
+}
+
+bool PortRegisterWriter::isOnline() { return port_.isOpen(); }
+
+bool PortRegisterWriter::write(Regid& regid, int64_t value, const BitField* bits) {
+    refreshRegidExpansionIndex(regid);
+    const BitField* selected = bits && selectsBits(*bits) ? bits : nullptr;
+    const int32_t bitCount = selected ? bitFieldWidth(*selected) : 0;
+    const int64_t clamped = clampToRegisterRange(value, regid, port_, bitCount, selected && selected->isSigned);
+    return writeRegisterBits(port_, int32_t(clamped), regid, selected);
+}
+
+bool MachineCommandQueue::reserve(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (waiting_ < kLimit) {
+        ++waiting_;
+        return true;
+    }
+    if (!fullLogged_) {
+        fullLogged_ = true;
+        logPrintf("ERROR ActionItemThings::addPendingMachineEvent(%s) event queue too big %d\n", text.c_str(),
+                  waiting_);
+    }
+    return false;
+}
+
+void MachineCommandQueue::taken() {
+    std::lock_guard lock(mutex_);
+    if (waiting_ > 0) --waiting_;
+}
+
+int32_t MachineCommandQueue::waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+void MachineCommandQueue::reset() {
+    std::lock_guard lock(mutex_);
+    waiting_ = 0;
+    fullLogged_ = false;
+}
+
+MachineCommandQueue& machineCommandQueue() {
+    static MachineCommandQueue queue;
+    return queue;
+}
+
+std::vector<std::string> splitCommandLine(const std::string& command) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : command) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+bool ActionItemThings::verifyAction(const std::string& text, int32_t depth) {
+    if (depth >= kMaxDepth + 1) {
+        logPrintf("ERROR ActionItemThings::verifyAction(%s) action recursion too deep\n", text.c_str());
+        return false;
+    }
+    if (text.find(';') != std::string::npos) {
+        bool allPass = true;
+        for (const std::string& part : splitString(text, ";")) allPass = verifyAction(part, depth + 1) && allPass;
+        return allPass;
+    }
+    std::string command = text;
+    trimBlanks(command);
+    if (command.empty()) return true;
+    std::optional<ParsedCommand> parsed = findCommand(command);
+    bool passes = parsed.has_value();
+    if (passes && (parsed->name->command == Command::kSaveFile || parsed->name->command == Command::kLoadFile) &&
+        !parsed->value.empty()) {
+        FileStringInfo info;
+        passes = info.set(parsed->value);
+    }
+    if (!passes) logPrintf("ERROR ActionItemThings::verifyAction(%s) action not recognised\n", text.c_str());
+    return passes;
+}
+
+void ActionItemThings::runAction(const std::string& text, ActionFrame& frame, ActionRegisterWriter* writer,
+                                 const void* pageLink, int32_t depth) {
+    if (depth > kMaxDepth) return;
+    if (text.find(';') != std::string::npos) {
+        for (const std::string& part : splitString(text, ";")) runAction(part, frame, writer, pageLink, depth + 1);
+        return;
+    }
+    std::string command = text;
+    trimBlanks(command);
+    if (command.empty()) return;
+    std::optional<ParsedCommand> parsed = findCommand(command);
+    if (!parsed) return;
+    const std::string& value = parsed->value;
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    switch (parsed->name->command) {
+    case Command::kSleepMs:
+        if (int32_t ms = valueAsInt(value); ms >= 1) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        break;
+    case Command::kReadAllFromDrive: frame.postUpdateAll(); break;
+    case Command::kReadFromDrive: {
+        if (!writer || value.empty()) break;
+        if (!writer->isOnline()) {
+            showDriveNotOnline();
+            break;
+        }
+        for (const std::string& name : splitString(value, ",")) {
+            std::string trimmed = name;
+            trimBlanks(trimmed);
+            const Regid regid = Regid::fromText(trimmed);
+            if (regid.id() != 0) frame.notifyRegisterWritten(regid, pageLink);
+        }
+        break;
+    }
+    case Command::kVariableAndReset: {
+        std::string held;
+        globals.takeString(value, held);
+        if (!held.empty()) runAction(held, frame, writer, pageLink, depth + 1);
+        break;
+    }
+    case Command::kVariable: {
+        std::string held;
+        globals.getString(value, held);
+        if (!held.empty()) runAction(held, frame, writer, pageLink, depth + 1);
+        break;
+    }
+    case Command::kSaveFile: frame.postRegisterFileRequest(true, value); break;
+    case Command::kLoadFile: frame.postRegisterFileRequest(false, value); break;
+    case Command::kEvalVisible: frame.postEvalVisible(); break;
+    case Command::kSetFocus: frame.postSetFocus(value); break;
+    case Command::kIncValue: frame.postIncValue(valueAsInt(value)); break;
+    case Command::kAddLog: frame.postLog(expandVariables(value)); break;
+    case Command::kMachine: addPendingMachineEvent(frame, parsed->name->machinePrefix, value); break;
+    case Command::kMenuSelect: frame.postMenuCommand(value); break;
+    }
+}
+
+std::string ActionItemThings::expandVariables(const std::string& text) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] != '@') {
+            out += text[at++];
+            continue;
+        }
+        size_t end = text.find('@', at + 1);
+        if (end == std::string::npos) end = text.size();
+        std::string held;
+        getGlobalExpressionItemList().getString(text.substr(at + 1, end - at - 1), held);
+        out += held;
+        at = end + 1;
+    }
+    return out;
+}
+
+bool ActionItemThings::addPendingMachineEvent(ActionFrame& frame, const std::string& prefix,
+                                              const std::string& argument) {
+    if (argument.starts_with("now")) return frame.executeMenuAction(prefix + argument.substr(3));
+    const std::string text = prefix + argument;
+    if (!machineCommandQueue().reserve(text)) return false;
+    frame.postMachineCommand(text);
+    return true;
+}
+
+bool ActionItemThings::isEmpty() const {
+    return url.empty() && command.empty() && script.empty() && action.empty() && expressionIndex < 0 &&
+           regid.id() == 0;
+}
+
+std::string ActionItemThings::getDescription() const {
+    if (!url.empty()) return url;
+    if (!command.empty()) return command;
+    if (!script.empty()) return script;
+    if (!action.empty()) return action;
+    if (expressionIndex >= 0) return getGlobalExpressionItemList().statementText(expressionIndex);
+    return {};
+}
+
+void ActionItemThings::run(ActionFrame& frame, DesktopLauncher& launcher, ActionRegisterWriter* writer) const {
+    if (!url.empty()) launcher.openInBrowser(url);
+    if (!command.empty()) {
+        std::string error;
+        if (launcher.runProgram(splitCommandLine(command), error) < 0) {
+            logPrintf("ERROR ActionItemThings::run(%s) %s\n", command.c_str(), error.c_str());
+        }
+    }
+    if (!script.empty()) frame.executeScriptFile(script);
+    if (expressionIndex >= 0) {
+        const int32_t value = getGlobalExpressionItemList().evaluateNumber(expressionIndex, 0, true);
+        if (writer && regid.id() != 0) {
+            if (writer->isOnline()) {
+                Regid target = regid;
+                if (writer->write(target, value, &bitField)) frame.notifyRegisterWritten(target, pageLink);
+            } else {
+                showDriveNotOnline();
+            }
+        }
+    }
+    runAction(action, frame, writer, pageLink, 0);
+}
+
+bool ActionItem::click(ActionFrame& frame, DesktopLauncher& launcher, ActionRegisterWriter* writer,
+                       Clock::time_point now) {
+    {
+        std::lock_guard lock(urlGuardMutex);
+        if (lastUrlClick && now - *lastUrlClick <= std::chrono::seconds(2)) return false;
+    }
+    if (!askQuestion(popup)) return false;
+    ++clickCount;
+    beforeRun();
+    if (!url.empty()) {
+        std::lock_guard lock(urlGuardMutex);
+        lastUrlClick = now;
+    }
+    run(frame, launcher, writer);
+    return true;
+}
+
+void ActionItem::resetUrlGuard() {
+    std::lock_guard lock(urlGuardMutex);
+    lastUrlClick.reset();
+}

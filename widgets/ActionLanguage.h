@@ -1,0 +1,144 @@
+#pragma once
+// What clickable controls and evaluate elements do: open a URL or document, run a program,
+// run a script, write an expression's value to a register, and run an action text of
+// ";"-separated commands ("sleepMs=", "readFromDrive=", "saveFile=", "queueMachine=", ...).
+// Action texts are verified when a description is read and interpreted when they run. All
+// outside effects go through three small interfaces (the main frame's requests, the desktop
+// launcher, the register writer), so the logic is tested without a window or a drive. A
+// "command=" text is split into words and started as an argument vector: no text of a
+// description or of the drive ever reaches a command interpreter.
+
+#include "drive/Regid.h"
+#include "settings/BitField.h"
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class ZolmarPort;
+
+// The main frame's side: requests are posted (they run after the current handler, in
+// posting order); executeMenuAction and executeScriptFile run at once.
+class ActionFrame {
+public:
+    virtual ~ActionFrame() = default;
+    virtual void postUpdateAll() = 0;
+    // An empty template is the plain request (the frame asks for a file).
+    virtual void postRegisterFileRequest(bool save, const std::string& fileTemplate) = 0;
+    virtual void postEvalVisible() = 0;
+    virtual void postSetFocus(const std::string& widgetName) = 0;
+    virtual void postIncValue(int32_t steps) = 0;
+    virtual void postLog(const std::string& text) = 0;
+    virtual void postMenuCommand(const std::string& menuItem) = 0;
+    // A machine command; the frame calls MachineCommandQueue::taken() when it handles it.
+    virtual void postMachineCommand(const std::string& text) = 0;
+    virtual bool executeMenuAction(const std::string& text) = 0;
+    virtual void executeScriptFile(const std::string& path) = 0;
+    // Every widget showing `regid` re-reads it; the origin is the action's page.
+    virtual void notifyRegisterWritten(const Regid& regid, const void* pageLink) = 0;
+};
+
+// The desktop: the default browser or document viewer, and programs from argument vectors.
+class DesktopLauncher {
+public:
+    virtual ~DesktopLauncher() = default;
+    virtual bool openInBrowser(const std::string& url) = 0;
+    // Runs the program and waits; its exit code, or -1 with `error` set.
+    virtual int32_t runProgram(const std::vector<std::string>& arguments, std::string& error) = 0;
+};
+
+// The launcher of the program: programs through platform::runProcess (no shell). Opening a
+// URL needs the toolkit; the window library installs its own launcher for that.
+class ProcessDesktopLauncher : public DesktopLauncher {
+public:
+    bool openInBrowser(const std::string& url) override;
+    int32_t runProgram(const std::vector<std::string>& arguments, std::string& error) override;
+};
+
+// Register writes of an action. isOnline false: nothing is written.
+class ActionRegisterWriter {
+public:
+    virtual ~ActionRegisterWriter() = default;
+    virtual bool isOnline() = 0;
+    // Clamps `value` to what the register (or the bits) can hold and writes it.
+    virtual bool write(Regid& regid, int64_t value, const BitField* bits) = 0;
+};
+
+// The writer over the program's port: the variable index is refreshed, the value clamped,
+// the bits written.
+class PortRegisterWriter : public ActionRegisterWriter {
+public:
+    explicit PortRegisterWriter(ZolmarPort& port) : port_(port) {}
+    bool isOnline() override;
+    bool write(Regid& regid, int64_t value, const BitField* bits) override;
+
+private:
+    ZolmarPort& port_;
+};
+
+// The program-wide count of machine commands posted and not yet handled by the frame.
+class MachineCommandQueue {
+public:
+    static constexpr int32_t kLimit = 101;
+    // Counts one more when fewer than kLimit wait; false (logged once per run) when full.
+    bool reserve(const std::string& text);
+    void taken();
+    int32_t waiting();
+    void reset();
+
+private:
+    std::mutex mutex_;
+    int32_t waiting_ = 0;
+    bool fullLogged_ = false;
+};
+MachineCommandQueue& machineCommandQueue();
+
+// A "command=" text as words: blanks separate, double quotes group ("a b" is one word).
+std::vector<std::string> splitCommandLine(const std::string& command);
+
+// What an element's click or trigger does.
+class ActionItemThings {
+public:
+    std::string url, command, script, action;
+    int32_t expressionIndex = -1;  // item of the global expression list, -1 = none
+    Regid regid;
+    BitField bitField;
+    const void* pageLink = nullptr;  // origin of register-written notices
+
+    // Logs "ERROR ActionItemThings::verifyAction(...) ..." for each bad command; false then.
+    static bool verifyAction(const std::string& text, int32_t depth = 0);
+    // Runs the commands; unknown ones are skipped, nesting beyond five levels stops.
+    static void runAction(const std::string& text, ActionFrame& frame, ActionRegisterWriter* writer,
+                          const void* pageLink, int32_t depth = 0);
+    // "@name@" replaced by the shared variable's text (nothing when unset or empty).
+    static std::string expandVariables(const std::string& text);
+    // prefix + argument: "now..." runs at once through the frame, else it is queued.
+    static bool addPendingMachineEvent(ActionFrame& frame, const std::string& prefix, const std::string& argument);
+
+    bool isEmpty() const;
+    bool hasAction() const { return !isEmpty(); }
+    // The URL, else the command, script, action, or the registered expression's text.
+    std::string getDescription() const;
+    // URL, command, script, expression write, action text, in this order.
+    void run(ActionFrame& frame, DesktopLauncher& launcher, ActionRegisterWriter* writer) const;
+};
+
+// A clickable control's actions with its confirmation and the program-wide guard against a
+// second click within 2 s of one that opened a URL (a double click would open two browsers).
+class ActionItem : public ActionItemThings {
+public:
+    using Clock = std::chrono::steady_clock;
+    int32_t clickCount = 0;
+    std::string popup;  // confirmation text for messageBoxFromText; empty = none
+
+    virtual ~ActionItem() = default;
+    virtual void beforeRun() {}
+    // The guard is tested first, so a click that would be ignored asks nothing; a confirmed
+    // click always runs. True when it ran.
+    bool click(ActionFrame& frame, DesktopLauncher& launcher, ActionRegisterWriter* writer,
+               Clock::time_point now = Clock::now());
+    // Forgets the last URL click (tests, and a new program run).
+    static void resetUrlGuard();
+};
