@@ -3,7 +3,10 @@
 #include "widgets/DropDownList.h"
 #include "widgets/GaugeBar.h"
 #include "widgets/LedLogic.h"
+#include "widgets/ShapeGeometry.h"
 
+#include "core/ExpressionItemList.h"
+#include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
 #include "core/TranslateString.h"
 #include "core/UiTextSettings.h"
@@ -130,6 +133,21 @@ TEST(ButtonClick, KindsAndPopupLevel) {
     setMessageFunction(nullptr);
 }
 
+TEST(ButtonClick, SharedVariableWithoutRegister) {
+    ExpressionItemList& list = getGlobalExpressionItemList();
+    const int32_t item = list.addStatementWithSource("clickControlsTestState = x", "test");
+    ASSERT_GE(item, 0);
+    ButtonLogic check(Regid(0), nullptr, ButtonClick::kToggle, "");
+    check.setExpression(&list, item);
+    ButtonLogic::Outcome on = check.onClick(nullptr, nullptr);
+    EXPECT_TRUE(on.changed);
+    EXPECT_FALSE(on.wrote || on.notice);
+    EXPECT_EQ(list.resultText(item), "1");
+    check.setSelected(false, nullptr, nullptr);
+    EXPECT_EQ(list.resultText(item), "0");
+    EXPECT_FALSE(check.setSelected(false, nullptr, nullptr).changed);
+}
+
 TEST(LedLogic, ClickValuesLabelsAndTheClickedRefresh) {
     EXPECT_EQ(ledClickValue(LedClick::kToggle, 2, 0xf0), 0xf4u);
     EXPECT_EQ(ledClickValue(LedClick::kToggle, 4, 0xf0), 0xe0u);
@@ -179,6 +197,19 @@ TEST(Gauge, ShareOfRangeOnTheAxis) {
     EXPECT_FALSE(gaugeMarkOffset(0, 80));
     EXPECT_FALSE(gaugeIsHorizontal(20, 100));
     EXPECT_TRUE(gaugeIsHorizontal(100, 20));
+}
+
+TEST(Shapes, LinePanelsAndEllipses) {
+    LineGeometry left = LineGeometry::of(100, 50, -40, 0, 1);
+    EXPECT_EQ(left.panel, (ShapeRect{60, 50, 41, 1}));
+    EXPECT_EQ(std::vector<int32_t>({left.x1, left.y1, left.x2, left.y2}), std::vector<int32_t>({40, 0, 0, 0}));
+    LineGeometry thick = LineGeometry::of(10, 10, 20, -30, 4);  // the pen fits on both ends
+    EXPECT_EQ(thick.panel, (ShapeRect{8, -22, 24, 34}));
+    EXPECT_EQ(std::vector<int32_t>({thick.x1, thick.y1, thick.x2, thick.y2}), std::vector<int32_t>({2, 31, 22, 1}));
+    LineGeometry scaled = thick.scaled(1.5, 0.5);
+    EXPECT_EQ(std::vector<int32_t>({scaled.x1, scaled.y1, scaled.x2, scaled.y2}), std::vector<int32_t>({3, 15, 33, 0}));
+    EXPECT_EQ(ellipseRect(40, 20, 5, 1.5, 1.0), (ShapeRect{2, 2, 58, 18}));
+    EXPECT_EQ(ellipseRect(40, 20, 0, 1.0, 1.0), (ShapeRect{0, 0, 40, 20}));
 }
 
 // ---- drop-down fill specifications ----
