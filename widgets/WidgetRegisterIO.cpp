@@ -61,17 +61,18 @@ void showError(const std::string& message) {
     messageFunction(message, TranslateString("Error"), kErrorBoxStyle);
 }
 
+bool is32BitRegister(const ZolmarPort& port, const Regid& regid) {
+    return !regid.isLowHalf() && !regid.isHighHalf() && port.is32Bit(regid);
+}
+
+}  // namespace
+
 void warnValueChanged(const std::string& before, const std::string& after, const Regid& regid) {
     const std::string format = translatedFormat(kValueChangedText);
     messageFunction(stringPrintf(format.c_str(), before.c_str(), after.c_str()) + " id=" + regid.toString(),
                     TranslateString("Warning"), kWarningStyle);
 }
 
-bool is32BitRegister(const ZolmarPort& port, const Regid& regid) {
-    return !regid.isLowHalf() && !regid.isHighHalf() && port.is32Bit(regid);
-}
-
-}  // namespace
 
 bool utf8ToWindows1252(const std::string& text, std::string& bytes, std::string* bad) {
     std::string out;

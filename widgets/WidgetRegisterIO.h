@@ -51,6 +51,8 @@ bool readRegistersText(ZolmarPort& port, const FieldRegisters& field, std::strin
 // The register's bytes, lowest first up to a zero byte, as Windows-1252 characters.
 bool readRegisterChars(ZolmarPort& port, const Regid& regid, std::string& text);
 
+// The warning box "Value changed by the Drive (%s -> %s)!" followed by " id=" and the regid.
+void warnValueChanged(const std::string& before, const std::string& after, const Regid& regid);
 // Writes `value` into the selected bits only (the drive's other bits stay), or the whole
 // register. False when the port is not open or the write failed.
 bool writeRegisterBits(ZolmarPort& port, int32_t value, const Regid& regid, const BitField* bits);

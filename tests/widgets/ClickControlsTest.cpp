@@ -1,0 +1,466 @@
+#include "widgets/ButtonLogic.h"
+#include "widgets/ClickLanguage.h"
+#include "widgets/DropDownList.h"
+#include "widgets/GaugeBar.h"
+#include "widgets/LedLogic.h"
+#include "widgets/ShapeGeometry.h"
+
+#include "core/ExpressionItemList.h"
+#include "core/GlobalExpressionLists.h"
+#include "core/MessageFunction.h"
+#include "core/TranslateString.h"
+#include "core/UiTextSettings.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TestDefinitions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Requests = std::vector<std::string>;
+using Entries = std::vector<DropDownEntry>;
+
+std::vector<std::string> boxes;
+int32_t answer = kMessageYes;
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
+    boxes.push_back(caption + ": " + message);
+    return answer;
+}
+
+class PopupLevel : public UiTextSettings {
+public:
+    explicit PopupLevel(int32_t level) : level_(level) {}
+    int32_t popupLevel() const override { return level_; }
+
+private:
+    int32_t level_;
+};
+
+class Catalogue : public TranslationCatalogue {
+public:
+    explicit Catalogue(std::map<std::string, std::string> texts) : texts_(std::move(texts)) {}
+    bool hasLocale() const override { return true; }
+    std::string translate(const std::string& text) const override {
+        auto it = texts_.find(text);
+        return it == texts_.end() ? text : it->second;
+    }
+
+private:
+    std::map<std::string, std::string> texts_;
+};
+
+// ---- click language ----
+
+TEST(ClickLanguage, WordsGiveTheSelectionDuringAndAfterTheClick) {
+    struct Case {
+        const char* text;
+        ClickKind kind;
+        bool selectedBefore;
+        bool during;
+        bool after;
+    };
+    const Case cases[] = {
+        {"click.set", ClickKind::kSet, false, true, true},
+        {"click.reset", ClickKind::kReset, true, false, false},
+        {"click.toggle", ClickKind::kToggle, true, false, false},
+        {"click.toggle", ClickKind::kToggle, false, true, true},
+        {"click.setOnce", ClickKind::kSetOnce, false, true, false},
+        {"click.resetOnce", ClickKind::kResetOnce, true, false, true},
+        {"click.toggleOnce", ClickKind::kToggleOnce, false, true, false},
+        {"click.toggleOnce", ClickKind::kToggleOnce, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(clickKindOf(c.text), c.kind);
+        std::optional<ClickSelection> selection = clickSelection(c.kind, c.selectedBefore);
+        ASSERT_TRUE(selection);
+        EXPECT_EQ(selection->during, c.during);
+        EXPECT_EQ(selection->after, c.after);
+        EXPECT_EQ(isMomentary(c.kind), std::string(c.text).ends_with("Once"));
+    }
+    // Letter case, blanks and expressions are no click words: the click leaves the selection.
+    for (const char* text : {"", "Click.set", "click.set ", "click.", "x > 3", "click.toggleonce"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(clickKindOf(text), ClickKind::kNone);
+        EXPECT_FALSE(isClickWord(text));
+        EXPECT_FALSE(clickSelection(clickKindOf(text), true));
+    }
+}
+
+// ---- headless tables without a drive ----
+
+TEST(ButtonClick, KindsAndPopupLevel) {
+    EXPECT_EQ(buttonClickValue(ButtonClick::kToggle, 0), 1);
+    EXPECT_EQ(buttonClickValue(ButtonClick::kToggle, 1), 0);
+    EXPECT_EQ(buttonClickValue(ButtonClick::kToggle, ButtonLogic::kUnknown), 1);
+    EXPECT_EQ(buttonClickValue(ButtonClick::kSet, 1), 1);
+    EXPECT_EQ(buttonClickValue(ButtonClick::kReset, 1), 0);
+    EXPECT_FALSE(buttonClickValue(buttonClickOf(7), 0));
+
+    struct Case {
+        const char* popup;
+        int32_t level;
+        bool asks;
+        bool yes;  // with the message function answering No
+    };
+    const Case cases[] = {
+        {"", 5, false, true},
+        {"3:question:Really?", 5, false, true},  // below the level: counts as Yes unseen
+        {"3:question:Really?", 2, true, false},
+        {"5:question:Really?", 5, true, false},  // at the level: asks
+        {"question:Really?", 5, true, false},
+        {"warning:Careful", 9, true, false},
+    };
+    setMessageFunction(recordBox);
+    answer = kMessageNo;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.popup) + " level " + std::to_string(c.level));
+        PopupLevel level(c.level);
+        setUiTextSettings(&level);
+        boxes.clear();
+        EXPECT_EQ(confirmClick(c.popup), c.yes);
+        EXPECT_EQ(!boxes.empty(), c.asks);
+        setUiTextSettings(nullptr);
+    }
+    answer = kMessageYes;
+    setMessageFunction(nullptr);
+}
+
+TEST(ButtonClick, SharedVariableWithoutRegister) {
+    ExpressionItemList& list = getGlobalExpressionItemList();
+    const int32_t item = list.addStatementWithSource("clickControlsTestState = x", "test");
+    ASSERT_GE(item, 0);
+    ButtonLogic check(Regid(0), nullptr, ButtonClick::kToggle, "");
+    check.setExpression(&list, item);
+    ButtonLogic::Outcome on = check.onClick(nullptr, nullptr);
+    EXPECT_TRUE(on.changed);
+    EXPECT_FALSE(on.wrote || on.notice);
+    EXPECT_EQ(list.resultText(item), "1");
+    check.setSelected(false, nullptr, nullptr);
+    EXPECT_EQ(list.resultText(item), "0");
+    EXPECT_FALSE(check.setSelected(false, nullptr, nullptr).changed);
+}
+
+TEST(LedLogic, ClickValuesLabelsAndTheClickedRefresh) {
+    EXPECT_EQ(ledClickValue(LedClick::kToggle, 2, 0xf0), 0xf4u);
+    EXPECT_EQ(ledClickValue(LedClick::kToggle, 4, 0xf0), 0xe0u);
+    EXPECT_EQ(ledClickValue(LedClick::kSet, 0, 0xf0), 0xf1u);
+    EXPECT_EQ(ledClickValue(LedClick::kReset, 7, 0xf0), 0x70u);
+    EXPECT_EQ(ledClickValue(LedClick::kWriteAlone, 3, 0xffff), 8u);  // whatever it held
+    EXPECT_FALSE(ledClickValue(ledClickOf(9), 3, 0));
+    EXPECT_FALSE(ledClickValue(LedClick::kSet, 32, 0));
+
+    EXPECT_EQ(ledLabel("Bit ", 5), "Bit 05");
+    EXPECT_EQ(ledLabel("Bit %d of ", 5), "Bit %d of 05");  // a second number is never asked for
+    EXPECT_EQ(ledLabel("100%", 5), "100%05");
+    EXPECT_EQ(ledLabel("%s ", 12), "%s 12");
+    EXPECT_EQ(ledLabel("50%% ", 1), "50% 01");
+
+    LedState led;
+    EXPECT_EQ(led.set(false, false), false);  // the first refresh always draws
+    EXPECT_FALSE(led.set(false, false));
+    EXPECT_EQ(led.set(true, true), true);     // a click shows at once
+    EXPECT_FALSE(led.set(false, false));      // a refresh right after it is skipped once
+    EXPECT_EQ(led.set(false, false), false);  // the next one shows the drive
+}
+
+TEST(Gauge, ShareOfRangeOnTheAxis) {
+    GaugeLayout plain;
+    EXPECT_EQ(gaugeSpan(50, 100, 1, 100, plain), (GaugeSpan{1, 51}));
+    EXPECT_EQ(gaugeSpan(50, 100, 1, 101, plain), (GaugeSpan{1, 52}));  // 51.5 rounds away from zero
+    EXPECT_EQ(gaugeSpan(500, 100, 1, 100, plain), (GaugeSpan{1, 100}));
+    EXPECT_EQ(gaugeSpan(-20, 100, 1, 100, plain), (GaugeSpan{1, 1}));
+    EXPECT_FALSE(gaugeSpan(50, 0, 1, 100, plain));
+
+    GaugeLayout centred = parseGaugeLayout("2:50");
+    EXPECT_EQ(centred.frameWidth, 2);
+    EXPECT_EQ(centred.zeroPosition, 50);
+    EXPECT_EQ(centred.markerWidth, 0);
+    EXPECT_EQ(centred.heightAdjust, 0);
+    EXPECT_EQ(gaugeSpan(-50, 200, 0, 100, centred), (GaugeSpan{25, 50}));  // up to the middle
+    EXPECT_EQ(gaugeSpan(60, 200, 0, 100, centred), (GaugeSpan{50, 80}));
+
+    GaugeLayout marker;
+    marker.markerWidth = 4;
+    EXPECT_EQ(gaugeSpan(50, 100, 0, 100, marker), (GaugeSpan{48, 51}));
+    EXPECT_EQ(parseGaugeLayout("x:3").frameWidth, 1);
+
+    EXPECT_EQ(gaugeMarkOffset(150, 80), 80);
+    EXPECT_EQ(gaugeMarkOffset(25, 80), 20);
+    EXPECT_FALSE(gaugeMarkOffset(0, 80));
+    EXPECT_FALSE(gaugeIsHorizontal(20, 100));
+    EXPECT_TRUE(gaugeIsHorizontal(100, 20));
+}
+
+TEST(Shapes, LinePanelsAndEllipses) {
+    LineGeometry left = LineGeometry::of(100, 50, -40, 0, 1);
+    EXPECT_EQ(left.panel, (ShapeRect{60, 50, 41, 1}));
+    EXPECT_EQ(std::vector<int32_t>({left.x1, left.y1, left.x2, left.y2}), std::vector<int32_t>({40, 0, 0, 0}));
+    LineGeometry thick = LineGeometry::of(10, 10, 20, -30, 4);  // the pen fits on both ends
+    EXPECT_EQ(thick.panel, (ShapeRect{8, -22, 24, 34}));
+    EXPECT_EQ(std::vector<int32_t>({thick.x1, thick.y1, thick.x2, thick.y2}), std::vector<int32_t>({2, 31, 22, 1}));
+    LineGeometry scaled = thick.scaled(1.5, 0.5);
+    EXPECT_EQ(std::vector<int32_t>({scaled.x1, scaled.y1, scaled.x2, scaled.y2}), std::vector<int32_t>({3, 15, 33, 0}));
+    EXPECT_EQ(ellipseRect(40, 20, 5, 1.5, 1.0), (ShapeRect{2, 2, 58, 18}));
+    EXPECT_EQ(ellipseRect(40, 20, 0, 1.0, 1.0), (ShapeRect{0, 0, 40, 20}));
+}
+
+// ---- drop-down fill specifications ----
+
+TEST(DropDownFill, SpecialListsAndTheirNumbers) {
+    struct Case {
+        const char* spec;
+        int32_t last;
+        Entries entries;
+    };
+    const Case cases[] = {
+        {"#Off#On", -1, {{"Off", 0}, {"On", 1}}},
+        {"#:5:Off#On", -1, {{"Off", 5}, {"On", 1}}},  // the running number does not follow
+        {"#a#b#c#d#e", 2, {{"a", 0}, {"b", 1}, {"c", 2}}},
+        {"#a#:0x10:b", -1, {{"a", 0}, {"b", 16}}},
+        {"#a#:x:b", -1, {{"a", 0}, {":x:b", 1}}},  // not a number: the item as it stands
+        {"#a##b", -1, {{"a", 0}, {"", 1}, {"b", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        DropDownList list;
+        fillDropDown(list, c.spec, 0, c.last);
+        EXPECT_EQ(list.entries, c.entries);
+        EXPECT_EQ(list.shownText, c.entries.front().text);
+    }
+    DropDownList selected;
+    fillDropDown(selected, "#Off#!select!On#Auto", 0, -1);
+    EXPECT_EQ(selected.entries, (Entries{{"Off", 0}, {"On", 1}, {"Auto", 2}}));
+    EXPECT_EQ(selected.selected, 1);
+    EXPECT_EQ(selected.shownText, "On");
+}
+
+TEST(DropDownFill, TranslationKeySeriesEndsWhereTheCatalogueDoes) {
+    Catalogue catalogue({{"Mode0", "Idle"}, {"Mode1", "Run"}, {"Mode2", "."}, {"Mode3", "Stop"}, {"Gear0", "G"}});
+    setTranslationCatalogue(&catalogue);
+    DropDownList list;
+    fillDropDown(list, "Mode", 0, -1);
+    EXPECT_EQ(list.entries, (Entries{{"Idle", 0}, {"Run", 1}, {"Stop", 3}}));  // "." hides one entry
+    DropDownList limited;
+    fillDropDown(limited, "Mode", 0, 1);
+    EXPECT_EQ(limited.entries.size(), 2u);
+    DropDownList untranslated;
+    fillDropDown(untranslated, "Nothing", 0, -1);
+    EXPECT_EQ(untranslated.entries, (Entries{{"Nothing0", 0}}));  // the first entry always
+    DropDownList badFormat;  // a catalogue format with a conversion too many falls back
+    fillDropDown(badFormat, "Gear", 0, -1, ".", "%s%d%s");
+    EXPECT_EQ(badFormat.entries, (Entries{{"G", 0}}));
+    setTranslationCatalogue(nullptr);
+
+    BitField twoBits(0, 2, false);
+    BitField wide(0, 32, false);
+    EXPECT_EQ(dropDownLastNumber(&twoBits), 3);
+    EXPECT_EQ(dropDownLastNumber(&wide), 9998);
+    EXPECT_EQ(dropDownLastNumber(nullptr), -1);
+}
+
+class ListFile : public ::testing::Test {
+protected:
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = (std::filesystem::path(dir) / name).string();
+        std::ofstream(path) << text;
+        return path;
+    }
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir = (std::filesystem::temp_directory_path() / ("clickcontrols-" + std::to_string(::getpid()))).string();
+};
+
+TEST_F(ListFile, CsvAndNameValueFilesGiveItemsAndData) {
+    const std::string csv = write("modes.csv", "comment;line\ntext;code;group\nSlow;1;0\n\"Fast;er\";0x2;1\nshort\nBad;zz;0\n");
+    DropDownList list;
+    fillDropDown(list, "#!file!name=text!value=code!merge=group!mergeFactor=100!" + csv, 0, -1);
+    EXPECT_EQ(list.entries, (Entries{{"Slow", 1}, {"Fast;er", 102}}));
+    EXPECT_EQ(list.mergeFactor, 100);
+    // The written value of each choice: the number modulo the merge factor.
+    EXPECT_EQ(dropDownWrittenNumber(list.entries[1].number, list.mergeFactor), 2);
+    EXPECT_EQ(list.find(2, list.mergeFactor), 1);
+
+    const std::string plain = write("modes.txt", "name=Low value=3\n; a comment\nname=High value=0x10 merge=2\nvalue=oops\n");
+    DropDownList second;
+    second.mergeFactor = 1000;
+    fillDropDownFromFile(second, plain);
+    EXPECT_EQ(second.entries, (Entries{{"Low", 3}, {"High", 2016}}));
+
+    DropDownList missing;
+    fillDropDown(missing, "#A#!file!" + dir + "/none.csv#B", 0, -1);
+    EXPECT_EQ(missing.entries, (Entries{{"A", 0}, {"B", 2}}));  // nothing from the missing file
+}
+
+TEST(DropDownFill, RegisterCatalogue) {
+    TestDefinitions definitions{{"regid=0x20 is32Bit=0 type=RW firmware=0-4095"}, false};
+    Catalogue catalogue({{"Combo box registers id 0", "0x20"},
+                         {"Combo box registers id 3", "0x21"},
+                         {"Combo box registers id 4", "nonsense register"},
+                         {"Text reg 0x20", "Speed"}});
+    setTranslationCatalogue(&catalogue);
+    DropDownList list;
+    fillDropDown(list, "#!regs!", 0, -1);
+    setTranslationCatalogue(nullptr);
+    ASSERT_EQ(list.entries.size(), 3u);
+    EXPECT_EQ(list.entries[0].text, "--Off--");
+    EXPECT_EQ(list.entries[0].number, int32_t(Regid(0).code32()));
+    EXPECT_EQ(list.entries[1], (DropDownEntry{"Speed", int32_t(Regid(0x20).code32())}));
+    EXPECT_EQ(list.entries[2].number, int32_t(Regid(0x21).code32()));
+    EXPECT_TRUE(list.registersListed);
+}
+
+// ---- against the simulated drive ----
+
+const std::initializer_list<std::string> kDefinitions = {
+    "regid=0x20 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+    "regid=0x21 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+};
+
+class OnDrive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(sim.link.error(), "");
+        boxes.clear();
+        answer = kMessageYes;
+        setMessageFunction(recordBox);
+        sim.drive.define(Regid(0x20), 16, 0);
+        sim.drive.define(Regid(0x21), 16, 0);
+        ASSERT_TRUE(sim.open());
+    }
+    void TearDown() override {
+        setMessageFunction(nullptr);
+        answer = kMessageYes;
+    }
+    uint32_t held(int32_t id) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        EXPECT_TRUE(sim.port.readRegisterLocked(Regid(id), value, raw, false));
+        return raw;
+    }
+
+    TestDefinitions definitions{kDefinitions, false};
+    SimulatedPort sim;
+    int writer = 0;
+};
+
+TEST_F(OnDrive, ButtonTogglesItsBitByReadModifyWrite) {
+    sim.drive.write(Regid(0x21), 0x00f0, 16);
+    BitField bit2(2, 1, false);
+    ButtonLogic button(Regid(0x21), &bit2, ButtonClick::kToggle, "");
+    ASSERT_TRUE(button.refreshFromRegister(sim.port));
+    EXPECT_EQ(button.value(), 0);
+    sim.sent(1);
+    ButtonLogic::Outcome outcome = button.onClick(&sim.port, &writer);
+    EXPECT_EQ(sim.sent(2), (Requests{"3d0021X", "2100f4X"}));  // exactly bit 2 changed
+    EXPECT_TRUE(outcome.wrote);
+    ASSERT_TRUE(outcome.notice);
+    EXPECT_EQ(outcome.notice->writerWidget, &writer);
+    EXPECT_EQ(button.value(), 1);
+    button.onClick(&sim.port, &writer);
+    EXPECT_EQ(held(0x21), 0xf0u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(OnDrive, ConfirmationAnsweredNoWritesNothing) {
+    PopupLevel level(2);
+    setUiTextSettings(&level);
+    answer = kMessageNo;
+    ButtonLogic button(Regid(0x21), nullptr, ButtonClick::kSet, "3:question:Switch on?");
+    ASSERT_TRUE(button.refreshFromRegister(sim.port));
+    sim.sent(1);
+    ButtonLogic::Outcome outcome = button.onClick(&sim.port, &writer);
+    setUiTextSettings(nullptr);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(outcome.wrote || outcome.changed || outcome.notice);
+    EXPECT_EQ(sim.sent(0), Requests{});
+    EXPECT_EQ(button.value(), 0);
+}
+
+TEST_F(OnDrive, FailedOrOfflineWritesKeepTheDrivesStateAndSaySo) {
+    sim.drive.write(Regid(0x21), 0x0004, 16);
+    BitField bit2(2, 1, false);
+    ButtonLogic button(Regid(0x21), &bit2, ButtonClick::kToggle, "");
+    ASSERT_TRUE(button.refreshFromRegister(sim.port));
+    ASSERT_EQ(button.value(), 1);
+
+    sim.link.setSilent(true);  // the drive stops answering: read and write fail
+    ButtonLogic::Outcome failed = button.onClick(&sim.port, &writer);
+    EXPECT_FALSE(failed.wrote || failed.notice);
+    EXPECT_EQ(button.value(), 1);  // a failed read never counts as 0
+    EXPECT_FALSE(boxes.empty());
+    EXPECT_FALSE(button.refreshFromRegister(sim.port));
+    EXPECT_EQ(button.value(), 1);
+
+    LedGroup leds(Regid(0x21), 0, 4);
+    LedGroup::ClickResult led = leds.click(sim.port, 1, LedClick::kToggle, &writer);
+    EXPECT_FALSE(led.wrote || led.show || led.notice);
+
+    sim.link.setSilent(false);
+    sim.port.close();
+    boxes.clear();
+    ButtonLogic::Outcome offline = button.onClick(&sim.port, &writer);
+    EXPECT_FALSE(offline.wrote || offline.notice);
+    EXPECT_EQ(button.value(), 1);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is not online!"}));
+    DropDownList list;
+    fillDropDown(list, "#a#b", 0, -1);
+    list.selected = 1;
+    EXPECT_FALSE(writeDropDownSelection(sim.port, Regid(0x20), nullptr, list, &writer).ok);
+}
+
+TEST_F(OnDrive, LedGroupFollowsTheRegisterAndClicks) {
+    LedGroup leds(Regid(0x20), 4, 3);
+    EXPECT_EQ(leds.lastBit(), 6);
+    sim.drive.write(Regid(0x20), 0x20, 16);
+    ASSERT_TRUE(leds.read(sim.port));
+    using Changes = std::vector<std::pair<size_t, bool>>;
+    EXPECT_EQ(leds.update(), (Changes{{0, false}, {1, true}, {2, false}}));  // only bit 5 lit
+    sim.drive.write(Regid(0x20), 0x50, 16);
+    ASSERT_TRUE(leds.read(sim.port));
+    EXPECT_EQ(leds.update(), (Changes{{0, true}, {1, false}, {2, true}}));
+    EXPECT_EQ(leds.update(), Changes{});  // unchanged LEDs are not redrawn
+
+    sim.sent(2);
+    LedGroup::ClickResult alone = leds.click(sim.port, 0, LedClick::kWriteAlone, &writer);  // bit 4
+    EXPECT_EQ(sim.sent(1), (Requests{"200010X"}));
+    EXPECT_TRUE(alone.wrote && alone.notice);
+    EXPECT_EQ(alone.show, std::nullopt);  // bit 4 was lit already
+    // The drive now holds 0x10: the LED of bit 6 goes off by a reset that keeps bit 4.
+    LedGroup::ClickResult reset = leds.click(sim.port, 2, LedClick::kReset, &writer);
+    EXPECT_EQ(sim.sent(2), (Requests{"3d0020X", "200010X"}));
+    EXPECT_EQ(reset.show, false);
+    EXPECT_EQ(held(0x20), 0x10u);
+}
+
+TEST_F(OnDrive, DropDownWritesTheChosenValueIntoItsBits) {
+    sim.drive.write(Regid(0x20), 0xff00, 16);
+    BitField bits(4, 2, false);
+    DropDownList list;
+    fillDropDown(list, "#Off#Slow#:3:Fast", 0, dropDownLastNumber(&bits));
+    ASSERT_TRUE(readDropDownSelection(sim.port, Regid(0x20), &bits, list));
+    EXPECT_EQ(list.selected, 0);
+    list.selected = 2;
+    DropDownWrite write = writeDropDownSelection(sim.port, Regid(0x20), &bits, list, &writer);
+    EXPECT_TRUE(write.ok && write.notice);
+    EXPECT_EQ(held(0x20), 0xff30u);
+    EXPECT_EQ(list.selected, 2);
+    EXPECT_TRUE(boxes.empty());
+
+    sim.drive.write(Regid(0x20), 0x0007, 16);  // a value the list does not hold
+    DropDownList whole;
+    fillDropDown(whole, "#a#b", 0, -1);
+    ASSERT_TRUE(readDropDownSelection(sim.port, Regid(0x20), nullptr, whole));
+    EXPECT_EQ(whole.entries.back(), (DropDownEntry{"<7>!", 7}));
+    EXPECT_EQ(whole.shownText, "<7>!");
+    EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+// The logic of a push button or check box bound to one register bit (or bit selection) and
+// optionally to a shared variable, without any window: the on/off value, what a click of
+// each "clickable" kind does after the "popup" confirmation, writing the value through the
+// port and the register-written notice. A write that fails (or a port that is offline) says
+// so and returns the button to the drive's state; a failed read never counts as 0.
+
+#include "widgets/FieldEditor.h"
+
+#include "drive/Regid.h"
+#include "settings/BitField.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class ExpressionItemList;
+class ZolmarPort;
+
+// "clickable" of a button: 0 none, 1 toggle, 2 set, 3 reset (others: none).
+enum class ButtonClick { kNone = 0, kToggle = 1, kSet = 2, kReset = 3 };
+ButtonClick buttonClickOf(int32_t clickable);
+// The value a click of `kind` gives a button holding `value`; none for kNone.
+std::optional<int32_t> buttonClickValue(ButtonClick kind, int32_t value);
+
+// The "popup" confirmation: the empty text and texts whose level digit is below
+// "popupLevel=" count as Yes without asking; otherwise the message function is asked.
+bool confirmClick(const std::string& popup);
+
+class ButtonLogic {
+public:
+    static constexpr int32_t kUnknown = -999;  // no value yet: the first setValue always counts
+
+    // `bits` may be null (the whole register); regid 0: a button without register.
+    ButtonLogic(const Regid& regid, const BitField* bits, ButtonClick click, std::string popup);
+
+    int32_t value() const { return value_; }
+    bool isOn() const { return value_ != 0 && value_ != kUnknown; }
+    ButtonClick click() const { return click_; }
+    bool bound() const { return regid_.id() != 0 && !killed_; }
+    void kill() { killed_ = true; }
+
+    // The shared variable the button's expression assigns with x = the value (-1: none).
+    void setExpression(ExpressionItemList* list, int32_t index) { expressions_ = list, expression_ = index; }
+
+    // Stores the value when it differs and updates the shared variable; true when it changed.
+    bool setValue(int32_t value);
+
+    // Reads the bit selection (no message); a failed read returns false and keeps the value.
+    bool refreshFromRegister(ZolmarPort& port);
+
+    struct Outcome {
+        bool changed = false;  // the value changed (and stays changed)
+        bool wrote = false;    // the drive took the value
+        std::optional<RegisterWrittenNotice> notice;
+    };
+    // A click: asks the popup, then sets, resets or toggles the value and writes it. Answered
+    // No: nothing changes and nothing is written.
+    Outcome onClick(ZolmarPort* port, const void* writer);
+    // A selection from a linked picture or check box: the new state, written at once.
+    Outcome setSelected(bool on, ZolmarPort* port, const void* writer);
+
+private:
+    Outcome changeAndWrite(int32_t value, ZolmarPort* port, const void* writer);
+    void updateVariable();
+
+    Regid regid_;
+    std::optional<BitField> bits_;
+    ButtonClick click_;
+    std::string popup_;
+    int32_t value_ = kUnknown;
+    bool killed_ = false;
+    ExpressionItemList* expressions_ = nullptr;
+    int32_t expression_ = -1;
+};

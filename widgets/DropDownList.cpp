@@ -1,0 +1,272 @@
+#include "widgets/DropDownList.h"
+
+#include "core/FileUtil.h"
+#include "core/FormatCheck.h"
+#include "core/KeyValueExtractor.h"
+#include "core/LogFile.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "drive/ZolmarPort.h"
+#include "settings/RegisterTextLookup.h"
+#include "widgets/BitSelection.h"
+#include "widgets/WidgetRegisterIO.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+constexpr int32_t kSeriesLimit = 100000;  // a catalogue translating every key cannot loop forever
+
+// A whole number, "0x" allowed.
+std::optional<int32_t> parseNumber(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 0);
+    if (errno != 0 || *end != 0) return std::nullopt;
+    return int32_t(value);
+}
+
+// "name=", "value=", "merge=" keys and "mergeFactor=" before the file name.
+struct FileOptions {
+    std::string nameKey = "name";
+    std::string valueKey = "value";
+    std::string mergeKey = "merge";
+    std::string fileName;
+};
+
+FileOptions readFileOptions(const std::string& text, DropDownList& list) {
+    FileOptions options;
+    std::string rest = text;
+    for (int i = 0; i < 99; ++i) {
+        const size_t bang = rest.find('!');
+        if (bang == std::string::npos) break;
+        const std::string option = rest.substr(0, bang);
+        if (auto key = startsWith(option, "name=")) options.nameKey = *key;
+        else if (auto key = startsWith(option, "value=")) options.valueKey = *key;
+        else if (auto key = startsWith(option, "mergeFactor=")) list.mergeFactor = parseNumber(*key).value_or(0);
+        else if (auto key = startsWith(option, "merge=")) options.mergeKey = *key;
+        else break;
+        rest.erase(0, bang + 1);
+    }
+    options.fileName = rest;
+    return options;
+}
+
+void fillFromCsv(DropDownList& list, FILE* file, const FileOptions& options) {
+    int nameColumn = -1, valueColumn = -1, mergeColumn = -1;
+    std::string line;
+    while (readLine(line, file, false)) {
+        const std::vector<std::string> fields = splitQuoted(line, ";");
+        if (valueColumn < 0) {
+            for (size_t i = 0; i < fields.size(); ++i) {
+                if (fields[i] == options.nameKey) nameColumn = int(i);
+                else if (fields[i] == options.valueKey) valueColumn = int(i);
+                else if (fields[i] == options.mergeKey) mergeColumn = int(i);
+            }
+            if (nameColumn < 0 || valueColumn < 0) nameColumn = valueColumn = mergeColumn = -1;
+            continue;
+        }
+        if (int(fields.size()) <= std::max({nameColumn, valueColumn, mergeColumn})) continue;
+        std::optional<int32_t> value = parseNumber(fields[size_t(valueColumn)]);
+        if (!value) {
+            const Regid regid = Regid::fromText(fields[size_t(valueColumn)]);
+            if (!regid.validate().empty() || regid.id() == 0) {
+                logPrintf("WARN  dropDown list file value (%s) is neither a number nor a regid\n",
+                          fields[size_t(valueColumn)].c_str());
+                continue;
+            }
+            value = int32_t(regid.code32());
+        }
+        const int32_t merge = mergeColumn >= 0 ? parseNumber(fields[size_t(mergeColumn)]).value_or(0) : 0;
+        const int32_t number = list.mergeFactor * merge + *value;
+        std::string text = fields[size_t(nameColumn)];
+        if (text == "!reg!") text = lookupRegisterText("Text reg ", Regid(number), "", true, nullptr);
+        list.append(text, number);
+    }
+}
+
+void fillFromNameValues(DropDownList& list, FILE* file, const FileOptions& options) {
+    std::string line;
+    KeyValueExtractor extractor;
+    while (readLine(line, file, false)) {
+        if (line.find("regid=") != std::string::npos) {
+            logPrintf("WARN  dropDown list file: register definition lines are not read (%s)\n", line.c_str());
+            continue;
+        }
+        std::string valueText;
+        if (!extractor.extractString(line, options.valueKey + "=", valueText)) continue;
+        std::optional<int32_t> value = parseNumber(valueText);
+        if (!value) {
+            logPrintf("WARN  dropDown list file value (%s) is not a number\n", valueText.c_str());
+            continue;
+        }
+        std::string name, mergeText;
+        extractor.extractString(line, options.nameKey + "=", name);
+        int32_t merge = 0;
+        if (extractor.extractString(line, options.mergeKey + "=", mergeText)) merge = parseNumber(mergeText).value_or(0);
+        list.append(name, list.mergeFactor * merge + *value);
+    }
+}
+
+void fillSpecialList(DropDownList& list, const std::string& items, int32_t first, int32_t last, const std::string& skip) {
+    int32_t running = first;
+    size_t start = 0;
+    while (start <= items.size()) {
+        if (last >= 0 && running > last) break;
+        size_t end = items.find('#', start);
+        if (end == std::string::npos) end = items.size();
+        std::string item = items.substr(start, end - start);
+        start = end + 1;
+        int32_t number = running++;
+        if (item.size() > 2 && item[0] == ':') {
+            const size_t colon = item.find(':', 1);
+            std::optional<int32_t> explicitNumber =
+                colon == std::string::npos ? std::nullopt : parseNumber(item.substr(1, colon - 1));
+            if (explicitNumber) {
+                number = *explicitNumber;
+                item.erase(0, colon + 1);
+            }
+        }
+        bool select = false;
+        if (auto rest = startsWith(item, "!select!")) {
+            select = true;
+            item = *rest;
+        }
+        if (auto rest = startsWith(item, "!file!")) {
+            fillDropDownFromFile(list, *rest);
+        } else if (item == "!regs!" || item == "!regswithoutshared!" || item == "!shared!") {
+            // The shared list of the settings is not part of this list's catalogue yet.
+            if (item != "!shared!") fillDropDownRegisters(list, true);
+            list.registersListed = true;
+        } else if (select) {
+            const std::string translated = TranslateString(item);
+            int32_t index = list.findText(item);
+            if (index < 0) index = list.findText(translated);
+            if (index < 0) {
+                list.append(item, number);
+                index = int32_t(list.entries.size()) - 1;
+            }
+            list.selected = index;
+            list.shownText = list.entries[size_t(index)].text;
+        } else if (TranslateString(item) != skip) {
+            list.append(item, number);
+        }
+        if (end == items.size()) break;
+    }
+}
+
+}  // namespace
+
+int32_t DropDownList::find(int32_t number, int32_t divisor) const {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int32_t entry = divisor > 0 ? entries[i].number % divisor : entries[i].number;
+        if (entry == number) return int32_t(i);
+    }
+    return -1;
+}
+
+int32_t DropDownList::findText(const std::string& text) const {
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].text == text) return int32_t(i);
+    return -1;
+}
+
+void DropDownList::append(const std::string& text, int32_t number, bool untranslated) {
+    entries.push_back({untranslated ? text : TranslateString(text), number});
+    if (shownText.empty()) shownText = entries.back().text;
+}
+
+int32_t dropDownLastNumber(const BitField* bits) {
+    const int32_t n = bits ? bitFieldWidth(*bits) : 0;
+    if (n <= 0) return -1;
+    if (n >= 32) return 9998;
+    return int32_t((1u << n) - 1);
+}
+
+void fillDropDown(DropDownList& list, const std::string& spec, int32_t first, int32_t last, const std::string& skip,
+                  const std::string& labelFormat) {
+    if (auto items = startsWith(spec, "#")) {
+        fillSpecialList(list, *items, first, last, skip);
+        return;
+    }
+    const std::string format = checkedFormat(labelFormat.empty() ? "%s%d" : labelFormat, "%s%d");
+    const int32_t end = last < 0 ? first + kSeriesLimit : last;
+    for (int32_t i = first; i <= end; ++i) {
+        const std::string label = stringPrintf(format.c_str(), spec.c_str(), i);
+        const std::string translated = TranslateString(label);
+        if (translated == skip) continue;
+        if (i != first && translated == label) break;  // the catalogue ends the series
+        list.append(translated, i, true);
+    }
+}
+
+void fillDropDownFromFile(DropDownList& list, const std::string& text) {
+    const FileOptions options = readFileOptions(text, list);
+    FILE* file = openFile(options.fileName, "r", true, true);
+    if (!file) return;
+    if (hasExtension(stripOptionalMarker(options.fileName), "csv")) fillFromCsv(list, file, options);
+    else fillFromNameValues(list, file, options);
+    closeFile(file);
+}
+
+void fillDropDownRegisters(DropDownList& list, bool withOff, int32_t formatComboReg) {
+    if (withOff) list.append("--Off--", int32_t(Regid(0).code32()));
+    for (int32_t n = 0; n <= 500; ++n) {
+        std::string translation;
+        const std::string key = stringPrintf("Combo box registers id %d", n);
+        if (!lookupTranslation(key, translation) || translation == key) continue;
+        const Regid regid = Regid::fromText(translation);
+        if (regid.id() == 0 || !regid.validate().empty()) continue;
+        const std::string text = lookupRegisterText("Text reg ", regid, "", true, nullptr);
+        std::string shown = text;
+        if (formatComboReg == 1) shown = regid.toString() + " " + text;
+        else if (formatComboReg == 2) shown = regid.toString() + ":" + text;
+        list.append(shown, int32_t(regid.code32()), true);
+    }
+    list.registersListed = true;
+}
+
+int32_t dropDownWrittenNumber(int32_t number, int32_t divisor) { return divisor > 0 ? number % divisor : number; }
+
+bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list) {
+    if (regid.id() == 0) return true;
+    if (!port.checkOnline(false)) return false;
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (!readRegisterBits(port, regid, value, raw, false, bits)) return false;
+    const int32_t number = bits && selectsBits(*bits) ? value : int32_t(raw);
+    int32_t index = list.find(number, list.mergeFactor);
+    if (index < 0) {
+        list.append(stringPrintf("<%ld>!", long(number)), number, true);
+        index = int32_t(list.entries.size()) - 1;
+    }
+    list.selected = index;
+    list.shownText = list.entries[size_t(index)].text;
+    return true;
+}
+
+DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
+                                     const void* writer) {
+    DropDownWrite result;
+    if (regid.id() == 0) {
+        result.ok = true;
+        return result;
+    }
+    if (!port.checkOnline(true)) return result;
+    if (list.selected < 0 || size_t(list.selected) >= list.entries.size()) return result;
+    const int32_t written = dropDownWrittenNumber(list.entries[size_t(list.selected)].number, list.mergeFactor);
+    if (!writeRegisterBits(port, written, regid, bits)) {
+        readDropDownSelection(port, regid, bits, list);  // back to what the drive holds
+        return result;
+    }
+    result.ok = true;
+    result.notice = noticeOfWrite(regid, "", writer);
+    const DropDownEntry chosen = list.entries[size_t(list.selected)];
+    const int32_t chosenIndex = list.selected;
+    if (readDropDownSelection(port, regid, bits, list) && list.selected != chosenIndex) {
+        warnValueChanged(chosen.text, list.entries[size_t(list.selected)].text, regid);
+    }
+    return result;
+}

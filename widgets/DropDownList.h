@@ -1,0 +1,75 @@
+#pragma once
+// The entries of a drop-down list bound to a register, without any window: each entry is a
+// text and the number written when it is chosen. The entries come from a list specification:
+// "#"-separated items (with ":N:" numbers, "!select!", "!file!" list files and "!regs!" the
+// register catalogue), or a translation-key series whose length the catalogue decides.
+// Choosing an entry writes its number (modulo the merge factor) into the register's bits.
+
+#include "widgets/FieldEditor.h"
+
+#include "drive/Regid.h"
+#include "settings/BitField.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ZolmarPort;
+
+struct DropDownEntry {
+    std::string text;
+    int32_t number = 0;
+    bool operator==(const DropDownEntry&) const = default;
+};
+
+struct DropDownList {
+    std::vector<DropDownEntry> entries;
+    int32_t selected = -1;        // index, -1: none
+    std::string shownText;         // the box's text ("!select!", the first shown entry)
+    bool registersListed = false;  // entries are register identifiers
+    int32_t mergeFactor = 0;       // the last "mergeFactor=" of a list file
+
+    // The first entry whose number (modulo `divisor` when above 0) is `number`; -1 when none.
+    int32_t find(int32_t number, int32_t divisor = 0) const;
+    int32_t findText(const std::string& text) const;
+    // Appends (text translated unless `untranslated`); the first entry appended becomes the
+    // shown text when none is shown yet.
+    void append(const std::string& text, int32_t number, bool untranslated = false);
+};
+
+// The last number of a translation-key series for a register's bit selection: 2^n - 1 for n
+// selected bits, 9998 for 32 or more, -1 (no limit) without selection.
+int32_t dropDownLastNumber(const BitField* bits);
+
+// Fills `list` from a specification; `skip` is the translation that hides an entry ("."),
+// `labelFormat` the key format of a series (empty: "%s%d"; a format that does not take a text
+// and a number is replaced by the default), `last` < 0 means no limit.
+void fillDropDown(DropDownList& list, const std::string& spec, int32_t first, int32_t last,
+                  const std::string& skip = ".", const std::string& labelFormat = "");
+// The text after "!file!": options "name=", "value=", "merge=" (keys) and "mergeFactor=" (a
+// number) separated by "!", then the file name. A ".csv" file gives one entry per line after
+// the heading line that names the columns; any other file one entry per line holding
+// "<value key>=". A missing file appends nothing and is logged.
+void fillDropDownFromFile(DropDownList& list, const std::string& text);
+// The register catalogue: "--Off--" first when asked, then each register named by the
+// translations of "Combo box registers id %d" (n = 0..500), shown as its register text
+// ("formatComboReg=" 0: the text, 1: "<id> text", 2: "<id>:text").
+void fillDropDownRegisters(DropDownList& list, bool withOff, int32_t formatComboReg = 0);
+
+// The register value written for the entry's number: modulo `divisor` when above 0.
+int32_t dropDownWrittenNumber(int32_t number, int32_t divisor);
+
+// Writes the selected entry's number into the register (its bits only, with a selection) and
+// reads it back: the list then shows what the drive holds. Offline, nothing selected or a
+// failed write: false after the port's box, and the list returns to the drive's state when it
+// can be read. The notice follows only a successful write. Regid 0: true, nothing written.
+struct DropDownWrite {
+    bool ok = false;
+    std::optional<RegisterWrittenNotice> notice;
+};
+DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
+                                     const void* writer);
+// Reads the register and selects its entry; a value without an entry is appended as "<%ld>!"
+// and shown (the periodic refresh never asks). False on a failed read, selection unchanged.
+bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list);

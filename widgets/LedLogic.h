@@ -1,0 +1,79 @@
+#pragma once
+// The logic of LEDs that show the bits of a register, without any window: which LED is lit
+// for a register value, when a refresh may change a LED's picture (not the first one after a
+// click), the register operation of a LED click, and the label of each bit's LED.
+
+#include "widgets/FieldEditor.h"
+
+#include "drive/Regid.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ZolmarPort;
+
+// What a click on a LED does to its register ("clickable" of a bitList element).
+enum class LedClick { kNone = 0, kToggle = 1, kSet = 2, kReset = 3, kWriteAlone = 4 };
+// "clickable" values outside 0..4 are inert (no write).
+LedClick ledClickOf(int32_t clickable);
+
+// The raw register value a click writes, given what the drive holds; none for kNone. kWriteAlone
+// writes the bit's mask whatever the register held.
+std::optional<uint32_t> ledClickValue(LedClick kind, int32_t bit, uint32_t held);
+
+// The picture state of one LED: a click shows its result at once and the next refresh
+// (which may have read before the write) is skipped once.
+class LedState {
+public:
+    // The state to show now, or none when the picture stays.
+    std::optional<bool> set(bool on, bool byClick);
+    std::optional<bool> shown() const { return shown_; }
+
+private:
+    std::optional<bool> shown_;
+    bool clicked_ = false;
+};
+
+// A group of LEDs for the bits first..last of one register.
+class LedGroup {
+public:
+    LedGroup(const Regid& regid, int32_t firstBit, int32_t bitCount);
+
+    const Regid& regid() const { return regid_; }
+    int32_t firstBit() const { return firstBit_; }
+    int32_t lastBit() const { return lastBit_; }
+    size_t size() const { return leds_.size(); }
+    LedState& led(size_t index) { return leds_[index]; }
+
+    // Reads the register (without message); false on a failed read, which changes nothing.
+    // An unbound group (id 0) reads nothing and succeeds.
+    bool read(ZolmarPort& port);
+    uint32_t value() const { return value_; }
+    // For every LED whose picture must change: its index and the state to show.
+    std::vector<std::pair<size_t, bool>> update();
+
+    // A click on the LED of `index`: the register operation of `kind` through the port. A read
+    // or write that fails (or an offline port) writes nothing more, leaves the LED showing the
+    // drive's last known state, and the port's error box says so; a failed read never counts
+    // as 0. The notice only follows a write that succeeded.
+    struct ClickResult {
+        bool wrote = false;
+        std::optional<bool> show;                   // the LED's new picture, when it changes
+        std::optional<RegisterWrittenNotice> notice;
+    };
+    ClickResult click(ZolmarPort& port, size_t index, LedClick kind, const void* writer);
+
+private:
+    Regid regid_;
+    int32_t firstBit_;
+    int32_t lastBit_;
+    uint32_t value_ = 0;
+    std::vector<LedState> leds_;
+};
+
+// The label of the LED of `bit`: `labelFormat` with "%02d" appended, formatted with the bit.
+// A format from settings or a catalogue that does not take exactly that one number is not
+// used as a format: the text is shown as it stands followed by the two-digit bit number.
+std::string ledLabel(const std::string& labelFormat, int32_t bit);
