@@ -5,6 +5,7 @@
 #include "core/TranslateString.h"
 #include "settings/CaptionFlags.h"
 #include "settings/MorvexSettings.h"
+#include "settings/RegisterTextLookup.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/StyleKeywords.h"
 #include "widgets/wx/WxText.h"
@@ -232,6 +233,11 @@ bool fitWidgetToText(wxWindow* widget, const std::string& text) {
     if (widget == nullptr) return false;
     widget->SetSize(widget->GetTextExtent(toWxString(text)));
     return true;
+}
+
+wxString lookupRegisterTextWx(const std::string& prefix, const Regid& regid, const std::string& suffix,
+                              bool translate, bool* found) {
+    return toWxString(lookupRegisterText(prefix, regid, suffix, translate, found));
 }
 
 bool setLabelTextIfChanged(wxWindow* window, const std::string& text) {

@@ -4,6 +4,7 @@
 // and units are made of. Process-wide lists that point at windows (the tool tips, the fonts
 // remembered per window) drop a window when it is destroyed.
 
+#include "drive/Regid.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "settings/PageDescription.h"
 
@@ -61,6 +62,9 @@ wxStaticText* createStaticText(wxWindow* parent, const std::string& label, const
                                const wxSize& size, const StaticTextOptions& options = {});
 // Sets the window to exactly the size of the text in its font.
 bool fitWidgetToText(wxWindow* widget, const std::string& text);
+// The register text lookup (settings/RegisterTextLookup.h) as a toolkit string.
+wxString lookupRegisterTextWx(const std::string& prefix, const Regid& regid, const std::string& suffix,
+                              bool translate, bool* found = nullptr);
 // Sets a window's label only when it differs (no flicker).
 bool setLabelTextIfChanged(wxWindow* window, const std::string& text);
 
