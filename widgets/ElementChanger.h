@@ -6,6 +6,7 @@
 // kind removes the widget (size 0,0).
 
 #include "drive/Regid.h"
+#include "settings/BitField.h"
 #include "settings/LabelUnitLayout.h"
 #include "settings/PageDescription.h"
 
@@ -18,6 +19,7 @@ struct ElementChangerRequest {
     int32_t kind = 0;
     Regid regid;
     ElementGeometry geometry;                     // the widget's own position, size and step
+    const BitField* bitField = nullptr;           // the bits the widget shows, or none
     const std::string* label = nullptr;           // none: matched by register
     int32_t match = 0;                            // take the n-th match
     std::string image, imageOff;
@@ -28,7 +30,8 @@ struct ElementChangerRequest {
 class ElementChanger {
 public:
     explicit ElementChanger(const ElementChangerRequest& request);
-    // Takes over what the matched element gives.
+    // Takes over what the matched element gives, then advances the running position by the
+    // running step, so the next widget of a group lands one step further.
     void applyElement();
 
     LabelUnitLayout layout;
@@ -38,7 +41,24 @@ public:
     std::string styleModifiers;  // the element's style text; the widget applies it to `style`
     std::string floatdivisor, decimals;
     MorvexSettingsGUIElement* matched = nullptr;
+    const LabelUnitLayout* groupKey = nullptr;
+
+private:
+    void takeElement();
+    void placeInParentBox(MorvexSettingsGUIElement& element, PageDescription* page);
 };
+
+// The running geometry that consecutive widgets of one layout group share: a group element
+// ("editGroup" labelled with the layout's name) gives its start position, size and step, and
+// its third step number counts the widgets the group holds.
+struct OverrideGroupState {
+    ElementGeometry running;
+    const LabelUnitLayout* key = nullptr;
+    MorvexSettingsGUIElement* group = nullptr;
+};
+OverrideGroupState& overrideGroupState();
+// Forgets the group and the running geometry (a page starts building).
+void resetOverrideGroup();
 
 // Overrides are on unless a widget turns them off while it builds its inner parts.
 void setOverridesEnabled(bool enabled);

@@ -2,7 +2,10 @@
 
 #include "core/LogFile.h"
 #include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "settings/CaptionFlags.h"
 #include "settings/MorvexSettings.h"
+#include "settings/RegisterTextLookup.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/StyleKeywords.h"
 #include "widgets/wx/WxText.h"
@@ -10,13 +13,17 @@
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
 
 namespace {
+
+FontStatistics statistics;
 
 struct CachedFont {
     FontSpec spec;
@@ -116,11 +123,7 @@ bool setWindowColour(const Colour& colour, wxWindow* window, bool background) {
 
 void applyLook(const MorvexSettingsGUIElement& element, wxWindow* window, bool onlyValidColours) {
     if (window == nullptr || !window->IsShown()) return;
-    const FontSpec defaults;
-    if (!(element.font == defaults)) {
-        const wxFont font = fontFromSpec(element.font);
-        if (font.IsOk() && !(font == window->GetFont())) window->SetFont(font);
-    }
+    applyFont(element, window, false);
     if (!onlyValidColours || element.colourText.isSet()) window->SetForegroundColour(toWxColour(element.colourText));
     if (!onlyValidColours || element.colourBack.isSet()) window->SetBackgroundColour(toWxColour(element.colourBack));
     if (!element.tooltip.empty()) setToolTipText(window, element.tooltip);
@@ -208,10 +211,12 @@ wxStaticText* createStaticText(wxWindow* parent, const std::string& label, const
     if (options.textColour.isSet()) text->SetForegroundColour(toWxColour(options.textColour));
     if (options.fontStep != 0) {
         wxFont font = text->GetFont();
+        ++statistics.windowGetFont;
         const int height = font.GetPixelSize().GetHeight();
         if (height > 0 && height + options.fontStep > 0) {
             font.SetPixelSize(wxSize(0, height + options.fontStep));
             text->SetFont(font);
+            ++statistics.setFont;
         }
     }
     const MorvexSettingsGUIElement* look = nullptr;
@@ -230,10 +235,169 @@ bool fitWidgetToText(wxWindow* widget, const std::string& text) {
     return true;
 }
 
+wxString lookupRegisterTextWx(const std::string& prefix, const Regid& regid, const std::string& suffix,
+                              bool translate, bool* found) {
+    return toWxString(lookupRegisterText(prefix, regid, suffix, translate, found));
+}
+
 bool setLabelTextIfChanged(wxWindow* window, const std::string& text) {
     if (window == nullptr) return false;
     const wxString label = toWxString(text);
     if (window->GetLabel() == label) return false;
     window->SetLabel(label);
     return true;
+}
+
+
+FontStatistics& fontStatistics() { return statistics; }
+
+std::string fontStatisticsText() {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "font: debugN=%d correctN=%d heightN=%d sizeWindowN=%d setFontN=%d windowGetFontN=%d "
+                  "windowGetCharHeightN=%d",
+                  statistics.debug, statistics.correct, statistics.height, statistics.sizeWindow,
+                  statistics.setFont, statistics.windowGetFont, statistics.windowGetCharHeight);
+    return text;
+}
+
+void installFontStatistics() {
+    setTimeMarkStatistics([]() { return fontStatisticsText(); });
+}
+
+bool setFontHeight(wxFont& font, int height) {
+    ++statistics.height;
+    if (height == 0 || !font.IsOk()) return false;
+    if (height < 0) ++getWidgetHelperStatics().anomalies;
+    const int pixels = std::abs(height);
+    if (font.GetPixelSize().GetHeight() == pixels) return false;
+    font.SetPixelSize(wxSize(0, pixels));
+    return true;
+}
+
+void applyFont(const MorvexSettingsGUIElement& element, wxWindow* window, bool fitHeight) {
+    if (window == nullptr) return;
+    const FontSpec defaults;
+    wxFont font = window->GetFont();
+    ++statistics.windowGetFont;
+    bool changed = false;
+    if (!(element.font.name.empty() && element.font.desc.empty() && element.font.family == defaults.family)) {
+        const wxFont own = fontFromSpec(element.font);
+        if (own.IsOk() && !(own == font)) {
+            font = own;
+            changed = true;
+        }
+    } else if (element.font.weight != defaults.weight) {
+        font.SetWeight(element.font.weight == 1 ? wxFONTWEIGHT_BOLD
+                       : element.font.weight == -1 ? wxFONTWEIGHT_LIGHT
+                                                   : wxFONTWEIGHT_NORMAL);
+        changed = true;
+    }
+    // The scaled height when the element's font record is current, else the described one.
+    int height = element.font.height == -1 ? 0 : std::abs(element.font.height);
+    if (element.fontRecord && element.fontRecord->spec == element.font && element.fontRecord->scaledHeight > 0) {
+        height = element.fontRecord->scaledHeight;
+    }
+    if (fitHeight && height > 0) {
+        const int client = window->GetClientSize().GetHeight();
+        const int gap = element.font.gap == defaults.gap ? 0 : element.font.gap;
+        if (gap != 0 && client >= gap && height > client) height = client - gap;
+        else if (height > client && client > 0) height = client;
+    }
+    if (height > 0 && setFontHeight(font, height)) changed = true;
+    if (changed) {
+        ++statistics.setFont;
+        window->SetFont(font);
+    }
+}
+
+wxStaticBox* createStaticBox(wxWindow* parent, wxWindowID id, const std::string& label, const wxPoint& position,
+                             const wxSize& size, long style, const std::string& name) {
+    const CaptionFlags flags(label);
+    const std::string title = flags.titled ? TranslateString(flags.caption) : std::string();
+    auto* box = new wxStaticBox(parent, id, toWxString(title), position, size, style, toWxString(name));
+    registerWidgetName(label, box, nullptr);
+    return box;
+}
+
+void registerWidgetName(const std::string& caption, wxWindow* widget, wxWindow* labelWidget) {
+    const std::string name = CaptionFlags(caption).caption;
+    if (widget == nullptr || name.empty()) return;
+    const WidgetHelperStatics& statics = getWidgetHelperStatics();
+    WidgetLists* description = statics.currentDescriptionLists;
+    WidgetLists* page = statics.currentPageLists;
+    // The process-wide list outlives every window, so it alone needs telling when one goes;
+    // a page's own lists die with the page and its windows.
+    for (WidgetLists* lists : {description, page == description ? nullptr : page}) {
+        if (lists == nullptr) continue;
+        if (lists == &getGlobalWidgetLists()) registerGlobalWidgetName(name, widget, labelWidget);
+        else lists->registerName(name, widget, labelWidget);
+    }
+}
+
+bool textExtentOfItems(wxWindow* window, int gap, const std::vector<std::string>& texts, int& widest,
+                       int& totalHeight) {
+    widest = 0;
+    totalHeight = 0;
+    if (window == nullptr) return false;
+    int tallest = 0;
+    for (const auto& text : texts) {
+        const wxSize extent = window->GetTextExtent(toWxString(text));
+        widest = std::max(widest, extent.GetWidth());
+        tallest = std::max(tallest, extent.GetHeight());
+    }
+    totalHeight = int(texts.size()) * (gap + tallest);
+    return true;
+}
+
+void applyElementColours(const MorvexSettingsGUIElement& element, const WindowPair& windows) {
+    setWindowColour(element.descColour, windows.first, false);
+    setWindowColour(element.unitsColour, windows.second, false);
+}
+
+void applyElementLook(const MorvexSettingsGUIElement& element, wxWindow* control, const WindowPair& windows) {
+    applyLook(element, control, true);
+    applyElementColours(element, windows);
+}
+
+void applyLookToWidget(MorvexSettingsGUIElement& target, const MorvexSettingsGUIElement* lookElement,
+                       wxWindow* control, const WindowPair& windows) {
+    if (lookElement == nullptr) return;
+    applyElementLook(*lookElement, control, windows);
+    if (&target == lookElement) return;
+    target = *lookElement;
+    target.bitNums.clear();
+}
+
+void applyLookToWidgetOrDefault(MorvexSettingsGUIElement& target, const MorvexSettingsGUIElement* lookElement,
+                                const MorvexSettingsGUIElement* fallback, wxWindow* control,
+                                const WindowPair& windows) {
+    applyLookToWidget(target, lookElement != nullptr ? lookElement : fallback, control, windows);
+}
+
+void applyDefaultLook(wxWindow* window, PageDescription* elements) {
+    if (window == nullptr) return;
+    applyLook(getMorvexSettings().looks[kLookPane], window, true);
+    if (elements == nullptr) return;
+    for (const auto& element : elements->elements) {
+        if (element->kind == kKindBackground && !element->used) {
+            applyLook(*element, window, true);
+            return;
+        }
+    }
+}
+
+int setTransparentFlag(const MorvexSettingsGUIElement* look, wxStaticText* staticText, int value) {
+    if (look != nullptr && look->colourBack.isSet() && look->colourBack.alpha != 0) value = 0;
+    if (staticText != nullptr && value == 0 && look != nullptr && look->colourBack.isSet()) {
+        staticText->SetBackgroundColour(toWxColour(look->colourBack));
+    }
+    return value;
+}
+
+void centreOnPosition(const wxSize& offset, wxPoint& position, wxSize& size) {
+    if (offset.GetWidth() == 0 && offset.GetHeight() == 0) return;
+    position.x -= offset.GetWidth() / 2;
+    position.y -= offset.GetHeight() / 2;
+    size.IncBy(offset);
 }

@@ -4,14 +4,19 @@
 // and units are made of. Process-wide lists that point at windows (the tool tips, the fonts
 // remembered per window) drop a window when it is destroyed.
 
+#include "drive/Regid.h"
 #include "settings/MorvexSettingsGUIElement.h"
+#include "settings/PageDescription.h"
 
 #include <wx/colour.h>
 #include <wx/font.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/window.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 wxColour toWxColour(const Colour& colour);  // invalid for a colour not set
 // A toolkit font from a specification: a native description (Windows "0;-13;0;...;Arial"
@@ -57,5 +62,55 @@ wxStaticText* createStaticText(wxWindow* parent, const std::string& label, const
                                const wxSize& size, const StaticTextOptions& options = {});
 // Sets the window to exactly the size of the text in its font.
 bool fitWidgetToText(wxWindow* widget, const std::string& text);
+// The register text lookup (settings/RegisterTextLookup.h) as a toolkit string.
+wxString lookupRegisterTextWx(const std::string& prefix, const Regid& regid, const std::string& suffix,
+                              bool translate, bool* found = nullptr);
 // Sets a window's label only when it differs (no flicker).
 bool setLabelTextIfChanged(wxWindow* window, const std::string& text);
+
+// A group box: the caption flags at the start of the label are read and removed; the box gets
+// the translated rest (none for "!untitled!") and is registered under the label.
+wxStaticBox* createStaticBox(wxWindow* parent, wxWindowID id, const std::string& label, const wxPoint& position,
+                             const wxSize& size, long style = 0, const std::string& name = "groupBox");
+// Records a widget (and its label text) under its caption without caption flags in the name
+// maps of the lists being built (the description's, and the page's when it is another).
+void registerWidgetName(const std::string& caption, wxWindow* widget, wxWindow* labelWidget);
+// Widest text and count x (gap + tallest text height) in the window's font.
+bool textExtentOfItems(wxWindow* window, int gap, const std::vector<std::string>& texts, int& widest,
+                       int& totalHeight);
+
+using WindowPair = std::pair<wxWindow*, wxWindow*>;  // description label, units label
+// The element's text colour to the first window, its second text colour (units) to the second.
+void applyElementColours(const MorvexSettingsGUIElement& element, const WindowPair& windows);
+// The element's font and colours to the control, then to its label pair.
+void applyElementLook(const MorvexSettingsGUIElement& element, wxWindow* control, const WindowPair& windows);
+// With a look element: its look on the windows, and `target` becomes a copy of it (links to
+// windows are not copied) with no bit-number list.
+void applyLookToWidget(MorvexSettingsGUIElement& target, const MorvexSettingsGUIElement* lookElement,
+                       wxWindow* control, const WindowPair& windows);
+void applyLookToWidgetOrDefault(MorvexSettingsGUIElement& target, const MorvexSettingsGUIElement* lookElement,
+                                const MorvexSettingsGUIElement* fallback, wxWindow* control,
+                                const WindowPair& windows);
+// The settings' "pane" look, then the first unused "background" element of the list.
+void applyDefaultLook(wxWindow* window, PageDescription* elements);
+// What a static text's transparent flag becomes: `value`, unless the look has a background
+// colour that is not fully transparent. GTK labels have no background of their own, so the
+// flag only decides whether the text keeps the parent's background.
+int setTransparentFlag(const MorvexSettingsGUIElement* look, wxStaticText* staticText, int value);
+// Grows a box around its centre: position -= offset / 2, size += offset.
+void centreOnPosition(const wxSize& offset, wxPoint& position, wxSize& size);
+// The font's pixel height: 0 or an invalid font changes nothing, a negative height counts an
+// anomaly and is used as its size; true when the height changed.
+bool setFontHeight(wxFont& font, int height);
+// The element's font (scaled when it has one), weight and pixel height on the window; with
+// fitHeight the height is limited to the window's client height (less the font gap).
+void applyFont(const MorvexSettingsGUIElement& element, wxWindow* window, bool fitHeight);
+
+// Counters of font work, reported in the log's start-up time marks.
+struct FontStatistics {
+    int debug = 0, correct = 0, height = 0, sizeWindow = 0, setFont = 0, windowGetFont = 0, windowGetCharHeight = 0;
+};
+FontStatistics& fontStatistics();
+std::string fontStatisticsText();
+// Lets the log's time marks carry the font statistics (the toolkit is up).
+void installFontStatistics();

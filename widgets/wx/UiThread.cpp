@@ -1,5 +1,8 @@
 #include "widgets/wx/UiThread.h"
 
+#include "core/LogFile.h"
+#include "widgets/wx/Looks.h"
+
 #include "widgets/wx/WxText.h"
 
 #include <wx/app.h>
@@ -31,10 +34,14 @@ ToolkitUiSink toolkitSink;
 
 }  // namespace
 
-void installToolkitUiSink() { setUiWorkSink(&toolkitSink); }
+void installToolkitUiSink() {
+    setUiWorkSink(&toolkitSink);
+    installFontStatistics();  // the log's time marks now report the font work
+}
 
 void removeToolkitUiSink() {
     if (getUiWorkSink() == &toolkitSink) setUiWorkSink(nullptr);
+    setTimeMarkStatistics(nullptr);
 }
 
 WindowHandOff::WindowHandOff(wxWindow* window) : window_(window) {

@@ -1,5 +1,6 @@
 // Static texts, style keywords, looks and tool tips, read back from the windows themselves.
 
+#include "core/LogFile.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -9,6 +10,7 @@
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/StyleKeywords.h"
+#include "widgets/wx/UiThread.h"
 
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -177,6 +179,147 @@ TEST_F(LooksTest, DestroyedWindowsLeaveTheProcessWideLists) {
     EXPECT_EQ(getGlobalWidgetLists().findByName("drehzahl"), nullptr);
 }
 
+// Group boxes read their caption flags; the box and its caption land in the name maps of the
+// lists being built (the description's and the page's), without the flags.
+TEST_F(LooksTest, StaticBoxTakesItsCaptionWithoutFlagsAndIsRegistered) {
+    WidgetLists description, page;
+    WidgetHelperStatics& statics = getWidgetHelperStatics();
+    statics.currentDescriptionLists = &description;
+    statics.currentPageLists = &page;
+    wxStaticBox* titled = createStaticBox(panel, wxID_ANY, "!pos!Antrieb", wxPoint(10, 10), wxSize(200, 80));
+    wxStaticBox* untitled = createStaticBox(panel, wxID_ANY, "!untitled!Bremse", wxPoint(10, 100), wxSize(200, 80));
+    statics.currentDescriptionLists = nullptr;
+    statics.currentPageLists = nullptr;
+
+    EXPECT_EQ(titled->GetLabel(), "Antrieb");
+    EXPECT_EQ(untitled->GetLabel(), "");
+    EXPECT_EQ(titled->GetPosition(), wxPoint(10, 10));
+    EXPECT_EQ(untitled->GetSize(), wxSize(200, 80));
+    for (WidgetLists* lists : {&description, &page}) {
+        EXPECT_EQ(lists->findByName("antrieb"), titled);
+        EXPECT_EQ(lists->findByName("Bremse"), untitled);
+        EXPECT_EQ(lists->findByName("!pos!Antrieb"), nullptr);
+    }
+    // Nothing is recorded when no lists are being built or the caption is only flags.
+    registerWidgetName("!hide!", titled, nullptr);
+    EXPECT_EQ(description.names.size(), 2u);
+}
+
+// The label pair takes the element's description and units colours; a look element is
+// applied and copied into the widget's element without its windows and bit list.
+TEST_F(LooksTest, ElementLookReachesControlAndLabelPair) {
+    MorvexSettingsGUIElement look;
+    look.kind = kKindEditRead;
+    look.colourText = Colour::rgb(10, 20, 30);
+    look.descColour = Colour::rgb(0, 128, 0);
+    look.unitsColour = Colour::rgb(0, 0, 200);
+    look.tooltip = "Istwert";
+    look.bitNums = "3,2";
+    auto* field = new wxTextCtrl(panel, wxID_ANY, "1", wxPoint(100, 10), wxSize(60, 26));
+    auto* desc = createStaticText(panel, "Strom", wxPoint(10, 14), wxSize(80, 20));
+    auto* units = createStaticText(panel, "A", wxPoint(170, 14), wxSize(30, 20));
+    look.widget.value = field;
+
+    MorvexSettingsGUIElement target;
+    applyLookToWidgetOrDefault(target, nullptr, &look, field, {desc, units});
+    EXPECT_EQ(field->GetForegroundColour(), wxColour(10, 20, 30));
+    EXPECT_EQ(desc->GetForegroundColour(), wxColour(0, 128, 0));
+    EXPECT_EQ(units->GetForegroundColour(), wxColour(0, 0, 200));
+    EXPECT_EQ(field->GetToolTipText(), "Istwert");
+    EXPECT_EQ(target.colourText, look.colourText);
+    EXPECT_EQ(target.bitNums, "");
+    EXPECT_EQ(target.widget.value, nullptr);
+
+    // Neither a look nor a fallback: nothing changes.
+    MorvexSettingsGUIElement untouched;
+    applyLookToWidgetOrDefault(untouched, nullptr, nullptr, field, {desc, units});
+    EXPECT_FALSE(untouched.colourText.isSet());
+}
+
+// The page's default look: the first unused "background" element colours the pane.
+TEST_F(LooksTest, DefaultLookTakesTheFirstUnusedBackgroundElement) {
+    PageDescription page;
+    MorvexSettingsGUIElement* used = page.addElement();
+    used->kind = kKindBackground;
+    used->used = true;
+    used->colourBack = Colour::rgb(255, 0, 0);
+    MorvexSettingsGUIElement* background = page.addElement();
+    background->kind = kKindBackground;
+    background->colourBack = Colour::rgb(200, 220, 240);
+    applyDefaultLook(panel, &page);
+    EXPECT_EQ(panel->GetBackgroundColour(), wxColour(200, 220, 240));
+}
+
+// A font never grows past a fitted window's client height, less the font gap.
+TEST_F(LooksTest, FittedFontHeightIsLimitedByTheWindow) {
+    struct Case {
+        int fontHeight, gap, expected;
+    } cases[] = {{30, -99, 14}, {30, 4, 10}, {10, 4, 10}, {12, -99, 12}};
+    for (const Case& c : cases) {
+        auto* text = new wxStaticText(panel, wxID_ANY, "Hg", wxPoint(0, 0), wxSize(80, 14), wxST_NO_AUTORESIZE);
+        ASSERT_EQ(text->GetClientSize().GetHeight(), 14);
+        MorvexSettingsGUIElement element;
+        element.font.height = c.fontHeight;
+        element.font.gap = c.gap;
+        applyFont(element, text, true);
+        // The toolkit fits a pixel height to the face, by one at most.
+        EXPECT_NEAR(text->GetFont().GetPixelSize().GetHeight(), c.expected, 1) << c.fontHeight << " gap " << c.gap;
+        text->Destroy();
+    }
+}
+
+TEST_F(LooksTest, SmallGeometryAndFontHelpers) {
+    wxPoint position(100, 50);
+    wxSize size(40, 20);
+    centreOnPosition(wxSize(0, 0), position, size);
+    EXPECT_EQ(position, wxPoint(100, 50));
+    centreOnPosition(wxSize(10, -5), position, size);
+    EXPECT_EQ(position, wxPoint(95, 52));  // -5 / 2 is -2
+    EXPECT_EQ(size, wxSize(50, 15));
+
+    wxFont font = panel->GetFont();
+    font.SetPixelSize(wxSize(0, 12));
+    EXPECT_FALSE(setFontHeight(font, 0));
+    EXPECT_FALSE(setFontHeight(font, 12));
+    const int32_t anomalies = getWidgetHelperStatics().anomalies;
+    EXPECT_TRUE(setFontHeight(font, -16));
+    EXPECT_NEAR(font.GetPixelSize().GetHeight(), 16, 1);  // the toolkit fits the height to the face
+    EXPECT_EQ(getWidgetHelperStatics().anomalies, anomalies + 1);
+    wxFont invalid;
+    EXPECT_FALSE(setFontHeight(invalid, 10));
+
+    int widest = 0, total = 0;
+    EXPECT_FALSE(textExtentOfItems(nullptr, 2, {"a"}, widest, total));
+    ASSERT_TRUE(textExtentOfItems(panel, 3, {"i", "WWWWWW", "x"}, widest, total));
+    EXPECT_EQ(widest, panel->GetTextExtent("WWWWWW").GetWidth());
+    EXPECT_EQ(total, 3 * (3 + panel->GetTextExtent("WWWWWW").GetHeight()));
+
+    // An opaque background colour of the look makes the text opaque.
+    MorvexSettingsGUIElement look;
+    EXPECT_EQ(setTransparentFlag(&look, nullptr, 1), 1);
+    look.colourBack = Colour::rgb(1, 2, 3, 0);
+    EXPECT_EQ(setTransparentFlag(&look, nullptr, 1), 1);
+    look.colourBack = Colour::rgb(1, 2, 3);
+    EXPECT_EQ(setTransparentFlag(&look, nullptr, 1), 0);
+}
+
+// Start-up time marks carry the font statistics once the toolkit side is installed.
+TEST_F(LooksTest, TimeMarksReportFontStatistics) {
+    installToolkitUiSink();
+    const int before = fontStatistics().height;
+    wxFont font = panel->GetFont();
+    setFontHeight(font, 21);
+    EXPECT_EQ(fontStatistics().height, before + 1);
+    LogCapture log;
+    logTimeMark(", after fonts");
+    removeToolkitUiSink();
+    const std::string text = log.text();
+    EXPECT_NE(text.find(", after fonts font: debugN=0 correctN=0 heightN=" + std::to_string(before + 1) + " "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("windowGetCharHeightN="), std::string::npos) << text;
+}
+
 TEST_F(LooksTest, ScreenshotOfStaticTextsAndBitmaps) {
     TempDir images;
     wxInitAllImageHandlers();
@@ -191,6 +334,7 @@ TEST_F(LooksTest, ScreenshotOfStaticTextsAndBitmaps) {
     title.textColour = Colour::rgb(0, 0, 160);
     title.fontStep = 4;
     createStaticText(panel, "Achse 1: Drehzahlregler", wxPoint(10, 10), wxSize(300, 30), title);
+    createStaticBox(panel, wxID_ANY, "!pos!Regler", wxPoint(5, 45), wxSize(280, 50));
     createStaticText(panel, "Sollwert", wxPoint(10, 60), wxSize(80, 20));
     createStaticText(panel, "U/min", wxPoint(200, 60), wxSize(60, 20));
     new wxStaticBitmap(panel, wxID_ANY, getImageFromList("LED_Green"), wxPoint(100, 100));
