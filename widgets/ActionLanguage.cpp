@@ -193,11 +193,11 @@ bool ActionItemThings::verifyAction(const std::string& text, int32_t depth) {
     return passes;
 }
 
-void ActionItemThings::runAction(const std::string& text, ActionFrame& frame, ActionRegisterWriter* writer,
+void ActionItemThings::runAction(const std::string& text, ShellServices& shell, ActionRegisterWriter* writer,
                                  const void* pageLink, int32_t depth) {
     if (depth > kMaxDepth) return;
     if (text.find(';') != std::string::npos) {
-        for (const std::string& part : splitString(text, ";")) runAction(part, frame, writer, pageLink, depth + 1);
+        for (const std::string& part : splitString(text, ";")) runAction(part, shell, writer, pageLink, depth + 1);
         return;
     }
     std::string command = text;
@@ -211,7 +211,7 @@ void ActionItemThings::runAction(const std::string& text, ActionFrame& frame, Ac
     case Command::kSleepMs:
         if (int32_t ms = valueAsInt(value); ms >= 1) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         break;
-    case Command::kReadAllFromDrive: frame.postUpdateAll(); break;
+    case Command::kReadAllFromDrive: shell.postUpdateAll(); break;
     case Command::kReadFromDrive: {
         if (!writer || value.empty()) break;
         if (!writer->isOnline()) {
@@ -222,30 +222,30 @@ void ActionItemThings::runAction(const std::string& text, ActionFrame& frame, Ac
             std::string trimmed = name;
             trimBlanks(trimmed);
             const Regid regid = Regid::fromText(trimmed);
-            if (regid.id() != 0) frame.notifyRegisterWritten(regid, pageLink);
+            if (regid.id() != 0) shell.notifyRegisterWritten(regid, pageLink);
         }
         break;
     }
     case Command::kVariableAndReset: {
         std::string held;
         globals.takeString(value, held);
-        if (!held.empty()) runAction(held, frame, writer, pageLink, depth + 1);
+        if (!held.empty()) runAction(held, shell, writer, pageLink, depth + 1);
         break;
     }
     case Command::kVariable: {
         std::string held;
         globals.getString(value, held);
-        if (!held.empty()) runAction(held, frame, writer, pageLink, depth + 1);
+        if (!held.empty()) runAction(held, shell, writer, pageLink, depth + 1);
         break;
     }
-    case Command::kSaveFile: frame.postRegisterFileRequest(true, value); break;
-    case Command::kLoadFile: frame.postRegisterFileRequest(false, value); break;
-    case Command::kEvalVisible: frame.postEvalVisible(); break;
-    case Command::kSetFocus: frame.postSetFocus(value); break;
-    case Command::kIncValue: frame.postIncValue(valueAsInt(value)); break;
-    case Command::kAddLog: frame.postLog(expandVariables(value)); break;
-    case Command::kMachine: addPendingMachineEvent(frame, parsed->name->machinePrefix, value); break;
-    case Command::kMenuSelect: frame.postMenuCommand(value); break;
+    case Command::kSaveFile: shell.postRegisterFileRequest(true, value); break;
+    case Command::kLoadFile: shell.postRegisterFileRequest(false, value); break;
+    case Command::kEvalVisible: shell.postEvalVisible(); break;
+    case Command::kSetFocus: shell.postSetFocus(value); break;
+    case Command::kIncValue: shell.postIncValue(valueAsInt(value)); break;
+    case Command::kAddLog: shell.postLog(expandVariables(value)); break;
+    case Command::kMachine: addPendingMachineEvent(shell, parsed->name->machinePrefix, value); break;
+    case Command::kMenuSelect: shell.postMenuCommand(value); break;
     }
 }
 
@@ -267,12 +267,12 @@ std::string ActionItemThings::expandVariables(const std::string& text) {
     return out;
 }
 
-bool ActionItemThings::addPendingMachineEvent(ActionFrame& frame, const std::string& prefix,
+bool ActionItemThings::addPendingMachineEvent(ShellServices& shell, const std::string& prefix,
                                               const std::string& argument) {
-    if (argument.starts_with("now")) return frame.executeMenuAction(prefix + argument.substr(3));
+    if (argument.starts_with("now")) return shell.executeMenuAction(prefix + argument.substr(3));
     const std::string text = prefix + argument;
     if (!machineCommandQueue().reserve(text)) return false;
-    frame.postMachineCommand(text);
+    shell.postMachineCommand(text);
     return true;
 }
 
@@ -290,7 +290,7 @@ std::string ActionItemThings::getDescription() const {
     return {};
 }
 
-void ActionItemThings::run(ActionFrame& frame, DesktopLauncher& launcher, ActionRegisterWriter* writer) const {
+void ActionItemThings::run(ShellServices& shell, DesktopLauncher& launcher, ActionRegisterWriter* writer) const {
     if (!url.empty()) launcher.openInBrowser(url);
     if (!command.empty()) {
         std::string error;
@@ -298,22 +298,22 @@ void ActionItemThings::run(ActionFrame& frame, DesktopLauncher& launcher, Action
             logPrintf("ERROR ActionItemThings::run(%s) %s\n", command.c_str(), error.c_str());
         }
     }
-    if (!script.empty()) frame.executeScriptFile(script);
+    if (!script.empty()) shell.executeScriptFile(script);
     if (expressionIndex >= 0) {
         const int32_t value = getGlobalExpressionItemList().evaluateNumber(expressionIndex, 0, true);
         if (writer && regid.id() != 0) {
             if (writer->isOnline()) {
                 Regid target = regid;
-                if (writer->write(target, value, &bitField)) frame.notifyRegisterWritten(target, pageLink);
+                if (writer->write(target, value, &bitField)) shell.notifyRegisterWritten(target, pageLink);
             } else {
                 showDriveNotOnline();
             }
         }
     }
-    runAction(action, frame, writer, pageLink, 0);
+    runAction(action, shell, writer, pageLink, 0);
 }
 
-bool ActionItem::click(ActionFrame& frame, DesktopLauncher& launcher, ActionRegisterWriter* writer,
+bool ActionItem::click(ShellServices& shell, DesktopLauncher& launcher, ActionRegisterWriter* writer,
                        Clock::time_point now) {
     {
         std::lock_guard lock(urlGuardMutex);
@@ -326,7 +326,7 @@ bool ActionItem::click(ActionFrame& frame, DesktopLauncher& launcher, ActionRegi
         std::lock_guard lock(urlGuardMutex);
         lastUrlClick = now;
     }
-    run(frame, launcher, writer);
+    run(shell, launcher, writer);
     return true;
 }
 

@@ -3,13 +3,14 @@
 // run a script, write an expression's value to a register, and run an action text of
 // ";"-separated commands ("sleepMs=", "readFromDrive=", "saveFile=", "queueMachine=", ...).
 // Action texts are verified when a description is read and interpreted when they run. All
-// outside effects go through three small interfaces (the main frame's requests, the desktop
-// launcher, the register writer), so the logic is tested without a window or a drive. A
+// outside effects go through three small interfaces (the main frame's ShellServices, the
+// desktop launcher, the register writer), so the logic is tested without a window or a drive. A
 // "command=" text is split into words and started as an argument vector: no text of a
 // description or of the drive ever reaches a command interpreter.
 
 #include "drive/Regid.h"
 #include "settings/BitField.h"
+#include "widgets/ShellServices.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,27 +19,6 @@
 #include <vector>
 
 class ZolmarPort;
-
-// The main frame's side: requests are posted (they run after the current handler, in
-// posting order); executeMenuAction and executeScriptFile run at once.
-class ActionFrame {
-public:
-    virtual ~ActionFrame() = default;
-    virtual void postUpdateAll() = 0;
-    // An empty template is the plain request (the frame asks for a file).
-    virtual void postRegisterFileRequest(bool save, const std::string& fileTemplate) = 0;
-    virtual void postEvalVisible() = 0;
-    virtual void postSetFocus(const std::string& widgetName) = 0;
-    virtual void postIncValue(int32_t steps) = 0;
-    virtual void postLog(const std::string& text) = 0;
-    virtual void postMenuCommand(const std::string& menuItem) = 0;
-    // A machine command; the frame calls MachineCommandQueue::taken() when it handles it.
-    virtual void postMachineCommand(const std::string& text) = 0;
-    virtual bool executeMenuAction(const std::string& text) = 0;
-    virtual void executeScriptFile(const std::string& path) = 0;
-    // Every widget showing `regid` re-reads it; the origin is the action's page.
-    virtual void notifyRegisterWritten(const Regid& regid, const void* pageLink) = 0;
-};
 
 // The desktop: the default browser or document viewer, and programs from argument vectors.
 class DesktopLauncher {
@@ -78,7 +58,7 @@ private:
     ZolmarPort& port_;
 };
 
-// The program-wide count of machine commands posted and not yet handled by the frame.
+// The program-wide count of machine commands posted and not yet handled by the shell.
 class MachineCommandQueue {
 public:
     static constexpr int32_t kLimit = 101;
@@ -110,19 +90,19 @@ public:
     // Logs "ERROR ActionItemThings::verifyAction(...) ..." for each bad command; false then.
     static bool verifyAction(const std::string& text, int32_t depth = 0);
     // Runs the commands; unknown ones are skipped, nesting beyond five levels stops.
-    static void runAction(const std::string& text, ActionFrame& frame, ActionRegisterWriter* writer,
+    static void runAction(const std::string& text, ShellServices& shell, ActionRegisterWriter* writer,
                           const void* pageLink, int32_t depth = 0);
     // "@name@" replaced by the shared variable's text (nothing when unset or empty).
     static std::string expandVariables(const std::string& text);
-    // prefix + argument: "now..." runs at once through the frame, else it is queued.
-    static bool addPendingMachineEvent(ActionFrame& frame, const std::string& prefix, const std::string& argument);
+    // prefix + argument: "now..." runs at once through the shell, else it is queued.
+    static bool addPendingMachineEvent(ShellServices& shell, const std::string& prefix, const std::string& argument);
 
     bool isEmpty() const;
     bool hasAction() const { return !isEmpty(); }
     // The URL, else the command, script, action, or the registered expression's text.
     std::string getDescription() const;
     // URL, command, script, expression write, action text, in this order.
-    void run(ActionFrame& frame, DesktopLauncher& launcher, ActionRegisterWriter* writer) const;
+    void run(ShellServices& shell, DesktopLauncher& launcher, ActionRegisterWriter* writer) const;
 };
 
 // A clickable control's actions with its confirmation and the program-wide guard against a
@@ -137,7 +117,7 @@ public:
     virtual void beforeRun() {}
     // The guard is tested first, so a click that would be ignored asks nothing; a confirmed
     // click always runs. True when it ran.
-    bool click(ActionFrame& frame, DesktopLauncher& launcher, ActionRegisterWriter* writer,
+    bool click(ShellServices& shell, DesktopLauncher& launcher, ActionRegisterWriter* writer,
                Clock::time_point now = Clock::now());
     // Forgets the last URL click (tests, and a new program run).
     static void resetUrlGuard();

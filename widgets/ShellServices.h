@@ -1,7 +1,9 @@
 #pragma once
 // What widgets, pages and dialogs need of the application shell, without knowing the main
 // window: running a script file or a menu action, asking for a full refresh, the register
-// files, file dialogs, command output, the port and the register limits. The main window
+// files, file dialogs, the requests of the action language (visibility, focus, stepping, log
+// lines, machine commands, register-written notices), command output, the port and the
+// register limits. The main window
 // implements it and installs itself while it exists; tests install a fake
 // (tests/support/FakeShellServices.h). Every caller tolerates that none is installed (before
 // the main window is built, after it is gone, in batch mode) and then gets the answer that
@@ -12,6 +14,7 @@
 
 class ZolmarPort;
 class RegisterMinMax;
+class Regid;
 
 // A file dialog that a worker or a script asks for: shown by the main window on the
 // user-interface thread, which records the answer here.
@@ -42,6 +45,19 @@ public:
     virtual void postUpdateAll() = 0;
     // Loads or saves a register data file (empty template: the user picks the file).
     virtual void postRegisterFileRequest(bool save, const std::string& fileTemplate) = 0;
+    // Requests are posted: they run after the current handler, in posting order.
+    // Re-evaluates which elements are visible.
+    virtual void postEvalVisible() = 0;
+    // Moves the focus to the named widget.
+    virtual void postSetFocus(const std::string& widgetName) = 0;
+    // Steps the focused value by `steps` increments.
+    virtual void postIncValue(int32_t steps) = 0;
+    // Writes a line to the log.
+    virtual void postLog(const std::string& text) = 0;
+    // A machine command; the shell calls MachineCommandQueue::taken() when it handles it.
+    virtual void postMachineCommand(const std::string& text) = 0;
+    // Every widget showing `regid` re-reads it; the origin is the writer's page.
+    virtual void notifyRegisterWritten(const Regid& regid, const void* pageLink) = 0;
     // Queues a file dialog; the request is owned by the caller and answered on the
     // user-interface thread.
     virtual void postFileDialogRequest(FileDialogRequest& request) = 0;

@@ -1,11 +1,12 @@
 // The action language without a window: verification with its log texts, what each command
-// posts to the main frame, nesting through variables, the machine-command queue, the
+// posts to the main shell, nesting through variables, the machine-command queue, the
 // register write of an expression, programs started as argument vectors, and the click
 // guard against a second URL click.
 #include "widgets/ActionLanguage.h"
 
 #include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
+#include "tests/support/FakeShellServices.h"
 #include "tests/support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -14,32 +15,6 @@
 #include <vector>
 
 namespace {
-
-// Records every request as one text, in posting order.
-class RecordingFrame : public ActionFrame {
-public:
-    std::vector<std::string> posted;
-    bool menuActionResult = true;
-
-    void postUpdateAll() override { posted.push_back("updateAll"); }
-    void postRegisterFileRequest(bool save, const std::string& t) override {
-        posted.push_back(std::string(save ? "save" : "load") + "(" + t + ")");
-    }
-    void postEvalVisible() override { posted.push_back("evalVisible"); }
-    void postSetFocus(const std::string& name) override { posted.push_back("focus(" + name + ")"); }
-    void postIncValue(int32_t steps) override { posted.push_back("inc(" + std::to_string(steps) + ")"); }
-    void postLog(const std::string& text) override { posted.push_back("log(" + text + ")"); }
-    void postMenuCommand(const std::string& item) override { posted.push_back("menu(" + item + ")"); }
-    void postMachineCommand(const std::string& text) override { posted.push_back("machine(" + text + ")"); }
-    bool executeMenuAction(const std::string& text) override {
-        posted.push_back("now(" + text + ")");
-        return menuActionResult;
-    }
-    void executeScriptFile(const std::string& path) override { posted.push_back("script(" + path + ")"); }
-    void notifyRegisterWritten(const Regid& regid, const void*) override {
-        posted.push_back("written(" + std::to_string(regid.id()) + ")");
-    }
-};
 
 class FakeLauncher : public DesktopLauncher {
 public:
@@ -90,11 +65,11 @@ protected:
         ActionItem::resetUrlGuard();
     }
     std::vector<std::string> run(const std::string& text) {
-        frame.posted.clear();
-        ActionItemThings::runAction(text, frame, &writer, nullptr);
-        return frame.posted;
+        shell.requests.clear();
+        ActionItemThings::runAction(text, shell, &writer, nullptr);
+        return shell.requests;
     }
-    RecordingFrame frame;
+    FakeShellServices shell;
     FakeWriter writer;
     LogLines log;
 };
@@ -178,14 +153,14 @@ TEST_F(ActionLanguage, MachineCommandsQueueOrRunNow) {
     machineCommandQueue().reset();
     log.take();
     for (int i = 0; i < MachineCommandQueue::kLimit; ++i) {
-        EXPECT_TRUE(ActionItemThings::addPendingMachineEvent(frame, "tick ", "m"));
+        EXPECT_TRUE(ActionItemThings::addPendingMachineEvent(shell, "tick ", "m"));
     }
-    EXPECT_FALSE(ActionItemThings::addPendingMachineEvent(frame, "tick ", "m102"));
-    EXPECT_FALSE(ActionItemThings::addPendingMachineEvent(frame, "tick ", "m103"));
+    EXPECT_FALSE(ActionItemThings::addPendingMachineEvent(shell, "tick ", "m102"));
+    EXPECT_FALSE(ActionItemThings::addPendingMachineEvent(shell, "tick ", "m103"));
     EXPECT_EQ(log.take(), std::vector<std::string>{
                               "ERROR ActionItemThings::addPendingMachineEvent(tick m102) event queue too big 101"});
     machineCommandQueue().taken();
-    EXPECT_TRUE(ActionItemThings::addPendingMachineEvent(frame, "tick ", "again"));
+    EXPECT_TRUE(ActionItemThings::addPendingMachineEvent(shell, "tick ", "again"));
 }
 
 TEST_F(ActionLanguage, ReadFromDriveNeedsAnOpenPort) {
@@ -209,16 +184,16 @@ TEST_F(ActionLanguage, RunOpensWritesAndStartsProgramsWithoutAShell) {
     EXPECT_TRUE(things.hasAction());
     EXPECT_EQ(things.getDescription(), "https://example.org/manual");
 
-    things.run(frame, launcher, &writer);
+    things.run(shell, launcher, &writer);
     EXPECT_EQ(launcher.urls, std::vector<std::string>{"https://example.org/manual"});
     ASSERT_EQ(launcher.programs.size(), 1u);
     EXPECT_EQ(launcher.programs[0], (std::vector<std::string>{"viewer", "my file; rm -rf ~", "$(id)", "`x`"}));
     EXPECT_EQ(writer.writes, (std::vector<std::pair<int32_t, int64_t>>{{0x31, 42}}));
-    EXPECT_EQ(frame.posted, (std::vector<std::string>{"script(init.qsf)", "written(49)", "evalVisible"}));
+    EXPECT_EQ(shell.requests, (std::vector<std::string>{"script(init.qsf)", "written(49)", "evalVisible"}));
 
     writer.online = false;
     writer.writes.clear();
-    things.run(frame, launcher, &writer);
+    things.run(shell, launcher, &writer);
     EXPECT_TRUE(writer.writes.empty());
     EXPECT_EQ(boxes, std::vector<std::string>{"Error:Drive is not online!:528"});
     EXPECT_TRUE(ActionItemThings{}.isEmpty());
@@ -239,27 +214,27 @@ TEST_F(ActionLanguage, UrlClickGuardIsTestedBeforeTheQuestion) {
     ActionItem link;
     link.url = "https://example.org";
     const ActionItem::Clock::time_point t0{};
-    EXPECT_TRUE(link.click(frame, launcher, &writer, t0 + std::chrono::seconds(100)));
+    EXPECT_TRUE(link.click(shell, launcher, &writer, t0 + std::chrono::seconds(100)));
 
     ActionItem confirmed;
     confirmed.popup = "9:question:Write the set point?";  // above any popupLevel: always asked
     confirmed.action = "evalVisible";
     boxes.clear();
     // within 2 s of the URL click: ignored, and nobody is asked
-    EXPECT_FALSE(confirmed.click(frame, launcher, &writer, t0 + std::chrono::milliseconds(101500)));
+    EXPECT_FALSE(confirmed.click(shell, launcher, &writer, t0 + std::chrono::milliseconds(101500)));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(confirmed.clickCount, 0);
     // later: asked, and the confirmed click runs
-    frame.posted.clear();
-    EXPECT_TRUE(confirmed.click(frame, launcher, &writer, t0 + std::chrono::milliseconds(102500)));
+    shell.requests.clear();
+    EXPECT_TRUE(confirmed.click(shell, launcher, &writer, t0 + std::chrono::milliseconds(102500)));
     EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(frame.posted, std::vector<std::string>{"evalVisible"});
+    EXPECT_EQ(shell.requests, std::vector<std::string>{"evalVisible"});
     EXPECT_EQ(confirmed.clickCount, 1);
 
     setMessageFunction(answerNo);
-    frame.posted.clear();
-    EXPECT_FALSE(confirmed.click(frame, launcher, &writer, t0 + std::chrono::seconds(200)));
-    EXPECT_TRUE(frame.posted.empty());
+    shell.requests.clear();
+    EXPECT_FALSE(confirmed.click(shell, launcher, &writer, t0 + std::chrono::seconds(200)));
+    EXPECT_TRUE(shell.requests.empty());
     EXPECT_EQ(launcher.urls.size(), 1u);
 }
 

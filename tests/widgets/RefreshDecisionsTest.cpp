@@ -4,6 +4,7 @@
 #include "widgets/RefreshDecisions.h"
 
 #include "widgets/ActionLanguage.h"
+#include "tests/support/FakeShellServices.h"
 
 #include <gtest/gtest.h>
 
@@ -109,29 +110,17 @@ TEST(RefreshDecisions, ChildrenHideWithTheirBox) {
     EXPECT_FALSE(childVisible(false, std::nullopt));
 }
 
-// Counts the requests and the thread that made them.
-class ThreadRecordingFrame : public ActionFrame {
+// Records the thread of each action-language request.
+class ThreadRecordingShell : public FakeShellServices {
 public:
     std::vector<std::thread::id> threads;
     void record() { threads.push_back(std::this_thread::get_id()); }
-    void postUpdateAll() override { record(); }
-    void postRegisterFileRequest(bool, const std::string&) override { record(); }
     void postEvalVisible() override { record(); }
-    void postSetFocus(const std::string&) override { record(); }
-    void postIncValue(int32_t) override { record(); }
     void postLog(const std::string&) override { record(); }
-    void postMenuCommand(const std::string&) override { record(); }
-    void postMachineCommand(const std::string&) override { record(); }
-    bool executeMenuAction(const std::string&) override {
-        record();
-        return true;
-    }
-    void executeScriptFile(const std::string&) override { record(); }
-    void notifyRegisterWritten(const Regid&, const void*) override { record(); }
 };
 
 TEST(RefreshDecisions, FiringOnTheWorkerRunsInTheUserInterfacePhase) {
-    ThreadRecordingFrame frame;
+    ThreadRecordingShell shell;
     EvaluateTrigger trigger(TriggerKind::kRising);
     ActionItemThings things;
     things.action = "addLog=limit reached;evalVisible";
@@ -142,13 +131,13 @@ TEST(RefreshDecisions, FiringOnTheWorkerRunsInTheUserInterfacePhase) {
         }
     });
     worker.join();
-    EXPECT_TRUE(frame.threads.empty());  // the worker ran nothing
+    EXPECT_TRUE(shell.threads.empty());  // the worker ran nothing
 
     const int32_t fired = trigger.takeFired();
     EXPECT_EQ(fired, 2);
-    for (int32_t i = 0; i < fired; ++i) ActionItemThings::runAction(things.action, frame, nullptr, nullptr);
-    ASSERT_EQ(frame.threads.size(), 4u);
-    for (std::thread::id id : frame.threads) EXPECT_EQ(id, std::this_thread::get_id());
+    for (int32_t i = 0; i < fired; ++i) ActionItemThings::runAction(things.action, shell, nullptr, nullptr);
+    ASSERT_EQ(shell.threads.size(), 4u);
+    for (std::thread::id id : shell.threads) EXPECT_EQ(id, std::this_thread::get_id());
     EXPECT_EQ(trigger.takeFired(), 0);
 }
 
