@@ -22,7 +22,7 @@ StateMachineShell& stateMachineShell() {
 
 void setStateMachineShell(StateMachineShell* shell) { installedShell.store(shell, std::memory_order_release); }
 
-bool StateMachineShell::postFileDialogRequest(std::shared_ptr<FileDialogRequest>) { return false; }
+bool StateMachineShell::postFileDialogRequest(std::shared_ptr<ScriptFileRequest>) { return false; }
 
 std::unique_ptr<ScriptProgressWindow> StateMachineShell::createProgressWindow(const std::string&) { return nullptr; }
 

@@ -3,7 +3,7 @@
 // dialogs, progress windows, the action language, starting files, testing script folders,
 // waking the main window, register notifications and the oscilloscope page's register
 // answers. Scripts run off the user-interface thread and must never block a step on a
-// window, so a file pick is a posted FileDialogRequest that the main window answers later.
+// window, so a file pick is a posted ScriptFileRequest that the main window answers later.
 // The default answers without any window (no dialog, no progress window, no page); the main
 // window installs its own with setStateMachineShell, and tests install doubles.
 
@@ -18,12 +18,12 @@ class Regid;
 
 // One file pick dialog asked for by a script. The script keeps it until the answer came; the
 // main window keeps it while the dialog shows, so either side may let go first.
-class FileDialogRequest {
+class ScriptFileRequest {
 public:
     enum State : int32_t { kNew = 0, kPosted = 1, kShowing = 2, kAccepted = 3, kCancelled = 4 };
     enum class Kind { kLoadFile, kSaveFile, kLoadRegisterFile, kSaveRegisterFile };
 
-    FileDialogRequest(Kind kind, std::string message, std::string folder)
+    ScriptFileRequest(Kind kind, std::string message, std::string folder)
         : kind_(kind), message_(std::move(message)), folder_(std::move(folder)) {}
 
     Kind kind() const { return kind_; }
@@ -83,7 +83,7 @@ public:
     virtual ~StateMachineShell() = default;
 
     // Hands the request to the main window; false when none takes it (the default).
-    virtual bool postFileDialogRequest(std::shared_ptr<FileDialogRequest> request);
+    virtual bool postFileDialogRequest(std::shared_ptr<ScriptFileRequest> request);
     // A new progress window showing `text`; none without a window (the default).
     virtual std::unique_ptr<ScriptProgressWindow> createProgressWindow(const std::string& text);
 

@@ -2,21 +2,21 @@
 
 bool StateMachineTermPick::request(const std::string& message, const std::string& folder, bool load,
                                    StateMachineTerm* target) {
-    return post(load ? FileDialogRequest::Kind::kLoadFile : FileDialogRequest::Kind::kSaveFile, message, folder,
+    return post(load ? ScriptFileRequest::Kind::kLoadFile : ScriptFileRequest::Kind::kSaveFile, message, folder,
                 target);
 }
 
 bool StateMachineTermPick::requestRegisterFile(const std::string& message, bool load, StateMachineTerm* target) {
-    return post(load ? FileDialogRequest::Kind::kLoadRegisterFile : FileDialogRequest::Kind::kSaveRegisterFile,
+    return post(load ? ScriptFileRequest::Kind::kLoadRegisterFile : ScriptFileRequest::Kind::kSaveRegisterFile,
                 message, std::string(), target);
 }
 
-bool StateMachineTermPick::post(FileDialogRequest::Kind kind, const std::string& message, const std::string& folder,
+bool StateMachineTermPick::post(ScriptFileRequest::Kind kind, const std::string& message, const std::string& folder,
                                 StateMachineTerm* target) {
     target_ = target;
     // A request still pending is left to the main window; only the newest answer counts.
-    request_ = std::make_shared<FileDialogRequest>(kind, message, folder);
-    request_->setState(FileDialogRequest::kPosted);
+    request_ = std::make_shared<ScriptFileRequest>(kind, message, folder);
+    request_->setState(ScriptFileRequest::kPosted);
     if (stateMachineShell().postFileDialogRequest(request_)) return true;
     request_.reset();
     return false;
@@ -25,11 +25,11 @@ bool StateMachineTermPick::post(FileDialogRequest::Kind kind, const std::string&
 bool StateMachineTermPick::isWaiting() {
     if (!request_) return false;
     switch (request_->state()) {
-    case FileDialogRequest::kAccepted:
+    case ScriptFileRequest::kAccepted:
         result_ = request_->chosenFileName();
         stateMachineExtern().makeRelativePath(result_);
         break;
-    case FileDialogRequest::kCancelled:
+    case ScriptFileRequest::kCancelled:
         result_.clear();
         break;
     default:

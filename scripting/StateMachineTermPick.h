@@ -1,5 +1,5 @@
 #pragma once
-// The file pick of a pick statement: posts a FileDialogRequest to the main window and keeps
+// The file pick of a pick statement: posts a ScriptFileRequest to the main window and keeps
 // the machine waiting (isWaiting) until the user answered; then the chosen file name, made
 // relative to the working folder, or the empty text for a cancelled dialog, lands in the
 // statement's target variable. A step never blocks on the dialog.
@@ -23,7 +23,7 @@ public:
     bool requestRegisterFile(const std::string& message, bool load, StateMachineTerm* target);
 
     bool hasPendingRequest() const { return request_ != nullptr; }
-    const std::shared_ptr<FileDialogRequest>& pendingRequest() const { return request_; }
+    const std::shared_ptr<ScriptFileRequest>& pendingRequest() const { return request_; }
 
     // True while the dialog is open; once answered, stores the answer and is false.
     bool isWaiting() override;
@@ -31,10 +31,10 @@ public:
     std::string getText(const StateMachineParameters* params, ExpressionItemList* variables, int32_t what) override;
 
 private:
-    bool post(FileDialogRequest::Kind kind, const std::string& message, const std::string& folder,
+    bool post(ScriptFileRequest::Kind kind, const std::string& message, const std::string& folder,
               StateMachineTerm* target);
 
-    std::shared_ptr<FileDialogRequest> request_;
+    std::shared_ptr<ScriptFileRequest> request_;
     std::string result_;
     StateMachineTerm* target_;
     const StateMachineParameters* params_;

@@ -41,14 +41,14 @@ TEST_F(FilePicks, TheAnswerLandsAfterTheMachineWaited) {
     EXPECT_EQ(pick.execute(nullptr, 0), 1);
     ASSERT_EQ(shell.requests.size(), 1u);
     const auto& request = shell.requests[0];
-    EXPECT_EQ(request->kind(), FileDialogRequest::Kind::kLoadFile);
+    EXPECT_EQ(request->kind(), ScriptFileRequest::Kind::kLoadFile);
     EXPECT_EQ(request->message(), "Choose a file");
     EXPECT_EQ(request->folder(), "data");
-    EXPECT_EQ(request->state(), FileDialogRequest::kPosted);
+    EXPECT_EQ(request->state(), ScriptFileRequest::kPosted);
 
     // Ticks while the dialog is open: the machine waits, nothing is posted again.
     for (int tick = 0; tick < 3; ++tick) EXPECT_TRUE(pick.isWaiting());
-    request->setState(FileDialogRequest::kShowing);
+    request->setState(ScriptFileRequest::kShowing);
     EXPECT_TRUE(pick.isWaiting());
     EXPECT_EQ(shell.requests.size(), 1u);
 
@@ -64,7 +64,7 @@ TEST_F(FilePicks, ACancelledPickStoresTheEmptyText) {
     StateMachineExpression& pick = parse("name = pick.saveFile 'Save as'");
     EXPECT_EQ(pick.execute(nullptr, 0), 1);
     ASSERT_EQ(shell.requests.size(), 1u);
-    EXPECT_EQ(shell.requests[0]->kind(), FileDialogRequest::Kind::kSaveFile);
+    EXPECT_EQ(shell.requests[0]->kind(), ScriptFileRequest::Kind::kSaveFile);
     shell.requests[0]->cancel();
     EXPECT_FALSE(pick.isWaiting());
     EXPECT_EQ(text("name"), "");
@@ -88,7 +88,7 @@ TEST_F(FilePicks, RegisterFilePicksAndRefusedRequests) {
 }
 
 TEST_F(FilePicks, AnAbandonedRequestStaysValidForTheMainWindow) {
-    std::shared_ptr<FileDialogRequest> kept;
+    std::shared_ptr<ScriptFileRequest> kept;
     {
         StateMachineTermList ownTerms;
         StateMachineExpression pick("name = pick.loadFile 'x'", ownTerms, variables, "m", false, "", nullptr, 1);

@@ -41,7 +41,7 @@ public:
     TestStateMachineShell(const TestStateMachineShell&) = delete;
     TestStateMachineShell& operator=(const TestStateMachineShell&) = delete;
 
-    bool postFileDialogRequest(std::shared_ptr<FileDialogRequest> request) override {
+    bool postFileDialogRequest(std::shared_ptr<ScriptFileRequest> request) override {
         if (!acceptRequests) return false;
         requests.push_back(std::move(request));
         return true;
@@ -91,7 +91,7 @@ public:
     }
 
     bool acceptRequests = true;
-    std::vector<std::shared_ptr<FileDialogRequest>> requests;
+    std::vector<std::shared_ptr<ScriptFileRequest>> requests;
     std::vector<std::shared_ptr<TestProgressWindow::Record>> windows;
     bool acceptActions = true;
     bool runResult = true;
