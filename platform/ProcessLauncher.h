@@ -8,6 +8,10 @@
 
 namespace platform {
 
+// The words of a command text as a command line splits them: blanks and tabs separate,
+// double quotes group (and are dropped); a text of blanks gives no word.
+std::vector<std::string> splitCommandWords(const std::string& text);
+
 // Starts the program and returns at once; the child is reaped in the background. False with
 // `error` set when it could not be started (empty vector, program not found, no resources).
 bool startProcess(const std::vector<std::string>& arguments, std::string& error);

@@ -9,6 +9,7 @@
 #include "core/TranslateString.h"
 #include "drive/ZolmarPort.h"
 #include "platform/Path.h"
+#include "platform/ProcessLauncher.h"
 #include "scripting/ZolmarScript.h"
 #include "scripting/ZolmarScriptHost.h"
 #include "settings/MorvexSettings.h"
@@ -355,7 +356,7 @@ void RegisterScript::compileSource() {
     if (error || folder.empty()) folder = "/tmp";
     std::string compiled = folder + "/XXXXXX";
     int descriptor = mkstemp(compiled.data());
-    std::vector<std::string> words = splitCommandWords(command);
+    std::vector<std::string> words = platform::splitCommandWords(command);
     words.push_back(fileName_);
     words.push_back(compiled);
     const std::string commandText = joinCommandWords(words);

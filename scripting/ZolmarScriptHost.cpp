@@ -72,28 +72,6 @@ bool scriptHostBlockRead(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, in
     return true;
 }
 
-std::vector<std::string> splitCommandWords(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    bool quoted = false;
-    for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (inWord) words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord) words.push_back(word);
-    return words;
-}
-
 std::string joinCommandWords(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) {

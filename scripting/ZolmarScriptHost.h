@@ -41,9 +41,6 @@ bool scriptHostReserveValues(ScriptBlockBuffer& buffer, int32_t n);
 // drive holds, any other positive value fetches them all in chunks of 50.
 bool scriptHostBlockRead(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, int32_t request);
 
-// The words of a command text as a command line splits them: blanks and tabs separate,
-// double quotes group (and are dropped).
-std::vector<std::string> splitCommandWords(const std::string& text);
 // The words joined for a message, a word holding a blank wrapped in double quotes.
 std::string joinCommandWords(const std::vector<std::string>& words);
 // Runs the program `words[0]` with the other words as its arguments, without a shell, and

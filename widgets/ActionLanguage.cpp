@@ -148,27 +148,6 @@ MachineCommandQueue& machineCommandQueue() {
     return queue;
 }
 
-std::vector<std::string> splitCommandLine(const std::string& command) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, quoted = false;
-    for (char c : command) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (inWord) words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord) words.push_back(word);
-    return words;
-}
-
 bool ActionItemThings::verifyAction(const std::string& text, int32_t depth) {
     if (depth >= kMaxDepth + 1) {
         logPrintf("ERROR ActionItemThings::verifyAction(%s) action recursion too deep\n", text.c_str());
@@ -294,7 +273,7 @@ void ActionItemThings::run(ShellServices& shell, DesktopLauncher& launcher, Acti
     if (!url.empty()) launcher.openInBrowser(url);
     if (!command.empty()) {
         std::string error;
-        if (launcher.runProgram(splitCommandLine(command), error) < 0) {
+        if (launcher.runProgram(platform::splitCommandWords(command), error) < 0) {
             logPrintf("ERROR ActionItemThings::run(%s) %s\n", command.c_str(), error.c_str());
         }
     }

@@ -75,8 +75,6 @@ private:
 };
 MachineCommandQueue& machineCommandQueue();
 
-// A "command=" text as words: blanks separate, double quotes group ("a b" is one word).
-std::vector<std::string> splitCommandLine(const std::string& command);
 
 // What an element's click or trigger does.
 class ActionItemThings {

@@ -3,6 +3,7 @@
 // register write of an expression, programs started as argument vectors, and the click
 // guard against a second URL click.
 #include "widgets/ActionLanguage.h"
+#include "platform/ProcessLauncher.h"
 
 #include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
@@ -204,8 +205,8 @@ TEST_F(ActionLanguage, RealLauncherPassesWordsUnchanged) {
     // so the ";" does not end a command and "exit 3" is never run.
     ProcessDesktopLauncher launcher;
     std::string error;
-    EXPECT_EQ(launcher.runProgram(splitCommandLine("/bin/sh -c \"exit $#\" zero \"a;exit 3\" b"), error), 2);
-    EXPECT_EQ(launcher.runProgram(splitCommandLine("no-such-program-here"), error), -1);
+    EXPECT_EQ(launcher.runProgram(platform::splitCommandWords("/bin/sh -c \"exit $#\" zero \"a;exit 3\" b"), error), 2);
+    EXPECT_EQ(launcher.runProgram(platform::splitCommandWords("no-such-program-here"), error), -1);
     EXPECT_FALSE(error.empty());
 }
 
