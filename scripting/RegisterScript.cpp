@@ -7,6 +7,7 @@
 #include "core/TextFunctions.h"
 #include "core/TextScanner.h"
 #include "core/TranslateString.h"
+#include "core/WidgetHelperText.h"
 #include "drive/ZolmarPort.h"
 #include "platform/Path.h"
 #include "platform/ProcessLauncher.h"
@@ -403,4 +404,20 @@ int32_t RegisterScript::runLineScript(const std::function<bool()>& stopRequested
         status = stepLineScript();
     }
     return status;
+}
+
+bool testScriptFile(const std::string& fileName) {
+    ZolmarPort unconnected;
+    RegisterScript script(RegisterScript::kTest);
+    if (script.load(fileName) != 0) return false;
+    return script.runLines(unconnected) == 0;
+}
+
+bool testAllScriptFiles(const std::string& folder) {
+    const char* const pattern = "*.qsf";
+    logPrintf("INFO  script, testing all files, folder=%s, files=%s\n", folder.c_str(), pattern);
+    bool allPassed = true;
+    for (const std::string& name : listFilesOfFolder(folder, pattern, true, false))
+        allPassed = testScriptFile(folder + "/" + name) && allPassed;
+    return allPassed;
 }

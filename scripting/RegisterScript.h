@@ -127,3 +127,10 @@ private:
 bool scanScriptHex(const std::string& text, uint32_t& value);
 bool scanScriptSigned(const std::string& text, int32_t& value);
 bool scanScriptUnsigned(const std::string& text, uint32_t& value);
+
+// The self-test of register scripts: loads and checks a file in test mode against a port
+// that is never opened, so nothing reaches a drive. True when both succeed.
+bool testScriptFile(const std::string& fileName);
+// Tests every "*.qsf" file of the folder (letter case ignored), all of them even after a
+// failure; true when every one passed (and for a folder without scripts).
+bool testAllScriptFiles(const std::string& folder);

@@ -2,6 +2,7 @@
 
 #include "core/LogFile.h"
 #include "platform/ProcessLauncher.h"
+#include "scripting/RegisterScript.h"
 
 namespace {
 StateMachineShell defaultShell;
@@ -39,10 +40,7 @@ bool StateMachineShell::runActionItem(const ScriptActionTexts& texts) {
 
 bool StateMachineShell::startFile(const std::string& path) { return start({"xdg-open", path}); }
 
-bool StateMachineShell::testAllScriptFiles(const std::string& folder) {
-    logPrintf("WARN  StateMachine: no script compiler to test %s\n", folder.c_str());
-    return false;
-}
+bool StateMachineShell::testAllScriptFiles(const std::string& folder) { return ::testAllScriptFiles(folder); }
 
 std::string StateMachineShell::scriptDataFolder() { return std::string(); }
 bool StateMachineShell::wakeMainWindow(bool) { return false; }

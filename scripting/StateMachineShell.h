@@ -95,7 +95,7 @@ public:
     virtual bool runActionItem(const ScriptActionTexts& texts);
     // Opens the file with the desktop's default application (the default: xdg-open).
     virtual bool startFile(const std::string& path);
-    // Compiles every script of the folder; true when all passed. The default has no compiler.
+    // Checks every register script of the folder without a drive; true when all passed.
     virtual bool testAllScriptFiles(const std::string& folder);
     // The "ScriptDataDirectory" preference.
     virtual std::string scriptDataFolder();

@@ -81,6 +81,25 @@ TEST_F(RegisterScriptTest, TestModeChecksEveryLineWithoutADrive) {
     EXPECT_EQ(execute.errorMessage(), "Drive is offline!");
 }
 
+// The folder self-test checks every script (any letter case of ".qsf") and goes on after a
+// failure; an empty or missing folder passes.
+TEST_F(RegisterScriptTest, SelfTestOfAFolder) {
+    EXPECT_TRUE(testAllScriptFiles(dir_.file("none")));
+    EXPECT_EQ(log_.take(), "INFO  script, testing all files, folder=" + dir_.file("none") + ", files=*.qsf\n");
+    dir_.write("good.qsf", "SETREGISTER 0x20 1\nSLEEP 10\n");
+    dir_.write("upper.QSF", "ORREGISTER 0x20 0x0100\n");
+    dir_.write("notes.txt", "not a script\n");
+    EXPECT_TRUE(testAllScriptFiles(dir_.path()));
+    EXPECT_TRUE(testScriptFile(dir_.file("upper.QSF")));
+
+    dir_.write("bad.qsf", "SETREGISTER 0x20 banana\n");
+    dir_.write("unknown.qsf", "FLY 1\n");
+    EXPECT_FALSE(testScriptFile(dir_.file("bad.qsf")));
+    EXPECT_FALSE(testScriptFile(dir_.file("unknown.qsf")));
+    EXPECT_FALSE(testScriptFile(dir_.file("missing.qsf")));
+    EXPECT_FALSE(testAllScriptFiles(dir_.path()));
+}
+
 TEST_F(RegisterScriptTest, ValuesAreReadExactlyOrRefused) {
     ZolmarPort port;
     RegisterScript script(RegisterScript::kTest);

@@ -1,0 +1,310 @@
+#include "widgets/wx/DialogWidget.h"
+
+#include "core/LogFile.h"
+#include "core/TranslateString.h"
+#include "settings/MorvexSettings.h"
+#include "widgets/DialogLayout.h"
+#include "widgets/WindowScaling.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/frame.h>
+#include <wx/gdicmn.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/wupdlock.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace {
+std::mutex factorsMutex;
+ScaleFactors currentFactors;
+std::atomic<int32_t> dialogCounter{0};
+constexpr int kMaxScaledWindows = 999;
+
+int designed(int value, double factor) { return factor == 0.0 ? value : int(std::lround(value / factor)); }
+}  // namespace
+
+ScaleFactors programScaleFactors() {
+    std::lock_guard<std::mutex> guard(factorsMutex);
+    return currentFactors;
+}
+
+void setProgramScaleFactors(ScaleFactors factors) {
+    std::lock_guard<std::mutex> guard(factorsMutex);
+    currentFactors = factors;
+}
+
+DialogWidget::DialogWidget(wxWindow* parent, wxWindowID id, const std::string& title, const wxPoint& position,
+                           const wxSize& size, long style) {
+    if (parent == nullptr) style &= ~long(wxFRAME_FLOAT_ON_PARENT);
+    const std::string translated = TranslateString(title);
+    Create(parent, id, toWxString(translated), position, size, style, "dialog");
+    if (getMorvexSettings().isOutputOptionWindowNames())
+        debugName_ = "[" + std::to_string(++dialogCounter) + "]DialogWidget:" + translated;
+    applyLook(getMorvexSettings().looks[kLookDialogBox], this, true);
+}
+
+bool DialogWidget::Show(bool show) {
+    if (!wxDialog::Show(show) || !show) return false;
+    if (collected_) {
+        applied_ = ScaleFactors();  // collected at 1.0: every show scales from the design anew
+        applyScale(programScaleFactors(), "DialogWidget::Show");
+    } else {
+        addChildren(true, "DialogWidget::Show");
+    }
+    return true;
+}
+
+void DialogWidget::addChildren(bool apply, const std::string& label) {
+    designed_.clear();
+    designedClientSize_ = wxSize(designed(GetClientSize().x, applied_.x), designed(GetClientSize().y, applied_.y));
+    for (wxWindow* child : GetChildren()) collect(child, 0);
+    if (designed_.size() >= size_t(kMaxScaledWindows))
+        logPrintf("WARN  WindowResizeInfoList::addChildren %s: only %d windows scale\n", label.c_str(), kMaxScaledWindows);
+    collected_ = true;
+    if (apply) applyScale(programScaleFactors(), label);
+}
+
+void DialogWidget::collect(wxWindow* window, int depth) {
+    if (designed_.size() >= size_t(kMaxScaledWindows) || window->IsTopLevel()) return;
+    const wxRect rect = window->GetRect();
+    designed_.push_back({window,
+                         wxRect(designed(rect.x, applied_.x), designed(rect.y, applied_.y),
+                                designed(rect.width, applied_.x), designed(rect.height, applied_.y)),
+                         window->GetFont().IsOk() && applied_.y > 0.0
+                             ? window->GetFont().GetFractionalPointSize() / applied_.y
+                             : 0.0});
+    // Composite controls (grids) lay out their own parts; only plain containers are entered.
+    if (wxDynamicCast(window, wxPanel) != nullptr)
+        for (wxWindow* child : window->GetChildren()) collect(child, depth + 1);
+}
+
+void DialogWidget::applyScale(ScaleFactors factors, const std::string&) {
+    if (!(factors == applied_)) rescaled_ = true;
+    applied_ = factors;
+    const bool reduce = getMorvexSettings().fontHeightScaledReduce > 0;
+    wxWindowUpdateLocker freeze(this);
+    for (const Designed& entry : designed_) {
+        wxWindow* window = entry.window;
+        if (entry.fontPoints > 0.0) {
+            // Fonts scale with y; with "fontHeightScaledReduce=" a changed size loses one pixel,
+            // so scaled text never outgrows its box.
+            double points = entry.fontPoints * factors.y;
+            if (reduce && factors.y != 1.0) points -= 72.0 / std::max(1, wxGetDisplayPPI().y);
+            wxFont font = window->GetFont();
+            font.SetFractionalPointSize(std::max(1.0, points));
+            window->SetFont(font);
+        }
+        const wxSize size(scaleCoordinate(entry.rect.width, factors.x), scaleCoordinate(entry.rect.height, factors.y));
+        if (window->GetContainingSizer() != nullptr) {
+            window->SetMinSize(size);  // the sizer places it
+            window->SetSize(size);
+        } else {
+            window->SetSize(scaleCoordinate(entry.rect.x, factors.x), scaleCoordinate(entry.rect.y, factors.y), size.x,
+                            size.y);
+        }
+    }
+    if (GetSizer() != nullptr)
+        GetSizer()->SetSizeHints(this);
+    else if (designedClientSize_.x > 0 && designedClientSize_.y > 0)
+        SetClientSize(scaleCoordinate(designedClientSize_.x, factors.x), scaleCoordinate(designedClientSize_.y, factors.y));
+    afterScale(factors);
+}
+
+// ---- DialogProgress ----
+
+namespace {
+const char* const kNoText = "<none>";
+std::atomic<DialogProgress*> mainDialog{nullptr};
+}  // namespace
+
+void setMainProgressDialog(DialogProgress* dialog) { mainDialog.store(dialog); }
+DialogProgress* mainProgressDialog() { return mainDialog.load(); }
+
+DialogProgress::~DialogProgress() {
+    DialogProgress* self = this;
+    mainDialog.compare_exchange_strong(self, nullptr);
+}
+
+DialogProgress::DialogProgress(wxWindow* parent, const std::string& title, const wxSize& size, long style,
+                               const std::string& text)
+    : DialogWidget(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style | wxSTAY_ON_TOP | wxDIALOG_NO_PARENT) {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    gauge_ = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, size);
+    row->Add(gauge_, 0, wxALL, 5);
+    column->Add(row);
+    if (!text.empty()) {
+        const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDialogBox];
+        int32_t fontWidth = 0, fontHeight = 0;
+        look.getFontSize(fontWidth, fontHeight);
+        label_ = new wxStaticText(this, wxID_ANY, toWxString(text), wxDefaultPosition,
+                                  wxSize(size.x, progressTextHeight(fontHeight, size.y)), wxST_NO_AUTORESIZE,
+                                  "staticText");
+        applyLook(look, label_, true);
+        auto* textRow = new wxBoxSizer(wxHORIZONTAL);
+        textRow->Add(label_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
+        column->Add(textRow);
+    }
+    SetSizerAndFit(column);
+    Bind(EVT_SET_STATE, &DialogProgress::onSetState, this);
+}
+
+void DialogProgress::setValue(int value) {
+    gauge_->SetValue(std::clamp(value, 0, gauge_->GetRange()));
+    gauge_->Update();
+}
+
+void DialogProgress::setText(const std::string& text) {
+    if (label_ == nullptr) return;
+    setLabelTextIfChanged(label_, text);
+    label_->Update();
+}
+
+std::string DialogProgress::text() const { return label_ ? toStdString(label_->GetLabel()) : std::string(); }
+
+void DialogProgress::setGaugeSize(const wxSize& size) {
+    gauge_->SetMinSize(size);
+    gauge_->SetSize(size);
+    GetSizer()->SetSizeHints(this);
+    addChildren(false, "DialogProgress::setGaugeSize");  // the new size is the designed one
+}
+
+void DialogProgress::postProgressValue(DialogProgress* dialog, int value) {
+    if (dialog != nullptr) queueProgramEvent(dialog, EVT_SET_STATE, value, kNoText);
+}
+
+void DialogProgress::postText(const std::string& text) {
+    if (label_ != nullptr) queueProgramEvent(this, EVT_SET_STATE, -1, text);
+}
+
+void DialogProgress::onSetState(wxCommandEvent& event) {
+    if (event.GetInt() >= 0) setValue(event.GetInt());
+    const std::string text = toStdString(event.GetString());
+    if (text != kNoText) setText(text);
+}
+
+// ---- DialogScrollingTextWidget ----
+
+DialogScrollingTextWidget::DialogScrollingTextWidget(wxWindow* parent, const std::string& title, const wxSize& size,
+                                                     long style, bool withPause)
+    : DialogWidget(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style) {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    if (withPause) {
+        pause_ = new wxCheckBox(this, wxID_ANY, "pause", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(pause_, 0, wxALL, 5);
+        column->Add(row);
+    }
+    text_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, size,
+                           wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH | wxTE_DONTWRAP, wxDefaultValidator, "text");
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(text_, 0, wxALL, 5);
+    column->Add(row);
+    SetSizerAndFit(column);
+    dialogSize_ = GetSize();
+    textSize_ = text_->GetSize();
+    Bind(wxEVT_SIZE, &DialogScrollingTextWidget::onSize, this);
+}
+
+bool DialogScrollingTextWidget::Show(bool show) {
+    if (!DialogWidget::Show(show)) return false;
+    relayout();
+    return true;
+}
+
+void DialogScrollingTextWidget::onSize(wxSizeEvent&) {
+    Layout();
+    relayout();
+}
+
+void DialogScrollingTextWidget::relayout() {
+    if (textSize_.x <= 0 || textSize_.y <= 0) return;
+    const wxSize wanted = textSize_ + (GetSize() - dialogSize_);
+    if (wanted.x > 0 && wanted.y > 0 && wanted != text_->GetSize()) text_->SetSize(wanted);
+    if (rescaled_) {
+        rescaled_ = false;
+        text_->Refresh();  // the new font reaches every line already shown
+    }
+}
+
+// ---- DialogScrollingGridWidget ----
+
+DialogScrollingGridWidget::DialogScrollingGridWidget(wxWindow* parent, const std::string& title, const wxSize& size,
+                                                     int rows, int columns, long style)
+    : DialogWidget(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style) {
+    grid_ = new wxGrid(this, wxID_ANY, wxDefaultPosition, size, wxWANTS_CHARS, "grid");
+    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookGridBox];
+    if (look.colourBack.isSet()) grid_->SetLabelBackgroundColour(toWxColour(look.colourBack));
+    if (look.colourText.isSet()) grid_->SetLabelTextColour(toWxColour(look.colourText));
+    grid_->CreateGrid(rows, columns, wxGrid::wxGridSelectCells);
+    applyGridFont();
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(grid_, 0, wxALL, 5);
+    SetSizerAndFit(column);
+    dialogSize_ = GetSize();
+    gridSize_ = grid_->GetSize();
+    Bind(wxEVT_SIZE, &DialogScrollingGridWidget::onSize, this);
+}
+
+void DialogScrollingGridWidget::applyGridFont() {
+    fontFactors_ = programScaleFactors();
+    const FontSpec& spec = getMorvexSettings().looks[kLookGridBox].font;
+    if (spec.height == -1 && spec.name.empty() && spec.desc.empty()) return;  // the look gives no font
+    wxFont font = fontFromSpec(spec);
+    const int32_t designedHeight = spec.height == -1 || spec.heightInPoints ? 0 : std::abs(spec.height);
+    const int32_t height = scaledFontHeight(designedHeight, fontFactors_.y, false);
+    if (height > 0) font.SetPixelSize(wxSize(0, height));
+    grid_->SetDefaultCellFont(font);
+    const int32_t rowHeight = gridRowHeightForFont(height, 0);
+    if (rowHeight > 0) grid_->SetDefaultRowSize(rowHeight, true);
+}
+
+bool DialogScrollingGridWidget::Show(bool show) {
+    if (!DialogWidget::Show(show)) return false;
+    relayout();
+    return true;
+}
+
+void DialogScrollingGridWidget::onSize(wxSizeEvent&) {
+    Layout();
+    relayout();
+}
+
+void DialogScrollingGridWidget::relayout() {
+    if (gridSize_.x <= 0 || gridSize_.y <= 0) return;
+    if (!(programScaleFactors() == fontFactors_)) applyGridFont();
+    if (!widthsMeasured_) {
+        columnWidths_.clear();
+        for (int c = 0; c < grid_->GetNumberCols(); ++c) columnWidths_.push_back(grid_->GetColSize(c));
+        rowLabelWidth_ = grid_->GetRowLabelSize();
+        widthsMeasured_ = true;
+    }
+    const wxSize wanted = gridSize_ + (GetSize() - dialogSize_);
+    if (wanted == grid_->GetSize() || wanted.x <= 0 || wanted.y <= 0) return;
+    wxWindowUpdateLocker freeze(grid_);
+    for (size_t c = 0; c < columnWidths_.size(); ++c)
+        grid_->SetColSize(int(c), scaledColumnWidth(columnWidths_[c], wanted.x, gridSize_.x));
+    grid_->SetRowLabelSize(scaledColumnWidth(rowLabelWidth_, wanted.x, gridSize_.x));
+    grid_->SetSize(wanted);
+    grid_->ForceRefresh();
+}
+
+bool DialogScrollingGridWidget::isRowNonEmpty(int row) const {
+    if (row < 0 || row >= grid_->GetNumberRows()) return false;
+    for (int c = 0; c < grid_->GetNumberCols(); ++c)
+        if (!grid_->GetCellValue(row, c).empty()) return true;
+    return false;
+}
+
+bool DialogScrollingGridWidget::setCellIfChanged(int row, int column, const std::string& text) {
+    if (row < 0 || column < 0 || row >= grid_->GetNumberRows() || column >= grid_->GetNumberCols()) return false;
+    const wxString wanted = toWxString(text);
+    if (grid_->GetCellValue(row, column) == wanted) return false;
+    grid_->SetCellValue(row, column, wanted);
+    return true;
+}

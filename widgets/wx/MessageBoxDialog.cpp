@@ -1,0 +1,182 @@
+#include "widgets/wx/MessageBoxDialog.h"
+
+#include "core/MessageFunction.h"
+#include "core/WidgetHelperText.h"
+#include "core/TranslateString.h"
+#include "settings/MorvexSettings.h"
+#include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/StyleKeywords.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/artprov.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/thread.h>
+
+#include <mutex>
+
+namespace {
+
+int32_t cautiousAnswer(int32_t style) {
+    if (style & kMessageCancel) return kMessageCancel;
+    if (style & kMessageNo) return kMessageNo;
+    return kMessageOk;
+}
+
+// The current dialog and what the own list replaced. The mutex keeps a message function
+// running on a worker from posting to a dialog that is being destroyed.
+std::mutex routeMutex;
+MessageBoxDialog* currentDialog = nullptr;
+MessageFunction replacedFunction = nullptr;
+bool questionsToo = false;
+
+const wxArtID kFallbackArt[] = {wxART_ERROR, wxART_WARNING, wxART_WARNING, wxART_INFORMATION, wxART_QUESTION};
+
+}  // namespace
+
+int32_t standardMessageBox(const std::string& message, const std::string& caption, int32_t style) {
+    if (!wxIsMainThread()) {
+        if (UiWorkSink* sink = getUiWorkSink()) sink->post([=] { standardMessageBox(message, caption, style); });
+        return cautiousAnswer(style);
+    }
+    return wxMessageBox(toWxString(message), toWxString(caption), style);
+}
+
+void installStandardMessageBox() { setMessageFunction(&standardMessageBox); }
+
+MessageBoxDialog::MessageBoxDialog(wxWindow* parent, const std::string& title, const wxPoint& position,
+                                   const wxSize& size, long style)
+    : DialogWidget(parent, wxID_ANY, title, position, size,
+                   parseStyleModifiers(getMorvexSettings().looks[kLookMessageBox].style, style)) {
+    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookMessageBox];
+    wxSize textSize(320, 80);
+    if (look.geometry.w > 0 && look.geometry.h > 0) textSize = wxSize(look.geometry.w, look.geometry.h);
+
+    const std::vector<std::string> names = splitString(kMessageBoxImageList, ";", 0, false, false);
+    for (size_t kind = 0; kind < pictures_.size(); ++kind) {
+        std::unique_ptr<wxBitmap> picture = loadBitmapFromFile("<optional>" + names[kind]);
+        // Without the settings' pictures the theme's icons stand in.
+        pictures_[kind] = picture ? *picture : wxArtProvider::GetBitmap(kFallbackArt[kind], wxART_MESSAGE_BOX);
+    }
+    icon_ = new wxStaticBitmap(this, wxID_ANY, pictures_[kMessageKindInformation]);
+    text_ = new wxTextCtrl(this, wxID_ANY, "!", wxDefaultPosition, textSize,
+                           wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, wxDefaultValidator, "text");
+    ok_ = new wxButton(this, wxID_OK, toWxString(TranslateString("OK")), wxDefaultPosition, wxSize(60, 30));
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(icon_, 0, wxALL, 10);
+    row->Add(text_, 1, wxALL | wxEXPAND, 10);
+    column->Add(row, 1, wxEXPAND);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(ok_, 0, wxALL, 10);
+    column->Add(buttons, 0, wxEXPAND);
+    SetSizerAndFit(column);
+
+    Bind(EVT_MESSAGE_BOX, &MessageBoxDialog::onMessage, this);
+    Bind(EVT_CLEAR_MESSAGES, &MessageBoxDialog::onClear, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MessageBoxDialog::onClose, this);
+    Bind(wxEVT_SIZE, &MessageBoxDialog::onSize, this);
+    ok_->Bind(wxEVT_BUTTON, &MessageBoxDialog::onOk, this);
+}
+
+MessageBoxDialog::~MessageBoxDialog() {
+    std::lock_guard<std::mutex> guard(routeMutex);
+    if (currentDialog != this) return;
+    currentDialog = nullptr;
+    if (replacedFunction != nullptr) setMessageFunction(replacedFunction);
+    replacedFunction = nullptr;
+}
+
+MessageBoxDialog* MessageBoxDialog::current() {
+    std::lock_guard<std::mutex> guard(routeMutex);
+    return currentDialog;
+}
+
+int32_t MessageBoxDialog::ownMessageFunction(const std::string& message, const std::string& caption, int32_t style) {
+    std::unique_lock<std::mutex> guard(routeMutex);
+    OwnMessagePosting posting;
+    if (currentDialog == nullptr)
+        posting.action = OwnMessagePosting::kStandardBox;
+    else
+        posting = decideOwnMessage(currentDialog->list_.size(), message, caption, style, questionsToo);
+    if (posting.action == OwnMessagePosting::kStandardBox) {
+        MessageFunction standard = replacedFunction ? replacedFunction : &standardMessageBox;
+        guard.unlock();  // the user answers without the route held
+        return standard(message, caption, style | kMessageStayOnTop);
+    }
+    if (posting.action == OwnMessagePosting::kPost)
+        queueProgramEvent(currentDialog, EVT_MESSAGE_BOX, posting.style, posting.text);
+    return kMessageYes;
+}
+
+void MessageBoxDialog::onMessage(wxCommandEvent& event) {
+    if (!list_.add(toStdString(event.GetString()), event.GetInt())) return;
+    refreshDisplay();
+    Show();
+    Raise();
+}
+
+void MessageBoxDialog::onOk(wxCommandEvent&) {
+    if (list_.removeOldest())
+        refreshDisplay();
+    else
+        emptyAndHide();
+}
+
+void MessageBoxDialog::onClear(wxCommandEvent&) { emptyAndHide(); }
+
+void MessageBoxDialog::onClose(wxCloseEvent& event) {
+    emptyAndHide();
+    if (event.CanVeto()) event.Veto();  // the dialog stays for the next message
+}
+
+void MessageBoxDialog::onSize(wxSizeEvent& event) {
+    event.Skip();
+    if (rescaled_) {
+        rescaled_ = false;
+        text_->Refresh();
+    }
+}
+
+void MessageBoxDialog::emptyAndHide() {
+    list_.clear();
+    Hide();
+}
+
+void MessageBoxDialog::refreshDisplay() {
+    SetTitle(toWxString(list_.title()));
+    text_->ChangeValue(toWxString(list_.text()));
+    const int kind = list_.oldestKind();
+    if (kind != shownKind_) {
+        icon_->SetBitmap(pictures_[size_t(kind)]);
+        shownKind_ = kind;
+    }
+}
+
+void setMessageBoxMode(wxWindow* parent, const std::string& title, const wxPoint& position, const wxSize& size,
+                       long style, int32_t mode) {
+    MessageBoxDialog* old = nullptr;
+    MessageFunction restore = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(routeMutex);
+        old = currentDialog;
+        currentDialog = nullptr;
+        restore = replacedFunction;
+        replacedFunction = nullptr;
+    }
+    if (restore != nullptr) setMessageFunction(restore);
+    if (old != nullptr) old->Destroy();
+    if (mode == 0) return;
+
+    auto* dialog = new MessageBoxDialog(parent, title, position, size, style);
+    std::lock_guard<std::mutex> guard(routeMutex);
+    questionsToo = (mode == 2);
+    currentDialog = dialog;
+    replacedFunction = setMessageFunction(&MessageBoxDialog::ownMessageFunction);
+}
+
+void scaleMessageBoxDialog(ScaleFactors factors) {
+    if (MessageBoxDialog* dialog = MessageBoxDialog::current()) dialog->setScale(factors);
+}
