@@ -79,7 +79,7 @@ void DialogWidget::collect(wxWindow* window, int depth) {
                              ? window->GetFont().GetFractionalPointSize() / applied_.y
                              : 0.0});
     // Composite controls (grids) lay out their own parts; only plain containers are entered.
-    if (wxDynamicCast(window, wxPanel) != nullptr)
+    if (dynamic_cast<wxPanel*>(window) != nullptr)
         for (wxWindow* child : window->GetChildren()) collect(child, depth + 1);
 }
 

@@ -17,7 +17,7 @@ bool sortedGridColumnClick(GridSortState& state, wxGrid* grid) {
 }
 
 void makeColumnsSortable(wxGrid* grid, GridSortState& state, std::function<void(const GridSortState&)> sorted) {
-    grid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, [grid, &state, sorted](wxGridEvent& event) {
+    auto onClick = [grid, &state, sorted](wxGridEvent& event) {
         if (event.GetCol() < 0) {
             event.Skip();  // a row label or the corner: the grid's own selection
             return;
@@ -25,5 +25,8 @@ void makeColumnsSortable(wxGrid* grid, GridSortState& state, std::function<void(
         grid->ClearSelection();
         grid->SelectCol(event.GetCol());
         if (sortedGridColumnClick(state, grid) && sorted) sorted(state);
-    });
+    };
+    // A quick second click arrives as a double click: it is one more click on the header.
+    grid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, onClick);
+    grid->Bind(wxEVT_GRID_LABEL_LEFT_DCLICK, onClick);
 }

@@ -185,7 +185,8 @@ TEST_F(SortedGrid, ClickingAHeaderSortsItsColumn) {
 
     auto clickHeader = [&](int column) {
         wxWindow* labels = grid->GetGridColLabelWindow();
-        const int x = grid->GetColLeft(column) + grid->GetColSize(column) / 2;  // the label window's own x
+        const wxRect cell = grid->CellToRect(0, column);
+        const int x = cell.x + cell.width / 2;  // the label window scrolls with the cells; none here
         wxUIActionSimulator simulator;
         simulator.MouseMove(labels->ClientToScreen(wxPoint(x, grid->GetColLabelSize() / 2)));
         guitest::pumpEvents();
