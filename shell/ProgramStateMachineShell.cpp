@@ -36,3 +36,18 @@ std::string ProgramStateMachineShell::scriptDataFolder() { return getScriptDataD
 void ProgramStateMachineShell::notifyRegisterWritten(const Regid& regid) {
     if (ShellServices* shell = getShellServices()) shell->notifyRegisterWritten(regid, nullptr);
 }
+
+FileDialogRequest fileDialogRequestFor(const ScriptFileRequest& request) {
+    FileDialogRequest dialog;
+    dialog.kind = request.isLoad() ? FileDialogRequest::Kind::Open : FileDialogRequest::Kind::Save;
+    dialog.message = request.message();
+    if (request.isRegisterFile()) {
+        dialog.defaultDirectory = getRegisterDataDirectory();
+        dialog.defaultFile = getRegisterDataFilename();
+        dialog.wildcard = kRegisterFileFilter;
+    } else {
+        dialog.defaultDirectory = request.folder();
+        dialog.wildcard = "*";
+    }
+    return dialog;
+}

@@ -18,6 +18,15 @@
 #include <string>
 
 class DesktopLauncher;
+struct FileDialogRequest;
+
+// The register-file filter of file dialogs; GTK filters are case-sensitive, so both cases.
+inline constexpr const char* kRegisterFileFilter = "Register File (*.qrf)|*.qrf;*.QRF";
+
+// The file dialog that answers a script's file pick: register files start in the folder and
+// with the name of the register-file preferences and show only register files; other files
+// start in the script's folder and show every file.
+FileDialogRequest fileDialogRequestFor(const ScriptFileRequest& request);
 
 class ProgramStateMachineShell : public StateMachineShell {
 public:

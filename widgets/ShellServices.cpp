@@ -1,8 +1,11 @@
 #include "widgets/ShellServices.h"
 
+#include "core/FormatCheck.h"
 #include "core/LogFile.h"
+#include "core/TextFunctions.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 
 namespace {
@@ -40,4 +43,22 @@ void shellCommandFileOutput(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
     logWrite(text, false);
+}
+
+void outputPrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = stringPrintfV(format, args);
+    va_end(args);
+    shellCommandFileOutput(text);
+}
+
+void outputPrintfChecked(const std::string& format, const char* builtIn, ...) {
+    const std::string builtInText = builtIn;
+    const std::string& checked = checkedFormat(format, builtInText);
+    va_list args;
+    va_start(args, builtIn);
+    std::string text = stringPrintfV(checked.c_str(), args);
+    va_end(args);
+    shellCommandFileOutput(text);
 }

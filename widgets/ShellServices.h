@@ -86,3 +86,9 @@ bool shellExecuteMenuAction(const std::string& action);
 void shellPostMenuCommand(const std::string& command);
 void shellPostUpdateAll();
 void shellCommandFileOutput(const std::string& text);
+// Formatted command and script output through shellCommandFileOutput. The format is the
+// program's own text (checked when compiled); a format from settings, a catalogue or a script
+// goes through outputPrintfChecked, which uses it only when its conversions take the
+// arguments that `builtIn` takes, and `builtIn` otherwise.
+void outputPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void outputPrintfChecked(const std::string& format, const char* builtIn, ...);

@@ -77,4 +77,20 @@ TEST_F(ProgramStateMachineShellTest, ProgressWindowsComeFromTheFactory) {
     EXPECT_EQ(shell.scriptDataFolder(), getScriptDataDirectory());
 }
 
+TEST_F(ProgramStateMachineShellTest, FilePicksOfScriptsBecomeFileDialogs) {
+    FileDialogRequest registers =
+        fileDialogRequestFor(ScriptFileRequest(ScriptFileRequest::Kind::kSaveRegisterFile, "Save registers", "ignored"));
+    EXPECT_EQ(registers.kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(registers.message, "Save registers");
+    EXPECT_EQ(registers.wildcard, "Register File (*.qrf)|*.qrf;*.QRF");
+    EXPECT_EQ(registers.defaultDirectory, getRegisterDataDirectory());
+    EXPECT_EQ(registers.defaultFile, getRegisterDataFilename());
+
+    FileDialogRequest data = fileDialogRequestFor(ScriptFileRequest(ScriptFileRequest::Kind::kLoadFile, "Data", "out"));
+    EXPECT_EQ(data.kind, FileDialogRequest::Kind::Open);
+    EXPECT_EQ(data.defaultDirectory, "out");
+    EXPECT_EQ(data.wildcard, "*");
+    EXPECT_FALSE(data.posted);
+}
+
 }  // namespace

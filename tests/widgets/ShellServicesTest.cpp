@@ -40,4 +40,27 @@ TEST(ShellServicesTest, CommandOutputWithoutMainWindowReachesTheLog) {
     EXPECT_NE(log.text().find("value=12\n"), std::string::npos);
 }
 
+// Output formats from outside take effect only when they take the caller's arguments; one
+// with other conversions (or "%n") falls back to the built-in text instead of reading
+// arguments that were never passed.
+TEST(ShellServicesTest, OutputFormatsFromOutsideAreChecked) {
+    FakeShellServices shell;
+    outputPrintf("register 0x%02x = %d\n", 0x31u, -5);
+    struct Case {
+        std::string format;
+        std::string printed;
+    } cases[] = {
+        {"Register %s: %d\n", "Register speed: 7\n"},
+        {"%s hat den Wert %i\n", "speed hat den Wert 7\n"},
+        {"%s %s\n", "speed = 7\n"},
+        {"%s %d %n\n", "speed = 7\n"},
+        {"%d %s\n", "speed = 7\n"},
+        {"%s\n", "speed = 7\n"},
+    };
+    for (const Case& c : cases) outputPrintfChecked(c.format, "%s = %d\n", "speed", 7);
+    std::string expected = "register 0x31 = -5\n";
+    for (const Case& c : cases) expected += c.printed;
+    EXPECT_EQ(shell.output, expected);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/ImageRecolour.h"
 
 #include <wx/image.h>
 
@@ -159,6 +160,33 @@ TEST(BitmapFromColour, OneByOneWithAlphaOnlyWhenNeeded) {
     auto translucent = bitmapFromColour(Colour::rgb(1, 2, 3, 77));
     ASSERT_NE(translucent, nullptr);
     EXPECT_EQ(translucent->ConvertToImage().GetAlpha(0, 0), 77);
+}
+
+// Tinting: the key from a pixel of a picture without alpha; a picture with alpha loses it and
+// its transparent parts take the colour; an empty picture gives none.
+TEST(RecolourImageTest, KeyPixelAlphaAndEmptyPictures) {
+    wxImage plain(2, 1);
+    plain.SetRGB(0, 0, 255, 255, 255);
+    plain.SetRGB(1, 0, 10, 20, 30);
+    std::unique_ptr<wxImage> tinted = recolourImage(plain, Colour::rgb(0, 0, 255), 0, 0, 0);
+    ASSERT_NE(tinted, nullptr);
+    EXPECT_EQ(tinted->GetBlue(0, 0), 255);
+    EXPECT_EQ(tinted->GetRed(0, 0), 0);
+    EXPECT_EQ(tinted->GetRed(1, 0), 10);
+
+    wxImage withAlpha(2, 1);
+    withAlpha.SetRGB(0, 0, 10, 20, 30);
+    withAlpha.SetRGB(1, 0, 10, 20, 30);
+    withAlpha.InitAlpha();
+    withAlpha.SetAlpha(0, 0, 0);
+    withAlpha.SetAlpha(1, 0, 255);
+    tinted = recolourImage(withAlpha, Colour::rgb(0, 0, 255), 0, 0, 0);
+    ASSERT_NE(tinted, nullptr);
+    EXPECT_FALSE(tinted->HasAlpha());
+    EXPECT_EQ(tinted->GetBlue(0, 0), 255);
+    EXPECT_EQ(tinted->GetBlue(1, 0), 30);
+
+    EXPECT_EQ(recolourImage(wxImage(), Colour::rgb(0, 0, 255), 0, 0, 0), nullptr);
 }
 
 }  // namespace
