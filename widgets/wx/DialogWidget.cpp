@@ -49,9 +49,10 @@ DialogWidget::DialogWidget(wxWindow* parent, wxWindowID id, const std::string& t
 }
 
 bool DialogWidget::Show(bool show) {
-    if (!wxDialog::Show(show) || !show) return false;
+    const bool changed = wxDialog::Show(show);
+    if (!changed || !show) return changed;
     if (collected_) {
-        applied_ = ScaleFactors();  // collected at 1.0: every show scales from the design anew
+        applied_ = ScaleFactors();  // so a show at factors other than 1.0 marks the dialog rescaled
         applyScale(programScaleFactors(), "DialogWidget::Show");
     } else {
         addChildren(true, "DialogWidget::Show");
@@ -212,9 +213,9 @@ DialogScrollingTextWidget::DialogScrollingTextWidget(wxWindow* parent, const std
 }
 
 bool DialogScrollingTextWidget::Show(bool show) {
-    if (!DialogWidget::Show(show)) return false;
-    relayout();
-    return true;
+    const bool changed = DialogWidget::Show(show);
+    if (changed && show) relayout();
+    return changed;
 }
 
 void DialogScrollingTextWidget::onSize(wxSizeEvent&) {
@@ -265,9 +266,9 @@ void DialogScrollingGridWidget::applyGridFont() {
 }
 
 bool DialogScrollingGridWidget::Show(bool show) {
-    if (!DialogWidget::Show(show)) return false;
-    relayout();
-    return true;
+    const bool changed = DialogWidget::Show(show);
+    if (changed && show) relayout();
+    return changed;
 }
 
 void DialogScrollingGridWidget::onSize(wxSizeEvent&) {

@@ -39,6 +39,8 @@ int32_t standardMessageBox(const std::string& message, const std::string& captio
         if (UiWorkSink* sink = getUiWorkSink()) sink->post([=] { standardMessageBox(message, caption, style); });
         return cautiousAnswer(style);
     }
+    // The program's error style has only Cancel; the toolkit's box needs OK or Yes/No with it.
+    if ((style & (kMessageOk | kMessageYes | kMessageNo)) == 0) style |= kMessageOk;
     return wxMessageBox(toWxString(message), toWxString(caption), style);
 }
 
