@@ -151,7 +151,14 @@ bool MorvexSettingsGUIPage::finishRefresh(bool onlyIfShown) {
 }
 
 bool MorvexSettingsGUIPage::refreshAfterConnect(bool onlyIfShown) {
-    return readAllRegisters(onlyIfShown) && refreshCycle(false) && finishRefresh(onlyIfShown);
+    if (!readAllRegisters(onlyIfShown) || !refreshCycle(false)) return false;
+    // The plain write fields are read once here; the cycles after refresh only read-back
+    // ones. A field whose text the user changed keeps it (the queued text is dropped).
+    if (!frozen_ && (!onlyIfShown || shown_)) {
+        for (ReadWriteText* field : readWriteTexts) field->refreshFromRegisterAsync();
+        for (ReadWriteTextChars* field : readWriteTextChars) field->refreshFromRegisterAsync();
+    }
+    return finishRefresh(onlyIfShown);
 }
 
 bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate) {

@@ -42,7 +42,8 @@ public:
     bool readAllRegisters(bool onlyIfShown);
     // User-interface phase after readAllRegisters. False without an open port.
     bool finishRefresh(bool onlyIfShown);
-    // After connecting: both phases on the calling (user-interface) thread.
+    // After connecting: both phases on the calling (user-interface) thread, and every
+    // editable field read once.
     bool refreshAfterConnect(bool onlyIfShown);
     // The user-interface phase: visibility and enabling (refreshCycle), with `evaluate` the
     // evaluate elements (reading registers only when `readAllowed`), then the actions of

@@ -155,7 +155,12 @@ TEST_F(DescribedPageWindow, TheExamplePageStandsWhereItsDescriptionPutsIt) {
     EXPECT_TRUE(guitest::waitUntil([&] { return box->paints() > 0; }));
     EXPECT_EQ(element(page, 0).children.value.size(), 6u);
 
-    cycle(page);
+    // After connecting, the write fields show the drive's values too.
+    EXPECT_TRUE(page->refreshAfterConnect(false));
+    auto* setPoint = dynamic_cast<ReadWriteText*>(widgetOf(page, 4));
+    ASSERT_NE(setPoint, nullptr);
+    EXPECT_TRUE(guitest::waitUntil([&] { return setPoint->controlText() == "1000"; })) << setPoint->controlText();
+    guitest::pumpEvents();
     guitest::saveScreenshot(guitest::screenshotFolder() + "/described-page-example.png");
 }
 
