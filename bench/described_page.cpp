@@ -3,7 +3,8 @@
 // them): creating its window, and one refresh cycle over the pseudo-terminal with every
 // wait at zero. The worker phase (every register of the page read and the readings queued,
 // the evaluate elements evaluated) is compared with the bare transport reads of the same
-// registers; the user-interface phase (visibility, enabling, group boxes, the queued texts
+// registers (and with the same reads through the program's port without the page); the
+// user-interface phase (visibility, enabling, group boxes, the queued texts
 // shown) is measured on its own. Needs a display: run under tests/support/run-under-xvfb.
 
 #include "drive/MinimumCOMZolmarPort.h"
@@ -98,7 +99,8 @@ struct Bench {
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1300, 820));
         frame->Show();
     }
-    ~Bench() { frame->Destroy(); }
+    // The page goes before its description: the window is deleted now, not at the next idle.
+    ~Bench() { delete frame; }
     MorvexSettingsGUIPage* create() {
         description.forgetWindows();
         return static_cast<MorvexSettingsGUIPage*>(createDescribedPage(frame, description.page, sim.port));
@@ -122,7 +124,7 @@ void createPage(benchmark::State& state) {
     for (auto _ : state) {
         MorvexSettingsGUIPage* page = bench.create();
         state.PauseTiming();
-        page->Destroy();
+        delete page;
         wxTheApp->ProcessPendingEvents();
         state.ResumeTiming();
     }
@@ -143,6 +145,7 @@ void workerPhase(benchmark::State& state) {
         }
         state.PauseTiming();
         wxTheApp->ProcessPendingEvents();
+        state.counters["requests"] = double(bench.sim.link.requests().size());
         bench.sim.link.clearRequests();
         state.ResumeTiming();
     }
@@ -174,6 +177,27 @@ void bareReads(benchmark::State& state) {
             }
         }
         link.clearRequests();
+    }
+}
+
+// The same reads through the program's port (drive-access lock, statistics) without the page:
+// what the port itself adds to the line, apart from the page.
+void portReads(benchmark::State& state) {
+    Bench bench;
+    if (!bench.ok) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    std::vector<int32_t> all = bench.description.evaluateRegisters;
+    all.insert(all.end(), bench.description.registers.begin(), bench.description.registers.end());
+    int32_t value = 0;
+    for (auto _ : state) {
+        std::thread worker([&] {
+            uint32_t raw = 0;
+            for (int32_t id : all) bench.sim.port.readRegister(Regid(id), value, raw, false);
+        });
+        worker.join();
+        bench.sim.link.clearRequests();
     }
 }
 
@@ -212,6 +236,7 @@ public:
 BENCHMARK(createPage)->Name("described_page/create_300_elements")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(workerPhase)->Name("described_page/worker_phase_180_registers")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(bareReads)->Name("described_page/bare_reads_180_registers")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(portReads)->Name("described_page/port_reads_180_registers")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(userInterfacePhase)->Name("described_page/ui_phase")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -193,9 +193,7 @@ wxWindow* createElementWidgets(MorvexSettingsGUIElement& element, WidgetCreation
             logPrintf("ERROR condition (%s) is not allowed here, file=%s line=%d\n", element.condition.c_str(),
                       element.sourceFile.c_str(), element.sourceLine);
         }
-        auto* field = new ReadWriteText(context.parent, *context.port, element, lists);
-        if (element.kind == kKindEditWriteRead) lists->writeReadTexts.push_back(field);
-        widget = field;
+        widget = new ReadWriteText(context.parent, *context.port, element, lists);  // lists itself
         dumpedByWidget = true;
         break;
     }
