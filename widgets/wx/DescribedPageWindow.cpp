@@ -4,6 +4,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
+#include "core/WidgetHelperText.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/PageDescription.h"
@@ -119,6 +120,7 @@ void MorvexSettingsGUIPage::build() {
     Bind(wxEVT_CHILD_FOCUS, &MorvexSettingsGUIPage::onChildFocus, this);
     Bind(wxEVT_SHOW, &MorvexSettingsGUIPage::onShow, this);
     Bind(wxEVT_BUTTON, &MorvexSettingsGUIPage::onButton, this);
+    Bind(wxEVT_MOUSEWHEEL, &MorvexSettingsGUIPage::onWheel, this);
 
     resize_.setMainWindow(this);
     resize_.addChildren(false, "create");
@@ -410,6 +412,14 @@ void MorvexSettingsGUIPage::onButton(wxCommandEvent& event) {
     // A pending edit is taken over before the click counts.
     if (auto* field = dynamic_cast<EditableRegisterField*>(selected_.load())) commitEditableField(this, field, true, true);
     if (!dispatchClickToReadWriteBinaries(readWriteBinaries, event)) event.Skip();
+}
+
+void MorvexSettingsGUIPage::onWheel(wxMouseEvent& event) {
+    int32_t steps = 0;
+    if (!wheelRotationToSteps(event.GetWheelRotation(), event.GetWheelDelta(), steps) ||
+        !stepSelected(steps, true, true, true)) {
+        event.Skip();
+    }
 }
 
 wxWindow* createDescribedPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port) {

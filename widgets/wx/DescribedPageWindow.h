@@ -63,6 +63,8 @@ public:
     bool applyScale(double x, double y);
 
     void refocus() override { ensureSelection(); }
+    // The page base's setScale lands here.
+    void scaleOwnWindows(float x, float y) override { applyScale(x, y); }
     bool stepSelected(int32_t steps, bool needFocus, bool enabled, bool flag) override;
     void ensureSelection() override;
     void selectDefaultField() override;
@@ -80,6 +82,7 @@ private:
     void onChildFocus(wxChildFocusEvent& event);
     void onShow(wxShowEvent& event);
     void onButton(wxCommandEvent& event);
+    void onWheel(wxMouseEvent& event);
 
     DescribedPage& page_;
     ZolmarPort& port_;
