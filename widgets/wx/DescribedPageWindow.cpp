@@ -88,7 +88,8 @@ void MorvexSettingsGUIPage::build() {
     }
     if (!description.backgroundImage.empty()) {
         const wxBitmap& picture = getImageFromList(description.backgroundImage);
-        if (picture.IsOk() && picture.GetWidth() > 1) background_ = picture;
+        const ImageItemList* cache = getImageItemList();
+        if (picture.IsOk() && cache != nullptr && !cache->isPlaceholder(picture)) background_ = picture;
     }
     // The LED groups of "bitList" texts are laid out here once their windows exist.
     for (const std::string& text : description.bitListTexts) {
@@ -111,7 +112,10 @@ void MorvexSettingsGUIPage::build() {
         if (element.widget.value == nullptr && element.actionPanel.value == nullptr && !element.image.empty() &&
             element.kind != kKindStaticBox && element.kind != kKindBackground) {
             const wxBitmap& picture = getImageFromList(element.image.substr(0, element.image.find(';')));
-            if (picture.IsOk()) pictures_.emplace_back(&element, &picture);
+            const ImageItemList* cache = getImageItemList();
+            if (picture.IsOk() && cache != nullptr && !cache->isPlaceholder(picture)) {
+                pictures_.emplace_back(&element, &picture);
+            }
         }
     }
 

@@ -139,6 +139,12 @@ PanelActionWidget* createActionPanel(MorvexSettingsGUIElement& element, WidgetCr
     return panel;
 }
 
+// A picture that loaded (the cache answers a missing one with its 1x1 placeholder).
+bool loaded(const wxBitmap* picture) {
+    const ImageItemList* cache = getImageItemList();
+    return picture != nullptr && picture->IsOk() && (cache == nullptr || !cache->isPlaceholder(*picture));
+}
+
 bool isRegisterKind(int32_t kind) {
     switch (kind) {
     case kKindEditWriteRead: case kKindEditRead: case kKindEditWrite: case kKindEditBinary:
@@ -244,7 +250,7 @@ wxWindow* createElementWidgets(MorvexSettingsGUIElement& element, WidgetCreation
     if (needed == ElementWidget::kStaticText && !element.hasSize()) {
         fitWidgetToText(widget, TranslateString(element.label));
     }
-    if (widget == nullptr && picture != nullptr && picture->IsOk() && element.kind != kKindBackground) {
+    if (widget == nullptr && loaded(picture) && element.kind != kKindBackground) {
         ActionItemThings things;
         initActionItem(things, element, context.parent, false);
         if (things.hasAction()) widget = createActionPanel(element, context, picture);

@@ -162,7 +162,8 @@ void StaticBoxWidget::loadBackground(const std::string& names) {
         std::string trimmed = name;
         trimBlanks(trimmed);
         const wxBitmap& picture = getImageFromList(trimmed);
-        if (picture.IsOk() && picture.GetWidth() > 1) pictures_[value] = picture;
+        const ImageItemList* cache = getImageItemList();
+        if (picture.IsOk() && cache != nullptr && !cache->isPlaceholder(picture)) pictures_[value] = picture;
         ++value;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <wx/gdicmn.h>
 #include <wx/uiaction.h>
+#include <wx/window.h>
 
 namespace {
 

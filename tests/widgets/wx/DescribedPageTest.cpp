@@ -14,14 +14,17 @@
 #include "tests/support/FakeShellServices.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/SimulatedPort.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/frame.h>
+#include <wx/image.h>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +304,44 @@ TEST_F(DescribedPageWindow, ADescriptionWithBadPartsStillOpens) {
     EXPECT_NE(widgetOf(page, 0), nullptr);
     EXPECT_NE(widgetOf(page, 1), nullptr) << "the field is still created";
     EXPECT_TRUE(page->finishCycle(false, true));
+}
+
+// A group box with background pictures shows the one its condition's value picks, and its
+// painting raises the countdown that repaints its children.
+TEST_F(DescribedPageWindow, AGroupBoxShowsThePictureItsConditionPicks) {
+    TempDir dir;
+    wxInitAllImageHandlers();
+    const std::pair<const char*, unsigned char> colours[] = {{"lamp_off.png", 0}, {"lamp_on.png", 255}};
+    for (const auto& [name, green] : colours) {
+        wxImage image(40, 20);
+        image.SetRGB(wxRect(0, 0, 40, 20), 0, green, 0);
+        ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(dir.file(name)), wxBITMAP_TYPE_PNG));
+    }
+    const std::string savedPath = getMorvexSettings().imagesPath;
+    getMorvexSettings().imagesPath = dir.path() + "/";
+    startImageCache();
+    getGlobalExpressionItemList().setNumber("pageTestLamp", 0);
+    MorvexSettingsGUIPage* page = openPage({
+        "staticBox label=Lamp pos=10,10 image=\"lamp_off;lamp_on\" condition=pageTestLamp",
+    });
+    auto* box = dynamic_cast<StaticBoxWidget*>(widgetOf(page, 0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->hasPictures());
+    EXPECT_EQ(box->GetSize(), wxSize(40, 20)) << "a box without size takes its picture's";
+    EXPECT_EQ(box->value(), 0);
+
+    getGlobalExpressionItemList().setNumber("pageTestLamp", 1);
+    EXPECT_TRUE(page->finishCycle(false, false));
+    EXPECT_EQ(box->value(), 1);
+    page->Refresh();
+    EXPECT_TRUE(guitest::waitUntil([&] { return box->paints() > 0; }));
+    EXPECT_GE(element(page, 0).refreshCountdown, 2);
+
+    frame->Destroy();
+    frame = new wxFrame(nullptr, wxID_ANY, "next");
+    guitest::pumpEvents();
+    stopImageCache();
+    getMorvexSettings().imagesPath = savedPath;
 }
 
 // The scrolling text appends without rebuilding its content and keeps the newest lines;
