@@ -9,6 +9,7 @@
 #include "drive/ZolmarPort.h"
 #include "platform/ProcessLauncher.h"
 #include "settings/FileStringInfo.h"
+#include "settings/MorvexSettingsGUIElement.h"
 #include "widgets/BitSelection.h"
 #include "widgets/WidgetRegisterIO.h"
 
@@ -253,6 +254,24 @@ bool ActionItemThings::addPendingMachineEvent(ShellServices& shell, const std::s
     if (!machineCommandQueue().reserve(text)) return false;
     shell.postMachineCommand(text);
     return true;
+}
+
+void initActionItem(ActionItemThings& things, const MorvexSettingsGUIElement& element, const void* pageLink,
+                    bool withRegid) {
+    things.url = element.url;
+    things.command = element.command;
+    things.script = element.script;
+    things.action = element.action;
+    if (!things.action.empty()) ActionItemThings::verifyAction(things.action);
+    things.pageLink = pageLink;
+    if (!element.expression.empty()) {
+        things.expressionIndex = getGlobalExpressionItemList().addStatementWithSource(
+            element.expression, element.sourceLocation() + ", action");
+    }
+    if (withRegid && element.regids.size() > 0 && element.regids.at(0).id() != 0) {
+        things.regid = element.regids.at(0);
+        if (element.bitField) things.bitField = *element.bitField;
+    }
 }
 
 bool ActionItemThings::isEmpty() const {

@@ -103,6 +103,14 @@ public:
     void run(ShellServices& shell, DesktopLauncher& launcher, ActionRegisterWriter* writer) const;
 };
 
+class MorvexSettingsGUIElement;
+// Fills the things from an element (buttons, action panels, evaluate elements): the URL,
+// command, script and action (verified, so bad commands are logged where they were read),
+// the page link, the element's "expression=" registered in the global expression list, and
+// with `withRegid` its first register and bits as the target of the expression's value.
+void initActionItem(ActionItemThings& things, const MorvexSettingsGUIElement& element, const void* pageLink,
+                    bool withRegid);
+
 // A clickable control's actions with its confirmation and the program-wide guard against a
 // second click within 2 s of one that opened a URL (a double click would open two browsers).
 class ActionItem : public ActionItemThings {

@@ -8,6 +8,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
 #include "tests/support/FakeShellServices.h"
+#include "settings/MorvexSettingsGUIElement.h"
 #include "tests/support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,44 @@ TEST_F(ActionLanguage, UrlClickGuardIsTestedBeforeTheQuestion) {
     EXPECT_FALSE(confirmed.click(shell, launcher, &writer, t0 + std::chrono::seconds(200)));
     EXPECT_TRUE(shell.requests.empty());
     EXPECT_EQ(launcher.urls.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// An element's actions become things that run what the element says: its "expression=" is
+// registered once and written to its register only when the caller asks for the register.
+TEST_F(ActionLanguage, ActionsFilledFromAnElementRunWhatItSays) {
+    MorvexSettingsGUIElement element(
+        "button label=Stop regid=0x31 expression=\"6*7\" URL=https://example.org action=\"evalVisible;bogus\"");
+    element.sourceFile = "page.txt";
+    element.sourceLine = 4;
+    log.take();
+    ActionItemThings withRegister;
+    int page = 0;
+    initActionItem(withRegister, element, &page, true);
+    std::vector<std::string> errors;
+    for (const std::string& line : log.take()) {
+        if (line.starts_with("ERROR")) errors.push_back(line);
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{"ERROR ActionItemThings::verifyAction(bogus) action not recognised"});
+    EXPECT_EQ(withRegister.url, "https://example.org");
+    EXPECT_EQ(withRegister.pageLink, &page);
+    EXPECT_EQ(withRegister.regid.id(), 0x31);
+    ASSERT_GE(withRegister.expressionIndex, 0);
+
+    FakeLauncher launcher;
+    withRegister.run(shell, launcher, &writer);
+    EXPECT_EQ(writer.writes, (std::vector<std::pair<int32_t, int64_t>>{{0x31, 42}}));
+    EXPECT_EQ(shell.requests, (std::vector<std::string>{"written(49)", "evalVisible"}));
+
+    ActionItemThings withoutRegister;
+    initActionItem(withoutRegister, element, nullptr, false);
+    EXPECT_EQ(withoutRegister.regid.id(), 0);
+    writer.writes.clear();
+    withoutRegister.run(shell, launcher, &writer);
+    EXPECT_TRUE(writer.writes.empty()) << "an evaluate element's expression is evaluated, never written";
 }
 
 }  // namespace

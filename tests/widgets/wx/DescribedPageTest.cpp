@@ -1,0 +1,383 @@
+// Described pages as windows, against the simulated drive on a pseudo-terminal: the example
+// page read from examples/settings.txt stands where its description puts it, a register
+// change shows on the next refresh cycle (worker phase on a thread of its own, then the
+// user-interface phase), an evaluate element's trigger runs its actions once and only in the
+// user-interface phase, a visibility condition on a shared variable hides and shows a group
+// box with its children, scaling puts every widget at the scaled place, and a description
+// with bad parts still opens with the errors logged.
+
+#include "core/ExpressionItemList.h"
+#include "core/GlobalExpressionLists.h"
+#include "core/MessageFunction.h"
+#include "settings/DescriptionReader.h"
+#include "settings/MorvexSettings.h"
+#include "tests/support/FakeShellServices.h"
+#include "tests/support/LogLines.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/Panels.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/frame.h>
+#include <wx/image.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string examplesFolder() {
+    const char* data = std::getenv("MORVEX_TEST_DATA");
+    std::string project = data ? data : "tests/data";
+    project.erase(project.size() - std::string("/tests/data").size());
+    return project + "/examples";
+}
+
+int32_t answerYes(const std::string&, const std::string&, int32_t) { return kMessageYes; }
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(start); });
+}
+
+class DescribedPageWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMessageFunction(answerYes);
+        sim.drive.define(Regid(0x30), 16, 1500);
+        sim.drive.define(Regid(0x31), 16, 1000);
+        sim.drive.define(Regid(0x3a), 16, 5);
+        sim.drive.define(Regid(0xd8), 16, 1);
+        sim.settings.readTimeout = 1000;
+        ASSERT_TRUE(sim.open());
+        frame = new wxFrame(nullptr, wxID_ANY, "described page", wxPoint(0, 0), wxSize(860, 660));
+    }
+    void TearDown() override {
+        frame->Destroy();
+        guitest::pumpEvents();
+        setMessageFunction(nullptr);
+    }
+
+    // The example page, read from the example settings as the program reads them.
+    MorvexSettingsGUIPage* openExamplePage() {
+        DescriptionReader reader(settings, expressions);
+        reader.interpretBuiltInLines();
+        EXPECT_TRUE(reader.interpretFile(examplesFolder() + "/settings.txt", {}, true));
+        DescribedPage* described = settings.findGUIPage("Diagnostics");
+        EXPECT_NE(described, nullptr);
+        return show(*described);
+    }
+    // A page of a few "GUIitem=" texts written here.
+    MorvexSettingsGUIPage* openPage(const std::vector<std::string>& items) {
+        own = std::make_unique<DescribedPage>("Test");
+        int32_t line = 0;
+        for (const std::string& item : items) {
+            MorvexSettingsGUIElement* element = own->description.addElement(MorvexSettingsGUIElement(item));
+            element->sourceFile = "test.txt";
+            element->sourceLine = ++line;
+        }
+        return show(*own);
+    }
+    MorvexSettingsGUIPage* show(DescribedPage& described) {
+        auto* window = static_cast<MorvexSettingsGUIPage*>(createDescribedPage(frame, described, sim.port));
+        EXPECT_TRUE(guitest::showAndWait(frame));
+        return window;
+    }
+    // One refresh cycle as the main frame runs it: the worker phase on a thread of its own,
+    // then the user-interface phase once the worker's readings arrived.
+    void cycle(MorvexSettingsGUIPage* page) {
+        bool read = false;
+        std::thread worker([&] { read = page->readAllRegisters(false); });
+        worker.join();
+        EXPECT_TRUE(read);
+        for (int i = 0; i < 3; ++i) guitest::pumpEvents();
+        EXPECT_TRUE(page->finishRefresh(false));
+    }
+    MorvexSettingsGUIElement& element(MorvexSettingsGUIPage* page, size_t index) {
+        return *page->page().description.elements.at(index);
+    }
+    wxWindow* widgetOf(MorvexSettingsGUIPage* page, size_t index) { return element(page, index).widget.value; }
+
+    TestDefinitions definitions{{"regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                 "regid=0x31 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                 "regid=0x3a is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                 "regid=0xd8 is32Bit=0 isSigned=0 type=RO firmware=0-4095"},
+                                false};
+    SimulatedPort sim;
+    FakeShellServices shell;
+    MorvexSettings settings;
+    ExpressionItemList expressions;
+    std::unique_ptr<DescribedPage> own;
+    wxFrame* frame = nullptr;
+};
+
+// Where the description puts them: fields inside the box are placed relative to it, the
+// box paints its frame, and the kinds built elsewhere are named in the log.
+TEST_F(DescribedPageWindow, TheExamplePageStandsWhereItsDescriptionPutsIt) {
+    LogLines log;
+    MorvexSettingsGUIPage* page = openExamplePage();
+    ASSERT_NE(page, nullptr);
+    const std::vector<std::string> lines = log.take();
+    EXPECT_FALSE(hasLine(lines, "ERROR")) << lines.front();
+    EXPECT_TRUE(hasLine(lines, "WARN  dropDown is not created yet"));
+
+    struct Place {
+        size_t index;
+        wxPoint position;
+        wxSize size;
+    };
+    const Place places[] = {
+        {1, {20, 35}, {120, 20}},   // "Actual speed" at 10,25 in the box at 10,10
+        {2, {150, 35}, {80, 20}},   // its field
+        {4, {150, 65}, {80, 20}},   // the set point field
+        {7, {330, 20}, {120, 18}},  // "Drive enable", outside the box
+    };
+    for (const Place& place : places) {
+        wxWindow* window = widgetOf(page, place.index);
+        ASSERT_NE(window, nullptr) << place.index;
+        EXPECT_EQ(window->GetPosition(), place.position) << place.index;
+        EXPECT_EQ(window->GetSize(), place.size) << place.index;
+    }
+    auto* box = dynamic_cast<StaticBoxWidget*>(widgetOf(page, 0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetRect(), wxRect(10, 10, 300, 130));
+    ASSERT_NE(box->labelWindow(), nullptr);
+    EXPECT_EQ(toStdString(box->labelWindow()->GetLabel()), "Motion");
+    page->Refresh();
+    page->Update();
+    EXPECT_TRUE(guitest::waitUntil([&] { return box->paints() > 0; }));
+    EXPECT_EQ(element(page, 0).children.value.size(), 6u);
+
+    // After connecting, the write fields show the drive's values too.
+    EXPECT_TRUE(page->refreshAfterConnect(false));
+    auto* setPoint = dynamic_cast<ReadWriteText*>(widgetOf(page, 4));
+    ASSERT_NE(setPoint, nullptr);
+    EXPECT_TRUE(guitest::waitUntil([&] { return setPoint->controlText() == "1000"; })) << setPoint->controlText();
+    guitest::pumpEvents();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/described-page-example.png");
+}
+
+// The worker reads and queues; the user-interface phase shows. A change in the drive shows
+// on the next cycle, and the field being edited is left alone.
+TEST_F(DescribedPageWindow, ARegisterChangeInTheDriveShowsOnTheNextCycle) {
+    MorvexSettingsGUIPage* page = openExamplePage();
+    auto* actual = dynamic_cast<ReadOnlyText*>(widgetOf(page, 2));
+    auto* limit = dynamic_cast<ReadOnlyBinaryText*>(widgetOf(page, 8));
+    ASSERT_NE(actual, nullptr);
+    ASSERT_NE(limit, nullptr);
+    cycle(page);
+    EXPECT_TRUE(guitest::waitUntil([&] { return actual->shownText() == "1500"; })) << actual->shownText();
+    EXPECT_FALSE(limit->lit());
+
+    sim.drive.define(Regid(0x30), 16, 1600);
+    sim.drive.define(Regid(0xd8), 16, 3);
+    cycle(page);
+    EXPECT_TRUE(guitest::waitUntil([&] { return actual->shownText() == "1600"; })) << actual->shownText();
+    EXPECT_TRUE(guitest::waitUntil([&] { return limit->lit(); }));
+
+    // Frozen (its condition false): nothing is read, and both phases report success.
+    page->setFrozen(true);
+    sim.sent(0);
+    EXPECT_TRUE(page->readAllRegisters(false));
+    EXPECT_TRUE(page->finishRefresh(false));
+    EXPECT_EQ(sim.sent(0), std::vector<std::string>{});
+}
+
+// The evaluate element fires on the worker, but its actions run in the user-interface
+// phase, once per rising edge.
+TEST_F(DescribedPageWindow, AnEvaluateTriggerRunsItsActionsOnceInTheUserInterfacePhase) {
+    MorvexSettingsGUIPage* page = openExamplePage();
+    cycle(page);
+    EXPECT_TRUE(shell.requests.empty());
+
+    sim.drive.define(Regid(0x3a), 16, 150);
+    std::thread worker([&] { page->readAllRegisters(false); });
+    worker.join();
+    EXPECT_TRUE(shell.requests.empty()) << "nothing runs on the worker";
+    EXPECT_TRUE(page->finishRefresh(false));
+    EXPECT_EQ(shell.requests, (std::vector<std::string>{"log(following error above 100)", "focus(Speed set point)"}));
+    EXPECT_EQ(page->firedActionsRun(), 1);
+
+    cycle(page);  // still above: a rising trigger does not fire again
+    cycle(page);
+    EXPECT_EQ(page->firedActionsRun(), 1);
+    sim.drive.define(Regid(0x3a), 16, 7);
+    cycle(page);
+    sim.drive.define(Regid(0x3a), 16, 101);
+    cycle(page);
+    EXPECT_EQ(page->firedActionsRun(), 2);
+}
+
+// A group box with a visible condition on a shared variable: its children follow it, and a
+// child with its own condition stays hidden while the box is.
+TEST_F(DescribedPageWindow, AVisibilityConditionHidesAndShowsAGroupBoxWithItsChildren) {
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setNumber("pageTestService", 0);
+    globals.setNumber("pageTestExpert", 1);
+    MorvexSettingsGUIPage* page = openPage({
+        "staticBox label=Service pos=10,10 size=260,100 visible=pageTestService==1",
+        "staticText label=\"Ramp time\" pos=10,25 size=100,20 parent=Service",
+        "editRead regid=0x30 pos=120,25 size=80,20 parent=Service",
+        "staticText label=Expert pos=10,55 size=100,20 visible=pageTestExpert==1 parent=Service",
+    });
+    auto shown = [&](size_t index) { return widgetOf(page, index)->IsShown(); };
+    auto* box = dynamic_cast<StaticBoxWidget*>(widgetOf(page, 0));
+    ASSERT_NE(box, nullptr);
+
+    EXPECT_TRUE(page->finishCycle(false, false));
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_FALSE(box->labelWindow()->IsShown());
+    EXPECT_FALSE(shown(1));
+    EXPECT_FALSE(shown(2));
+    EXPECT_FALSE(shown(3)) << "hidden with its box although its own condition holds";
+
+    globals.setNumber("pageTestService", 1);
+    // A cycle that only evaluates records the change; the next applied one shows it.
+    EXPECT_TRUE(page->refreshCycle(false));
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_TRUE(page->finishCycle(false, false));
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(shown(1));
+    EXPECT_TRUE(shown(2));
+    EXPECT_TRUE(shown(3));
+    // Newly visible: the countdown starts at 2 and this cycle took its first step, so the
+    // children repaint in the next applied cycle.
+    EXPECT_EQ(element(page, 0).refreshCountdown, 1);
+
+    globals.setNumber("pageTestExpert", 0);
+    EXPECT_TRUE(page->finishCycle(false, false));
+    EXPECT_TRUE(shown(1));
+    EXPECT_FALSE(shown(3));
+}
+
+// Every window moves to its designed place times the factors (half away from zero), and
+// going back to 1.0 restores the designed places exactly.
+TEST_F(DescribedPageWindow, ScalingByOneAndAHalfPutsEveryWidgetAtTheScaledPlace) {
+    MorvexSettingsGUIPage* page = openExamplePage();
+    std::vector<std::pair<wxWindow*, wxRect>> designed;
+    for (const auto& owned : page->page().description.elements) {
+        if (owned->widget.value != nullptr) designed.emplace_back(owned->widget.value, owned->widget.value->GetRect());
+    }
+    ASSERT_GE(designed.size(), 8u);
+
+    EXPECT_TRUE(page->applyScale(1.5, 1.5));
+    EXPECT_FALSE(page->applyScale(1.5, 1.5)) << "unchanged factors touch nothing";
+    for (const auto& [window, rect] : designed) {
+        const wxRect scaled(int(rect.x * 1.5 + 0.5), int(rect.y * 1.5 + 0.5), int(rect.width * 1.5 + 0.5),
+                            int(rect.height * 1.5 + 0.5));
+        EXPECT_EQ(window->GetRect(), scaled) << toStdString(window->GetName());
+    }
+    guitest::pumpEvents();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/described-page-scaled.png");
+
+    EXPECT_TRUE(page->applyScale(1.0, 1.0));
+    for (const auto& [window, rect] : designed) EXPECT_EQ(window->GetRect(), rect);
+}
+
+// Bad parts are logged with the texts a description author searches for, and the page
+// still opens with everything else.
+TEST_F(DescribedPageWindow, ADescriptionWithBadPartsStillOpens) {
+    LogLines log;
+    MorvexSettingsGUIPage* page = openPage({
+        "staticText label=Orphan pos=10,10 size=100,20 parent=Nowhere",
+        "editWrite regid=0x31 pos=10,40 size=80,20 condition=x>1",
+        "evaluate label=trigger:rising condition=x>1 action=frobnicate=1",
+        "editRead pos=10,70",
+        "staticBox pos=200,10 size=100,100",
+    });
+    ASSERT_NE(page, nullptr);
+    const std::vector<std::string> lines = log.take();
+    EXPECT_TRUE(hasLine(lines, "ERROR parent (Nowhere) not found, file=test.txt line=1"));
+    EXPECT_TRUE(hasLine(lines, "ERROR condition (x>1) is not allowed here, file=test.txt line=2"));
+    EXPECT_TRUE(hasLine(lines, "ERROR ActionItemThings::verifyAction(frobnicate=1) action not recognised"));
+    EXPECT_TRUE(hasLine(lines, "WARN  staticBox has no label for children"));
+    EXPECT_NE(widgetOf(page, 0), nullptr);
+    EXPECT_NE(widgetOf(page, 1), nullptr) << "the field is still created";
+    EXPECT_TRUE(page->finishCycle(false, true));
+}
+
+// A group box with background pictures shows the one its condition's value picks, and its
+// painting raises the countdown that repaints its children.
+TEST_F(DescribedPageWindow, AGroupBoxShowsThePictureItsConditionPicks) {
+    TempDir dir;
+    wxInitAllImageHandlers();
+    const std::pair<const char*, unsigned char> colours[] = {{"lamp_off.png", 0}, {"lamp_on.png", 255}};
+    for (const auto& [name, green] : colours) {
+        wxImage image(40, 20);
+        image.SetRGB(wxRect(0, 0, 40, 20), 0, green, 0);
+        ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(dir.file(name)), wxBITMAP_TYPE_PNG));
+    }
+    const std::string savedPath = getMorvexSettings().imagesPath;
+    getMorvexSettings().imagesPath = dir.path() + "/";
+    startImageCache();
+    getGlobalExpressionItemList().setNumber("pageTestLamp", 0);
+    MorvexSettingsGUIPage* page = openPage({
+        "staticBox label=Lamp pos=10,10 image=\"lamp_off;lamp_on\" condition=pageTestLamp",
+    });
+    auto* box = dynamic_cast<StaticBoxWidget*>(widgetOf(page, 0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->hasPictures());
+    EXPECT_EQ(box->GetSize(), wxSize(40, 20)) << "a box without size takes its picture's";
+    EXPECT_EQ(box->value(), 0);
+
+    getGlobalExpressionItemList().setNumber("pageTestLamp", 1);
+    EXPECT_TRUE(page->finishCycle(false, false));
+    EXPECT_EQ(box->value(), 1);
+    page->Refresh();
+    EXPECT_TRUE(guitest::waitUntil([&] { return box->paints() > 0; }));
+    EXPECT_GE(element(page, 0).refreshCountdown, 2);
+
+    frame->Destroy();
+    frame = new wxFrame(nullptr, wxID_ANY, "next");
+    guitest::pumpEvents();
+    stopImageCache();
+    getMorvexSettings().imagesPath = savedPath;
+}
+
+// The scrolling text appends without rebuilding its content and keeps the newest lines;
+// a worker's text arrives through the queue.
+TEST_F(DescribedPageWindow, TheScrollingTextKeepsABoundedNumberOfLines) {
+    auto* text = new ScrollingTextWidget(frame, wxID_ANY, "", wxPoint(0, 0), wxSize(300, 200));
+    text->maxLines = 3;
+    for (int i = 1; i <= 5; ++i) text->appendText("line " + std::to_string(i) + "\n");
+    EXPECT_EQ(toStdString(text->GetValue()), "line 3\nline 4\nline 5\n");
+
+    std::thread worker([&] { ScrollingTextWidget::postScrollingText(text, "line 6\n"); });
+    worker.join();
+    EXPECT_TRUE(guitest::waitUntil([&] { return toStdString(text->GetValue()) == "line 4\nline 5\nline 6\n"; }));
+
+    text->setText("fresh");
+    EXPECT_EQ(toStdString(text->GetValue()), "fresh");
+    text->ChangeValue("edited");
+    text->setText("fresh");
+    EXPECT_EQ(toStdString(text->GetValue()), "edited") << "a repeated text is skipped";
+    text->setText("fresh", true);
+    EXPECT_EQ(toStdString(text->GetValue()), "fresh");
+}
+
+// A clickable panel runs its actions through the shell when clicked.
+TEST_F(DescribedPageWindow, AnActionPanelRunsItsActionsWhenClicked) {
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    auto* panel = new PanelActionWidget(frame, wxPoint(20, 20), nullptr, &sim.port);
+    panel->SetSize(60, 40);
+    ActionItem::resetUrlGuard();
+    ActionItem action;
+    action.action = "addLog=panel clicked;incValue=2";
+    panel->setAction(action);
+    EXPECT_TRUE(panel->isClickable());
+    guitest::clickOn(panel);
+    EXPECT_TRUE(guitest::waitUntil([&] { return shell.requests.size() == 2; }));
+    EXPECT_EQ(shell.requests, (std::vector<std::string>{"log(panel clicked)", "inc(2)"}));
+}
+
+}  // namespace

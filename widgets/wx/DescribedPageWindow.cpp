@@ -1,0 +1,431 @@
+#include "widgets/wx/DescribedPageWindow.h"
+
+#include "core/ExpressionItemList.h"
+#include "core/GlobalExpressionLists.h"
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/WidgetHelperText.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
+#include "settings/PageDescription.h"
+#include "widgets/ShellServices.h"
+#include "widgets/WidgetRegisterIO.h"
+#include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/PageBuilder.h"
+#include "widgets/wx/Panels.h"
+#include "widgets/wx/ReadWriteBinary.h"
+#include "widgets/wx/RegisterFields.h"
+
+#include <wx/dcclient.h>
+
+#include <algorithm>
+
+namespace {
+
+bool expressionValue(const ElementExpression& expression) { return expression.index < 0 || expression.lastValue; }
+
+}  // namespace
+
+// What an evaluate element carries between cycles: its trigger state (fed on the worker)
+// and the actions that a firing runs in the user-interface phase.
+struct MorvexSettingsGUIPage::Evaluated {
+    explicit Evaluated(TriggerKind kind) : trigger(kind) {}
+    EvaluateTrigger trigger;
+    ActionItemThings things;
+};
+
+MorvexSettingsGUIPage::MorvexSettingsGUIPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port)
+    : page_(page),
+      port_(port),
+      limiter_([](MorvexSettingsGUIElement* element) { refreshElementWidgets(*element, false); }) {
+    Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    SetMinSize(wxSize(831, 619));
+    build();
+}
+
+MorvexSettingsGUIPage::~MorvexSettingsGUIPage() {
+    commits_.reset();
+    WidgetHelperStatics& statics = getWidgetHelperStatics();
+    if (statics.currentPageLists == this) statics.currentPageLists = nullptr;
+    if (statics.currentDescriptionLists == this) statics.currentDescriptionLists = nullptr;
+    // The widgets go while the lists they are in still exist.
+    DestroyChildren();
+    for (const auto& element : page_.description.elements) {
+        element->widget.value = nullptr;
+        element->actionPanel.value = nullptr;
+        element->commonStuff.value = nullptr;
+        element->movablePart.value = nullptr;
+    }
+}
+
+void MorvexSettingsGUIPage::build() {
+    PageDescription& description = page_.description;
+    frozen_ = description.frozen;
+    this->description = &description;
+    this->port = &port_;
+    writer_ = std::make_unique<PortRegisterWriter>(port_);
+
+    WidgetCreationContext context;
+    context.parent = this;
+    context.port = &port_;
+    context.lists = this;
+    context.description = &description;
+    context.geometry = &description.runningGeometry;
+    applyDefaultLook(this, &description);
+
+    WidgetHelperStatics& statics = getWidgetHelperStatics();
+    statics.currentPageLists = this;
+    statics.currentDescriptionLists = this;
+    statics.buildingPage = this;
+    createWidgetsOfElements(context, false);
+    for (const auto& element : description.elements) {
+        if (element->kind == kKindBackground && !element->used) {
+            element->markUsed(true);
+            break;
+        }
+    }
+    if (!description.backgroundImage.empty()) {
+        const wxBitmap& picture = getImageFromList(description.backgroundImage);
+        const ImageItemList* cache = getImageItemList();
+        if (picture.IsOk() && cache != nullptr && !cache->isPlaceholder(picture)) background_ = picture;
+    }
+    // The LED groups of "bitList" texts are laid out here once their windows exist.
+    for (const std::string& text : description.bitListTexts) {
+        if (!text.empty()) logPrintf("WARN  bitList is not created yet, text=%s\n", text.c_str());
+    }
+    createWidgetsOfElements(context, true);
+    statics.currentElement = nullptr;
+    statics.buildingPage = nullptr;
+    linkElementsToParents(description, *this);
+    statics.currentPageLists = nullptr;
+    statics.currentDescriptionLists = nullptr;
+
+    for (const auto& owned : description.elements) {
+        MorvexSettingsGUIElement& element = *owned;
+        if (element.kind == kKindEvaluate && element.conditionExpression.index >= 0) {
+            auto evaluated = std::make_unique<Evaluated>(triggerKindOfLabel(element.label));
+            initActionItem(evaluated->things, element, this, false);
+            triggers_[&element] = std::move(evaluated);
+        }
+        if (element.widget.value == nullptr && element.actionPanel.value == nullptr && !element.image.empty() &&
+            element.kind != kKindStaticBox && element.kind != kKindBackground) {
+            const wxBitmap& picture = getImageFromList(element.image.substr(0, element.image.find(';')));
+            const ImageItemList* cache = getImageItemList();
+            if (picture.IsOk() && cache != nullptr && !cache->isPlaceholder(picture)) {
+                pictures_.emplace_back(&element, &picture);
+            }
+        }
+    }
+
+    commits_ = std::make_unique<PageFieldCommits>(this, *this);
+    Bind(wxEVT_PAINT, &MorvexSettingsGUIPage::onPaint, this);
+    Bind(wxEVT_CHILD_FOCUS, &MorvexSettingsGUIPage::onChildFocus, this);
+    Bind(wxEVT_SHOW, &MorvexSettingsGUIPage::onShow, this);
+    Bind(wxEVT_BUTTON, &MorvexSettingsGUIPage::onButton, this);
+    Bind(wxEVT_MOUSEWHEEL, &MorvexSettingsGUIPage::onWheel, this);
+
+    resize_.setMainWindow(this);
+    resize_.addChildren(false, "create");
+    for (StaticBoxWidget* box : staticBoxes) resize_.addScaleItem(box);
+}
+
+// ---- the two phases ----
+
+bool MorvexSettingsGUIPage::readAllRegisters(bool onlyIfShown) {
+    if (onlyIfShown && !shown_) return true;
+    if (!port_.isOpen()) return false;
+    if (frozen_) return true;
+    evaluateAll(true);
+    // The field being edited is left alone: a worker read must not overwrite the user's text.
+    wxWindow* except = selected_.load();
+    for (ReadWriteText* field : writeReadTexts) {
+        if (field != except) field->refreshFromRegisterAsync();
+    }
+    for (ReadOnlyText* field : readOnlyTexts) {
+        if (field != except) field->refreshFromRegister();
+    }
+    for (ReadOnlyBinaryText* text : readOnlyBinaryTexts) text->refreshFromRegister();
+    return true;
+}
+
+bool MorvexSettingsGUIPage::finishRefresh(bool onlyIfShown) {
+    if (onlyIfShown && !shown_) return true;
+    if (!port_.isOpen()) return false;
+    return finishCycle(true, false);
+}
+
+bool MorvexSettingsGUIPage::refreshAfterConnect(bool onlyIfShown) {
+    if (!readAllRegisters(onlyIfShown) || !refreshCycle(false)) return false;
+    // The plain write fields are read once here; the cycles after refresh only read-back
+    // ones. A field whose text the user changed keeps it (the queued text is dropped).
+    if (!frozen_ && (!onlyIfShown || shown_)) {
+        for (ReadWriteText* field : readWriteTexts) field->refreshFromRegisterAsync();
+        for (ReadWriteTextChars* field : readWriteTextChars) field->refreshFromRegisterAsync();
+    }
+    return finishRefresh(onlyIfShown);
+}
+
+bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate) {
+    if (frozen_) return true;
+    Freeze();
+    refreshCycle(true);
+    if (evaluate) evaluateAll(readAllowed);
+    runFired();
+    page_.description.refreshRequested = false;
+    for (StaticBoxWidget* box : staticBoxes) box->refreshBox();
+    Thaw();
+    return true;
+}
+
+void MorvexSettingsGUIPage::evaluateAll(bool readAllowed) {
+    if (frozen_) return;
+    for (const auto& owned : page_.description.elements) {
+        if (owned->kind == kKindEvaluate) evaluateElement(*owned, readAllowed);
+    }
+}
+
+bool MorvexSettingsGUIPage::evaluateElement(MorvexSettingsGUIElement& element, bool readAllowed) {
+    auto found = triggers_.find(&element);
+    if (found == triggers_.end()) return false;
+    if (!evaluateThisCall(element.oneIn, element.evalCounter)) return false;
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    const int32_t index = element.conditionExpression.index;
+    if (!globals.isItemUsable(index, true)) return false;
+    double x = 0;
+    bool registerRead = false;
+    if (readAllowed && port_.isOpen() && element.regids.size() > 0 && element.regids.at(0).id() != 0) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        const Regid regid = element.regids.at(0);
+        if (readRegisterBits(port_, regid, value, raw, false, element.bitField.get())) {
+            x = port_.isUnsigned(regid) ? double(uint32_t(value)) : double(value);
+        }
+        registerRead = true;
+    }
+    ExpressionResult result;
+    globals.evaluateDouble(index, x, true, &result);
+    Evaluated& evaluated = *found->second;
+    if (element.popup.empty() && evaluated.things.isEmpty()) return registerRead;
+    // Only recorded here: the question and the actions run in the user-interface phase.
+    if (evaluated.trigger.evaluate(result)) evaluated.trigger.recordFired();
+    return registerRead;
+}
+
+void MorvexSettingsGUIPage::runFired() {
+    for (const auto& owned : page_.description.elements) {
+        auto found = triggers_.find(owned.get());
+        if (found == triggers_.end()) continue;
+        Evaluated& evaluated = *found->second;
+        for (int32_t fired = evaluated.trigger.takeFired(); fired > 0; --fired) {
+            if (!owned->popup.empty() && !askQuestion(owned->popup)) continue;
+            if (evaluated.things.isEmpty()) continue;
+            ShellServices* shell = getShellServices();
+            if (shell == nullptr) {
+                logPrintf("WARN  action of %s needs the main window\n", owned->sourceLocation().c_str());
+                continue;
+            }
+            evaluated.things.run(*shell, actionLauncher(), writer_.get());
+            ++firedActionsRun_;
+        }
+    }
+}
+
+// ---- visibility and enabling ----
+
+void MorvexSettingsGUIPage::visibilityChanged(bool visible, MorvexSettingsGUIElement& element, bool apply) {
+    element.visibilityPending = !apply;
+    if (apply) showElementWidgets(element, visible);
+}
+
+bool MorvexSettingsGUIPage::refreshCycle(bool apply) {
+    const MorvexSettings& settings = getMorvexSettings();
+    limiter_.startCycle(settings.refreshChildrenLimit);
+    if (apply) limiter_.processQueue();
+    if (frozen_) return true;
+    PageDescription& description = page_.description;
+    int32_t pending = 0;
+    if (apply) {
+        pending = description.pendingCountdown;
+        description.pendingCountdown = 0;
+        if (settings.refreshChildrenAlways > 0 && ++alwaysCounter_ >= settings.refreshChildrenAlways) {
+            alwaysCounter_ = 0;
+            pending = std::max(pending, 1);
+        }
+    }
+    for (const auto& owned : description.elements) {
+        MorvexSettingsGUIElement& element = *owned;
+        const bool isBox = element.kind == kKindStaticBox;
+        if (isBox) element.refreshCountdown = std::max(element.refreshCountdown, pending);
+        if (!isBox && element.parentElement.value != nullptr) continue;  // its parent handles it
+        const bool changed = element.visible.index >= 0 && element.visible.evaluate();
+        const bool visible = expressionValue(element.visible);
+        if (changed || element.visibilityPending) {
+            visibilityChanged(visible, element, apply);
+            element.refreshCountdown =
+                !isBox || !visible ? 0 : std::max(element.refreshCountdown, settings.refreshChildrenNewlyVisible);
+        }
+        bool refreshNow = false;
+        if (apply) {
+            const CountdownStep step = countdownStep(element.refreshCountdown);
+            element.refreshCountdown = step.next;
+            refreshNow = step.refreshNow;
+        }
+        for (MorvexSettingsGUIElement* child : element.children.value) {
+            if (child->kind == kKindStaticBox) continue;
+            std::optional<bool> own;
+            if (child->visible.index >= 0) {
+                child->visible.evaluate();
+                own = child->visible.lastValue;
+            }
+            visibilityChanged(childVisible(visible, own), *child, apply);
+            if (refreshNow) limiter_.submit(child);
+        }
+        if (!apply) continue;
+        limiter_.processQueue();
+        bool enabled = expressionValue(element.enable);
+        if (isBox) {
+            if (element.enable.index >= 0 && element.enable.evaluate()) enableElementWidgets(element, enabled);
+            enabled = expressionValue(element.enable);
+        } else if (element.parent.empty() && element.isInputElement()) {
+            applyEnable(element, nullptr, true);
+        }
+        for (MorvexSettingsGUIElement* child : element.children.value) {
+            if (child->kind == kKindStaticBox || !child->isInputElement() || isShownState(*child) != 1) continue;
+            applyEnable(*child, &element, enabled);
+        }
+    }
+    return true;
+}
+
+// An input element's enabled state: off while its register is missing in the connected
+// firmware (when the settings ask for that), else its own expression, else its parent's.
+void MorvexSettingsGUIPage::applyEnable(MorvexSettingsGUIElement& element, const MorvexSettingsGUIElement* parent,
+                                        bool parentEnabled) {
+    const int32_t state = isEnabledState(element);
+    if (state == 2) return;
+    if (getMorvexSettings().regidNotAvailableMode == 1 && port_.isOpen() && isShownState(element) == 1 &&
+        element.hasUnavailableRegister(port_)) {
+        if (state == 1) enableElementWidgets(element, false);
+        return;
+    }
+    if (element.enable.index >= 0) {
+        const bool changed = element.enable.evaluate();
+        const bool wanted = element.enable.lastValue;
+        if (changed || (state == 1) != wanted) enableElementWidgets(element, wanted);
+        return;
+    }
+    const bool wanted = parent != nullptr ? parentEnabled : true;
+    if ((state == 1) != wanted) enableElementWidgets(element, wanted);
+}
+
+int32_t MorvexSettingsGUIPage::visitWidgetLists(const RegisterWrittenNotice& notice) {
+    if (frozen_) return 0;
+    return refreshFieldsOfRegister(*this, notice);
+}
+
+void MorvexSettingsGUIPage::setFrozen(bool frozen) {
+    frozen_ = frozen;
+    page_.description.frozen = frozen;
+}
+
+bool MorvexSettingsGUIPage::applyScale(double x, double y) {
+    if (!resize_.apply(x, y, false, false, "scale")) return false;
+    scaleX = float(x);
+    scaleY = float(y);
+    for (StaticBoxWidget* box : staticBoxes) box->moveParts();
+    Refresh();
+    return true;
+}
+
+// ---- selection ----
+
+bool MorvexSettingsGUIPage::stepSelected(int32_t steps, bool needFocus, bool enabled, bool) {
+    wxWindow* selected = selected_.load();
+    if (steps == 0 || !enabled || selected == nullptr) return false;
+    if (needFocus && !selected->HasFocus()) return false;
+    auto found = std::find(readWriteTexts.begin(), readWriteTexts.end(), selected);
+    if (found == readWriteTexts.end()) return false;
+    return (*found)->incrementValue(steps);
+}
+
+void MorvexSettingsGUIPage::ensureSelection() {
+    wxWindow* selected = selected_.load();
+    if (selected != nullptr && std::find(readWriteTexts.begin(), readWriteTexts.end(), selected) != readWriteTexts.end()) {
+        selected->SetFocus();
+        return;
+    }
+    selectDefaultField();
+}
+
+void MorvexSettingsGUIPage::selectDefaultField() {
+    if (readWriteTexts.empty()) return;
+    ReadWriteText* first = readWriteTexts.front();
+    first->SetFocus();
+    if (selected_.load() != first) {
+        selected_ = first;
+        selectedWidget = first;
+        selectionWatch.restart();
+    }
+}
+
+// ---- events ----
+
+void MorvexSettingsGUIPage::onPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    if (background_.IsOk()) {
+        if (scaleX == 1.0f && scaleY == 1.0f) {
+            dc.DrawBitmap(background_, 0, 0, false);
+        } else {
+            const wxImage image = background_.ConvertToImage();
+            dc.DrawBitmap(wxBitmap(image.Scale(std::max(1, int(image.GetWidth() * scaleX + 0.5f)),
+                                               std::max(1, int(image.GetHeight() * scaleY + 0.5f)))),
+                          0, 0, false);
+        }
+    }
+    for (const auto& [element, picture] : pictures_) {
+        const ElementGeometry& g = element->geometry;
+        dc.DrawBitmap(*picture, g.x != ElementGeometry::kNotGiven ? int(g.x * scaleX) : 0,
+                      g.y != ElementGeometry::kNotGiven ? int(g.y * scaleY) : 0, false);
+    }
+    paintGroupBoxes(dc, this);
+}
+
+void MorvexSettingsGUIPage::onChildFocus(wxChildFocusEvent& event) {
+    wxWindow* window = event.GetWindow();
+    const bool readOnly = std::find(readOnlyTexts.begin(), readOnlyTexts.end(), window) != readOnlyTexts.end();
+    if (!getMorvexSettings().allowEditReadCursor && readOnly) {
+        CallAfter([this] { ensureSelection(); });
+        return;
+    }
+    if (window != selected_.load()) {
+        selected_ = window;
+        selectedWidget = window;
+        selectionWatch.restart();
+    }
+    event.Skip();
+}
+
+void MorvexSettingsGUIPage::onShow(wxShowEvent& event) {
+    shown_ = event.IsShown();
+    event.Skip();
+}
+
+void MorvexSettingsGUIPage::onButton(wxCommandEvent& event) {
+    // A pending edit is taken over before the click counts.
+    if (auto* field = dynamic_cast<EditableRegisterField*>(selected_.load())) commitEditableField(this, field, true, true);
+    if (!dispatchClickToReadWriteBinaries(readWriteBinaries, event)) event.Skip();
+}
+
+void MorvexSettingsGUIPage::onWheel(wxMouseEvent& event) {
+    int32_t steps = 0;
+    if (!wheelRotationToSteps(event.GetWheelRotation(), event.GetWheelDelta(), steps) ||
+        !stepSelected(steps, true, true, true)) {
+        event.Skip();
+    }
+}
+
+wxWindow* createDescribedPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port) {
+    return new MorvexSettingsGUIPage(parent, page, port);
+}

@@ -1,0 +1,105 @@
+#pragma once
+// A notebook page described entirely in the settings ("GUI=" with "GUIitem=" lines): a
+// panel whose widgets are created from its description's elements, refreshed in the two
+// phases of a refresh cycle, painted (background, element pictures, group boxes) and
+// committed like any page.
+//
+// Refresh cycle, as the main frame's refresh thread drives it:
+//   worker thread:          readAllRegisters(onlyIfShown)   reads registers, evaluates the
+//                           evaluate elements and records which fired; touches no window
+//   user-interface thread:  finishRefresh(onlyIfShown)      visibility, enabling, group-box
+//                           repaints, and the questions and actions of fired elements
+// The two never overlap; the worker posts nothing but the field readings it queues.
+
+#include "widgets/ActionLanguage.h"
+#include "widgets/PageCommonStuff.h"
+#include "widgets/RefreshDecisions.h"
+#include "widgets/wx/WindowResize.h"
+
+#include <wx/bitmap.h>
+#include <wx/panel.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+struct DescribedPage;
+class PageFieldCommits;
+struct RegisterWrittenNotice;
+class ZolmarPort;
+
+class MorvexSettingsGUIPage : public wxPanel, public PageCommonStuff {
+public:
+    // Creates the page window under `parent` (a notebook, or any window) with every widget
+    // of the description. The description must outlive the window (the settings store's
+    // does).
+    MorvexSettingsGUIPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port);
+    ~MorvexSettingsGUIPage() override;
+
+    // Worker phase. True at once for a page not shown (when asked) or frozen; false without
+    // an open port.
+    bool readAllRegisters(bool onlyIfShown);
+    // User-interface phase after readAllRegisters. False without an open port.
+    bool finishRefresh(bool onlyIfShown);
+    // After connecting: both phases on the calling (user-interface) thread, and every
+    // editable field read once.
+    bool refreshAfterConnect(bool onlyIfShown);
+    // The user-interface phase: visibility and enabling (refreshCycle), with `evaluate` the
+    // evaluate elements (reading registers only when `readAllowed`), then the actions of
+    // every element that fired, and the group boxes' conditions.
+    bool finishCycle(bool readAllowed, bool evaluate);
+    // apply false only records what changed (the windows follow on the next applied cycle).
+    bool refreshCycle(bool apply);
+    // Worker or user-interface thread: evaluates the evaluate elements; firings are recorded.
+    void evaluateAll(bool readAllowed);
+    // A register was written: the page's other widgets of that register read it again.
+    int32_t visitWidgetLists(const RegisterWrittenNotice& notice);
+
+    // A frozen page (its condition is false, or it is left out) is neither read nor changed.
+    void setFrozen(bool frozen);
+    bool isFrozen() const { return frozen_.load(); }
+    // Scales every window of the page from its designed place (factors of the main window).
+    bool applyScale(double x, double y);
+
+    void refocus() override { ensureSelection(); }
+    // The page base's setScale lands here.
+    void scaleOwnWindows(float x, float y) override { applyScale(x, y); }
+    bool stepSelected(int32_t steps, bool needFocus, bool enabled, bool flag) override;
+    void ensureSelection() override;
+    void selectDefaultField() override;
+
+    DescribedPage& page() { return page_; }
+    int32_t firedActionsRun() const { return firedActionsRun_; }
+
+private:
+    void build();
+    bool evaluateElement(MorvexSettingsGUIElement& element, bool readAllowed);
+    void runFired();
+    void visibilityChanged(bool visible, MorvexSettingsGUIElement& element, bool apply);
+    void applyEnable(MorvexSettingsGUIElement& element, const MorvexSettingsGUIElement* parent, bool parentEnabled);
+    void onPaint(wxPaintEvent& event);
+    void onChildFocus(wxChildFocusEvent& event);
+    void onShow(wxShowEvent& event);
+    void onButton(wxCommandEvent& event);
+    void onWheel(wxMouseEvent& event);
+
+    DescribedPage& page_;
+    ZolmarPort& port_;
+    std::unique_ptr<PageFieldCommits> commits_;
+    std::unique_ptr<PortRegisterWriter> writer_;
+    WindowResizeInfoList resize_;
+    struct Evaluated;
+    std::map<const MorvexSettingsGUIElement*, std::unique_ptr<Evaluated>> triggers_;
+    RefreshLimiter<MorvexSettingsGUIElement*> limiter_;
+    std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures_;
+    wxBitmap background_;
+    std::atomic<bool> frozen_{false};
+    std::atomic<bool> shown_{true};
+    std::atomic<wxWindow*> selected_{nullptr};
+    int32_t alwaysCounter_ = 0;
+    int32_t firedActionsRun_ = 0;
+};
+
+// The page of a description as a notebook page: (parent, description, port) -> window.
+wxWindow* createDescribedPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port);
