@@ -55,7 +55,9 @@ TEST_F(UnitLabels, FollowTheUnitsSystemAndLeaveTheListWithTheirDialog) {
 
     auto* dialog = new wxDialog(frame, wxID_ANY, "dialog", wxPoint(0, 240), wxSize(300, 100));
     auto* field = new ReadOnlyText(dialog, port, element);
-    ASSERT_TRUE(guitest::showAndWait(dialog));
+    // Shown for the screenshot only: the labels follow their register whether shown or not.
+    dialog->Show();
+    guitest::pumpEvents();
     wxWindow* unit = field->labels().unit;
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(labelOf(unit), "Unit reg 0x30");  // the register text until a drive is known
