@@ -6,6 +6,16 @@ namespace {
 
 std::vector<std::string> splitNames(const std::string& text) { return splitQuoted(text, ",", 0, false); }
 
+// What splitting an empty text gives.
+const std::vector<std::string>& unsetNames() {
+    static const std::vector<std::string> names{""};
+    return names;
+}
+
+const std::vector<std::string>& namesOf(const std::string& text, const std::vector<std::string>& names) {
+    return text.empty() && names.empty() ? unsetNames() : names;
+}
+
 }  // namespace
 
 void UnitsSelection::setUnits(const std::string& text) {
@@ -26,7 +36,7 @@ void UnitsSelection::setUnitsLow(const std::string& text) {
 const std::vector<std::string>& UnitsSelection::nameList(int32_t halfFlags) const {
     if ((halfFlags & Regid::kLowHalf) && !unitsLow_.empty()) return lowNames_;
     if ((halfFlags & Regid::kHighHalf) && !unitsHigh_.empty()) return highNames_;
-    return wholeNames_;
+    return namesOf(units_, wholeNames_);
 }
 
 std::string UnitsSelection::unitName(const Regid& regid, int32_t i) const {

@@ -35,5 +35,7 @@ private:
     std::string units_, unitsHigh_, unitsLow_;
     std::string defaultName_;
     // Splitting an empty text gives one empty name, so an unset list answers "" for name 0.
-    std::vector<std::string> wholeNames_{""}, highNames_{""}, lowNames_{""};
+    // Unset lists stay empty (every page element has three): nameList answers them with one
+    // shared list of one empty name.
+    std::vector<std::string> wholeNames_, highNames_, lowNames_;
 };

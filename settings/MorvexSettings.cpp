@@ -442,12 +442,29 @@ constexpr PageName kPageNames[] = {
 
 std::atomic<int32_t> defaultBaudrate{9600};
 
+// The built-in looks are read from their property texts once; every store starts from
+// copies, so that a new store (tests, the fuzz targets) costs no property parsing.
+struct BuiltInLookRecords {
+    std::array<MorvexSettingsGUIElement, kLookCount> looks;
+    MorvexSettingsGUIElement feedback;
+};
+
+const BuiltInLookRecords& builtInLooks() {
+    static const BuiltInLookRecords* records = [] {
+        auto* made = new BuiltInLookRecords;
+        for (const BuiltInLook& look : kBuiltInLooks) made->looks[look.record].interpretProperties(look.properties);
+        made->feedback.interpretProperties(kFeedbackLookProperties);
+        return made;
+    }();
+    return *records;
+}
+
 }  // namespace
 
 MorvexSettings::MorvexSettings() {
     for (auto& page : pages_) page = std::make_unique<PageDescription>();
-    for (const BuiltInLook& look : kBuiltInLooks) looks[look.record].interpretProperties(look.properties);
-    page(kPageFeedback).look.interpretProperties(kFeedbackLookProperties);
+    looks = builtInLooks().looks;
+    page(kPageFeedback).look = builtInLooks().feedback;
     for (const PageImages& images : kPageImages) {
         page(images.page).notebookImage = images.notebook;
         page(images.page).backgroundImage = images.background;

@@ -85,7 +85,8 @@ int runMorvexApp(int argc, const char* const* argv) {
 
     LogFile& log = getLogFile();
     log.setLineCallback(initInfoLogCallback, 0);
-    log.setFlushPeriod((settings.outputOptions & kDelayedFlushOption) != 0 ? 500 : 1);
+    const int32_t flushPeriod = (settings.outputOptions & kDelayedFlushOption) != 0 ? 500 : 1;
+    log.setFlushPeriod(flushPeriod);
     log.open(logFileName(settings), true);
     logPrintf("INFO  %s\n", kVersionText);
     logTime(t0, ", t0 MyApp::__OnInit");
@@ -98,7 +99,12 @@ int runMorvexApp(int argc, const char* const* argv) {
     enterInternConstants();
 
     logTimeMark(", before settings.txt MyApp::__OnInit");
+    // The read logs every line it reads; flushing each of them took longer than the reading
+    // itself. They reach the file together when the read ends (or when the buffer fills).
+    log.setFlushPeriod(0);
     reader.interpretFile(kSettingsFile, {}, true);
+    log.setFlushPeriod(flushPeriod);
+    logFlush();
     RegistersInfo::setDefinitionList(&settings.regList);
 
     // The timer resolution of "sleepGranularity=" needs nothing here: sleeps are precise.

@@ -13,11 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -310,6 +314,36 @@ TEST_F(BatchModeTest, VersionGateAndWindowMode) {
     dir_.write("settings.txt", "logFile=batch.log\nsoftwareVersion=3.3.67\n");
     EXPECT_EQ(result(runMorvex(dir_, {"-closeport"})), "OKAY");
     EXPECT_EQ(runMorvex(dir_, {}).status, 2);
+}
+
+// The settings read leaves flushing to its end: its lines, and every line logged after it,
+// must be in the file while the program still runs (here killed without any exit flush).
+TEST_F(BatchModeTest, TheLogHoldsTheSettingsLinesAndLaterLinesWhileTheProgramRuns) {
+    std::string settings = "logFile=batch.log\n";
+    for (int i = 0; i < 300; ++i) settings += "COMWaitCommand=" + std::to_string(i) + "\n";
+    dir_.write("settings.txt", settings);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir_.path().c_str()) != 0) _exit(127);
+        freopen("/dev/null", "w", stdout);
+        execl(programPath().c_str(), programPath().c_str(), "-sleepms", "30000", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto logged = [&] {
+        const std::string log = dir_.read("batch.log");
+        return log.find("INFO  getLine: COMWaitCommand=299\n") != std::string::npos &&
+               log.find(", after dumpRegidTable MyApp::__OnInit") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool found = logged();
+    while (!found && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        found = logged();
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(found) << dir_.read("batch.log");
 }
 
 TEST_F(BatchModeTest, ASuccessfulRunPrintsOnlyTheEnteringLineItsOutputAndOkay) {

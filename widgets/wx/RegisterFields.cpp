@@ -11,6 +11,7 @@
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/UiThread.h"
+#include "widgets/wx/WindowLabelTarget.h"
 #include "widgets/wx/WxText.h"
 
 #include <algorithm>
@@ -117,6 +118,9 @@ FieldLabels createLabels(wxWindow* parent, LabelUnitLayout& layout, const wxRect
         StaticTextOptions options;
         options.useUnitsLook = true;
         labels.unit = createStaticText(parent, texts.unit, wxPoint(r.x, r.y), wxSize(r.width, r.height), options);
+        // The unit follows the register's units definition once a drive or a units system
+        // is chosen.
+        if (texts.regid.id() != 0) addRegisterDependentLabel(labels.unit, texts.regid, texts.unit);
     }
     return labels;
 }
