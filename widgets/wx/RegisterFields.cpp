@@ -356,15 +356,25 @@ FieldRegisters EditableRegisterField::registersOf(ZolmarPort&, MorvexSettingsGUI
 void EditableRegisterField::setClock(std::function<double()> clock) { fieldClock() = std::move(clock); }
 
 void EditableRegisterField::resolveUnits() {
+    std::lock_guard<std::mutex> lock(unitsMutex_);
+    resolveUnitsLocked();
+}
+
+void EditableRegisterField::resolveUnitsLocked() {
     // Characters have no units.
     if (format_ == nullptr || unitsCache_.key() == getUnitsSystemIndex()) return;
-    std::lock_guard<std::mutex> lock(unitsMutex_);
     editor_.setUnits(unitsOf(unitsCache_, port_, element_));
 }
 
-int32_t EditableRegisterField::unitsKey() const { return unitsCache_.key(); }
+int32_t EditableRegisterField::unitsKey() const {
+    std::lock_guard<std::mutex> lock(unitsMutex_);
+    return unitsCache_.key();
+}
 
-void EditableRegisterField::forgetUnits() { unitsCache_.invalidate(); }
+void EditableRegisterField::forgetUnits() {
+    std::lock_guard<std::mutex> lock(unitsMutex_);
+    unitsCache_.invalidate();
+}
 
 void EditableRegisterField::kill() {
     editor_.kill();
@@ -391,6 +401,7 @@ bool EditableRegisterField::refreshFromRegisterAsync() {
     std::optional<std::string> text;
     {
         std::lock_guard<std::mutex> lock(unitsMutex_);
+        resolveUnitsLocked();
         text = editor_.readText(port_);
     }
     if (!text) return false;

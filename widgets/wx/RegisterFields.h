@@ -166,6 +166,7 @@ protected:
                           std::unique_ptr<RegisterValueFormat> format, Dress dress = Dress::Full);
     // Resolves the units for the selected units system when the cache does not hold them.
     void resolveUnits();
+    void resolveUnitsLocked();
     void kill() override;
     virtual const ReadWriteText* asText() const { return nullptr; }
     virtual const ReadWriteTextChars* asChars() const { return nullptr; }
@@ -181,8 +182,8 @@ protected:
     FocusCommitGate focusGate_;
     WidgetLists* lists_ = nullptr;
     std::unique_ptr<MorvexSettingsGUIElement> ownElement_;  // a plain field's element
-    // A worker refresh formats with the units while the user-interface thread may resolve
-    // them again (the units system changed): both hold this.
+    // The units cache and the units the editor formats with: a worker refresh resolves and
+    // uses them while the user-interface thread may forget or resolve them again.
     mutable std::mutex unitsMutex_;
 
 private:

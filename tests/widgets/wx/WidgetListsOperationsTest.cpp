@@ -24,6 +24,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -144,6 +145,14 @@ TEST_F(PageOperations, AUnitsSystemChangeRefreshesOnlyTheFieldsOfAnotherSystem) 
     ASSERT_TRUE(refreshAll(lists, true, false, false));
     EXPECT_EQ(speed->controlText(), "150");
     sim.sent(2);
+
+    // A field that only the refresh worker reads resolves its units there.
+    getMorvexSettings().systemUnits = 1;
+    ReadWriteText* late = editField("regid=0x30 pos=220,20 size=80,28");
+    std::thread worker([&] { EXPECT_TRUE(late->refreshFromRegisterAsync()); });
+    worker.join();
+    EXPECT_TRUE(guitest::waitUntil([&] { return late->controlText() == "15.0"; })) << late->controlText();
+    sim.sent(1);
 
     getMorvexSettings().systemUnits = 0;
     units = savedUnits;
