@@ -80,6 +80,8 @@ public:
     // Prefix of the field's messages: its tool tip.
     void setToolTip(const std::string& toolTip) { toolTip_ = toolTip; }
     const FieldRegisters& registers() const { return field_; }
+    // The field's units definition (none), resolved by its window for the units system.
+    void setUnits(const MorvexSettingsUnits* units) { field_.units = units; }
 
     // The text the field showed after its last refresh or write.
     const std::string& lastShownText() const { return lastShown_; }

@@ -5,11 +5,20 @@
 #include "core/NumberText.h"
 #include "drive/MorvexSettingsReg.h"
 #include "drive/ZolmarPort.h"
+#include "core/TextFunctions.h"
+#include "widgets/ValueText.h"
 
 #include <cmath>
 
 ReadOnlyField::ReadOnlyField(FieldRegisters field, std::string valueText, int32_t expressionIndex)
-    : field_(std::move(field)), valueText_(std::move(valueText)), expressionIndex_(expressionIndex) {}
+    : field_(std::move(field)), valueText_(std::move(valueText)), expressionIndex_(expressionIndex) {
+    // A list is filled like a drop-down's (numbers from 0, ":N:" numbers, list files); a
+    // file's merge factor then divides the value before it is looked up.
+    if (!valueText_.empty() && valueText_[0] == '#') {
+        valueList_.emplace();
+        fillDropDown(*valueList_, valueText_, 0, -1, ".");
+    }
+}
 
 std::optional<ReadOnlyField::Reading> ReadOnlyField::read(ZolmarPort& port) {
     const Regid regid = field_.regids.at(0);
@@ -72,7 +81,10 @@ std::string ReadOnlyField::display(const Reading& reading, const RegistersInfo& 
     }
     if (severalRegisters) return reading.text;
     if (isSpecialValueFormat(valueText_)) return formatSpecialValue(valueText_, reading.unsignedValue);
-    // Value lists and value-text placeholders belong to the static texts, still to come:
-    // until then the field shows its value format's text.
-    return format.format(reading.value, reading.unsignedValue, field_.units);
+    if (valueList_) {
+        const int32_t index = valueList_->find(reading.value, valueList_->mergeFactor);
+        if (index < 0) return stringPrintf("<%d>!", reading.value);
+        return valueList_->entries[size_t(index)].text;
+    }
+    return formatValueText(valueText_, reading.value, reading.unsignedValue, reading.text);
 }

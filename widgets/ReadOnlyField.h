@@ -6,6 +6,7 @@
 // display format ("!ip!", "!splitnum:...") or empty; the register definition's display
 // format applies when the field has none.
 
+#include "widgets/DropDownList.h"
 #include "widgets/WidgetRegisterIO.h"
 
 #include <cstdint>
@@ -39,9 +40,13 @@ public:
     // User-interface half. `info` gives the register's display format and signedness.
     std::string display(const Reading& reading, const RegistersInfo& info);
 
+    // The field's units definition, resolved by the window on the user-interface thread.
+    void setUnits(const MorvexSettingsUnits* units) { field_.units = units; }
+
 private:
     FieldRegisters field_;
     std::string valueText_;
+    std::optional<DropDownList> valueList_;  // from a value text that starts with "#"
     int32_t expressionIndex_;
     bool killed_ = false;
 };

@@ -91,6 +91,33 @@ TEST_F(ReadOnly, DisplayFormatsAndSeveralRegisters) {
     EXPECT_FALSE(killed.read(sim.port));
 }
 
+// A value text of one register: a "#" list gives each value its own text (a value without
+// one is marked, an empty text stays empty); any other text formats the value.
+TEST_F(ReadOnly, ValueListsAndValueFormats) {
+    struct Case {
+        std::string valueText;
+        uint32_t raw;  // register 0x20 is 16 bits, signed
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"#Off#On#:5:Fault", 0, "Off"},
+        {"#Off#On#:5:Fault", 1, "On"},
+        {"#Off#On#:5:Fault", 5, "Fault"},
+        {"#Off#On#:5:Fault", 2, "<2>!"},  // ":5:" numbers its own item only
+        {"#Off#On#:5:Fault", 7, "<7>!"},
+        {"#Off#On#:5:Fault", 0xffff, "<-1>!"},
+        {"#Idle##Run", 1, ""},
+        {"0x%04X", 0xffff, "0xFFFF"},  // hexadecimal conversions take the unsigned value
+        {"%d rpm", 0xfffe, "-2 rpm"},
+        {"Level ", 3, "Level 3"},  // no conversion: the value follows the text
+    };
+    for (const Case& c : cases) {
+        ReadOnlyField field(registers({0x20}), c.valueText);
+        sim.drive.write(Regid(0x20), c.raw, 16);
+        EXPECT_EQ(refresh(field), c.shown) << c.valueText << " " << c.raw;
+    }
+}
+
 TEST_F(ReadOnly, ConditionExpressionWithAFractionShowsTheDouble) {
     const int32_t item = getGlobalExpressionItemList().addStatementWithSource("x/10", "test, editRead");
     ASSERT_NE(item, -1);

@@ -37,6 +37,7 @@ ReadWriteBinary::ReadWriteBinary(wxWindow* parent, ZolmarPort& port, MorvexSetti
     : ElementChanger(changeRequest(element)),
       WidgetCommonRegid(element.regids.at(0)),
       port_(port),
+      element_(element),
       switch_(element.regids.at(0), element.bit, element.invert),
       texts_(RegisterTexts(element.regids.at(0), element.layout, element.label)) {
     applyElement();
@@ -58,6 +59,8 @@ ReadWriteBinary::ReadWriteBinary(wxWindow* parent, ZolmarPort& port, MorvexSetti
         setToolTipText(left_, texts_.toolTip);
         setToolTipText(right_, texts_.toolTip);
     }
+    // The labels stand beside the designed rectangle, not the widened buttons.
+    labels_ = createFieldLabels(parent, layout, wxRect(x, y, w, h), texts_);
     setState(false);
 }
 

@@ -9,6 +9,7 @@
 #include "widgets/FieldEditor.h"
 #include "widgets/RegisterTexts.h"
 #include "widgets/WidgetMixins.h"
+#include "widgets/wx/RegisterFields.h"
 
 #include <wx/button.h>
 #include <wx/stattext.h>
@@ -48,6 +49,8 @@ public:
 
     wxButton* leftButton() const { return left_; }
     wxButton* rightButton() const { return right_; }
+    const FieldLabels& labels() const { return labels_; }
+    MorvexSettingsGUIElement& element() { return element_; }
 
     bool show(bool show, bool raise) override;
     bool enable(bool enable) override;
@@ -59,11 +62,13 @@ protected:
 
 private:
     ZolmarPort& port_;
+    MorvexSettingsGUIElement& element_;
     BitSwitch switch_;
     RegisterTexts texts_;
     bool state_ = false;
     wxButton* left_ = nullptr;
     wxButton* right_ = nullptr;
+    FieldLabels labels_;
 };
 
 // Offers a button event to each bit control of the list in order; true when one took it.

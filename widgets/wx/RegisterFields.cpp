@@ -10,6 +10,7 @@
 #include "widgets/ShellServices.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/StyleKeywords.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WindowLabelTarget.h"
 #include "widgets/wx/WxText.h"
@@ -104,7 +105,10 @@ void createControl(wxTextCtrl* control, wxWindow* parent, const ElementChanger& 
 
 bool designedHidden(const ElementChanger& place) { return place.w == 0 && place.h == 0; }
 
-FieldLabels createLabels(wxWindow* parent, LabelUnitLayout& layout, const wxRect& field, const RegisterTexts& texts) {
+}  // namespace
+
+FieldLabels createFieldLabels(wxWindow* parent, LabelUnitLayout& layout, const wxRect& field,
+                              const RegisterTexts& texts) {
     FieldLabels labels;
     const LabelPlacement place = placeLabels(layout, {field.x, field.y, field.width, field.height}, texts);
     if (place.description) {
@@ -125,6 +129,8 @@ FieldLabels createLabels(wxWindow* parent, LabelUnitLayout& layout, const wxRect
     return labels;
 }
 
+namespace {
+
 // The settings' look of a field kind: a read-back field has its own look only when the
 // settings give it colours.
 const MorvexSettingsGUIElement& defaultLookOf(const MorvexSettingsGUIElement& element) {
@@ -136,6 +142,14 @@ const MorvexSettingsGUIElement& defaultLookOf(const MorvexSettingsGUIElement& el
     return settings.looks[kLookEditWrite];
 }
 
+// The control's style: the kind's look, then the element's own style, modify the base; the
+// bit that makes the field work (read-only, or Enter reaching the page) always stays.
+long fieldStyle(const MorvexSettingsGUIElement& element, const ElementChanger& changer, long base) {
+    long style = parseStyleModifiers(defaultLookOf(element).style, base);
+    style = parseStyleModifiers(changer.styleModifiers, style);
+    return style | base;
+}
+
 // The look, tool tip and side labels of a shown field, and its line in the page's dumps.
 FieldLabels dressField(wxTextCtrl* control, MorvexSettingsGUIElement& element, const RegisterTexts& texts,
                        LabelUnitLayout& layout) {
@@ -143,7 +157,7 @@ FieldLabels dressField(wxTextCtrl* control, MorvexSettingsGUIElement& element, c
     applyLook(element, control, true);
     WidgetListsLogFiles::writeIncludeDumpItem(element);
     if (!texts.toolTip.empty()) setToolTipText(control, texts.toolTip);
-    return createLabels(control->GetParent(), layout, control->GetRect(), texts);
+    return createFieldLabels(control->GetParent(), layout, control->GetRect(), texts);
 }
 
 template <typename T>
@@ -172,12 +186,12 @@ ReadOnlyText::ReadOnlyText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUI
       texts_(fieldTexts(element)),
       lists_(lists) {
     applyElement();
-    createControl(this, parent, *this, wxTE_READONLY);
+    createControl(this, parent, *this, fieldStyle(element, *this, wxTE_READONLY));
     FieldRegisters registers;
     registers.regids = element.regids;
     registers.format = format_.get();
     registers.bits = element.bitField.get();
-    registers.units = units_ = unitsOf(unitsCache_, port, element);
+    registers.units = nullptr;  // resolved where the text is made, on the user-interface thread
     registers.formatText = formatText_ ? &*formatText_ : nullptr;
     if (!element.condition.empty()) {
         expressionIndex =
@@ -217,6 +231,7 @@ bool ReadOnlyText::refreshNow() {
     std::optional<ReadOnlyField::Reading> reading = field_->read(port_);
     if (!reading) return true;
     if (reading->kind == ReadOnlyField::Reading::kFailed) return false;
+    resolveUnits();
     showText(withUnit(field_->display(*reading, port_)));
     return true;
 }
@@ -224,7 +239,14 @@ bool ReadOnlyText::refreshNow() {
 void ReadOnlyText::onReading(wxCommandEvent& event) {
     auto* queued = dynamic_cast<FieldReadingEvent*>(&event);
     if (queued == nullptr || isKilled()) return;
+    resolveUnits();
     showText(withUnit(field_->display(queued->reading(), port_)));
+}
+
+void ReadOnlyText::resolveUnits() {
+    if (unitsCache_.key() == getUnitsSystemIndex()) return;
+    units_ = unitsOf(unitsCache_, port_, element_);
+    field_->setUnits(units_);
 }
 
 std::string ReadOnlyText::withUnit(const std::string& text) const {
@@ -248,6 +270,7 @@ ReadOnlyBinaryText::ReadOnlyBinaryText(wxWindow* parent, ZolmarPort& port, Morve
     : ElementChanger(changeRequest(element)),
       WidgetCommonRegid(element.regids.at(0)),
       port_(port),
+      element_(element),
       lamp_(element.bit, element.invert, true) {
     applyElement();
     const bool hidden = designedHidden(*this);
@@ -288,16 +311,18 @@ void ReadOnlyBinaryText::onValue(wxCommandEvent& event) {
 // ---- editable fields ----
 
 EditableRegisterField::EditableRegisterField(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
-                                             FieldEditor::Kind kind, std::unique_ptr<RegisterValueFormat> format)
+                                             FieldEditor::Kind kind, std::unique_ptr<RegisterValueFormat> format,
+                                             Dress dress)
     : ElementChanger(changeRequest(element)),
       port_(port),
       element_(element),
       format_(std::move(format)),
-      texts_(fieldTexts(element)),
-      editor_(kind, registersOf(port, element, format_.get(), unitsCache_, formatText_)) {
+      texts_(dress == Dress::Full ? fieldTexts(element) : RegisterTexts()),
+      editor_(kind, registersOf(port, element, format_.get(), formatText_)) {
+    if (dress == Dress::Plain) ownElement_.reset(&element);
     applyElement();
     // Enter reaches the page as a text-enter event, which writes and commits.
-    createControl(this, parent, *this, wxTE_PROCESS_ENTER);
+    createControl(this, parent, *this, fieldStyle(element, *this, wxTE_PROCESS_ENTER));
     editor_.setToolTip(texts_.toolTip);
     if (element.visible.index != -1) {
         MorvexSettingsGUIElement* shown = &element;
@@ -309,28 +334,51 @@ EditableRegisterField::EditableRegisterField(wxWindow* parent, ZolmarPort& port,
     Bind(EVT_FIELD_SET_TEXT, &EditableRegisterField::onQueuedText, this);
     if (designedHidden(*this)) {
         killWidget();
-    } else {
+    } else if (dress == Dress::Full) {
         labels_ = dressField(this, element, texts_, layout);
+    } else {
+        applyLook(defaultLookOf(element), this, true);
     }
 }
 
 EditableRegisterField::~EditableRegisterField() = default;
 
-FieldRegisters EditableRegisterField::registersOf(ZolmarPort& port, MorvexSettingsGUIElement& element,
-                                                  RegisterValueFormat* format, RegisterUnitsCache& units,
+FieldRegisters EditableRegisterField::registersOf(ZolmarPort&, MorvexSettingsGUIElement& element,
+                                                  RegisterValueFormat* format,
                                                   std::optional<FieldFormatText>& formatText) {
     formatText = formatTextOf(element);
     FieldRegisters registers;
     registers.regids = element.regids;
     registers.format = format;
     registers.bits = element.bitField.get();
-    registers.units = format != nullptr ? unitsOf(units, port, element) : nullptr;
+    registers.units = nullptr;  // resolved before the first read or write
     registers.formatText = formatText ? &*formatText : nullptr;
     registers.limits = installedLimits();
     return registers;
 }
 
 void EditableRegisterField::setClock(std::function<double()> clock) { fieldClock() = std::move(clock); }
+
+void EditableRegisterField::resolveUnits() {
+    std::lock_guard<std::mutex> lock(unitsMutex_);
+    resolveUnitsLocked();
+}
+
+void EditableRegisterField::resolveUnitsLocked() {
+    // Characters have no units.
+    if (format_ == nullptr || unitsCache_.key() == getUnitsSystemIndex()) return;
+    editor_.setUnits(unitsOf(unitsCache_, port_, element_));
+}
+
+int32_t EditableRegisterField::unitsKey() const {
+    std::lock_guard<std::mutex> lock(unitsMutex_);
+    return unitsCache_.key();
+}
+
+void EditableRegisterField::forgetUnits() {
+    std::lock_guard<std::mutex> lock(unitsMutex_);
+    unitsCache_.invalidate();
+}
 
 void EditableRegisterField::kill() {
     editor_.kill();
@@ -345,6 +393,7 @@ void EditableRegisterField::setValueText(const std::string& text) {
 
 bool EditableRegisterField::refreshFromRegister() {
     if (isKilled() || !editor_.bound()) return true;
+    resolveUnits();
     std::optional<std::string> text = editor_.readText(port_);
     if (!text) return false;
     setValueText(*text);
@@ -353,7 +402,12 @@ bool EditableRegisterField::refreshFromRegister() {
 
 bool EditableRegisterField::refreshFromRegisterAsync() {
     if (isKilled() || !editor_.bound()) return true;
-    std::optional<std::string> text = editor_.readText(port_);
+    std::optional<std::string> text;
+    {
+        std::lock_guard<std::mutex> lock(unitsMutex_);
+        resolveUnitsLocked();
+        text = editor_.readText(port_);
+    }
     if (!text) return false;
     queueProgramEvent(this, EVT_FIELD_SET_TEXT, 0, *text);
     return true;
@@ -369,6 +423,7 @@ void EditableRegisterField::onQueuedText(wxCommandEvent& event) {
 bool EditableRegisterField::canCommit(bool checkChanged) const { return editor_.canCommit(controlText(), checkChanged); }
 
 int EditableRegisterField::writeToDrive(bool checkChanged) {
+    resolveUnits();
     const std::string before = controlText();
     std::string text = before;
     bool refocus = false;
@@ -379,6 +434,7 @@ int EditableRegisterField::writeToDrive(bool checkChanged) {
 }
 
 std::optional<RegisterWrittenNotice> EditableRegisterField::commit(bool writeFirst, bool checkChanged) {
+    resolveUnits();
     const std::string before = controlText();
     std::string text = before;
     std::optional<RegisterWrittenNotice> notice =
@@ -414,9 +470,35 @@ ReadWriteText::ReadWriteText(wxWindow* parent, ZolmarPort& port, MorvexSettingsG
     }
 }
 
+namespace {
+// The element of a field built in code: one register in decimal at the given place.
+MorvexSettingsGUIElement* plainFieldElement(const Regid& regid, const wxPoint& position, const wxSize& size) {
+    auto* element = new MorvexSettingsGUIElement();
+    element->kind = kKindEditWrite;
+    element->regids.assign(regid);
+    element->geometry.x = position.x;
+    element->geometry.y = position.y;
+    element->geometry.w = size.x;
+    element->geometry.h = size.y;
+    return element;
+}
+}  // namespace
+
+// The field adopts the element it is handed (Dress::Plain).
+ReadWriteText::ReadWriteText(wxWindow* parent, ZolmarPort& port, const Regid& regid, const wxPoint& position,
+                             const wxSize& size, WidgetLists* lists)
+    : EditableRegisterField(parent, port, *plainFieldElement(regid, position, size), FieldEditor::Kind::Number,
+                            std::make_unique<RegisterValueFormat>(&port, regid, "0", "", "", kKindDecimal),
+                            Dress::Plain),
+      WidgetCommonRegidList(element_.regids) {
+    lists_ = lists;
+    if (lists_ != nullptr) lists_->readWriteTexts.push_back(this);
+}
+
 ReadWriteText::~ReadWriteText() = default;
 
 bool ReadWriteText::incrementValue(int32_t steps) {
+    resolveUnits();
     std::optional<std::string> text = editor_.steppedText(steps, editor_.registers().units);
     if (!text) return false;
     SetFocus();

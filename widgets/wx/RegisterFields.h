@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,11 @@ struct FieldLabels {
     wxStaticText* description = nullptr;
     wxStaticText* unit = nullptr;
 };
+
+// Creates the side labels of a field at `field` by the layout (heights taken from the
+// field are stored back into it).
+FieldLabels createFieldLabels(wxWindow* parent, LabelUnitLayout& layout, const wxRect& field,
+                              const RegisterTexts& texts);
 
 // The texts of a field's first register, with the element's own description and tool tip
 // when it gives them.
@@ -56,14 +62,21 @@ public:
 
     const RegisterTexts& texts() const { return texts_; }
     const FieldLabels& labels() const { return labels_; }
+    MorvexSettingsGUIElement& element() { return element_; }
     // How many times the control's text was actually set.
     int32_t textSets() const { return textSets_; }
+
+    // The units system the field's units were last resolved for (-2: not yet); forgetting
+    // makes the next display resolve them again. User-interface thread.
+    int32_t unitsKey() const { return unitsCache_.key(); }
+    void forgetUnits() { unitsCache_.invalidate(); }
 
 protected:
     void kill() override;
 
 private:
     void onReading(wxCommandEvent& event);
+    void resolveUnits();
     std::string withUnit(const std::string& text) const;
 
     ZolmarPort& port_;
@@ -92,6 +105,7 @@ public:
     // the read failed; true without reading when killed or unbound.
     bool refreshFromRegister() override;
     bool lit() const { return lamp_.lit(); }
+    MorvexSettingsGUIElement& element() { return element_; }
 
 protected:
     void kill() override { Show(false); }
@@ -100,6 +114,7 @@ private:
     void onValue(wxCommandEvent& event);
 
     ZolmarPort& port_;
+    MorvexSettingsGUIElement& element_;
     BinaryLamp lamp_;
 };
 
@@ -134,13 +149,24 @@ public:
     const FieldLabels& labels() const { return labels_; }
     MorvexSettingsGUIElement& element() { return element_; }
 
+    // The units system the field's units were last resolved for (-2: not yet); forgetting
+    // makes the next refresh or write resolve them again. User-interface thread.
+    int32_t unitsKey() const;
+    void forgetUnits();
+
     // The clock of the 0.25 s rule (seconds); tests set their own, nullptr restores the
     // program clock.
     static void setClock(std::function<double()> clock);
 
 protected:
+    // A plain field (the field of a label-text-unit group) has no register texts, side
+    // labels or tool tip, and no line in the page's dumps; it owns its element.
+    enum class Dress { Full, Plain };
     EditableRegisterField(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, FieldEditor::Kind kind,
-                          std::unique_ptr<RegisterValueFormat> format);
+                          std::unique_ptr<RegisterValueFormat> format, Dress dress = Dress::Full);
+    // Resolves the units for the selected units system when the cache does not hold them.
+    void resolveUnits();
+    void resolveUnitsLocked();
     void kill() override;
     virtual const ReadWriteText* asText() const { return nullptr; }
     virtual const ReadWriteTextChars* asChars() const { return nullptr; }
@@ -155,10 +181,14 @@ protected:
     FieldLabels labels_;
     FocusCommitGate focusGate_;
     WidgetLists* lists_ = nullptr;
+    std::unique_ptr<MorvexSettingsGUIElement> ownElement_;  // a plain field's element
+    // The units cache and the units the editor formats with: a worker refresh resolves and
+    // uses them while the user-interface thread may forget or resolve them again.
+    mutable std::mutex unitsMutex_;
 
 private:
     static FieldRegisters registersOf(ZolmarPort& port, MorvexSettingsGUIElement& element, RegisterValueFormat* format,
-                                      RegisterUnitsCache& units, std::optional<FieldFormatText>& formatText);
+                                      std::optional<FieldFormatText>& formatText);
     void onKillFocus(wxFocusEvent& event);
     void onSetFocus(wxFocusEvent& event);
     void onQueuedText(wxCommandEvent& event);
@@ -169,6 +199,10 @@ private:
 class ReadWriteText : public EditableRegisterField, public WidgetCommonRegidList {
 public:
     ReadWriteText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, WidgetLists* lists = nullptr);
+    // The field of a label-text-unit group: one register in decimal at the given place,
+    // without register texts, side labels or dump line (the group makes its own labels).
+    ReadWriteText(wxWindow* parent, ZolmarPort& port, const Regid& regid, const wxPoint& position, const wxSize& size,
+                  WidgetLists* lists = nullptr);
     ~ReadWriteText() override;
     // Steps the shown value by whole units of its last decimal place and writes it.
     bool incrementValue(int32_t steps);

@@ -4,6 +4,8 @@
 // change, refreshes from a worker thread, and failed or offline writes.
 
 #include "core/MessageFunction.h"
+#include "core/TranslateString.h"
+#include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +32,20 @@
 namespace {
 
 using Requests = std::vector<std::string>;
+
+// A language catalogue of a few texts.
+class Catalogue : public TranslationCatalogue {
+public:
+    explicit Catalogue(std::map<std::string, std::string> texts) : texts_(std::move(texts)) {}
+    bool hasLocale() const override { return true; }
+    std::string translate(const std::string& text) const override {
+        auto it = texts_.find(text);
+        return it == texts_.end() ? text : it->second;
+    }
+
+private:
+    std::map<std::string, std::string> texts_;
+};
 
 std::vector<std::string> boxes;
 int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
@@ -388,13 +405,61 @@ TEST_F(RegisterFields, BitButtonsShowTheBitAndWriteOnlyIt) {
     EXPECT_EQ(sim.drive.value(Regid(0x21)), 0xF4u);
 }
 
+// The style of a field comes from its kind's look, then its own element; the bit that makes
+// the field what it is (read-only, Enter reaching the page) stays whatever they say.
+TEST_F(RegisterFields, StylesComeFromTheLookAndTheElement) {
+    MorvexSettingsGUIElement& readLook = getMorvexSettings().looks[kLookEditRead];
+    const std::string saved = readLook.style;
+    readLook.style = "wxTE_RIGHT-wxTE_READONLY";
+    ReadOnlyText* shown = readField("regid=0x20 pos=120,20 size=80,28");
+    ReadWriteText* edit = editField("regid=0x20 pos=120,60 size=80,28 style=wxTE_CENTRE-wxTE_PROCESS_ENTER");
+    readLook.style = saved;
+    EXPECT_TRUE(shown->HasFlag(wxTE_RIGHT));
+    EXPECT_TRUE(shown->HasFlag(wxTE_READONLY));
+    EXPECT_FALSE(shown->IsEditable());
+    EXPECT_TRUE(edit->HasFlag(wxTE_CENTRE));
+    EXPECT_TRUE(edit->HasFlag(wxTE_PROCESS_ENTER));
+
+    // Enter still reaches the page and writes (the read-only field of the register follows).
+    typeInto(edit, "21");
+    guitest::pressKey(WXK_RETURN);
+    EXPECT_EQ(sim.sent(3), (Requests{"200015X", "3d0020X", "3d0020X"}));
+}
+
+// The field of a label-text-unit group: no register texts, labels or tool tip of its own,
+// and otherwise a field like any other.
+TEST_F(RegisterFields, APlainFieldWritesWithoutLabelsOfItsOwn) {
+    auto* field = new ReadWriteText(page, sim.port, Regid(0x20), wxPoint(120, 20), wxSize(80, 28), &lists);
+    EXPECT_EQ(field->controlText(), "0x20");
+    EXPECT_EQ(field->labels().description, nullptr);
+    EXPECT_EQ(field->labels().unit, nullptr);
+    EXPECT_EQ(field->GetToolTip(), nullptr);
+    EXPECT_EQ(field->element().regids.at(0), Regid(0x20));
+    ASSERT_TRUE(field->refreshFromRegister());
+    EXPECT_EQ(sim.sent(1), (Requests{"3d0020X"}));
+    EXPECT_EQ(field->controlText(), "15");
+
+    typeInto(field, "-2");
+    guitest::pressKey(WXK_RETURN);
+    EXPECT_EQ(sim.sent(2), (Requests{"20fffeX", "3d0020X"}));
+    EXPECT_EQ(field->controlText(), "-2");
+    EXPECT_EQ(notices, 1);
+}
+
 // Not a check of behaviour: a picture of a few fields for a person to look at.
 TEST_F(RegisterFields, ScreenshotOfAFewFields) {
+    // The texts a catalogue gives; without one the fields show the lookup keys themselves.
+    Catalogue catalogue({{"Text reg 0x22", "Name"},
+                         {"Unit reg 0x20", "rpm"},
+                         {"Unit reg 0x21", "-"},
+                         {"Unit reg 0x22", ""},
+                         {"Text reg 0x21", "Bit 0"}});
+    setTranslationCatalogue(&catalogue);
     editField("regid=0x20 pos=120,20 size=90,28 floatdivisor=10 decimals=1 descText=\"Speed\"");
     editField("regid=0x21 pos=120,60 size=90,28 isHex=2 descText=\"Mode\"");
     auto* chars = new ReadWriteTextChars(page, sim.port, element("editWrite regid=0x22 pos=120,100 size=90,28"), &lists);
     chars->refreshFromRegister();
-    auto* bit = new ReadWriteBinary(page, sim.port, element("editBinary regid=0x21 bit=0 pos=240,20 size=120,28"),
+    auto* bit = new ReadWriteBinary(page, sim.port, element("editBinary regid=0x21 bit=0 pos=290,20 size=110,28"),
                                     "off", "on", &lists);
     bit->refreshFromRegister();
     ReadOnlyText* shown = readField("regid=0x20 pos=120,140 size=90,28 descText=\"Raw\"");
@@ -402,6 +467,7 @@ TEST_F(RegisterFields, ScreenshotOfAFewFields) {
     frame->Refresh();
     for (int i = 0; i < 10; ++i) guitest::pumpEvents();
     EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/register-fields.png"));
+    setTranslationCatalogue(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "widgets/wx/WidgetListsOperations.h"
+
+#include "widgets/WidgetLists.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/ReadWriteBinary.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/utils.h>
+
+namespace {
+
+// Refreshes every control of a list, stopping at the first failed read.
+template <typename Control, typename Refresh>
+bool refreshEach(const std::vector<Control*>& controls, Refresh refresh) {
+    for (Control* control : controls) {
+        if (!refresh(*control)) return false;
+    }
+    return true;
+}
+
+bool ownsWindow(const wxWindow* window, std::initializer_list<const wxWindow*> parts) {
+    for (const wxWindow* part : parts) {
+        if (part != nullptr && part == window) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool refreshAll(WidgetLists& lists, bool textFields, bool bitFields, bool dropDowns) {
+    wxBusyCursor busy;
+    for (ReadWriteText* field : lists.readWriteTexts) field->forgetUnits();
+    for (ReadOnlyText* field : lists.readOnlyTexts) field->forgetUnits();
+    if (textFields) {
+        if (!refreshEach(lists.readWriteTexts, [](ReadWriteText& f) { return f.refreshFromRegister(); })) return false;
+        if (!refreshEach(lists.readWriteTextChars, [](ReadWriteTextChars& f) { return f.refreshFromRegister(); }))
+            return false;
+    }
+    if (bitFields &&
+        !refreshEach(lists.readWriteBinaries, [](ReadWriteBinary& b) { return b.refreshFromRegister(); }))
+        return false;
+    // Drop-downs (when `dropDowns`) and then the register buttons of `lists.buttons` refresh
+    // here once their windows are built.
+    (void)dropDowns;
+    return true;
+}
+
+bool refreshTextFields(WidgetLists& lists, int32_t unitsKey) {
+    for (ReadWriteText* field : lists.readWriteTexts) {
+        if (field->unitsKey() != unitsKey && !field->refreshFromRegister()) return false;
+    }
+    for (ReadOnlyText* field : lists.readOnlyTexts) {
+        if (field->unitsKey() != unitsKey && !field->refreshNow()) return false;
+    }
+    return true;
+}
+
+void fitPanelsToText(WidgetLists& lists, const float factors[2]) {
+    for (wxWindow* text : lists.fitToLabelTexts) fitWidgetToText(text, toStdString(text->GetLabel()));
+    for (SetScaleItem* item : lists.scaleItems) item->setScale(factors);
+}
+
+MorvexSettingsGUIElement* findElementOfWindow(const WidgetLists& lists, const wxWindow* window) {
+    if (window == nullptr || !window->IsShown()) return nullptr;
+    for (ReadWriteText* field : lists.readWriteTexts) {
+        if (ownsWindow(window, {field, field->labels().description, field->labels().unit})) return &field->element();
+    }
+    for (ReadWriteTextChars* field : lists.readWriteTextChars) {
+        if (ownsWindow(window, {field, field->labels().description, field->labels().unit})) return &field->element();
+    }
+    for (ReadOnlyText* field : lists.readOnlyTexts) {
+        if (ownsWindow(window, {field, field->labels().description, field->labels().unit})) return &field->element();
+    }
+    for (ReadWriteBinary* bits : lists.readWriteBinaries) {
+        if (ownsWindow(window, {bits->leftButton(), bits->rightButton(), bits->labels().description,
+                                bits->labels().unit}))
+            return &bits->element();
+    }
+    for (ReadOnlyBinaryText* text : lists.readOnlyBinaryTexts) {
+        if (ownsWindow(window, {text})) return &text->element();
+    }
+    // Drop-downs, info images, gauges, custom buttons and the two button lists are searched
+    // here, in that order, once their windows are built.
+    return nullptr;
+}
