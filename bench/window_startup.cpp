@@ -48,8 +48,8 @@ fs::path examplesFolder() {
 fs::path largeFolder() {
     fs::path folder = makeFolder("large");
     std::ofstream out(folder / "settings.txt");
-    out << "logFile=morvex.log\npageOrder=defined\n";
-    int lines = 2;
+    out << "logFile=morvex.log\npageOrder=defined\ndefaultLanguage=3\n";
+    int lines = 3;
     for (int i = 0; i < 1200; ++i, ++lines) {
         out << stringPrintf("regid=0x%x name=\"Register %d\" isSigned=1 type=RW firmware=100-999\n", 0x100 + i, i);
     }

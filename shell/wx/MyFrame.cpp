@@ -36,6 +36,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -448,11 +450,9 @@ void MyFrame::updatePageSet() {
             renumberPages();
         }
     }
-    const int selection = notebook_->GetSelection();
-    for (const PageRecord& record : records_) {
-        const bool shown = selection >= 0 && notebook_->GetPage(size_t(selection)) == record.page;
-        record.page->Show(shown);
-    }
+    // Pages out of the notebook stay hidden. Pages in it stay "shown" for the toolkit: the
+    // GTK notebook draws only the selected one and refuses to select a hidden page.
+    for (size_t i = 0; i < records_.size(); ++i) records_[i].page->Show(positions_[i] >= 0);
 }
 
 // ---------------------------------------------------------------- start
@@ -460,7 +460,7 @@ void MyFrame::updatePageSet() {
 bool MyFrame::start() {
     refreshPageConditions();
     updatePageSet();
-    std::fprintf(stderr, "MainThread id=%lu\n", static_cast<unsigned long>(std::hash<std::thread::id>{}(uiThread_)));
+    std::fprintf(stderr, "MainThread id=%ld\n", static_cast<long>(syscall(SYS_gettid)));
     // The refresh threads and the drop target register with workers_ when they start.
     initialSize_ = GetClientSize();
     return postInitInfo(false);

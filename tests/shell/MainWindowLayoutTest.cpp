@@ -71,7 +71,8 @@ TEST(MenuLayoutTest, DefaultMenusHaveTheirIdsStatesAndUntranslatedPortItems) {
 
 TEST(MenuLayoutTest, PreferredBaudRateCarriesTheMark) {
     MorvexSettings settings;
-    const MenuLayout& com = menuBarLayout(settings, 115200)[1];
+    const std::vector<MenuLayout> bar = menuBarLayout(settings, 115200);
+    const MenuLayout& com = bar[1];
     EXPECT_FALSE(com.items[11].submenu[0].checked);
     EXPECT_TRUE(com.items[11].submenu[1].checked);
 }
@@ -100,7 +101,8 @@ TEST(MenuLayoutTest, HelpMenuVariants) {
         settings.helpMenuMode = c.mode;
         settings.helpMenuFolderMode = c.folderMode;
         settings.helpOnline = c.online;
-        const MenuLayout& help = menuBarLayout(settings, 9600).back();
+        const std::vector<MenuLayout> bar = menuBarLayout(settings, 9600);
+        const MenuLayout& help = bar.back();
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " folder " + std::to_string(c.folderMode) + " online " + c.online);
         EXPECT_EQ(itemIds(help.items), c.help);
         if (!c.manuals.empty()) {

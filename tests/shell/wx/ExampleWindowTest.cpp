@@ -22,6 +22,7 @@ namespace {
 
 // The frame as the screen shows it (Xvfb has no window manager, so no decorations).
 bool saveFramePicture(wxWindow* frame, const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     const wxRect rect = frame->GetScreenRect();
     wxBitmap picture(rect.width, rect.height);
     wxMemoryDC memory(picture);
