@@ -3,6 +3,12 @@
 // conditions swapping pages in their slot, menu commands by text and number, a catalogue
 // translating the menus, and a close that joins every worker before a window goes.
 #include "core/GlobalExpressionLists.h"
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
+#include "shell/InitInfoStore.h"
+#include "shell/wx/FilePreferences.h"
+#include "tests/support/LogCapture.h"
 #include "core/TranslateString.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
@@ -17,6 +23,7 @@
 #include "widgets/wx/WxText.h"
 
 #include <wx/image.h>
+#include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 
@@ -283,7 +290,7 @@ TEST_F(MainWindowTest, MenuCommandsByTextAndNumber) {
 TEST_F(MainWindowTest, CatalogueTranslatesMenusButNotPortItems) {
     TempDir dir(true);
     mkdir(dir.file("lang").c_str(), 0755);
-    mkdir(dir.file("lang/fr").c_str(), 0755);
+    mkdir(dir.file("lang/eo").c_str(), 0755);  // a language whose system locale is rarely installed
     dir.write("Morvex.po",
               "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
               "msgid \"&File\"\nmsgstr \"&Fichier\"\n\n"
@@ -291,7 +298,7 @@ TEST_F(MainWindowTest, CatalogueTranslatesMenusButNotPortItems) {
               "msgid \"Drive is offline.\"\nmsgstr \"Variateur hors ligne.\"\n\n"
               "msgid \"COM1\\tAlt-1\"\nmsgstr \"PORT1\\tAlt-1\"\n\n"
               "msgid \"9600\"\nmsgstr \"neuf mille\"\n");
-    const std::string compile = "msgfmt -o '" + dir.file("lang/fr/Morvex.mo") + "' '" + dir.file("Morvex.po") + "'";
+    const std::string compile = "msgfmt -o '" + dir.file("lang/eo/Morvex.mo") + "' '" + dir.file("Morvex.po") + "'";
     ASSERT_EQ(std::system(compile.c_str()), 0);
 
     MorvexSettings& global = getMorvexSettings();
@@ -303,7 +310,9 @@ TEST_F(MainWindowTest, CatalogueTranslatesMenusButNotPortItems) {
     });
     selectLanguageAtStartUp();
     setLanguageChooser(nullptr);
+    EXPECT_FALSE(wxLocale::IsAvailable(wxLANGUAGE_ESPERANTO)) << "the system has the locale: the test proves less";
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_EQ(stringPrintf("%.1f", 2.5), "2.5");
     EXPECT_EQ(TranslateString("&File"), "&Fichier");
 
     open();
@@ -319,6 +328,64 @@ TEST_F(MainWindowTest, CatalogueTranslatesMenusButNotPortItems) {
     closeFrame();
     endProgramLanguage();
     EXPECT_EQ(TranslateString("&File"), "&File");
+}
+
+int messagesShown = 0;
+int32_t countMessages(const std::string&, const std::string&, int32_t) {
+    ++messagesShown;
+    return kMessageOk;
+}
+
+// Change Language stores the choice; only a different language asks for a restart.
+TEST_F(MainWindowTest, ChangeLanguageAsksForRestartOnlyWhenTheLanguageChanges) {
+    TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    setPreferencesName("morvex-language-test");
+    installFilePreferences();
+    std::string answer = "de";
+    int asked = 0;
+    setLanguageChooser([&](const std::vector<std::string>&, const std::vector<std::string>&, const std::string&) {
+        ++asked;
+        return answer;
+    });
+    MessageFunction previous = setMessageFunction(countMessages);
+    messagesShown = 0;
+    open();
+
+    ASSERT_TRUE(postMenuCommand("Help->&Change Language..."));
+    ASSERT_TRUE(guitest::waitUntil([&] { return asked == 1; }));
+    EXPECT_EQ(languageFromConfig(), "de");
+    EXPECT_EQ(messagesShown, 1);
+    ASSERT_TRUE(postMenuCommand("18"));  // the same language again
+    ASSERT_TRUE(guitest::waitUntil([&] { return asked == 2; }));
+    EXPECT_EQ(messagesShown, 1);
+    answer.clear();  // cancelled: the default, the current language, stays
+    ASSERT_TRUE(postMenuCommand("18"));
+    ASSERT_TRUE(guitest::waitUntil([&] { return asked == 3; }));
+    EXPECT_EQ(messagesShown, 1);
+    EXPECT_EQ(languageFromConfig(), "de");
+
+    setMessageFunction(previous);
+    setLanguageChooser(nullptr);
+    closeFrame();
+    removeFilePreferences();
+}
+
+// Log lines from the action language go through the main window; warnings logged while
+// start-up collects them are queued once for the Info window.
+TEST_F(MainWindowTest, LogTextAndStartUpWarnings) {
+    LogCapture log;
+    getLogFile().setLineCallback(initInfoLogCallback, 0);
+    open();
+    frame->postLog("belt stopped\\tby operator\\nsecond line");
+    ASSERT_TRUE(guitest::waitUntil([&] { return log.text().find("second line") != std::string::npos; }));
+    EXPECT_NE(log.text().find("belt stopped\tby operator\nsecond line\n"), std::string::npos);
+
+    setInitInfoCollecting(true);
+    logPrintf("  warn drive answers late\n");
+    EXPECT_TRUE(frame->postInitInfo(false));
+    EXPECT_FALSE(frame->postInitInfo(false));
+    getLogFile().setLineCallback(nullptr, 0);
 }
 
 // Closing stops and joins the workers while every window still exists.
