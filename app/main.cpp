@@ -1,12 +1,15 @@
-// The morvex program: started with arguments it runs as the console batch tool.
+// The morvex program: started with arguments it runs as the console batch tool, without the
+// toolkit; without arguments it opens the main window.
 #include "shell/MorvexApp.h"
+#include "shell/wx/MyApp.h"
 
 #include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv) {
     try {
-        return runMorvexApp(argc, argv);
+        if (argc > 1) return runMorvexApp(argc, argv);
+        return runMorvexWindowApp(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "MyApp::OnInit catch(const std::exception &e) e.what(): \"%s\"\n",
                      e.what() != nullptr ? e.what() : "NULL");

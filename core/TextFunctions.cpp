@@ -325,3 +325,10 @@ bool equalsNoCase(const std::string& a, const std::string& b) {
     std::optional<std::string> rest = startsWithNoCase(a, b);
     return rest && rest->empty();
 }
+
+std::string asciiLowerCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return text;
+}

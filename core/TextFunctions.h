@@ -96,3 +96,6 @@ inline char charAt(const std::string& text, size_t position) { return position <
 void replaceAll(std::string& text, const std::string& from, const std::string& to);
 // The texts are equal when compared as startsWithNoCase compares them.
 bool equalsNoCase(const std::string& a, const std::string& b);
+
+// The text with the letters A-Z made lower case; other bytes stay.
+std::string asciiLowerCase(std::string text);

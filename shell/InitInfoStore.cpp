@@ -36,6 +36,13 @@ bool InitInfoStore::changed() {
     return changed_;
 }
 
+bool InitInfoStore::takeChanged() {
+    std::lock_guard guard(lock_);
+    bool was = changed_;
+    changed_ = false;
+    return was;
+}
+
 std::vector<std::string> InitInfoStore::lines() {
     std::lock_guard guard(lock_);
     return lines_;

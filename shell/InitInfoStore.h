@@ -23,6 +23,8 @@ public:
 
     bool collecting();
     bool changed();
+    // Under the lock: whether lines came since the last call, and the flag cleared.
+    bool takeChanged();
     std::vector<std::string> lines();
 
 private:

@@ -38,15 +38,6 @@ void printOut(const std::string& text) {
     std::fflush(stdout);
 }
 
-// Debug dumps that appear only where a "temp" folder exists.
-void writeRegisterTableDumps(MorvexSettings& settings, int32_t firmwareVersion) {
-    settings.writeRegidTable("<optional>temp\\regidTable.csv", false, true, firmwareVersion);
-    settings.writeRegidTable("<optional>temp\\regidTable.txt", false, false, firmwareVersion);
-    settings.writeRegidTable("<optional>temp\\regidTableOverride.csv", true, true, firmwareVersion);
-    settings.writeRegidTable("<optional>temp\\regidTableOverride.txt", true, false, firmwareVersion);
-    logTimeMark(", after dumpRegidTable MyApp::__OnInit");
-}
-
 int runBatch(int argc, const char* const* argv, DriveSession& session) {
     useConsoleMessages();
     // Standard output stays as it is: nothing is attached or reopened here.
@@ -72,9 +63,8 @@ std::string versionGateText(int32_t softwareVersion) {
                         int(softwareVersion % 100));
 }
 
-int runMorvexApp(int argc, const char* const* argv) {
+bool runCommonStartUp(std::string& versionGate) {
     double t0 = secondsSinceStart();
-    bool batch = argc > 1;
     MorvexSettings& settings = getMorvexSettings();
     DescriptionReader& reader = getDescriptionReader();
     tzset();
@@ -112,14 +102,10 @@ int runMorvexApp(int argc, const char* const* argv) {
     logTimeMark(", before regList.addLog() MyApp::__OnInit");
     settings.regList.addLog();
 
-    std::string tooOld = versionGateText(settings.softwareVersion);
-    if (!tooOld.empty()) {
-        // Nobody would see a box in the batch mode: the text goes to the console and the log.
-        logPrintf("ERROR %s\n", tooOld.c_str());
-        printOut(stringPrintf(" (%s) %s\n", TranslateString("Error").c_str(), tooOld.c_str()));
-        printOut(stringPrintf("ERROR %s\n", tooOld.c_str()));
-        log.close();
-        return kExitError;
+    versionGate = versionGateText(settings.softwareVersion);
+    if (!versionGate.empty()) {
+        logPrintf("ERROR %s\n", versionGate.c_str());
+        return false;
     }
 
     applySettingsToSharedVariables(settings.sharedVariableSettings());
@@ -129,20 +115,45 @@ int runMorvexApp(int argc, const char* const* argv) {
 
     setPreferencesName(!settings.iniFile.empty() ? settings.iniFile : settings.app);
     setLanguageSource(languageFromConfig);
+    return true;
+}
 
+void writeRegisterTableDumps(int32_t firmwareVersion) {
+    MorvexSettings& settings = getMorvexSettings();
+    settings.writeRegidTable("<optional>temp\\regidTable.csv", false, true, firmwareVersion);
+    settings.writeRegidTable("<optional>temp\\regidTable.txt", false, false, firmwareVersion);
+    settings.writeRegidTable("<optional>temp\\regidTableOverride.csv", true, true, firmwareVersion);
+    settings.writeRegidTable("<optional>temp\\regidTableOverride.txt", true, false, firmwareVersion);
+    logTimeMark(", after dumpRegidTable MyApp::__OnInit");
+}
+
+void closeProgramLog() { getLogFile().close(); }
+
+int runMorvexApp(int argc, const char* const* argv) {
+    bool batch = argc > 1;
+    std::string tooOld;
+    if (!runCommonStartUp(tooOld)) {
+        // Nobody would see a box in the batch mode: the text goes to the console and the log.
+        printOut(stringPrintf(" (%s) %s\n", TranslateString("Error").c_str(), tooOld.c_str()));
+        printOut(stringPrintf("ERROR %s\n", tooOld.c_str()));
+        closeProgramLog();
+        return kExitError;
+    }
     if (!batch) {
-        printOut("Morvex: the main window is not built yet; start the program with arguments for the batch mode.\n");
-        log.close();
+        printOut("Morvex: start the program without arguments through its window build; with arguments it runs the batch mode.\n");
+        closeProgramLog();
         return kExitNoWindow;
     }
 
+    // The batch mode builds the connection without a window: no refresh thread, no timer
+    // and no event loop exist, so nothing can outlive the run or act on missing windows.
     int status = kExitError;
     {
         DriveSession session(true);
         logTimeMark(", after new MyFrame(...) MyApp::__OnInit");
-        writeRegisterTableDumps(settings, session.port().firmwareVersion());
+        writeRegisterTableDumps(session.port().firmwareVersion());
         status = runBatch(argc, argv, session);
     }
-    log.close();
+    closeProgramLog();
     return status;
 }

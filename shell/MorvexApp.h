@@ -9,13 +9,24 @@
 inline constexpr const char* kVersionText = "V3.03.67";
 inline constexpr int32_t kVersionNumber = 30367;  // major * 10000 + minor * 100 + patch
 
-// Exit status of the batch mode: 0 after "OKAY", 1 after "ERROR". Without arguments the
-// window would start; until it exists the program says so and ends with 2.
+// Exit status of the batch mode: 0 after "OKAY", 1 after "ERROR"; 1 too when the version
+// gate stops the window program.
 inline constexpr int kExitOkay = 0;
 inline constexpr int kExitError = 1;
 inline constexpr int kExitNoWindow = 2;
 
+// The batch mode (with arguments). Without arguments the window program (shell/wx/MyApp)
+// runs instead; this library alone then says so and ends with kExitNoWindow.
 int runMorvexApp(int argc, const char* const* argv);
+
+// Start-up shared by both modes, in its fixed order: pre-read, log, shared variables and
+// constants, full settings read, register definitions logged, version gate, settings-backed
+// shared variables, units, preferences name. False when the version gate stops start-up;
+// `versionGate` then holds its text (already logged).
+bool runCommonStartUp(std::string& versionGate);
+// The register-table dumps into an existing "temp" folder, then the time mark.
+void writeRegisterTableDumps(int32_t firmwareVersion);
+void closeProgramLog();
 
 // The text of the version gate, or empty when `softwareVersion` (major * 10000 + minor *
 // 100 + patch) does not exceed the program's own version.

@@ -305,7 +305,7 @@ TEST_F(BatchModeTest, RegisterDefinitionFile) {
     EXPECT_EQ(value, 0x55U);
 }
 
-TEST_F(BatchModeTest, VersionGateAndWindowMode) {
+TEST_F(BatchModeTest, VersionGate) {
     dir_.write("settings.txt", "logFile=batch.log\nsoftwareVersion=3.3.68\n");
     ProgramRun old = runMorvex(dir_, {"-closeport"});
     EXPECT_EQ(old.status, 1);
@@ -313,7 +313,6 @@ TEST_F(BatchModeTest, VersionGateAndWindowMode) {
                        "ERROR V3.03.67: This application is too old! The minimum version required is 3.3.68\n");
     dir_.write("settings.txt", "logFile=batch.log\nsoftwareVersion=3.3.67\n");
     EXPECT_EQ(result(runMorvex(dir_, {"-closeport"})), "OKAY");
-    EXPECT_EQ(runMorvex(dir_, {}).status, 2);
 }
 
 // The settings read leaves flushing to its end: its lines, and every line logged after it,

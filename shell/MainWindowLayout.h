@@ -1,0 +1,100 @@
+#pragma once
+// What the main window shows, decided without a window: the menu bar (menus, command ids,
+// labels, kinds, check marks and enabled states for the settings at hand), the menu names
+// that menu commands are chosen by, the reading of a menu command text ("Help->&About..."
+// or a number), the page names of the page order and the built-in page an order entry
+// names. The main window (shell/wx/MyFrame) builds its toolkit menus and notebook from it.
+
+#include "settings/MorvexSettings.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Command ids of the menus; the toolkit's exit id shares the handler of kMenuExit.
+enum MenuId : int32_t {
+    kMenuExit = 1,
+    kMenuAbout = 2,
+    kMenuOffline = 3,
+    kMenuCom1 = 4,  // COM1..COM8: 4..11
+    kMenuViewFile = 12,
+    kMenuSerialBoot = 13,
+    kMenuLoadRegisters = 14,
+    kMenuSaveRegisters = 15,
+    kMenuPrintRegisters = 16,
+    kMenuPrintSelection = 17,
+    kMenuChangeLanguage = 18,
+    kMenuManual = 19,
+    kMenuExecuteScript = 20,
+    kMenuImportDriveFile = 21,
+    kMenuBaudrate = 22,
+    kMenuBaud9600 = 23,
+    kMenuBaud115200 = 24,
+    kMenuInfo = 26,
+    kMenuParametersCAN = 27,
+    kMenuConnectCAN = 28,
+    kMenuExecuteCommandFile = 29,
+    kMenuManuals = 30,
+    kMenuManualInSubmenu = 31,
+    kMenuSelectManual = 32,
+    kMenuFolderManual = 33,
+    kMenuOnlineManual = 34,
+    kMenuExtrasFirst = 35,
+    kMenuExtrasLast = 40,
+};
+inline constexpr int32_t kMenuComPortCount = 8;
+// Menu commands queued by text or number must name one of these ids.
+inline bool isMenuCommandId(int32_t id) { return id >= 1 && id <= kMenuExtrasLast; }
+
+struct MenuItemLayout {
+    enum class Kind { kNormal, kCheck, kSeparator, kSubmenu };
+    Kind kind = Kind::kNormal;
+    int32_t id = 0;
+    std::string label;        // as written; translated unless `translated` is false
+    bool translated = true;   // port names and baud rates keep their labels in every language
+    bool checked = false;
+    bool enabled = true;
+    std::string submenuName;  // the name menuByName finds the submenu by
+    std::vector<MenuItemLayout> submenu;
+};
+
+struct MenuLayout {
+    std::string name;   // "File", "Communication", "Help", "Extras"
+    std::string title;  // as written; translated
+    bool tearOff = false;
+    std::vector<MenuItemLayout> items;
+};
+
+// The menu bar in its order. `preferredBaudrate` decides which baud rate carries the mark.
+std::vector<MenuLayout> menuBarLayout(const MorvexSettings& settings, int32_t preferredBaudrate);
+
+// A menu command as a text: "Menu->Item label" (the menu by its name, the item by its
+// label before translation), or a decimal id. Quotes around the whole text go, and the
+// two-character sequences backslash-n and backslash-t become a line break and a tab.
+struct MenuCommandText {
+    bool hasMenuAndLabel = false;
+    std::string menuName;
+    std::string label;
+    std::optional<int32_t> number;  // the whole text as a decimal number
+};
+MenuCommandText parseMenuCommandText(const std::string& text);
+
+// The page name of a page-order entry or described page: "replace-X" gives X, "conditionN-X"
+// gives X (the entry as it stands when it has no "-"), anything else stays.
+std::string pageName(const std::string& entry);
+// "GUI=" followed by pageName(name): the key a tab title is translated from.
+std::string guiLabel(const std::string& name);
+
+// The page order the notebook is built in: "pageOrder=", the built-in order when it is
+// empty, the defined order (names of the "GUI=" lines) for "defined".
+struct PageOrder {
+    std::string text;   // as logged after "using pageOrder="
+    bool defined = false;
+    std::vector<std::string> entries;
+};
+PageOrder effectivePageOrder(const MorvexSettings& settings);
+
+// The built-in page a lower-case order key names, kPageFeedback for "feedback" (which adds
+// nothing), or nullopt for any other key (a described page, or nothing).
+std::optional<FixedPage> builtInPageOfKey(const std::string& key);

@@ -1,0 +1,105 @@
+#include "shell/wx/MyApp.h"
+
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/TranslateString.h"
+#include "drive/ZolmarLoadSave.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
+#include "shell/MorvexApp.h"
+#include "shell/wx/FilePreferences.h"
+#include "shell/wx/LanguageCatalogues.h"
+#include "shell/wx/MyFrame.h"
+#include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+
+#include <thread>
+
+namespace {
+
+std::thread::id toolkitThread;
+
+class MyApp : public wxApp {
+public:
+    bool OnInit() override {
+        // The base class would read the arguments as its own options: there are none here.
+        return startWindowMode() != nullptr;
+    }
+    int OnExit() override {
+        endWindowMode();
+        return 0;
+    }
+};
+
+}  // namespace
+
+int32_t toolkitMessageFunction(const std::string& message, const std::string& caption, int32_t style) {
+    if (std::this_thread::get_id() != toolkitThread) {
+        // A worker never waits for the user-interface thread: the box shows later and
+        // the worker takes the cautious answer now.
+        if (wxTheApp != nullptr) {
+            wxTheApp->CallAfter([message, caption, style] {
+                wxMessageBox(toWxString(message), toWxString(caption), (style & ~(wxYES_NO | wxCANCEL)) | wxOK);
+            });
+        }
+        return (style & kMessageCancel) != 0 ? kMessageCancel : (style & kMessageNo) != 0 ? kMessageNo : kMessageOk;
+    }
+    return wxMessageBox(toWxString(message), toWxString(caption), style);
+}
+
+MyFrame* startWindowMode() {
+    toolkitThread = std::this_thread::get_id();
+    wxInitAllImageHandlers();
+    installToolkitUiSink();
+    startImageCache();
+    setMessageFunction(toolkitMessageFunction);
+
+    std::string tooOld;
+    if (!runCommonStartUp(tooOld)) {
+        // The settings ask for a newer program: the box comes before any window.
+        wxMessageBox(toWxString(tooOld), toWxString(TranslateString("Error")), wxICON_ERROR | wxCANCEL);
+        endWindowMode();
+        return nullptr;
+    }
+    MorvexSettings& settings = getMorvexSettings();
+    if (wxTheApp != nullptr) {
+        wxTheApp->SetVendorName(toWxString(settings.vendor));
+        wxTheApp->SetAppName(toWxString(settings.app));
+    }
+    installFilePreferences();
+
+    selectLanguageAtStartUp();
+    std::string makerLine;
+    if (lookupTranslation("RegisterFileHeaderPrefix", makerLine)) ZolmarLoadSave::setMakerLine(makerLine);
+
+    logFlush();
+    auto* frame = new MyFrame(settings, "", wxPoint(settings.mainWindowPos.first, settings.mainWindowPos.second),
+                              wxSize(settings.mainWindowSize.first, settings.mainWindowSize.second));
+    logTimeMark(", after new MyFrame(...) MyApp::__OnInit");
+    frame->start();
+    writeRegisterTableDumps(frame->port().firmwareVersion());
+    frame->Show(true);
+    logTimeMark(", after frame->Show(TRUE) MyApp::__OnInit");
+    logFlush();
+    return frame;
+}
+
+void endWindowMode() {
+    removeFilePreferences();
+    endProgramLanguage();
+    setMessageFunction(nullptr);
+    stopImageCache();
+    removeToolkitUiSink();
+    closeProgramLog();
+}
+
+int runMorvexWindowApp(int argc, char** argv) {
+    wxApp::SetInstance(new MyApp);
+    int status = wxEntry(argc, argv);
+    return status == 0 ? kExitOkay : kExitError;
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The one main window: menus, the three-field status line, the drive status bar's place on
+// the left and the notebook of pages in the configured order, with the page records through
+// which the shell finds a page and the page conditions that swap pages sharing a slot. It
+// owns the connection (DriveSession, the same object the batch interpreter runs on) and
+// implements ShellServices for widgets, pages and scripts. Closing it stops and joins every
+// worker and timer (WorkerShutdown) before any window is destroyed.
+//
+// User-interface thread only, except where a function says otherwise.
+
+#include "settings/MorvexSettings.h"
+#include "shell/MainWindowLayout.h"
+#include "shell/ProgressStepper.h"
+#include "shell/WorkerShutdown.h"
+#include "drive/RegisterMinMax.h"
+#include "widgets/ShellServices.h"
+
+#include <wx/frame.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class DriveSession;
+class PageCommonStuff;
+class wxBoxSizer;
+class wxImageList;
+class wxMenu;
+class wxNotebook;
+class wxPanel;
+class wxCommandEvent;
+class wxCloseEvent;
+class wxBookCtrlEvent;
+
+// One page handed to the notebook.
+struct PageRecord {
+    wxWindow* page = nullptr;
+    std::string name;                     // the page name as written in the page order
+    PageDescription* describedItems = nullptr;
+    PageCommonStuff* pageBase = nullptr;
+    int32_t slot = -1;                    // notebook position the name first received
+    int32_t imageIndex = -1;
+    std::string title;                    // the tab title
+};
+
+class MyFrame : public wxFrame, public ShellServices {
+public:
+    // Creates the window of a described page under the notebook. The pages' windows come
+    // from the page library; until it is wired in, a plain panel carrying the page's name
+    // stands in its place (defaultDescribedPageWindow).
+    using DescribedPageFactory = std::function<wxWindow*(wxWindow* notebook, DescribedPage& page)>;
+    static void setDescribedPageFactory(DescribedPageFactory factory);
+    static wxWindow* defaultDescribedPageWindow(wxWindow* notebook, DescribedPage& page);
+
+    // Builds everything the user sees from `settings`, which must outlive the frame.
+    MyFrame(MorvexSettings& settings, const std::string& title, const wxPoint& position, const wxSize& size);
+    ~MyFrame() override;
+
+    // After construction: page conditions, page set, initial size; true when start-up
+    // warnings were queued for the Info window.
+    bool start();
+
+    // ---- page records and the notebook ----
+    wxNotebook* notebook() const { return notebook_; }
+    const std::vector<PageRecord>& pageRecords() const { return records_; }
+    const std::vector<int32_t>& notebookPositions() const { return positions_; }
+    int32_t addPage(wxWindow* page, const std::string& title, bool select, int32_t image, const std::string& imageName,
+                    const std::string& name, PageDescription* describedItems, PageCommonStuff* pageBase);
+    void updatePageSet();
+    void renumberPages();
+    int32_t recordIndexOf(const wxWindow* page) const;
+    // Each described page's condition, evaluated anew; a false condition marks it not shown.
+    void refreshPageConditions();
+
+    // ---- title, menus and status line ----
+    void setTitleText(const std::string& text);
+    wxMenu* menuByName(const std::string& name) const;
+    // Queues the menu command `id` (1..40) on this window; any thread.
+    bool postMenuCommandId(int32_t id);
+    // A menu command by text ("Menu->Item") or by number; any thread.
+    bool postMenuCommandText(const std::string& text);
+    bool runMenuAction(const std::string& action, bool queued);
+    void setStatusField(int field, const std::string& text);
+    // Queues EVT_INIT_INFO when start-up warnings came (or when forced).
+    bool postInitInfo(bool force);
+
+    DriveSession& session() { return *session_; }
+    WorkerShutdown& workers() { return workers_; }
+
+    // ---- ShellServices ----
+    bool executeScriptFile(const std::string& fileName) override;
+    bool executeMenuAction(const std::string& action) override;
+    void postMenuCommand(const std::string& command) override;
+    void postUpdateAll() override;
+    void postRegisterFileRequest(bool save, const std::string& fileTemplate) override;
+    void postEvalVisible() override;
+    void postSetFocus(const std::string& widgetName) override;
+    void postIncValue(int32_t steps) override;
+    void postLog(const std::string& text) override;
+    void postMachineCommand(const std::string& text) override;
+    void notifyRegisterWritten(const Regid& regid, const void* pageLink) override;
+    void postFileDialogRequest(FileDialogRequest& request) override;
+    void commandFileOutput(const std::string& text) override;
+    bool openHelpFile(const std::string& fileName) override;
+    void resetReadOnlyTick() override;
+    void resetStatusBarTick() override;
+    bool isMainThread() const override;
+    ZolmarPort& port() override;
+    const RegisterMinMax& limits() const override { return limits_; }
+
+private:
+    void buildIcon();
+    void buildMenuBar();
+    void buildStatusLine();
+    void buildDescribedPages(ProgressStepper& progress);
+    void buildNotebookOrder(ProgressStepper& progress);
+    void bindEvents();
+    void queueEvent(wxEventType type, int32_t value, const std::string& text);
+
+    void onClose(wxCloseEvent& event);
+    void onExit(wxCommandEvent& event);
+    void onChangeLanguage(wxCommandEvent& event);
+    void onConnectionCommand(wxCommandEvent& event);
+    void onLaterCommand(wxCommandEvent& event);
+    void onLogText(wxCommandEvent& event);
+    void onRunMenuAction(wxCommandEvent& event);
+    void onReadOnlyDone(wxCommandEvent& event);
+    void onFileDialogRequest(wxCommandEvent& event);
+
+    MorvexSettings& settings_;
+    std::unique_ptr<DriveSession> session_;
+    RegisterMinMax limits_;
+    WorkerShutdown workers_;
+    std::thread::id uiThread_;
+    std::string titleText_;
+
+    std::map<std::string, wxMenu*> menus_;  // lower-case menu name -> menu
+    wxPanel* driveStatusBar_ = nullptr;
+    wxNotebook* notebook_ = nullptr;
+    std::unique_ptr<wxImageList> tabImages_;
+    std::vector<PageRecord> records_;
+    std::vector<int32_t> positions_;  // per record: notebook position, -1 when not in it
+    std::vector<wxWindow*> describedWindows_;  // per described page, in the settings' order
+    std::unique_ptr<ProgressDisplay> sharedProgress_;
+    wxSize initialSize_;
+};
+
+// The main window, or null before it is built and after it is gone.
+MyFrame* getMainFrame();
+// Queues a copy of the event on the main window; nothing without one. Any thread.
+void postToMainFrame(const wxEvent& event);
+// True on the main window's user-interface thread; false without a main window.
+bool isMainThread();
+// A menu command on the main window by text ("Help->&About...") or number; false without one.
+bool postMenuCommand(const std::string& text);
+bool postMainFrameMenuId(int32_t id);
+// Runs a menu action on the main window at once; false without one.
+bool executeMenuAction(const std::string& text);

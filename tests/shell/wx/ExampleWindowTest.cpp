@@ -1,0 +1,62 @@
+// The example configuration opens as the README shows it: its title, its described pages in
+// the defined order with the start page selected and the service page hidden by its
+// condition. The picture of the window is saved for the README when MORVEX_README_SCREENSHOT
+// names a file (scripts/screenshot).
+#include "shell/wx/MyApp.h"
+#include "shell/wx/MyFrame.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/notebook.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// The frame as the screen shows it (Xvfb has no window manager, so no decorations).
+bool saveFramePicture(wxWindow* frame, const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const wxRect rect = frame->GetScreenRect();
+    wxBitmap picture(rect.width, rect.height);
+    wxMemoryDC memory(picture);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return picture.SaveFile(toWxString(path), wxBITMAP_TYPE_PNG);
+}
+
+TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
+    TempDir dir(true);
+    std::filesystem::copy(std::string(MORVEX_SOURCE_DIR) + "/examples", dir.path(),
+                          std::filesystem::copy_options::recursive);
+
+    MyFrame* frame = startWindowMode();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    EXPECT_EQ(frame->GetTitle(), "Morvex - conveyor axis X1 V3.03.67");
+    std::vector<std::string> tabs;
+    for (size_t i = 0; i < frame->notebook()->GetPageCount(); ++i) {
+        tabs.push_back(toStdString(frame->notebook()->GetPageText(i)));
+    }
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Conveyor", "Diagnostics"}));
+    EXPECT_EQ(frame->notebook()->GetSelection(), 0);
+
+    guitest::pumpEvents();
+    EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/main-window-examples.png"));
+    if (const char* readme = std::getenv("MORVEX_README_SCREENSHOT")) {
+        EXPECT_TRUE(saveFramePicture(frame, readme));
+    }
+
+    frame->Close(true);
+    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+    endWindowMode();
+}
+
+}  // namespace

@@ -1,0 +1,418 @@
+// The main window read back from its windows: menus with ids, check marks and enabled states
+// for the settings at hand, the notebook in the configured page order, the title, page
+// conditions swapping pages in their slot, menu commands by text and number, a catalogue
+// translating the menus, and a close that joins every worker before a window goes.
+#include "core/GlobalExpressionLists.h"
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
+#include "shell/InitInfoStore.h"
+#include "shell/wx/FilePreferences.h"
+#include "tests/support/LogCapture.h"
+#include "core/TranslateString.h"
+#include "settings/DescriptionReader.h"
+#include "settings/MorvexSettings.h"
+#include "shell/MorvexApp.h"
+#include "shell/Preferences.h"
+#include "shell/wx/LanguageCatalogues.h"
+#include "shell/wx/MyFrame.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        wxInitAllImageHandlers();
+        installToolkitUiSink();
+        startImageCache();
+    }
+    void TearDown() override {
+        closeFrame();
+        stopImageCache();
+        removeToolkitUiSink();
+    }
+
+    // A settings store from description lines, as the settings file would give them.
+    void describe(const std::vector<std::string>& lines) {
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t number = 0;
+        for (const std::string& line : lines) reader.interpretLine(line, "settings.txt", ++number);
+    }
+
+    MyFrame* open() {
+        frame = new MyFrame(settings, "", wxPoint(20, 20), wxSize(700, 500));
+        frame->start();
+        EXPECT_TRUE(guitest::showAndWait(frame));
+        return frame;
+    }
+
+    void closeFrame() {
+        if (frame == nullptr) return;
+        frame->Close(true);
+        EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+        frame = nullptr;
+    }
+
+    std::vector<std::string> tabs() const {
+        std::vector<std::string> titles;
+        for (size_t i = 0; i < frame->notebook()->GetPageCount(); ++i) {
+            titles.push_back(toStdString(frame->notebook()->GetPageText(i)));
+        }
+        return titles;
+    }
+
+    wxWindow* pageWindow(const std::string& recordName, int which = 0) const {
+        for (const PageRecord& record : frame->pageRecords()) {
+            if (record.name == recordName && which-- == 0) return record.page;
+        }
+        return nullptr;
+    }
+
+    MorvexSettings settings;
+    MyFrame* frame = nullptr;
+};
+
+// "id" with "c" when checked, "d" when disabled, ">" for a submenu; "-" for a separator.
+std::string menuDump(wxMenu* menu) {
+    std::string text;
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (!text.empty()) text += " ";
+        if (item->IsSeparator()) {
+            text += "-";
+            continue;
+        }
+        text += std::to_string(item->GetId());
+        if (item->IsCheckable() && item->IsChecked()) text += "c";
+        if (!item->IsEnabled()) text += "d";
+        if (item->GetSubMenu() != nullptr) text += ">";
+    }
+    return text;
+}
+
+std::string menuTitles(wxMenuBar* bar) {
+    std::string text;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+        text += (text.empty() ? "" : ",") + toStdString(bar->GetMenuLabelText(i));
+    }
+    return text;
+}
+
+TEST_F(MainWindowTest, DefaultMenusStatusLineAndPlaces) {
+    open();
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(menuTitles(bar), "File,Communication,Help");
+    EXPECT_EQ(menuDump(bar->GetMenu(0)), "14d 15d 21d - 16d 17d - 20d 29d - 1");
+    EXPECT_EQ(menuDump(bar->GetMenu(1)), "3c - 4 5 6 7 8 9 10 11 - 22> - 12 - 13d 27 28");
+    EXPECT_EQ(menuDump(frame->menuByName("baudrate")), getPreferredBaudrate() == 9600 ? "23c 24" : "23 24c");
+    EXPECT_EQ(menuDump(bar->GetMenu(2)), "19 2 26 - 18");
+    EXPECT_EQ(toStdString(bar->GetMenu(1)->FindItem(4)->GetItemLabel()), "COM1\tAlt-1");
+    EXPECT_EQ(toStdString(bar->GetMenu(0)->FindItem(1)->GetItemLabel()), "E&xit\tAlt-X");
+    EXPECT_EQ(frame->menuByName("FILE"), bar->GetMenu(0));
+    EXPECT_EQ(frame->menuByName("Manual"), nullptr);
+    EXPECT_EQ(frame->menuByName("Extras"), nullptr);
+
+    wxStatusBar* line = frame->GetStatusBar();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetName(), "status_line");
+    ASSERT_EQ(line->GetFieldsCount(), 3);
+    EXPECT_EQ(line->GetStatusText(0), "Drive is offline.");
+    EXPECT_EQ(line->GetStatusText(1), "Firmware: -");
+    EXPECT_EQ(line->GetStatusText(2), "Achse: -");
+
+    // The drive status bar's place is on the left of the notebook.
+    wxWindow* left = wxWindow::FindWindowByName("feedback", frame);
+    ASSERT_NE(left, nullptr);
+    EXPECT_LT(left->GetPosition().x, frame->notebook()->GetPosition().x);
+    EXPECT_EQ(frame->notebook()->GetName(), "notebook");
+    EXPECT_EQ(getShellServices(), frame);
+    EXPECT_TRUE(isMainThread());
+    std::atomic<int> onWorker{-1};
+    std::thread([&] { onWorker = isMainThread() ? 1 : 0; }).join();
+    EXPECT_EQ(onWorker.load(), 0);
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/main-window-default.png");
+}
+
+TEST_F(MainWindowTest, HelpModesAndExtrasPlaceReadFromTheWindow) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string titles;
+        std::string help;
+        std::string manuals;  // empty: no Manuals submenu
+    };
+    const std::vector<Case> cases = {
+        {{"helpMenuMode=1", "helpMenuFolderMode=2", "helpOnline=https://example.org/manual"},
+         "File,Communication,Help", "19 32 33 34 - 2 26 - 18", ""},
+        {{"helpMenuMode=2", "helpMenuFolderMode=0"}, "File,Communication,Help", "30> - 2 26 - 18", "31 32"},
+        {{"menuExtras=1"}, "Extras,File,Communication,Help", "19 2 26 - 18", ""},
+        {{"menuExtras=4"}, "File,Communication,Help,Extras", "19 2 26 - 18", ""},
+        {{"menuExtras=5"}, "File,Communication,Help", "19 2 26 - 18", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        settings.helpMenuMode = 0;
+        settings.helpMenuFolderMode = 0;
+        settings.helpOnline.clear();
+        settings.menuExtras = 0;
+        describe(c.lines);
+        open();
+        EXPECT_EQ(menuTitles(frame->GetMenuBar()), c.titles);
+        EXPECT_EQ(menuDump(frame->menuByName("Help")), c.help);
+        wxMenu* manuals = frame->menuByName("Manual");
+        EXPECT_EQ(manuals != nullptr, !c.manuals.empty());
+        if (manuals != nullptr) {
+            EXPECT_EQ(menuDump(manuals), c.manuals);
+        }
+        wxMenu* extras = frame->menuByName("Extras");
+        EXPECT_EQ(extras != nullptr, c.titles.find("Extras") != std::string::npos);
+        if (extras != nullptr) {
+            EXPECT_EQ(extras->GetMenuItemCount(), 0u);
+        }
+        closeFrame();
+    }
+}
+
+TEST_F(MainWindowTest, NotebookFollowsThePageOrderAndStartPage) {
+    describe({"GUI=Beta", "GUIitem=staticText label=b pos=10,10 size=50,20", "GUI=Alpha", "GUI=Home"});
+    struct Case {
+        std::string pageOrder;
+        std::string startPage;
+        std::vector<std::string> tabs;
+        int selection;
+    };
+    const std::vector<Case> cases = {
+        // Built-in pages are not built here: the described pages follow the list.
+        {"", "Alpha", {"GUI=Beta", "GUI=Alpha"}, 0},  // appended pages are never the start page
+        {"Home,BUS", "", {"GUI=Beta", "GUI=Alpha"}, 0},
+        {"defined", "Alpha", {"GUI=Beta", "GUI=Alpha"}, 1},
+        {"defined", "GUI=Alpha", {"GUI=Beta", "GUI=Alpha"}, 1},
+        {"Defined", "", {"GUI=Beta", "GUI=Alpha"}, 0},
+        {"Alpha,feedback", "", {"GUI=Beta", "GUI=Alpha"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pageOrder=" + c.pageOrder + " startPage=" + c.startPage);
+        settings.pageOrder = c.pageOrder;
+        settings.startPage = c.startPage;
+        open();
+        EXPECT_EQ(tabs(), c.tabs);
+        EXPECT_EQ(frame->notebook()->GetSelection(), c.selection);
+        // Pages not in the notebook are frozen, so no refresh touches them.
+        EXPECT_TRUE(settings.page(kPageHome).frozen);
+        EXPECT_TRUE(settings.page(kPageBus).frozen);
+        closeFrame();
+    }
+}
+
+TEST_F(MainWindowTest, TitleWithAndWithoutVersion) {
+    open();
+    EXPECT_EQ(frame->GetTitle(), "Morvex V3.03.67");
+    frame->setTitleText("drive.qrf");
+    EXPECT_EQ(frame->GetTitle(), "Morvex V3.03.67 - drive.qrf");
+    closeFrame();
+
+    describe({"title=\"Axis X1\"", "showVersionInTitle=0"});
+    open();
+    EXPECT_EQ(frame->GetTitle(), "Axis X1 ");
+    frame->setTitleText("drive.qrf");
+    EXPECT_EQ(frame->GetTitle(), "Axis X1  - drive.qrf");
+}
+
+TEST_F(MainWindowTest, PageConditionsSwapPagesAndKeepTheOthersInPlace) {
+    describe({"variable=testService=0", "GUI=A", "GUI=Service condition=\"testService==1\"", "GUI=C",
+              "GUI=Drive condition=\"testService==1\"", "GUI=Drive condition=\"testService==0\""});
+    open();
+    // The two Drive pages share one slot; the one whose condition holds is shown.
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"GUI=A", "GUI=C", "GUI=Drive"}));
+    EXPECT_EQ(frame->notebook()->GetPage(2), pageWindow("Drive", 1));
+    frame->notebook()->SetSelection(1);
+    wxWindow* pageC = pageWindow("C");
+    ASSERT_EQ(frame->notebook()->GetCurrentPage(), pageC);
+
+    getGlobalExpressionItemList().setNumber("testService", 1);
+    frame->postEvalVisible();
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->notebook()->GetPageCount() == 4; }));
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"GUI=A", "GUI=Service", "GUI=C", "GUI=Drive"}));
+    EXPECT_EQ(frame->notebook()->GetPage(3), pageWindow("Drive", 0));
+    EXPECT_EQ(frame->notebook()->GetCurrentPage(), pageC);
+    EXPECT_FALSE(pageWindow("Drive", 1)->IsShown());
+
+    getGlobalExpressionItemList().setNumber("testService", 0);
+    frame->postEvalVisible();
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->notebook()->GetPageCount() == 3; }));
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"GUI=A", "GUI=C", "GUI=Drive"}));
+    EXPECT_EQ(frame->notebook()->GetPage(2), pageWindow("Drive", 1));
+    EXPECT_EQ(frame->notebook()->GetCurrentPage(), pageC);
+    EXPECT_FALSE(pageWindow("Service")->IsShown());
+}
+
+TEST_F(MainWindowTest, MenuCommandsByTextAndNumber) {
+    open();
+    std::vector<int> ids;
+    frame->Bind(wxEVT_MENU, [&](wxCommandEvent& event) {
+        ids.push_back(event.GetId());
+        if (event.GetId() != kMenuExit) event.Skip();
+    });
+    EXPECT_TRUE(postMenuCommand("Help->&About..."));
+    EXPECT_TRUE(postMenuCommand("\"Communication->Offline\\tAlt-O\""));
+    EXPECT_TRUE(postMenuCommand("26"));
+    EXPECT_TRUE(postMenuCommand("File->E&xit\\tAlt-X"));  // caught above: the window stays
+    EXPECT_FALSE(postMenuCommand("41"));
+    EXPECT_FALSE(postMenuCommand("Edit->&About..."));
+    EXPECT_FALSE(postMenuCommand("File->No such item"));
+    EXPECT_FALSE(postMainFrameMenuId(0));
+    ASSERT_TRUE(guitest::waitUntil([&] { return ids.size() >= 4; }));
+    guitest::pumpEvents();
+    EXPECT_EQ(ids, (std::vector<int>{kMenuAbout, kMenuOffline, kMenuInfo, kMenuExit}));
+    EXPECT_NE(getMainFrame(), nullptr);
+}
+
+// A language whose system locale is not installed is still translated from its catalogue;
+// the port items keep their labels and numbers keep their decimal point.
+TEST_F(MainWindowTest, CatalogueTranslatesMenusButNotPortItems) {
+    TempDir dir(true);
+    mkdir(dir.file("lang").c_str(), 0755);
+    mkdir(dir.file("lang/eo").c_str(), 0755);  // a language whose system locale is rarely installed
+    dir.write("Morvex.po",
+              "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+              "msgid \"&File\"\nmsgstr \"&Fichier\"\n\n"
+              "msgid \"&Load registers...\\tAlt-L\"\nmsgstr \"&Charger les registres...\\tAlt-L\"\n\n"
+              "msgid \"Drive is offline.\"\nmsgstr \"Variateur hors ligne.\"\n\n"
+              "msgid \"COM1\\tAlt-1\"\nmsgstr \"PORT1\\tAlt-1\"\n\n"
+              "msgid \"9600\"\nmsgstr \"neuf mille\"\n");
+    const std::string compile = "msgfmt -o '" + dir.file("lang/eo/Morvex.mo") + "' '" + dir.file("Morvex.po") + "'";
+    ASSERT_EQ(std::system(compile.c_str()), 0);
+
+    MorvexSettings& global = getMorvexSettings();
+    global.languageFilePath = "lang/";
+    global.languageFilePrefix = "Morvex;<optional>Extra";
+    global.translateStringMode = 0;
+    setLanguageChooser([](const std::vector<std::string>& codes, const std::vector<std::string>&, const std::string&) {
+        return codes.empty() ? std::string() : codes.front();
+    });
+    selectLanguageAtStartUp();
+    setLanguageChooser(nullptr);
+    EXPECT_FALSE(wxLocale::IsAvailable(wxLANGUAGE_ESPERANTO)) << "the system has the locale: the test proves less";
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_EQ(stringPrintf("%.1f", 2.5), "2.5");
+    EXPECT_EQ(TranslateString("&File"), "&Fichier");
+
+    open();
+    wxMenuBar* bar = frame->GetMenuBar();
+    EXPECT_EQ(toStdString(bar->GetMenuLabelText(0)), "Fichier");
+    EXPECT_EQ(toStdString(bar->GetMenu(0)->FindItem(kMenuLoadRegisters)->GetItemLabel()),
+              "&Charger les registres...\tAlt-L");
+    EXPECT_EQ(toStdString(bar->GetMenu(1)->FindItem(4)->GetItemLabel()), "COM1\tAlt-1");
+    EXPECT_EQ(toStdString(frame->menuByName("Baudrate")->FindItem(kMenuBaud9600)->GetItemLabel()), "9600");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Variateur hors ligne.");
+    // A menu command names its item before translation.
+    EXPECT_TRUE(postMenuCommand("File->&Load registers...\\tAlt-L"));
+    closeFrame();
+    endProgramLanguage();
+    EXPECT_EQ(TranslateString("&File"), "&File");
+}
+
+int messagesShown = 0;
+int32_t countMessages(const std::string&, const std::string&, int32_t) {
+    ++messagesShown;
+    return kMessageOk;
+}
+
+// Change Language stores the choice; only a different language asks for a restart.
+TEST_F(MainWindowTest, ChangeLanguageAsksForRestartOnlyWhenTheLanguageChanges) {
+    TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    setPreferencesName("morvex-language-test");
+    installFilePreferences();
+    std::string answer = "de";
+    int asked = 0;
+    setLanguageChooser([&](const std::vector<std::string>&, const std::vector<std::string>&, const std::string&) {
+        ++asked;
+        return answer;
+    });
+    MessageFunction previous = setMessageFunction(countMessages);
+    messagesShown = 0;
+    open();
+
+    ASSERT_TRUE(postMenuCommand("Help->&Change Language..."));
+    ASSERT_TRUE(guitest::waitUntil([&] { return asked == 1; }));
+    EXPECT_EQ(languageFromConfig(), "de");
+    EXPECT_EQ(messagesShown, 1);
+    ASSERT_TRUE(postMenuCommand("18"));  // the same language again
+    ASSERT_TRUE(guitest::waitUntil([&] { return asked == 2; }));
+    EXPECT_EQ(messagesShown, 1);
+    answer.clear();  // cancelled: the default, the current language, stays
+    ASSERT_TRUE(postMenuCommand("18"));
+    ASSERT_TRUE(guitest::waitUntil([&] { return asked == 3; }));
+    EXPECT_EQ(messagesShown, 1);
+    EXPECT_EQ(languageFromConfig(), "de");
+
+    setMessageFunction(previous);
+    setLanguageChooser(nullptr);
+    closeFrame();
+    removeFilePreferences();
+}
+
+// Log lines from the action language go through the main window; warnings logged while
+// start-up collects them are queued once for the Info window.
+TEST_F(MainWindowTest, LogTextAndStartUpWarnings) {
+    LogCapture log;
+    getLogFile().setLineCallback(initInfoLogCallback, 0);
+    open();
+    frame->postLog("belt stopped\\tby operator\\nsecond line");
+    ASSERT_TRUE(guitest::waitUntil([&] { return log.text().find("second line") != std::string::npos; }));
+    EXPECT_NE(log.text().find("belt stopped\tby operator\nsecond line\n"), std::string::npos);
+
+    setInitInfoCollecting(true);
+    logPrintf("  warn drive answers late\n");
+    EXPECT_TRUE(frame->postInitInfo(false));
+    EXPECT_FALSE(frame->postInitInfo(false));
+    getLogFile().setLineCallback(nullptr, 0);
+}
+
+// Closing stops and joins the workers while every window still exists.
+TEST_F(MainWindowTest, CloseJoinsWorkersBeforeAnyWindowGoes) {
+    open();
+    std::atomic<bool> stop{false};
+    std::atomic<int> ticks{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            ticks++;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    bool windowsAliveAtStop = false;
+    frame->workers().add("test worker", [&] {
+        windowsAliveAtStop = getMainFrame() != nullptr && frame->notebook() != nullptr &&
+                             !frame->IsBeingDeleted() && frame->notebook()->GetParent() == frame;
+        stop = true;
+        worker.join();
+    });
+    ASSERT_TRUE(guitest::waitUntil([&] { return ticks.load() > 0; }));
+    EXPECT_TRUE(postMainFrameMenuId(kMenuExit));
+    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+    frame = nullptr;
+    EXPECT_TRUE(windowsAliveAtStop);
+    EXPECT_FALSE(worker.joinable());
+    EXPECT_EQ(getShellServices(), nullptr);
+}
+
+}  // namespace

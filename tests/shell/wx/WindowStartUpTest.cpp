@@ -1,0 +1,90 @@
+// Start-up in window mode end to end, in a folder whose settings ask for things that are not
+// there (a broken catalogue, a missing icon, image folder and page description): the window
+// still opens, with every log line and time mark of the start-up in its order.
+#include "core/LogFile.h"
+#include "shell/wx/MyApp.h"
+#include "shell/wx/MyFrame.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/notebook.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
+    TempDir dir(true);
+    mkdir(dir.file("lang").c_str(), 0755);
+    mkdir(dir.file("lang/de").c_str(), 0755);
+    mkdir(dir.file("temp").c_str(), 0755);
+    dir.write("lang/de/Morvex.mo", "not a catalogue");
+    dir.write("settings.txt",
+              "logFile=startup.log\n"
+              "app=MorvexTest\n"
+              "languagePath=lang/\n"
+              "defaultLanguage=de\n"
+              "defaultIcon=missing-icon\n"
+              "imagesPath=no-such-folder\\\n"
+              "include=pages/missing.txt\n"
+              "GUI=Conveyor\n"
+              "GUIitem=staticText label=\"Belt\" pos=10,10 size=100,20\n"
+              "GUIitem=editRead regid=0x30 pos=150,10 size=80,20\n");
+
+    MyFrame* frame = startWindowMode();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    EXPECT_EQ(frame->GetTitle(), "Morvex V3.03.67");
+    ASSERT_EQ(frame->notebook()->GetPageCount(), 1u);
+    EXPECT_EQ(frame->notebook()->GetPageText(0), "GUI=Conveyor");
+    EXPECT_TRUE(frame->GetIcons().GetIconCount() > 0);  // the built-in icon
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/window-start-up.png");
+
+    frame->Close(true);
+    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+    endWindowMode();
+
+    const std::string log = dir.read("startup.log");
+    const std::vector<std::string> inOrder = {
+        "INFO  V3.03.67",
+        ", t0 MyApp::__OnInit",
+        ", t1 MyApp::__OnInit",
+        ", t2 MyApp::__OnInit",
+        ", log opened MyApp::__OnInit",
+        ", before settings.txt MyApp::__OnInit",
+        ", before sleepGranularity MyApp::__OnInit",
+        ", before regList.addLog() MyApp::__OnInit",
+        ", before log flush MyApp::__OnInit",
+        "INFO  language path(lang/de) prefixList(Morvex)",
+        "ERROR language file (Morvex) failed",
+        ", after language paths MyApp::__OnInit",
+        ", start MyFrame::MyFrame",
+        "WARN  defaultIcon (missing-icon) not usable",
+        ", after menu bar MyFrame::MyFrame",
+        ", after bottom status bar MyFrame::MyFrame",
+        ", after left status bar MyFrame::MyFrame",
+        "INFO  GUI=Conveyor",
+        ", after page extras=Conveyor MyFrame::MyFrame",
+        "INFO  pageOrder=\n",
+        "INFO  definedPageOrder=Conveyor\n",
+        "INFO  using pageOrder=Home,Settings,Logik,Position,Speed,BUS,Diagnose,Monitor,Oszilloskop\n",
+        ", after notebook pages MyFrame::MyFrame",
+        ", finished MyFrame::MyFrame",
+        ", after new MyFrame(...) MyApp::__OnInit",
+        ", after dumpRegidTable MyApp::__OnInit",
+        ", after frame->Show(TRUE) MyApp::__OnInit",
+    };
+    size_t at = 0;
+    for (const std::string& line : inOrder) {
+        size_t found = log.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "missing after position " << at << ": " << line;
+        if (found != std::string::npos) at = found + line.size();
+    }
+    EXPECT_NE(log.find("INFO  time="), std::string::npos);
+    EXPECT_FALSE(dir.read("temp/regidTable.csv").empty());
+}
+
+}  // namespace
