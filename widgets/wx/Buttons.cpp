@@ -212,12 +212,13 @@ InfoImageWidget::InfoImageWidget(wxWindow* parent, ZolmarPort* port, const Morve
       external_(external) {
     if (element.bitField) bits_ = *element.bitField;
     const std::vector<std::string> names = splitString(element.image, ";");
+    // "imageOff" also stands for a value the picture list has no picture for.
+    if (!element.imageOff.empty()) imageOff_ = &getImageFromList(element.imageOff);
     if (names.size() >= 2) {
         for (size_t i = 0; i < names.size(); ++i) images_[int32_t(i)] = &getImageFromList(names[i]);
         value_ = -1;  // the first value always draws
     } else {
         if (!element.image.empty()) image_ = &getImageFromList(element.image);
-        if (!element.imageOff.empty()) imageOff_ = &getImageFromList(element.imageOff);
         if (image_ == nullptr && imageOff_ == nullptr) logPrintf("WARN  image and imageOff not specified\n");
         else if (imageOff_ == nullptr && regid.id() == 0 && element.condition.empty() && !external)
             logPrintf("WARN  imageOff not specified, image is (%s)\n", element.image.c_str());
@@ -421,7 +422,7 @@ bool ButtonWidget::getValue(bool write) {
     if (write && !writeToDrive()) {
         // Offline or a failed write: the control shows the drive's state again (the one it
         // showed before, when even reading fails).
-        if (!refreshFromRegister()) logic_.setValue(before);
+        if (!refreshFromRegister()) logic_.setValue(driveValue_ != ButtonLogic::kUnknown ? driveValue_ : before);
         showValue();
     }
     return logic_.isOn();
@@ -441,17 +442,20 @@ bool ButtonWidget::refreshFromRegister() {
     const int32_t value =
         conditionIndex_ >= 0 ? getGlobalExpressionItemList().evaluateNumber(conditionIndex_, bits, false) : bits;
     setValue(value, false);
+    driveValue_ = logic_.value();
     return true;
 }
 
 bool ButtonWidget::writeToDrive() {
     if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return true;
     const ButtonLogic::Outcome outcome = logic_.writeValue(port_, this);
+    if (outcome.wrote) driveValue_ = logic_.value();
     afterWrite(outcome);
     return outcome.wrote;
 }
 
 void ButtonWidget::afterWrite(const ButtonLogic::Outcome& outcome) {
+    if (outcome.wrote) driveValue_ = logic_.value();
     showValue();
     if (outcome.notice && port_ != nullptr && port_->isOpen()) sendRegisterWrittenNotice(GetParent(), *outcome.notice);
 }

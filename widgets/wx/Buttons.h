@@ -192,6 +192,7 @@ protected:
     bool checkable_;
     int32_t conditionIndex_ = -1;
     std::string shownLabel_;
+    int32_t driveValue_ = ButtonLogic::kUnknown;  // what the drive last held, as far as known
 
 private:
     void onToolkitClick(wxCommandEvent& event);

@@ -47,6 +47,11 @@ void ClickableBitmapWidget::repaint() {
 void ClickableBitmapWidget::setBitmap(const wxBitmap* bitmap) {
     if (bitmap == bitmap_) return;
     bitmap_ = bitmap;
+    // A picture laid out at its own size: the window takes the size of the new one.
+    if (!fixed_ && bitmap_ != nullptr && bitmap_->IsOk() && bitmap_->GetSize() != natural_) {
+        natural_ = bitmap_->GetSize();
+        SetSize(scaledBitmapFor(*bitmap_, natural_, factors_, fixed_).GetSize());
+    }
     repaint();
 }
 

@@ -225,6 +225,8 @@ TEST_F(ClickControls, DrawnButtonTogglesItsBitAfterTheConfirmation) {
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().substr(0, 6), "210007");
     EXPECT_TRUE(button->customButtonPart()->isSelected());
+    settle();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/drawn-button-on.png");
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(clicks, 1);
 }
@@ -290,11 +292,11 @@ TEST_F(ClickControls, GaugeBarCoversTheValuesShareOnScreen) {
     // Frame 1: the axis is pixels 1..100; half the range ends at pixel 51.
     EXPECT_EQ(gauge->bar(), (GaugeSpan{1, 51}));
     settle();
-    guitest::saveScreenshot(guitest::screenshotFolder() + "/gauge.png");
     EXPECT_TRUE(showsColour(gauge, wxPoint(10, 10), wxColour(255, 0, 0)));
     EXPECT_TRUE(showsColour(gauge, wxPoint(51, 10), wxColour(255, 0, 0)));
     EXPECT_TRUE(showsColour(gauge, wxPoint(52, 10), wxColour(0, 0, 255)));
     EXPECT_TRUE(showsColour(gauge, wxPoint(90, 10), wxColour(0, 0, 255)));
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/gauge.png");
 
     // The same value again repaints nothing.
     const int32_t repaints = gauge->repaints();
