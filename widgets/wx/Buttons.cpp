@@ -360,6 +360,7 @@ ButtonWidget::ButtonWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUI
         } else if (offName == "!button!") {
             bitmapButton_ = new wxBitmapButton(parent, wxID_ANY, getImageFromList(imageName), position, size,
                                                wxBU_AUTODRAW, wxDefaultValidator, "button");
+            bitmapButton_->Bind(wxEVT_BUTTON, &ButtonWidget::onToolkitClick, this);
         } else {
             MorvexSettingsGUIElement pictures = element;
             pictures.image = imageName;

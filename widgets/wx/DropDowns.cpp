@@ -27,7 +27,7 @@ ComboBoxWidget::ComboBoxWidget(wxWindow* parent, ZolmarPort& port, MorvexSetting
     const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDropDown];
     wxPoint position = settledPosition(*this);
     wxSize size = settledSize(*this);
-    centreOnPosition(wxSize(look.expand[0], look.expand[1]), position, size);
+    if (size.x > 0 && size.y > 0) centreOnPosition(wxSize(look.expand[0], look.expand[1]), position, size);
     Create(parent, wxID_ANY, wxEmptyString, position, size, 0, nullptr, wxCB_READONLY, wxDefaultValidator,
            "comboBox");
     applyLook(look, this, true);

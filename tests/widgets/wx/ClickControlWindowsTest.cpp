@@ -252,6 +252,23 @@ TEST_F(ClickControls, CheckBoxWritesItsBitAndGoesBackWhenOffline) {
     EXPECT_EQ(notices, 1);
 }
 
+TEST_F(ClickControls, PictureCheckBoxTogglesThroughItsPicture) {
+    writePicture(images.file("on.png"), 16, 16, wxColour(255, 0, 0));
+    writePicture(images.file("off.png"), 16, 16, wxColour(0, 0, 255));
+    ButtonWidget* box = createButton(
+        page, &sim.port, element("checkBox regid=0x21 bit=3 bits=1 image=on imageOff=off pos=20,20 size=16,16"), &lists);
+    ASSERT_NE(box->infoImagePart(), nullptr);
+    ASSERT_TRUE(box->refreshFromRegister());
+    sim.sent(1);
+    EXPECT_TRUE(showsColour(box->infoImagePart(), wxPoint(8, 8), wxColour(0, 0, 255)));
+    guitest::EventCounter checks(page, wxEVT_CHECKBOX);
+    guitest::clickOn(box->infoImagePart());
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x21)) == 0x0bu; }));
+    EXPECT_EQ(checks.count(), 1);
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(showsColour(box->infoImagePart(), wxPoint(8, 8), wxColour(255, 0, 0)));
+}
+
 TEST_F(ClickControls, DropDownWritesTheChosenValueAndTheLedsOfTheRegisterFollow) {
     ComboBoxWidget* box =
         createDropDown(page, sim.port, element("dropDown regid=0x20 format=#Off#Slow#:32:Fast pos=20,20 size=140,30"), &lists);
@@ -296,6 +313,19 @@ TEST_F(ClickControls, GaugeBarCoversTheValuesShareOnScreen) {
     EXPECT_TRUE(showsColour(gauge, wxPoint(51, 10), wxColour(255, 0, 0)));
     EXPECT_TRUE(showsColour(gauge, wxPoint(52, 10), wxColour(0, 0, 255)));
     EXPECT_TRUE(showsColour(gauge, wxPoint(90, 10), wxColour(0, 0, 255)));
+
+    // Narrower than high: vertical, the bar grows upward from the bottom (axis rows 1..100).
+    ReadOnlyGauge* upright = createGauge(
+        page, sim.port,
+        element("gauge regid=0x20 pos=200,100 size=20,102 percent100=100 colourText=RGB(255,0,0) colourBack=RGB(0,0,255)"),
+        &lists);
+    EXPECT_FALSE(upright->horizontal());
+    std::thread vertical([&] { EXPECT_TRUE(upright->refreshFromRegister()); });
+    vertical.join();
+    ASSERT_TRUE(guitest::waitUntil([&] { return upright->value() == 50; }));
+    EXPECT_TRUE(showsColour(upright, wxPoint(10, 100), wxColour(255, 0, 0)));
+    EXPECT_TRUE(showsColour(upright, wxPoint(10, 51), wxColour(255, 0, 0)));
+    EXPECT_TRUE(showsColour(upright, wxPoint(10, 49), wxColour(0, 0, 255)));
     guitest::saveScreenshot(guitest::screenshotFolder() + "/gauge.png");
 
     // The same value again repaints nothing.
