@@ -18,6 +18,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/panel.h>
+#include <wx/toplevel.h>
 
 #include <benchmark/benchmark.h>
 
@@ -134,6 +135,8 @@ void controlsUiPhase(benchmark::State& state, bool changing) {
         }
         state.counters["repaints"] = benchmark::Counter(double(repaints), benchmark::Counter::kAvgIterations);
     }
+    // The frame goes at idle time; its pictures belong to the cache, which goes after it.
+    for (int i = 0; i < 100 && !wxTopLevelWindows.empty(); ++i) wxTheApp->ProcessIdle();
     stopImageCache();
 }
 
