@@ -32,7 +32,7 @@ struct DropDownList {
     bool registersListed = false;  // entries are register identifiers
     int32_t mergeFactor = 0;       // the last "mergeFactor=" of a list file
 
-    // What fills may need besides the specification: the drive's firmware version (for
+    // What fills may need besides the list text: the drive's firmware version (for
     // "regid=" lines of list files and the shared list), the shared entries of "!regs!" and
     // "!shared!" ("sharedDropDown="; none: no shared entries) and "formatComboReg=".
     int32_t firmware = 0;
