@@ -120,6 +120,7 @@ void MorvexSettingsGUIElement::interpretProperties(const std::string& text, cons
     parseProperties(extractor, text, "command=", command, word);
     parseProperties(extractor, text, "script=", script, word);
     parseProperties(extractor, text, "action=", action, word);
+    parseProperties(extractor, text, "popup=", popup, word);
     parseProperties(extractor, text, "image=", image, word);
     parseProperties(extractor, text, "imageOn=", image, word);
     parseProperties(extractor, text, "imageOff=", imageOff, word);

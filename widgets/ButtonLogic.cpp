@@ -49,7 +49,12 @@ bool ButtonLogic::refreshFromRegister(ZolmarPort& port) {
 
 ButtonLogic::Outcome ButtonLogic::onClick(ZolmarPort* port, const void* writer) {
     std::optional<int32_t> next = buttonClickValue(click_, value_);
-    if (!next || !confirmClick(popup_)) return {};
+    if (!next) return {};
+    if (!confirmClick(popup_)) {
+        Outcome declined;
+        declined.declined = true;
+        return declined;
+    }
     return changeAndWrite(*next, port, writer);
 }
 

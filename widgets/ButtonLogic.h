@@ -37,6 +37,9 @@ public:
     int32_t value() const { return value_; }
     bool isOn() const { return value_ != 0 && value_ != kUnknown; }
     ButtonClick click() const { return click_; }
+    void setClick(ButtonClick click) { click_ = click; }
+    const std::string& popup() const { return popup_; }
+    void setPopup(const std::string& popup) { popup_ = popup; }
     bool bound() const { return regid_.id() != 0 && !killed_; }
     void kill() { killed_ = true; }
 
@@ -52,11 +55,14 @@ public:
     struct Outcome {
         bool changed = false;  // the value changed (and stays changed)
         bool wrote = false;    // the drive took the value
+        bool declined = false; // the popup was answered No
         std::optional<RegisterWrittenNotice> notice;
     };
     // A click: asks the popup, then sets, resets or toggles the value and writes it. Answered
     // No: nothing changes and nothing is written.
     Outcome onClick(ZolmarPort* port, const void* writer);
+    // Writes the value held (a check box took its state); a failure shows the drive's state.
+    Outcome writeValue(ZolmarPort* port, const void* writer) { return changeAndWrite(value_, port, writer); }
     // A selection from a linked picture or check box: the new state, written at once.
     Outcome setSelected(bool on, ZolmarPort* port, const void* writer);
 

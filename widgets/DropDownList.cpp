@@ -1,12 +1,16 @@
 #include "widgets/DropDownList.h"
 
+#include "core/ExpressionItemList.h"
 #include "core/FileUtil.h"
+#include "core/MessageFunction.h"
 #include "core/FormatCheck.h"
 #include "core/KeyValueExtractor.h"
 #include "core/LogFile.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
+#include "drive/MorvexSettingsRegList.h"
 #include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
 #include "settings/RegisterTextLookup.h"
 #include "widgets/BitSelection.h"
 #include "widgets/WidgetRegisterIO.h"
@@ -92,7 +96,12 @@ void fillFromNameValues(DropDownList& list, FILE* file, const FileOptions& optio
     KeyValueExtractor extractor;
     while (readLine(line, file, false)) {
         if (line.find("regid=") != std::string::npos) {
-            logPrintf("WARN  dropDown list file: register definition lines are not read (%s)\n", line.c_str());
+            // A register definition line: its register is an entry where it exists in the
+            // drive's firmware.
+            MorvexSettingsReg definition;
+            definition.interpret(line, getMorvexSettings().unitsNames);
+            if (definition.regid.id() != 0 && definition.matchesFirmware(list.firmware))
+                appendDropDownRegister(list, definition.regid);
             continue;
         }
         std::string valueText;
@@ -137,9 +146,7 @@ void fillSpecialList(DropDownList& list, const std::string& items, int32_t first
         if (auto rest = startsWith(item, "!file!")) {
             fillDropDownFromFile(list, *rest);
         } else if (item == "!regs!" || item == "!regswithoutshared!" || item == "!shared!") {
-            // The shared list of the settings is not part of this list's catalogue yet.
-            if (item != "!shared!") fillDropDownRegisters(list, true);
-            list.registersListed = true;
+            fillDropDownRegisters(list, true, item != "!shared!", item != "!regswithoutshared!");
         } else if (select) {
             const std::string translated = TranslateString(item);
             int32_t index = list.findText(item);
@@ -211,40 +218,134 @@ void fillDropDownFromFile(DropDownList& list, const std::string& text) {
     closeFile(file);
 }
 
-void fillDropDownRegisters(DropDownList& list, bool withOff, int32_t formatComboReg) {
+void appendDropDownRegister(DropDownList& list, const Regid& regid) {
+    const std::string text = lookupRegisterText("Text reg ", regid, "", true, nullptr);
+    std::string shown = text;
+    if (list.formatComboReg == 1) shown = regid.toString() + " " + text;
+    else if (list.formatComboReg == 2) shown = regid.toString() + ":" + text;
+    list.append(shown, int32_t(regid.code32()), true);
+}
+
+void fillDropDownRegisters(DropDownList& list, bool withOff, bool withIds, bool withShared) {
     if (withOff) list.append("--Off--", int32_t(Regid(0).code32()));
-    for (int32_t n = 0; n <= 500; ++n) {
+    for (int32_t n = 0; withIds && n <= 500; ++n) {
         std::string translation;
         const std::string key = stringPrintf("Combo box registers id %d", n);
         if (!lookupTranslation(key, translation) || translation == key) continue;
         const Regid regid = Regid::fromText(translation);
         if (regid.id() == 0 || !regid.validate().empty()) continue;
-        const std::string text = lookupRegisterText("Text reg ", regid, "", true, nullptr);
-        std::string shown = text;
-        if (formatComboReg == 1) shown = regid.toString() + " " + text;
-        else if (formatComboReg == 2) shown = regid.toString() + ":" + text;
-        list.append(shown, int32_t(regid.code32()), true);
+        appendDropDownRegister(list, regid);
+    }
+    if (withShared && list.shared != nullptr) {
+        // The drive's own table, when it sent one, holds exactly the firmware's registers.
+        const bool fromDrive = !list.shared->driveTable().empty();
+        for (const MorvexSettingsReg& definition : fromDrive ? list.shared->driveTable() : list.shared->definitions()) {
+            if (fromDrive || definition.matchesFirmware(list.firmware)) appendDropDownRegister(list, definition.regid);
+        }
     }
     list.registersListed = true;
 }
 
+bool selectDropDownValue(DropDownList& list, int32_t number, const std::string* context, bool tolerant,
+                         int32_t divisor, bool visible) {
+    int32_t index = list.find(number, divisor);
+    if (index < 0 && list.registersListed) {
+        Regid low;
+        low.setFromCode32(uint32_t(number));
+        if (!low.isLowHalf()) {
+            low.setId(low.id() | Regid::kLowHalf);
+            index = list.find(int32_t(low.code32()));
+        }
+    }
+    if (index >= 0) {
+        list.selected = index;
+        list.shownText = list.entries[size_t(index)].text;
+        return true;
+    }
+    if (context != nullptr && getMorvexSettings().warnDropDownRange && visible) {
+        std::string message = TranslateString("Dropdown value out of range ") + *context +
+                              stringPrintf(", %lu", (unsigned long)uint32_t(number));
+        if (number < 0) message += stringPrintf(", %ld", long(number));
+        messageFunction(message, tolerant ? "Warning" : "Error",
+                        kMessageOk | (tolerant ? kMessageIconExclamation : kMessageIconHand));
+    }
+    if (!tolerant) return false;
+    std::string text = stringPrintf("<%ld>!", long(number));
+    if (list.registersListed) {
+        Regid regid;
+        regid.setFromCode32(uint32_t(number));
+        text = "<" + regid.toString() + ">";
+    }
+    list.append(text, number, true);
+    list.selected = int32_t(list.entries.size()) - 1;
+    list.shownText = text;
+    return true;
+}
+
+void selectInitialDropDownEntry(DropDownList& list, const std::string& condition, const std::string& spec,
+                                const std::string& where, ExpressionItemList& expressions) {
+    if (condition.empty()) return;
+    std::string expression = condition;
+    bool valueMode = false;
+    if (auto rest = startsWith(condition, "index:")) {
+        expression = *rest;
+    } else if (auto rest = startsWith(condition, "value:")) {
+        expression = *rest;
+        valueMode = true;
+    } else if (!spec.empty() && spec[0] == '#') {
+        logPrintf("WARN  initial dropDown condition (%s) with special format (%s) must start with index: or value: (%s)\n",
+                  condition.c_str(), spec.c_str(), where.c_str());
+        return;
+    }
+    const int32_t index = expressions.addStatementWithSource(expression, where + ", comboBox");
+    if (index < 0) {
+        logPrintf("WARN  initial dropDown condition (%s) has bad syntax, (%s)\n", condition.c_str(), where.c_str());
+        return;
+    }
+    ExpressionResult result;
+    const int32_t value = expressions.evaluateNumber(index, 0, false, &result);
+    const std::string error = expressions.getErrorMsg(index);
+    if (!error.empty()) {
+        logPrintf("WARN  initial dropDown condition (%s) has bad syntax (%s), (%s)\n", condition.c_str(), error.c_str(),
+                  where.c_str());
+        return;
+    }
+    if (valueMode) {
+        if (!selectDropDownValue(list, value, nullptr, false, list.mergeFactor))
+            logPrintf("WARN  initial dropDown condition (%s) has invalid VALUE %d, (%s)\n", condition.c_str(), value,
+                      where.c_str());
+        return;
+    }
+    if (value < 0 || size_t(value) >= list.entries.size()) {
+        logPrintf("WARN  initial dropDown condition (%s) has INDEX %d out of range 0..%d, (%s)\n", condition.c_str(),
+                  value, int32_t(list.entries.size()), where.c_str());
+        return;
+    }
+    list.selected = value;
+    list.shownText = list.entries[size_t(value)].text;
+}
+
 int32_t dropDownWrittenNumber(int32_t number, int32_t divisor) { return divisor > 0 ? number % divisor : number; }
+
+namespace {
+
+// The register's number as the list compares it (its bits with a selection, else raw).
+bool readDropDownNumber(ZolmarPort& port, const Regid& regid, const BitField* bits, int32_t& number) {
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (!readRegisterBits(port, regid, value, raw, false, bits)) return false;
+    number = bits && selectsBits(*bits) ? value : int32_t(raw);
+    return true;
+}
+
+}  // namespace
 
 bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list) {
     if (regid.id() == 0) return true;
     if (!port.checkOnline(false)) return false;
-    int32_t value = 0;
-    uint32_t raw = 0;
-    if (!readRegisterBits(port, regid, value, raw, false, bits)) return false;
-    const int32_t number = bits && selectsBits(*bits) ? value : int32_t(raw);
-    int32_t index = list.find(number, list.mergeFactor);
-    if (index < 0) {
-        list.append(stringPrintf("<%ld>!", long(number)), number, true);
-        index = int32_t(list.entries.size()) - 1;
-    }
-    list.selected = index;
-    list.shownText = list.entries[size_t(index)].text;
-    return true;
+    int32_t number = 0;
+    if (!readDropDownNumber(port, regid, bits, number)) return false;
+    return selectDropDownValue(list, number, nullptr, true, list.mergeFactor);
 }
 
 DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
@@ -265,8 +366,17 @@ DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const
     result.notice = noticeOfWrite(regid, "", writer);
     const DropDownEntry chosen = list.entries[size_t(list.selected)];
     const int32_t chosenIndex = list.selected;
-    if (readDropDownSelection(port, regid, bits, list) && list.selected != chosenIndex) {
-        warnValueChanged(chosen.text, list.entries[size_t(list.selected)].text, regid);
-    }
+    int32_t held = 0;
+    if (!readDropDownNumber(port, regid, bits, held)) return result;
+    const int32_t heldIndex = list.find(held, list.mergeFactor);
+    if (heldIndex == chosenIndex) return result;
+    warnValueChanged(stringPrintf("%s [%d,%ld,0x%lx]", chosen.text.c_str(), chosenIndex, long(written),
+                                  (unsigned long)uint32_t(written)),
+                     stringPrintf("%s [%d,%ld,0x%lx]", heldIndex >= 0 ? list.entries[size_t(heldIndex)].text.c_str() : "",
+                                  heldIndex, long(held), (unsigned long)uint32_t(held)),
+                     regid);
+    // Show what the drive holds; a number the list lacks is not made up (the box says so).
+    const std::string context;
+    selectDropDownValue(list, held, &context, false, list.mergeFactor);
     return result;
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class ExpressionItemList;
+class MorvexSettingsRegList;
 class ZolmarPort;
 
 struct DropDownEntry {
@@ -29,6 +31,13 @@ struct DropDownList {
     std::string shownText;         // the box's text ("!select!", the first shown entry)
     bool registersListed = false;  // entries are register identifiers
     int32_t mergeFactor = 0;       // the last "mergeFactor=" of a list file
+
+    // What fills may need besides the list text: the drive's firmware version (for
+    // "regid=" lines of list files and the shared list), the shared entries of "!regs!" and
+    // "!shared!" ("sharedDropDown="; none: no shared entries) and "formatComboReg=".
+    int32_t firmware = 0;
+    const MorvexSettingsRegList* shared = nullptr;
+    int32_t formatComboReg = 0;
 
     // The first entry whose number (modulo `divisor` when above 0) is `number`; -1 when none.
     int32_t find(int32_t number, int32_t divisor = 0) const;
@@ -52,10 +61,27 @@ void fillDropDown(DropDownList& list, const std::string& spec, int32_t first, in
 // the heading line that names the columns; any other file one entry per line holding
 // "<value key>=". A missing file appends nothing and is logged.
 void fillDropDownFromFile(DropDownList& list, const std::string& text);
-// The register catalogue: "--Off--" first when asked, then each register named by the
-// translations of "Combo box registers id %d" (n = 0..500), shown as its register text
-// ("formatComboReg=" 0: the text, 1: "<id> text", 2: "<id>:text").
-void fillDropDownRegisters(DropDownList& list, bool withOff, int32_t formatComboReg = 0);
+// The register catalogue: "--Off--" first when asked, then (withIds) each register named by
+// the translations of "Combo box registers id %d" (n = 0..500), then (withShared) the shared
+// entries of the list's firmware, each shown as its register text ("formatComboReg=" 0: the
+// text, 1: "<id> text", 2: "<id>:text").
+void fillDropDownRegisters(DropDownList& list, bool withOff, bool withIds = true, bool withShared = true);
+// The entry of one register of the catalogue (its register text, formatted).
+void appendDropDownRegister(DropDownList& list, const Regid& regid);
+
+// Selects the entry of `number` (modulo `divisor`); for a register list a miss is retried
+// with the register's low half. On a miss, with a context and "warnDropDownRange=" on and the
+// control visible, a box says so ("Warning" tolerant, "Error" strict). Tolerant: the number is
+// appended as "<%ld>!" (or its register text) and shown, true. Strict: nothing changes, false.
+bool selectDropDownValue(DropDownList& list, int32_t number, const std::string* context, bool tolerant,
+                         int32_t divisor, bool visible = true);
+
+// The initial selection of a box without register from its element's "condition":
+// "index:<expr>" selects by position, "value:<expr>" by number, a plain expression by
+// position. A special list ("#...") needs one of the two prefixes. Problems are WARN lines
+// and leave the box unselected.
+void selectInitialDropDownEntry(DropDownList& list, const std::string& condition, const std::string& spec,
+                                const std::string& where, ExpressionItemList& expressions);
 
 // The register value written for the entry's number: modulo `divisor` when above 0.
 int32_t dropDownWrittenNumber(int32_t number, int32_t divisor);

@@ -27,6 +27,7 @@ class CustomButton;
 class ButtonWidget;
 class SetScaleItem;
 class StaticBoxWidget;
+class AnAusAnzeigeList;
 class ZolmarPort;
 class MorvexSettingsGUIElement;
 
@@ -73,6 +74,7 @@ public:
     std::vector<SetScaleItem*> scaleItems;
     std::vector<ReadWriteText*> writeReadTexts;  // the read-back fields, also in readWriteTexts
     std::vector<StaticBoxWidget*> staticBoxes;
+    std::vector<AnAusAnzeigeList*> ledLists;  // the LED groups, in creation order
 
     // (control, text) of every tool tip set; only the process-wide list fills it.
     std::vector<std::pair<wxWindow*, std::string>> toolTips;

@@ -10,6 +10,9 @@
 #include "core/MessageFunction.h"
 #include "core/TranslateString.h"
 #include "core/UiTextSettings.h"
+#include "drive/MorvexSettingsRegList.h"
+#include "settings/MorvexSettings.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 
@@ -315,6 +318,89 @@ TEST(DropDownFill, RegisterCatalogue) {
     EXPECT_EQ(list.entries[1], (DropDownEntry{"Speed", int32_t(Regid(0x20).code32())}));
     EXPECT_EQ(list.entries[2].number, int32_t(Regid(0x21).code32()));
     EXPECT_TRUE(list.registersListed);
+}
+
+TEST_F(ListFile, RegisterDefinitionLinesAndTheSharedListFollowTheFirmware) {
+    TestDefinitions definitions{{"regid=0x20 is32Bit=0 type=RW firmware=0-4095"}, false};
+    Catalogue catalogue({{"Text reg 0x20", "Speed"}, {"Text reg 0x21", "Torque"}, {"Text reg 0x22", "Current"}});
+    setTranslationCatalogue(&catalogue);
+    const std::string file = write("regs.txt",
+                                   "regid=0x21 firmware=100-199\n"
+                                   "regid=0x22 firmware=200-299\n"
+                                   "name=Plain value=7\n");
+    DropDownList list;
+    list.firmware = 250;
+    list.formatComboReg = 2;
+    fillDropDownFromFile(list, file);
+    EXPECT_EQ(list.entries, (Entries{{"0x22:Current", int32_t(Regid(0x22).code32())}, {"Plain", 7}}));
+
+    MorvexSettingsRegList shared;
+    shared.add("regid=0x21 firmware=100-199", {});
+    shared.add("regid=0x22 firmware=200-299", {});
+    DropDownList withShared;
+    withShared.firmware = 150;
+    withShared.shared = &shared;
+    fillDropDown(withShared, "#!shared!", 0, -1);
+    EXPECT_EQ(withShared.entries,
+              (Entries{{"--Off--", int32_t(Regid(0).code32())}, {"Torque", int32_t(Regid(0x21).code32())}}));
+    DropDownList without = withShared;
+    without.entries.clear();
+    fillDropDown(without, "#!regswithoutshared!", 0, -1);
+    EXPECT_EQ(without.entries.size(), 1u);  // "--Off--" alone: no catalogue keys, no shared
+    setTranslationCatalogue(nullptr);
+}
+
+TEST(DropDownSelect, InitialConditionByIndexOrValue) {
+    struct Case {
+        std::string spec, condition;
+        int32_t selected;
+        std::string warning;  // the start of the logged line, empty: none
+    };
+    const std::vector<Case> cases = {
+        {"#Off#:5:Slow#Fast", "index:2", 2, ""},
+        {"#Off#:5:Slow#Fast", "value:5", 1, ""},
+        {"#Off#:5:Slow#Fast", "value:1+1", 2, ""},
+        {"#Off#:5:Slow#Fast", "value:9", -1, "WARN  initial dropDown condition (value:9) has invalid VALUE 9, (here)"},
+        {"#Off#:5:Slow#Fast", "index:7", -1,
+         "WARN  initial dropDown condition (index:7) has INDEX 7 out of range 0..3, (here)"},
+        {"#Off#:5:Slow#Fast", "2", -1,
+         "WARN  initial dropDown condition (2) with special format (#Off#:5:Slow#Fast) must start with index: or value:"},
+        {"#Off#On", "index:v = a;b", -1, "WARN  initial dropDown condition (index:v = a;b) has bad syntax, (here)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        LogCapture log;
+        DropDownList list;
+        fillDropDown(list, c.spec, 0, -1);
+        selectInitialDropDownEntry(list, c.condition, c.spec, "here", getGlobalExpressionItemList());
+        EXPECT_EQ(list.selected, c.selected);
+        const std::string logged = log.text();
+        if (c.warning.empty()) EXPECT_EQ(logged.find("WARN"), std::string::npos) << logged;
+        else EXPECT_NE(logged.find(c.warning), std::string::npos) << logged;
+    }
+}
+
+TEST(DropDownSelect, StrictSelectionSaysSoAndChangesNothing) {
+    boxes.clear();
+    setMessageFunction(recordBox);
+    const bool saved = getMorvexSettings().warnDropDownRange;
+    getMorvexSettings().warnDropDownRange = true;
+    DropDownList list;
+    fillDropDown(list, "#a#b", 0, -1);
+    list.selected = 1;
+    const std::string context = " mode";
+    EXPECT_FALSE(selectDropDownValue(list, -3, &context, false, 0));
+    EXPECT_EQ(list.selected, 1);
+    EXPECT_EQ(list.entries.size(), 2u);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Dropdown value out of range  mode, 4294967293, -3"}));
+    // Tolerant and without a context (the periodic refresh): shown, and nobody asked.
+    boxes.clear();
+    EXPECT_TRUE(selectDropDownValue(list, 9, nullptr, true, 0));
+    EXPECT_EQ(list.entries.back(), (DropDownEntry{"<9>!", 9}));
+    EXPECT_EQ(list.selected, 2);
+    EXPECT_TRUE(boxes.empty());
+    getMorvexSettings().warnDropDownRange = saved;
+    setMessageFunction(nullptr);
 }
 
 // ---- against the simulated drive ----

@@ -1,5 +1,7 @@
 #include "widgets/wx/Bitmaps.h"
 
+#include "widgets/wx/BitmapHelper.h"
+
 #include "core/KeyValueExtractor.h"
 #include "core/LogFile.h"
 #include "core/TextFunctions.h"
@@ -264,7 +266,11 @@ void startImageCache() {
     if (cache == nullptr) cache = std::make_unique<ImageItemList>();
 }
 
-void stopImageCache() { cache.reset(); }
+// The scaled copies point at the cache's pictures: they go first.
+void stopImageCache() {
+    clearBitmapHelpers();
+    cache.reset();
+}
 
 ImageItemList* getImageItemList() { return cache.get(); }
 

@@ -1,6 +1,9 @@
 #include "widgets/wx/FieldCommits.h"
 
 #include "drive/ZolmarPort.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/DropDowns.h"
+#include "widgets/wx/Leds.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
@@ -46,7 +49,9 @@ bool notifyRegisterWrittenFromScript(const Regid& regid, const ZolmarPort& port)
 
 int32_t refreshFieldsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
     return refreshReadWriteTextsOfRegister(lists, notice) + refreshReadWriteBinariesOfRegister(lists, notice) +
-           refreshReadWriteTextCharsOfRegister(lists, notice) + refreshReadOnlyTextsOfRegister(lists, notice);
+           refreshReadWriteTextCharsOfRegister(lists, notice) + refreshReadOnlyTextsOfRegister(lists, notice) +
+           refreshLedListsOfRegister(lists, notice) + refreshComboBoxesOfRegister(lists, notice) +
+           refreshButtonsOfRegister(lists, notice);
 }
 
 bool commitEditableField(wxWindow* target, EditableRegisterField* field, bool writeFirst, bool checkChanged) {

@@ -45,7 +45,8 @@ bool notifyRegisterWrittenFromScript(const Regid& regid, const ZolmarPort& port)
 
 // What a shown page does with a notice: every control kind of its lists that shows a written
 // register reads it again, in the page's order (text fields, bit buttons, character fields,
-// read-only fields); the writer itself already shows the read-back value. Returns how many.
+// read-only fields, LED groups, drop-down lists, buttons and info images); the writer itself
+// already shows the read-back value. Returns how many.
 int32_t refreshFieldsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice);
 
 // The page's commit of a field: write first when asked, then send the notice to `target`

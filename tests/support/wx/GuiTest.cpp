@@ -99,6 +99,32 @@ void pressKey(int keyCode, int modifiers) {
 
 // Read from the X server itself: on GTK 3 the toolkit's screen device context copies no
 // pixels and every picture would come out black.
+namespace {
+
+unsigned char pixelChannel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return static_cast<unsigned char>(0);
+    const int shift = __builtin_ctzl(mask);
+    const unsigned long top = mask >> shift;
+    return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / top);
+}
+
+}  // namespace
+
+wxColour screenPixel(wxWindow* window, const wxPoint& point) {
+    const wxPoint at = window->ClientToScreen(point);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return wxColour();
+    wxColour colour;
+    if (XImage* shot = XGetImage(display, DefaultRootWindow(display), at.x, at.y, 1, 1, AllPlanes, ZPixmap)) {
+        const unsigned long pixel = XGetPixel(shot, 0, 0);
+        colour = wxColour(pixelChannel(pixel, shot->red_mask), pixelChannel(pixel, shot->green_mask),
+                          pixelChannel(pixel, shot->blue_mask));
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+    return colour;
+}
+
 bool saveScreenshot(const std::string& path) {
     if (wxTheApp == nullptr) return false;
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
@@ -114,12 +140,7 @@ bool saveScreenshot(const std::string& path) {
     }
     bool saved = false;
     if (shot != nullptr) {
-        auto channel = [](unsigned long pixel, unsigned long mask) {
-            if (mask == 0) return static_cast<unsigned char>(0);
-            const int shift = __builtin_ctzl(mask);
-            const unsigned long top = mask >> shift;
-            return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / top);
-        };
+        const auto channel = pixelChannel;
         wxImage image(shot->width, shot->height);
         for (int y = 0; y < shot->height; ++y) {
             for (int x = 0; x < shot->width; ++x) {

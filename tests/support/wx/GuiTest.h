@@ -8,6 +8,7 @@
 // Tests never sleep for a fixed time: they wait for an event or a condition with a deadline,
 // pumping the toolkit's event loop meanwhile.
 
+#include <wx/colour.h>
 #include <wx/event.h>
 #include <wx/window.h>
 
@@ -56,6 +57,10 @@ private:
 void clickOn(wxWindow* window);
 void typeText(const std::string& text);
 void pressKey(int keyCode, int modifiers = 0);
+
+// The colour the X server shows at a point of a window's client area (read from the server,
+// so it is what reached the screen, not what the toolkit keeps); invalid when unreadable.
+wxColour screenPixel(wxWindow* window, const wxPoint& point);
 
 // Saves the whole screen as a PNG file; false when it could not be written.
 bool saveScreenshot(const std::string& path);

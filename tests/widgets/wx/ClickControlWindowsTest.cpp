@@ -1,0 +1,413 @@
+// The clickable controls as windows, against the simulated drive on a pseudo-terminal: LED
+// groups (pictures read back from the screen), drawn buttons and check boxes (the exact
+// read-modify-write bytes, the confirmation, offline), drop-down lists (the written value and
+// the same-register follow-up), gauges (the bar's pixels), pictures at other scales and in
+// other colours, and lines on a page.
+
+#include "core/MessageFunction.h"
+#include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/WidgetLists.h"
+#include "widgets/wx/BitmapHelper.h"
+#include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/DropDowns.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/Gauges.h"
+#include "widgets/wx/Leds.h"
+#include "widgets/wx/Shapes.h"
+
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Colours print as their RGB text in failures.
+void PrintTo(const wxColour& colour, std::ostream* out) { *out << colour.GetAsString(wxC2S_CSS_SYNTAX).ToStdString(); }
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+std::vector<std::string> boxes;
+int32_t answer = kMessageYes;
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
+    boxes.push_back(caption + ": " + message);
+    return answer;
+}
+
+const std::initializer_list<std::string> kDefinitions = {
+    "regid=0x20 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+    "regid=0x21 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+};
+
+// Waits until the screen shows the colour there (painting reaches the X server a little later).
+::testing::AssertionResult showsColour(wxWindow* window, const wxPoint& point, const wxColour& colour) {
+    wxColour seen;
+    guitest::waitUntil([&] {
+        seen = guitest::screenPixel(window, point);
+        return seen == colour;
+    });
+    if (seen == colour) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the screen shows " << seen.GetAsString(wxC2S_CSS_SYNTAX).ToStdString()
+                                         << " instead of " << colour.GetAsString(wxC2S_CSS_SYNTAX).ToStdString();
+}
+
+void writePicture(const std::string& path, int width, int height, const wxColour& colour) {
+    wxImage image(width, height);
+    image.SetRGB(wxRect(0, 0, width, height), colour.Red(), colour.Green(), colour.Blue());
+    ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+}
+
+const wxColour kGreen(0, 200, 0), kGrey(90, 90, 90);
+
+class ClickControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(sim.link.error(), "");
+        boxes.clear();
+        answer = kMessageYes;
+        setMessageFunction(recordBox);
+        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxInitAllImageHandlers();
+        startImageCache();
+        writePicture(images.file("led_green.png"), 12, 12, kGreen);
+        writePicture(images.file("led_grey.png"), 12, 12, kGrey);
+        savedImagesPath = getMorvexSettings().imagesPath;
+        getMorvexSettings().imagesPath = images.path() + "/";
+        sim.drive.define(Regid(0x20), 16, 0x0020);
+        sim.drive.define(Regid(0x21), 16, 0x0003);
+        sim.settings.readTimeout = 1000;
+        ASSERT_TRUE(sim.open());
+        frame = new wxFrame(nullptr, wxID_ANY, "click controls", wxPoint(0, 0), wxSize(480, 360));
+        page = new wxPanel(frame);
+        page->SetBackgroundColour(*wxWHITE);
+        page->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+            ++clicks;
+            event.Skip();
+        });
+        page->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
+            if (!dispatchCheckBoxToButtons(lists.buttons, event)) event.Skip();
+        });
+        frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) {
+            ++notices;
+            followed += refreshFieldsOfRegister(lists, event.notice());
+        });
+        ASSERT_TRUE(guitest::showAndWait(frame));
+    }
+    void TearDown() override {
+        frame->Destroy();
+        guitest::waitUntil([] { return wxTopLevelWindows.empty(); });
+        stopImageCache();
+        getMorvexSettings().imagesPath = savedImagesPath;
+        setMessageFunction(nullptr);
+    }
+
+    MorvexSettingsGUIElement& element(const std::string& text) {
+        elements.push_back(std::make_unique<MorvexSettingsGUIElement>(text));
+        return *elements.back();
+    }
+    Requests quietRequests() {
+        for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+        return sim.sent(0);
+    }
+    void settle() {
+        for (int i = 0; i < 10; ++i) guitest::pumpEvents();
+        page->Update();
+    }
+
+    TestDefinitions definitions{kDefinitions, false};
+    TempDir images;
+    std::string savedImagesPath;
+    SimulatedPort sim;
+    WidgetLists lists;
+    std::deque<std::unique_ptr<MorvexSettingsGUIElement>> elements;
+    wxFrame* frame = nullptr;
+    wxPanel* page = nullptr;
+    int clicks = 0;
+    int notices = 0;
+    int followed = 0;
+};
+
+TEST_F(ClickControls, LedGroupShowsTheBitsAndFollowsARefreshFromTheWorker) {
+    AnAusAnzeigeList* leds = createLedList(page, sim.port, element("bitList regid=0x20 bit=4 bits=3 pos=10,10 label=State"), &lists);
+    ASSERT_EQ(leds->size(), 3u);
+    // The worker reads and hands the pictures over; the windows change on this thread only.
+    std::thread worker([&] {
+        EXPECT_TRUE(leds->readValue());
+        leds->updateLeds();
+    });
+    worker.join();
+    EXPECT_EQ(sim.sent(1), Requests{"3d0020X"});
+    ASSERT_TRUE(guitest::waitUntil([&] { return leds->led(1)->shownOn(); }));
+    settle();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/led-group.png");
+    EXPECT_TRUE(showsColour(leds->led(0), wxPoint(6, 6), kGrey));
+    EXPECT_TRUE(showsColour(leds->led(1), wxPoint(6, 6), kGreen));
+    EXPECT_TRUE(showsColour(leds->led(2), wxPoint(6, 6), kGrey));
+
+    // 0x30: bit 4 comes on, bit 5 stays on; only the LED that changed is repainted.
+    sim.drive.define(Regid(0x20), 16, 0x0030);
+    const int32_t before = leds->led(1)->repaints();
+    std::thread second([&] {
+        leds->readValue();
+        leds->updateLeds();
+    });
+    second.join();
+    ASSERT_TRUE(guitest::waitUntil([&] { return leds->led(0)->shownOn(); }));
+    settle();
+    EXPECT_EQ(leds->led(1)->repaints(), before);
+    EXPECT_TRUE(showsColour(leds->led(0), wxPoint(6, 6), kGreen));
+    EXPECT_EQ(sim.sent(1), Requests{"3d0020X"});
+}
+
+TEST_F(ClickControls, LedClickTogglesItsBitAloneAndTheOthersOfTheRegisterFollow) {
+    AnAusAnzeigeList* leds =
+        createLedList(page, sim.port, element("bitList regid=0x20 bit=4 bits=2 pos=10,10 clickable=1"), &lists);
+    AnAusAnzeigeList* watcher = createLedList(page, sim.port, element("bitList regid=0x20 bit=4 bits=2 pos=200,10"), &lists);
+    ASSERT_TRUE(leds->refreshNow() && watcher->refreshNow());
+    sim.sent(2);
+    guitest::clickOn(leds->led(0));
+    // The click reads the register past any cache, writes it with bit 4 changed, and the
+    // other group of the register reads it again.
+    EXPECT_EQ(sim.sent(3), (Requests{"3d0020X", "200030X", "3d0020X"}));
+    EXPECT_EQ(sim.drive.value(Regid(0x20)), 0x30u);
+    EXPECT_TRUE(leds->led(0)->shownOn());
+    EXPECT_TRUE(watcher->led(0)->shownOn());
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(boxes.empty());
+
+    // Offline: nothing is written, the LED keeps the drive's state, and the user is told.
+    sim.port.close();
+    guitest::clickOn(leds->led(1));
+    EXPECT_EQ(quietRequests(), Requests{});
+    EXPECT_TRUE(leds->led(1)->shownOn());  // bit 5 was on and stays on
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is not online!"}));
+}
+
+TEST_F(ClickControls, DrawnButtonTogglesItsBitAfterTheConfirmation) {
+    ButtonWidget* button = createButton(
+        page, &sim.port,
+        element("button regid=0x21 bit=2 bits=1 clickable=1 image=background label=Brake pos=20,20 size=90,30 "
+                "popup=question:Release?"),
+        &lists);
+    ASSERT_NE(button->customButtonPart(), nullptr);
+    ASSERT_TRUE(button->refreshFromRegister());
+    sim.sent(1);
+    EXPECT_EQ(button->value(), 0);
+    settle();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/drawn-button.png");
+
+    answer = kMessageNo;
+    guitest::clickOn(button->customButtonPart());
+    ASSERT_TRUE(guitest::waitUntil([] { return !boxes.empty(); }));
+    EXPECT_EQ(quietRequests(), Requests{});
+    EXPECT_EQ(button->value(), 0);
+    EXPECT_EQ(clicks, 0);
+
+    answer = kMessageYes;
+    guitest::clickOn(button->customButtonPart());
+    ASSERT_TRUE(guitest::waitUntil([&] { return button->value() == 1; }));
+    const Requests sent = sim.sent(2);
+    // Only bit 2 changes: 0x0003 becomes 0x0007.
+    EXPECT_EQ(sim.drive.value(Regid(0x21)), 0x07u);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().substr(0, 6), "210007");
+    EXPECT_TRUE(button->customButtonPart()->isSelected());
+    settle();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/drawn-button-on.png");
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ClickControls, CheckBoxWritesItsBitAndGoesBackWhenOffline) {
+    ButtonWidget* box = createButton(page, &sim.port, element("checkBox regid=0x21 bit=3 bits=1 label=Enable pos=20,20 size=120,24"),
+                                     &lists);
+    ASSERT_NE(box->checkBoxPart(), nullptr);
+    ASSERT_TRUE(box->refreshFromRegister());
+    sim.sent(1);
+    EXPECT_FALSE(box->checkBoxPart()->GetValue());
+    guitest::clickOn(box->checkBoxPart());
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x21)) == 0x0bu; }));
+    sim.sent(0);
+    EXPECT_EQ(notices, 1);
+
+    sim.port.close();
+    guitest::clickOn(box->checkBoxPart());
+    ASSERT_TRUE(guitest::waitUntil([] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is not online!"}));
+    EXPECT_EQ(quietRequests(), Requests{});
+    EXPECT_TRUE(box->checkBoxPart()->GetValue());  // the drive still holds it on
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(ClickControls, PictureCheckBoxTogglesThroughItsPicture) {
+    writePicture(images.file("on.png"), 16, 16, wxColour(255, 0, 0));
+    writePicture(images.file("off.png"), 16, 16, wxColour(0, 0, 255));
+    ButtonWidget* box = createButton(
+        page, &sim.port, element("checkBox regid=0x21 bit=3 bits=1 image=on imageOff=off pos=20,20 size=16,16"), &lists);
+    ASSERT_NE(box->infoImagePart(), nullptr);
+    ASSERT_TRUE(box->refreshFromRegister());
+    sim.sent(1);
+    EXPECT_TRUE(showsColour(box->infoImagePart(), wxPoint(8, 8), wxColour(0, 0, 255)));
+    guitest::EventCounter checks(page, wxEVT_CHECKBOX);
+    guitest::clickOn(box->infoImagePart());
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x21)) == 0x0bu; }));
+    EXPECT_EQ(checks.count(), 1);
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(showsColour(box->infoImagePart(), wxPoint(8, 8), wxColour(255, 0, 0)));
+}
+
+TEST_F(ClickControls, DropDownWritesTheChosenValueAndTheLedsOfTheRegisterFollow) {
+    ComboBoxWidget* box =
+        createDropDown(page, sim.port, element("dropDown regid=0x20 format=#Off#Slow#:32:Fast pos=20,20 size=140,30"), &lists);
+    AnAusAnzeigeList* leds = createLedList(page, sim.port, element("bitList regid=0x20 bit=0 bits=2 pos=200,10"), &lists);
+    ASSERT_TRUE(box->refreshFromRegister());
+    ASSERT_TRUE(leds->refreshNow());
+    sim.sent(2);
+    EXPECT_EQ(box->GetSelection(), 2);  // 0x20 is "Fast"
+    box->SetSelection(1);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, box->GetId());
+    chosen.SetEventObject(box);
+    chosen.SetInt(1);
+    box->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(sim.sent(3), (Requests{"200001X", "3d0020X", "3d0020X"}));
+    EXPECT_TRUE(leds->led(0)->shownOn());
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(boxes.empty());
+
+    // Offline: the box returns to what it showed, nothing is written, and the user is told.
+    sim.port.close();
+    box->SetSelection(0);
+    box->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(quietRequests(), Requests{});
+    EXPECT_EQ(box->GetSelection(), 1);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is not online!"}));
+}
+
+TEST_F(ClickControls, GaugeBarCoversTheValuesShareOnScreen) {
+    ReadOnlyGauge* gauge = createGauge(
+        page, sim.port,
+        element("gauge regid=0x20 pos=20,100 size=102,20 percent100=100 colourText=RGB(255,0,0) colourBack=RGB(0,0,255)"),
+        &lists);
+    sim.drive.define(Regid(0x20), 16, 50);
+    std::thread worker([&] { EXPECT_TRUE(gauge->refreshFromRegister()); });
+    worker.join();
+    ASSERT_TRUE(guitest::waitUntil([&] { return gauge->value() == 50; }));
+    // Frame 1: the axis is pixels 1..100; half the range ends at pixel 51.
+    EXPECT_EQ(gauge->bar(), (GaugeSpan{1, 51}));
+    settle();
+    EXPECT_TRUE(showsColour(gauge, wxPoint(10, 10), wxColour(255, 0, 0)));
+    EXPECT_TRUE(showsColour(gauge, wxPoint(51, 10), wxColour(255, 0, 0)));
+    EXPECT_TRUE(showsColour(gauge, wxPoint(52, 10), wxColour(0, 0, 255)));
+    EXPECT_TRUE(showsColour(gauge, wxPoint(90, 10), wxColour(0, 0, 255)));
+
+    // Narrower than high: vertical, the bar grows upward from the bottom (axis rows 1..100).
+    ReadOnlyGauge* upright = createGauge(
+        page, sim.port,
+        element("gauge regid=0x20 pos=200,100 size=20,102 percent100=100 colourText=RGB(255,0,0) colourBack=RGB(0,0,255)"),
+        &lists);
+    EXPECT_FALSE(upright->horizontal());
+    std::thread vertical([&] { EXPECT_TRUE(upright->refreshFromRegister()); });
+    vertical.join();
+    ASSERT_TRUE(guitest::waitUntil([&] { return upright->value() == 50; }));
+    EXPECT_TRUE(showsColour(upright, wxPoint(10, 100), wxColour(255, 0, 0)));
+    EXPECT_TRUE(showsColour(upright, wxPoint(10, 51), wxColour(255, 0, 0)));
+    EXPECT_TRUE(showsColour(upright, wxPoint(10, 49), wxColour(0, 0, 255)));
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/gauge.png");
+
+    // The same value again repaints nothing.
+    const int32_t repaints = gauge->repaints();
+    std::thread again([&] { gauge->refreshFromRegister(); });
+    again.join();
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_EQ(gauge->repaints(), repaints);
+}
+
+TEST_F(ClickControls, InfoImageShowsThePictureOfItsValue) {
+    writePicture(images.file("a.png"), 10, 10, wxColour(255, 0, 0));
+    writePicture(images.file("b.png"), 10, 10, wxColour(0, 255, 0));
+    writePicture(images.file("c.png"), 10, 10, wxColour(0, 0, 255));
+    InfoImageWidget* image =
+        createInfoImage(page, &sim.port, element("infoImage regid=0x21 image=a;b;c imageOff=led_grey pos=20,20"), &lists);
+    sim.drive.define(Regid(0x21), 16, 2);
+    std::thread worker([&] { EXPECT_TRUE(image->refreshFromRegister()); });
+    worker.join();
+    ASSERT_TRUE(guitest::waitUntil([&] { return image->value() == 2; }));
+    settle();
+    EXPECT_TRUE(showsColour(image, wxPoint(5, 5), wxColour(0, 0, 255)));
+    image->setValue(5);  // no picture of its own: "imageOff"
+    settle();
+    EXPECT_TRUE(showsColour(image, wxPoint(5, 5), kGrey));
+}
+
+TEST_F(ClickControls, LineIsPaintedByThePage) {
+    createGraphicPrimitive(page, element("line pos=100,50 size=-40,0 colourText=RGB(0,0,255)"));
+    settle();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/line.png");
+    EXPECT_TRUE(showsColour(page, wxPoint(80, 50), wxColour(0, 0, 255)));
+    EXPECT_TRUE(showsColour(page, wxPoint(80, 52), *wxWHITE));
+}
+
+TEST(Pictures, ScalingRoundsAwayFromZeroAndPicksTheMethodByDigit) {
+    wxBitmap source(15, 15);
+    BitmapHelper helper(&source);
+    const float half[2] = {0.5f, 0.5f};
+    helper.setScale(half);
+    ASSERT_NE(helper.shown(), &source);
+    EXPECT_EQ(helper.shown()->GetSize(), wxSize(8, 8));
+    const float one[2] = {1.0f, 1.0f};
+    helper.setScale(one);
+    EXPECT_EQ(helper.shown(), &source);
+
+    // 1 stands for 22: high quality without alpha, normal with it.
+    EXPECT_EQ(bitmapScaleMethod(1, false, false), ScaleMethod::kHighQuality);
+    EXPECT_EQ(bitmapScaleMethod(1, true, false), ScaleMethod::kHighQuality);
+    EXPECT_EQ(bitmapScaleMethod(1, false, true), ScaleMethod::kNormal);
+    EXPECT_EQ(bitmapScaleMethod(4321, false, false), ScaleMethod::kNormal);
+    EXPECT_EQ(bitmapScaleMethod(4321, true, false), ScaleMethod::kHighQuality);
+    EXPECT_EQ(bitmapScaleMethod(4321, false, true), ScaleMethod::kBicubic);
+    EXPECT_EQ(bitmapScaleMethod(4321, true, true), ScaleMethod::kBox);
+}
+
+TEST(Pictures, RecolouringModes) {
+    wxImage image(2, 1);
+    image.SetRGB(0, 0, 100, 100, 100);
+    image.SetRGB(1, 0, 250, 20, 250);
+    image.SetAlpha();
+    image.SetAlpha(1, 0, 77);
+    const wxBitmap bitmap(image);
+    struct Case {
+        wxColour mode, colour;
+        wxColour first, second;
+    };
+    const std::vector<Case> cases = {
+        {kRecolourAddSigned, wxColour(255, 0, 10), wxColour(99, 100, 110), wxColour(249, 20, 255)},
+        {kRecolourAdd, wxColour(10, 10, 10), wxColour(110, 110, 110), wxColour(255, 30, 255)},
+        {kRecolourMultiply, wxColour(2, 1, 0), wxColour(200, 100, 0), wxColour(255, 20, 0)},
+        {wxColour(250, 20, 250), wxColour(1, 2, 3), wxColour(100, 100, 100), wxColour(1, 2, 3)},
+    };
+    for (const Case& c : cases) {
+        const wxImage out = recolourBitmap(bitmap, c.colour, c.mode).ConvertToImage();
+        EXPECT_EQ(wxColour(out.GetRed(0, 0), out.GetGreen(0, 0), out.GetBlue(0, 0)), c.first) << c.mode.GetAsString();
+        EXPECT_EQ(wxColour(out.GetRed(1, 0), out.GetGreen(1, 0), out.GetBlue(1, 0)), c.second) << c.mode.GetAsString();
+        ASSERT_TRUE(out.HasAlpha());
+        EXPECT_EQ(out.GetAlpha(1, 0), 77);
+    }
+    const wxImage grey = greyscaleBitmap(bitmap, wxColour(), wxColour()).ConvertToImage();
+    EXPECT_EQ(grey.GetRed(0, 0), grey.GetBlue(0, 0));
+}
+
+}  // namespace

@@ -1,0 +1,633 @@
+#include "widgets/wx/Buttons.h"
+
+#include "core/ExpressionItemList.h"
+#include "core/GlobalExpressionLists.h"
+#include "core/LogFile.h"
+#include "core/TextFunctions.h"
+#include "core/WidgetHelperText.h"
+#include "core/TranslateString.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "widgets/BitSelection.h"
+#include "widgets/ShellServices.h"
+#include "widgets/ValueText.h"
+#include "widgets/WidgetLists.h"
+#include "widgets/WidgetRegisterIO.h"
+#include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/ControlPlacement.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/dcbuffer.h>
+
+namespace {
+
+const MorvexSettingsGUIElement& look(LookKind kind) { return getMorvexSettings().looks[size_t(kind)]; }
+
+// The cursor last set by any drawn button, so that it is set only when it changes.
+wxStockCursor lastCustomCursor = wxCURSOR_NONE;
+
+void setCustomCursor(wxWindow* window, wxStockCursor cursor) {
+    if (cursor == lastCustomCursor) return;
+    lastCustomCursor = cursor;
+    window->SetCursor(cursor == wxCURSOR_NONE ? wxNullCursor : wxCursor(cursor));
+}
+
+std::optional<wxPen> penOf(const Colour& own, const Colour& fallback) {
+    const Colour& colour = own.isSet() ? own : fallback;
+    if (!colour.isSet()) return std::nullopt;
+    return wxPen(toWxColour(colour), 1, wxPENSTYLE_SOLID);
+}
+
+int32_t compileCondition(const std::string& text, const MorvexSettingsGUIElement& element, const char* what) {
+    if (text.empty() || isClickWord(text)) return -1;
+    return getGlobalExpressionItemList().addStatementWithSource(text, element.sourceLocation() + ", " + what);
+}
+
+bool hasActionText(const MorvexSettingsGUIElement& element) {
+    return !element.url.empty() || !element.command.empty() || !element.script.empty() || !element.action.empty();
+}
+
+ActionItem actionOf(const MorvexSettingsGUIElement& element, const void* pageLink) {
+    ActionItem action;
+    action.url = element.url;
+    action.command = element.command;
+    action.script = element.script;
+    action.action = element.action;
+    action.pageLink = pageLink;
+    if (action.hasAction()) action.popup = element.popup;
+    return action;
+}
+
+void runAction(ActionItem& action, ZolmarPort* port) {
+    ShellServices* shell = getShellServices();
+    if (shell == nullptr) return;
+    static ProcessDesktopLauncher launcher;
+    std::optional<PortRegisterWriter> writer;
+    if (port != nullptr) writer.emplace(*port);
+    action.click(*shell, launcher, writer ? &*writer : nullptr);
+}
+
+}  // namespace
+
+void runClickKind(ClickKind kind, SelectOnClick& control, SelectOnClick* linked, const std::function<void()>& click) {
+    const std::optional<ClickSelection> selection = clickSelection(kind, control.isSelected());
+    const bool momentary = isMomentary(kind);
+    if (selection) {
+        control.setSelected(selection->during, momentary);
+        if (linked != nullptr) linked->setSelected(control.isSelected(), true);
+    }
+    click();
+    if (selection && momentary) {
+        control.setSelected(selection->after, false);
+        if (linked != nullptr) linked->setSelected(control.isSelected(), false);
+    }
+}
+
+// ---- CustomButton ----
+
+CustomButton::CustomButton(wxWindow* parent, const std::string& label, const wxPoint& position, const wxSize& size,
+                           const MorvexSettingsGUIElement* element)
+    : label_(label) {
+    Create(parent, wxID_ANY, position, size, wxBORDER_NONE, toWxString(label));
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    static const MorvexSettingsGUIElement none;
+    const MorvexSettingsGUIElement& own = element != nullptr ? *element : none;
+    const MorvexSettingsGUIElement& fallback = look(kLookButtonBackground);
+    disabledPen_ = penOf(own.colourBack, fallback.colourBack);
+    normalPen_ = penOf(own.colourText, fallback.colourText);
+    hoverPen_ = penOf(own.descColour, fallback.descColour);
+    selectedPen_ = penOf(own.unitsColour, fallback.unitsColour);
+    frameWidth_ = own.border != 0 ? own.border : fallback.border;
+    clickKind_ = clickKindOf(own.condition);
+    expressionIndex = element != nullptr ? compileCondition(own.condition, own, "click condition") : -1;
+    if (element != nullptr) applyLook(*element, this, true);
+    if (WidgetLists* lists = getWidgetHelperStatics().currentPageLists) lists->customButtons.push_back(this);
+    Bind(wxEVT_PAINT, &CustomButton::onPaint, this);
+    Bind(wxEVT_LEFT_UP, &CustomButton::onLeftUp, this);
+    Bind(wxEVT_ENTER_WINDOW, &CustomButton::onEnter, this);
+    Bind(wxEVT_LEAVE_WINDOW, &CustomButton::onLeave, this);
+    Bind(EVT_SET_STATE, &CustomButton::onSetState, this);
+}
+
+bool CustomButton::Enable(bool enable) {
+    if (enable == enabled_) return false;
+    enabled_ = enable;
+    setCustomCursor(this, enabled_ && hover_ && isClickable() ? wxCURSOR_HAND : wxCURSOR_NONE);
+    ++repaints_;
+    Refresh();
+    return true;
+}
+
+void CustomButton::setState(bool selected) {
+    if (stateKnown_ && selected == selected_) return;
+    selected_ = selected;
+    stateKnown_ = true;
+    ++repaints_;
+    Refresh(false);
+}
+
+void CustomButton::setSelected(bool selected, bool refreshNow) {
+    setState(selected);
+    if (refreshNow) {
+        Refresh();
+        Update();
+    }
+}
+
+void CustomButton::setValueFromVariable(bool xAllowed, int32_t x) {
+    ExpressionItemList& list = getGlobalExpressionItemList();
+    if (expressionIndex < 0 || !list.isItemUsable(expressionIndex, xAllowed)) return;
+    setState(list.evaluateBool(expressionIndex, x, false));
+}
+
+void CustomButton::onPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    const wxSize client = GetClientSize();
+    wxPen pen = !enabled_                   ? disabledPen_.value_or(*wxGREY_PEN)
+                : stateKnown_ && selected_ ? selectedPen_.value_or(*wxWHITE_PEN)
+                                            : normalPen_.value_or(*wxMEDIUM_GREY_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(pen);
+    for (int i = 0; i < std::max(frameWidth_, 1); ++i)
+        dc.DrawRectangle(i, i, client.x - 2 * i, client.y - 2 * i);
+    if (enabled_ && hover_ && !(stateKnown_ && momentary_)) {
+        dc.SetPen(hoverPen_.value_or(*wxLIGHT_GREY_PEN));
+        const int inset = std::max(frameWidth_, 1);
+        dc.DrawRectangle(inset, inset, client.x - 2 * inset, client.y - 2 * inset);
+    }
+    if (!label_.empty()) {
+        dc.SetFont(GetFont());
+        dc.SetTextForeground(GetForegroundColour());
+        dc.DrawLabel(toWxString(label_), wxRect(client), wxALIGN_CENTRE);
+    }
+}
+
+void CustomButton::onLeftUp(wxMouseEvent& event) {
+    event.Skip();
+    if (!enabled_) return;
+    runClickKind(clickKind_, *this, linked_, [this] {
+        momentary_ = isMomentary(clickKind_);
+        if (isClickable()) onClick();
+    });
+    momentary_ = false;
+}
+
+void CustomButton::onEnter(wxMouseEvent& event) {
+    event.Skip();
+    hover_ = true;
+    if (enabled_ && isClickable()) setCustomCursor(this, wxCURSOR_HAND);
+    Refresh(false);
+}
+
+void CustomButton::onLeave(wxMouseEvent& event) {
+    event.Skip();
+    hover_ = false;
+    setCustomCursor(this, wxCURSOR_NONE);
+    Refresh(false);
+}
+
+void CustomButton::onSetState(wxCommandEvent& event) { setState(event.GetInt() != 0); }
+
+CustomButtonWidget::CustomButtonWidget(ButtonWidget& owner, wxWindow* parent, const std::string& label,
+                                       const wxPoint& position, const wxSize& size,
+                                       const MorvexSettingsGUIElement* element)
+    : CustomButton(parent, label, position, size, element), owner_(owner) {}
+
+void CustomButtonWidget::onClick() { owner_.onClick(); }
+
+void CustomButtonWidget::setScale(const float factors[2]) { owner_.setScale(factors); }
+
+// ---- InfoImageWidget ----
+
+InfoImageWidget::InfoImageWidget(wxWindow* parent, ZolmarPort* port, const MorvexSettingsGUIElement& element,
+                                 const Regid& regid, const wxPoint& position, const wxSize& size, bool external,
+                                 bool fixed, const MorvexSettingsGUIElement* look)
+    : ClickableBitmapWidget(parent, "", nullptr, position, size, fixed), WidgetCommonRegid(regid), port_(port),
+      external_(external) {
+    if (element.bitField) bits_ = *element.bitField;
+    const std::vector<std::string> names = splitString(element.image, ";");
+    // "imageOff" also stands for a value the picture list has no picture for.
+    if (!element.imageOff.empty()) imageOff_ = &getImageFromList(element.imageOff);
+    if (names.size() >= 2) {
+        for (size_t i = 0; i < names.size(); ++i) images_[int32_t(i)] = &getImageFromList(names[i]);
+        value_ = -1;  // the first value always draws
+    } else {
+        if (!element.image.empty()) image_ = &getImageFromList(element.image);
+        if (image_ == nullptr && imageOff_ == nullptr) logPrintf("WARN  image and imageOff not specified\n");
+        else if (imageOff_ == nullptr && regid.id() == 0 && element.condition.empty() && !external)
+            logPrintf("WARN  imageOff not specified, image is (%s)\n", element.image.c_str());
+        if (image_ != nullptr && imageOff_ != nullptr && look != nullptr)
+            prepareStatePictures(*imageOff_, *image_, look, nullptr);
+    }
+    if (!external_) {
+        clickKind_ = clickKindOf(element.condition);
+        expressionIndex = compileCondition(element.condition, element, "infoImage");
+    }
+    if (hasActionText(element)) {
+        action_ = actionOf(element, parent);
+        setToolTipText(this, action_->getDescription());
+    } else if (!element.tooltip.empty()) {
+        setToolTipText(this, element.tooltip);
+    }
+    Bind(EVT_FIELD_VALUE, &InfoImageWidget::onValue, this);
+    Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) {
+        event.Skip();
+        if (hasStatePictures() && IsEnabled()) setBitmap(&statePicture(value_ != 0 ? kHoverOn : kHoverOff));
+    });
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+        event.Skip();
+        if (hasStatePictures()) chooseImage();
+    });
+    if (value_ != -1) chooseImage();
+}
+
+bool InfoImageWidget::setValue(int32_t value) {
+    if (isKilled()) return true;
+    if (!external_ && expressionIndex >= 0) value = getGlobalExpressionItemList().evaluateNumber(expressionIndex, value, false);
+    if (images_.size() <= 2) value = value != 0 ? 1 : 0;
+    if (value == value_) return true;
+    value_ = value;
+    chooseImage();
+    return true;
+}
+
+bool InfoImageWidget::refreshFromRegister() {
+    if (isKilled() || external_) return true;
+    if (regid_.id() == 0 || port_ == nullptr) {
+        queueProgramEvent(this, EVT_FIELD_VALUE, 0, "");
+        return true;
+    }
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (!readRegisterBits(*port_, regid_, value, raw, false, bits_ ? &*bits_ : nullptr)) return false;
+    // The picture changes on the user-interface thread only.
+    queueProgramEvent(this, EVT_FIELD_VALUE, value, "");
+    return true;
+}
+
+void InfoImageWidget::onValue(wxCommandEvent& event) { setValue(event.GetInt()); }
+
+bool InfoImageWidget::chooseImage() {
+    const wxBitmap* chosen = nullptr;
+    if (images_.size() >= 2) {
+        auto it = images_.find(value_);
+        chosen = it != images_.end() ? it->second : imageOff_;
+    } else if (hasStatePictures()) {
+        const bool on = value_ != 0;
+        const int state = !IsEnabled() ? (on ? kDisabledOn : kDisabledOff)
+                          : pointerInside() ? (on ? kHoverOn : kHoverOff)
+                                            : (on ? kNormalOn : kNormalOff);
+        chosen = &statePicture(state);
+    } else {
+        chosen = value_ != 0 ? image_ : imageOff_;
+    }
+    const bool found = chosen != nullptr && chosen->IsOk();
+    if (found) setBitmap(chosen);
+    Show(found);
+    return found;
+}
+
+void InfoImageWidget::setSelected(bool selected, bool refreshNow) {
+    value_ = selected ? 1 : 0;
+    chooseImage();
+    if (refreshNow) {
+        Refresh();
+        Update();
+    }
+}
+
+bool InfoImageWidget::isClickable() const { return clickKind_ != ClickKind::kNone || action_ || linked_ != nullptr; }
+
+void InfoImageWidget::onClick() {
+    runClickKind(clickKind_, *this, linked_, [this] {
+        if (action_ && pointerInside()) runAction(*action_, port_);
+        wxCommandEvent clicked(wxEVT_BUTTON, GetId());
+        clicked.SetEventObject(this);
+        GetParent()->GetEventHandler()->ProcessEvent(clicked);
+    });
+}
+
+// ---- ButtonWidget ----
+
+namespace {
+
+ElementChangerRequest buttonRequest(MorvexSettingsGUIElement& element, bool checkable) {
+    ElementChangerRequest request = controlRequest(element);
+    request.kind = checkable ? kKindCheckBox : kKindButton;
+    request.regid = Regid();
+    request.label = &element.label;
+    return request;
+}
+
+}  // namespace
+
+ButtonWidget::ButtonWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element, bool checkable,
+                           WidgetLists* lists)
+    : ElementChanger(buttonRequest(element, checkable)),
+      port_(port),
+      element_(element),
+      regid_(firstRegid(element)),
+      logic_(firstRegid(element), element.bitField ? &*element.bitField : nullptr, ButtonClick::kNone, ""),
+      checkable_(checkable) {
+    applyElement();
+    if (element.bitField) bits_ = *element.bitField;
+    const wxPoint position = settledPosition(*this);
+    const wxSize size = settledSize(*this);
+    Create(parent, wxID_ANY, toWxString(TranslateString(element.label)), position, size);
+    shownLabel_ = element.label;
+    applyLook(look(kLookButton), this, true);
+    if (checkable) applyLook(look(kLookCheckBox), this, true);
+    if (port_ == nullptr) logic_.kill();
+    if (designedZero(*this)) {
+        logic_.kill();
+        killWidget();
+    }
+
+    std::string imageName = checkable && !look(kLookCheckBox).image.empty() ? look(kLookCheckBox).image : "";
+    if (!element.image.empty()) imageName = element.image;
+    std::string offName = checkable ? look(kLookCheckBox).imageOff : "";
+    if (!element.imageOff.empty()) offName = element.imageOff;
+    if (!imageName.empty()) {
+        setOverridesEnabled(false);
+        if (imageName == "background") {
+            custom_ = new CustomButtonWidget(*this, parent, TranslateString(element.label), position, size, &element);
+        } else if (offName == "!button!") {
+            bitmapButton_ = new wxBitmapButton(parent, wxID_ANY, getImageFromList(imageName), position, size,
+                                               wxBU_AUTODRAW, wxDefaultValidator, "button");
+            bitmapButton_->Bind(wxEVT_BUTTON, &ButtonWidget::onToolkitClick, this);
+        } else {
+            MorvexSettingsGUIElement pictures = element;
+            pictures.image = imageName;
+            pictures.imageOff = offName;
+            const bool fixed = checkable || !(size == wxDefaultSize || size == wxSize(1, 1));
+            infoImage_ = new InfoImageWidget(parent, port, pictures, Regid(), position, size, checkable, fixed,
+                                             &look(checkable ? kLookCheckBox : kLookButtonColour));
+            if (checkable) {
+                infoImage_->setClickKind(ClickKind::kToggle);
+                infoImage_->setLinked(this);
+            }
+        }
+        setOverridesEnabled(true);
+        Hide();
+    }
+    if (checkable) {
+        if (custom_ != nullptr || bitmapButton_ != nullptr) {
+            logic_.setClick(element.clickable != 0 ? buttonClickOf(element.clickable) : ButtonClick::kToggle);
+        } else if (infoImage_ == nullptr) {
+            checkBox_ = new wxCheckBox(parent, wxID_ANY, wxEmptyString, position, size, 0, wxDefaultValidator, "check");
+            checkBox_->SetLabel(toWxString(TranslateString(element.label)));
+            checkBox_->Bind(wxEVT_CHECKBOX, &ButtonWidget::onCheckBox, this);
+        }
+        if (!isKilled()) showWidget(true);
+        if (!element.expression.empty()) {
+            expressionIndex = getGlobalExpressionItemList().addStatementWithSource(
+                element.expression, element.sourceLocation() + ", button expression");
+            logic_.setExpression(&getGlobalExpressionItemList(), expressionIndex);
+        }
+        if (!element.condition.empty() && !isClickWord(element.condition))
+            conditionIndex_ = getGlobalExpressionItemList().addStatementWithSource(
+                element.condition, element.sourceLocation() + ", checkBox");
+    }
+    if (!element.popup.empty() && !(infoImage_ != nullptr && infoImage_->hasAction())) logic_.setPopup(element.popup);
+    if (checkBox_ == nullptr && conditionIndex_ < 0 && element.label.find('%') != std::string::npos &&
+        !element.condition.empty() && !isClickWord(element.condition))
+        conditionIndex_ = getGlobalExpressionItemList().addStatementWithSource(
+            element.condition, element.sourceLocation() + ", button");
+    int32_t initial = 0;
+    if (checkable && regid_.id() == 0 && conditionIndex_ >= 0)
+        initial = getGlobalExpressionItemList().evaluateNumber(conditionIndex_, 0, false);
+    setValue(initial, false);
+    if (!element.tooltip.empty()) setToolTipText(TranslateString(element.tooltip));
+    Bind(wxEVT_BUTTON, &ButtonWidget::onToolkitClick, this);
+    if (lists != nullptr) lists->buttons.push_back(this);
+}
+
+ButtonWidget::~ButtonWidget() = default;
+
+void ButtonWidget::showValue() {
+    const bool on = logic_.isOn();
+    if (checkBox_ != nullptr && checkBox_->GetValue() != on) checkBox_->SetValue(on);
+    if (custom_ != nullptr) custom_->setState(on);
+    if (infoImage_ != nullptr && checkable_) infoImage_->setValue(on ? 1 : 0);
+}
+
+bool ButtonWidget::getValue(bool write) {
+    const int32_t before = logic_.value();
+    if (checkBox_ != nullptr) logic_.setValue(checkBox_->GetValue() ? 1 : 0);
+    if (write && !writeToDrive()) {
+        // Offline or a failed write: the control shows the drive's state again (the one it
+        // showed before, when even reading fails).
+        if (!refreshFromRegister()) logic_.setValue(driveValue_ != ButtonLogic::kUnknown ? driveValue_ : before);
+        showValue();
+    }
+    return logic_.isOn();
+}
+
+void ButtonWidget::setValue(int32_t value, bool write) {
+    if (!logic_.setValue(value)) return;
+    showValue();
+    if (write) writeToDrive();
+}
+
+bool ButtonWidget::refreshFromRegister() {
+    if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return true;
+    int32_t bits = 0;
+    uint32_t raw = 0;
+    if (!readRegisterBits(*port_, regid_, bits, raw, false, bits_ ? &*bits_ : nullptr)) return false;
+    const int32_t value =
+        conditionIndex_ >= 0 ? getGlobalExpressionItemList().evaluateNumber(conditionIndex_, bits, false) : bits;
+    setValue(value, false);
+    driveValue_ = logic_.value();
+    return true;
+}
+
+bool ButtonWidget::writeToDrive() {
+    if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return true;
+    const ButtonLogic::Outcome outcome = logic_.writeValue(port_, this);
+    if (outcome.wrote) driveValue_ = logic_.value();
+    afterWrite(outcome);
+    return outcome.wrote;
+}
+
+void ButtonWidget::afterWrite(const ButtonLogic::Outcome& outcome) {
+    if (outcome.wrote) driveValue_ = logic_.value();
+    showValue();
+    if (outcome.notice && port_ != nullptr && port_->isOpen()) sendRegisterWrittenNotice(GetParent(), *outcome.notice);
+}
+
+bool ButtonWidget::isClickable() const { return logic_.click() != ButtonClick::kNone; }
+
+void ButtonWidget::onClick() {
+    bool declined = false;
+    if (logic_.click() != ButtonClick::kNone) {
+        const ButtonLogic::Outcome outcome = logic_.onClick(port_, this);
+        declined = outcome.declined;
+        afterWrite(outcome);
+    }
+    if (declined) return;
+    if (logic_.click() != ButtonClick::kNone || custom_ != nullptr || checkBox_ != nullptr || infoImage_ != nullptr) {
+        wxCommandEvent clicked(wxEVT_BUTTON, 0);
+        clicked.SetEventObject(this);
+        GetParent()->GetEventHandler()->ProcessEvent(clicked);
+    }
+}
+
+void ButtonWidget::setSelected(bool selected, bool) {
+    if (!logic_.popup().empty() && !confirmClick(logic_.popup())) {
+        showValue();  // the picture goes back to the value kept
+        return;
+    }
+    afterWrite(logic_.setSelected(selected, port_, this));
+    wxCommandEvent clicked(wxEVT_CHECKBOX, GetId());
+    clicked.SetEventObject(this);
+    clicked.SetInt(logic_.isOn() ? 1 : 0);
+    GetParent()->GetEventHandler()->ProcessEvent(clicked);
+}
+
+void ButtonWidget::setScale(const float factors[2]) {
+    if (bitmapButton_ != nullptr) return;
+    if (infoImage_ != nullptr) infoImage_->setScale(factors);
+}
+
+void ButtonWidget::onVariableChanged(bool xAllowed, int32_t x) {
+    if (custom_ != nullptr) custom_->setValueFromVariable(xAllowed, x);
+    ExpressionItemList& list = getGlobalExpressionItemList();
+    if (checkBox_ != nullptr || checkable_) return;
+    if (conditionIndex_ >= 0 && list.isItemUsable(conditionIndex_, xAllowed)) {
+        const int32_t n = list.evaluateNumber(conditionIndex_, x, false);
+        const std::string label = formatValueText(TranslateString(element_.label), n, uint32_t(n), list.resultText(conditionIndex_));
+        if (label != shownLabel_) {
+            shownLabel_ = label;
+            SetLabel(toWxString(label));
+        }
+    }
+}
+
+void ButtonWidget::showWidget(bool show) {
+    if (show && checkBox_ != nullptr) {
+        Hide();
+        checkBox_->Show();
+        return;
+    }
+    if (show && custom_ == nullptr && bitmapButton_ == nullptr && infoImage_ == nullptr && checkBox_ == nullptr) {
+        Show();
+        return;
+    }
+    Hide();
+    if (bitmapButton_ != nullptr) {
+        bitmapButton_->Show(show);
+        if (show) bitmapButton_->Raise();
+    }
+    if (custom_ != nullptr) custom_->Show(show);
+    if (infoImage_ != nullptr) infoImage_->Show(show);
+    if (checkBox_ != nullptr) checkBox_->Show(show);
+}
+
+wxWindow* ButtonWidget::getVisibleControl() {
+    if (bitmapButton_ != nullptr) return bitmapButton_;
+    if (custom_ != nullptr) return custom_;
+    if (checkBox_ != nullptr) return checkBox_;
+    if (infoImage_ != nullptr) return infoImage_;
+    return this;
+}
+
+bool ButtonWidget::ownsWindow(const wxObject* window, bool ask) const {
+    const bool mine = window == this || window == checkBox_ || window == custom_ || window == infoImage_ ||
+                      window == bitmapButton_;
+    return mine && (!ask || confirmClick(logic_.popup()));
+}
+
+void ButtonWidget::setToolTipText(const std::string& text) {
+    for (wxWindow* window : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(checkBox_),
+                             static_cast<wxWindow*>(custom_), static_cast<wxWindow*>(infoImage_),
+                             static_cast<wxWindow*>(bitmapButton_)})
+        if (window != nullptr) ::setToolTipText(window, text);
+}
+
+void ButtonWidget::onToolkitClick(wxCommandEvent& event) {
+    // The bitmap button part and the button itself click through the toolkit; the page sees
+    // the event too.
+    event.Skip();
+    if (event.GetEventObject() != this && event.GetEventObject() != bitmapButton_) return;
+    if (isClickable()) onClick();
+}
+
+void ButtonWidget::onCheckBox(wxCommandEvent& event) {
+    getValue(false);
+    event.Skip();
+}
+
+ButtonActionWidget::ButtonActionWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element,
+                                       bool checkable, WidgetLists* lists)
+    : ButtonWidget(parent, port, element, checkable, lists), action_(actionOf(element, parent)) {
+    if (action_.hasAction()) {
+        setToolTipText(action_.getDescription());
+        return;
+    }
+    std::string tip = TranslateString(stringPrintf("Tooltip Button %s", element.label.c_str()));
+    if (tip == stringPrintf("Tooltip Button %s", element.label.c_str()))
+        tip = TranslateString(stringPrintf("Tooltip %s", element.label.c_str()));
+    if (tip != stringPrintf("Tooltip %s", element.label.c_str()) && element.tooltip.empty()) setToolTipText(tip);
+}
+
+void ButtonActionWidget::onClick() {
+    runAction(action_, port_);
+    wxCommandEvent clicked(wxEVT_BUTTON, 0);
+    clicked.SetEventObject(this);
+    GetParent()->GetEventHandler()->ProcessEvent(clicked);
+}
+
+ButtonWidget* createButton(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element, WidgetLists* lists) {
+    const bool checkable = element.kind == kKindCheckBox || element.clickable != 0;
+    if (hasActionText(element)) return new ButtonActionWidget(parent, port, element, checkable, lists);
+    return new ButtonWidget(parent, port, element, checkable, lists);
+}
+
+InfoImageWidget* createInfoImage(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element,
+                                 WidgetLists* lists) {
+    ElementChanger place(controlRequest(element));
+    place.applyElement();
+    auto* image = new InfoImageWidget(parent, port, element, firstRegid(element), settledPosition(place),
+                                      settledSize(place), false, false, nullptr);
+    if (designedZero(place)) image->killWidget();
+    if (lists != nullptr) lists->infoImages.push_back(image);
+    return image;
+}
+
+bool dispatchCheckBoxToButtons(const std::vector<ButtonWidget*>& buttons, wxCommandEvent& event) {
+    if (event.GetEventType() != wxEVT_CHECKBOX) return false;
+    for (ButtonWidget* button : buttons) {
+        if (button->checkBoxPart() == nullptr || event.GetEventObject() != button->checkBoxPart()) continue;
+        if (!button->isEventFromMe(event, true)) {
+            button->setValue(button->value(), false);
+            button->checkBoxPart()->SetValue(button->value() != 0 && button->value() != ButtonLogic::kUnknown);
+            return true;
+        }
+        button->getValue(true);
+        return true;
+    }
+    return false;
+}
+
+int32_t refreshButtonsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
+    int32_t refreshed = 0;
+    for (ButtonWidget* button : lists.buttons) {
+        if (static_cast<const void*>(button) == notice.writerWidget || !singleRegisterFollows(button->regid(), notice))
+            continue;
+        button->refreshFromRegister();
+        ++refreshed;
+    }
+    for (InfoImageWidget* image : lists.infoImages) {
+        if (static_cast<const void*>(image) == notice.writerWidget || !singleRegisterFollows(image->regid(), notice))
+            continue;
+        image->refreshFromRegister();
+        ++refreshed;
+    }
+    return refreshed;
+}

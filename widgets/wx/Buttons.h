@@ -1,0 +1,232 @@
+#pragma once
+// Drawn buttons, info images and the page's push buttons and check boxes.
+//
+// CustomButton is a framed button drawn by its own window (GTK labels get no mouse events);
+// its element's "condition" is the click language (ClickLanguage) or an expression that sets
+// its selection. InfoImageWidget is a picture chosen by a register, an expression or its
+// owner, clickable by the same language. ButtonWidget is the one class behind push buttons
+// and check boxes of pages: a toolkit button that may hand its looks to a part (check box,
+// bitmap button, drawn button or info image) and keeps the logic (ButtonLogic): the value of
+// one register bit, the click kinds of "clickable", the "popup" confirmation, the shared
+// variable of "expression" and the register-written notice after a write that succeeded.
+//
+// Threads: all of it runs on the user-interface thread, except InfoImageWidget's
+// refreshFromRegister, which reads on the refresh worker and posts the value to the window.
+
+#include "widgets/ActionLanguage.h"
+#include "widgets/ButtonLogic.h"
+#include "widgets/ClickLanguage.h"
+#include "widgets/ElementChanger.h"
+#include "widgets/WidgetMixins.h"
+#include "widgets/wx/ClickableBitmap.h"
+
+#include "settings/BitField.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/pen.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class MorvexSettingsGUIElement;
+class WidgetLists;
+class ZolmarPort;
+struct RegisterWrittenNotice;
+
+// What one click does to a selectable control under the click language: the selection during
+// the click, the linked control following it, the click itself, then the selection kept.
+void runClickKind(ClickKind kind, SelectOnClick& control, SelectOnClick* linked, const std::function<void()>& click);
+
+class CustomButton : public wxWindow, public ExpressionItemListIndex, public SelectOnClick {
+public:
+    CustomButton(wxWindow* parent, const std::string& label, const wxPoint& position, const wxSize& size,
+                 const MorvexSettingsGUIElement* element);
+
+    bool Enable(bool enable = true) override;
+    // Repaints only when the state is new or changed.
+    void setState(bool selected);
+    bool isSelected() const override { return selected_; }
+    void setSelected(bool selected, bool refreshNow) override;
+    // The element's expression (not a click word) decides the selection.
+    void setValueFromVariable(bool xAllowed, int32_t x);
+    virtual bool isClickable() const { return false; }
+    virtual void onClick() {}
+
+    ClickKind clickKind() const { return clickKind_; }
+    void setLinked(SelectOnClick* linked) { linked_ = linked; }
+    bool momentary() const { return momentary_; }
+    int32_t repaints() const { return repaints_; }
+
+private:
+    void onPaint(wxPaintEvent& event);
+    void onLeftUp(wxMouseEvent& event);
+    void onEnter(wxMouseEvent& event);
+    void onLeave(wxMouseEvent& event);
+    void onSetState(wxCommandEvent& event);
+
+    std::string label_;
+    ClickKind clickKind_ = ClickKind::kNone;
+    bool momentary_ = false;
+    SelectOnClick* linked_ = nullptr;
+    bool enabled_ = true, hover_ = false, stateKnown_ = false, selected_ = false;
+    int32_t frameWidth_ = 0;
+    std::optional<wxPen> disabledPen_, normalPen_, hoverPen_, selectedPen_;
+    int32_t repaints_ = 0;
+};
+
+class ButtonWidget;
+
+// The drawn face of a ButtonWidget ("image=background"): a click is the owner's click.
+class CustomButtonWidget : public CustomButton, public SetScaleItem {
+public:
+    CustomButtonWidget(ButtonWidget& owner, wxWindow* parent, const std::string& label, const wxPoint& position,
+                       const wxSize& size, const MorvexSettingsGUIElement* element);
+    bool isClickable() const override { return true; }
+    void onClick() override;
+    void setScale(const float factors[2]) override;
+
+private:
+    ButtonWidget& owner_;
+};
+
+// "infoImage": one picture per value ("image" a ";" list of two or more) or two ("image" for
+// a value not 0, "imageOff" for 0), chosen by the register's bits, the "condition"
+// expression or, for an external image, its owner.
+class InfoImageWidget : public ClickableBitmapWidget, public SelectOnClick, public WidgetKiller,
+                        public ExpressionItemListIndex, public WidgetCommonRegid {
+public:
+    InfoImageWidget(wxWindow* parent, ZolmarPort* port, const MorvexSettingsGUIElement& element, const Regid& regid,
+                    const wxPoint& position, const wxSize& size, bool external, bool fixed,
+                    const MorvexSettingsGUIElement* look);
+
+    // The shown value (an index of the picture list, or on/off); an unchanged value does
+    // nothing. User-interface thread.
+    bool setValue(int32_t value);
+    int32_t value() const { return value_; }
+    // Refresh worker (or any thread): reads and posts the value; false when the read failed.
+    bool refreshFromRegister() override;
+    bool chooseImage();
+    bool isSelected() const override { return value_ != 0 && value_ != -1; }
+    void setSelected(bool selected, bool refreshNow) override;
+    bool isClickable() const override;
+    void onClick() override;
+
+    void setClickKind(ClickKind kind) { clickKind_ = kind; }
+    void setLinked(SelectOnClick* linked) { linked_ = linked; }
+    bool hasAction() const { return action_.has_value(); }
+
+protected:
+    void kill() override { Show(false); }
+
+private:
+    void onValue(wxCommandEvent& event);
+
+    ZolmarPort* port_;
+    std::optional<BitField> bits_;
+    ClickKind clickKind_ = ClickKind::kNone;
+    SelectOnClick* linked_ = nullptr;
+    std::map<int32_t, const wxBitmap*> images_;  // two or more pictures by value
+    const wxBitmap* image_ = nullptr;            // two-state: not 0
+    const wxBitmap* imageOff_ = nullptr;         // two-state: 0
+    bool external_;
+    int32_t value_ = 0;
+    std::optional<ActionItem> action_;
+};
+
+class ButtonWidget : public ElementChanger, public wxButton, public WidgetKiller, public ExpressionItemListIndex,
+                     public SelectOnClick, public SetScaleItem {
+public:
+    // `port` may be none (a button of no register); `lists` (may be none) lists it.
+    ButtonWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element, bool checkable,
+                 WidgetLists* lists = nullptr);
+    ~ButtonWidget() override;
+
+    // The value (the check box part's when there is one); written to the drive when asked.
+    bool getValue(bool write);
+    void setValue(int32_t value, bool write);
+    int32_t value() const { return logic_.value(); }
+    // Reads the register bits (the "condition" turns them into the value); false when the
+    // read failed (nothing changes).
+    bool refreshFromRegister();
+    bool writeToDrive();
+    // A click of the click kinds (after the popup), then the parts' action and the click
+    // event to the parent.
+    virtual bool isClickable() const;
+    virtual void onClick();
+    bool isSelected() const override { return logic_.isOn(); }
+    // A linked picture's or check box's new state: asks the popup, writes the bit and tells
+    // the parent (check-box-clicked).
+    void setSelected(bool selected, bool refreshNow) override;
+    void setScale(const float factors[2]) override;
+    // Shared variables changed: the parts' expressions and the formatted label follow.
+    void onVariableChanged(bool xAllowed, int32_t x);
+
+    // Exactly one control shows: the check box, else the parts, else the button.
+    void showWidget(bool show);
+    wxWindow* getVisibleControl();
+    bool ownsWindow(const wxObject* window, bool ask) const;
+    bool isEventFromMe(const wxEvent& event, bool ask) const { return ownsWindow(event.GetEventObject(), ask); }
+    void setToolTipText(const std::string& text);
+
+    wxCheckBox* checkBoxPart() const { return checkBox_; }
+    CustomButtonWidget* customButtonPart() const { return custom_; }
+    InfoImageWidget* infoImagePart() const { return infoImage_; }
+    wxBitmapButton* bitmapButtonPart() const { return bitmapButton_; }
+    const Regid& regid() const { return regid_; }
+
+protected:
+    void kill() override { showWidget(false); }
+    void afterWrite(const ButtonLogic::Outcome& outcome);
+    void showValue();
+
+    ZolmarPort* port_;
+    MorvexSettingsGUIElement& element_;
+    Regid regid_;
+    std::optional<BitField> bits_;
+    ButtonLogic logic_;
+    bool checkable_;
+    int32_t conditionIndex_ = -1;
+    std::string shownLabel_;
+    int32_t driveValue_ = ButtonLogic::kUnknown;  // what the drive last held, as far as known
+
+private:
+    void onToolkitClick(wxCommandEvent& event);
+    void onCheckBox(wxCommandEvent& event);
+
+    wxCheckBox* checkBox_ = nullptr;
+    CustomButtonWidget* custom_ = nullptr;
+    InfoImageWidget* infoImage_ = nullptr;
+    wxBitmapButton* bitmapButton_ = nullptr;
+};
+
+// A button of a described page whose element has an action (URL, command, script, action
+// text): a click runs the action instead of the click kinds.
+class ButtonActionWidget : public ButtonWidget {
+public:
+    ButtonActionWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element, bool checkable,
+                       WidgetLists* lists = nullptr);
+    bool isClickable() const override { return action_.hasAction(); }
+    void onClick() override;
+
+private:
+    ActionItem action_;
+};
+
+// The control of a "button" or "checkBox" element (a ButtonActionWidget when the element
+// has an action); `port` may be none.
+ButtonWidget* createButton(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element,
+                           WidgetLists* lists = nullptr);
+// The control of an "infoImage" element.
+InfoImageWidget* createInfoImage(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element,
+                                 WidgetLists* lists = nullptr);
+
+// The page's handling of a check box part's click: the owning button (asking its popup)
+// takes the check box's state and writes it. True when a button of the list owned it.
+bool dispatchCheckBoxToButtons(const std::vector<ButtonWidget*>& buttons, wxCommandEvent& event);
+// Same-register follow-up: every other button and info image of a written register reads it.
+int32_t refreshButtonsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice);

@@ -1,0 +1,151 @@
+#include "widgets/wx/DropDowns.h"
+
+#include "core/ExpressionItemList.h"
+#include "core/GlobalExpressionLists.h"
+#include "core/LogFile.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "settings/RegisterTextLookup.h"
+#include "widgets/BitSelection.h"
+#include "widgets/WidgetLists.h"
+#include "widgets/wx/ControlPlacement.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/WxText.h"
+
+ComboBoxWidget::ComboBoxWidget(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, bool writable,
+                               WidgetLists* lists)
+    : ElementChanger(controlRequest(element)),
+      WidgetCommonRegid(firstRegid(element)),
+      port_(port),
+      element_(element),
+      writable_(writable) {
+    applyElement();
+    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDropDown];
+    wxPoint position = settledPosition(*this);
+    wxSize size = settledSize(*this);
+    if (size.x > 0 && size.y > 0) centreOnPosition(wxSize(look.expand[0], look.expand[1]), position, size);
+    Create(parent, wxID_ANY, wxEmptyString, position, size, 0, nullptr, wxCB_READONLY, wxDefaultValidator,
+           "comboBox");
+    applyLook(look, this, true);
+    if (element.bitField) bits_ = *element.bitField;
+    // The list: the element's "format", else the register's own text (its translation is a
+    // key series or a special list).
+    spec_ = element.format;
+    if (spec_.empty() && element.label.empty() && regid_.id() != 0)
+        spec_ = lookupRegisterText("Text reg ", regid_, "", true, nullptr);
+    refillEntries();
+    if (designedZero(*this)) {
+        killWidget();
+    } else {
+        if (!element.tooltip.empty()) setToolTipText(this, TranslateString(element.tooltip));
+        if (!element.condition.empty() && regid_.id() == 0) {
+            selectInitialDropDownEntry(list_, element.condition, spec_, element.sourceLocation(),
+                                       getGlobalExpressionItemList());
+            showList();
+        }
+    }
+    std::string expression = element.expression;
+    if (expression.find("x.value") != std::string::npos) {
+        valueMode_ = true;
+        replaceAll(expression, "x.value", "x");
+    }
+    if (!expression.empty()) {
+        expressionIndex = getGlobalExpressionItemList().addStatementWithSource(
+            expression, element.sourceLocation() + ", dropDown expression");
+        updateVariable();
+    }
+    Bind(wxEVT_COMBOBOX, &ComboBoxWidget::onSelected, this);
+    if (lists != nullptr) lists->comboBoxes.push_back(this);
+}
+
+void ComboBoxWidget::refillEntries() {
+    if (isKilled()) return;
+    const int32_t mergeFactor = list_.mergeFactor;
+    list_ = DropDownList();
+    list_.mergeFactor = mergeFactor;
+    list_.firmware = port_.firmwareVersion();
+    list_.shared = &getMorvexSettings().sharedDropDownList;
+    list_.formatComboReg = getMorvexSettings().formatComboReg;
+    fillDropDown(list_, spec_, 0, dropDownLastNumber(bits_ ? &*bits_ : nullptr));
+    for (const DropDownEntry& entry : list_.entries)
+        logPrintf("INFO  dropDown entry (%s) %ld\n", entry.text.c_str(), long(entry.number));
+    Freeze();
+    Clear();
+    for (const DropDownEntry& entry : list_.entries) Append(toWxString(entry.text));
+    Thaw();
+    ++updates_;
+    showList();
+}
+
+void ComboBoxWidget::showList() {
+    // Entries added by a refresh (a value the list lacked) join the box first.
+    if (size_t(GetCount()) < list_.entries.size()) {
+        for (size_t i = GetCount(); i < list_.entries.size(); ++i) Append(toWxString(list_.entries[i].text));
+        ++updates_;
+    }
+    if (list_.selected >= 0 && GetSelection() != list_.selected) {
+        SetSelection(list_.selected);
+        ++updates_;
+    } else if (list_.selected < 0 && !list_.shownText.empty() && toStdString(GetValue()) != list_.shownText) {
+        SetValue(toWxString(list_.shownText));
+    }
+}
+
+bool ComboBoxWidget::refreshFromRegister() {
+    if (isKilled()) return true;
+    if (readDropDownSelection(port_, regid_, bits_ ? &*bits_ : nullptr, list_)) {
+        showList();
+        updateVariable();
+    }
+    return true;
+}
+
+bool ComboBoxWidget::writeSelection() {
+    if (isKilled()) return false;
+    const int32_t shown = list_.selected;
+    list_.selected = GetSelection();
+    const DropDownWrite written = writeDropDownSelection(port_, regid_, bits_ ? &*bits_ : nullptr, list_, this);
+    if (!written.ok) {
+        // Offline or a failed write: back to what the drive holds, else to what was shown.
+        if (!readDropDownSelection(port_, regid_, bits_ ? &*bits_ : nullptr, list_)) list_.selected = shown;
+        if (list_.selected >= 0) SetSelection(list_.selected);
+        else SetValue(toWxString(list_.shownText));
+        showList();
+        return false;
+    }
+    showList();
+    updateVariable();
+    if (written.notice && port_.isOpen()) sendRegisterWrittenNotice(GetParent(), *written.notice);
+    return true;
+}
+
+void ComboBoxWidget::updateVariable() {
+    if (expressionIndex < 0 || list_.selected < 0 || size_t(list_.selected) >= list_.entries.size()) return;
+    const int32_t x = valueMode_ ? list_.entries[size_t(list_.selected)].number : list_.selected;
+    getGlobalExpressionItemList().evaluateNumber(expressionIndex, x, true);
+}
+
+void ComboBoxWidget::onSelected(wxCommandEvent& event) {
+    event.Skip();
+    if (writable_ && event.GetEventObject() == this) writeSelection();
+}
+
+ComboBoxWidget* createDropDown(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
+                               WidgetLists* lists) {
+    return new ComboBoxWidget(parent, port, element, true, lists);
+}
+
+int32_t refreshComboBoxesOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
+    int32_t refreshed = 0;
+    for (ComboBoxWidget* box : lists.comboBoxes) {
+        if (static_cast<const void*>(box) == notice.writerWidget || !singleRegisterFollows(box->regid(), notice))
+            continue;
+        box->refreshFromRegister();
+        ++refreshed;
+    }
+    return refreshed;
+}

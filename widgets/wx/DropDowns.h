@@ -1,0 +1,69 @@
+#pragma once
+// Drop-down lists bound to a register ("dropDown"): a read-only combo box whose entries each
+// carry a number; choosing one writes it (or its bits) and the refresh selects the entry of
+// the register's value. The entries and every decision are DropDownList's; the box shows
+// them and forwards the choice.
+//
+// Threads: the user-interface thread only; the page's refresh calls refreshFromRegister
+// there (the same-register follow-up too). The port takes the drive-access lock per access.
+
+#include "widgets/DropDownList.h"
+#include "widgets/ElementChanger.h"
+#include "widgets/WidgetMixins.h"
+
+#include "settings/BitField.h"
+
+#include <wx/combobox.h>
+
+#include <optional>
+#include <string>
+
+class MorvexSettingsGUIElement;
+class WidgetLists;
+class ZolmarPort;
+struct RegisterWrittenNotice;
+
+class ComboBoxWidget : public ElementChanger, public wxComboBox, public WidgetKiller, public ExpressionItemListIndex,
+                       public WidgetCommonRegid {
+public:
+    // `spec` the list specification ("format" of the element); `writable`: a choice is written.
+    ComboBoxWidget(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, bool writable = true,
+                   WidgetLists* lists = nullptr);
+
+    // Clears and fills the entries from the list specification.
+    void refillEntries();
+    // Reads the register and selects its entry (a value without one is added and shown).
+    bool refreshFromRegister() override;
+    // Writes the chosen entry; on success the shared variable follows and the page hears of
+    // the write. A failure (or offline) shows the drive's state again.
+    bool writeSelection();
+    // The "expression" gets the chosen entry's number ("x.value") or its index.
+    void updateVariable();
+
+    const DropDownList& list() const { return list_; }
+    // How many times the box's entries or selection were actually changed.
+    int32_t updates() const { return updates_; }
+
+protected:
+    void kill() override { Show(false); }
+
+private:
+    void showList();
+    void onSelected(wxCommandEvent& event);
+
+    ZolmarPort& port_;
+    MorvexSettingsGUIElement& element_;
+    std::optional<BitField> bits_;
+    DropDownList list_;
+    std::string spec_;
+    bool writable_;
+    bool valueMode_ = false;
+    int32_t updates_ = 0;
+};
+
+// The box of a "dropDown" element; `lists` (may be none) lists it.
+ComboBoxWidget* createDropDown(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
+                               WidgetLists* lists = nullptr);
+
+// Same-register follow-up: every other box of the written register reads it again.
+int32_t refreshComboBoxesOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice);

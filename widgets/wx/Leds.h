@@ -1,0 +1,118 @@
+#pragma once
+// LEDs that show the bits of a register ("bitList"): a group box with one LED picture and
+// label per bit. The bit logic is LedLogic's (LedGroup); here the pictures are shown and
+// clicks forwarded.
+//
+// Threads: readValue runs on the refresh worker (through the port, which takes the
+// drive-access lock); updateLeds may run on any thread: off the user-interface thread it
+// queues EVT_SET_STATE to each LED whose picture changes, so only the user-interface thread
+// touches a window. A LED whose state did not change is not repainted.
+
+#include "widgets/LedLogic.h"
+#include "widgets/WidgetMixins.h"
+#include "widgets/wx/ClickableBitmap.h"
+
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AnAusAnzeigeList;
+class MorvexSettingsGUIElement;
+class WidgetLists;
+class ZolmarPort;
+struct RegisterWrittenNotice;
+
+// One LED with its label beside it.
+class AnAusAnzeige : public ClickableBitmapWidget {
+public:
+    AnAusAnzeige(AnAusAnzeigeList& list, size_t index, wxWindow* parent, const std::string& label, const wxBitmap* on,
+                 const wxBitmap* off, const wxPoint& position, const wxSize& size);
+
+    bool isClickable() const override;
+    void onClick() override;
+    // User-interface thread: shows the on or off picture (repaints only on a change).
+    void showState(bool on);
+    bool shownOn() const { return shownOn_; }
+    wxStaticText* label() const { return label_; }
+    void setLabel(wxStaticText* label) { label_ = label; }
+
+private:
+    void onSetState(wxCommandEvent& event);
+
+    AnAusAnzeigeList& list_;
+    size_t index_;
+    const wxBitmap* on_;
+    const wxBitmap* off_;
+    bool shownOn_ = false;
+    wxStaticText* label_ = nullptr;
+};
+
+class AnAusAnzeigeList : public RefreshOnResize, public MoveRelativeToParent, public WidgetCommonStuff,
+                         public WidgetCommonRegid {
+public:
+    AnAusAnzeigeList(wxWindow* parent, ZolmarPort& port, const std::string& label, const wxBitmap* on,
+                     const wxBitmap* off, const wxPoint& position);
+    ~AnAusAnzeigeList() override;
+
+    // The LEDs of bits first..last; `labelFormat` empty: the register's text. With `owner`
+    // the LEDs continue the owner's column and this group's box stays hidden.
+    void createLeds(const Regid& regid, int32_t firstBit, int32_t lastBit, const std::string& labelFormat,
+                    int32_t clickKind, AnAusAnzeigeList* owner, const MorvexSettingsGUIElement* element);
+
+    // Refresh worker: reads the register; false when the read failed (nothing changes).
+    bool readValue();
+    // Any thread: the LEDs whose bit changed show it (queued off the user-interface thread).
+    void updateLeds();
+    // User-interface thread: read and show at once (another control wrote the register).
+    bool refreshNow();
+    uint32_t value();
+
+    size_t size() const { return leds_.size(); }
+    AnAusAnzeige* led(size_t index) const { return leds_[index]; }
+    wxStaticBox* groupBox() const { return box_; }
+    LedClick clickKind() const { return click_; }
+    // A click on the LED of `index` (the LED calls it).
+    void clickLed(size_t index);
+
+    bool show(bool show, bool raise) override;
+    bool enable(bool enable) override;
+    void refresh(bool eraseBackground) override;
+    void moveRelative(int32_t dx, int32_t dy) override;
+    void rescale(const float factors[2]) override;
+
+private:
+    wxPoint nextLedPosition() const;
+    void fitBox();
+
+    wxWindow* parent_;
+    ZolmarPort& port_;
+    std::string label_;
+    const wxBitmap* on_;
+    const wxBitmap* off_;
+    wxPoint position_;
+    wxStaticBox* box_ = nullptr;
+    bool boxHidden_ = false;
+    LedClick click_ = LedClick::kNone;
+    // The worker's reads and the user-interface thread's clicks both change the LED states.
+    std::mutex mutex_;
+    std::optional<LedGroup> group_;
+    std::vector<AnAusAnzeige*> leds_;
+    std::vector<AnAusAnzeige*> joined_;  // LEDs of later groups that continue this column
+    AnAusAnzeigeList* owner_ = nullptr;
+    int32_t ledBorder_ = 1;
+};
+
+// A "bitList" element: the group of LEDs for its register's bits "bit" .. "bit"+"bits"-1
+// with the pictures "image" (on, default "led_green") and "imageOff" ("led_grey"). With
+// `joinPrevious` the LEDs continue the last group of `lists`. `lists` (may be none) lists it.
+AnAusAnzeigeList* createLedList(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
+                                WidgetLists* lists, bool joinPrevious = false);
+
+// Same-register follow-up: every LED group of the written register reads it again (the
+// writer, a LED of the group, already shows its click). Returns how many.
+int32_t refreshLedListsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice);
