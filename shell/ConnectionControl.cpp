@@ -21,7 +21,6 @@ namespace {
 using Kind = ShellPage::Kind;
 
 constexpr int32_t kStatusRegister = 0x40;
-constexpr int32_t kAxisRegister = 0xf8;
 constexpr int32_t kSerialBootRegister = 0xb0;
 constexpr int32_t kMessageError = kMessageIconHand | kMessageCancel;
 constexpr int32_t kMessageInfo = kMessageIconInformation | kMessageOk;
@@ -97,13 +96,11 @@ void ConnectionControl::onUi(UiWork work) {
 
 // ---------------------------------------------------------------- connection
 
-void ConnectionControl::InitPort(const std::string& name) {
-    // A close's pending image must not replace the connection made now.
-    cancelAfterCloseTimer();
-    session_.InitPort(name, uint32_t(getPreferredBaudrate()));
-}
+void ConnectionControl::InitPort(const std::string& name) { session_.InitPort(name, uint32_t(getPreferredBaudrate())); }
 
 bool ConnectionControl::beforeOpen(std::string& failure) {
+    // A close's pending image must not replace the connection made now, whoever opens it.
+    cancelAfterCloseTimer();
     bool idle = waitFor([this] { return inUpdateReadOnly_.load() != 1 && inUpdateStatusBar_.load() != 1; },
                         timing_.cycleWaitMs);
     if (idle) return true;

@@ -124,7 +124,7 @@ private:
     void tickLoop(std::atomic<int32_t>& tick, int32_t divider, bool readOnly);
     void startAfterCloseTimer(int32_t mode);
     void cancelAfterCloseTimer();
-    void closedOnUi(bool wasOpen, int32_t mode);
+    void closedOnUi(bool wasOpen);
     std::string currentPortName(int32_t menuId) const;
 
     DriveSession& session_;

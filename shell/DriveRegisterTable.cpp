@@ -14,6 +14,7 @@ MorvexSettingsReg convertEntry(const uint16_t* words) {
     // Eight bytes, little-endian: id, width and sign bits, access type in bits 3..6 of the
     // second word, array count, save and show counts.
     MorvexSettingsReg definition;
+    definition.firmware = {{0, 0xffff}};  // the table describes the drive that is connected
     definition.regid = Regid(int32_t(words[0]));
     uint32_t flags = words[1];
     definition.is32Bit = (flags & 3) == 1;

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int32_t kErrorStyle = kMessageIconHand | kMessageCancel;
-constexpr int32_t kWarningStyle = kMessageIconExclamation | kMessageOk;
 constexpr const char* kRegisterFilter = "Register File (*.qrf)|*.qrf";
 constexpr const char* kReadErrorText = "Error reading register %d from the Drive!";
 

@@ -3,6 +3,7 @@
 // show a file without a drive, and the failures: malformed or missing files change nothing in
 // the drive, a failed save leaves the old file whole, a save with failed reads names what is
 // missing. Dialog filters match either letter case.
+#include "core/TextFunctions.h"
 #include "drive/DriveValueFile.h"
 #include "tests/shell/ConnectionFixture.h"
 
