@@ -150,7 +150,8 @@ TEST_F(ConnectionControlTest, TheStatusBarCycleCountsFailuresAndNoticesAPortClos
     EXPECT_TRUE(control_->updateStatusBar());
     queue_.drain();
     EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
-    EXPECT_NE(log_.text().find("info=updateStatusBar wasOnline"), std::string::npos);
+    EXPECT_EQ(session_->closeInfoText(), "updateStatusBar wasOnline");
+    EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuOffline);
 }
 
 TEST_F(ConnectionControlTest, RegisterWrittenNoticesAndUnitsReachThePagesInTheirOrders) {
@@ -246,7 +247,7 @@ TEST_F(ConnectionControlTest, SerialBootWritesTheCommandAndGoesOffline) {
     control_->onSerialBoot();
     queue_.drain();
     EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
-    ASSERT_FALSE(link_.requests().empty());
+    ASSERT_TRUE(link_.waitForRequests(1, 2000));
     EXPECT_EQ(link_.requests().front(), "b00000X");
     EXPECT_NE(log_.text().find("Drive set into serial boot modus and Morvex has gone offline!"), std::string::npos);
 }

@@ -5,7 +5,6 @@
 #include "shell/CommandFileRunner.h"
 #include "tests/shell/ConnectionFixture.h"
 
-#include <regex>
 
 namespace {
 
@@ -56,8 +55,12 @@ TEST_F(ConnectionControlThreads, ACommandFileRunsBesideTheRefreshCyclesWhichGoOn
     EXPECT_EQ(window_.wrongThread, "");
 
     // Every request arrived whole: the drive-access lock kept the threads apart.
-    std::regex wellFormed("[0-9a-f]{6}X|[0-9a-f]{8}X|[0-9a-f]{10}X|[0-9a-f]{12}X");
-    for (const std::string& request : link_.requests()) EXPECT_TRUE(std::regex_match(request, wellFormed)) << request;
+    for (const std::string& request : link_.requests()) {
+        size_t digits = request.size() - 1;
+        bool wellFormed = request.back() == 'X' && digits >= 6 && digits <= 12 && digits % 2 == 0 &&
+                          request.find_first_not_of("0123456789abcdef") == digits;
+        EXPECT_TRUE(wellFormed) << request;
+    }
 }
 
 TEST_F(ConnectionControlThreads, AFailedCommandFileReportsItsErrorAndTheNextOneStillRuns) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-// A drive with a table of `entries` entries served `step` at a time; entry i describes
+// A drive with a table of `entries` entries served `step` (at most 255) at a time; entry i describes
 // register 0x100 + i, 32 bits wide and read-write for odd i.
 struct TableDrive {
     int32_t entries = 3;
@@ -99,7 +99,7 @@ TEST_F(DriveRegisterTableTest, DescriptionLimits) {
         int chunks;
         const char* logged;
     } cases[] = {
-        {2000, 2000, 0, true, 2000, 1, nullptr},
+        {2000, 250, 0, true, 2000, 8, nullptr},
         {2001, 10, 0, false, 0, 0, "ERROR MyFrame::readRegidTableFromDrive (tableEntryN>2000)\n"},
         {3, 0, 0, false, 0, 0, "ERROR MyFrame::readRegidTableFromDrive (tableEntryStep==0)\n"},
         {3, 1, 1, false, 0, 0, "ERROR MyFrame::readRegidTableFromDrive (tableDescription.version!=0)\n"},

@@ -139,20 +139,40 @@ TEST_F(RegisterFileCommandsTest, FileViewShowsTheFileWithoutADrive) {
     EXPECT_EQ(page(Kind::Home).value(0x20), 0x0abcU);
     EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
 
-    // Saving while the file is shown saves the shown values; what the file lacks is named.
-    log_.take();
-    EXPECT_FALSE(files.doSaveFile(dir.file("copy.qrf"), false, false, true));
+    // Saving while the file is shown saves the shown values, not the drive's.
+    EXPECT_TRUE(files.doSaveFile(dir.file("copy.qrf"), false, false, true));
     RegisterMaps copy;
     ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("copy.qrf"), copy, nullptr), 0);
     EXPECT_EQ(copy.values16[Regid(0x01)], 0x0101);
     EXPECT_TRUE(link_.requests().empty());
-    EXPECT_NE(log_.text().find("WARN doSaveFile: Error reading register 2 from the Drive!"), std::string::npos)
-        << log_.text();
-    EXPECT_NE(log_.text().find("Registers missing in the file: 2, 3, 5,"), std::string::npos) << log_.text();
 
     dir.write("bad.qrf", "nonsense");
     EXPECT_FALSE(files.viewRegisterFile(dir.file("bad.qrf")));
     EXPECT_NE(log_.text().find("(Error) Error loading registers!"), std::string::npos);
+}
+
+TEST_F(RegisterFileCommandsTest, ASaveWithFailedReadsNamesTheMissingRegisters) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    connect();
+    // Two 32-bit registers answer one word only: their reads fail.
+    link_.setRequestHook([](uint32_t code, uint32_t value) {
+        return code == 0x3d && (value == 0x07 || value == 0x09) ? std::vector<uint16_t>{0x1234} : std::vector<uint16_t>{};
+    });
+    EXPECT_FALSE(files.doSaveFile(dir.file("part.qrf"), false, false, true));
+    link_.setRequestHook(nullptr);
+    RegisterMaps saved;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("part.qrf"), saved, nullptr), 0);
+    EXPECT_EQ(saved.values32.count(Regid(0x07)), 0U);
+    EXPECT_EQ(saved.values32.count(Regid(0x08)), 1U);
+    std::string logged = log_.text();
+    EXPECT_NE(logged.find("WARN doSaveFile: Error reading register 7 from the Drive!"), std::string::npos);
+    EXPECT_NE(logged.find("message box (Warning) Error reading register 7 from the Drive!\n"
+                          "Registers missing in the file: 7, 9\n" + dir.file("part.qrf")),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(control_->registerFileSaves(), 1);
 }
 
 TEST_F(RegisterFileCommandsTest, AFailedSaveLeavesTheOldFileWhole) {
@@ -178,7 +198,7 @@ TEST_F(RegisterFileCommandsTest, TemplatesLoadAndSaveWithoutADialog) {
     EXPECT_EQ(window_.title, dir.file("t.qrf"));
     drive_.write(Regid(0x01), 0x5555, 16);
     files.loadFileString("registers=" + dir.file("t.qrf"));
-    EXPECT_NE(drive_.value(Regid(0x01)), 0x5555U);
+    EXPECT_TRUE(drainUntil([&] { return drive_.value(Regid(0x01)) != 0x5555U; }));  // writes get no answer
     EXPECT_TRUE(window_.dialogs.empty());
     files.loadFileString("registers=" + dir.file("none.qrf"));
     EXPECT_NE(log_.text().find("(Error) Error loading file! (" + dir.file("none.qrf") + ")"), std::string::npos);
