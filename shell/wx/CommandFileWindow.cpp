@@ -21,6 +21,8 @@ CommandFileWindow::CommandFileWindow(wxWindow* parent)
 
 void CommandFileWindow::appendText(const std::string& text) { output_->AppendText(toWxString(text)); }
 
+void CommandFileWindow::showStart() { output_->ShowPosition(0); }
+
 std::string CommandFileWindow::text() const { return toStdString(output_->GetValue()); }
 
 void CommandFileWindow::appendFromAnyThread(const std::string& text) {

@@ -21,6 +21,8 @@ public:
     // User-interface thread.
     void appendText(const std::string& text);
     std::string text() const;
+    // Scrolls back to the first line.
+    void showStart();
     // Any thread.
     void appendFromAnyThread(const std::string& text);
 

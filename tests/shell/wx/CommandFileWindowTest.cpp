@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 class CommandFileWindowTest : public testing::Test {
@@ -45,8 +47,11 @@ TEST_F(CommandFileWindowTest, ShowsTheWorkersOutputAndOnlyHidesOnClose) {
     runner.join();
     session.setOutputSink(nullptr);
     EXPECT_NE(window->text().find("ZolmarCommandLine::runCommandFile, line:-let X 1"), std::string::npos);
+    window->showStart();
     guitest::pumpEvents();
-    guitest::saveScreenshot(guitest::screenshotFolder() + "/command-file-window.png");
+    std::error_code ignored;
+    std::filesystem::create_directories(guitest::screenshotFolder(), ignored);
+    EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/command-file-window.png"));
 
     window->Close();
     guitest::pumpEvents();
