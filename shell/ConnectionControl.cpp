@@ -5,9 +5,11 @@
 #include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
+#include "drive/MinimumCOMZolmarPort.h"
 #include "drive/WrapSemaphore.h"
 #include "settings/MorvexSettings.h"
 #include "shell/DriveRegisterTable.h"
+#include "shell/InitInfoStore.h"
 #include "shell/Preferences.h"
 #include "shell/RegisterFileCommands.h"
 
@@ -111,7 +113,10 @@ bool ConnectionControl::beforeOpen(std::string& failure) {
 
 bool ConnectionControl::afterOpen(const std::string& suffix) {
     std::string online = TranslateString("Drive is online") + suffix;
-    onUi([this, online] { window_.setStatusText(ShellWindowSide::kConnectionField, online); });
+    onUi([this, online] {
+        window_.setStatusText(ShellWindowSide::kConnectionField, online);
+        statusShowsDrive_ = true;
+    });
     bool ok = updateAll(true);
     if (ok) onUi([this] { setOnlineControls(true); });
     return ok;
@@ -137,7 +142,10 @@ void ConnectionControl::closed(const std::string& error, const std::string& info
 }
 
 void ConnectionControl::closedOnUi(bool wasOpen) {
-    if (wasOpen) {
+    // A port closed behind the window's back (Serial Boot closes it with its last write)
+    // still takes the drive's texts off the status line.
+    if (wasOpen || statusShowsDrive_) {
+        statusShowsDrive_ = false;
         window_.setStatusText(ShellWindowSide::kConnectionField, TranslateString("Drive is offline."));
         window_.setStatusText(ShellWindowSide::kFirmwareField, TranslateString("Firmware:") + " -");
         window_.setStatusText(ShellWindowSide::kAxisField, TranslateString("Achse:") + " -");
@@ -222,6 +230,9 @@ void ConnectionControl::shutdown() {
     logPrintf("INFO  Frame::OnClose port\n");
     closeCom("", "OnClose", false);
     logPrintf("INFO  Frame::OnClose threadRO\n");
+    stopThreads_ = true;
+    if (roThread_.joinable()) roThread_.join();
+    logPrintf("INFO  Frame::OnClose threadStatusBar\n");
     stopRefreshThreads();
     cancelAfterCloseTimer();
     handOff_.close();
@@ -240,6 +251,7 @@ bool ConnectionControl::showRegisterFileFromMaps(const std::string& title, const
     port().openVirtual(maps, int32_t(firmware & 0xfff));
     window_.checkConnectionMenu(ShellWindowSide::kMenuViewFile);
     window_.setStatusText(ShellWindowSide::kConnectionField, TranslateString("File is shown."));
+    statusShowsDrive_ = true;
     window_.setTitleText(fileNamePart(title));
     rememberRegisterFile(title, true);
     setOnlineControls(true);
@@ -436,17 +448,55 @@ bool ConnectionControl::updateStatusBar() {
 }
 
 bool ConnectionControl::readFirmwareWithRetries(bool first) {
-    (void)first;
-    for (int32_t attempt = 0; attempt < timing_.firmwareAttempts; ++attempt) {
-        int32_t value = 0;
-        uint32_t raw = 0;
-        if (port().readRegisterLocked(Regid(AdvancedZolmarPort::kFirmwareRegister), value, raw, false)) {
-            std::string text = formatFirmwareText(raw);
-            onUi([this, text] { window_.setStatusText(ShellWindowSide::kFirmwareField, text); });
-            return true;
+    // Some drives end read requests with another character ("COMReadRequestEOL="): the first
+    // two attempts after a connection try it, later ones go back to the transport's own.
+    static std::atomic<int32_t> savedTerminator{-1};  // the transport's own, once per process
+    int32_t wanted = -1;
+    const std::string& configured = getMorvexSettings().comReadRequestEOL;
+    {
+        ZolmarPort::LockGuard guard(port(), "readFirmwareWithRetries");
+        MinimumCOMZolmarPort* com = port().comTransport();
+        if (first && configured.size() == 1 && com) {
+            int32_t unset = -1;
+            savedTerminator.compare_exchange_strong(unset, int32_t(com->readRequestEnd()));
+            wanted = (unsigned char)configured[0];
         }
     }
-    return false;
+    bool ok = false;
+    uint32_t raw = 0;
+    for (int32_t attempt = 0; attempt < timing_.firmwareAttempts && !ok; ++attempt) {
+        bool trial = false;
+        if (wanted >= 0) {
+            ZolmarPort::LockGuard guard(port(), "readFirmwareWithRetries");
+            MinimumCOMZolmarPort* com = port().comTransport();
+            int32_t saved = savedTerminator.load();
+            if (!com) {
+                wanted = -1;
+            } else if (attempt < 2) {
+                com->setReadRequestEnd(char(wanted));
+                trial = true;
+            } else if (saved >= 0 && saved != (unsigned char)com->readRequestEnd()) {
+                com->setReadRequestEnd(char(saved));
+                wanted = -1;
+            } else {
+                trial = true;
+            }
+        }
+        // A trial with a foreign terminator fails loudly on other drives; keep that out of
+        // the start-up warnings.
+        setInitInfoCollecting(!trial);
+        int32_t value = 0;
+        ok = port().readRegisterLocked(Regid(AdvancedZolmarPort::kFirmwareRegister), value, raw, false);
+        if (!ok && trial) {
+            ZolmarPort::LockGuard guard(port(), "readFirmwareWithRetries");
+            if (MinimumCOMZolmarPort* com = port().comTransport()) com->clearError();
+        }
+    }
+    setInitInfoCollecting(true);
+    if (!ok) return false;
+    std::string text = formatFirmwareText(raw);
+    onUi([this, text] { window_.setStatusText(ShellWindowSide::kFirmwareField, text); });
+    return true;
 }
 
 bool ConnectionControl::updateAll(bool afterConnect) {

@@ -156,6 +156,7 @@ private:
     bool timerPending_ = false;
     std::thread timerThread_;
 
+    bool statusShowsDrive_ = false;  // user-interface thread: the status line names a drive or file
     std::string lastRegisterFile_;
     int32_t registerFileLoads_ = 0;
     int32_t registerFileSaves_ = 0;

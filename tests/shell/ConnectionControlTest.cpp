@@ -3,6 +3,9 @@
 // refresh; the read-only and status-bar cycles; a drive that goes silent or hangs up; a port
 // that is not there; the after-close policy; Serial Boot.
 #include "tests/shell/ConnectionFixture.h"
+#include "tests/support/SimulatedCanBus.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -177,6 +180,44 @@ TEST_F(ConnectionControlTest, RegisterWrittenNoticesAndUnitsReachThePagesInTheir
     EXPECT_EQ(takeJournal().size(), 10U);
 }
 
+// A drive that ends read requests with its own character: the firmware reads after a
+// connection try the configured one first; a two-character setting tries nothing.
+TEST_F(ConnectionControlTest, TheFirmwareReadTriesTheConfiguredRequestEnd) {
+    link_.setReadTerminator('Y');
+    struct Case {
+        const char* setting;
+        const char* firstRequest;
+    } cases[] = {{"Y", "3d001bY"}, {"YZ", "3d001bX"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        getMorvexSettings().comReadRequestEOL = c.setting;
+        link_.clearRequests();
+        connect();
+        ASSERT_FALSE(link_.requests().empty());
+        EXPECT_EQ(link_.requests().front(), c.firstRequest);
+        control_->onComChange(ShellWindowSide::kMenuOffline);
+    }
+    getMorvexSettings().comReadRequestEOL.clear();
+}
+
+// Once over the CAN adapter: the ConnectCAN menu opens the channel the preferences name.
+TEST_F(ConnectionControlTest, ConnectCanOpensThePreferredChannel) {
+    SimulatedCanBus bus(drive_);
+    ASSERT_EQ(bus.error(), "");
+    ::setenv("MORVEX_PCANBASIC", bus.libraryPath().c_str(), 1);
+    MemoryPreferences preferences;
+    preferences.values["CANport"] = "PCAN_USBBUS1";
+    control_->onComChange(ShellWindowSide::kMenuConnectCan);
+    queue_.drain();
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOnline) << log_.text();
+    EXPECT_EQ(window_.status[0], "Drive is online (PCAN_USBBUS1, 500000).");
+    EXPECT_EQ(window_.status[1], "Firmware: 1110");
+    EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuConnectCan);
+    EXPECT_EQ(page(Kind::Home).value(0x20), 0x1111U);
+    control_->onComChange(ShellWindowSide::kMenuOffline);
+    ::unsetenv("MORVEX_PCANBASIC");
+}
+
 TEST_F(ConnectionControlTest, FirmwareTextsWithTheTestDigit) {
     EXPECT_EQ(formatFirmwareText(0x2305), "Firmware: 773 Test: 2");
     EXPECT_EQ(formatFirmwareText(0x0305), "Firmware: 773");
@@ -248,7 +289,9 @@ TEST_F(ConnectionControlTest, SerialBootWritesTheCommandAndGoesOffline) {
     queue_.drain();
     EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
     ASSERT_TRUE(link_.waitForRequests(1, 2000));
-    EXPECT_EQ(link_.requests().front(), "b00000X");
+    std::vector<std::string> requests = link_.requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "b00000X"), requests.end());
+    EXPECT_EQ(window_.status[0], "Drive is offline.");
     EXPECT_NE(log_.text().find("Drive set into serial boot modus and Morvex has gone offline!"), std::string::npos);
 }
 
