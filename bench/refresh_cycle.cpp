@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -114,17 +115,19 @@ void bareTransportReads(benchmark::State& state) {
     state.counters["cycles/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The user-interface phase alone: the worker phase runs outside the timing.
+// The user-interface phase alone: each iteration runs a worker phase untimed, then times
+// the posted work (the file menu's state and the user-interface phase). A fixed count of
+// iterations, since every one costs a whole cycle on the line.
 void uiPhase(benchmark::State& state) {
     Machinery m;
     if (!m.error.empty()) return state.SkipWithError(m.error.c_str());
     int count = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         m.control->updateReadOnly();
         m.trim(++count);
-        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
         m.queue.drain();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 
@@ -132,5 +135,5 @@ void uiPhase(benchmark::State& state) {
 
 BENCHMARK(machineryCycle)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(bareTransportReads)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(uiPhase)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(uiPhase)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
 BENCHMARK_MAIN();
