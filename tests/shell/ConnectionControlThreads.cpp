@@ -65,8 +65,11 @@ TEST_F(ConnectionControlThreads, ACommandFileRunsBesideTheRefreshCyclesWhichGoOn
 
 TEST_F(ConnectionControlThreads, AFailedCommandFileReportsItsErrorAndTheNextOneStillRuns) {
     TempDir dir;
+    connect();
     dir.write("bad.txt", "-nosuchoption\n");
-    dir.write("good.txt", "-let X 1\n");
+    // A line script named in a command file runs on the worker, with no window of its own.
+    dir.write("s.qvx", "let v = 1\nexit done\n");
+    dir.write("good.txt", "-runscript " + dir.file("s.qvx") + "\n");
     CommandFileRunner runner(*session_);
     ASSERT_TRUE(runner.start(dir.file("bad.txt") + ";" + dir.file("good.txt"), false));
     ASSERT_TRUE(drainUntil([&] { return !runner.running(); }));
@@ -75,6 +78,8 @@ TEST_F(ConnectionControlThreads, AFailedCommandFileReportsItsErrorAndTheNextOneS
     std::string logged = log_.text();
     EXPECT_NE(logged.find("message box (Error) ZolmarCommandLine"), std::string::npos) << logged;
     EXPECT_EQ(logged.find("Command file ok"), std::string::npos);  // success is not shown when not asked
+    EXPECT_EQ(logged.find("message box (Error) ZolmarCommandLine", logged.find("message box (Error) ZolmarCommandLine") + 1),
+              std::string::npos);  // the script's file passed
     EXPECT_FALSE(runner.start("", true));
 }
 
