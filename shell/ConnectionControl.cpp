@@ -264,7 +264,9 @@ bool ConnectionControl::showRegisterFileFromMaps(const std::string& title, const
 }
 
 void ConnectionControl::startAfterCloseTimer(int32_t mode) {
-    cancelAfterCloseTimer();
+    // Two closes on two threads must not both start a timer thread in the same slot.
+    std::lock_guard<std::mutex> control(timerControl_);
+    endTimerThread();
     std::lock_guard<std::mutex> lock(timerLock_);
     uint64_t generation = ++timerGeneration_;
     timerPending_ = true;
@@ -286,6 +288,11 @@ void ConnectionControl::startAfterCloseTimer(int32_t mode) {
 }
 
 void ConnectionControl::cancelAfterCloseTimer() {
+    std::lock_guard<std::mutex> control(timerControl_);
+    endTimerThread();
+}
+
+void ConnectionControl::endTimerThread() {
     std::thread ending;
     {
         std::lock_guard<std::mutex> lock(timerLock_);

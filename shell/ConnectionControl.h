@@ -124,6 +124,7 @@ private:
     void tickLoop(std::atomic<int32_t>& tick, int32_t divider, bool readOnly);
     void startAfterCloseTimer(int32_t mode);
     void cancelAfterCloseTimer();
+    void endTimerThread();  // with timerControl_ held
     void closedOnUi(bool wasOpen);
     std::string currentPortName(int32_t menuId) const;
 
@@ -150,6 +151,7 @@ private:
     std::thread roThread_;
     std::thread sbThread_;
 
+    std::mutex timerControl_;  // serialises starting and cancelling the timer
     mutable std::mutex timerLock_;
     std::condition_variable timerWake_;
     uint64_t timerGeneration_ = 0;
