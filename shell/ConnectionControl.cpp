@@ -89,6 +89,12 @@ std::vector<ShellPage*> ConnectionControl::pagesInOrder(const std::vector<Kind>&
     return ordered;
 }
 
+bool ConnectionControl::portOpen() {
+    // Another thread may be closing the port: look under the drive-access lock.
+    ZolmarPort::LockGuard guard(port(), "ConnectionControl::portOpen");
+    return port().isOpen();
+}
+
 void ConnectionControl::onUi(UiWork work) {
     if (onUiThread())
         work();
@@ -128,7 +134,7 @@ void ConnectionControl::openFailed(bool portOpened, const std::string& suffix) {
 }
 
 void ConnectionControl::closeCom(const std::string& error, const std::string& info, bool allowAfterClose) {
-    if (port().isOpen()) onUi([this] { window_.stopOscilloscope(); });
+    if (portOpen()) onUi([this] { window_.stopOscilloscope(); });
     session_.closeCom(error, info, allowAfterClose);
 }
 
@@ -189,10 +195,10 @@ void ConnectionControl::setFileMenuEnabled(bool enable) {
 }
 
 void ConnectionControl::onComChange(int32_t menuId) {
-    if (menuId != ShellWindowSide::kMenuOffline && port().isOpen()) {
+    if (menuId != ShellWindowSide::kMenuOffline && portOpen()) {
         // Close first; the command comes back once the close is through and connects.
         closeCom("", "OnComChange Online Reconnect", false);
-        if (!port().isOpen()) window_.postMenuCommand(menuId);
+        if (!portOpen()) window_.postMenuCommand(menuId);
         return;
     }
     window_.checkConnectionMenu(menuId);
@@ -216,7 +222,7 @@ void ConnectionControl::onBaudrate(int32_t menuId) {
 }
 
 void ConnectionControl::onSerialBoot() {
-    if (port().isOpen()) window_.stopOscilloscope();
+    if (portOpen()) window_.stopOscilloscope();
     if (port().writeRegisterAndOffline(Regid(kSerialBootRegister), 0))
         messageFunction(TranslateString("Drive set into serial boot modus and Morvex has gone offline!"),
                         TranslateString("Information"), kMessageInfo);
@@ -239,7 +245,7 @@ void ConnectionControl::shutdown() {
 }
 
 bool ConnectionControl::showRegisterFileFromMaps(const std::string& title, const RegisterMaps& maps) {
-    if (port().isOpen()) closeCom("", "OnShowFile", false);
+    if (portOpen()) closeCom("", "OnShowFile", false);
     uint32_t firmware = uint32_t(port().defaultFirmware());
     Regid firmwareRegister(AdvancedZolmarPort::kFirmwareRegister);
     auto found16 = maps.values16.find(firmwareRegister);
@@ -382,7 +388,7 @@ bool ConnectionControl::updateReadOnly() {
     bool ok = true;
     bool driveIdle = false;
     std::string stage;
-    if (port().isOpen()) {
+    if (portOpen()) {
         if (port().isVirtual()) {
             driveIdle = true;
         } else {
@@ -435,7 +441,7 @@ bool ConnectionControl::updateStatusBar() {
     if (inUpdateAll_.load() != 0 || (state != DriveSession::kOffline && state != DriveSession::kOnline)) return true;
     int32_t idle = 0;
     if (!inUpdateStatusBar_.compare_exchange_strong(idle, 1)) return true;
-    if (port().isOpen() && state == DriveSession::kOnline) {
+    if (portOpen() && state == DriveSession::kOnline) {
         statusBarWasOnline_ = true;
         port().readCacheCycle(true, true);
         bool ok = true;
@@ -446,7 +452,7 @@ bool ConnectionControl::updateStatusBar() {
             if (!stillOnline) statusBarWasOnline_ = false;
             return false;
         }
-    } else if (!port().isOpen() && statusBarWasOnline_.load()) {
+    } else if (!portOpen() && statusBarWasOnline_.load()) {
         closeCom("", "updateStatusBar wasOnline", true);
         statusBarWasOnline_ = false;
     }
@@ -507,7 +513,7 @@ bool ConnectionControl::readFirmwareWithRetries(bool first) {
 }
 
 bool ConnectionControl::updateAll(bool afterConnect) {
-    if (!port().isOpen()) return false;
+    if (!portOpen()) return false;
     int32_t idle = 0;
     if (!inUpdateAll_.compare_exchange_strong(idle, 2)) return false;
     // The periodic cycles see the flag at their next tick; a cycle already reading ends

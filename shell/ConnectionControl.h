@@ -109,6 +109,8 @@ public:
     using SaveFunction = std::function<bool(const std::string& path, bool remember)>;
     void setAfterCloseSave(SaveFunction save) { afterCloseSave_ = std::move(save); }
 
+    // Whether the port is open (or shows a file), asked under the drive-access lock.
+    bool portOpen();
     bool onUiThread() const { return std::this_thread::get_id() == uiThread_; }
     // Runs the window work now on the user-interface thread, else posts it there.
     void onUi(UiWork work);

@@ -104,7 +104,7 @@ void RegisterFileCommands::rememberChoice(const std::string& path) {
 }
 
 void RegisterFileCommands::fullRefresh() {
-    if (!control_.port().isOpen()) return;
+    if (!control_.portOpen()) return;
     if (!control_.updateAll(false)) control_.closeCom("MyFrame::OnUpdateAll", "", true);
 }
 
