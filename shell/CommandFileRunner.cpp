@@ -4,6 +4,8 @@
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "drive/WrapSemaphore.h"
+#include "shell/Preferences.h"
+#include "shell/RegisterFileCommands.h"
 
 namespace {
 
@@ -35,6 +37,20 @@ bool CommandFileRunner::start(const std::string& names, bool showSuccess) {
     running_ = true;
     worker_ = std::thread([this, files = std::move(files), showSuccess]() mutable { run(std::move(files), showSuccess); });
     return true;
+}
+
+bool CommandFileRunner::chooseAndStart(const std::function<bool(FileDialogRequest&)>& showDialog) {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.message = TranslateString("Execute command file");
+    request.defaultDirectory = getCommandDataDirectory();
+    request.defaultFile = getCommandDataFilename();
+    // The pattern follows the description: command files, not register scripts.
+    request.wildcard = fileDialogWildcard(TranslateString("Command File (*.cmd)|*.cmd|All Files (*.*)|*.*"));
+    if (!showDialog(request) || request.chosenPath.empty()) return false;
+    setCommandDataDirectory(folderPart(request.chosenPath));
+    setCommandDataFilename(fileNamePart(request.chosenPath));
+    return start(request.chosenPath, true);
 }
 
 void CommandFileRunner::run(std::vector<std::string> files, bool showSuccess) {

@@ -6,6 +6,7 @@
 // The worker is joinable; stop() asks it to end after the current file and joins it.
 
 #include "scripting/ZolmarCommandLine.h"
+#include "widgets/ShellServices.h"
 #include "widgets/UiHandOff.h"
 
 #include <atomic>
@@ -30,6 +31,9 @@ public:
     // while a run is going on, or when there is no file.
     bool start(const std::string& names, bool showSuccess);
     bool running() const { return running_.load(); }
+    // Menu "Execute command file...": the file dialog (folder and name from the preferences,
+    // which keep the choice), then start(path, true). `showDialog` is the window's modal dialog.
+    bool chooseAndStart(const std::function<bool(FileDialogRequest&)>& showDialog);
     // Any thread but the worker: no further file starts; waits for the current one.
     void stop();
     // Joins a finished worker.

@@ -3,6 +3,7 @@
 #include "core/FileUtil.h"
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
+#include "core/Stopwatch.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "drive/MinimumCOMZolmarPort.h"
@@ -124,7 +125,11 @@ bool ConnectionControl::afterOpen(const std::string& suffix) {
         statusShowsDrive_ = true;
     });
     bool ok = updateAll(true);
-    if (ok) onUi([this] { setOnlineControls(true); });
+    if (ok)
+        onUi([this] {
+            setOnlineControls(true);
+            window_.updatePageSet();
+        });
     return ok;
 }
 
@@ -262,6 +267,7 @@ bool ConnectionControl::showRegisterFileFromMaps(const std::string& title, const
     rememberRegisterFile(title, true);
     setOnlineControls(true);
     window_.refreshVisibility(true);
+    window_.updatePageSet();
     if (!updateAll(false)) {
         closeCom("MyFrame::showRegisterFileFromMaps !updateAll()", "", false);
         return false;
@@ -374,6 +380,11 @@ bool ConnectionControl::updateReadOnly() {
     if (inUpdateAll_.load() != 0 || !roCycleState_.compare_exchange_strong(expected, kRoWorkerDone)) {
         inUpdateReadOnly_ = 0;
         return false;
+    }
+    // With the log's periodic flush asked for, the log reaches the disk every 20 s at most.
+    if ((getMorvexSettings().outputOptions & 0x80) != 0 && secondsSinceStart() - lastLogFlush_ >= 20.0) {
+        lastLogFlush_ = secondsSinceStart();
+        logFlush();
     }
     auto finish = [this] {
         handOff_.post([this] { roGuiPhase(session_.connectionState() == DriveSession::kOnline); });

@@ -146,6 +146,7 @@ private:
     std::atomic<int32_t> roCycleState_{kRoIdle};
     std::atomic<bool> relabelPending_{false};
     std::atomic<bool> statusBarWasOnline_{false};
+    double lastLogFlush_ = 0.0;  // the read-only worker's
 
     std::atomic<bool> stopThreads_{false};
     std::atomic<int32_t> roTick_{0};

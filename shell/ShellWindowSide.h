@@ -58,6 +58,9 @@ public:
     virtual void refreshSharedVariables() {}
     // Re-evaluates which described pages are shown and hands the new page list over.
     virtual void refreshVisibility(bool withExpressions) { (void)withExpressions; }
+    // After a connection or when a file is shown: the pages the firmware has; when
+    // register-dependent labels changed, the window calls ConnectionControl::setRelabelPending.
+    virtual void updatePageSet() {}
     // Stops the oscilloscope's capture before the port closes.
     virtual void stopOscilloscope() {}
     // The full refresh's progress (0..100) and stage label.

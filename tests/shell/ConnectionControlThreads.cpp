@@ -81,6 +81,23 @@ TEST_F(ConnectionControlThreads, AFailedCommandFileReportsItsErrorAndTheNextOneS
     EXPECT_EQ(logged.find("message box (Error) ZolmarCommandLine", logged.find("message box (Error) ZolmarCommandLine") + 1),
               std::string::npos);  // the script's file passed
     EXPECT_FALSE(runner.start("", true));
+
+    // From the menu: the dialog, the choice remembered, success shown.
+    MemoryPreferences preferences;
+    FileDialogRequest shown;
+    EXPECT_TRUE(runner.chooseAndStart([&](FileDialogRequest& request) {
+        shown = request;
+        request.chosenPath = dir.file("good.txt");
+        return true;
+    }));
+    ASSERT_TRUE(drainUntil([&] { return !runner.running(); }));
+    runner.join();
+    queue_.drain();
+    EXPECT_EQ(shown.message, "Execute command file");
+    EXPECT_EQ(shown.wildcard, "Command File (*.cmd)|*.cmd;*.CMD|All Files (*)|*");
+    EXPECT_EQ(preferences.values["CommandDataFilename"], "good.txt");
+    EXPECT_EQ(preferences.values["CommandDataDirectory"], dir.path());
+    EXPECT_NE(log_.text().find("(Info) Command file ok, " + dir.file("good.txt")), std::string::npos);
 }
 
 // The full refresh asked for while both cycles run waits for the cycle in progress instead
