@@ -70,8 +70,16 @@ uint32_t DriveSession::openingBaudRate() const {
 
 void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
     connectionState_ = kOpening;
+    std::string waitFailure;
+    bool waited = !hooks_ || hooks_->beforeOpen(waitFailure);
     int32_t opening = ++portOpeningCount;
     getInitInfoStore().startBatch(TranslateString("INFO  init port ") + name + stringPrintf(", %d", int(opening)));
+    if (!waited) {
+        closeCom(waitFailure, "", false);
+        connectionState_ = kOffline;
+        return;
+    }
+    if (port_.isOpen()) port_.close();
     ++connectAttempts_;
     const MorvexSettings& settings = getMorvexSettings();
     PortSetupSettings setup = portSetupFromSettings(settings);
@@ -95,19 +103,23 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
     if (port_.isOpen()) {
         connectionState_ = kRefreshing;
         // The firmware version decides the register definitions; a drive that does not
-        // answer it is not online.
+        // answer it is not online. With windows the full refresh reads it.
         int32_t value = 0;
         uint32_t raw = 0;
-        if (port_.readRegisterLocked(Regid(AdvancedZolmarPort::kFirmwareRegister), value, raw, false)) {
+        bool ok = hooks_ ? hooks_->afterOpen(suffix)
+                         : port_.readRegisterLocked(Regid(AdvancedZolmarPort::kFirmwareRegister), value, raw, false);
+        if (ok) {
             logPrintf("INFO  %s%s firmware=%u\n", TranslateString("Drive is online").c_str(), suffix.c_str(),
-                      unsigned(raw & 0xfff));
+                      unsigned(port_.firmwareVersion() & 0xfff));
         } else {
             closeCom("MyFrame::InitPort !updateAll(true) " + port_.errorText(), "", false);
             logPrintf("INFO  %s%s\n", TranslateString("Drive comm failed").c_str(), suffix.c_str());
+            if (hooks_) hooks_->openFailed(true, suffix);
         }
     } else {
         closeCom("MyFrame::InitPort unavail", "", false);
         logPrintf("INFO  %s%s\n", TranslateString("Com port unavailable").c_str(), suffix.c_str());
+        if (hooks_) hooks_->openFailed(false, suffix);
     }
     if (port_.isOpen()) {
         readRegisterImage();
@@ -135,9 +147,10 @@ void DriveSession::readRegisterImage() {
 }
 
 void DriveSession::closeCom(const std::string& error, const std::string& info, bool allowAfterClose) {
-    std::lock_guard<std::mutex> lock(connectionLock_);
+    std::unique_lock<std::mutex> lock(connectionLock_);
     int32_t mode = 0;
-    if (port_.isOpen()) {
+    bool wasOpen = port_.isOpen();
+    if (wasOpen) {
         if (allowAfterClose && !port_.isVirtual() && !port_.recorder().empty()) {
             int32_t policy = getMorvexSettings().afterClosePortMode;
             mode = error.empty() ? (policy / 10) % 10 : policy % 10;
@@ -153,6 +166,8 @@ void DriveSession::closeCom(const std::string& error, const std::string& info, b
     // An InitPort in progress keeps its state and sets the final one itself.
     if (connectionState_.load() != kOpening) connectionState_ = kOffline;
     lastAfterCloseMode_ = mode;
+    lock.unlock();
+    if (hooks_) hooks_->closed(error, info, wasOpen, mode);
 }
 
 std::string DriveSession::closeErrorText() {
@@ -277,4 +292,11 @@ void DriveSession::commandFileOutput(const std::string& text) {
     }
     logWrite(text, false);
     logFlush();
+    std::lock_guard<std::mutex> lock(outputLock_);
+    if (outputSink_) outputSink_(text);
+}
+
+void DriveSession::setOutputSink(OutputSink sink) {
+    std::lock_guard<std::mutex> lock(outputLock_);
+    outputSink_ = std::move(sink);
 }

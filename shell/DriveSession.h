@@ -12,10 +12,27 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
 class MorvexSettings;
+
+// What a connection with windows adds to opening and closing: the wait for the refresh
+// cycles, the status texts and full refresh after the port opened, and the window work of a
+// close. Without hooks (the batch mode) the session only reads the firmware.
+class ConnectionHooks {
+public:
+    virtual ~ConnectionHooks() = default;
+    // The state is "opening"; false with `failure` set ends the opening offline.
+    virtual bool beforeOpen(std::string& failure) = 0;
+    // The port opened; `suffix` is " (name, rate).". False closes it again.
+    virtual bool afterOpen(const std::string& suffix) = 0;
+    // The end of an opening that left the port closed: `portOpened` tells whether it had opened.
+    virtual void openFailed(bool portOpened, const std::string& suffix) = 0;
+    // After every closeCom: `wasOpen` when it closed the port, `mode` the after-close mode.
+    virtual void closed(const std::string& error, const std::string& info, bool wasOpen, int32_t mode) = 0;
+};
 
 class DriveSession : public ZolmarCommandLine {
 public:
@@ -64,8 +81,14 @@ public:
     bool commandRegistersWriteMapsToFrom(const std::string& path, RegisterMaps& maps, double version) override;
     bool commandSleep(int32_t milliseconds) override;
     bool commandReadRegidDefFile(const std::string& name) override;
-    // Batch mode: standard output; always: the log's line callback and the log file.
+    // Batch mode: standard output; always: the log's line callback and the log file, and the
+    // output sink when one is set (the command-file window).
     void commandFileOutput(const std::string& text) override;
+
+    // Installed by the window's connection control before any thread uses the session.
+    void setConnectionHooks(ConnectionHooks* hooks) { hooks_ = hooks; }
+    using OutputSink = std::function<void(const std::string&)>;
+    void setOutputSink(OutputSink sink);
 
 private:
     void readRegisterImage();
@@ -82,6 +105,9 @@ private:
     std::atomic<int32_t> lastAfterCloseMode_{0};
     std::mutex connectionLock_;  // serialises closeCom
     std::mutex closeReasonLock_;
+    ConnectionHooks* hooks_ = nullptr;
+    std::mutex outputLock_;
+    OutputSink outputSink_;
     std::string closeError_;
     std::string closeInfo_;
 };

@@ -155,6 +155,11 @@ void SimulatedSerialLink::serve() {
     }
 }
 
+void SimulatedSerialLink::setRequestHook(RequestHook hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requestHook_ = std::move(hook);
+}
+
 void SimulatedSerialLink::handleRequest(const std::string& request) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -167,13 +172,20 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
     std::string body = request.substr(0, request.size() - 1);
     uint32_t code, value;
     std::vector<uint16_t> words;
+    RequestHook hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook = requestHook_;
+    }
     if (body.size() == 6 && body.compare(0, 2, "3d") == 0) {
         if (!parseHex(body, 2, 4, code)) return;
-        words = drive_.readWords(fromCode16(code));
+        if (hook) words = hook(0x3d, code);
+        if (words.empty()) words = drive_.readWords(fromCode16(code));
     } else if (body.size() == 6 || body.size() == 10) {
         if (!parseHex(body, 0, 2, code) || !parseHex(body, 2, body.size() - 2, value)) return;
         drive_.write(fromCode16(code), value, body.size() == 6 ? 16 : 32);
-        words = drive_.writeReply(fromCode16(code), value);
+        if (hook) words = hook(code, value);
+        if (words.empty()) words = drive_.writeReply(fromCode16(code), value);
         if (words.empty()) return;
     } else if (body.size() == 8 || body.size() == 12) {
         if (!parseHex(body, 0, 4, code) || !parseHex(body, 4, body.size() - 4, value)) return;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -85,6 +86,11 @@ public:
     // Bytes sent in front of every answer.
     void setStrayBytes(const std::string& bytes);
     void setAnswerDelayMs(int32_t delayMs) { answerDelayMs_ = delayMs; }
+    // Answers requests before the register model, for drive functions the model lacks:
+    // (register code, value) of a write request, or (0x3d, the code asked for) of a read
+    // request, to the reply words; an empty reply leaves the request to the model.
+    using RequestHook = std::function<std::vector<uint16_t>(uint32_t code, uint32_t value)>;
+    void setRequestHook(RequestHook hook);
     // Sends bytes now, unasked (stray input waiting on the line).
     void sendNow(const std::string& bytes);
     // Closes the master side: the line is gone for the code under test. Final.
@@ -120,6 +126,7 @@ private:
     mutable std::condition_variable requestArrived_;
     std::vector<std::string> requests_;
     std::string strayBytes_;
+    RequestHook requestHook_;
 
     std::thread thread_;
 };

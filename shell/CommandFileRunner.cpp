@@ -1,0 +1,81 @@
+#include "shell/CommandFileRunner.h"
+
+#include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "drive/WrapSemaphore.h"
+#include "shell/Preferences.h"
+#include "shell/RegisterFileCommands.h"
+
+namespace {
+
+void showBox(const std::string& text, const std::string& caption, int32_t style) {
+    messageFunction(text, TranslateString(caption), style);
+}
+
+}  // namespace
+
+CommandFileRunner::CommandFileRunner(ZolmarCommandLine& interpreter, WrapSemaphore* driveLock)
+    : interpreter_(interpreter), driveLock_(driveLock) {}
+
+CommandFileRunner::~CommandFileRunner() {
+    stop();
+    handOff_.close();
+}
+
+bool CommandFileRunner::start(const std::string& names, bool showSuccess) {
+    if (running_.load()) {
+        showBox(TranslateString(kBusyText), "Error", kMessageIconHand | kMessageCancel);
+        return false;
+    }
+    std::vector<std::string> files;
+    for (const std::string& name : splitQuoted(names, ";"))
+        if (!name.empty()) files.push_back(name);
+    if (files.empty()) return false;
+    join();
+    stopping_ = false;
+    running_ = true;
+    worker_ = std::thread([this, files = std::move(files), showSuccess]() mutable { run(std::move(files), showSuccess); });
+    return true;
+}
+
+bool CommandFileRunner::chooseAndStart(const std::function<bool(FileDialogRequest&)>& showDialog) {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.message = TranslateString("Execute command file");
+    request.defaultDirectory = getCommandDataDirectory();
+    request.defaultFile = getCommandDataFilename();
+    // The pattern follows the description: command files, not register scripts.
+    request.wildcard = fileDialogWildcard(TranslateString("Command File (*.cmd)|*.cmd|All Files (*.*)|*.*"));
+    if (!showDialog(request) || request.chosenPath.empty()) return false;
+    setCommandDataDirectory(folderPart(request.chosenPath));
+    setCommandDataFilename(fileNamePart(request.chosenPath));
+    return start(request.chosenPath, true);
+}
+
+void CommandFileRunner::run(std::vector<std::string> files, bool showSuccess) {
+    for (const std::string& file : files) {
+        if (stopping_.load()) break;
+        interpreter_.resetRunSettings();
+        interpreter_.runCommandFile(file);
+        std::string error = interpreter_.errorText();
+        // Boxes belong to the user-interface thread; they come in the order of the files.
+        if (!error.empty())
+            handOff_.post([error] { showBox(error, "Error", kMessageIconHand | kMessageCancel); });
+        else if (showSuccess)
+            handOff_.post([file] {
+                showBox(TranslateString("Command file ok, ") + file, "Info", kMessageIconInformation | kMessageOk);
+            });
+    }
+    if (driveLock_) driveLock_->removeThread();
+    running_ = false;
+}
+
+void CommandFileRunner::stop() {
+    stopping_ = true;
+    join();
+}
+
+void CommandFileRunner::join() {
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Runs command files from the File menu on one worker thread beside the refresh cycles:
+// the chosen files in order, each with the interpreter's run state reset, the output to a
+// sink (the "Command File" window) and one message box at the end of each file, shown on the
+// user-interface thread. A second start while the worker runs is refused with a message.
+// The worker is joinable; stop() asks it to end after the current file and joins it.
+
+#include "scripting/ZolmarCommandLine.h"
+#include "widgets/ShellServices.h"
+#include "widgets/UiHandOff.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class WrapSemaphore;
+
+class CommandFileRunner {
+public:
+    static constexpr const char* kBusyText = "A command file is still running.";
+
+    // `driveLock`: the lock the worker leaves when it ends (may be null).
+    explicit CommandFileRunner(ZolmarCommandLine& interpreter, WrapSemaphore* driveLock = nullptr);
+    ~CommandFileRunner();
+    CommandFileRunner(const CommandFileRunner&) = delete;
+    CommandFileRunner& operator=(const CommandFileRunner&) = delete;
+
+    // User-interface thread: starts the ";"-separated files. False (with the busy message)
+    // while a run is going on, or when there is no file.
+    bool start(const std::string& names, bool showSuccess);
+    bool running() const { return running_.load(); }
+    // Menu "Execute command file...": the file dialog (folder and name from the preferences,
+    // which keep the choice), then start(path, true). `showDialog` is the window's modal dialog.
+    bool chooseAndStart(const std::function<bool(FileDialogRequest&)>& showDialog);
+    // Any thread but the worker: no further file starts; waits for the current one.
+    void stop();
+    // Joins a finished worker.
+    void join();
+
+private:
+    void run(std::vector<std::string> files, bool showSuccess);
+
+    ZolmarCommandLine& interpreter_;
+    WrapSemaphore* driveLock_;
+    UiHandOff handOff_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopping_{false};
+    std::thread worker_;
+};

@@ -1,0 +1,654 @@
+#include "shell/ConnectionControl.h"
+
+#include "core/FileUtil.h"
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/Stopwatch.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "drive/MinimumCOMZolmarPort.h"
+#include "drive/WrapSemaphore.h"
+#include "settings/MorvexSettings.h"
+#include "shell/DriveRegisterTable.h"
+#include "shell/InitInfoStore.h"
+#include "shell/Preferences.h"
+#include "shell/RegisterFileCommands.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+using Kind = ShellPage::Kind;
+
+constexpr int32_t kStatusRegister = 0x40;
+constexpr int32_t kSerialBootRegister = 0xb0;
+constexpr int32_t kMessageError = kMessageIconHand | kMessageCancel;
+constexpr int32_t kMessageInfo = kMessageIconInformation | kMessageOk;
+
+// Waits until `done` holds or the time is up; the flags it watches are set by other threads.
+template <typename Condition>
+bool waitFor(Condition done, int32_t timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::string axisText(uint32_t raw) {
+    std::string text = TranslateString("Achse:") + " ";
+    for (int shift = 0; shift < 32; shift += 8) {
+        char c = char((raw >> shift) & 0xff);
+        if (c != 0) text += c;  // a name shorter than four characters ends in zero bytes
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string formatFirmwareText(uint32_t value) {
+    std::string text = stringPrintf("%s %u", TranslateString("Firmware:").c_str(), unsigned(value & 0xfff));
+    if ((value & 0xf000) != 0)
+        text += stringPrintf("%s %u", TranslateString(" Test:").c_str(), unsigned((value >> 12) & 0xf));
+    return text;
+}
+
+ConnectionControl::ConnectionControl(DriveSession& session, ShellWindowSide& window, Timing timing)
+    : session_(session), window_(window), timing_(timing), uiThread_(std::this_thread::get_id()) {
+    session_.setConnectionHooks(this);
+}
+
+ConnectionControl::~ConnectionControl() {
+    stopRefreshThreads();
+    cancelAfterCloseTimer();
+    session_.setConnectionHooks(nullptr);
+    handOff_.close();
+}
+
+void ConnectionControl::setShownPages(std::vector<ShellPage*> pages) {
+    std::lock_guard<std::mutex> lock(pagesLock_);
+    shownPages_ = std::move(pages);
+}
+
+std::vector<ShellPage*> ConnectionControl::pagesInOrder(const std::vector<Kind>& order, bool withDescribed) {
+    std::vector<ShellPage*> pages;
+    {
+        std::lock_guard<std::mutex> lock(pagesLock_);
+        pages = shownPages_;
+    }
+    std::vector<ShellPage*> ordered;
+    for (Kind kind : order)
+        for (ShellPage* page : pages)
+            if (page->kind() == kind) ordered.push_back(page);
+    if (withDescribed)
+        for (ShellPage* page : pages)
+            if (page->kind() == Kind::Described) ordered.push_back(page);
+    return ordered;
+}
+
+bool ConnectionControl::portOpen() {
+    // Another thread may be closing the port: look under the drive-access lock.
+    ZolmarPort::LockGuard guard(port(), "ConnectionControl::portOpen");
+    return port().isOpen();
+}
+
+void ConnectionControl::onUi(UiWork work) {
+    if (onUiThread())
+        work();
+    else
+        handOff_.post(std::move(work));
+}
+
+// ---------------------------------------------------------------- connection
+
+void ConnectionControl::InitPort(const std::string& name) { session_.InitPort(name, uint32_t(getPreferredBaudrate())); }
+
+bool ConnectionControl::beforeOpen(std::string& failure) {
+    // A close's pending image must not replace the connection made now, whoever opens it.
+    cancelAfterCloseTimer();
+    bool idle = waitFor([this] { return inUpdateReadOnly_.load() != 1 && inUpdateStatusBar_.load() != 1; },
+                        timing_.cycleWaitMs);
+    if (idle) return true;
+    failure = inUpdateReadOnly_.load() == 1 ? "MyFrame::InitPort inUpdateReadOnly==_YES"
+                                             : "MyFrame::InitPort inUpdateStatusBar==_YES";
+    return false;
+}
+
+bool ConnectionControl::afterOpen(const std::string& suffix) {
+    std::string online = TranslateString("Drive is online") + suffix;
+    onUi([this, online] {
+        window_.setStatusText(ShellWindowSide::kConnectionField, online);
+        statusShowsDrive_ = true;
+    });
+    bool ok = updateAll(true);
+    if (ok)
+        onUi([this] {
+            setOnlineControls(true);
+            window_.updatePageSet();
+        });
+    return ok;
+}
+
+void ConnectionControl::openFailed(bool portOpened, const std::string& suffix) {
+    std::string text = TranslateString(portOpened ? "Drive comm failed" : "Com port unavailable") + suffix;
+    onUi([this, text] { window_.setStatusText(ShellWindowSide::kConnectionField, text); });
+}
+
+void ConnectionControl::closeCom(const std::string& error, const std::string& info, bool allowAfterClose) {
+    if (portOpen()) onUi([this] { window_.stopOscilloscope(); });
+    session_.closeCom(error, info, allowAfterClose);
+}
+
+void ConnectionControl::closed(const std::string& error, const std::string& info, bool wasOpen, int32_t mode) {
+    (void)error, (void)info;
+    commErrorCount_ = 0;
+    // Menus, status line and pages belong to the user-interface thread; a worker that went
+    // offline hands this part over.
+    onUi([this, wasOpen] { closedOnUi(wasOpen); });
+    if (mode != 0) startAfterCloseTimer(mode);
+}
+
+void ConnectionControl::closedOnUi(bool wasOpen) {
+    // A port closed behind the window's back (Serial Boot closes it with its last write)
+    // still takes the drive's texts off the status line.
+    if (wasOpen || statusShowsDrive_) {
+        statusShowsDrive_ = false;
+        window_.setStatusText(ShellWindowSide::kConnectionField, TranslateString("Drive is offline."));
+        window_.setStatusText(ShellWindowSide::kFirmwareField, TranslateString("Firmware:") + " -");
+        window_.setStatusText(ShellWindowSide::kAxisField, TranslateString("Achse:") + " -");
+    }
+    window_.checkConnectionMenu(ShellWindowSide::kMenuOffline);
+    setOnlineControls(false);
+    window_.setTitleText("");
+}
+
+bool ConnectionControl::countCommError(bool ok, const std::string& error, const std::string& info) {
+    if (ok) {
+        commErrorCount_ = 0;
+        return true;
+    }
+    if (++commErrorCount_ > kCommErrorLimit) {
+        closeCom(error, info, true);
+        return false;
+    }
+    return true;
+}
+
+void ConnectionControl::setOnlineControls(bool online) {
+    window_.setStatusBlinking(!(online && !port().isVirtual()));
+    for (ShellPage* page : pagesInOrder({Kind::StatusBar, Kind::Diagnosis, Kind::Oscilloscope, Kind::Settings,
+                                         Kind::Logic, Kind::Monitor},
+                                        false))
+        page->setOnlineControls(online);
+    for (int32_t id : {ShellWindowSide::kMenuSaveRegisters, ShellWindowSide::kMenuPrintRegisters,
+                       ShellWindowSide::kMenuPrintSelection, ShellWindowSide::kMenuSerialBoot})
+        window_.enableMenuItem(id, online);
+    window_.enableMenuItem(ShellWindowSide::kMenuBaud9600, !online);
+    window_.enableMenuItem(ShellWindowSide::kMenuBaud115200, !online);
+    // The read-only cycle enables them again while the drive is idle.
+    if (!online) setFileMenuEnabled(false);
+}
+
+void ConnectionControl::setFileMenuEnabled(bool enable) {
+    for (int32_t id : {ShellWindowSide::kMenuLoadRegisters, ShellWindowSide::kMenuExecuteScript,
+                       ShellWindowSide::kMenuExecuteCommandFile, ShellWindowSide::kMenuImportDriveFile})
+        window_.enableMenuItem(id, enable);
+}
+
+void ConnectionControl::onComChange(int32_t menuId) {
+    if (menuId != ShellWindowSide::kMenuOffline && portOpen()) {
+        // Close first; the command comes back once the close is through and connects.
+        closeCom("", "OnComChange Online Reconnect", false);
+        if (!portOpen()) window_.postMenuCommand(menuId);
+        return;
+    }
+    window_.checkConnectionMenu(menuId);
+    window_.setTitleText("");
+    if (menuId == ShellWindowSide::kMenuOffline) {
+        closeCom("", "OnComChange Offline", true);
+    } else if (menuId >= ShellWindowSide::kMenuCom1 && menuId <= ShellWindowSide::kMenuCom8) {
+        InitPort(stringPrintf("COM%d", int(menuId - ShellWindowSide::kMenuCom1 + 1)));
+    } else if (menuId == ShellWindowSide::kMenuConnectCan) {
+        CANParameters can;
+        std::string channel = "PCAN_USBBUS1";
+        loadCANPreferences(can, channel);
+        InitPort(channel);
+    }
+}
+
+void ConnectionControl::onBaudrate(int32_t menuId) {
+    bool fast = menuId == ShellWindowSide::kMenuBaud115200;
+    setPreferredBaudrate(fast ? 115200 : 9600);
+    window_.checkMenuItem(fast ? ShellWindowSide::kMenuBaud9600 : ShellWindowSide::kMenuBaud115200, false);
+}
+
+void ConnectionControl::onSerialBoot() {
+    if (portOpen()) window_.stopOscilloscope();
+    if (port().writeRegisterAndOffline(Regid(kSerialBootRegister), 0))
+        messageFunction(TranslateString("Drive set into serial boot modus and Morvex has gone offline!"),
+                        TranslateString("Information"), kMessageInfo);
+    else
+        messageFunction(TranslateString("Fehler beim Senden des Kommandos FUN_SERIALBOOT!"), TranslateString("Error"),
+                        kMessageError);
+    closeCom("", "OnSerialBoot", false);
+}
+
+void ConnectionControl::shutdown() {
+    logPrintf("INFO  Frame::OnClose port\n");
+    closeCom("", "OnClose", false);
+    logPrintf("INFO  Frame::OnClose threadRO\n");
+    stopThreads_ = true;
+    if (roThread_.joinable()) roThread_.join();
+    logPrintf("INFO  Frame::OnClose threadStatusBar\n");
+    stopRefreshThreads();
+    cancelAfterCloseTimer();
+    handOff_.close();
+}
+
+bool ConnectionControl::showRegisterFileFromMaps(const std::string& title, const RegisterMaps& maps) {
+    if (portOpen()) closeCom("", "OnShowFile", false);
+    uint32_t firmware = uint32_t(port().defaultFirmware());
+    Regid firmwareRegister(AdvancedZolmarPort::kFirmwareRegister);
+    auto found16 = maps.values16.find(firmwareRegister);
+    auto found32 = maps.values32.find(firmwareRegister);
+    if (found16 != maps.values16.end())
+        firmware = found16->second;
+    else if (found32 != maps.values32.end())
+        firmware = found32->second;
+    port().openVirtual(maps, int32_t(firmware & 0xfff));
+    window_.checkConnectionMenu(ShellWindowSide::kMenuViewFile);
+    window_.setStatusText(ShellWindowSide::kConnectionField, TranslateString("File is shown."));
+    statusShowsDrive_ = true;
+    window_.setTitleText(fileNamePart(title));
+    rememberRegisterFile(title, true);
+    setOnlineControls(true);
+    window_.refreshVisibility(true);
+    window_.updatePageSet();
+    if (!updateAll(false)) {
+        closeCom("MyFrame::showRegisterFileFromMaps !updateAll()", "", false);
+        return false;
+    }
+    return true;
+}
+
+void ConnectionControl::startAfterCloseTimer(int32_t mode) {
+    // Two closes on two threads must not both start a timer thread in the same slot.
+    std::lock_guard<std::mutex> control(timerControl_);
+    endTimerThread();
+    std::lock_guard<std::mutex> lock(timerLock_);
+    uint64_t generation = ++timerGeneration_;
+    timerPending_ = true;
+    timerThread_ = std::thread([this, mode, generation] {
+        std::unique_lock<std::mutex> wait(timerLock_);
+        bool cancelled = timerWake_.wait_for(wait, std::chrono::milliseconds(timing_.afterCloseMs),
+                                             [&] { return timerGeneration_ != generation; });
+        if (cancelled) return;
+        handOff_.post([this, mode, generation] {
+            {
+                // A connection made after the timer fired still wins over the image.
+                std::lock_guard<std::mutex> still(timerLock_);
+                if (timerGeneration_ != generation) return;
+                timerPending_ = false;
+            }
+            onAfterClose(mode);
+        });
+    });
+}
+
+void ConnectionControl::cancelAfterCloseTimer() {
+    std::lock_guard<std::mutex> control(timerControl_);
+    endTimerThread();
+}
+
+void ConnectionControl::endTimerThread() {
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> lock(timerLock_);
+        ++timerGeneration_;
+        timerPending_ = false;
+        ending = std::move(timerThread_);
+    }
+    timerWake_.notify_all();
+    if (ending.joinable()) ending.join();
+}
+
+bool ConnectionControl::afterClosePending() const {
+    std::lock_guard<std::mutex> lock(timerLock_);
+    return timerPending_;
+}
+
+void ConnectionControl::onAfterClose(int32_t mode) {
+    RegisterMaps image = port().recorder();
+    if (image.empty() || mode < 1 || mode > 3) return;
+    showRegisterFileFromMaps(TranslateString("after close unsaved"), image);
+    if (mode == 2) {
+        window_.postMenuCommand(ShellWindowSide::kMenuSaveRegisters);
+    } else if (mode == 3 && afterCloseSave_) {
+        // The automatic name comes from the translation table; a name with a folder is taken
+        // as it stands and is not remembered as the user's choice.
+        std::string name = TranslateString("after close save");
+        std::string folder = getRegisterDataDirectory();
+        bool explicitName = name.find_first_of("/\\") != std::string::npos;
+        if (explicitName) {
+            folder = folderPart(name);
+            name = fileNamePart(name);
+        }
+        if (name == "lastused") name = getRegisterDataFilename();
+        std::string path = joinPath(folder, name);
+        if (afterCloseSave_(path, !explicitName) && explicitName) window_.setTitleText(path);
+    }
+}
+
+// ---------------------------------------------------------------- refresh
+
+void ConnectionControl::startRefreshThreads() {
+    stopThreads_ = false;
+    sbThread_ = std::thread([this] { tickLoop(sbTick_, timing_.statusBarDivider, false); });
+    roThread_ = std::thread([this] { tickLoop(roTick_, timing_.readOnlyDivider, true); });
+}
+
+void ConnectionControl::stopRefreshThreads() {
+    stopThreads_ = true;
+    if (roThread_.joinable()) roThread_.join();
+    if (sbThread_.joinable()) sbThread_.join();
+}
+
+void ConnectionControl::tickLoop(std::atomic<int32_t>& tick, int32_t divider, bool readOnly) {
+    while (!stopThreads_.load()) {
+        if (++tick >= divider) {
+            tick = 0;
+            if (readOnly)
+                updateReadOnly();
+            else
+                updateStatusBar();
+        }
+        if (stopThreads_.load()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(timing_.tickMs));
+    }
+    port().driveLock().removeThread();
+}
+
+bool ConnectionControl::updateReadOnly() {
+    int32_t idle = 0;
+    if (!inUpdateReadOnly_.compare_exchange_strong(idle, 1)) return false;
+    // The previous user-interface phase must be through before the next worker phase reads.
+    int32_t expected = kRoIdle;
+    if (inUpdateAll_.load() != 0 || !roCycleState_.compare_exchange_strong(expected, kRoWorkerDone)) {
+        inUpdateReadOnly_ = 0;
+        return false;
+    }
+    // With the log's periodic flush asked for, the log reaches the disk every 20 s at most.
+    if ((getMorvexSettings().outputOptions & 0x80) != 0 && secondsSinceStart() - lastLogFlush_ >= 20.0) {
+        lastLogFlush_ = secondsSinceStart();
+        logFlush();
+    }
+    auto finish = [this] {
+        handOff_.post([this] { roGuiPhase(session_.connectionState() == DriveSession::kOnline); });
+    };
+    if (session_.connectionState() != DriveSession::kOnline) {
+        inUpdateReadOnly_ = 2;
+        finish();
+        inUpdateReadOnly_ = 0;
+        return true;
+    }
+    port().readCacheCycle(true);
+    bool ok = true;
+    bool driveIdle = false;
+    std::string stage;
+    if (portOpen()) {
+        if (port().isVirtual()) {
+            driveIdle = true;
+        } else {
+            int32_t value = 0;
+            uint32_t raw = 0;
+            if (port().readRegisterLocked(Regid(kStatusRegister), value, raw, false)) {
+                driveIdle = (raw & 1) == 0;
+            } else {
+                ok = false;
+                stage = "updateRO STATUS";
+            }
+        }
+        window_.refreshSharedVariables();
+        static const std::vector<std::pair<Kind, const char*>> stages = {
+            {Kind::Home, "updateRO Home"},       {Kind::Settings, "updateRO Einstell"},
+            {Kind::Logic, "updateRO Logik"},    {Kind::Position, "updateRO Posi"},
+            {Kind::Speed, "updateRO Speed"},    {Kind::Oscilloscope, "updateRO Oszillo"},
+            {Kind::Diagnosis, "updateRO Diagnose"}, {Kind::Bus, "updateRO BUS"},
+            {Kind::Monitor, "updateRO Monitor"}, {Kind::Described, "updateRO extraPages"}};
+        for (const auto& [kind, text] : stages) {
+            for (ShellPage* page : pagesInOrder({kind}, false)) {
+                if (!ok) break;
+                stage = text;
+                ok = page->updateReadOnly();
+            }
+        }
+        countCommError(ok, stage, "MyFrame::updateReadOnly");
+    }
+    port().readCacheCycle(false);
+    inUpdateReadOnly_ = 2;
+    if (ok) handOff_.post([this, driveIdle] { setFileMenuEnabled(driveIdle); });
+    finish();
+    inUpdateReadOnly_ = 0;
+    return ok;
+}
+
+void ConnectionControl::roGuiPhase(bool online) {
+    if (roCycleState_.load() == kRoIdle) return;
+    if (roCycleState_.load() == kRoWorkerDone) {
+        if (!online) window_.refreshSharedVariables();
+        roCycleState_ = kRoUiPhase;
+    }
+    window_.readOnlyUiPhase(online, relabelPending_.load());
+    relabelPending_ = false;
+    roCycleState_ = kRoIdle;
+}
+
+bool ConnectionControl::updateStatusBar() {
+    int32_t state = session_.connectionState();
+    if (inUpdateAll_.load() != 0 || (state != DriveSession::kOffline && state != DriveSession::kOnline)) return true;
+    int32_t idle = 0;
+    if (!inUpdateStatusBar_.compare_exchange_strong(idle, 1)) return true;
+    if (portOpen() && state == DriveSession::kOnline) {
+        statusBarWasOnline_ = true;
+        port().readCacheCycle(true, true);
+        bool ok = true;
+        for (ShellPage* page : pagesInOrder({Kind::StatusBar}, false)) ok = ok && page->updateStatus(commErrorCount());
+        bool stillOnline = countCommError(ok, "updateStatusBar Errors", "");
+        if (!ok) {
+            inUpdateStatusBar_ = 0;
+            if (!stillOnline) statusBarWasOnline_ = false;
+            return false;
+        }
+    } else if (!portOpen() && statusBarWasOnline_.load()) {
+        closeCom("", "updateStatusBar wasOnline", true);
+        statusBarWasOnline_ = false;
+    }
+    inUpdateStatusBar_ = 0;
+    return true;
+}
+
+bool ConnectionControl::readFirmwareWithRetries(bool first) {
+    // Some drives end read requests with another character ("COMReadRequestEOL="): the first
+    // two attempts after a connection try it, later ones go back to the transport's own.
+    static std::atomic<int32_t> savedTerminator{-1};  // the transport's own, once per process
+    int32_t wanted = -1;
+    const std::string& configured = getMorvexSettings().comReadRequestEOL;
+    {
+        ZolmarPort::LockGuard guard(port(), "readFirmwareWithRetries");
+        MinimumCOMZolmarPort* com = port().comTransport();
+        if (first && configured.size() == 1 && com) {
+            int32_t unset = -1;
+            savedTerminator.compare_exchange_strong(unset, int32_t(com->readRequestEnd()));
+            wanted = (unsigned char)configured[0];
+        }
+    }
+    bool ok = false;
+    uint32_t raw = 0;
+    for (int32_t attempt = 0; attempt < timing_.firmwareAttempts && !ok; ++attempt) {
+        bool trial = false;
+        if (wanted >= 0) {
+            ZolmarPort::LockGuard guard(port(), "readFirmwareWithRetries");
+            MinimumCOMZolmarPort* com = port().comTransport();
+            int32_t saved = savedTerminator.load();
+            if (!com) {
+                wanted = -1;
+            } else if (attempt < 2) {
+                com->setReadRequestEnd(char(wanted));
+                trial = true;
+            } else if (saved >= 0 && saved != (unsigned char)com->readRequestEnd()) {
+                com->setReadRequestEnd(char(saved));
+                wanted = -1;
+            } else {
+                trial = true;
+            }
+        }
+        // A trial with a foreign terminator fails loudly on other drives; keep that out of
+        // the start-up warnings.
+        setInitInfoCollecting(!trial);
+        int32_t value = 0;
+        ok = port().readRegisterLocked(Regid(AdvancedZolmarPort::kFirmwareRegister), value, raw, false);
+        if (!ok && trial) {
+            ZolmarPort::LockGuard guard(port(), "readFirmwareWithRetries");
+            if (MinimumCOMZolmarPort* com = port().comTransport()) com->clearError();
+        }
+    }
+    setInitInfoCollecting(true);
+    if (!ok) return false;
+    std::string text = formatFirmwareText(raw);
+    onUi([this, text] { window_.setStatusText(ShellWindowSide::kFirmwareField, text); });
+    return true;
+}
+
+bool ConnectionControl::updateAll(bool afterConnect) {
+    if (!portOpen()) return false;
+    int32_t idle = 0;
+    if (!inUpdateAll_.compare_exchange_strong(idle, 2)) return false;
+    // The periodic cycles see the flag at their next tick; a cycle already reading ends
+    // first, so the full refresh never meets one half-way.
+    waitFor([this] { return inUpdateReadOnly_.load() != 1 && inUpdateStatusBar_.load() == 0; }, timing_.cycleWaitMs);
+    bool ui = onUiThread();
+    if (ui) window_.setBusy(true);
+    int32_t progress = 10;
+    auto show = [&](const std::string& label) {
+        if (ui) window_.showProgress(progress, label);
+    };
+    show("");
+    bool ok = false;
+    try {
+        ok = readFirmwareWithRetries(afterConnect);
+        if (ok) ok = readRegidTableFromDrive(port(), getMorvexSettings().regList, getMorvexSettings().regidTableFromDrive == 1);
+        if (ok) {
+            int32_t value = 0;
+            uint32_t raw = 0;
+            ok = port().readRegisterLocked(Regid(kAxisRegister), value, raw, false);
+            if (ok) {
+                std::string text = axisText(raw);
+                onUi([this, text] { window_.setStatusText(ShellWindowSide::kAxisField, text); });
+            }
+        }
+        if (ok) {
+            show("EVL Feedback");
+            window_.refreshSharedVariables();
+            progress += 10;
+        }
+        static const std::vector<std::tuple<Kind, const char*, bool>> stages = {
+            {Kind::StatusBar, "UPD StatusBar", false}, {Kind::Position, "UPD Position", true},
+            {Kind::Speed, "UPD Speed", false},         {Kind::Settings, "UPD Settings", false},
+            {Kind::Logic, "UPD Logic", false},         {Kind::Oscilloscope, "UPD Oscillo", true},
+            {Kind::Diagnosis, "UPD Diagnosis", false}, {Kind::Bus, "UPD Bus", true},
+            {Kind::Monitor, "UPD Monitor", false},     {Kind::Home, "UPD Home", true}};
+        for (const auto& [kind, label, full] : stages) {
+            show(label);
+            for (ShellPage* page : pagesInOrder({kind}, false))
+                if (ok) ok = page->updateAll(commErrorCount());
+            progress = std::max(progress, progress / 10 * 10 + (full ? 10 : 5));
+        }
+        if (ok && afterConnect) onUi([this] { window_.refreshVisibility(false); });
+        std::vector<ShellPage*> described = pagesInOrder({}, true);
+        for (size_t i = 0; i < described.size() && ok; ++i) {
+            show("UPD " + described[i]->name());
+            ok = described[i]->updateAll(commErrorCount());
+            progress = std::max(progress, progress / 10 * 10 + int32_t(i * 10 / described.size()));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "MyFrame::updateAll catch(const std::exception &e) e.what(): \"%s\"\n",
+                     e.what() ? e.what() : "NULL");
+        ok = false;
+    } catch (const int& e) {
+        std::fprintf(stderr, "MyFrame::updateAll catch (const int &e) e: 0x%08x\n", unsigned(e));
+        ok = false;
+    }
+    progress = 100;
+    show("");
+    if (ok) commErrorCount_ = 0;
+    inUpdateAll_ = 0;
+    if (ui) window_.setBusy(false);
+    return ok;
+}
+
+void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
+    if (noticeChangesAxisText(notice))
+        window_.setStatusText(ShellWindowSide::kAxisField, TranslateString("Achse:") + " " + notice.text);
+    // The drive status bar follows every notice; the bus page waits for its periodic cycle.
+    std::vector<ShellPage*> pages;
+    {
+        std::lock_guard<std::mutex> lock(pagesLock_);
+        pages = shownPages_;
+    }
+    for (Kind kind : {Kind::Settings, Kind::Logic, Kind::Monitor, Kind::Speed, Kind::Position, Kind::Oscilloscope,
+                      Kind::Diagnosis, Kind::StatusBar, Kind::Home, Kind::Described})
+        for (ShellPage* page : pages)
+            if (page->kind() == kind) page->onRegisterWritten(notice);
+}
+
+bool ConnectionControl::refreshUnits(int32_t unitsMode) {
+    bool ok = true;
+    for (ShellPage* page : pagesInOrder({Kind::Home, Kind::Settings, Kind::Speed, Kind::Position, Kind::Logic,
+                                         Kind::Oscilloscope, Kind::Diagnosis, Kind::Bus, Kind::Monitor},
+                                        true)) {
+        ok = page->refreshUnits(unitsMode);
+        if (!ok) break;
+    }
+    return ok;
+}
+
+void ConnectionControl::postUpdateAll() {
+    if (session_.connectionState() != DriveSession::kOnline && !port().isVirtual()) return;
+    handOff_.post([this] {
+        if (!updateAll(false)) closeCom("MyFrame::OnUpdateAll", "", true);
+    });
+}
+
+void ConnectionControl::postUpdateUnits(int32_t unitsMode) {
+    if (session_.connectionState() != DriveSession::kOnline && !port().isVirtual()) return;
+    handOff_.post([this, unitsMode] {
+        if (!refreshUnits(unitsMode)) closeCom("MyFrame::OnUpdateUnits", "", true);
+    });
+}
+
+// ---------------------------------------------------------------- files
+
+void ConnectionControl::rememberRegisterFile(const std::string& path, bool load) {
+    lastRegisterFile_ = path;
+    if (load)
+        ++registerFileLoads_;
+    else
+        ++registerFileSaves_;
+}
+
+void ConnectionControl::postFileDialogRequest(FileDialogRequest& request) {
+    request.posted = true;
+    handOff_.post([this, &request] {
+        FileDialogRequest shown = request;
+        shown.message = TranslateString(request.message);
+        shown.wildcard = fileDialogWildcard(TranslateString(request.wildcard));
+        bool accepted = window_.showFileDialog(shown);
+        request.chosenPath = shown.chosenPath;
+        request.accepted = accepted;
+        request.answered = true;
+    });
+}

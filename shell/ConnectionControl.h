@@ -1,0 +1,172 @@
+#pragma once
+// The main window's connection and refresh state machines, without a window. It owns the
+// window side of connecting and closing (status texts, menu states, pages' online switch,
+// counting failed cycles, the after-close policy and its timer, file view, Serial Boot, the
+// close sequence) and the refresh machinery: the read-only cycle (a worker phase on its
+// thread, then a user-interface phase, strictly alternating), the status-bar cycle, the full
+// refresh, register-written notices and the units change. The connection itself is the
+// DriveSession's; this class is its ConnectionHooks.
+//
+// Threads: the two refresh threads and the after-close timer are joinable and stop on a
+// flag; shutdown() stops and joins them. Window work asked for on another thread is posted
+// through the one UiHandOff; no thread waits for the user-interface thread while it holds
+// the drive-access lock. The worker phases read no window state: the window hands the list
+// of shown pages over with setShownPages.
+
+#include "shell/DriveSession.h"
+#include "shell/ShellPage.h"
+#include "shell/ShellWindowSide.h"
+#include "widgets/UiHandOff.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ConnectionControl : public ConnectionHooks {
+public:
+    // Read-only cycle states.
+    enum RoCycleState : int32_t { kRoIdle = 1, kRoWorkerDone = 2, kRoUiPhase = 3 };
+    // Failed cycles in a row that take the drive offline on the next failure.
+    static constexpr int32_t kCommErrorLimit = 12;
+    // Timing; tests and benchmarks shorten them.
+    struct Timing {
+        int32_t tickMs = 25;                  // the refresh threads' tick
+        int32_t readOnlyDivider = 20;         // a read-only cycle every 500 ms
+        int32_t statusBarDivider = 10;        // a status-bar cycle every 250 ms
+        int32_t afterCloseMs = 5000;          // the after-close action after a close
+        int32_t cycleWaitMs = 2500;           // InitPort and the full refresh wait this long for the cycles
+        int32_t firmwareAttempts = 10;
+    };
+
+    // Built on the user-interface thread, which it remembers as such.
+    ConnectionControl(DriveSession& session, ShellWindowSide& window, Timing timing);
+    ConnectionControl(DriveSession& session, ShellWindowSide& window) : ConnectionControl(session, window, Timing{}) {}
+    ~ConnectionControl() override;
+    ConnectionControl(const ConnectionControl&) = delete;
+    ConnectionControl& operator=(const ConnectionControl&) = delete;
+
+    DriveSession& session() { return session_; }
+    ZolmarPort& port() { return session_.port(); }
+    // User-interface thread: the pages now shown, in any order (the control sorts by kind).
+    void setShownPages(std::vector<ShellPage*> pages);
+
+    // ---- connection (user-interface thread unless told) ----
+    void InitPort(const std::string& name);
+    // Any thread; the window work runs on the user-interface thread.
+    void closeCom(const std::string& error, const std::string& info, bool allowAfterClose);
+    // Any thread: counts a failed cycle; false when it just took the drive offline.
+    bool countCommError(bool ok, const std::string& error, const std::string& info);
+    int32_t commErrorCount() const { return commErrorCount_.load(); }
+    void setOnlineControls(bool online);
+    void setFileMenuEnabled(bool enable);
+    // Menu 3 (Offline), 4..11 (COM1..COM8), 28 (ConnectCAN).
+    void onComChange(int32_t menuId);
+    // Menu 23 (9600) or 24 (115200).
+    void onBaudrate(int32_t menuId);
+    void onSerialBoot();
+    // The close sequence: the port, then the refresh threads and the timer, before any window goes.
+    void shutdown();
+    // File view: the maps through the port's virtual mode.
+    bool showRegisterFileFromMaps(const std::string& title, const RegisterMaps& maps);
+    // User-interface thread, `afterCloseMs` after a close that chose `mode`.
+    void onAfterClose(int32_t mode);
+    bool afterClosePending() const;
+
+    // ---- refresh ----
+    void startRefreshThreads();
+    void stopRefreshThreads();
+    void resetReadOnlyTick() { roTick_ = timing_.readOnlyDivider; }
+    void resetStatusBarTick() { sbTick_ = timing_.statusBarDivider; }
+    // Worker phase of the read-only cycle (its thread, or a test's).
+    bool updateReadOnly();
+    // User-interface phase (posted by the worker phase).
+    void roGuiPhase(bool online);
+    bool updateStatusBar();
+    bool updateAll(bool afterConnect);
+    bool readFirmwareWithRetries(bool first);
+    void onRegisterWritten(const RegisterWrittenNotice& notice);
+    bool refreshUnits(int32_t unitsMode);
+    // Any thread: queue the full refresh / units change when online or a file is shown.
+    void postUpdateAll();
+    void postUpdateUnits(int32_t unitsMode);
+    int32_t roCycleState() const { return roCycleState_.load(); }
+    bool inUpdateAll() const { return inUpdateAll_.load() != 0; }
+    void setRelabelPending() { relabelPending_ = true; }
+
+    // ---- files ----
+    const std::string& lastRegisterFile() const { return lastRegisterFile_; }
+    void rememberRegisterFile(const std::string& path, bool load);
+    int32_t registerFileLoads() const { return registerFileLoads_; }
+    int32_t registerFileSaves() const { return registerFileSaves_; }
+    // Any thread: the file dialog shown on the user-interface thread; the request's
+    // `answered` turns true there.
+    void postFileDialogRequest(FileDialogRequest& request);
+    // Set by the register-file commands: saves the shown image automatically (mode 3).
+    using SaveFunction = std::function<bool(const std::string& path, bool remember)>;
+    void setAfterCloseSave(SaveFunction save) { afterCloseSave_ = std::move(save); }
+
+    // Whether the port is open (or shows a file), asked under the drive-access lock.
+    bool portOpen();
+    bool onUiThread() const { return std::this_thread::get_id() == uiThread_; }
+    // Runs the window work now on the user-interface thread, else posts it there.
+    void onUi(UiWork work);
+
+    // ---- ConnectionHooks ----
+    bool beforeOpen(std::string& failure) override;
+    bool afterOpen(const std::string& suffix) override;
+    void openFailed(bool portOpened, const std::string& suffix) override;
+    void closed(const std::string& error, const std::string& info, bool wasOpen, int32_t mode) override;
+
+private:
+    std::vector<ShellPage*> pagesInOrder(const std::vector<ShellPage::Kind>& order, bool withDescribed);
+    void tickLoop(std::atomic<int32_t>& tick, int32_t divider, bool readOnly);
+    void startAfterCloseTimer(int32_t mode);
+    void cancelAfterCloseTimer();
+    void endTimerThread();  // with timerControl_ held
+    void closedOnUi(bool wasOpen);
+    std::string currentPortName(int32_t menuId) const;
+
+    DriveSession& session_;
+    ShellWindowSide& window_;
+    const Timing timing_;
+    const std::thread::id uiThread_;
+    UiHandOff handOff_;
+
+    std::mutex pagesLock_;
+    std::vector<ShellPage*> shownPages_;
+
+    std::atomic<int32_t> commErrorCount_{0};
+    std::atomic<int32_t> inUpdateReadOnly_{0};
+    std::atomic<int32_t> inUpdateStatusBar_{0};
+    std::atomic<int32_t> inUpdateAll_{0};
+    std::atomic<int32_t> roCycleState_{kRoIdle};
+    std::atomic<bool> relabelPending_{false};
+    std::atomic<bool> statusBarWasOnline_{false};
+    double lastLogFlush_ = 0.0;  // the read-only worker's
+
+    std::atomic<bool> stopThreads_{false};
+    std::atomic<int32_t> roTick_{0};
+    std::atomic<int32_t> sbTick_{0};
+    std::thread roThread_;
+    std::thread sbThread_;
+
+    std::mutex timerControl_;  // serialises starting and cancelling the timer
+    mutable std::mutex timerLock_;
+    std::condition_variable timerWake_;
+    uint64_t timerGeneration_ = 0;
+    bool timerPending_ = false;
+    std::thread timerThread_;
+
+    bool statusShowsDrive_ = false;  // user-interface thread: the status line names a drive or file
+    std::string lastRegisterFile_;
+    int32_t registerFileLoads_ = 0;
+    int32_t registerFileSaves_ = 0;
+    SaveFunction afterCloseSave_;
+};
+
+// "Firmware: 773" and, when bits 12..15 are set, " Test: 2".
+std::string formatFirmwareText(uint32_t value);

@@ -1,0 +1,255 @@
+#include "shell/RegisterFileCommands.h"
+
+#include "core/FormatCheck.h"
+#include "core/WidgetHelperText.h"
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "drive/DriveValueFile.h"
+#include "drive/ZolmarLoadSave.h"
+#include "settings/FileStringInfo.h"
+#include "settings/MorvexSettings.h"
+#include "shell/Preferences.h"
+
+#include <cctype>
+
+namespace {
+
+constexpr int32_t kErrorStyle = kMessageIconHand | kMessageCancel;
+constexpr const char* kRegisterFilter = "Register File (*.qrf)|*.qrf";
+constexpr const char* kReadErrorText = "Error reading register %d from the Drive!";
+
+void errorBox(const std::string& text) { messageFunction(text, TranslateString("Error"), kErrorStyle); }
+
+std::string readErrorText(int32_t reg) {
+    return stringPrintf(checkedFormat(TranslateString(kReadErrorText), kReadErrorText).c_str(), int(reg));
+}
+
+void setRegistersFileVariable() {
+    setFileStringVariable("registers", joinPath(getRegisterDataDirectory(), getRegisterDataFilename()));
+}
+
+}  // namespace
+
+std::string folderPart(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string fileNamePart(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    char last = folder.back();
+    return (last == '/' || last == '\\') ? folder + name : folder + "/" + name;
+}
+
+std::string fileDialogWildcard(const std::string& wildcard) {
+    // "description|patterns|description|patterns": only the pattern parts change.
+    std::vector<std::string> parts = splitString(wildcard, "|");
+    for (size_t i = 1; i < parts.size(); i += 2) {
+        std::vector<std::string> patterns = splitString(parts[i], ";");
+        std::vector<std::string> out;
+        auto add = [&out](const std::string& pattern) {
+            for (const std::string& present : out)
+                if (present == pattern) return;
+            out.push_back(pattern);
+        };
+        for (const std::string& pattern : patterns) {
+            if (pattern == "*.*" || pattern == "*") {
+                add("*");
+                continue;
+            }
+            std::string lower = pattern, upper = pattern;
+            for (char& c : lower) c = char(std::tolower((unsigned char)c));
+            for (char& c : upper) c = char(std::toupper((unsigned char)c));
+            add(lower);
+            add(upper);
+        }
+        parts[i] = joinStrings(out, ";");
+    }
+    for (size_t i = 0; i < parts.size(); i += 2) {
+        size_t at;
+        while ((at = parts[i].find("*.*")) != std::string::npos) parts[i].replace(at, 3, "*");
+    }
+    return joinStrings(parts, "|");
+}
+
+RegisterFileCommands::RegisterFileCommands(ConnectionControl& control, ShellWindowSide& window)
+    : control_(control), window_(window) {
+    control_.setAfterCloseSave(
+        [this](const std::string& path, bool remember) { return doSaveFile(path, remember, remember, true); });
+}
+
+std::string RegisterFileCommands::askFile(const std::string& caption, const std::string& wildcard, bool save,
+                                          bool withDefaultFile) {
+    FileDialogRequest request;
+    request.kind = save ? FileDialogRequest::Kind::Save : FileDialogRequest::Kind::Open;
+    request.message = TranslateString(caption);
+    request.defaultDirectory = getRegisterDataDirectory();
+    if (withDefaultFile) request.defaultFile = getRegisterDataFilename();
+    request.wildcard = fileDialogWildcard(TranslateString(wildcard));
+    if (!window_.showFileDialog(request)) return "";
+    return request.chosenPath;
+}
+
+void RegisterFileCommands::rememberChoice(const std::string& path) {
+    setRegisterDataDirectory(folderPart(path));
+    setRegisterDataFilename(fileNamePart(path));
+    setRegistersFileVariable();
+}
+
+void RegisterFileCommands::fullRefresh() {
+    if (!control_.portOpen()) return;
+    if (!control_.updateAll(false)) control_.closeCom("MyFrame::OnUpdateAll", "", true);
+}
+
+bool RegisterFileCommands::loadToDrive(const std::string& path, bool oldFormat, const std::string& failureText,
+                                       bool quotePath) {
+    if (loadRegisterFileToDrive(control_.port(), path, oldFormat) != 0) {
+        errorBox(TranslateString(failureText) + (quotePath ? " (" + path + ")" : ""));
+        window_.setTitleText("");
+        return false;
+    }
+    return true;
+}
+
+void RegisterFileCommands::loadRegisterFile() {
+    std::string path = askFile("Load Register File", kRegisterFilter, false, true);
+    if (path.empty()) return;
+    window_.setBusy(true);
+    rememberChoice(path);
+    if (loadToDrive(path, false, "Error loading file!", false)) {
+        window_.setTitleText(fileNamePart(path));
+        control_.rememberRegisterFile(path, true);
+    }
+    // The drive may have taken part of the file: show what it holds now.
+    fullRefresh();
+    window_.setBusy(false);
+}
+
+void RegisterFileCommands::loadFileString(const std::string& text) {
+    if (text.empty()) return loadRegisterFile();
+    FileStringInfo info;
+    if (!info.set(text) || info.entries().empty()) return;
+    for (const auto& [kind, fileTemplate] : info.entries()) {
+        if (kind != "registers") continue;  // the oscilloscope loads its own files
+        if (fileTemplate == "dialog") {
+            loadRegisterFile();
+            continue;
+        }
+        std::string path = info.expand(fileTemplate, "registers");
+        if (loadToDrive(path, false, "Error loading file!", true)) {
+            window_.setTitleText(path);
+            control_.rememberRegisterFile(path, true);
+        }
+    }
+}
+
+void RegisterFileCommands::importDriveFile() {
+    std::string path = askFile("Import old Drive File", "Drive Files (*.qvd)|*.qvd", false, false);
+    if (path.empty()) return;
+    window_.setBusy(true);
+    if (loadToDrive(path, true, "Error importing file!", false)) window_.setTitleText(fileNamePart(path));
+    fullRefresh();
+    window_.setBusy(false);
+}
+
+void RegisterFileCommands::saveRegisterFile(bool allRegisters) {
+    std::string path = askFile("Save Register File", kRegisterFilter, true, true);
+    if (path.empty()) return;
+    doSaveFile(path, true, true, allRegisters);
+}
+
+int32_t RegisterFileCommands::saveResult(const std::string& path, bool allRegisters, std::vector<Regid>& regids) {
+    const MorvexSettings& settings = getMorvexSettings();
+    ZolmarPort& port = control_.port();
+    if (allRegisters) {
+        ZolmarLoadSave::collectRegisterList(port, regids, settings.verboseRegisterFile, false, false);
+    } else if (readRegisterListFile(settings.regListFile, regids) != 0) {
+        errorBox(TranslateString("Can't load the list of registers to save!"));
+        return -2;
+    }
+    return ZolmarLoadSave::saveRegistersToFile(port, path, regids, settings.versionRegisterFile);
+}
+
+void RegisterFileCommands::reportMissing(const std::string& where, const std::string& path, int32_t firstFailed,
+                                         const std::vector<Regid>& regids) {
+    logPrintf("WARN %s: %s\n", where.c_str(), readErrorText(firstFailed).c_str());
+    // The file holds what could be read; tell the user which registers it lacks.
+    RegisterMaps saved;
+    ZolmarLoadSave::registersFromFileToMaps(path, saved, nullptr);
+    std::vector<std::string> missing;
+    for (const Regid& regid : regids) {
+        uint32_t value = 0;
+        if (regid.id() <= 254 && !regid.isIndexed() && !saved.find(RegisterMaps::wholeRegisterKey(regid), value))
+            missing.push_back(std::to_string(regid.id()));
+    }
+    std::string text = readErrorText(firstFailed);
+    if (!missing.empty()) text += "\n" + TranslateString("Registers missing in the file:") + " " + joinStrings(missing, ", ");
+    messageFunction(text + "\n" + path, TranslateString("Warning"), kWarningStyle);
+}
+
+bool RegisterFileCommands::doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters) {
+    window_.setBusy(true);
+    if (remember) rememberChoice(path);
+    std::vector<Regid> regids;
+    int32_t result = saveResult(path, allRegisters, regids);
+    if (result == -2) {
+        window_.setBusy(false);
+        return false;
+    }
+    if (result == -1 || result == 1) {
+        errorBox(TranslateString("Error saving file!"));
+    } else {
+        if (result > 0) reportMissing("doSaveFile", path, result, regids);
+        if (setTitle) window_.setTitleText(fileNamePart(path));
+        control_.rememberRegisterFile(path, false);
+    }
+    window_.setBusy(false);
+    return result == 0;
+}
+
+void RegisterFileCommands::saveFileString(const std::string& text, bool allRegisters) {
+    if (text.empty()) return saveRegisterFile(allRegisters);
+    FileStringInfo info;
+    if (!info.set(text)) return;
+    for (const auto& [kind, fileTemplate] : info.entries()) {
+        if (kind != "registers") continue;
+        if (fileTemplate == "dialog") {
+            saveRegisterFile(true);
+            continue;
+        }
+        std::string path = info.expand(fileTemplate, "registers");
+        std::vector<Regid> regids;
+        int32_t result = saveResult(path, true, regids);
+        if (result == -1 || result == 1) {
+            errorBox(TranslateString("Error saving file!") + " (" + path + ")");
+            continue;
+        }
+        if (result > 0) reportMissing("OnSaveFileString", path, result, regids);
+        window_.setTitleText(path);
+    }
+}
+
+void RegisterFileCommands::viewRegisterFileDialog() {
+    std::string path = askFile("View Register File", kRegisterFilter, false, true);
+    if (path.empty()) return;
+    window_.setBusy(true);
+    rememberChoice(path);
+    viewRegisterFile(path);
+    window_.setBusy(false);
+}
+
+bool RegisterFileCommands::viewRegisterFile(const std::string& path) {
+    RegisterMaps maps;
+    if (loadDriveDataFile(path, maps) != 0) {
+        errorBox(TranslateString("Error loading registers!"));
+        return false;
+    }
+    return control_.showRegisterFileFromMaps(path, maps);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The hooks a page offers the main window's refresh machinery. The window wraps each of its
+// notebook pages (and the drive status bar) in one of these and hands the connection control
+// the list of pages that are shown; the control calls them in its fixed orders. Tests give
+// fake pages. Every hook has a harmless default so a page implements only what it shows.
+
+#include "widgets/FieldEditor.h"
+
+#include <cstdint>
+#include <string>
+
+class ShellPage {
+public:
+    enum class Kind { Home, Settings, Logic, Position, Speed, Oscilloscope, Diagnosis, Bus, Monitor, StatusBar, Described };
+
+    virtual ~ShellPage() = default;
+    virtual Kind kind() const = 0;
+    // A described page's name (the full refresh's progress label "UPD " + name).
+    virtual std::string name() const { return ""; }
+
+    // Worker thread of the read-only cycle: read the read-only values; false stops the cycle.
+    virtual bool updateReadOnly() { return true; }
+    // The full refresh, on the thread that asked for it: read everything.
+    virtual bool updateAll(int32_t commErrorCount) { return (void)commErrorCount, true; }
+    // The status-bar cycle (drive status bar only), on its worker.
+    virtual bool updateStatus(int32_t commErrorCount) { return (void)commErrorCount, true; }
+    // User-interface thread: a control wrote registers.
+    virtual void onRegisterWritten(const RegisterWrittenNotice& notice) { (void)notice; }
+    // User-interface thread: the units mode changed; false stops the fan-out.
+    virtual bool refreshUnits(int32_t unitsMode) { return (void)unitsMode, true; }
+    // User-interface thread: the drive went online or offline.
+    virtual void setOnlineControls(bool online) { (void)online; }
+};

@@ -1,0 +1,68 @@
+#pragma once
+// What the connection control asks of the main window: the status line's three fields, the
+// menus' check marks and enabled states, the title text, queued menu commands, the modal
+// file dialog and the window's part of the read-only cycle. Every call comes on the
+// user-interface thread (workers' requests are posted there first). The main window
+// implements it; tests use a fake that records what it was told.
+
+#include "widgets/ShellServices.h"
+
+#include <cstdint>
+#include <string>
+
+class ShellWindowSide {
+public:
+    // Status line fields.
+    enum StatusField : int32_t { kConnectionField = 0, kFirmwareField = 1, kAxisField = 2 };
+    // Menu command ids the control reads or changes.
+    enum MenuId : int32_t {
+        kMenuOffline = 3,
+        kMenuCom1 = 4,
+        kMenuCom8 = 11,
+        kMenuViewFile = 12,
+        kMenuSerialBoot = 13,
+        kMenuLoadRegisters = 14,
+        kMenuSaveRegisters = 15,
+        kMenuPrintRegisters = 16,
+        kMenuPrintSelection = 17,
+        kMenuExecuteScript = 20,
+        kMenuImportDriveFile = 21,
+        kMenuBaud9600 = 23,
+        kMenuBaud115200 = 24,
+        kMenuConnectCan = 28,
+        kMenuExecuteCommandFile = 29,
+    };
+
+    virtual ~ShellWindowSide() = default;
+
+    virtual void setStatusText(StatusField field, const std::string& text) = 0;
+    // The status line blinks while offline and while a file is shown.
+    virtual void setStatusBlinking(bool blinking) = 0;
+    // Of the items 3..12 and 28 exactly `id` is checked.
+    virtual void checkConnectionMenu(int32_t id) = 0;
+    virtual void checkMenuItem(int32_t id, bool checked) = 0;
+    virtual void enableMenuItem(int32_t id, bool enabled) = 0;
+    // The window title's text part (empty: the program's name alone).
+    virtual void setTitleText(const std::string& text) = 0;
+    // Queues the menu command `id` on the main window (it runs after the current handler).
+    virtual void postMenuCommand(int32_t id) = 0;
+    // The modal file dialog; fills `request.chosenPath` and answers true on OK.
+    virtual bool showFileDialog(FileDialogRequest& request) = 0;
+    virtual void setBusy(bool busy) { (void)busy; }
+
+    // The window's part of the read-only cycle's user-interface phase: shared variables, the
+    // global element list and the selected page's described items, energy saving. `relabel`:
+    // register-dependent labels changed since the connection.
+    virtual void readOnlyUiPhase(bool online, bool relabel) { (void)online, (void)relabel; }
+    // Program-wide shared variables from the drive state (any thread).
+    virtual void refreshSharedVariables() {}
+    // Re-evaluates which described pages are shown and hands the new page list over.
+    virtual void refreshVisibility(bool withExpressions) { (void)withExpressions; }
+    // After a connection or when a file is shown: the pages the firmware has; when
+    // register-dependent labels changed, the window calls ConnectionControl::setRelabelPending.
+    virtual void updatePageSet() {}
+    // Stops the oscilloscope's capture before the port closes.
+    virtual void stopOscilloscope() {}
+    // The full refresh's progress (0..100) and stage label.
+    virtual void showProgress(int32_t percent, const std::string& label) { (void)percent, (void)label; }
+};

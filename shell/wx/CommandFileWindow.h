@@ -1,0 +1,34 @@
+#pragma once
+// The "Command File" window: a scrolling text that shows the output of the command files run
+// from the File menu. Made once by the main window and shown again for every run; its
+// Close button only hides it. Output from the command-file worker reaches it through
+// appendFromAnyThread, which posts to the user-interface thread and is dropped once the
+// window is gone.
+
+#include "widgets/wx/UiThread.h"
+
+#include <wx/dialog.h>
+
+#include <memory>
+#include <string>
+
+class wxTextCtrl;
+
+class CommandFileWindow : public wxDialog {
+public:
+    explicit CommandFileWindow(wxWindow* parent);
+
+    // User-interface thread.
+    void appendText(const std::string& text);
+    std::string text() const;
+    // Scrolls back to the first line.
+    void showStart();
+    // Any thread.
+    void appendFromAnyThread(const std::string& text);
+
+private:
+    void onClose(wxCloseEvent& event);
+
+    wxTextCtrl* output_;
+    std::unique_ptr<WindowHandOff> handOff_;
+};

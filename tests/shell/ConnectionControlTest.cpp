@@ -1,0 +1,298 @@
+// The main window's connection and refresh machinery against the simulated drive on a
+// pseudo-terminal: connecting through the menu with its status texts, menu states and full
+// refresh; the read-only and status-bar cycles; a drive that goes silent or hangs up; a port
+// that is not there; the after-close policy; Serial Boot.
+#include "tests/shell/ConnectionFixture.h"
+#include "tests/support/SimulatedCanBus.h"
+
+#include <algorithm>
+
+namespace {
+
+using ConnectionControlTest = ConnectionFixture;
+using Kind = ShellPage::Kind;
+
+TEST_F(ConnectionControlTest, ConnectingThroughTheMenuShowsTheDriveAndRefreshesEveryPage) {
+    control_->onComChange(ShellWindowSide::kMenuCom1);
+    queue_.drain();
+    ASSERT_EQ(session_->connectionState(), DriveSession::kOnline) << log_.text();
+    EXPECT_EQ(window_.status[0], "Drive is online (COM1, 9600).");
+    EXPECT_EQ(window_.status[1], "Firmware: 1110");
+    EXPECT_EQ(window_.status[2], "Achse: AX01");
+    EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuCom1);
+    EXPECT_FALSE(window_.blinking);
+    for (int32_t id : {13, 15, 16, 17}) EXPECT_TRUE(window_.enabled[id]) << id;
+    for (int32_t id : {23, 24}) EXPECT_FALSE(window_.enabled[id]) << id;
+    // The full refresh's fixed order, then the online switch.
+    std::vector<std::string> expected;
+    for (Kind kind : {Kind::StatusBar, Kind::Position, Kind::Speed, Kind::Settings, Kind::Logic, Kind::Oscilloscope,
+                      Kind::Diagnosis, Kind::Bus, Kind::Monitor, Kind::Home, Kind::Described})
+        expected.push_back(name(kind, "all"));
+    for (Kind kind : {Kind::StatusBar, Kind::Diagnosis, Kind::Oscilloscope, Kind::Settings, Kind::Logic, Kind::Monitor})
+        expected.push_back(name(kind, "online"));
+    EXPECT_EQ(takeJournal(), expected);
+    EXPECT_EQ(page(Kind::Home).value(0x20), 0x1111U);
+    EXPECT_EQ(window_.wrongThread, "");
+}
+
+TEST_F(ConnectionControlTest, TheReadOnlyCycleAlternatesWithItsUiPhaseAndSeesDriveChanges) {
+    connect();
+    drive_.define(Regid(0x40), 32, 1);  // the drive is enabled: no loading while it runs
+    std::thread worker([&] { EXPECT_TRUE(control_->updateReadOnly()); });
+    worker.join();
+    EXPECT_EQ(control_->roCycleState(), ConnectionControl::kRoWorkerDone);
+    // No new worker phase before the user-interface phase: nothing is read.
+    link_.clearRequests();
+    EXPECT_FALSE(control_->updateReadOnly());
+    EXPECT_TRUE(link_.requests().empty());
+    queue_.drain();
+    EXPECT_EQ(window_.uiPhases, 1);
+    EXPECT_TRUE(window_.lastPhaseOnline);
+    EXPECT_EQ(control_->roCycleState(), ConnectionControl::kRoIdle);
+    EXPECT_FALSE(window_.enabled[ShellWindowSide::kMenuLoadRegisters]);
+
+    drive_.write(Regid(0x20), 0x4321, 16);
+    drive_.define(Regid(0x40), 32, 0);
+    EXPECT_TRUE(cycle());
+    EXPECT_EQ(page(Kind::Home).value(0x20), 0x4321U);
+    for (int32_t id : {14, 20, 21, 29}) EXPECT_TRUE(window_.enabled[id]) << id;
+    EXPECT_EQ(window_.wrongThread, "");
+}
+
+TEST_F(ConnectionControlTest, AFailingPageStopsTheLaterPagesOfItsCycleOnly) {
+    connect();
+    page(Kind::Logic).answerRo = false;
+    EXPECT_FALSE(cycle());
+    std::vector<std::string> expected = {name(Kind::Home, "ro"), name(Kind::Settings, "ro"), name(Kind::Logic, "ro")};
+    EXPECT_EQ(takeJournal(), expected);
+    EXPECT_EQ(control_->commErrorCount(), 1);
+    page(Kind::Logic).answerRo = true;
+    EXPECT_TRUE(cycle());
+    EXPECT_EQ(takeJournal().size(), 10U);  // every shown page again, from Home on
+    EXPECT_EQ(control_->commErrorCount(), 0);
+}
+
+TEST_F(ConnectionControlTest, OfflineTheWorkerPhaseReadsNothingButTheUiPhaseStillRuns) {
+    EXPECT_TRUE(cycle());
+    EXPECT_TRUE(link_.requests().empty());
+    EXPECT_EQ(window_.uiPhases, 1);
+    EXPECT_FALSE(window_.lastPhaseOnline);
+    EXPECT_TRUE(takeJournal().empty());
+}
+
+// A drive that stops answering (or hangs up) goes offline on the 13th failed cycle in a
+// row; the close comes from the refresh worker, the window work runs on the window's thread.
+TEST_F(ConnectionControlTest, ADriveThatStopsAnsweringGoesOfflineAfterTheCount) {
+    for (bool hangUp : {false, true}) {
+        SCOPED_TRACE(hangUp ? "hang-up" : "silent");
+        if (hangUp) {
+            connect();
+            link_.hangUp();
+        } else {
+            connect();
+            link_.setSilent(true);
+        }
+        for (int i = 1; i <= ConnectionControl::kCommErrorLimit; ++i) {
+            EXPECT_FALSE(cycle());
+            ASSERT_EQ(session_->connectionState(), DriveSession::kOnline) << "cycle " << i;
+        }
+        EXPECT_FALSE(cycle());
+        EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
+        queue_.drain();
+        EXPECT_EQ(window_.status[0], "Drive is offline.");
+        EXPECT_EQ(window_.status[1], "Firmware: -");
+        EXPECT_EQ(window_.status[2], "Achse: -");
+        EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuOffline);
+        EXPECT_TRUE(window_.blinking);
+        EXPECT_FALSE(window_.enabled[ShellWindowSide::kMenuSaveRegisters]);
+        EXPECT_EQ(window_.wrongThread, "");
+        EXPECT_EQ(control_->commErrorCount(), 0);
+        if (hangUp) break;
+        EXPECT_EQ(session_->closeErrorText(), "updateRO STATUS");
+        EXPECT_EQ(session_->closeInfoText(), "MyFrame::updateReadOnly");
+        EXPECT_NE(log_.text().find("INFO  COM closed because err=updateRO STATUS, info=MyFrame::updateReadOnly"),
+                  std::string::npos);
+        link_.setSilent(false);
+    }
+}
+
+TEST_F(ConnectionControlTest, APortThatIsNotThereAndADriveThatDoesNotAnswer) {
+    control_->onComChange(ShellWindowSide::kMenuCom1 + 1);
+    queue_.drain();
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
+    EXPECT_EQ(window_.status[0], "Com port unavailable (COM2, 9600).");
+    EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuOffline);
+
+    link_.setSilent(true);
+    control_->onComChange(ShellWindowSide::kMenuCom1);
+    queue_.drain();
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
+    EXPECT_EQ(window_.status[0], "Drive comm failed (COM1, 9600).");
+    EXPECT_NE(log_.text().find("err=MyFrame::InitPort !updateAll(true) "), std::string::npos);
+}
+
+TEST_F(ConnectionControlTest, ChoosingAnotherPortWhileOnlineClosesAndQueuesTheCommandAgain) {
+    connect();
+    control_->onComChange(ShellWindowSide::kMenuCom1 + 1);
+    queue_.drain();
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
+    EXPECT_EQ(window_.postedMenus, std::vector<int32_t>{ShellWindowSide::kMenuCom1 + 1});
+    EXPECT_NE(log_.text().find("info=OnComChange Online Reconnect"), std::string::npos);
+}
+
+TEST_F(ConnectionControlTest, TheStatusBarCycleCountsFailuresAndNoticesAPortClosedBehindIt) {
+    connect();
+    EXPECT_TRUE(control_->updateStatusBar());
+    EXPECT_EQ(takeJournal(), std::vector<std::string>{name(Kind::StatusBar, "status")});
+    page(Kind::StatusBar).answerRo = false;
+    EXPECT_FALSE(control_->updateStatusBar());
+    EXPECT_EQ(control_->commErrorCount(), 1);
+    page(Kind::StatusBar).answerRo = true;
+    // Serial Boot closes the port itself; a status-bar cycle that ran meanwhile closes too.
+    ASSERT_TRUE(session_->port().writeRegisterAndOffline(Regid(0xb0), 0));
+    EXPECT_TRUE(control_->updateStatusBar());
+    queue_.drain();
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
+    EXPECT_EQ(session_->closeInfoText(), "updateStatusBar wasOnline");
+    EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuOffline);
+}
+
+TEST_F(ConnectionControlTest, RegisterWrittenNoticesAndUnitsReachThePagesInTheirOrders) {
+    connect();
+    RegisterWrittenNotice notice;
+    notice.regids = RegidList(0xf8);
+    notice.text = "AX02";
+    control_->onRegisterWritten(notice);
+    EXPECT_EQ(window_.status[2], "Achse: AX02");
+    std::vector<std::string> expected;
+    for (Kind kind : {Kind::Settings, Kind::Logic, Kind::Monitor, Kind::Speed, Kind::Position, Kind::Oscilloscope,
+                      Kind::Diagnosis, Kind::StatusBar, Kind::Home, Kind::Described})
+        expected.push_back(name(kind, "written"));  // never the bus page
+    EXPECT_EQ(takeJournal(), expected);
+
+    page(Kind::Speed).answerUnits = false;
+    EXPECT_FALSE(control_->refreshUnits(1));
+    expected = {name(Kind::Home, "units"), name(Kind::Settings, "units"), name(Kind::Speed, "units")};
+    EXPECT_EQ(takeJournal(), expected);
+    page(Kind::Speed).answerUnits = true;
+    control_->postUpdateUnits(1);
+    queue_.drain();
+    EXPECT_EQ(takeJournal().size(), 10U);
+}
+
+// A drive that ends read requests with its own character: the firmware reads after a
+// connection try the configured one first; a two-character setting tries nothing.
+TEST_F(ConnectionControlTest, TheFirmwareReadTriesTheConfiguredRequestEnd) {
+    link_.setReadTerminator('Y');
+    struct Case {
+        const char* setting;
+        const char* firstRequest;
+    } cases[] = {{"Y", "3d001bY"}, {"YZ", "3d001bX"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        getMorvexSettings().comReadRequestEOL = c.setting;
+        link_.clearRequests();
+        connect();
+        ASSERT_FALSE(link_.requests().empty());
+        EXPECT_EQ(link_.requests().front(), c.firstRequest);
+        control_->onComChange(ShellWindowSide::kMenuOffline);
+    }
+    getMorvexSettings().comReadRequestEOL.clear();
+}
+
+// Once over the CAN adapter: the ConnectCAN menu opens the channel the preferences name.
+TEST_F(ConnectionControlTest, ConnectCanOpensThePreferredChannel) {
+    SimulatedCanBus bus(drive_);
+    ASSERT_EQ(bus.error(), "");
+    ::setenv("MORVEX_PCANBASIC", bus.libraryPath().c_str(), 1);
+    MemoryPreferences preferences;
+    preferences.values["CANport"] = "PCAN_USBBUS1";
+    control_->onComChange(ShellWindowSide::kMenuConnectCan);
+    queue_.drain();
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOnline) << log_.text();
+    EXPECT_EQ(window_.status[0], "Drive is online (PCAN_USBBUS1, 500000).");
+    EXPECT_EQ(window_.status[1], "Firmware: 1110");
+    EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuConnectCan);
+    EXPECT_EQ(page(Kind::Home).value(0x20), 0x1111U);
+    control_->onComChange(ShellWindowSide::kMenuOffline);
+    ::unsetenv("MORVEX_PCANBASIC");
+}
+
+TEST_F(ConnectionControlTest, FirmwareTextsWithTheTestDigit) {
+    EXPECT_EQ(formatFirmwareText(0x2305), "Firmware: 773 Test: 2");
+    EXPECT_EQ(formatFirmwareText(0x0305), "Firmware: 773");
+}
+
+// "afterClosePortMode=" 31: an orderly close shows the drive's image and saves it
+// automatically, a lost connection only shows it; a new connection within the wait wins.
+TEST_F(ConnectionControlTest, TheAfterClosePolicyShowsAndSavesTheRecordedImage) {
+    TempDir dir(true);
+    MemoryPreferences preferences;
+    preferences.values["RegisterDataDirectory"] = dir.path();
+    RegisterFileCommands files(*control_, window_);
+    getMorvexSettings().afterClosePortMode = 31;
+    connect();
+    link_.clearRequests();
+    control_->onComChange(ShellWindowSide::kMenuOffline);
+    EXPECT_TRUE(control_->afterClosePending());
+    ASSERT_TRUE(drainUntil([&] { return !control_->afterClosePending(); }));
+    EXPECT_EQ(window_.status[0], "File is shown.");
+    EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuViewFile);
+    EXPECT_TRUE(session_->port().isVirtual());
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
+    RegisterMaps saved;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("after close save"), saved, nullptr), 0) << log_.text();
+    EXPECT_EQ(saved.values32[Regid(0xf8)], kAxisName);
+    EXPECT_TRUE(link_.requests().empty());  // shown and saved from the image, not the drive
+
+    // Connecting again within the wait cancels the pending image.
+    session_->port().close();
+    connect();
+    control_->onComChange(ShellWindowSide::kMenuOffline);
+    EXPECT_TRUE(control_->afterClosePending());
+    connect();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    queue_.drain();
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOnline);
+    EXPECT_FALSE(session_->port().isVirtual());
+
+    // A failure uses the units digit: shown, not saved, no dialog.
+    std::remove(dir.file("after close save").c_str());
+    control_->closeCom("updateRO Posi", "", true);
+    ASSERT_TRUE(drainUntil([&] { return !control_->afterClosePending(); }));
+    EXPECT_TRUE(session_->port().isVirtual());
+    EXPECT_FALSE(std::ifstream(dir.file("after close save")).good());
+    // A close while a file is shown never starts the timer.
+    control_->onComChange(ShellWindowSide::kMenuOffline);
+    EXPECT_FALSE(control_->afterClosePending());
+}
+
+TEST_F(ConnectionControlTest, ModeTwoOpensTheSaveDialogAndModeZeroRecordsNothing) {
+    getMorvexSettings().afterClosePortMode = 20;
+    connect();
+    control_->onComChange(ShellWindowSide::kMenuOffline);
+    ASSERT_TRUE(drainUntil([&] { return !control_->afterClosePending(); }));
+    EXPECT_EQ(window_.postedMenus, std::vector<int32_t>{ShellWindowSide::kMenuSaveRegisters});
+
+    getMorvexSettings().afterClosePortMode = 0;
+    session_->port().close();
+    connect();
+    EXPECT_TRUE(session_->port().recorder().empty());
+    control_->onComChange(ShellWindowSide::kMenuOffline);
+    EXPECT_FALSE(control_->afterClosePending());
+}
+
+TEST_F(ConnectionControlTest, SerialBootWritesTheCommandAndGoesOffline) {
+    connect();
+    link_.clearRequests();
+    control_->onSerialBoot();
+    queue_.drain();
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
+    ASSERT_TRUE(link_.waitForRequests(1, 2000));
+    std::vector<std::string> requests = link_.requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "b00000X"), requests.end());
+    EXPECT_EQ(window_.status[0], "Drive is offline.");
+    EXPECT_NE(log_.text().find("Drive set into serial boot modus and Morvex has gone offline!"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#pragma once
+// The connection control over the simulated drive on a pseudo-terminal ("COM1"; "COM2" names
+// a port that is not there), with a fake window, one fake page of every kind and a queue for
+// the user-interface work that the test drains. Shared by the shell's connection tests.
+#include "shell/ConnectionControl.h"
+
+#include "settings/MorvexSettings.h"
+#include "shell/RegisterFileCommands.h"
+#include "tests/support/FakeShellWindow.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SimulatedDrive.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
+#include "drive/ZolmarLoadSave.h"
+#include "drive/ParaTab.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+
+
+inline constexpr uint32_t kAxisName = 0x31305841;  // "AX01", lowest byte first
+
+class ConnectionFixture : public ::testing::Test {
+protected:
+    using Kind = ShellPage::Kind;
+    void SetUp() override {
+        ASSERT_EQ(link_.error(), "");
+        ::setenv("MORVEX_COM1", link_.deviceName().c_str(), 1);
+        ::setenv("MORVEX_COM2", "/nonexistent/tty", 1);
+        MorvexSettings& settings = getMorvexSettings();
+        saved_ = {settings.comWaitCommand, settings.comReadTimeout, settings.comReadTimeoutPerChar};
+        settings.comWaitCommand = 0;
+        settings.comReadTimeout = 20;
+        settings.comReadTimeoutPerChar = 1;
+        settings.afterClosePortMode = 0;
+        defineBuiltInRegisters(drive_);
+        drive_.define(Regid(0x1b), 16, 0x0456);
+        drive_.define(Regid(0x40), 32, 0);
+        drive_.define(Regid(0xf8), 32, kAxisName);
+        drive_.define(Regid(0x20), 16, 0x1111);
+        drive_.define(Regid(0x22), 16, 0x2222);
+        setUiWorkSink(&queue_);
+        session_ = std::make_unique<DriveSession>(false);
+        ConnectionControl::Timing timing;
+        timing.tickMs = 1;
+        timing.afterCloseMs = 40;
+        timing.cycleWaitMs = 500;
+        timing.firmwareAttempts = 2;
+        control_ = std::make_unique<ConnectionControl>(*session_, window_, timing);
+        for (Kind kind : {Kind::Home, Kind::Settings, Kind::Logic, Kind::Position, Kind::Speed, Kind::Oscilloscope,
+                          Kind::Diagnosis, Kind::Bus, Kind::Monitor, Kind::StatusBar, Kind::Described})
+            addPage(kind, {});
+        home().registers = {0x20};
+        control_->setShownPages(shown());
+    }
+    void TearDown() override {
+        control_.reset();
+        session_.reset();
+        queue_.drain();
+        setUiWorkSink(nullptr);
+        MorvexSettings& settings = getMorvexSettings();
+        settings.comWaitCommand = saved_[0];
+        settings.comReadTimeout = saved_[1];
+        settings.comReadTimeoutPerChar = saved_[2];
+        settings.afterClosePortMode = 0;
+        setParaTab(nullptr);
+        ::unsetenv("MORVEX_COM1");
+        ::unsetenv("MORVEX_COM2");
+    }
+
+    struct PageSlot {
+        Kind kind;
+        std::vector<int32_t> registers;
+        std::unique_ptr<FakeShellPage> page;
+    };
+    void addPage(Kind kind, std::vector<int32_t> registers) {
+        slots_.push_back({kind, std::move(registers), nullptr});
+    }
+    PageSlot& home() { return slots_.front(); }
+    // (Re)builds the fake pages with their registers; names are the kinds' numbers.
+    std::vector<ShellPage*> shown() {
+        std::vector<ShellPage*> pages;
+        for (PageSlot& slot : slots_) {
+            slot.page = std::make_unique<FakeShellPage>(slot.kind, std::to_string(int(slot.kind)), session_->port(),
+                                                        slot.registers, journal_, journalLock_);
+            pages.push_back(slot.page.get());
+        }
+        return pages;
+    }
+    FakeShellPage& page(Kind kind) {
+        for (PageSlot& slot : slots_)
+            if (slot.kind == kind) return *slot.page;
+        throw 0;
+    }
+    std::vector<std::string> takeJournal() {
+        std::lock_guard<std::mutex> lock(journalLock_);
+        std::vector<std::string> out;
+        out.swap(journal_);
+        return out;
+    }
+    static std::string name(Kind kind, const char* hook) { return std::to_string(int(kind)) + ":" + hook; }
+    // Runs queued user-interface work until `done` holds; false after the deadline.
+    bool drainUntil(const std::function<bool()>& done, int32_t timeoutMs = 3000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (true) {
+            queue_.drain();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    void connect() {
+        control_->onComChange(ShellWindowSide::kMenuCom1);
+        queue_.drain();
+        ASSERT_EQ(session_->connectionState(), DriveSession::kOnline) << log_.text();
+        takeJournal();
+    }
+    // One read-only cycle: the worker phase on a thread of its own, then the posted
+    // user-interface phase here.
+    bool cycle() {
+        bool ok = false;
+        std::thread worker([&] { ok = control_->updateReadOnly(); });
+        worker.join();
+        queue_.drain();
+        return ok;
+    }
+
+    std::array<int32_t, 3> saved_{};
+    SimulatedDrive drive_;
+    SimulatedSerialLink link_{drive_};
+    UiWorkQueue queue_;
+    FakeShellWindow window_;
+    LogCapture log_;
+    std::unique_ptr<DriveSession> session_;
+    std::unique_ptr<ConnectionControl> control_;
+    std::vector<PageSlot> slots_;
+    std::vector<std::string> journal_;
+    std::mutex journalLock_;
+};
+

@@ -1,0 +1,236 @@
+// Register files through the main window's commands against the simulated drive: save the
+// drive and load it back (the exact writes the drive receives), import an old drive file,
+// show a file without a drive, and the failures: malformed or missing files change nothing in
+// the drive, a failed save leaves the old file whole, a save with failed reads names what is
+// missing. Dialog filters match either letter case.
+#include "core/TextFunctions.h"
+#include "drive/DriveValueFile.h"
+#include "tests/shell/ConnectionFixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using RegisterFileCommandsTest = ConnectionFixture;
+
+// The write requests among the drive's requests (a read request is a write of 0x3d).
+std::vector<std::string> writeRequests(const std::vector<std::string>& requests) {
+    std::vector<std::string> writes;
+    for (const std::string& request : requests)
+        if (request.compare(0, 2, "3d") != 0) writes.push_back(request);
+    return writes;
+}
+
+std::string littleEndian32(uint32_t value) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8) bytes += char((value >> shift) & 0xff);
+    return bytes;
+}
+
+TEST_F(RegisterFileCommandsTest, SavingTheDriveAndLoadingItBackWritesEveryReadWriteRegisterTwice) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    connect();
+    window_.answer = dir.file("drive.qrf");
+    files.saveRegisterFile(true);
+    EXPECT_EQ(window_.title, "drive.qrf");
+    EXPECT_EQ(preferences.values["RegisterDataFilename"], "drive.qrf");
+    EXPECT_EQ(control_->lastRegisterFile(), dir.file("drive.qrf"));
+    EXPECT_EQ(window_.dialogs.back().wildcard, "Register File (*.qrf)|*.qrf;*.QRF");
+    EXPECT_EQ(window_.dialogs.back().kind, FileDialogRequest::Kind::Save);
+    RegisterMaps saved;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("drive.qrf"), saved, nullptr), 0);
+
+    std::vector<std::string> expected;
+    for (const auto& [regid, value] : saved.values16)
+        if (session_->port().registerType(regid) == kRegisterTypeReadWrite)
+            expected.push_back(stringPrintf("%02x%04xX", unsigned(regid.id()), unsigned(value)));
+    for (const auto& [regid, value] : saved.values32)
+        if (session_->port().registerType(regid) == kRegisterTypeReadWrite)
+            expected.push_back(stringPrintf("%02x%08xX", unsigned(regid.id()), unsigned(value)));
+    ASSERT_FALSE(expected.empty());
+    std::vector<std::string> twice = expected;
+    twice.insert(twice.end(), expected.begin(), expected.end());
+
+    drive_.write(Regid(0x01), 0x7777, 16);
+    link_.clearRequests();
+    files.loadRegisterFile();
+    EXPECT_EQ(writeRequests(link_.requests()), twice);
+    EXPECT_EQ(drive_.value(Regid(0x01)), saved.values16[Regid(0x01)]);
+    EXPECT_EQ(window_.title, "drive.qrf");
+    EXPECT_EQ(control_->registerFileLoads(), 1);
+    EXPECT_EQ(control_->registerFileSaves(), 1);
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOnline);
+}
+
+TEST_F(RegisterFileCommandsTest, AnOldDriveFileIsImported) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    connect();
+    std::string bytes = littleEndian32(1);
+    for (int32_t reg = 0; reg < kDriveValueCount; ++reg) bytes += littleEndian32(reg == 0x01 ? 0x1234 : 0);
+    dir.write("old.qvd", bytes);
+    window_.answer = dir.file("old.qvd");
+    files.importDriveFile();
+    EXPECT_EQ(drive_.value(Regid(0x01)), 0x1234U);
+    EXPECT_EQ(drive_.value(Regid(0x20)), 0x1111U);  // read-only registers are never written
+    EXPECT_EQ(window_.title, "old.qvd");
+    EXPECT_EQ(window_.dialogs.back().wildcard, "Drive Files (*.qvd)|*.qvd;*.QVD");
+    EXPECT_EQ(preferences.values.count("RegisterDataFilename"), 0U);  // an import is not remembered
+}
+
+TEST_F(RegisterFileCommandsTest, MalformedOrMissingFilesChangeNothingInTheDrive) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    connect();
+    dir.write("short.qrf", "Drive data V1.0");
+    dir.write("garbage.qrf", std::string(200, '\x7f'));
+    dir.write("short.qvd", littleEndian32(1) + littleEndian32(5));
+    dir.write("version0.qvd", std::string(1028, '\0'));
+    struct Case {
+        const char* file;
+        bool import;
+        const char* message;
+    };
+    for (const Case& c : {Case{"short.qrf", false, "Error loading file!"}, Case{"garbage.qrf", false, "Error loading file!"},
+                          Case{"missing.qrf", false, "Error loading file!"}, Case{"short.qvd", true, "Error importing file!"},
+                          Case{"version0.qvd", true, "Error importing file!"}}) {
+        SCOPED_TRACE(c.file);
+        link_.clearRequests();
+        log_.take();
+        window_.answer = dir.file(c.file);
+        window_.title = "before";
+        if (c.import)
+            files.importDriveFile();
+        else
+            files.loadRegisterFile();
+        EXPECT_TRUE(writeRequests(link_.requests()).empty());
+        EXPECT_NE(log_.text().find(std::string("(Error) ") + c.message), std::string::npos) << log_.text();
+        EXPECT_EQ(window_.title, "");
+        EXPECT_EQ(session_->connectionState(), DriveSession::kOnline);  // the full refresh still ran
+    }
+}
+
+TEST_F(RegisterFileCommandsTest, FileViewShowsTheFileWithoutADrive) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    RegisterMaps maps;
+    maps.set16(Regid(0x1b), 0x0456);
+    maps.set16(Regid(0x20), 0x0abc);
+    maps.set16(Regid(0x01), 0x0101);
+    maps.set32(Regid(0xf8), kAxisName);
+    ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir.file("view.qrf"), maps, 1.0, nullptr), 0);
+    window_.answer = dir.file("view.qrf");
+    files.viewRegisterFileDialog();
+    queue_.drain();
+    EXPECT_TRUE(link_.requests().empty());
+    EXPECT_EQ(window_.status[0], "File is shown.");
+    EXPECT_EQ(window_.title, "view.qrf");
+    EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuViewFile);
+    EXPECT_TRUE(window_.blinking);
+    EXPECT_EQ(page(Kind::Home).value(0x20), 0x0abcU);
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
+
+    // Saving while the file is shown saves the shown values, not the drive's.
+    EXPECT_TRUE(files.doSaveFile(dir.file("copy.qrf"), false, false, true));
+    RegisterMaps copy;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("copy.qrf"), copy, nullptr), 0);
+    EXPECT_EQ(copy.values16[Regid(0x01)], 0x0101);
+    EXPECT_TRUE(link_.requests().empty());
+
+    dir.write("bad.qrf", "nonsense");
+    EXPECT_FALSE(files.viewRegisterFile(dir.file("bad.qrf")));
+    EXPECT_NE(log_.text().find("(Error) Error loading registers!"), std::string::npos);
+}
+
+TEST_F(RegisterFileCommandsTest, ASaveWithFailedReadsNamesTheMissingRegisters) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    connect();
+    // Two 32-bit registers answer one word only: their reads fail.
+    link_.setRequestHook([](uint32_t code, uint32_t value) {
+        return code == 0x3d && (value == 0x07 || value == 0x09) ? std::vector<uint16_t>{0x1234} : std::vector<uint16_t>{};
+    });
+    EXPECT_FALSE(files.doSaveFile(dir.file("part.qrf"), false, false, true));
+    link_.setRequestHook(nullptr);
+    RegisterMaps saved;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("part.qrf"), saved, nullptr), 0);
+    EXPECT_EQ(saved.values32.count(Regid(0x07)), 0U);
+    EXPECT_EQ(saved.values32.count(Regid(0x08)), 1U);
+    std::string logged = log_.text();
+    EXPECT_NE(logged.find("WARN doSaveFile: Error reading register 7 from the Drive!"), std::string::npos);
+    EXPECT_NE(logged.find("message box (Warning) Error reading register 7 from the Drive!\n"
+                          "Registers missing in the file: 7, 9\n" + dir.file("part.qrf")),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(control_->registerFileSaves(), 1);
+}
+
+TEST_F(RegisterFileCommandsTest, AFailedSaveLeavesTheOldFileWhole) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    connect();
+    dir.write("keep.qrf", "the old file");
+    // The new file is written beside the old one first; make that impossible.
+    ASSERT_EQ(::mkdir((dir.file("keep.qrf") + ".tmp" + std::to_string(::getpid())).c_str(), 0700), 0);
+    EXPECT_FALSE(files.doSaveFile(dir.file("keep.qrf"), true, true, true));
+    EXPECT_EQ(dir.read("keep.qrf"), "the old file");
+    EXPECT_NE(log_.text().find("(Error) Error saving file!"), std::string::npos);
+    EXPECT_EQ(control_->registerFileSaves(), 0);
+}
+
+TEST_F(RegisterFileCommandsTest, TemplatesLoadAndSaveWithoutADialog) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    connect();
+    files.saveFileString("registers=" + dir.file("t.qrf"), true);
+    EXPECT_EQ(window_.title, dir.file("t.qrf"));
+    drive_.write(Regid(0x01), 0x5555, 16);
+    files.loadFileString("registers=" + dir.file("t.qrf"));
+    EXPECT_TRUE(drainUntil([&] { return drive_.value(Regid(0x01)) != 0x5555U; }));  // writes get no answer
+    EXPECT_TRUE(window_.dialogs.empty());
+    files.loadFileString("registers=" + dir.file("none.qrf"));
+    EXPECT_NE(log_.text().find("(Error) Error loading file! (" + dir.file("none.qrf") + ")"), std::string::npos);
+}
+
+TEST_F(RegisterFileCommandsTest, AnotherThreadsFileDialogIsShownOnTheWindowsThread) {
+    FileDialogRequest request;
+    request.message = "Pick";
+    request.wildcard = "Scripts (*.qsf)|*.qsf|All Files (*.*)|*.*";
+    window_.answer = "/tmp/x.qsf";
+    std::thread worker([&] { control_->postFileDialogRequest(request); });
+    worker.join();
+    EXPECT_TRUE(window_.dialogs.empty());
+    queue_.drain();
+    ASSERT_TRUE(request.answered);
+    EXPECT_TRUE(request.accepted);
+    EXPECT_EQ(request.chosenPath, "/tmp/x.qsf");
+    EXPECT_EQ(window_.dialogs.at(0).wildcard, "Scripts (*.qsf)|*.qsf;*.QSF|All Files (*)|*");
+    EXPECT_EQ(window_.wrongThread, "");
+}
+
+TEST(FileDialogWildcard, EveryPatternInBothCasesAndAllFilesAsStar) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Register File (*.qrf)|*.qrf", "Register File (*.qrf)|*.qrf;*.QRF"},
+        {"Command File (*.cmd)|*.qsf|All Files (*.*)|*.*", "Command File (*.cmd)|*.qsf;*.QSF|All Files (*)|*"},
+        {"Mixed|*.Qrf;*.txt", "Mixed|*.qrf;*.QRF;*.txt;*.TXT"},
+        {"Upper|*.QVD", "Upper|*.qvd;*.QVD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fileDialogWildcard(c.in), c.out) << c.in;
+}
+
+}  // namespace
