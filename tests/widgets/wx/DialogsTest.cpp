@@ -44,7 +44,7 @@ TEST_F(DialogsTest, ScalingByOneAndAHalfScalesChildrenFromTheirDesign) {
     auto* button = new wxButton(dialog, wxID_ANY, "Button", wxPoint(10, 20), wxSize(100, 30));
     auto* label = new wxStaticText(dialog, wxID_ANY, "Label", wxPoint(10, 60), wxSize(80, 20));
     wxFont font = label->GetFont();
-    font.SetFractionalPointSize(10.0);
+    font.SetPixelSize(wxSize(0, 20));
     label->SetFont(font);
     const wxSize client = dialog->GetClientSize();
     ASSERT_TRUE(guitest::showAndWait(dialog));
@@ -54,15 +54,14 @@ TEST_F(DialogsTest, ScalingByOneAndAHalfScalesChildrenFromTheirDesign) {
     EXPECT_EQ(button->GetRect(), wxRect(15, 30, 150, 45));
     EXPECT_EQ(label->GetRect(), wxRect(15, 90, 120, 30));
     EXPECT_EQ(dialog->GetClientSize(), wxSize(std::lround(client.x * 1.5), std::lround(client.y * 1.5)));
-    // 15 points less one pixel ("fontHeightScaledReduce=" is 1 by default).
-    const double onePixel = 72.0 / wxGetDisplayPPI().y;
-    EXPECT_NEAR(label->GetFont().GetFractionalPointSize(), 15.0 - onePixel, 0.05);
+    // 30 pixels less one ("fontHeightScaledReduce=" is 1 by default).
+    EXPECT_EQ(label->GetFont().GetPixelSize().GetHeight(), 29);
     screenshot("dialog-scaled");
 
     // Back at 1.0 nothing has drifted; the next show takes the program-wide factors.
     dialog->setScale({1.0, 1.0});
     EXPECT_EQ(button->GetRect(), wxRect(10, 20, 100, 30));
-    EXPECT_NEAR(label->GetFont().GetFractionalPointSize(), 10.0, 0.05);
+    EXPECT_EQ(label->GetFont().GetPixelSize().GetHeight(), 20);
     dialog->Hide();
     setProgramScaleFactors({2.0, 1.0});
     dialog->Show();
