@@ -9,6 +9,7 @@
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/WidgetLists.h"
+#include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/ReadWriteTextMitLabelUndEinheit.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/StaticTextWidget.h"
@@ -60,9 +61,15 @@ protected:
         ASSERT_TRUE(sim.open());
         frame = new wxFrame(nullptr, wxID_ANY, "labelled fields", wxPoint(0, 0), wxSize(360, 160));
         page = new wxPanel(frame);
+        commits = std::make_unique<PageFieldCommits>(page, lists);
+        // An Enter within 0.25 s of a focus change belongs to that change: the test clock
+        // moves on after focusing.
+        EditableRegisterField::setClock([this] { return now; });
         ASSERT_TRUE(guitest::showAndWait(frame));
     }
     void TearDown() override {
+        commits.reset();
+        EditableRegisterField::setClock(nullptr);
         frame->Destroy();
         guitest::pumpEvents();
         setTranslationCatalogue(nullptr);
@@ -73,6 +80,8 @@ protected:
     WidgetLists lists;
     wxFrame* frame = nullptr;
     wxPanel* page = nullptr;
+    std::unique_ptr<PageFieldCommits> commits;
+    double now = 100.0;
 };
 
 TEST_F(LabelledFields, ARowShowsOneLabelTheFieldAndTheUnitAndWritesThroughTheField) {
@@ -105,6 +114,7 @@ TEST_F(LabelledFields, ARowShowsOneLabelTheFieldAndTheUnitAndWritesThroughTheFie
     EXPECT_EQ(row.field()->controlText(), "15");
     row.field()->SetFocus();
     ASSERT_TRUE(guitest::waitUntil([&] { return row.field()->HasFocus(); }));
+    now += 1.0;
     row.field()->SelectAll();
     guitest::typeText("300");
     ASSERT_TRUE(guitest::waitUntil([&] { return row.field()->controlText() == "300"; }));
@@ -130,7 +140,7 @@ TEST_F(LabelledFields, ARowWithoutUnitHasNoUnitText) {
 TEST_F(LabelledFields, StaticTextsAreMadeOnlyWithASizeAndAlwaysDumped) {
     TempDir dir(true);
     std::filesystem::create_directory(dir.file("temp"));
-    Catalogue catalogue({{"Limits", "Grenzen"}});
+    Catalogue catalogue(std::map<std::string, std::string>{{"Limits", "Grenzen"}});
     setTranslationCatalogue(&catalogue);
     WidgetLists dumps;
     dumps.open("Settings");
