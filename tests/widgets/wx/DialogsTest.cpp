@@ -93,6 +93,8 @@ TEST_F(DialogsTest, ASizerPlacesTheScaledChildren) {
     guitest::pumpEvents();
     EXPECT_EQ(second->GetSize(), wxSize(120, 60));
     EXPECT_EQ(second->GetPosition().y, first->GetRect().GetBottom() + 1 + 10);
+    for (int i = 0; i < 20; ++i) guitest::pumpEvents();
+    EXPECT_EQ(second->GetSize(), wxSize(120, 60)) << "after the toolkit settled";
     screenshot("dialog-sizer-scaled");
 
     dialog->setScale({1.0, 1.0});
