@@ -5,24 +5,6 @@
 #include "drive/MorvexSettingsRegList.h"
 #include "drive/ParaTab.h"
 
-#include <array>
-
-namespace {
-
-// The built-in table by register number; the dump shows it whether or not it is
-// installed as the lookup fallback.
-const ParaTabEntry* builtInEntry(int32_t number) {
-    static const std::array<const ParaTabEntry*, 256> byNumber = [] {
-        std::array<const ParaTabEntry*, 256> table{};
-        for (const ParaTabEntry& entry : builtInParaTab())
-            if (entry.number >= 0 && entry.number < 256) table[size_t(entry.number)] = &entry;
-        return table;
-    }();
-    return byNumber[size_t(number)];
-}
-
-}  // namespace
-
 bool dumpRegidTable(const std::string& fileName, MorvexSettingsRegList* definitions, int32_t firmwareVersion,
                     bool csv) {
     // The file is closed, and so flushed, when `dump` goes out of scope.
@@ -39,7 +21,7 @@ bool dumpRegidTable(const std::string& fileName, MorvexSettingsRegList* definiti
             isHighLow = definition->isHighLow;
             type = definition->type;
             promotion = promotionName(definition->promoteHighLow);
-        } else if (const ParaTabEntry* entry = builtInEntry(number)) {
+        } else if (const ParaTabEntry* entry = paraTabLookup(Regid(number), true, false)) {
             is32Bit = entry->is32Bit;
             isSigned = entry->isSigned;
             type = entry->type;

@@ -1,6 +1,7 @@
 #include "drive/RegisterTableDump.h"
 
 #include "drive/MorvexSettingsRegList.h"
+#include "drive/ParaTab.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -30,6 +31,9 @@ std::string firstLines(const std::string& text, size_t count) {
 
 class RegisterTableDumpTest : public ::testing::Test {
 protected:
+    // As start-up with "useRegidTable=1": the built-in table is the lookup fallback.
+    void SetUp() override { setParaTab(&builtInParaTab()); }
+    void TearDown() override { setParaTab(nullptr); }
     std::string dump(MorvexSettingsRegList* definitions, int32_t version, bool csv) {
         EXPECT_TRUE(dumpRegidTable(dir.file("dump"), definitions, version, csv));
         return dir.read("dump");
@@ -109,6 +113,29 @@ TEST_F(RegisterTableDumpTest, UnknownPromotionAndTypeCodes) {
     std::vector<std::string> rows = lines(dump(&definitions, 10, true));
     ASSERT_GT(rows.size(), 5u);
     EXPECT_EQ(rows[5], "0x05;1;1;0;??;???");
+}
+
+// With "useRegidTable=0" nothing falls back to the built-in table, so the dumps hold the
+// definitions alone: the whole files, byte for byte. A definition for other firmware and
+// one above 0xFF give no line.
+TEST_F(RegisterTableDumpTest, WithoutTheBuiltInTableOnlyDefinitionsAreDumped) {
+    setParaTab(nullptr);
+    MorvexSettingsRegList definitions;
+    for (const char* line : {"regid=0x20 is32Bit=0 type=RW firmware=0-4095",
+                             "regid=0x03 is32Bit=1 isSigned=0 isHighLow=1 type=RO promoteHighLow=signx firmware=0-4095",
+                             "regid=0x11 is32Bit=0 isSigned=0 type=WO firmware=200-300",
+                             "regid=0x120 is32Bit=0 type=RW firmware=0-4095"})
+        definitions.addFromLine(line, kNoUnitsLists);
+
+    EXPECT_EQ(dump(&definitions, 10, true),
+              "regid;is32Bit;isSigned;isHighLow;type\n"
+              "0x03;1;0;1;RO;signx\n"
+              "0x20;0;1;0;RW;mask\n");
+    EXPECT_EQ(dump(&definitions, 10, false),
+              "regid=0x03 name=? is32Bit=1 isSigned=0 isHighLow=1 type=RO promoteHighLow=signx\n"
+              "regid=0x20 name=? is32Bit=0 isSigned=1 isHighLow=0 type=RW promoteHighLow=mask\n");
+    EXPECT_EQ(dump(nullptr, 10, true), "regid;is32Bit;isSigned;isHighLow;type\n");
+    EXPECT_EQ(dump(nullptr, 10, false), "");
 }
 
 TEST_F(RegisterTableDumpTest, OptionalFileInAMissingFolderIsSkippedSilently) {

@@ -392,6 +392,26 @@ TEST_F(BatchModeTest, RegisterTableDumpsOnlyIntoAnExistingTempFolder) {
               std::string::npos);
 }
 
+// With "useRegidTable=0" the start-up dumps hold only what the settings define: the four
+// whole files, byte for byte.
+TEST_F(BatchModeTest, RegisterTableDumpsWithoutTheBuiltInTableAreTheDefinitions) {
+    dir_.write("settings.txt", "logFile=batch.log\nuseRegidTable=0\n"
+                               "regid=0x24 name=\"Gain\" is32Bit=1 isSigned=0 type=RW firmware=0-4095\n"
+                               "regid=0x1b name=\"Firmware\" is32Bit=0 type=RE promoteHighLow=absolute firmware=0-4095\n");
+    ASSERT_EQ(::mkdir(dir_.file("temp").c_str(), 0755), 0);
+    EXPECT_EQ(result(runMorvex(dir_, {"-verbose", "0"})), "OKAY");
+
+    EXPECT_EQ(readFileBytes(dir_.file("temp/regidTable.csv")), "regid;is32Bit;isSigned;isHighLow;type\n");
+    EXPECT_EQ(readFileBytes(dir_.file("temp/regidTable.txt")), "");
+    EXPECT_EQ(readFileBytes(dir_.file("temp/regidTableOverride.csv")),
+              "regid;is32Bit;isSigned;isHighLow;type\n"
+              "0x1b;0;1;0;RE;absolute\n"
+              "0x24;1;0;0;RW;mask\n");
+    EXPECT_EQ(readFileBytes(dir_.file("temp/regidTableOverride.txt")),
+              "regid=0x1b name=? is32Bit=0 isSigned=1 isHighLow=0 type=RE promoteHighLow=absolute\n"
+              "regid=0x24 name=? is32Bit=1 isSigned=0 isHighLow=0 type=RW promoteHighLow=mask\n");
+}
+
 // Settings without "regid=" lines: the built-in register table defines the drive, as it
 // does for the main window.
 class BatchModeBuiltInTableTest : public BatchModeTest {

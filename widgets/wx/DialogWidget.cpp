@@ -17,42 +17,36 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <mutex>
 
 namespace {
-std::mutex factorsMutex;
-ScaleFactors currentFactors;
 std::atomic<int32_t> dialogCounter{0};
-constexpr int kMaxScaledWindows = 999;
-
-int designed(int value, double factor) { return factor == 0.0 ? value : int(std::lround(value / factor)); }
 }  // namespace
 
-ScaleFactors programScaleFactors() {
-    std::lock_guard<std::mutex> guard(factorsMutex);
-    return currentFactors;
-}
+ScaleFactors programScaleFactors() { return {currentScaleX(), currentScaleY()}; }
 
-void setProgramScaleFactors(ScaleFactors factors) {
-    std::lock_guard<std::mutex> guard(factorsMutex);
-    currentFactors = factors;
-}
+void setProgramScaleFactors(ScaleFactors factors) { setCurrentScaleFactors(factors.x, factors.y); }
 
 DialogWidget::DialogWidget(wxWindow* parent, wxWindowID id, const std::string& title, const wxPoint& position,
                            const wxSize& size, long style) {
     if (parent == nullptr) style &= ~long(wxFRAME_FLOAT_ON_PARENT);
     const std::string translated = TranslateString(title);
     Create(parent, id, toWxString(translated), position, size, style, "dialog");
-    if (getMorvexSettings().isOutputOptionWindowNames())
+    if (getMorvexSettings().isOutputOptionWindowNames()) {
         debugName_ = "[" + std::to_string(++dialogCounter) + "]DialogWidget:" + translated;
+        // Every scaled window is logged only when window names are asked for.
+        resize_.logName = "DialogWidget:" + translated;
+    }
     applyLook(getMorvexSettings().looks[kLookDialogBox], this, true);
 }
 
 bool DialogWidget::Show(bool show) {
     const bool changed = wxDialog::Show(show);
     if (!changed || !show) return changed;
-    if (collected_) {
-        applied_ = ScaleFactors();  // so a show at factors other than 1.0 marks the dialog rescaled
+    if (resize_.mainWindow() == this) {
+        // Shown again. The list touches the windows only when the factors changed since it
+        // last applied them, so a dialog hidden while scaled comes back right at any factors
+        // (starting again from 1.0 would leave it scaled when the factors went back to 1.0).
+        if (!(programScaleFactors() == ScaleFactors())) rescaled_ = true;  // its text is redrawn
         applyScale(programScaleFactors(), "DialogWidget::Show");
     } else {
         addChildren(true, "DialogWidget::Show");
@@ -61,58 +55,28 @@ bool DialogWidget::Show(bool show) {
 }
 
 void DialogWidget::addChildren(bool apply, const std::string& label) {
-    designed_.clear();
-    designedClientSize_ = wxSize(designed(GetClientSize().x, applied_.x), designed(GetClientSize().y, applied_.y));
-    for (wxWindow* child : GetChildren()) collect(child, 0);
-    if (designed_.size() >= size_t(kMaxScaledWindows))
-        logPrintf("WARN  WindowResizeInfoList::addChildren %s: only %d windows scale\n", label.c_str(), kMaxScaledWindows);
-    collected_ = true;
+    // The windows as they stand now are the design (a dialog records them once, before it was
+    // ever scaled): the next apply starts from factor 1.0.
+    resize_.forgetAppliedFactors();
+    // The font a dialog was built with is its designed font, whatever the factors are.
+    resize_.setMainWindow(this, true);
+    resize_.addChildren(false, "WindowResizeInfoList::addChildren");
+    if (GetSizer() != nullptr) SetAutoLayout(true);  // the list turned it off; see applyScale
     if (apply) applyScale(programScaleFactors(), label);
 }
 
-void DialogWidget::collect(wxWindow* window, int depth) {
-    if (designed_.size() >= size_t(kMaxScaledWindows) || window->IsTopLevel()) return;
-    const wxRect rect = window->GetRect();
-    designed_.push_back({window,
-                         wxRect(designed(rect.x, applied_.x), designed(rect.y, applied_.y),
-                                designed(rect.width, applied_.x), designed(rect.height, applied_.y)),
-                         window->GetFont().IsOk() && applied_.y > 0.0
-                             ? window->GetFont().GetFractionalPointSize() / applied_.y
-                             : 0.0});
-    // Composite controls (grids) lay out their own parts; only plain containers are entered.
-    if (dynamic_cast<wxPanel*>(window) != nullptr)
-        for (wxWindow* child : window->GetChildren()) collect(child, depth + 1);
-}
-
-void DialogWidget::applyScale(ScaleFactors factors, const std::string&) {
-    if (!(factors == applied_)) rescaled_ = true;
-    applied_ = factors;
-    const bool reduce = getMorvexSettings().fontHeightScaledReduce > 0;
-    wxWindowUpdateLocker freeze(this);
-    for (const Designed& entry : designed_) {
-        wxWindow* window = entry.window;
-        if (entry.fontPoints > 0.0) {
-            // Fonts scale with y; with "fontHeightScaledReduce=" a changed size loses one pixel,
-            // so scaled text never outgrows its box.
-            double points = entry.fontPoints * factors.y;
-            if (reduce && factors.y != 1.0) points -= 72.0 / std::max(1, wxGetDisplayPPI().y);
-            wxFont font = window->GetFont();
-            font.SetFractionalPointSize(std::max(1.0, points));
-            window->SetFont(font);
-        }
-        const wxSize size(scaleCoordinate(entry.rect.width, factors.x), scaleCoordinate(entry.rect.height, factors.y));
-        if (window->GetContainingSizer() != nullptr) {
-            window->SetMinSize(size);  // the sizer places it
-            window->SetSize(size);
-        } else {
-            window->SetSize(scaleCoordinate(entry.rect.x, factors.x), scaleCoordinate(entry.rect.y, factors.y), size.x,
-                            size.y);
+void DialogWidget::applyScale(ScaleFactors factors, const std::string& label) {
+    if (!(factors == appliedFactors())) rescaled_ = true;
+    {
+        wxWindowUpdateLocker freeze(this);
+        if (resize_.apply(factors.x, factors.y, true, false, label) && GetSizer() != nullptr) {
+            // The sizer places the children: their scaled sizes become their minimum sizes.
+            for (const WindowResizeInfo& child : resize_.children())
+                if (child.window->GetContainingSizer() != nullptr) child.window->SetMinSize(child.window->GetSize());
+            GetSizer()->SetSizeHints(this);
+            Layout();
         }
     }
-    if (GetSizer() != nullptr)
-        GetSizer()->SetSizeHints(this);
-    else if (designedClientSize_.x > 0 && designedClientSize_.y > 0)
-        SetClientSize(scaleCoordinate(designedClientSize_.x, factors.x), scaleCoordinate(designedClientSize_.y, factors.y));
     afterScale(factors);
 }
 
@@ -169,10 +133,15 @@ void DialogProgress::setText(const std::string& text) {
 std::string DialogProgress::text() const { return label_ ? toStdString(label_->GetLabel()) : std::string(); }
 
 void DialogProgress::setGaugeSize(const wxSize& size) {
-    gauge_->SetMinSize(size);
-    gauge_->SetSize(size);
+    // The given size is the designed one: shown at the factors applied now, and the base of
+    // every later scaling.
+    resize_.setDesignedSize(gauge_, size);
+    const ScaleFactors factors = appliedFactors();
+    const wxSize scaled(scaleCoordinate(size.x, factors.x), scaleCoordinate(size.y, factors.y));
+    gauge_->SetMinSize(scaled);
+    gauge_->SetSize(scaled);
     GetSizer()->SetSizeHints(this);
-    addChildren(false, "DialogProgress::setGaugeSize");  // the new size is the designed one
+    Layout();
 }
 
 void DialogProgress::postProgressValue(DialogProgress* dialog, int value) {
@@ -201,8 +170,8 @@ DialogScrollingTextWidget::DialogScrollingTextWidget(wxWindow* parent, const std
         row->Add(pause_, 0, wxALL, 5);
         column->Add(row);
     }
-    text_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, size,
-                           wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH | wxTE_DONTWRAP, wxDefaultValidator, "text");
+    text_ = new ScrollingTextWidget(this, wxID_ANY, "", wxDefaultPosition, size,
+                                    wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH | wxTE_DONTWRAP, "text");
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(text_, 0, wxALL, 5);
     column->Add(row);
@@ -239,6 +208,8 @@ DialogScrollingGridWidget::DialogScrollingGridWidget(wxWindow* parent, const std
                                                      int rows, int columns, long style)
     : DialogWidget(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style) {
     grid_ = new wxGrid(this, wxID_ANY, wxDefaultPosition, size, wxWANTS_CHARS, "grid");
+    // The grid lays out its own parts and columns (relayout): only the grid itself scales.
+    resize_.depthLimit = 1;
     const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookGridBox];
     if (look.colourBack.isSet()) grid_->SetLabelBackgroundColour(toWxColour(look.colourBack));
     if (look.colourText.isSet()) grid_->SetLabelTextColour(toWxColour(look.colourText));

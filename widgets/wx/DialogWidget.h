@@ -2,10 +2,12 @@
 // The base of the program's dialogs and three dialogs built on it.
 //
 // DialogWidget translates its title, takes the settings' "dialogBox" look and scales its
-// children with the main window: when shown it collects its child windows with their
-// designed geometry and font heights (at factor 1.0) and applies the program-wide scale
-// factors; setScale applies new ones. Scaling always starts from the designed values, so
-// repeated scaling never accumulates rounding.
+// children with the main window through the same WindowResizeInfoList as the pages: when
+// first shown it records its child windows with their designed geometry and font heights
+// (at factor 1.0) and applies the program-wide scale factors; setScale applies new ones.
+// Scaling always starts from the designed values, so repeated scaling never accumulates
+// rounding. A dialog laid out by a sizer keeps it: the scaled sizes become the children's
+// minimum sizes and the sizer places them.
 //
 // DialogProgress: a gauge and an optional text, fed by posted events so that any thread can
 //   drive it (postProgressValue, postText); created, shown and hidden on the user-interface
@@ -13,7 +15,9 @@
 // DialogScrollingTextWidget: a read-only scrolling text with an optional "pause" check box.
 // DialogScrollingGridWidget: a grid whose columns grow with the dialog.
 
+#include "widgets/wx/Panels.h"
 #include "widgets/wx/UiThread.h"
+#include "widgets/wx/WindowResize.h"
 
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
@@ -32,7 +36,8 @@ struct ScaleFactors {
     bool operator==(const ScaleFactors&) const = default;
 };
 
-// The factors the main window scales its pages and dialogs by (1.0 until it sets them).
+// The factors the main window scales its pages and dialogs by (1.0 until it sets them);
+// the same factors as currentScaleX/currentScaleY. User-interface thread.
 ScaleFactors programScaleFactors();
 void setProgramScaleFactors(ScaleFactors factors);
 
@@ -45,12 +50,12 @@ public:
     // Shown: the children are collected when the dialog first shows (or rescaled with the
     // program-wide factors when they are collected already).
     bool Show(bool show = true) override;
-    // Collects every child window (with descendants, at most 999) at the current factors and,
-    // when `apply`, applies the program-wide factors.
+    // Records every child window (with descendants, at most 999) as designed and, when
+    // `apply`, applies the program-wide factors.
     void addChildren(bool apply, const std::string& label);
     void applyScale(ScaleFactors factors, const std::string& label);
     void setScale(ScaleFactors factors) { applyScale(factors, "DialogWidget::setScale"); }
-    ScaleFactors appliedFactors() const { return applied_; }
+    ScaleFactors appliedFactors() const { return {resize_.lastX(), resize_.lastY()}; }
     // "[n]DialogWidget:<title>" when "outputOptions=" asks for debug names, else empty.
     const std::string& debugName() const { return debugName_; }
 
@@ -60,19 +65,9 @@ protected:
     // Set when factors different from the last applied ones were applied; the subclass that
     // re-lays out its text clears it.
     bool rescaled_ = false;
+    WindowResizeInfoList resize_;
 
 private:
-    struct Designed {
-        wxWindow* window;
-        wxRect rect;
-        double fontPoints;  // the font's size at factor 1.0; 0 without a font
-    };
-    void collect(wxWindow* window, int depth);
-
-    std::vector<Designed> designed_;
-    bool collected_ = false;
-    ScaleFactors applied_;
-    wxSize designedClientSize_;
     std::string debugName_;
 };
 
@@ -115,13 +110,13 @@ public:
     bool Show(bool show = true) override;
     // Keeps the text field's margin to the dialog when the dialog is resized.
     void relayout();
-    wxTextCtrl* textField() const { return text_; }
+    ScrollingTextWidget* textField() const { return text_; }
     wxCheckBox* pauseBox() const { return pause_; }
 
 private:
     void onSize(wxSizeEvent& event);
 
-    wxTextCtrl* text_;
+    ScrollingTextWidget* text_;
     wxCheckBox* pause_ = nullptr;
     wxSize dialogSize_, textSize_;
 };

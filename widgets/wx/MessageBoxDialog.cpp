@@ -61,8 +61,8 @@ MessageBoxDialog::MessageBoxDialog(wxWindow* parent, const std::string& title, c
         pictures_[kind] = picture ? *picture : wxArtProvider::GetBitmap(kFallbackArt[kind], wxART_MESSAGE_BOX);
     }
     icon_ = new wxStaticBitmap(this, wxID_ANY, pictures_[kMessageKindInformation]);
-    text_ = new wxTextCtrl(this, wxID_ANY, "!", wxDefaultPosition, textSize,
-                           wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, wxDefaultValidator, "text");
+    text_ = new ScrollingTextWidget(this, wxID_ANY, "!", wxDefaultPosition, textSize,
+                                    wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, "text");
     ok_ = new wxButton(this, wxID_OK, toWxString(TranslateString("OK")), wxDefaultPosition, wxSize(60, 30));
 
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -149,7 +149,7 @@ void MessageBoxDialog::emptyAndHide() {
 
 void MessageBoxDialog::refreshDisplay() {
     SetTitle(toWxString(list_.title()));
-    text_->ChangeValue(toWxString(list_.text()));
+    text_->setText(list_.text(), true);
     const int kind = list_.oldestKind();
     if (kind != shownKind_) {
         icon_->SetBitmap(pictures_[size_t(kind)]);

@@ -40,7 +40,7 @@ public:
     static int32_t ownMessageFunction(const std::string& message, const std::string& caption, int32_t style);
 
     const MessageBoxList& messages() const { return list_; }
-    wxTextCtrl* textField() const { return text_; }
+    ScrollingTextWidget* textField() const { return text_; }
     wxButton* okButton() const { return ok_; }
     int shownKind() const { return shownKind_; }
 
@@ -54,7 +54,7 @@ private:
     void emptyAndHide();
 
     MessageBoxList list_;
-    wxTextCtrl* text_;
+    ScrollingTextWidget* text_;
     wxButton* ok_;
     wxStaticBitmap* icon_;
     std::array<wxBitmap, 5> pictures_;

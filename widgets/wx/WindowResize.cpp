@@ -122,6 +122,15 @@ void WindowResizeInfoList::addChildrenRecursive(wxWindow* window, bool addThis, 
     for (wxWindow* child : window->GetChildren()) addChildrenRecursive(child, true, depth - 1, counter);
 }
 
+bool WindowResizeInfoList::setDesignedSize(wxWindow* window, const wxSize& size) {
+    for (WindowResizeInfo& child : children_) {
+        if (child.window != window) continue;
+        child.size = size;
+        return true;
+    }
+    return false;
+}
+
 bool WindowResizeInfoList::apply(double x, double y, bool mainFirst, bool mainLast, const std::string& why) {
     if (!logName.empty()) {
         logPrintf("\n== START %s ================\n", logName.c_str());

@@ -39,6 +39,15 @@ public:
     // False when the factors equal the last applied ones (nothing is touched).
     bool apply(double x, double y, bool mainFirst, bool mainLast, const std::string& why);
     void addScaleItem(SetScaleItem* item) { scaleItems_.push_back(item); }
+    wxWindow* mainWindow() const { return main_.window; }
+    double lastX() const { return lastX_; }
+    double lastY() const { return lastY_; }
+    // The next apply treats the windows as shown at their designed size (a dialog shown
+    // again after it was hidden).
+    void forgetAppliedFactors() { lastX_ = lastY_ = 1.0; }
+    // A recorded window gets a new designed size (its owner resized it on purpose); false
+    // when the window is not recorded.
+    bool setDesignedSize(wxWindow* window, const wxSize& size);
 
     const std::vector<WindowResizeInfo>& children() const { return children_; }
     std::string logName;  // empty: no log lines

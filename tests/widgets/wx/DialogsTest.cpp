@@ -8,6 +8,7 @@
 #include "widgets/wx/ZolmarWindowProgress.h"
 
 #include <wx/button.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
@@ -44,9 +45,12 @@ TEST_F(DialogsTest, ScalingByOneAndAHalfScalesChildrenFromTheirDesign) {
     auto* button = new wxButton(dialog, wxID_ANY, "Button", wxPoint(10, 20), wxSize(100, 30));
     auto* label = new wxStaticText(dialog, wxID_ANY, "Label", wxPoint(10, 60), wxSize(80, 20));
     wxFont font = label->GetFont();
-    font.SetFractionalPointSize(10.0);
+    font.SetPixelSize(wxSize(0, 20));
     label->SetFont(font);
     const wxSize client = dialog->GetClientSize();
+    // The toolkit keeps fonts in points: a pixel height reads back within a pixel.
+    const int height = label->GetFont().GetPixelSize().GetHeight();
+    ASSERT_NEAR(height, 20, 1);
     ASSERT_TRUE(guitest::showAndWait(dialog));
     EXPECT_EQ(dialog->appliedFactors(), ScaleFactors());
 
@@ -54,19 +58,48 @@ TEST_F(DialogsTest, ScalingByOneAndAHalfScalesChildrenFromTheirDesign) {
     EXPECT_EQ(button->GetRect(), wxRect(15, 30, 150, 45));
     EXPECT_EQ(label->GetRect(), wxRect(15, 90, 120, 30));
     EXPECT_EQ(dialog->GetClientSize(), wxSize(std::lround(client.x * 1.5), std::lround(client.y * 1.5)));
-    // 15 points less one pixel ("fontHeightScaledReduce=" is 1 by default).
-    const double onePixel = 72.0 / wxGetDisplayPPI().y;
-    EXPECT_NEAR(label->GetFont().GetFractionalPointSize(), 15.0 - onePixel, 0.05);
+    // Half as high again, less one pixel ("fontHeightScaledReduce=" is 1 by default).
+    EXPECT_NEAR(label->GetFont().GetPixelSize().GetHeight(), int(height * 1.5) - 1, 1);
     screenshot("dialog-scaled");
 
     // Back at 1.0 nothing has drifted; the next show takes the program-wide factors.
     dialog->setScale({1.0, 1.0});
     EXPECT_EQ(button->GetRect(), wxRect(10, 20, 100, 30));
-    EXPECT_NEAR(label->GetFont().GetFractionalPointSize(), 10.0, 0.05);
+    EXPECT_NEAR(label->GetFont().GetPixelSize().GetHeight(), height, 1);
     dialog->Hide();
     setProgramScaleFactors({2.0, 1.0});
     dialog->Show();
     EXPECT_EQ(button->GetRect(), wxRect(20, 20, 200, 30));
+}
+
+// A dialog laid out by a sizer: the sizer keeps placing the children, at their scaled sizes,
+// also after the dialog was resized.
+TEST_F(DialogsTest, ASizerPlacesTheScaledChildren) {
+    auto* dialog = keep(new DialogWidget(nullptr, wxID_ANY, "Sized", wxPoint(10, 10), wxDefaultSize,
+                                         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER));
+    auto* first = new wxButton(dialog, wxID_ANY, "First", wxDefaultPosition, wxSize(100, 30));
+    auto* second = new wxButton(dialog, wxID_ANY, "Second", wxDefaultPosition, wxSize(80, 30));
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(first, 0, wxALL, 5);
+    column->Add(second, 0, wxALL, 5);
+    dialog->SetSizerAndFit(column);
+    ASSERT_TRUE(guitest::showAndWait(dialog));
+
+    dialog->setScale({1.5, 2.0});
+    EXPECT_EQ(first->GetSize(), wxSize(150, 60));
+    EXPECT_EQ(second->GetSize(), wxSize(120, 60));
+    EXPECT_EQ(second->GetPosition().y, first->GetRect().GetBottom() + 1 + 10) << "placed below, by the sizer";
+    dialog->SetSize(dialog->GetSize() + wxSize(40, 40));
+    guitest::pumpEvents();
+    EXPECT_EQ(second->GetSize(), wxSize(120, 60));
+    EXPECT_EQ(second->GetPosition().y, first->GetRect().GetBottom() + 1 + 10);
+    for (int i = 0; i < 20; ++i) guitest::pumpEvents();
+    EXPECT_EQ(second->GetSize(), wxSize(120, 60)) << "after the toolkit settled";
+    screenshot("dialog-sizer-scaled");
+
+    dialog->setScale({1.0, 1.0});
+    EXPECT_EQ(first->GetSize(), wxSize(100, 30));
+    EXPECT_EQ(second->GetPosition().y, first->GetRect().GetBottom() + 1 + 10);
 }
 
 TEST_F(DialogsTest, ProgressFromAWorkerShowsItsValuesInOrder) {

@@ -1,0 +1,25 @@
+#include "widgets/wx/ReadWriteTextMitLabelUndEinheit.h"
+
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/StyleKeywords.h"
+#include "widgets/wx/WxText.h"
+
+ReadWriteTextMitLabelUndEinheit::ReadWriteTextMitLabelUndEinheit(wxWindow* parent, const Regid& regid,
+                                                                 ZolmarPort& port, const std::string& label,
+                                                                 const std::string& unit, const wxSize& size,
+                                                                 WidgetLists* lists)
+    : sizer_(new wxBoxSizer(wxHORIZONTAL)) {
+    StaticTextOptions options;
+    options.useLabelLook = true;
+    options.style = defaultStaticTextStyle();
+    label_ = createStaticText(parent, label, wxDefaultPosition, wxDefaultSize, options);
+    sizer_->Add(label_, 0, 0, 0);
+    field_ = new ReadWriteText(parent, port, regid, wxDefaultPosition, size, lists);
+    sizer_->Add(field_, 0, wxALL, 1);
+    if (!unit.empty()) {
+        unit_ = new wxStaticText(parent, wxID_ANY, toWxString(unit), wxDefaultPosition, wxDefaultSize, 0,
+                                 "staticText");
+        sizer_->Add(unit_, 0, wxALIGN_CENTER_VERTICAL, 0);
+    }
+}
