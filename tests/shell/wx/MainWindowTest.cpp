@@ -17,6 +17,8 @@
 #include "shell/wx/LanguageCatalogues.h"
 #include "shell/wx/MyFrame.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
+#include "widgets/RegisterDependentLabels.h"
 #include "tests/support/wx/GuiTest.h"
 #include "scripting/StateMachineShell.h"
 #include "shell/ProgramStateMachineShell.h"
@@ -552,6 +554,51 @@ TEST_F(MainWindowTest, DescribedPagesCarryTheirWidgets) {
     }
     EXPECT_TRUE(labelFound);
     guitest::saveScreenshot(guitest::screenshotFolder() + "/main-window-described-page.png");
+}
+
+class RecordingLabel : public LabelTarget {
+public:
+    explicit RecordingLabel(std::vector<std::string>& shown) : shown_(shown) {}
+    void setLabel(const std::string& text) override { shown_.push_back(text); }
+
+private:
+    std::vector<std::string>& shown_;
+};
+
+// Unit labels are brought up to date when the window starts, and again when a script
+// switches the units system through the shared variable.
+TEST_F(MainWindowTest, UnitLabelsFollowTheUnitsSystemAScriptChooses) {
+    MorvexSettings& global = getMorvexSettings();  // the store the unit lookup reads
+    global.units = {MorvexSettingsUnits("units=speed text=rpm system=0"),
+                    MorvexSettingsUnits("units=speed text=rad/s system=1")};
+    global.systemUnits = 0;
+    TestDefinitions definitions{{"regid=0x30 is32Bit=0 type=RO units=speed firmware=0-4095"}, false};
+    std::vector<std::string> shown;
+    int owner = 0;
+    getRegisterDependentLabels().add(&owner, std::make_unique<RecordingLabel>(shown), Regid(0x30), "Unit reg");
+    getGlobalExpressionItemList().setSharedNumber("systemUnits", 0, false);
+
+    frame = new MyFrame(global, "", wxPoint(20, 20), wxSize(700, 500));
+    frame->start();
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    EXPECT_EQ(shown, (std::vector<std::string>{"rpm"}));
+
+    frame->postEvalVisible();  // the same units system: nothing to relabel
+    guitest::pumpEvents();
+    EXPECT_EQ(frame->applyUnitsSystem(), 0);
+    EXPECT_EQ(shown.size(), 1u);
+
+    getGlobalExpressionItemList().setSharedNumber("systemUnits", 1, false);
+    frame->postEvalVisible();
+    ASSERT_TRUE(guitest::waitUntil([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown.back(), "rad/s");
+    EXPECT_EQ(global.systemUnits, 1);
+    EXPECT_EQ(frame->applyUnitsSystem(), 0);
+
+    closeFrame();
+    getRegisterDependentLabels().remove(&owner);
+    global.systemUnits = 0;
+    global.units.clear();
 }
 
 }  // namespace
