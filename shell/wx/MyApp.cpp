@@ -25,7 +25,8 @@ VersionGateBox versionGateBox = nullptr;
 
 int32_t showVersionGateBox(const std::string& message, const std::string& caption, int32_t style) {
     if (versionGateBox != nullptr) return versionGateBox(message, caption, style);
-    return wxMessageBox(toWxString(message), toWxString(caption), style);
+    // The toolkit's box itself, whatever message function is installed.
+    return standardMessageBox(message, caption, style);
 }
 
 class MyApp : public wxApp {

@@ -162,9 +162,9 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     setMessageBoxMode(this, "", wxDefaultPosition, wxDefaultSize, kMessageBoxDialogStyle, settings_.messageBoxDialog);
 
     if (settings_.progressConnect) {
+        // Created hidden: a show at once followed by a hide leaves the dialog on screen
+        // under GTK (the toolkit finishes the show later).
         connectProgress_ = makeStartupProgress(TranslateString("Connect progress"), settings_.progressWithText != 0);
-        connectProgress_->showDisplay(true);
-        connectProgress_->showDisplay(false);
     }
     sharedProgress_ = makeStartupProgress("Shared progress", settings_.progressWithText != 0);
     setMainProgressDialog(sharedProgress_->dialog());

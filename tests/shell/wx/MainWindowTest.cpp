@@ -16,6 +16,7 @@
 #include "shell/Preferences.h"
 #include "shell/wx/LanguageCatalogues.h"
 #include "shell/wx/MyFrame.h"
+#include "shell/wx/StartupProgress.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "widgets/RegisterDependentLabels.h"
