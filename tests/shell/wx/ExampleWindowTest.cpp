@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -59,8 +60,12 @@ TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
     frame->notebook()->SetSelection(1);
     auto* diagnostics = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(1));
     ASSERT_NE(diagnostics, nullptr);
+    EXPECT_TRUE(diagnostics->IsShown());
+    EXPECT_EQ(frame->notebook()->GetSelection(), 1);
     EXPECT_NE(wxWindow::FindWindowByLabel("Actual speed", diagnostics), nullptr);
-    guitest::pumpEvents();
+    // Only the picture waits for GTK to draw the switched page; nothing is asserted on time.
+    const auto drawn = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    guitest::waitUntil([&] { return std::chrono::steady_clock::now() > drawn; });
     EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/main-window-diagnostics.png"));
 
     frame->Close(true);
