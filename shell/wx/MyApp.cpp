@@ -11,6 +11,7 @@
 #include "shell/wx/LanguageCatalogues.h"
 #include "shell/wx/MyFrame.h"
 #include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/MessageBoxDialog.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
@@ -18,11 +19,15 @@
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 
-#include <thread>
-
 namespace {
 
-std::thread::id toolkitThread;
+VersionGateBox versionGateBox = nullptr;
+
+int32_t showVersionGateBox(const std::string& message, const std::string& caption, int32_t style) {
+    if (versionGateBox != nullptr) return versionGateBox(message, caption, style);
+    // The toolkit's box itself, whatever message function is installed.
+    return standardMessageBox(message, caption, style);
+}
 
 class MyApp : public wxApp {
 public:
@@ -38,31 +43,18 @@ public:
 
 }  // namespace
 
-int32_t toolkitMessageFunction(const std::string& message, const std::string& caption, int32_t style) {
-    if (std::this_thread::get_id() != toolkitThread) {
-        // A worker never waits for the user-interface thread: the box shows later and
-        // the worker takes the cautious answer now.
-        if (wxTheApp != nullptr) {
-            wxTheApp->CallAfter([message, caption, style] {
-                wxMessageBox(toWxString(message), toWxString(caption), (style & ~(wxYES_NO | wxCANCEL)) | wxOK);
-            });
-        }
-        return (style & kMessageCancel) != 0 ? kMessageCancel : (style & kMessageNo) != 0 ? kMessageNo : kMessageOk;
-    }
-    return wxMessageBox(toWxString(message), toWxString(caption), style);
-}
+void setVersionGateBox(VersionGateBox box) { versionGateBox = box; }
 
 MyFrame* startWindowMode() {
-    toolkitThread = std::this_thread::get_id();
     wxInitAllImageHandlers();
     installToolkitUiSink();
     startImageCache();
-    setMessageFunction(toolkitMessageFunction);
+    installStandardMessageBox();
 
     std::string tooOld;
     if (!runCommonStartUp(tooOld)) {
         // The settings ask for a newer program: the box comes before any window.
-        wxMessageBox(toWxString(tooOld), toWxString(TranslateString("Error")), wxICON_ERROR | wxCANCEL);
+        showVersionGateBox(tooOld, TranslateString("Error"), wxICON_ERROR | wxCANCEL);
         endWindowMode();
         return nullptr;
     }

@@ -5,6 +5,7 @@
 // the program is started without arguments; the batch mode never reaches it and never
 // starts the toolkit.
 
+#include <cstdint>
 #include <string>
 
 class MyFrame;
@@ -20,6 +21,8 @@ MyFrame* startWindowMode();
 // Everything startWindowMode set up, undone after the main window has gone.
 void endWindowMode();
 
-// The toolkit's message box as the program's message function: shown at once on the
-// user-interface thread; asked for on another thread it is posted and answers at once.
-int32_t toolkitMessageFunction(const std::string& message, const std::string& caption, int32_t style);
+// The version gate shows the toolkit's box directly (not through the program's message
+// function, which the settings may turn into the non-modal list). Tests answer it here
+// (null: the toolkit's box).
+using VersionGateBox = int32_t (*)(const std::string& message, const std::string& caption, int32_t style);
+void setVersionGateBox(VersionGateBox box);

@@ -11,16 +11,26 @@
 #include "shell/InitInfoStore.h"
 #include "shell/MorvexApp.h"
 #include "shell/Preferences.h"
+#include "shell/ProgramStateMachineShell.h"
 #include "shell/wx/LanguageCatalogues.h"
+#include "shell/wx/ScriptProgressWindows.h"
 #include "shell/wx/ShellEvents.h"
 #include "shell/wx/StartupProgress.h"
 #include "widgets/ActionLanguage.h"
+#include "widgets/RegisterDependentLabels.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/BlinkingStatusBar.h"
+#include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/DialogWidget.h"
+#include "widgets/wx/MessageBoxDialog.h"
+#include "widgets/wx/Panels.h"
+#include "widgets/wx/UiThread.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/iconbndl.h>
 #include <wx/imaglist.h>
 #include <wx/log.h>
@@ -30,8 +40,6 @@
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
-#include <wx/statusbr.h>
 
 #include <algorithm>
 #include <atomic>
@@ -44,11 +52,14 @@ namespace {
 #include "shell/wx/MorvexIconPng.inc"
 
 std::atomic<MyFrame*> mainFrame{nullptr};
-MyFrame::DescribedPageFactory describedPageFactory;
+MyFrame::FileDialogRunner fileDialogRunner;
 
 constexpr int kTabImageWidth = 66;
 constexpr int kTabImageHeight = 29;
 constexpr int kStatusFields = 3;
+// The message box dialog's style: caption, system menu, close box, resizable border, and
+// floating on the main window.
+constexpr long kMessageBoxDialogStyle = 0x20009800;
 
 wxString menuLabel(const MenuItemLayout& item) {
     return toWxString(item.translated ? TranslateString(item.label) : item.label);
@@ -95,28 +106,43 @@ std::string expandEscapes(std::string text) {
     return text;
 }
 
+// The toolkit's file dialog for a request; the answer is stored in the request.
+bool showFileDialog(FileDialogRequest& request) {
+    const long style = request.kind == FileDialogRequest::Kind::Open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST
+                                                                     : wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    wxFileDialog dialog(getMainFrame(), toWxString(request.message), toWxString(request.defaultDirectory),
+                        toWxString(request.defaultFile), toWxString(request.wildcard.empty() ? "*" : request.wildcard),
+                        style);
+    request.accepted = dialog.ShowModal() == wxID_OK;
+    request.chosenPath = request.accepted ? toStdString(dialog.GetPath()) : std::string();
+    return request.accepted;
+}
+
+bool runFileDialog(FileDialogRequest& request) {
+    const bool accepted = fileDialogRunner ? fileDialogRunner(request) : showFileDialog(request);
+    request.accepted = accepted;
+    request.answered = true;
+    return accepted;
+}
+
+// The scripts' way to the program while the window exists: file picks are answered by the
+// window's file dialog on the user-interface thread; everything else as the program does.
+class WindowScriptShell : public ProgramStateMachineShell {
+public:
+    using Poster = std::function<bool(std::shared_ptr<ScriptFileRequest>)>;
+    explicit WindowScriptShell(Poster poster)
+        : ProgramStateMachineShell(actionLauncher(), makeScriptProgressWindow), poster_(std::move(poster)) {}
+    bool postFileDialogRequest(std::shared_ptr<ScriptFileRequest> request) override {
+        return poster_(std::move(request));
+    }
+
+private:
+    Poster poster_;
+};
+
 }  // namespace
 
-// ---------------------------------------------------------------- described pages
-
-void MyFrame::setDescribedPageFactory(DescribedPageFactory factory) { describedPageFactory = std::move(factory); }
-
-// The place where the page library's described-page window comes in. Until then the page
-// is a plain panel with its name, as large as its elements ask for, so the notebook, the
-// page order and the page conditions work with the real descriptions.
-wxWindow* MyFrame::defaultDescribedPageWindow(wxWindow* notebook, DescribedPage& page) {
-    auto* panel = new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
-                              toWxString(pageName(page.name())));
-    int width = 200, height = 120;
-    for (const auto& element : page.description.elements) {
-        const ElementGeometry& g = element->geometry;
-        if (g.x >= 0 && g.w > 0) width = std::max(width, g.x + g.w + 10);
-        if (g.y >= 0 && g.h > 0) height = std::max(height, g.y + g.h + 10);
-    }
-    panel->SetMinSize(wxSize(std::min(width, 1600), std::min(height, 1000)));
-    new wxStaticText(panel, wxID_ANY, toWxString(pageName(page.name())), wxPoint(10, 10));
-    return panel;
-}
+void MyFrame::setFileDialogRunner(FileDialogRunner runner) { fileDialogRunner = std::move(runner); }
 
 // ---------------------------------------------------------------- construction
 
@@ -128,12 +154,20 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     logTimeMark(", start MyFrame::MyFrame");
     mainFrame.store(this);
 
+    handOff_ = std::make_unique<WindowHandOff>(this);
     setTitleText(title);
     if (settings_.page(kPageFeedback).look.colourBack.isSet()) {
         SetBackgroundColour(toWxColour(settings_.page(kPageFeedback).look.colourBack));
     }
+    setMessageBoxMode(this, "", wxDefaultPosition, wxDefaultSize, kMessageBoxDialogStyle, settings_.messageBoxDialog);
 
+    if (settings_.progressConnect) {
+        // Created hidden: a show at once followed by a hide leaves the dialog on screen
+        // under GTK (the toolkit finishes the show later).
+        connectProgress_ = makeStartupProgress(TranslateString("Connect progress"), settings_.progressWithText != 0);
+    }
     sharedProgress_ = makeStartupProgress("Shared progress", settings_.progressWithText != 0);
+    setMainProgressDialog(sharedProgress_->dialog());
     ProgressStepper progress(settings_.progressInit ? sharedProgress_.get() : nullptr, 10, 10, 0, 100);
     if (settings_.progressInit) {
         sharedProgress_->setTitle(TranslateString("Init progress"));
@@ -192,12 +226,18 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
 
     bindEvents();
     setShellServices(this);
+    scriptShell_ = std::make_unique<WindowScriptShell>([this](std::shared_ptr<ScriptFileRequest> request) {
+        return handOff_->post([this, request] { answerScriptFileRequest(request); });
+    });
+    setStateMachineShell(scriptShell_.get());
     logTimeMark(", finished MyFrame::MyFrame");
 }
 
 MyFrame::~MyFrame() {
     workers_.stopAll();  // closing did it already; a frame destroyed otherwise still joins first
     if (getShellServices() == this) setShellServices(nullptr);
+    if (&stateMachineShell() == scriptShell_.get()) setStateMachineShell(nullptr);
+    destroyProgressDialogs();
     MyFrame* self = this;
     mainFrame.compare_exchange_strong(self, nullptr);
     notebook_->SetImageList(nullptr);
@@ -251,20 +291,18 @@ void MyFrame::buildMenuBar() {
 }
 
 void MyFrame::buildStatusLine() {
-    wxStatusBar* line = CreateStatusBar(kStatusFields, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, wxID_ANY, "status_line");
-    if (settings_.colourStatusBarText.isSet()) line->SetForegroundColour(toWxColour(settings_.colourStatusBarText));
-    if (settings_.colourStatusBarBack.isSet()) line->SetBackgroundColour(toWxColour(settings_.colourStatusBarBack));
-    applyLook(settings_.looks[kLookStatusBar], line, true);
+    statusLine_ = new BlinkingStatusBar(this, wxID_ANY, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, "status_line");
+    if (settings_.colourStatusBarText.isSet()) statusLine_->SetForegroundColour(toWxColour(settings_.colourStatusBarText));
+    if (settings_.colourStatusBarBack.isSet()) statusLine_->SetBackgroundColour(toWxColour(settings_.colourStatusBarBack));
+    statusLine_->attachTo(this, kStatusFields);
+    applyLook(settings_.looks[kLookStatusBar], statusLine_, true);
     setStatusField(0, TranslateString("Drive is offline."));
     setStatusField(1, TranslateString("Firmware:") + " -");
     setStatusField(2, TranslateString("Achse:") + " -");
 }
 
 void MyFrame::setStatusField(int field, const std::string& text) {
-    wxStatusBar* line = GetStatusBar();
-    if (line == nullptr || field < 0 || field >= line->GetFieldsCount()) return;
-    const wxString wanted = toWxString(text);
-    if (line->GetStatusText(field) != wanted) line->SetStatusText(wanted, field);
+    if (statusLine_ != nullptr && field >= 0 && field < kStatusFields) statusLine_->setFieldText(text, field);
 }
 
 void MyFrame::buildDescribedPages(ProgressStepper& progress) {
@@ -278,8 +316,7 @@ void MyFrame::buildDescribedPages(ProgressStepper& progress) {
         dumps.open(page.name());
         WidgetListsLogFiles::makeCurrent(&dumps, true);
         linkElementsToParents(page.description.elements);
-        wxWindow* window = describedPageFactory ? describedPageFactory(notebook_, page)
-                                                : defaultDescribedPageWindow(notebook_, page);
+        wxWindow* window = createDescribedPage(notebook_, page, session_->port());
         if (window != nullptr) window->Hide();
         WidgetListsLogFiles::makeCurrent(nullptr, false);
         dumps.csvDump.close();
@@ -462,6 +499,7 @@ bool MyFrame::start() {
     updatePageSet();
     std::fprintf(stderr, "MainThread id=%ld\n", static_cast<long>(syscall(SYS_gettid)));
     // The refresh threads and the drop target register with workers_ when they start.
+    updateRegisterDependentLabels(session_->port());
     initialSize_ = GetClientSize();
     return postInitInfo(false);
 }
@@ -501,6 +539,15 @@ bool MyFrame::runMenuAction(const std::string& action, bool queued) {
     // The interpreter of menu actions (scripts, machine commands, Extras items) comes in here.
     logPrintf("INFO  menu action (%s)%s: no interpreter yet\n", action.c_str(), queued ? " queued" : "");
     return false;
+}
+
+int32_t MyFrame::applyUnitsSystem() {
+    int32_t chosen = settings_.systemUnits;
+    getGlobalExpressionItemList().getNumber("systemUnits", chosen);
+    if (chosen == settings_.systemUnits) return 0;
+    settings_.systemUnits = chosen;
+    // The drive status bar's units and the pages' values follow with the next refresh.
+    return updateRegisterDependentLabels(session_->port());
 }
 
 bool MyFrame::postInitInfo(bool force) {
@@ -550,6 +597,8 @@ void MyFrame::onClose(wxCloseEvent& /*event*/) {
     workers_.stopAll();
     if (session_->connectionState() != DriveSession::kOffline) session_->closeCom("", "OnClose", false);
     if (getShellServices() == this) setShellServices(nullptr);
+    if (&stateMachineShell() == scriptShell_.get()) setStateMachineShell(nullptr);
+    destroyProgressDialogs();
     Destroy();
 }
 
@@ -585,17 +634,33 @@ void MyFrame::onRunMenuAction(wxCommandEvent& event) {
 
 void MyFrame::onReadOnlyDone(wxCommandEvent& /*event*/) {
     // The refresh cycle's user-interface phase: page conditions decide the pages shown.
+    applyUnitsSystem();
     refreshPageConditions();
     updatePageSet();
 }
 
 void MyFrame::onFileDialogRequest(wxCommandEvent& event) {
-    // The register-file commands answer these with their dialogs; until then the request
-    // is answered as cancelled so that no worker waits for ever.
     auto* request = static_cast<FileDialogRequest*>(event.GetClientData());
-    if (request == nullptr) return;
-    request->accepted = false;
-    request->answered = true;
+    if (request != nullptr) runFileDialog(*request);
+}
+
+void MyFrame::answerScriptFileRequest(const std::shared_ptr<ScriptFileRequest>& request) {
+    request->setState(ScriptFileRequest::kShowing);
+    FileDialogRequest dialog = fileDialogRequestFor(*request);
+    if (runFileDialog(dialog)) request->accept(dialog.chosenPath);
+    else request->cancel();
+}
+
+// The progress dialogs have no parent, so the frame takes them away itself.
+void MyFrame::destroyProgressDialogs() {
+    if (connectProgress_) {
+        logPrintf("INFO  Frame::OnClose dialogProgressConnect\n");
+        connectProgress_.reset();
+    }
+    if (sharedProgress_) {
+        logPrintf("INFO  Frame::OnClose dialogProgressShared\n");
+        sharedProgress_.reset();
+    }
 }
 
 // ---------------------------------------------------------------- ShellServices

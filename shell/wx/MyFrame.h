@@ -25,7 +25,12 @@
 #include <thread>
 #include <vector>
 
+class BlinkingStatusBar;
 class DriveSession;
+class ScriptFileRequest;
+class StartupProgressWindow;
+class StateMachineShell;
+class WindowHandOff;
 class PageCommonStuff;
 class wxBoxSizer;
 class wxImageList;
@@ -49,12 +54,10 @@ struct PageRecord {
 
 class MyFrame : public wxFrame, public ShellServices {
 public:
-    // Creates the window of a described page under the notebook. The pages' windows come
-    // from the page library; until it is wired in, a plain panel carrying the page's name
-    // stands in its place (defaultDescribedPageWindow).
-    using DescribedPageFactory = std::function<wxWindow*(wxWindow* notebook, DescribedPage& page)>;
-    static void setDescribedPageFactory(DescribedPageFactory factory);
-    static wxWindow* defaultDescribedPageWindow(wxWindow* notebook, DescribedPage& page);
+    // Shows the file dialog of a request on the user-interface thread and fills in the
+    // answer; tests replace it (null: the toolkit's file dialog).
+    using FileDialogRunner = std::function<bool(FileDialogRequest& request)>;
+    static void setFileDialogRunner(FileDialogRunner runner);
 
     // Builds everything the user sees from `settings`, which must outlive the frame.
     MyFrame(MorvexSettings& settings, const std::string& title, const wxPoint& position, const wxSize& size);
@@ -84,7 +87,15 @@ public:
     // A menu command by text ("Menu->Item") or by number; any thread.
     bool postMenuCommandText(const std::string& text);
     bool runMenuAction(const std::string& action, bool queued);
+    // Any thread (the status line posts it to its own).
     void setStatusField(int field, const std::string& text);
+    BlinkingStatusBar* statusLine() const { return statusLine_; }
+    // The "Connect progress" dialog, only when "progressConnect=" is set; else null.
+    StartupProgressWindow* connectProgress() const { return connectProgress_.get(); }
+    // Takes the units system a script chose through the shared variable "systemUnits": when it
+    // differs from the settings' one, stores it and brings the unit labels up to date. The
+    // number of labels that changed (the next refresh relabels the pages when not 0).
+    int32_t applyUnitsSystem();
     // Queues EVT_INIT_INFO when start-up warnings came (or when forced).
     bool postInitInfo(bool force);
 
@@ -130,6 +141,8 @@ private:
     void onRunMenuAction(wxCommandEvent& event);
     void onReadOnlyDone(wxCommandEvent& event);
     void onFileDialogRequest(wxCommandEvent& event);
+    void answerScriptFileRequest(const std::shared_ptr<ScriptFileRequest>& request);
+    void destroyProgressDialogs();
 
     MorvexSettings& settings_;
     std::unique_ptr<DriveSession> session_;
@@ -145,7 +158,11 @@ private:
     std::vector<PageRecord> records_;
     std::vector<int32_t> positions_;  // per record: notebook position, -1 when not in it
     std::vector<wxWindow*> describedWindows_;  // per described page, in the settings' order
-    std::unique_ptr<ProgressDisplay> sharedProgress_;
+    BlinkingStatusBar* statusLine_ = nullptr;
+    std::unique_ptr<StartupProgressWindow> sharedProgress_;
+    std::unique_ptr<StartupProgressWindow> connectProgress_;
+    std::unique_ptr<StateMachineShell> scriptShell_;  // installed while the frame exists
+    std::unique_ptr<WindowHandOff> handOff_;
     wxSize initialSize_;
 };
 

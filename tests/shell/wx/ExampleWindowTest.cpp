@@ -6,6 +6,7 @@
 #include "shell/wx/MyFrame.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/bitmap.h>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -53,6 +55,18 @@ TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
     if (const char* readme = std::getenv("MORVEX_README_SCREENSHOT")) {
         EXPECT_TRUE(saveFramePicture(frame, readme));
     }
+
+    // The described page as the page library builds it, with its widgets.
+    frame->notebook()->SetSelection(1);
+    auto* diagnostics = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(1));
+    ASSERT_NE(diagnostics, nullptr);
+    EXPECT_TRUE(diagnostics->IsShown());
+    EXPECT_EQ(frame->notebook()->GetSelection(), 1);
+    EXPECT_NE(wxWindow::FindWindowByLabel("Actual speed", diagnostics), nullptr);
+    // Only the picture waits for GTK to draw the switched page; nothing is asserted on time.
+    const auto drawn = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    guitest::waitUntil([&] { return std::chrono::steady_clock::now() > drawn; });
+    EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/main-window-diagnostics.png"));
 
     frame->Close(true);
     ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));

@@ -16,9 +16,18 @@
 #include "shell/Preferences.h"
 #include "shell/wx/LanguageCatalogues.h"
 #include "shell/wx/MyFrame.h"
+#include "shell/wx/StartupProgress.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
+#include "widgets/RegisterDependentLabels.h"
 #include "tests/support/wx/GuiTest.h"
+#include "scripting/StateMachineShell.h"
+#include "shell/ProgramStateMachineShell.h"
 #include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/BlinkingStatusBar.h"
+#include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/DialogWidget.h"
+#include "widgets/wx/MessageBoxDialog.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
@@ -26,6 +35,7 @@
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +43,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 
@@ -413,6 +424,182 @@ TEST_F(MainWindowTest, CloseJoinsWorkersBeforeAnyWindowGoes) {
     EXPECT_TRUE(windowsAliveAtStop);
     EXPECT_FALSE(worker.joinable());
     EXPECT_EQ(getShellServices(), nullptr);
+}
+
+// The status line is the blinking bar: texts from any thread reach their field, and the
+// frame's menu help never writes over the drive state.
+TEST_F(MainWindowTest, StatusLineTakesFieldTextsFromAnyThread) {
+    open();
+    BlinkingStatusBar* line = frame->statusLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(frame->GetStatusBar(), line);
+    EXPECT_EQ(frame->GetStatusBarPane(), -1);
+    EXPECT_EQ(line->fieldText(0), "Drive is offline.");
+    std::thread([&] {
+        frame->setStatusField(1, "Firmware: 1.2.3");
+        frame->setStatusField(2, "Achse: X1");
+        frame->setStatusField(3, "no such field");
+    }).join();
+    ASSERT_TRUE(guitest::waitUntil([&] { return line->GetStatusText(2) == "Achse: X1"; }));
+    EXPECT_EQ(line->GetStatusText(1), "Firmware: 1.2.3");
+    EXPECT_EQ(line->fieldText(1), "Firmware: 1.2.3");
+    EXPECT_EQ(line->GetFieldsCount(), 3);
+}
+
+// The progress dialogs and the message box follow the settings while the window exists and
+// leave nothing behind when it closes.
+TEST_F(MainWindowTest, ProgressDialogsAndMessageBoxFollowTheSettings) {
+    struct Case {
+        std::vector<std::string> lines;
+        bool connectDialog;
+        bool ownMessageBox;
+    };
+    const std::vector<Case> cases = {
+        {{}, false, false},
+        {{"progressConnect=1", "progressWithText=1", "messageBoxDialog=1"}, true, true},
+        {{"messageBoxDialog=2"}, false, true},
+    };
+    const MessageFunction before = setMessageFunction(&standardMessageBox);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.empty() ? "defaults" : c.lines.front());
+        MorvexSettings local;  // each case from its own settings
+        DescriptionReader reader(local, getGlobalExpressionItemList());
+        for (const std::string& line : c.lines) reader.interpretLine(line, "settings.txt", 1);
+        frame = new MyFrame(local, "", wxPoint(20, 20), wxSize(700, 500));
+        frame->start();
+        ASSERT_TRUE(guitest::showAndWait(frame));
+        DialogProgress* shared = mainProgressDialog();
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(shared->GetTitle(), "Shared progress");
+        EXPECT_FALSE(shared->IsShown());
+        EXPECT_EQ(frame->connectProgress() != nullptr, c.connectDialog);
+        if (frame->connectProgress() != nullptr) {
+            EXPECT_EQ(frame->connectProgress()->dialog()->GetTitle(), "Connect progress");
+            EXPECT_FALSE(frame->connectProgress()->dialog()->IsShown());
+            EXPECT_TRUE(frame->connectProgress()->showsText());
+        }
+        MessageBoxDialog* own = MessageBoxDialog::current();
+        EXPECT_EQ(own != nullptr, c.ownMessageBox);
+        if (own != nullptr) {
+            EXPECT_EQ(own->GetParent(), frame);
+            // A worker's message goes to the list without waiting for anybody.
+            int32_t answer = 0;
+            std::thread([&] { answer = messageFunction("belt stopped", "Information", kMessageOk); }).join();
+            EXPECT_EQ(answer, kMessageYes);
+            ASSERT_TRUE(guitest::waitUntil([&] { return own->messages().size() == 1; }));
+        }
+        closeFrame();
+        guitest::pumpEvents();
+        EXPECT_EQ(mainProgressDialog(), nullptr);
+        EXPECT_EQ(MessageBoxDialog::current(), nullptr);
+        EXPECT_EQ(setMessageFunction(&standardMessageBox), &standardMessageBox);
+    }
+    setMessageFunction(before);
+}
+
+// Scripts reach the window through its state-machine shell: a file pick is answered on the
+// user-interface thread with the dialog the request asks for, and so are the file requests
+// of pages; without the window the scripts' default shell is back.
+TEST_F(MainWindowTest, ScriptFilePicksAreAnsweredByTheWindow) {
+    std::vector<FileDialogRequest> shown;
+    std::atomic<bool> onUiThread{true};
+    MyFrame::setFileDialogRunner([&](FileDialogRequest& request) {
+        onUiThread = onUiThread && wxIsMainThread();
+        shown.push_back(request);
+        request.chosenPath = "/tmp/chosen-" + std::to_string(shown.size());
+        return shown.size() != 2;  // the second is cancelled
+    });
+    StateMachineShell* defaultShell = &stateMachineShell();
+    open();
+    ASSERT_NE(&stateMachineShell(), defaultShell);
+
+    auto registers = std::make_shared<ScriptFileRequest>(ScriptFileRequest::Kind::kSaveRegisterFile, "Save", "");
+    auto data = std::make_shared<ScriptFileRequest>(ScriptFileRequest::Kind::kLoadFile, "Data", "/tmp");
+    std::thread([&] {
+        EXPECT_TRUE(stateMachineShell().postFileDialogRequest(registers));
+        EXPECT_TRUE(stateMachineShell().postFileDialogRequest(data));
+    }).join();
+    ASSERT_TRUE(guitest::waitUntil([&] { return data->state() == ScriptFileRequest::kCancelled; }));
+    EXPECT_EQ(registers->state(), ScriptFileRequest::kAccepted);
+    EXPECT_EQ(registers->chosenFileName(), "/tmp/chosen-1");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(shown[0].wildcard, kRegisterFileFilter);
+    EXPECT_EQ(shown[1].kind, FileDialogRequest::Kind::Open);
+    EXPECT_EQ(shown[1].defaultDirectory, "/tmp");
+
+    FileDialogRequest pageRequest;
+    pageRequest.message = "Load table";
+    frame->postFileDialogRequest(pageRequest);
+    ASSERT_TRUE(guitest::waitUntil([&] { return pageRequest.answered; }));
+    EXPECT_TRUE(pageRequest.accepted);
+    EXPECT_EQ(pageRequest.chosenPath, "/tmp/chosen-3");
+    EXPECT_TRUE(onUiThread.load());
+
+    closeFrame();
+    MyFrame::setFileDialogRunner(nullptr);
+    EXPECT_EQ(&stateMachineShell(), defaultShell);
+}
+
+// Described pages are the page library's windows, with the widgets of their descriptions.
+TEST_F(MainWindowTest, DescribedPagesCarryTheirWidgets) {
+    describe({"GUI=Conveyor", "GUIitem=staticText label=\"Belt speed\" pos=10,10 size=100,20",
+              "GUIitem=editRead regid=0x30 pos=150,10 size=80,20"});
+    open();
+    ASSERT_EQ(frame->notebook()->GetPageCount(), 1u);
+    auto* page = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    bool labelFound = false;
+    for (wxWindow* child : page->GetChildren()) {
+        if (auto* text = dynamic_cast<wxStaticText*>(child)) labelFound |= text->GetLabel() == "Belt speed";
+    }
+    EXPECT_TRUE(labelFound);
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/main-window-described-page.png");
+}
+
+class RecordingLabel : public LabelTarget {
+public:
+    explicit RecordingLabel(std::vector<std::string>& shown) : shown_(shown) {}
+    void setLabel(const std::string& text) override { shown_.push_back(text); }
+
+private:
+    std::vector<std::string>& shown_;
+};
+
+// Unit labels are brought up to date when the window starts, and again when a script
+// switches the units system through the shared variable.
+TEST_F(MainWindowTest, UnitLabelsFollowTheUnitsSystemAScriptChooses) {
+    MorvexSettings& global = getMorvexSettings();  // the store the unit lookup reads
+    global.units = {MorvexSettingsUnits("units=speed text=rpm system=0"),
+                    MorvexSettingsUnits("units=speed text=rad/s system=1")};
+    global.systemUnits = 0;
+    TestDefinitions definitions{{"regid=0x30 is32Bit=0 type=RO units=speed firmware=0-4095"}, false};
+    std::vector<std::string> shown;
+    int owner = 0;
+    getRegisterDependentLabels().add(&owner, std::make_unique<RecordingLabel>(shown), Regid(0x30), "Unit reg");
+    getGlobalExpressionItemList().setSharedNumber("systemUnits", 0, false);
+
+    frame = new MyFrame(global, "", wxPoint(20, 20), wxSize(700, 500));
+    frame->start();
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    EXPECT_EQ(shown, (std::vector<std::string>{"rpm"}));
+
+    frame->postEvalVisible();  // the same units system: nothing to relabel
+    guitest::pumpEvents();
+    EXPECT_EQ(frame->applyUnitsSystem(), 0);
+    EXPECT_EQ(shown.size(), 1u);
+
+    getGlobalExpressionItemList().setSharedNumber("systemUnits", 1, false);
+    frame->postEvalVisible();
+    ASSERT_TRUE(guitest::waitUntil([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown.back(), "rad/s");
+    EXPECT_EQ(global.systemUnits, 1);
+    EXPECT_EQ(frame->applyUnitsSystem(), 0);
+
+    closeFrame();
+    getRegisterDependentLabels().remove(&owner);
+    global.systemUnits = 0;
+    global.units.clear();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // there (a broken catalogue, a missing icon, image folder and page description): the window
 // still opens, with every log line and time mark of the start-up in its order.
 #include "core/LogFile.h"
+#include "core/MessageFunction.h"
 #include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
 #include "tests/support/TempDir.h"
@@ -9,6 +10,7 @@
 #include "widgets/wx/WxText.h"
 
 #include <wx/notebook.h>
+#include <wx/toplevel.h>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,37 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
     }
     EXPECT_NE(log.find("INFO  time="), std::string::npos);
     EXPECT_FALSE(dir.read("temp/regidTable.csv").empty());
+}
+
+struct GateBox {
+    std::string message, caption;
+    int32_t style = 0;
+    int calls = 0;
+};
+GateBox gateBox;
+
+// The version gate stops window start-up before any window, with the toolkit's box (answered
+// here, as a user pressing its button would) and a non-zero run result.
+TEST(WindowStartUpTest, VersionGateShowsItsBoxAndOpensNoWindow) {
+    TempDir dir(true);
+    dir.write("settings.txt", "logFile=gate.log\napp=MorvexTest\nsoftwareVersion=3.3.68\nGUI=Conveyor\n");
+    setVersionGateBox([](const std::string& message, const std::string& caption, int32_t style) {
+        gateBox = {message, caption, style, gateBox.calls + 1};
+        return int32_t(kMessageCancel);
+    });
+    MyFrame* frame = startWindowMode();
+    setVersionGateBox(nullptr);
+    EXPECT_EQ(frame, nullptr);
+    EXPECT_EQ(getMainFrame(), nullptr);
+    EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u);
+    ASSERT_EQ(gateBox.calls, 1);
+    EXPECT_EQ(gateBox.message, "V3.03.67: This application is too old! The minimum version required is 3.3.68");
+    EXPECT_EQ(gateBox.caption, "Error");
+    EXPECT_EQ(gateBox.style, 528);
+    const std::string log = dir.read("gate.log");
+    EXPECT_NE(log.find("ERROR V3.03.67: This application is too old! The minimum version required is 3.3.68"),
+              std::string::npos);
+    EXPECT_EQ(log.find(", start MyFrame::MyFrame"), std::string::npos);
 }
 
 }  // namespace
