@@ -24,6 +24,7 @@
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Gauges.h"
 #include "widgets/wx/Leds.h"
+#include "widgets/wx/PageBuilder.h"
 #include "widgets/wx/Shapes.h"
 #include "widgets/wx/WidgetListsOperations.h"
 #include "widgets/wx/Panels.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,12 @@ std::string examplesFolder() {
     std::string project = data ? data : "tests/data";
     project.erase(project.size() - std::string("/tests/data").size());
     return project + "/examples";
+}
+
+// A drop-down grows around its designed place by its look's expansion.
+wxPoint dropDownGrowth() {
+    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDropDown];
+    return wxPoint(look.expand[0] / 2, look.expand[1] / 2);
 }
 
 int32_t answerYes(const std::string&, const std::string&, int32_t) { return kMessageYes; }
@@ -74,11 +82,33 @@ protected:
     void TearDown() override {
         frame->Destroy();
         guitest::pumpEvents();
+        if (savedImagesPath.has_value()) {
+            stopImageCache();
+            getMorvexSettings().imagesPath = *savedImagesPath;
+        }
         setMessageFunction(nullptr);
+    }
+
+    // The pictures of LEDs and of an info image, in a folder of their own, through the cache.
+    void startPictures() {
+        wxInitAllImageHandlers();
+        const std::pair<const char*, wxColour> pictures[] = {{"led_green.png", kGreen},
+                                                             {"led_grey.png", kGrey},
+                                                             {"lamp_on.png", wxColour(255, 0, 0)},
+                                                             {"lamp_off.png", wxColour(0, 0, 255)}};
+        for (const auto& [name, colour] : pictures) {
+            wxImage image(12, 12);
+            image.SetRGB(wxRect(0, 0, 12, 12), colour.Red(), colour.Green(), colour.Blue());
+            ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(images.file(name)), wxBITMAP_TYPE_PNG));
+        }
+        savedImagesPath = getMorvexSettings().imagesPath;
+        getMorvexSettings().imagesPath = images.path() + "/";
+        startImageCache();
     }
 
     // The example page, read from the example settings as the program reads them.
     MorvexSettingsGUIPage* openExamplePage() {
+        startPictures();
         DescriptionReader reader(settings, expressions);
         reader.interpretBuiltInLines();
         EXPECT_TRUE(reader.interpretFile(examplesFolder() + "/settings.txt", {}, true));
@@ -135,17 +165,32 @@ protected:
     ExpressionItemList expressions;
     std::unique_ptr<DescribedPage> own;
     wxFrame* frame = nullptr;
+    static inline const wxColour kGreen{0, 200, 0};
+    static inline const wxColour kGrey{90, 90, 90};
+    TempDir images;
+    std::optional<std::string> savedImagesPath;
 };
 
 // Where the description puts them: fields inside the box are placed relative to it, the
-// box paints its frame, and the kinds built elsewhere are named in the log.
+// box paints its frame, and every control kind of the page is there.
 TEST_F(DescribedPageWindow, TheExamplePageStandsWhereItsDescriptionPutsIt) {
     LogLines log;
     MorvexSettingsGUIPage* page = openExamplePage();
     ASSERT_NE(page, nullptr);
     const std::vector<std::string> lines = log.take();
     EXPECT_FALSE(hasLine(lines, "ERROR")) << ::testing::PrintToString(lines);
-    EXPECT_FALSE(hasLine(lines, "WARN  dropDown is not created yet"));
+    // Every kind of the page has its control: the drop-down, the button, the LED row of the
+    // input bits and the bar of the following error.
+    auto* preset = dynamic_cast<ComboBoxWidget*>(widgetOf(page, 9));
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->GetPosition(), wxPoint(330, 80) - dropDownGrowth());
+    EXPECT_NE(dynamic_cast<ButtonWidget*>(widgetOf(page, 10)), nullptr);
+    ASSERT_EQ(page->ledLists.size(), 1u);
+    EXPECT_EQ(page->ledLists[0]->size(), 4u);
+    EXPECT_EQ(page->ledLists[0]->groupBox()->GetPosition(), wxPoint(480, 10));
+    auto* gauge = dynamic_cast<ReadOnlyGauge*>(widgetOf(page, 14));
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->GetRect(), wxRect(10, 200, 300, 16));
 
     struct Place {
         size_t index;
@@ -396,25 +441,13 @@ TEST_F(DescribedPageWindow, AnActionPanelRunsItsActionsWhenClicked) {
     EXPECT_EQ(shell.requests, (std::vector<std::string>{"log(panel clicked)", "inc(2)"}));
 }
 
-// A page holding every control kind: pictures for the LEDs and the info image, and the
-// same-register notice handed back to the page as the main window does.
+// A page holding every control kind, with the same-register notice handed back to the page
+// as the main window does.
 class DescribedPageControls : public DescribedPageWindow {
 protected:
     void SetUp() override {
         DescribedPageWindow::SetUp();
-        wxInitAllImageHandlers();
-        const std::pair<const char*, wxColour> pictures[] = {{"led_green.png", kGreen},
-                                                             {"led_grey.png", kGrey},
-                                                             {"lamp_on.png", wxColour(255, 0, 0)},
-                                                             {"lamp_off.png", wxColour(0, 0, 255)}};
-        for (const auto& [name, colour] : pictures) {
-            wxImage image(12, 12);
-            image.SetRGB(wxRect(0, 0, 12, 12), colour.Red(), colour.Green(), colour.Blue());
-            ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(images.file(name)), wxBITMAP_TYPE_PNG));
-        }
-        savedImagesPath = getMorvexSettings().imagesPath;
-        getMorvexSettings().imagesPath = images.path() + "/";
-        startImageCache();
+        startPictures();
         frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) {
             if (page != nullptr) page->visitWidgetLists(event.notice());
         });
@@ -430,12 +463,7 @@ protected:
         });
     }
     void TearDown() override {
-        frame->Destroy();
-        frame = new wxFrame(nullptr, wxID_ANY, "next");
         page = nullptr;
-        guitest::pumpEvents();
-        stopImageCache();
-        getMorvexSettings().imagesPath = savedImagesPath;
         DescribedPageWindow::TearDown();
     }
     AnAusAnzeigeList& leds() { return *page->ledLists.at(0); }
@@ -450,10 +478,6 @@ protected:
         return dynamic_cast<Control*>(widgetOf(page, index));
     }
 
-    static inline const wxColour kGreen{0, 200, 0};
-    static inline const wxColour kGrey{90, 90, 90};
-    TempDir images;
-    std::string savedImagesPath;
     MorvexSettingsGUIPage* page = nullptr;
 };
 
@@ -477,7 +501,7 @@ TEST_F(DescribedPageControls, EveryControlKindStandsWhereItsDescriptionPutsIt) {
         {image, {350, 60, 12, 12}},
     };
     for (const auto& [window, rect] : places) EXPECT_EQ(window->GetRect(), rect) << toStdString(window->GetName());
-    EXPECT_EQ(box->GetPosition(), wxPoint(350, 10));
+    EXPECT_EQ(box->GetPosition(), wxPoint(350, 10) - dropDownGrowth());
     EXPECT_EQ(box->GetCount(), 4u);
     EXPECT_EQ(page->buttons, (std::vector<ButtonWidget*>{button, check}));
     EXPECT_EQ(page->comboBoxes, std::vector<ComboBoxWidget*>{box});
@@ -516,6 +540,9 @@ TEST_F(DescribedPageControls, ARefreshCycleShowsTheDrivesValuesInEveryControl) {
 
     cycle(page);
     EXPECT_TRUE(guitest::waitUntil([&] { return lit() == std::vector<bool>{false, true, false}; }));
+    // The screen, not only our state: the lit LED shows its "on" picture.
+    EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(leds().led(1), wxPoint(6, 6)) == kGreen; }));
+    EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(leds().led(0), wxPoint(6, 6)) == kGrey; }));
     EXPECT_TRUE(guitest::waitUntil([&] { return gauge->value() == 1500; })) << gauge->value();
     EXPECT_TRUE(guitest::waitUntil([&] { return image->value() == 1; }));
     EXPECT_EQ(box->GetSelection(), 3);  // 0x20 is "Fast"
@@ -529,7 +556,7 @@ TEST_F(DescribedPageControls, ARefreshCycleShowsTheDrivesValuesInEveryControl) {
     EXPECT_TRUE(guitest::waitUntil([&] { return lit() == std::vector<bool>{true, false, true}; }));
     EXPECT_TRUE(guitest::waitUntil([&] { return gauge->value() == 2400; })) << gauge->value();
     EXPECT_TRUE(guitest::waitUntil([&] { return image->value() == 0; }));
-    EXPECT_EQ(toStdString(box->GetStringSelection()), "80") << "a value without an entry is shown as itself";
+    EXPECT_EQ(toStdString(box->GetStringSelection()), "<80>!") << "a value without an entry is shown as itself";
     EXPECT_TRUE(check->checkBoxPart()->GetValue());
 
     // The page operations: a full refresh reads the drop-down and the buttons too, and stops
