@@ -35,7 +35,7 @@ TEST(ExampleDiagnosticsPage, DiagnosticsPageReadsAndItsActionsVerify) {
     DescribedPage* page = settings.findGUIPage("Diagnostics");
     ASSERT_NE(page, nullptr);
     const auto& elements = page->description.elements;
-    ASSERT_EQ(elements.size(), 13u);
+    ASSERT_EQ(elements.size(), 15u);
     EXPECT_EQ(elements[0]->kind, kKindStaticBox);
     EXPECT_EQ(elements[1]->parent, "Motion");
     int32_t actions = 0;
@@ -52,6 +52,8 @@ TEST(ExampleDiagnosticsPage, DiagnosticsPageReadsAndItsActionsVerify) {
     EXPECT_EQ(linkElementsToParents(elements), 6);
     EXPECT_EQ(elements[0]->children.value.size(), 6u);
     EXPECT_EQ(widgetNeededFor(*elements[12]), ElementWidget::kEvaluate);
+    EXPECT_EQ(page->description.bitListElements, std::vector<MorvexSettingsGUIElement*>{elements[13].get()});
+    EXPECT_EQ(widgetNeededFor(*elements[14]), ElementWidget::kGauge);
     for (const std::string& line : log.take()) EXPECT_FALSE(line.starts_with("ERROR")) << line;
 }
 

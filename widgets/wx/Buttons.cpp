@@ -596,6 +596,7 @@ InfoImageWidget* createInfoImage(wxWindow* parent, ZolmarPort* port, MorvexSetti
     auto* image = new InfoImageWidget(parent, port, element, firstRegid(element), settledPosition(place),
                                       settledSize(place), false, false, nullptr);
     if (designedZero(place)) image->killWidget();
+    image->setElement(&element);
     if (lists != nullptr) lists->infoImages.push_back(image);
     return image;
 }

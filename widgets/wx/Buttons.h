@@ -89,6 +89,7 @@ public:
     bool isClickable() const override { return true; }
     void onClick() override;
     void setScale(const float factors[2]) override;
+    ButtonWidget& owner() const { return owner_; }
 
 private:
     ButtonWidget& owner_;
@@ -119,6 +120,9 @@ public:
     void setClickKind(ClickKind kind) { clickKind_ = kind; }
     void setLinked(SelectOnClick* linked) { linked_ = linked; }
     bool hasAction() const { return action_.has_value(); }
+    // The element the image stands for on its page (none for a button's picture part).
+    MorvexSettingsGUIElement* element() const { return element_; }
+    void setElement(MorvexSettingsGUIElement* element) { element_ = element; }
 
 protected:
     void kill() override { Show(false); }
@@ -136,6 +140,7 @@ private:
     bool external_;
     int32_t value_ = 0;
     std::optional<ActionItem> action_;
+    MorvexSettingsGUIElement* element_ = nullptr;
 };
 
 class ButtonWidget : public ElementChanger, public wxButton, public WidgetKiller, public ExpressionItemListIndex,
@@ -178,6 +183,7 @@ public:
     InfoImageWidget* infoImagePart() const { return infoImage_; }
     wxBitmapButton* bitmapButtonPart() const { return bitmapButton_; }
     const Regid& regid() const { return regid_; }
+    MorvexSettingsGUIElement& element() const { return element_; }
 
 protected:
     void kill() override { showWidget(false); }

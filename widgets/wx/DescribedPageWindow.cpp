@@ -10,13 +10,19 @@
 #include "settings/PageDescription.h"
 #include "widgets/ShellServices.h"
 #include "widgets/WidgetRegisterIO.h"
+#include "settings/BitListText.h"
 #include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/DropDowns.h"
+#include "widgets/wx/Gauges.h"
+#include "widgets/wx/Leds.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/PageBuilder.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/Shapes.h"
 
 #include <wx/dcclient.h>
 
@@ -91,10 +97,7 @@ void MorvexSettingsGUIPage::build() {
         const ImageItemList* cache = getImageItemList();
         if (picture.IsOk() && cache != nullptr && !cache->isPlaceholder(picture)) background_ = picture;
     }
-    // The LED groups of "bitList" texts are laid out here once their windows exist.
-    for (const std::string& text : description.bitListTexts) {
-        if (!text.empty()) logPrintf("WARN  bitList is not created yet, text=%s\n", text.c_str());
-    }
+    createLedGroups();
     createWidgetsOfElements(context, true);
     statics.currentElement = nullptr;
     statics.buildingPage = nullptr;
@@ -124,11 +127,40 @@ void MorvexSettingsGUIPage::build() {
     Bind(wxEVT_CHILD_FOCUS, &MorvexSettingsGUIPage::onChildFocus, this);
     Bind(wxEVT_SHOW, &MorvexSettingsGUIPage::onShow, this);
     Bind(wxEVT_BUTTON, &MorvexSettingsGUIPage::onButton, this);
+    Bind(wxEVT_CHECKBOX, &MorvexSettingsGUIPage::onCheckBox, this);
     Bind(wxEVT_MOUSEWHEEL, &MorvexSettingsGUIPage::onWheel, this);
 
     resize_.setMainWindow(this);
     resize_.addChildren(false, "create");
     for (StaticBoxWidget* box : staticBoxes) resize_.addScaleItem(box);
+}
+
+// The LED groups of the "bitList" texts. A group that gives no position goes below the
+// previous one (a column); "where=join" or "where=stack" continues the previous group's LEDs.
+void MorvexSettingsGUIPage::createLedGroups() {
+    PageDescription& description = page_.description;
+    wxPoint next(ElementGeometry::kNotGiven, ElementGeometry::kNotGiven);
+    for (size_t i = 0; i < description.bitListTexts.size() && i < description.bitListElements.size(); ++i) {
+        const std::string& text = description.bitListTexts[i];
+        MorvexSettingsGUIElement* element = description.bitListElements[i];
+        if (text.empty() || element == nullptr) continue;
+        expandBitList(text, *element, false);
+        const bool joining = i > 0 && !ledLists.empty() &&
+                             (text.find("where=join") != std::string::npos ||
+                              text.find("where=stack") != std::string::npos);
+        if (!joining && !element->hasPosition() && next.x != ElementGeometry::kNotGiven) {
+            element->geometry.x = next.x;
+            element->geometry.y = next.y;
+        }
+        AnAusAnzeigeList* group = createLedList(this, port_, *element, this, joining);
+        element->commonStuff.value = group;
+        element->movablePart.value = static_cast<MoveRelativeToParent*>(group);
+        element->markUsed(true);
+        if (!joining && group->groupBox() != nullptr) {
+            const wxRect box = group->groupBox()->GetRect();
+            next = wxPoint(box.x, box.GetBottom() + 1 + 4);
+        }
+    }
 }
 
 // ---- the two phases ----
@@ -147,6 +179,13 @@ bool MorvexSettingsGUIPage::readAllRegisters(bool onlyIfShown) {
         if (field != except) field->refreshFromRegister();
     }
     for (ReadOnlyBinaryText* text : readOnlyBinaryTexts) text->refreshFromRegister();
+    // LED groups, info images and gauges read here and post what they show; a failed read
+    // leaves a control as it was.
+    for (AnAusAnzeigeList* group : ledLists) {
+        if (group->readValue()) group->updateLeds();
+    }
+    for (InfoImageWidget* image : infoImages) image->refreshFromRegister();
+    for (ReadOnlyGauge* gauge : gauges) gauge->refreshFromRegister();
     return true;
 }
 
@@ -172,11 +211,29 @@ bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate) {
     Freeze();
     refreshCycle(true);
     if (evaluate) evaluateAll(readAllowed);
+    // Buttons and drop-downs read and show on this thread (they are toolkit controls whose
+    // state the user changes here too).
+    if (readAllowed && port_.isOpen()) {
+        for (ButtonWidget* button : buttons) button->refreshFromRegister();
+        for (ButtonWidget* button : moreButtons) button->refreshFromRegister();
+        for (ComboBoxWidget* box : comboBoxes) {
+            if (box != selected_.load()) box->refreshFromRegister();
+        }
+    }
+    refreshButtons();
     runFired();
     page_.description.refreshRequested = false;
     for (StaticBoxWidget* box : staticBoxes) box->refreshBox();
     Thaw();
     return true;
+}
+
+// Shared variables may have changed: drawn buttons and button labels follow their expressions.
+// The register value is not at hand here, so an expression that needs it is left alone.
+void MorvexSettingsGUIPage::refreshButtons() {
+    for (CustomButton* button : customButtons) button->setValueFromVariable(false, 0);
+    for (ButtonWidget* button : buttons) button->onVariableChanged(false, 0);
+    for (ButtonWidget* button : moreButtons) button->onVariableChanged(false, 0);
 }
 
 void MorvexSettingsGUIPage::evaluateAll(bool readAllowed) {
@@ -335,6 +392,10 @@ bool MorvexSettingsGUIPage::applyScale(double x, double y) {
     scaleX = float(x);
     scaleY = float(y);
     for (StaticBoxWidget* box : staticBoxes) box->moveParts();
+    const float factors[2] = {float(x), float(y)};
+    for (SetScaleItem* item : scaleItems) {
+        if (auto* shape = dynamic_cast<GraphicPrimitive*>(item)) shape->setScale(factors);
+    }
     Refresh();
     return true;
 }
@@ -389,6 +450,8 @@ void MorvexSettingsGUIPage::onPaint(wxPaintEvent&) {
         dc.DrawBitmap(*picture, g.x != ElementGeometry::kNotGiven ? int(g.x * scaleX) : 0,
                       g.y != ElementGeometry::kNotGiven ? int(g.y * scaleY) : 0, false);
     }
+    // Lines and ellipses lie on the page, beneath its controls and over its pictures.
+    if (const ShapeLayer* shapes = ShapeLayer::find(this)) shapes->paint(dc);
     paintGroupBoxes(dc, this);
 }
 
@@ -416,6 +479,13 @@ void MorvexSettingsGUIPage::onButton(wxCommandEvent& event) {
     // A pending edit is taken over before the click counts.
     if (auto* field = dynamic_cast<EditableRegisterField*>(selected_.load())) commitEditableField(this, field, true, true);
     if (!dispatchClickToReadWriteBinaries(readWriteBinaries, event)) event.Skip();
+}
+
+void MorvexSettingsGUIPage::onCheckBox(wxCommandEvent& event) {
+    // A check box of a fixed page reaches a described page only by mistake.
+    if (event.GetString() == "ONLYFORFIXEDPAGES") return;
+    dispatchCheckBoxToButtons(buttons, event);
+    event.Skip();
 }
 
 void MorvexSettingsGUIPage::onWheel(wxMouseEvent& event) {

@@ -74,6 +74,8 @@ public:
 
 private:
     void build();
+    void createLedGroups();
+    void refreshButtons();
     bool evaluateElement(MorvexSettingsGUIElement& element, bool readAllowed);
     void runFired();
     void visibilityChanged(bool visible, MorvexSettingsGUIElement& element, bool apply);
@@ -82,6 +84,7 @@ private:
     void onChildFocus(wxChildFocusEvent& event);
     void onShow(wxShowEvent& event);
     void onButton(wxCommandEvent& event);
+    void onCheckBox(wxCommandEvent& event);
     void onWheel(wxMouseEvent& event);
 
     DescribedPage& page_;

@@ -41,6 +41,7 @@ public:
     void updateVariable();
 
     const DropDownList& list() const { return list_; }
+    MorvexSettingsGUIElement& element() const { return element_; }
     // How many times the box's entries or selection were actually changed.
     int32_t updates() const { return updates_; }
 

@@ -11,10 +11,14 @@
 #include "settings/MorvexSettings.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/DropDowns.h"
+#include "widgets/wx/Gauges.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/Shapes.h"
 #include "widgets/wx/StyleKeywords.h"
 #include "widgets/wx/WxText.h"
 
@@ -186,6 +190,7 @@ wxWindow* createElementWidgets(MorvexSettingsGUIElement& element, WidgetCreation
 
     wxWindow* widget = nullptr;
     bool dumpedByWidget = false;
+    bool ownLooks = false;
     WidgetLists* lists = context.lists;
     switch (needed) {
     case ElementWidget::kStaticText: widget = createStaticTextOf(element, context); break;
@@ -225,24 +230,40 @@ wxWindow* createElementWidgets(MorvexSettingsGUIElement& element, WidgetCreation
     case ElementWidget::kButtonColour: break;
     case ElementWidget::kActionPanel: widget = createActionPanel(element, context, picture); break;
     case ElementWidget::kPlainPanel: widget = createPanelOf(element, context); break;
-    // ---- controls built elsewhere: buttons, check boxes, drop-downs, info images, gauges, lines,
-    // ellipses. Their windows are created here once they exist. ----
+    // The controls below apply their own looks and tool tips; the page only adds the font.
     case ElementWidget::kButton:
     case ElementWidget::kCheckBox:
+        widget = createButton(context.parent, context.port, element, lists);
+        ownLooks = true;
+        break;
     case ElementWidget::kDropDown:
+        widget = createDropDown(context.parent, *context.port, element, lists);
+        ownLooks = true;
+        break;
     case ElementWidget::kInfoImage:
+        widget = createInfoImage(context.parent, context.port, element, lists);
+        ownLooks = true;
+        break;
     case ElementWidget::kGauge:
+        widget = createGauge(context.parent, *context.port, element, lists);
+        ownLooks = true;
+        break;
     case ElementWidget::kLine:
     case ElementWidget::kEllipse:
-        logPrintf("WARN  %s is not created yet, item=%s\n", elementKindName(element.kind).c_str(),
-                  element.sourceLocation().c_str());
+        // No window: the page paints its shapes beneath the controls; scaling moves them.
+        if (GraphicPrimitive* shape = createGraphicPrimitive(context.parent, element)) lists->scaleItems.push_back(shape);
         break;
     case ElementWidget::kNone: break;
     }
     advanceRunningGeometry(element, running);
 
-    if (widget != nullptr && needed != ElementWidget::kGroupBox && needed != ElementWidget::kActionPanel &&
-        needed != ElementWidget::kPlainPanel) {
+    if (widget != nullptr && ownLooks) {
+        if (needed != ElementWidget::kGauge && needed != ElementWidget::kInfoImage) {
+            auto* button = dynamic_cast<ButtonWidget*>(widget);
+            applyFont(element, button != nullptr ? button->getVisibleControl() : widget, true);
+        }
+    } else if (widget != nullptr && needed != ElementWidget::kGroupBox && needed != ElementWidget::kActionPanel &&
+               needed != ElementWidget::kPlainPanel) {
         const bool staticWithoutSize = needed == ElementWidget::kStaticText && !element.hasSize();
         applyFont(element, widget, !staticWithoutSize);
         applyLook(element, widget, true);
@@ -255,7 +276,7 @@ wxWindow* createElementWidgets(MorvexSettingsGUIElement& element, WidgetCreation
         initActionItem(things, element, context.parent, false);
         if (things.hasAction()) widget = createActionPanel(element, context, picture);
     }
-    if (widget != nullptr && !element.tooltip.empty() && needed != ElementWidget::kActionPanel) {
+    if (widget != nullptr && !ownLooks && !element.tooltip.empty() && needed != ElementWidget::kActionPanel) {
         setToolTipText(widget, TranslateString(element.tooltip));
     }
     if (!dumpedByWidget) WidgetListsLogFiles::writeIncludeDumpItem(element);
@@ -285,6 +306,8 @@ std::vector<wxWindow*> elementWindows(const MorvexSettingsGUIElement& element) {
     std::vector<wxWindow*> windows;
     wxWindow* main = element.actionPanel.value != nullptr ? element.actionPanel.value : element.widget.value;
     if (main == nullptr) return windows;
+    // A button shows one of its parts (check box, picture, drawn face) in its place.
+    if (auto* button = dynamic_cast<ButtonWidget*>(main)) main = button->getVisibleControl();
     windows.push_back(main);
     FieldLabels labels;
     if (auto* field = dynamic_cast<EditableRegisterField*>(main)) labels = field->labels();

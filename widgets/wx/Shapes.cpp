@@ -94,6 +94,11 @@ ShapeLayer& ShapeLayer::of(wxWindow* page) {
     return *layer;
 }
 
+const ShapeLayer* ShapeLayer::find(const wxWindow* page) {
+    auto it = layers().find(const_cast<wxWindow*>(page));
+    return it != layers().end() ? it->second : nullptr;
+}
+
 void ShapeLayer::add(std::unique_ptr<GraphicPrimitive> shape) {
     page_->RefreshRect(shape->area());
     shapes_.push_back(std::move(shape));

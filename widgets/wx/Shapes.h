@@ -66,6 +66,9 @@ private:
 class ShapeLayer {
 public:
     static ShapeLayer& of(wxWindow* page);
+    // The page's layer, or none when it has no shapes. A page that paints itself paints its
+    // layer in its own paint handler (its handler runs instead of the layer's).
+    static const ShapeLayer* find(const wxWindow* page);
     void add(std::unique_ptr<GraphicPrimitive> shape);
     void paint(wxDC& dc) const;
     size_t size() const { return shapes_.size(); }

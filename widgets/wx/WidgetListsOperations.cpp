@@ -1,6 +1,9 @@
 #include "widgets/wx/WidgetListsOperations.h"
 
 #include "widgets/WidgetLists.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/DropDowns.h"
+#include "widgets/wx/Gauges.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
@@ -40,10 +43,10 @@ bool refreshAll(WidgetLists& lists, bool textFields, bool bitFields, bool dropDo
     if (bitFields &&
         !refreshEach(lists.readWriteBinaries, [](ReadWriteBinary& b) { return b.refreshFromRegister(); }))
         return false;
-    // Drop-downs (when `dropDowns`) and then the register buttons of `lists.buttons` refresh
-    // here once their windows are built.
-    (void)dropDowns;
-    return true;
+    if (dropDowns &&
+        !refreshEach(lists.comboBoxes, [](ComboBoxWidget& box) { return box.refreshFromRegister(); }))
+        return false;
+    return refreshEach(lists.buttons, [](ButtonWidget& button) { return button.refreshFromRegister(); });
 }
 
 bool refreshTextFields(WidgetLists& lists, int32_t unitsKey) {
@@ -80,7 +83,23 @@ MorvexSettingsGUIElement* findElementOfWindow(const WidgetLists& lists, const wx
     for (ReadOnlyBinaryText* text : lists.readOnlyBinaryTexts) {
         if (ownsWindow(window, {text})) return &text->element();
     }
-    // Drop-downs, info images, gauges, custom buttons and the two button lists are searched
-    // here, in that order, once their windows are built.
+    for (ComboBoxWidget* box : lists.comboBoxes) {
+        if (ownsWindow(window, {box})) return &box->element();
+    }
+    for (InfoImageWidget* image : lists.infoImages) {
+        if (image->element() != nullptr && ownsWindow(window, {image})) return image->element();
+    }
+    for (ReadOnlyGauge* gauge : lists.gauges) {
+        if (gauge->matched != nullptr && ownsWindow(window, {gauge})) return gauge->matched;
+    }
+    for (CustomButton* button : lists.customButtons) {
+        auto* face = dynamic_cast<CustomButtonWidget*>(button);
+        if (face != nullptr && ownsWindow(window, {face})) return &face->owner().element();
+    }
+    for (const auto* buttons : {&lists.buttons, &lists.moreButtons}) {
+        for (ButtonWidget* button : *buttons) {
+            if (button->ownsWindow(window, false)) return &button->element();
+        }
+    }
     return nullptr;
 }

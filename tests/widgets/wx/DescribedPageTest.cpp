@@ -18,7 +18,15 @@
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/Buttons.h"
 #include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/DropDowns.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/Gauges.h"
+#include "widgets/wx/Leds.h"
+#include "widgets/wx/PageBuilder.h"
+#include "widgets/wx/Shapes.h"
+#include "widgets/wx/WidgetListsOperations.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
@@ -31,6 +39,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +51,12 @@ std::string examplesFolder() {
     std::string project = data ? data : "tests/data";
     project.erase(project.size() - std::string("/tests/data").size());
     return project + "/examples";
+}
+
+// A drop-down grows around its designed place by its look's expansion.
+wxPoint dropDownGrowth() {
+    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDropDown];
+    return wxPoint(look.expand[0] / 2, look.expand[1] / 2);
 }
 
 int32_t answerYes(const std::string&, const std::string&, int32_t) { return kMessageYes; }
@@ -58,6 +73,8 @@ protected:
         sim.drive.define(Regid(0x31), 16, 1000);
         sim.drive.define(Regid(0x3a), 16, 5);
         sim.drive.define(Regid(0xd8), 16, 1);
+        sim.drive.define(Regid(0x20), 16, 0x0020);
+        sim.drive.define(Regid(0x21), 16, 0x0003);
         sim.settings.readTimeout = 1000;
         ASSERT_TRUE(sim.open());
         frame = new wxFrame(nullptr, wxID_ANY, "described page", wxPoint(0, 0), wxSize(860, 660));
@@ -65,11 +82,33 @@ protected:
     void TearDown() override {
         frame->Destroy();
         guitest::pumpEvents();
+        if (savedImagesPath.has_value()) {
+            stopImageCache();
+            getMorvexSettings().imagesPath = *savedImagesPath;
+        }
         setMessageFunction(nullptr);
+    }
+
+    // The pictures of LEDs and of an info image, in a folder of their own, through the cache.
+    void startPictures() {
+        wxInitAllImageHandlers();
+        const std::pair<const char*, wxColour> pictures[] = {{"led_green.png", kGreen},
+                                                             {"led_grey.png", kGrey},
+                                                             {"lamp_on.png", wxColour(255, 0, 0)},
+                                                             {"lamp_off.png", wxColour(0, 0, 255)}};
+        for (const auto& [name, colour] : pictures) {
+            wxImage image(12, 12);
+            image.SetRGB(wxRect(0, 0, 12, 12), colour.Red(), colour.Green(), colour.Blue());
+            ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(images.file(name)), wxBITMAP_TYPE_PNG));
+        }
+        savedImagesPath = getMorvexSettings().imagesPath;
+        getMorvexSettings().imagesPath = images.path() + "/";
+        startImageCache();
     }
 
     // The example page, read from the example settings as the program reads them.
     MorvexSettingsGUIPage* openExamplePage() {
+        startPictures();
         DescriptionReader reader(settings, expressions);
         reader.interpretBuiltInLines();
         EXPECT_TRUE(reader.interpretFile(examplesFolder() + "/settings.txt", {}, true));
@@ -85,6 +124,11 @@ protected:
             MorvexSettingsGUIElement* element = own->description.addElement(MorvexSettingsGUIElement(item));
             element->sourceFile = "test.txt";
             element->sourceLine = ++line;
+            // A bit list is known by its statement, as the reader knows it.
+            if (item.starts_with("bitList ")) {
+                element->kind = kKindBitList;
+                own->description.addBitListText(item.substr(8), element);
+            }
         }
         return show(*own);
     }
@@ -111,7 +155,9 @@ protected:
     TestDefinitions definitions{{"regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
                                  "regid=0x31 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
                                  "regid=0x3a is32Bit=0 isSigned=1 type=RO firmware=0-4095",
-                                 "regid=0xd8 is32Bit=0 isSigned=0 type=RO firmware=0-4095"},
+                                 "regid=0xd8 is32Bit=0 isSigned=0 type=RO firmware=0-4095",
+                                 "regid=0x20 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                 "regid=0x21 is32Bit=0 isSigned=0 type=RW firmware=0-4095"},
                                 false};
     SimulatedPort sim;
     FakeShellServices shell;
@@ -119,17 +165,32 @@ protected:
     ExpressionItemList expressions;
     std::unique_ptr<DescribedPage> own;
     wxFrame* frame = nullptr;
+    static inline const wxColour kGreen{0, 200, 0};
+    static inline const wxColour kGrey{90, 90, 90};
+    TempDir images;
+    std::optional<std::string> savedImagesPath;
 };
 
 // Where the description puts them: fields inside the box are placed relative to it, the
-// box paints its frame, and the kinds built elsewhere are named in the log.
+// box paints its frame, and every control kind of the page is there.
 TEST_F(DescribedPageWindow, TheExamplePageStandsWhereItsDescriptionPutsIt) {
     LogLines log;
     MorvexSettingsGUIPage* page = openExamplePage();
     ASSERT_NE(page, nullptr);
     const std::vector<std::string> lines = log.take();
-    EXPECT_FALSE(hasLine(lines, "ERROR")) << lines.front();
-    EXPECT_TRUE(hasLine(lines, "WARN  dropDown is not created yet"));
+    EXPECT_FALSE(hasLine(lines, "ERROR")) << ::testing::PrintToString(lines);
+    // Every kind of the page has its control: the drop-down, the button, the LED row of the
+    // input bits and the bar of the following error.
+    auto* preset = dynamic_cast<ComboBoxWidget*>(widgetOf(page, 9));
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->GetPosition(), wxPoint(330, 80) - dropDownGrowth());
+    EXPECT_NE(dynamic_cast<ButtonWidget*>(widgetOf(page, 10)), nullptr);
+    ASSERT_EQ(page->ledLists.size(), 1u);
+    EXPECT_EQ(page->ledLists[0]->size(), 4u);
+    EXPECT_EQ(page->ledLists[0]->groupBox()->GetPosition(), wxPoint(480, 10));
+    auto* gauge = dynamic_cast<ReadOnlyGauge*>(widgetOf(page, 14));
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->GetRect(), wxRect(10, 200, 300, 16));
 
     struct Place {
         size_t index;
@@ -378,6 +439,172 @@ TEST_F(DescribedPageWindow, AnActionPanelRunsItsActionsWhenClicked) {
     guitest::clickOn(panel);
     EXPECT_TRUE(guitest::waitUntil([&] { return shell.requests.size() == 2; }));
     EXPECT_EQ(shell.requests, (std::vector<std::string>{"log(panel clicked)", "inc(2)"}));
+}
+
+// A page holding every control kind, with the same-register notice handed back to the page
+// as the main window does.
+class DescribedPageControls : public DescribedPageWindow {
+protected:
+    void SetUp() override {
+        DescribedPageWindow::SetUp();
+        startPictures();
+        frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) {
+            if (page != nullptr) page->visitWidgetLists(event.notice());
+        });
+        page = openPage({
+            "bitList title=State regid=0x20 from=4 to=6 pos=10,10",
+            "gauge regid=0x30 percent100=3000 pos=200,10 size=120,20",
+            "button label=Log pos=200,40 size=90,30 action=addLog=pressed",
+            "checkBox regid=0x21 bit=3 bits=1 label=Enable pos=200,80 size=120,24",
+            "dropDown regid=0x20 format=#Off#Slow#:16:Medium#:32:Fast pos=350,10 size=140,30",
+            "infoImage regid=0xd8 image=lamp_on imageOff=lamp_off pos=350,60 size=12,12",
+            "line pos=10,150 size=300,0 colourText=RGB(0,0,255)",
+            "ellipse pos=350,120 size=60,40",
+        });
+    }
+    void TearDown() override {
+        page = nullptr;
+        DescribedPageWindow::TearDown();
+    }
+    AnAusAnzeigeList& leds() { return *page->ledLists.at(0); }
+    // Which of the three LEDs (bits 4, 5, 6) are lit.
+    std::vector<bool> lit() {
+        std::vector<bool> on;
+        for (size_t i = 0; i < leds().size(); ++i) on.push_back(leds().led(i)->shownOn());
+        return on;
+    }
+    template <typename Control>
+    Control* controlOf(size_t index) {
+        return dynamic_cast<Control*>(widgetOf(page, index));
+    }
+
+    MorvexSettingsGUIPage* page = nullptr;
+};
+
+TEST_F(DescribedPageControls, EveryControlKindStandsWhereItsDescriptionPutsIt) {
+    ASSERT_EQ(page->ledLists.size(), 1u);
+    ASSERT_EQ(leds().size(), 3u);
+    EXPECT_EQ(leds().groupBox()->GetPosition(), wxPoint(10, 10));
+    EXPECT_EQ(element(page, 0).commonStuff.value, static_cast<WidgetCommonStuff*>(&leds()));
+
+    auto* gauge = controlOf<ReadOnlyGauge>(1);
+    auto* button = controlOf<ButtonWidget>(2);
+    auto* check = controlOf<ButtonWidget>(3);
+    auto* box = controlOf<ComboBoxWidget>(4);
+    auto* image = controlOf<InfoImageWidget>(5);
+    ASSERT_TRUE(gauge && button && check && box && image);
+    ASSERT_NE(check->checkBoxPart(), nullptr);
+    const std::pair<wxWindow*, wxRect> places[] = {
+        {gauge, {200, 10, 120, 20}},
+        {button, {200, 40, 90, 30}},
+        {check->checkBoxPart(), {200, 80, 120, 24}},
+        {image, {350, 60, 12, 12}},
+    };
+    for (const auto& [window, rect] : places) EXPECT_EQ(window->GetRect(), rect) << toStdString(window->GetName());
+    EXPECT_EQ(box->GetPosition(), wxPoint(350, 10) - dropDownGrowth());
+    EXPECT_EQ(box->GetCount(), 4u);
+    EXPECT_EQ(page->buttons, (std::vector<ButtonWidget*>{button, check}));
+    EXPECT_EQ(page->comboBoxes, std::vector<ComboBoxWidget*>{box});
+    EXPECT_EQ(page->gauges, std::vector<ReadOnlyGauge*>{gauge});
+    EXPECT_EQ(page->infoImages, std::vector<InfoImageWidget*>{image});
+
+    // The check box shows and hides as its element's window (the button behind it stays hidden).
+    EXPECT_EQ(elementWindows(element(page, 3)).front(), check->checkBoxPart());
+    EXPECT_TRUE(showElementWidgets(element(page, 3), false));
+    EXPECT_FALSE(check->checkBoxPart()->IsShown());
+    showElementWidgets(element(page, 3), true);
+    EXPECT_TRUE(check->checkBoxPart()->IsShown());
+    EXPECT_FALSE(check->IsShown());
+
+    // The shapes are no windows: the page paints them beneath its controls.
+    const ShapeLayer* shapes = ShapeLayer::find(page);
+    ASSERT_NE(shapes, nullptr);
+    EXPECT_EQ(shapes->size(), 2u);
+    EXPECT_EQ(element(page, 6).widget.value, nullptr);
+    EXPECT_TRUE(page->finishRefresh(false));
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    page->Update();
+    EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(page, wxPoint(100, 150)) == wxColour(0, 0, 255); }))
+        << guitest::screenPixel(page, wxPoint(100, 150)).GetAsString().ToStdString();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/described-page-controls.png");
+}
+
+// The worker reads LEDs, gauge and info image and posts; buttons and the drop-down read in
+// the user-interface phase. A register change shows in all of them on the next cycle.
+TEST_F(DescribedPageControls, ARefreshCycleShowsTheDrivesValuesInEveryControl) {
+    auto* gauge = controlOf<ReadOnlyGauge>(1);
+    auto* check = controlOf<ButtonWidget>(3);
+    auto* box = controlOf<ComboBoxWidget>(4);
+    auto* image = controlOf<InfoImageWidget>(5);
+    ASSERT_TRUE(gauge && check && box && image);
+
+    cycle(page);
+    EXPECT_TRUE(guitest::waitUntil([&] { return lit() == std::vector<bool>{false, true, false}; }));
+    // The screen, not only our state: the lit LED shows its "on" picture.
+    EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(leds().led(1), wxPoint(6, 6)) == kGreen; }));
+    EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(leds().led(0), wxPoint(6, 6)) == kGrey; }));
+    EXPECT_TRUE(guitest::waitUntil([&] { return gauge->value() == 1500; })) << gauge->value();
+    EXPECT_TRUE(guitest::waitUntil([&] { return image->value() == 1; }));
+    EXPECT_EQ(box->GetSelection(), 3);  // 0x20 is "Fast"
+    EXPECT_FALSE(check->checkBoxPart()->GetValue());  // bit 3 of 0x0003
+
+    sim.drive.define(Regid(0x20), 16, 0x0050);  // bits 4 and 6
+    sim.drive.define(Regid(0x21), 16, 0x0008);
+    sim.drive.define(Regid(0x30), 16, 2400);
+    sim.drive.define(Regid(0xd8), 16, 0);
+    cycle(page);
+    EXPECT_TRUE(guitest::waitUntil([&] { return lit() == std::vector<bool>{true, false, true}; }));
+    EXPECT_TRUE(guitest::waitUntil([&] { return gauge->value() == 2400; })) << gauge->value();
+    EXPECT_TRUE(guitest::waitUntil([&] { return image->value() == 0; }));
+    EXPECT_EQ(toStdString(box->GetStringSelection()), "<80>!") << "a value without an entry is shown as itself";
+    EXPECT_TRUE(check->checkBoxPart()->GetValue());
+
+    // The page operations: a full refresh reads the drop-down and the buttons too, and stops
+    // at the first failure.
+    sim.drive.define(Regid(0x20), 16, 0x0010);
+    sim.drive.define(Regid(0x21), 16, 0x0000);
+    EXPECT_TRUE(refreshAll(*page, false, false, true));
+    EXPECT_EQ(box->GetSelection(), 2);  // "Medium"
+    EXPECT_FALSE(check->checkBoxPart()->GetValue());
+    sim.port.close();
+    EXPECT_FALSE(refreshAll(*page, false, false, true));
+}
+
+// Clicks on the page: the check box writes its bit alone (the LEDs and the drop-down of the
+// other register stay), and the action button runs its action.
+TEST_F(DescribedPageControls, AClickWritesTheBitAndTheActionRuns) {
+    auto* button = controlOf<ButtonWidget>(2);
+    auto* check = controlOf<ButtonWidget>(3);
+    ASSERT_TRUE(button && check);
+    cycle(page);
+    sim.sent(0);
+    guitest::clickOn(check->checkBoxPart());
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x21)) == 0x0bu; }));
+    const std::vector<std::string> sent = sim.sent(0);
+    const auto writes = std::count_if(sent.begin(), sent.end(), [](const std::string& r) { return r.starts_with("21"); });
+    EXPECT_EQ(writes, 1) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sim.drive.value(Regid(0x20)), 0x20u);
+
+    ActionItem::resetUrlGuard();
+    guitest::clickOn(button);
+    EXPECT_TRUE(guitest::waitUntil([&] { return !shell.requests.empty(); }));
+    EXPECT_EQ(shell.requests, std::vector<std::string>{"log(pressed)"});
+}
+
+// The element under the mouse: every control kind answers with its element.
+TEST_F(DescribedPageControls, TheElementOfEachControlsWindowIsFound) {
+    auto* check = controlOf<ButtonWidget>(3);
+    ASSERT_NE(check, nullptr);
+    const std::pair<const wxWindow*, size_t> owners[] = {
+        {widgetOf(page, 1), 1},           // gauge
+        {widgetOf(page, 2), 2},           // button
+        {check->checkBoxPart(), 3},       // check box part
+        {widgetOf(page, 4), 4},           // drop-down
+        {widgetOf(page, 5), 5},           // info image
+    };
+    for (const auto& [window, index] : owners) {
+        EXPECT_EQ(findElementOfWindow(*page, window), &element(page, index)) << index;
+    }
 }
 
 }  // namespace
