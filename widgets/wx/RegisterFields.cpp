@@ -177,6 +177,10 @@ RegisterTexts fieldTexts(const MorvexSettingsGUIElement& element) {
 // ---- read-only fields ----
 
 ReadOnlyText::ReadOnlyText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, WidgetLists* lists)
+    : ReadOnlyText(parent, port, element, fieldTexts(element).toolTip, element.bitField.get(), lists) {}
+
+ReadOnlyText::ReadOnlyText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
+                           const std::string& toolTip, const BitField* bits, WidgetLists* lists)
     : ElementChanger(changeRequest(element)),
       WidgetCommonRegidList(element.regids),
       port_(port),
@@ -185,12 +189,13 @@ ReadOnlyText::ReadOnlyText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUI
       formatText_(formatTextOf(element)),
       texts_(fieldTexts(element)),
       lists_(lists) {
+    texts_.toolTip = toolTip;
     applyElement();
     createControl(this, parent, *this, fieldStyle(element, *this, wxTE_READONLY));
     FieldRegisters registers;
     registers.regids = element.regids;
     registers.format = format_.get();
-    registers.bits = element.bitField.get();
+    registers.bits = bits;
     registers.units = nullptr;  // resolved where the text is made, on the user-interface thread
     registers.formatText = formatText_ ? &*formatText_ : nullptr;
     if (!element.condition.empty()) {

@@ -49,6 +49,10 @@ class ReadOnlyText : public ElementChanger, public wxTextCtrl, public WidgetKill
 public:
     // `lists` (may be none: else the page's, which dies with its fields) receives the field.
     ReadOnlyText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, WidgetLists* lists = nullptr);
+    // For pages built in code: the tool tip (already translated) and the bit selection are
+    // given here instead of read from the element; `bits` (may be none) outlives the field.
+    ReadOnlyText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, const std::string& toolTip,
+                 const BitField* bits, WidgetLists* lists = nullptr);
     ~ReadOnlyText() override;
 
     // Refresh worker (or any thread): reads and queues the display event. False when a read

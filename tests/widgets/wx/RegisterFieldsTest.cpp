@@ -5,6 +5,7 @@
 
 #include "core/MessageFunction.h"
 #include "core/TranslateString.h"
+#include "settings/BitField.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "tests/support/SimulatedPort.h"
@@ -268,6 +269,20 @@ TEST_F(RegisterFields, AReadOnlyFieldShowsADriveChangeAfterTheNextRefresh) {
     EXPECT_FALSE(refreshOnWorker());
     sim.link.setSilent(false);
     EXPECT_EQ(field->shownText(), "2.7");
+}
+
+// Pages built in code hand the tool tip and the bit selection to the field themselves; the
+// element's own "bit=" and "tooltip=" are not used then.
+TEST_F(RegisterFields, AReadOnlyFieldTakesAGivenBitSelectionAndToolTip) {
+    sim.drive.write(Regid(0x21), 0x5A, 16);
+    const BitField highNibble(4, 4, false);
+    auto* field = new ReadOnlyText(page, sim.port, element("editRead regid=0x21 pos=10,60 size=80,28 bit=0 bits=1 tooltip=ignored"),
+                                   "Upper four bits", &highNibble, &lists);
+    ASSERT_TRUE(field->refreshNow());
+    EXPECT_EQ(field->shownText(), "5");
+    EXPECT_EQ(toStdString(field->GetToolTipText()), "Upper four bits");
+    ASSERT_EQ(lists.readOnlyTexts.size(), 1u);
+    EXPECT_EQ(lists.readOnlyTexts[0], field);
 }
 
 TEST_F(RegisterFields, AWorkerRefreshOfAnEditableFieldLeavesTypedTextAlone) {
