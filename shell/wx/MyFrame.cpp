@@ -7,11 +7,13 @@
 #include "core/TranslateString.h"
 #include "settings/ElementTree.h"
 #include "settings/FileStringInfo.h"
+#include "shell/ConnectionControl.h"
 #include "shell/DriveSession.h"
 #include "shell/InitInfoStore.h"
 #include "shell/MorvexApp.h"
 #include "shell/Preferences.h"
 #include "shell/wx/LanguageCatalogues.h"
+#include "shell/wx/MyFrameConnection.h"
 #include "shell/wx/ShellEvents.h"
 #include "shell/wx/StartupProgress.h"
 #include "widgets/ActionLanguage.h"
@@ -191,11 +193,13 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     sharedProgress_->showDisplay(false);
 
     bindEvents();
+    connection_ = std::make_unique<MyFrameConnection>(*this);
     setShellServices(this);
     logTimeMark(", finished MyFrame::MyFrame");
 }
 
 MyFrame::~MyFrame() {
+    connection_.reset();  // joins its threads while the pages still exist
     workers_.stopAll();  // closing did it already; a frame destroyed otherwise still joins first
     if (getShellServices() == this) setShellServices(nullptr);
     MyFrame* self = this;
@@ -459,10 +463,11 @@ void MyFrame::updatePageSet() {
 
 bool MyFrame::start() {
     refreshPageConditions();
-    updatePageSet();
+    connection_->updatePageSet();
     std::fprintf(stderr, "MainThread id=%ld\n", static_cast<long>(syscall(SYS_gettid)));
     // The refresh threads and the drop target register with workers_ when they start.
     initialSize_ = GetClientSize();
+    connection_->start();
     return postInitInfo(false);
 }
 
@@ -522,7 +527,7 @@ void MyFrame::bindEvents() {
     Bind(wxEVT_MENU, &MyFrame::onConnectionCommand, this, kMenuConnectCAN);
     Bind(wxEVT_MENU, &MyFrame::onConnectionCommand, this, kMenuSerialBoot);
     // File, help and Extras commands whose windows come later.
-    for (int id : {int(kMenuAbout), int(kMenuInfo), int(kMenuViewFile), int(kMenuImportDriveFile),
+    for (int id : {int(kMenuAbout), int(kMenuInfo),
                    int(kMenuPrintRegisters), int(kMenuPrintSelection), int(kMenuManual), int(kMenuManualInSubmenu),
                    int(kMenuSelectManual), int(kMenuFolderManual), int(kMenuOnlineManual), int(kMenuParametersCAN)}) {
         Bind(wxEVT_MENU, &MyFrame::onLaterCommand, this, id);
@@ -547,6 +552,7 @@ void MyFrame::onClose(wxCloseEvent& /*event*/) {
     getLogFile().setFlushPeriod(1);
     // Every worker and timer ends before a window goes: none may post to or read a page
     // that is being destroyed.
+    connection_->shutdown();
     workers_.stopAll();
     if (session_->connectionState() != DriveSession::kOffline) session_->closeCom("", "OnClose", false);
     if (getShellServices() == this) setShellServices(nullptr);
@@ -565,8 +571,7 @@ void MyFrame::onChangeLanguage(wxCommandEvent& /*event*/) {
 }
 
 void MyFrame::onConnectionCommand(wxCommandEvent& event) {
-    // The connection control (connect, offline, baud rate, serial boot) takes this place.
-    logPrintf("INFO  connection command %d: not connected yet\n", event.GetId());
+    connection_->onConnectionMenu(event.GetId());
 }
 
 void MyFrame::onLaterCommand(wxCommandEvent& event) {
@@ -584,17 +589,14 @@ void MyFrame::onRunMenuAction(wxCommandEvent& event) {
 }
 
 void MyFrame::onReadOnlyDone(wxCommandEvent& /*event*/) {
-    // The refresh cycle's user-interface phase: page conditions decide the pages shown.
-    refreshPageConditions();
-    updatePageSet();
+    // Page conditions decide the pages shown.
+    connection_->refreshVisibility(true);
 }
 
 void MyFrame::onFileDialogRequest(wxCommandEvent& event) {
-    // The register-file commands answer these with their dialogs; until then the request
-    // is answered as cancelled so that no worker waits for ever.
     auto* request = static_cast<FileDialogRequest*>(event.GetClientData());
     if (request == nullptr) return;
-    request->accepted = false;
+    request->accepted = connection_->showFileDialog(*request);
     request->answered = true;
 }
 
@@ -631,19 +633,16 @@ void MyFrame::notifyRegisterWritten(const Regid& /*regid*/, const void* /*pageLi
 }
 
 void MyFrame::postFileDialogRequest(FileDialogRequest& request) {
-    request.posted = true;
-    auto* event = new wxCommandEvent(EVT_FILE_DIALOG_REQUEST);
-    event->SetClientData(&request);
-    wxQueueEvent(this, event);
+    connection_->answerFileDialog(request);
 }
 
 void MyFrame::commandFileOutput(const std::string& text) { session_->commandFileOutput(text); }
 
 bool MyFrame::openHelpFile(const std::string& /*fileName*/) { return false; }
 
-void MyFrame::resetReadOnlyTick() {}
+void MyFrame::resetReadOnlyTick() { connection_->control().resetReadOnlyTick(); }
 
-void MyFrame::resetStatusBarTick() {}
+void MyFrame::resetStatusBarTick() { connection_->control().resetStatusBarTick(); }
 
 bool MyFrame::isMainThread() const { return std::this_thread::get_id() == uiThread_; }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 class DriveSession;
+class MyFrameConnection;
 class PageCommonStuff;
 class wxBoxSizer;
 class wxImageList;
@@ -90,6 +91,8 @@ public:
 
     DriveSession& session() { return *session_; }
     WorkerShutdown& workers() { return workers_; }
+    // The connection control and its menus, files and refresh cycles.
+    MyFrameConnection& connection() { return *connection_; }
 
     // ---- ShellServices ----
     bool executeScriptFile(const std::string& fileName) override;
@@ -147,6 +150,7 @@ private:
     std::vector<wxWindow*> describedWindows_;  // per described page, in the settings' order
     std::unique_ptr<ProgressDisplay> sharedProgress_;
     wxSize initialSize_;
+    std::unique_ptr<MyFrameConnection> connection_;  // after session_: it goes first
 };
 
 // The main window, or null before it is built and after it is gone.
