@@ -47,7 +47,11 @@ private:
     std::string name_;
 };
 
+MyFrameConnection::FileDialogFunction fileDialogFunction;
+
 }  // namespace
+
+void MyFrameConnection::setFileDialogFunction(FileDialogFunction function) { fileDialogFunction = std::move(function); }
 
 MyFrameConnection::MyFrameConnection(MyFrame& frame) : frame_(frame) {
     control_ = std::make_unique<ConnectionControl>(frame_.session(), *this);
@@ -150,6 +154,10 @@ void MyFrameConnection::setTitleText(const std::string& text) { frame_.setTitleT
 void MyFrameConnection::postMenuCommand(int32_t id) { frame_.postMenuCommandId(id); }
 
 bool MyFrameConnection::showFileDialog(FileDialogRequest& request) {
+    if (fileDialogFunction) {
+        request.accepted = fileDialogFunction(request);
+        return request.accepted;
+    }
     const bool save = request.kind == FileDialogRequest::Kind::Save;
     wxFileDialog dialog(&frame_, toWxString(request.message), toWxString(request.defaultDirectory),
                         toWxString(request.defaultFile), toWxString(request.wildcard),

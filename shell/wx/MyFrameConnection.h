@@ -10,6 +10,7 @@
 
 #include "shell/ShellWindowSide.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class MyFrameConnection : public ShellWindowSide {
 public:
     // Built at the end of the frame's constructor (the session and the pages exist).
     explicit MyFrameConnection(MyFrame& frame);
+    // Replaces the modal file dialog (tests); an empty function restores it.
+    using FileDialogFunction = std::function<bool(FileDialogRequest&)>;
+    static void setFileDialogFunction(FileDialogFunction function);
     ~MyFrameConnection() override;
 
     ConnectionControl& control() { return *control_; }

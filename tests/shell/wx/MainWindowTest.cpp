@@ -16,6 +16,7 @@
 #include "shell/Preferences.h"
 #include "shell/wx/LanguageCatalogues.h"
 #include "shell/wx/MyFrame.h"
+#include "shell/wx/MyFrameConnection.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Bitmaps.h"
@@ -44,9 +45,12 @@ protected:
         wxInitAllImageHandlers();
         installToolkitUiSink();
         startImageCache();
+        // File commands run here answer their dialogs as cancelled instead of waiting for a user.
+        MyFrameConnection::setFileDialogFunction([](FileDialogRequest&) { return false; });
     }
     void TearDown() override {
         closeFrame();
+        MyFrameConnection::setFileDialogFunction(nullptr);
         stopImageCache();
         removeToolkitUiSink();
     }
