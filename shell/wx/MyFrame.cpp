@@ -7,6 +7,7 @@
 #include "core/TranslateString.h"
 #include "settings/ElementTree.h"
 #include "settings/FileStringInfo.h"
+#include "shell/ConnectionControl.h"
 #include "shell/DriveSession.h"
 #include "shell/InitInfoStore.h"
 #include "shell/MorvexApp.h"
@@ -14,6 +15,7 @@
 #include "shell/ProgramStateMachineShell.h"
 #include "shell/wx/LanguageCatalogues.h"
 #include "shell/wx/ScriptProgressWindows.h"
+#include "shell/wx/MyFrameConnection.h"
 #include "shell/wx/ShellEvents.h"
 #include "shell/wx/StartupProgress.h"
 #include "widgets/ActionLanguage.h"
@@ -118,13 +120,6 @@ bool showFileDialog(FileDialogRequest& request) {
     return request.accepted;
 }
 
-bool runFileDialog(FileDialogRequest& request) {
-    const bool accepted = fileDialogRunner ? fileDialogRunner(request) : showFileDialog(request);
-    request.accepted = accepted;
-    request.answered = true;
-    return accepted;
-}
-
 // The scripts' way to the program while the window exists: file picks are answered by the
 // window's file dialog on the user-interface thread; everything else as the program does.
 class WindowScriptShell : public ProgramStateMachineShell {
@@ -143,6 +138,13 @@ private:
 }  // namespace
 
 void MyFrame::setFileDialogRunner(FileDialogRunner runner) { fileDialogRunner = std::move(runner); }
+
+bool MyFrame::runFileDialog(FileDialogRequest& request) {
+    const bool accepted = fileDialogRunner ? fileDialogRunner(request) : showFileDialog(request);
+    request.accepted = accepted;
+    request.answered = true;
+    return accepted;
+}
 
 // ---------------------------------------------------------------- construction
 
@@ -225,6 +227,7 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     sharedProgress_->showDisplay(false);
 
     bindEvents();
+    connection_ = std::make_unique<MyFrameConnection>(*this);
     setShellServices(this);
     scriptShell_ = std::make_unique<WindowScriptShell>([this](std::shared_ptr<ScriptFileRequest> request) {
         return handOff_->post([this, request] { answerScriptFileRequest(request); });
@@ -234,6 +237,7 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
 }
 
 MyFrame::~MyFrame() {
+    connection_.reset();  // joins its threads while the pages still exist
     workers_.stopAll();  // closing did it already; a frame destroyed otherwise still joins first
     if (getShellServices() == this) setShellServices(nullptr);
     if (&stateMachineShell() == scriptShell_.get()) setStateMachineShell(nullptr);
@@ -496,11 +500,12 @@ void MyFrame::updatePageSet() {
 
 bool MyFrame::start() {
     refreshPageConditions();
-    updatePageSet();
+    connection_->updatePageSet();
     std::fprintf(stderr, "MainThread id=%ld\n", static_cast<long>(syscall(SYS_gettid)));
     // The refresh threads and the drop target register with workers_ when they start.
     updateRegisterDependentLabels(session_->port());
     initialSize_ = GetClientSize();
+    connection_->start();
     return postInitInfo(false);
 }
 
@@ -569,7 +574,7 @@ void MyFrame::bindEvents() {
     Bind(wxEVT_MENU, &MyFrame::onConnectionCommand, this, kMenuConnectCAN);
     Bind(wxEVT_MENU, &MyFrame::onConnectionCommand, this, kMenuSerialBoot);
     // File, help and Extras commands whose windows come later.
-    for (int id : {int(kMenuAbout), int(kMenuInfo), int(kMenuViewFile), int(kMenuImportDriveFile),
+    for (int id : {int(kMenuAbout), int(kMenuInfo),
                    int(kMenuPrintRegisters), int(kMenuPrintSelection), int(kMenuManual), int(kMenuManualInSubmenu),
                    int(kMenuSelectManual), int(kMenuFolderManual), int(kMenuOnlineManual), int(kMenuParametersCAN)}) {
         Bind(wxEVT_MENU, &MyFrame::onLaterCommand, this, id);
@@ -594,6 +599,7 @@ void MyFrame::onClose(wxCloseEvent& /*event*/) {
     getLogFile().setFlushPeriod(1);
     // Every worker and timer ends before a window goes: none may post to or read a page
     // that is being destroyed.
+    connection_->shutdown();
     workers_.stopAll();
     if (session_->connectionState() != DriveSession::kOffline) session_->closeCom("", "OnClose", false);
     if (getShellServices() == this) setShellServices(nullptr);
@@ -614,8 +620,7 @@ void MyFrame::onChangeLanguage(wxCommandEvent& /*event*/) {
 }
 
 void MyFrame::onConnectionCommand(wxCommandEvent& event) {
-    // The connection control (connect, offline, baud rate, serial boot) takes this place.
-    logPrintf("INFO  connection command %d: not connected yet\n", event.GetId());
+    connection_->onConnectionMenu(event.GetId());
 }
 
 void MyFrame::onLaterCommand(wxCommandEvent& event) {
@@ -633,10 +638,9 @@ void MyFrame::onRunMenuAction(wxCommandEvent& event) {
 }
 
 void MyFrame::onReadOnlyDone(wxCommandEvent& /*event*/) {
-    // The refresh cycle's user-interface phase: page conditions decide the pages shown.
+    // The refresh cycle's user-interface phase: units, then page conditions decide the pages shown.
     applyUnitsSystem();
-    refreshPageConditions();
-    updatePageSet();
+    connection_->refreshVisibility(true);
 }
 
 void MyFrame::onFileDialogRequest(wxCommandEvent& event) {
@@ -696,19 +700,16 @@ void MyFrame::notifyRegisterWritten(const Regid& /*regid*/, const void* /*pageLi
 }
 
 void MyFrame::postFileDialogRequest(FileDialogRequest& request) {
-    request.posted = true;
-    auto* event = new wxCommandEvent(EVT_FILE_DIALOG_REQUEST);
-    event->SetClientData(&request);
-    wxQueueEvent(this, event);
+    connection_->answerFileDialog(request);
 }
 
 void MyFrame::commandFileOutput(const std::string& text) { session_->commandFileOutput(text); }
 
 bool MyFrame::openHelpFile(const std::string& /*fileName*/) { return false; }
 
-void MyFrame::resetReadOnlyTick() {}
+void MyFrame::resetReadOnlyTick() { connection_->control().resetReadOnlyTick(); }
 
-void MyFrame::resetStatusBarTick() {}
+void MyFrame::resetStatusBarTick() { connection_->control().resetStatusBarTick(); }
 
 bool MyFrame::isMainThread() const { return std::this_thread::get_id() == uiThread_; }
 

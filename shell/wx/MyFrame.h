@@ -27,6 +27,7 @@
 
 class BlinkingStatusBar;
 class DriveSession;
+class MyFrameConnection;
 class ScriptFileRequest;
 class StartupProgressWindow;
 class StateMachineShell;
@@ -58,6 +59,9 @@ public:
     // answer; tests replace it (null: the toolkit's file dialog).
     using FileDialogRunner = std::function<bool(FileDialogRequest& request)>;
     static void setFileDialogRunner(FileDialogRunner runner);
+    // The one way a file dialog is shown (user-interface thread): the runner tests set, else
+    // the toolkit's dialog; the answer is stored in the request.
+    static bool runFileDialog(FileDialogRequest& request);
 
     // Builds everything the user sees from `settings`, which must outlive the frame.
     MyFrame(MorvexSettings& settings, const std::string& title, const wxPoint& position, const wxSize& size);
@@ -101,6 +105,8 @@ public:
 
     DriveSession& session() { return *session_; }
     WorkerShutdown& workers() { return workers_; }
+    // The connection control and its menus, files and refresh cycles.
+    MyFrameConnection& connection() { return *connection_; }
 
     // ---- ShellServices ----
     bool executeScriptFile(const std::string& fileName) override;
@@ -164,6 +170,7 @@ private:
     std::unique_ptr<StateMachineShell> scriptShell_;  // installed while the frame exists
     std::unique_ptr<WindowHandOff> handOff_;
     wxSize initialSize_;
+    std::unique_ptr<MyFrameConnection> connection_;  // after session_: it goes first
 };
 
 // The main window, or null before it is built and after it is gone.

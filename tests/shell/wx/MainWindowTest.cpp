@@ -17,6 +17,7 @@
 #include "shell/wx/LanguageCatalogues.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/StartupProgress.h"
+#include "shell/wx/MyFrameConnection.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "widgets/RegisterDependentLabels.h"
@@ -55,9 +56,12 @@ protected:
         wxInitAllImageHandlers();
         installToolkitUiSink();
         startImageCache();
+        // File commands run here answer their dialogs as cancelled instead of waiting for a user.
+        MyFrame::setFileDialogRunner([](FileDialogRequest&) { return false; });
     }
     void TearDown() override {
         closeFrame();
+        MyFrame::setFileDialogRunner(nullptr);
         stopImageCache();
         removeToolkitUiSink();
     }

@@ -1,0 +1,175 @@
+#include "shell/wx/MyFrameConnection.h"
+
+#include "core/LogFile.h"
+#include "shell/CommandFileRunner.h"
+#include "shell/ConnectionControl.h"
+#include "shell/DriveSession.h"
+#include "shell/RegisterFileCommands.h"
+#include "shell/wx/CommandFileWindow.h"
+#include "shell/wx/MyFrame.h"
+#include "shell/wx/ShellEvents.h"
+#include "widgets/RegisterDependentLabels.h"
+#include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+
+namespace {
+
+// A described page window in the refresh machinery: the worker phase reads its registers,
+// the user-interface phase (the window's readOnlyUiPhase) applies what was read.
+class DescribedShellPage : public ShellPage {
+public:
+    DescribedShellPage(MorvexSettingsGUIPage& page, std::string name) : page_(page), name_(std::move(name)) {}
+    Kind kind() const override { return Kind::Described; }
+    std::string name() const override { return name_; }
+    bool updateReadOnly() override { return page_.readAllRegisters(true); }
+    bool updateAll(int32_t /*commErrorCount*/) override {
+        if (wxThread::IsMain()) return page_.refreshAfterConnect(false);
+        // A full refresh asked for on a worker: read here, apply on the user-interface thread.
+        if (!page_.readAllRegisters(false)) return false;
+        MorvexSettingsGUIPage* page = &page_;
+        wxTheApp->CallAfter([page] { page->finishRefresh(false); });
+        return true;
+    }
+    void onRegisterWritten(const RegisterWrittenNotice& notice) override { page_.visitWidgetLists(notice); }
+    void finishCycle() { page_.finishRefresh(true); }
+    const MorvexSettingsGUIPage* window() const { return &page_; }
+
+private:
+    MorvexSettingsGUIPage& page_;
+    std::string name_;
+};
+
+}  // namespace
+
+MyFrameConnection::MyFrameConnection(MyFrame& frame) : frame_(frame) {
+    control_ = std::make_unique<ConnectionControl>(frame_.session(), *this);
+    files_ = std::make_unique<RegisterFileCommands>(*control_, *this);
+    runner_ = std::make_unique<CommandFileRunner>(frame_.session(), &frame_.port().driveLock());
+    commandWindow_ = new CommandFileWindow(&frame_);
+    CommandFileWindow* window = commandWindow_;
+    frame_.session().setOutputSink([window](const std::string& text) { window->appendFromAnyThread(text); });
+    frame_.session().setConnectionHooks(control_.get());
+    for (const PageRecord& record : frame_.pageRecords()) {
+        if (auto* page = dynamic_cast<MorvexSettingsGUIPage*>(record.page))
+            pages_.push_back(std::make_unique<DescribedShellPage>(*page, record.name));
+    }
+    bindEvents();
+    pagesChanged();
+}
+
+MyFrameConnection::~MyFrameConnection() {
+    shutdown();
+    frame_.session().setOutputSink(nullptr);
+    frame_.session().setConnectionHooks(nullptr);
+}
+
+void MyFrameConnection::bindEvents() {
+    MyFrame& f = frame_;
+    f.Bind(wxEVT_MENU, [this](wxCommandEvent&) { files_->viewRegisterFileDialog(); }, kMenuViewFile);
+    f.Bind(wxEVT_MENU, [this](wxCommandEvent&) { files_->importDriveFile(); }, kMenuImportDriveFile);
+    f.Bind(EVT_LOAD_REGISTER_FILE, [this](wxCommandEvent&) { files_->loadRegisterFile(); });
+    f.Bind(EVT_SAVE_REGISTER_FILE, [this](wxCommandEvent& e) { files_->saveRegisterFile(e.GetInt() != 0); });
+    f.Bind(EVT_LOAD_FILE_ACTION, [this](wxCommandEvent& e) { files_->loadFileString(toStdString(e.GetString())); });
+    f.Bind(EVT_SAVE_FILE_ACTION,
+           [this](wxCommandEvent& e) { files_->saveFileString(toStdString(e.GetString()), e.GetInt() != 0); });
+    f.Bind(EVT_UNITS_CHANGED, [this](wxCommandEvent& e) {
+        if (!control_->refreshUnits(e.GetInt())) control_->closeCom("MyFrame::OnUpdateUnits", "", true);
+        updateRegisterDependentLabels(frame_.port());
+    });
+    f.Bind(EVT_UPDATE_ALL, [this](wxCommandEvent&) { control_->postUpdateAll(); });
+    f.Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& e) { control_->onRegisterWritten(e.notice()); });
+    f.Bind(EVT_EXECUTE_COMMAND_FILE, [this](wxCommandEvent&) {
+        commandWindow_->showStart();
+        runner_->chooseAndStart([this](FileDialogRequest& request) { return showFileDialog(request); });
+    });
+}
+
+void MyFrameConnection::pagesChanged() {
+    std::vector<ShellPage*> shown;
+    for (const auto& page : pages_) {
+        auto* described = static_cast<DescribedShellPage*>(page.get());
+        const int32_t index = frame_.recordIndexOf(described->window());
+        if (index >= 0 && frame_.notebookPositions()[size_t(index)] >= 0) shown.push_back(page.get());
+    }
+    control_->setShownPages(std::move(shown));
+}
+
+void MyFrameConnection::start() { control_->startRefreshThreads(); }
+
+void MyFrameConnection::shutdown() {
+    runner_->stop();
+    control_->shutdown();
+}
+
+void MyFrameConnection::onConnectionMenu(int32_t id) {
+    if (id == kMenuOffline || (id >= kMenuCom1 && id <= kMenuCom8) || id == kMenuConnectCan) {
+        control_->onComChange(id);
+        // Labels that name register values follow the drive just connected.
+        if (frame_.session().connectionState() == DriveSession::kOnline) updateRegisterDependentLabels(frame_.port());
+    } else if (id == kMenuBaud9600 || id == kMenuBaud115200) {
+        control_->onBaudrate(id);
+    } else if (id == kMenuSerialBoot) {
+        control_->onSerialBoot();
+    }
+}
+
+void MyFrameConnection::answerFileDialog(FileDialogRequest& request) { control_->postFileDialogRequest(request); }
+
+// ---------------------------------------------------------------- ShellWindowSide
+
+void MyFrameConnection::setStatusText(StatusField field, const std::string& text) { frame_.setStatusField(field, text); }
+
+void MyFrameConnection::setStatusBlinking(bool blinking) { blinking_ = blinking; }
+
+void MyFrameConnection::checkConnectionMenu(int32_t id) {
+    for (int32_t item = kMenuOffline; item <= kMenuViewFile; ++item) checkMenuItem(item, item == id);
+    checkMenuItem(kMenuConnectCan, id == kMenuConnectCan);
+}
+
+void MyFrameConnection::checkMenuItem(int32_t id, bool checked) {
+    wxMenuBar* bar = frame_.GetMenuBar();
+    wxMenuItem* item = bar != nullptr ? bar->FindItem(id) : nullptr;
+    if (item != nullptr && item->IsCheckable()) item->Check(checked);
+}
+
+void MyFrameConnection::enableMenuItem(int32_t id, bool enabled) {
+    wxMenuBar* bar = frame_.GetMenuBar();
+    if (bar != nullptr && bar->FindItem(id) != nullptr) bar->Enable(id, enabled);
+}
+
+void MyFrameConnection::setTitleText(const std::string& text) { frame_.setTitleText(text); }
+
+void MyFrameConnection::postMenuCommand(int32_t id) { frame_.postMenuCommandId(id); }
+
+bool MyFrameConnection::showFileDialog(FileDialogRequest& request) { return MyFrame::runFileDialog(request); }
+
+void MyFrameConnection::setBusy(bool busy) {
+    if (busy && !wxIsBusy()) wxBeginBusyCursor();
+    else if (!busy && wxIsBusy()) wxEndBusyCursor();
+}
+
+void MyFrameConnection::readOnlyUiPhase(bool online, bool relabel) {
+    if (online) {
+        for (const auto& page : pages_) static_cast<DescribedShellPage*>(page.get())->finishCycle();
+    }
+    if (relabel) updateRegisterDependentLabels(frame_.port());
+    refreshVisibility(true);
+}
+
+void MyFrameConnection::refreshVisibility(bool /*withExpressions*/) {
+    frame_.refreshPageConditions();
+    updatePageSet();
+}
+
+void MyFrameConnection::updatePageSet() {
+    frame_.updatePageSet();
+    pagesChanged();
+}

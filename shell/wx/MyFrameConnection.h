@@ -1,0 +1,72 @@
+#pragma once
+// The main window's side of the connection: it owns the connection control, the
+// register-file commands, the command-file runner and its output window, routes the
+// Communication and File menu commands to them, and answers the control's requests on the
+// window (status line, menus, file dialogs, the read-only cycle's user-interface phase).
+// Each notebook page that holds a described page window takes part in the refresh through
+// a small ShellPage adapter. Kept apart from MyFrame so the frame stays about layout.
+//
+// User-interface thread, except refreshSharedVariables and the adapters' worker hooks.
+
+#include "shell/ShellWindowSide.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CommandFileRunner;
+class CommandFileWindow;
+class ConnectionControl;
+class MyFrame;
+class RegisterFileCommands;
+class ShellPage;
+class wxCommandEvent;
+
+class MyFrameConnection : public ShellWindowSide {
+public:
+    // Built at the end of the frame's constructor (the session and the pages exist).
+    explicit MyFrameConnection(MyFrame& frame);
+    ~MyFrameConnection() override;
+
+    ConnectionControl& control() { return *control_; }
+    RegisterFileCommands& files() { return *files_; }
+    CommandFileRunner& runner() { return *runner_; }
+    CommandFileWindow* commandFileWindow() { return commandWindow_; }
+
+    // Hands the control the described pages now in the notebook.
+    void pagesChanged();
+    // Window mode: the refresh threads run from now on.
+    void start();
+    // The close sequence: command files, then the port and the refresh threads.
+    void shutdown();
+    // A Communication menu command (offline, COM ports, CAN, baud rate, serial boot).
+    void onConnectionMenu(int32_t id);
+    // A file dialog asked for by another thread.
+    void answerFileDialog(FileDialogRequest& request);
+
+    // ---- ShellWindowSide ----
+    void setStatusText(StatusField field, const std::string& text) override;
+    void setStatusBlinking(bool blinking) override;
+    void checkConnectionMenu(int32_t id) override;
+    void checkMenuItem(int32_t id, bool checked) override;
+    void enableMenuItem(int32_t id, bool enabled) override;
+    void setTitleText(const std::string& text) override;
+    void postMenuCommand(int32_t id) override;
+    bool showFileDialog(FileDialogRequest& request) override;
+    void setBusy(bool busy) override;
+    void readOnlyUiPhase(bool online, bool relabel) override;
+    void refreshVisibility(bool withExpressions) override;
+    void updatePageSet() override;
+
+private:
+    void bindEvents();
+
+    MyFrame& frame_;
+    std::unique_ptr<ConnectionControl> control_;
+    std::unique_ptr<RegisterFileCommands> files_;
+    std::unique_ptr<CommandFileRunner> runner_;
+    CommandFileWindow* commandWindow_ = nullptr;  // a child of the frame
+    std::vector<std::unique_ptr<ShellPage>> pages_;  // one adapter per described page window
+    bool blinking_ = false;
+};
