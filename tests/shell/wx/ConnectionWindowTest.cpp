@@ -61,17 +61,12 @@ protected:
                                  "GUIitem=staticText label=\"Speed set point\" pos=20,70 size=120,20",
                                  "GUIitem=editWrite regid=0x31 pos=150,70 size=80,20"})
             reader.interpretLine(line, "settings.txt", ++number);
-        // The real page windows, on the frame's own port.
-        MyFrame::setDescribedPageFactory([](wxWindow* notebook, DescribedPage& page) {
-            return createDescribedPage(notebook, page, getMainFrame()->port());
-        });
     }
     void TearDown() override {
         if (frame != nullptr) {
             frame->Close(true);
             EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
         }
-        MyFrame::setDescribedPageFactory(nullptr);
         stopImageCache();
         removeToolkitUiSink();
         MorvexSettings& global = getMorvexSettings();
