@@ -119,6 +119,8 @@ TEST_F(LabelledFields, ARowShowsOneLabelTheFieldAndTheUnitAndWritesThroughTheFie
     guitest::typeText("300");
     ASSERT_TRUE(guitest::waitUntil([&] { return row.field()->controlText() == "300"; }));
     guitest::pressKey(WXK_RETURN);
+    // The key reaches the field through the X server: keep the loop running until it wrote.
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.link.requests().size() >= 2; }));
     EXPECT_EQ(sim.sent(2), (Requests{"20012cX", "3d0020X"}));
     EXPECT_EQ(sim.drive.value(Regid(0x20)), 300u);
 
