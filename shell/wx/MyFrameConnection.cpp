@@ -9,6 +9,7 @@
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/ShellEvents.h"
 #include "widgets/RegisterDependentLabels.h"
+#include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/WxText.h"
@@ -127,7 +128,13 @@ void MyFrameConnection::answerFileDialog(FileDialogRequest& request) { control_-
 
 void MyFrameConnection::setStatusText(StatusField field, const std::string& text) { frame_.setStatusField(field, text); }
 
-void MyFrameConnection::setStatusBlinking(bool blinking) { blinking_ = blinking; }
+// Offline and while a file is shown the status line blinks, so the state is seen at a glance.
+void MyFrameConnection::setStatusBlinking(bool blinking) {
+    BlinkingStatusBar* line = frame_.statusLine();
+    if (line == nullptr) return;
+    if (blinking) line->startBlinking(kBlinkPeriodMs);
+    else line->stopBlinking();
+}
 
 void MyFrameConnection::checkConnectionMenu(int32_t id) {
     for (int32_t item = kMenuOffline; item <= kMenuViewFile; ++item) checkMenuItem(item, item == id);

@@ -68,5 +68,5 @@ private:
     std::unique_ptr<CommandFileRunner> runner_;
     CommandFileWindow* commandWindow_ = nullptr;  // a child of the frame
     std::vector<std::unique_ptr<ShellPage>> pages_;  // one adapter per described page window
-    bool blinking_ = false;
+    static constexpr int kBlinkPeriodMs = 300;
 };

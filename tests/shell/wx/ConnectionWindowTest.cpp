@@ -15,6 +15,7 @@
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
@@ -81,7 +82,8 @@ protected:
         frame->start();
         ASSERT_TRUE(guitest::showAndWait(frame));
     }
-    std::string status(int field) const { return toStdString(frame->GetStatusBar()->GetStatusText(field)); }
+    // The stored texts: offline the line blinks, and a blanked field shows nothing for a moment.
+    std::string status(int field) const { return frame->statusLine()->fieldText(field); }
     bool checked(int id) const { return frame->GetMenuBar()->IsChecked(id); }
     // The page's fields in the order of their description.
     template <typename Field>
@@ -108,6 +110,8 @@ TEST_F(ConnectionWindowTest, ConnectingThroughTheMenuShowsTheDriveAndKeepsThePag
 
     ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
     ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is online (COM1, 9600)."; })) << status(0);
+    EXPECT_FALSE(frame->statusLine()->isBlinking());
+    EXPECT_EQ(toStdString(frame->GetStatusBar()->GetStatusText(0)), "Drive is online (COM1, 9600).");
     EXPECT_EQ(status(1), "Firmware: 1110");
     EXPECT_EQ(status(2), "Achse: AX01");
     EXPECT_TRUE(checked(kMenuCom1));
@@ -131,6 +135,7 @@ TEST_F(ConnectionWindowTest, ConnectingThroughTheMenuShowsTheDriveAndKeepsThePag
     ASSERT_TRUE(frame->postMenuCommandId(kMenuOffline));
     ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; })) << status(0);
     EXPECT_EQ(frame->session().connectionState(), DriveSession::kOffline);
+    EXPECT_TRUE(frame->statusLine()->isBlinking());
     EXPECT_TRUE(checked(kMenuOffline));
     EXPECT_FALSE(checked(kMenuCom1));
     // Offline the cycles read nothing: a change in the drive stays unseen.

@@ -150,9 +150,9 @@ TEST_F(MainWindowTest, DefaultMenusStatusLineAndPlaces) {
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->GetName(), "status_line");
     ASSERT_EQ(line->GetFieldsCount(), 3);
-    EXPECT_EQ(line->GetStatusText(0), "Drive is offline.");
-    EXPECT_EQ(line->GetStatusText(1), "Firmware: -");
-    EXPECT_EQ(line->GetStatusText(2), "Achse: -");
+    EXPECT_EQ(frame->statusLine()->fieldText(0), "Drive is offline.");
+    EXPECT_EQ(frame->statusLine()->fieldText(1), "Firmware: -");
+    EXPECT_EQ(frame->statusLine()->fieldText(2), "Achse: -");
 
     // The drive status bar's place is on the left of the notebook.
     wxWindow* left = wxWindow::FindWindowByName("feedback", frame);
@@ -337,7 +337,7 @@ TEST_F(MainWindowTest, CatalogueTranslatesMenusButNotPortItems) {
               "&Charger les registres...\tAlt-L");
     EXPECT_EQ(toStdString(bar->GetMenu(1)->FindItem(4)->GetItemLabel()), "COM1\tAlt-1");
     EXPECT_EQ(toStdString(frame->menuByName("Baudrate")->FindItem(kMenuBaud9600)->GetItemLabel()), "9600");
-    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Variateur hors ligne.");
+    EXPECT_EQ(frame->statusLine()->fieldText(0), "Variateur hors ligne.");
     // A menu command names its item before translation.
     EXPECT_TRUE(postMenuCommand("File->&Load registers...\\tAlt-L"));
     closeFrame();
@@ -444,8 +444,8 @@ TEST_F(MainWindowTest, StatusLineTakesFieldTextsFromAnyThread) {
         frame->setStatusField(2, "Achse: X1");
         frame->setStatusField(3, "no such field");
     }).join();
-    ASSERT_TRUE(guitest::waitUntil([&] { return line->GetStatusText(2) == "Achse: X1"; }));
-    EXPECT_EQ(line->GetStatusText(1), "Firmware: 1.2.3");
+    ASSERT_TRUE(guitest::waitUntil([&] { return line->fieldText(2) == "Achse: X1"; }));
+    EXPECT_EQ(line->fieldText(1), "Firmware: 1.2.3");
     EXPECT_EQ(line->fieldText(1), "Firmware: 1.2.3");
     EXPECT_EQ(line->GetFieldsCount(), 3);
 }
