@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 // Last: the X headers define short macro names.
@@ -156,10 +157,13 @@ bool saveScreenshot(const std::string& path) {
     return saved;
 }
 
+// Made on first use: on a fresh build no test has written a picture yet.
 std::string screenshotFolder() {
     const char* folder = std::getenv("MORVEX_SCREENSHOT_DIR");
-    if (folder != nullptr && *folder != '\0') return folder;
-    return ".";
+    const std::string path = folder != nullptr && *folder != '\0' ? folder : ".";
+    std::error_code ignored;
+    std::filesystem::create_directories(path, ignored);
+    return path;
 }
 
 }  // namespace guitest

@@ -64,7 +64,8 @@ wxColour screenPixel(wxWindow* window, const wxPoint& point);
 
 // Saves the whole screen as a PNG file; false when it could not be written.
 bool saveScreenshot(const std::string& path);
-// The folder where failure screenshots go (MORVEX_SCREENSHOT_DIR, else the working folder).
+// The folder where screenshots go (MORVEX_SCREENSHOT_DIR, else the working folder); it exists
+// once this returns.
 std::string screenshotFolder();
 
 }  // namespace guitest

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -65,8 +64,6 @@ class ScreenshotOnFailure : public testing::EmptyTestEventListener {
         for (char& c : name) {
             if (c == '/') c = '_';
         }
-        std::error_code ignored;
-        std::filesystem::create_directories(guitest::screenshotFolder(), ignored);
         const std::string path = guitest::screenshotFolder() + "/" + name + ".png";
         if (guitest::saveScreenshot(path)) {
             std::printf("screenshot of the failure: %s\n", path.c_str());
