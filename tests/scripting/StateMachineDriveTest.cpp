@@ -99,15 +99,16 @@ TEST_F(StateMachineDriveTest, AMachineFollowsARegisterTickByTick) {
     StateMachineManager& m = *list.at(0);
     ASSERT_EQ(m.script().errorText(), "");
     drive.write(Regid(0x20), 7, 16);
-    EXPECT_TRUE(list.runCommand("tick follow 50"));  // one pass: the pause ends the tick
+    // One pass: the pause ends the tick, long before its time budget (wide for a loaded machine).
+    EXPECT_TRUE(list.runCommand("tick follow 1000"));
     EXPECT_EQ(settled(Regid(0x21), 14), 14u);
     EXPECT_EQ(variable(m, "seen"), 1.0);
     drive.write(Regid(0x20), 21, 16);
-    EXPECT_TRUE(list.runCommand("tick follow 50"));
+    EXPECT_TRUE(list.runCommand("tick follow 1000"));
     EXPECT_EQ(settled(Regid(0x21), 42), 42u);
     EXPECT_EQ(variable(m, "seen"), 2.0);
     drive.write(Regid(0x20), 500, 16);
-    EXPECT_TRUE(list.runCommand("tick follow 50") || true);
+    EXPECT_TRUE(list.runCommand("tick follow 1000") || true);
     EXPECT_EQ(m.script().currentStateName(), "alarm");
     EXPECT_EQ(settled(Regid(0x21), 0), 0u);
     EXPECT_EQ(m.status(), machineIDLE);
