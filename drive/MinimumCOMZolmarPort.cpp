@@ -6,6 +6,19 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// Writes `digits` lower-case hexadecimal digits of the value, most significant first, and
+// returns the end. Every request and trace is built from fixed-width fields, so this does
+// what "%0Nx" would, without a printf call on each of the many requests of a refresh.
+char* putHex(char* out, uint32_t value, int digits) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int i = digits - 1; i >= 0; --i) out[i] = kDigits[value & 0xfu], value >>= 4;
+    return out + digits;
+}
+
+}  // namespace
+
 MinimumCOMZolmarPort::MinimumCOMZolmarPort(MinimumZolmarPortData* data, const ComSettings* settings,
                                            char readRequestEnd)
     : MinimumZolmarPort(data), COMPort(settings), readRequestEnd_(readRequestEnd) {}
@@ -31,23 +44,32 @@ bool MinimumCOMZolmarPort::writeRegister(const Regid& regid, int32_t value, bool
         return false;
     }
 
+    // At most 4 + 8 digits and the terminator: the request always fits the trace text.
     char* request = data_->command;
-    const size_t size = sizeof data_->command;
+    char* end = request;
     uint32_t bits = uint32_t(value);
     uint32_t id = uint32_t(regid.idWithoutHalf());
-    int length;
     if (id < 0x100 && !regid.isIndexed()) {
         // A plain id; register 0x3d is the read request and ends in the read terminator.
-        char end = id == 0x3d ? readRequestEnd_ : 'X';
-        length = is32 ? std::snprintf(request, size, "%02x%08x%c", id, bits, end)
-                      : std::snprintf(request, size, "%02x%04x%c", id, bits & 0xffffu, end);
+        end = putHex(end, id, 2);
+        end = is32 ? putHex(end, bits, 8) : putHex(end, bits & 0xffffu, 4);
+        *end++ = id == 0x3d ? readRequestEnd_ : 'X';
     } else {
         int32_t code = regid.code16();
         if (code < 0 || code > 0xffff) return false;
-        if (!isWrite) length = std::snprintf(request, size, "3d%04x%c", unsigned(code), readRequestEnd_);
-        else if (is32) length = std::snprintf(request, size, "%04x%08xX", unsigned(code), bits);
-        else length = std::snprintf(request, size, "%04x%04xX", unsigned(code), bits & 0xffffu);
+        if (!isWrite) {
+            *end++ = '3';
+            *end++ = 'd';
+            end = putHex(end, uint32_t(code), 4);
+            *end++ = readRequestEnd_;
+        } else {
+            end = putHex(end, uint32_t(code), 4);
+            end = is32 ? putHex(end, bits, 8) : putHex(end, bits & 0xffffu, 4);
+            *end++ = 'X';
+        }
     }
+    *end = 0;
+    const int length = int(end - request);
 
     data_->reply[0] = 0;
     int written = write(request, length);
@@ -75,9 +97,8 @@ int MinimumCOMZolmarPort::readWords(const Regid& /*regid*/, int32_t* words, int 
         received = read(bytes, count * 2);
         complete = received / 2;
         for (int i = 0; words && i < complete; ++i) words[i] = int16_t(wordAt(bytes + 2 * i));
-        if (complete == 1 && count == 1) std::snprintf(trace, traceSize, "%04x", unsigned(wordAt(bytes)));
-        if (complete == 2)
-            std::snprintf(trace, traceSize, "%08x", uint32_t(wordAt(bytes + 2)) << 16 | wordAt(bytes));
+        if (complete == 1 && count == 1) *putHex(trace, wordAt(bytes), 4) = 0;
+        if (complete == 2) *putHex(trace, uint32_t(wordAt(bytes + 2)) << 16 | wordAt(bytes), 8) = 0;
     } else {
         // Longer replies word by word; the trace shows the bytes as received, up to 8 words.
         trace[0] = 0;

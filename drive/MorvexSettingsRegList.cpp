@@ -74,10 +74,13 @@ int32_t MorvexSettingsRegList::findIndex(const Regid& regid, const std::vector<M
     return findIndexOfId(regid.id(), sequence, version, useFilter, start);
 }
 
-bool MorvexSettingsRegList::prepareCache(int32_t version) { return cacheFor(version) != nullptr; }
+// A version of 0 or less (no drive has told its own yet) is not a cached version, but its
+// lookups still go through a table: they would otherwise walk the whole list several times
+// on every register read.
+bool MorvexSettingsRegList::prepareCache(int32_t version) { return version > 0 && cacheFor(version) != nullptr; }
 
 const MorvexSettingsRegList::FirmwareCache* MorvexSettingsRegList::cacheFor(int32_t version) {
-    if (cacheDisabled_ || version <= 0) return nullptr;
+    if (cacheDisabled_) return nullptr;
     const FirmwareCache* last = lastUsed_.load(std::memory_order_acquire);
     if (last && last->version == version) return last;
 
@@ -90,7 +93,8 @@ const MorvexSettingsRegList::FirmwareCache* MorvexSettingsRegList::cacheFor(int3
 
     auto cache = std::make_unique<FirmwareCache>();
     cache->version = version;
-    cache->useFilter = driveTable_.empty();
+    // Without a version the drive table is filtered too, as a search from the start is.
+    cache->useFilter = driveTable_.empty() || version <= 0;
     cache->source = driveTable_.empty() ? &definitions_ : &driveTable_;
     const std::vector<MorvexSettingsReg>& source = *cache->source;
     cache->slots.fill(-1);

@@ -120,7 +120,8 @@ TEST_F(MorvexSettingsRegListTest, CachedLookupsAnswerAsASearchFromTheStart) {
     lines.push_back("regid=0x805[2] firmware=1-50");
     lines.push_back("regid=0x1033 firmware=1-50");
     addAll(list, lines);
-    for (int32_t version : {1, 17, 17, 150, 3, 199, 17}) {
+    // 0 and below: no drive version yet; those lookups go through a table of their own.
+    for (int32_t version : {1, 17, 0, 17, 150, -3, 3, 199, 0, 17}) {
         for (int32_t id : {0, 1, 0x33, 0x1033, 0x2033, 0xff, 0x100, 0x11f, 0x1ff, 0x200, 0x805}) {
             Regid regid(id);
             int32_t lookupId = id < 0x1000 ? id : id & 0xff;
