@@ -4,25 +4,20 @@
 // with nothing changed, where no control may be redrawn (the "repaints" counter says how many
 // were). Needs a display: run under tests/support/run-under-xvfb.
 
+#include "bench/SimulatedLine.h"
+#include "bench/ToolkitBenchMain.h"
+#include "core/TextFunctions.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
-#include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/Gauges.h"
 #include "widgets/wx/Leds.h"
 
-#include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/image.h>
-#include <wx/init.h>
 #include <wx/panel.h>
 #include <wx/toplevel.h>
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -43,17 +38,14 @@ struct ControlPage {
     explicit ControlPage(ZolmarPort& port) {
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1000, 700));
         auto* page = new wxPanel(frame);
-        char text[200];
         for (int32_t i = 0; i < kGroups; ++i) {
-            std::snprintf(text, sizeof text, "bitList regid=0x%x bit=0 bits=8 pos=%d,10 format=Bit", kLedRegister + i,
-                          10 + i * 110);
-            elements.push_back(std::make_unique<MorvexSettingsGUIElement>(text));
+            elements.push_back(std::make_unique<MorvexSettingsGUIElement>(
+                stringPrintf("bitList regid=0x%x bit=0 bits=8 pos=%d,10 format=Bit", kLedRegister + i, 10 + i * 110)));
             leds.push_back(createLedList(page, port, *elements.back(), nullptr));
         }
         for (int32_t i = 0; i < kGauges; ++i) {
-            std::snprintf(text, sizeof text, "gauge regid=0x%x pos=%d,300 size=100,20 percent100=100",
-                          kGaugeRegister + i, 10 + i * 110);
-            elements.push_back(std::make_unique<MorvexSettingsGUIElement>(text));
+            elements.push_back(std::make_unique<MorvexSettingsGUIElement>(stringPrintf(
+                "gauge regid=0x%x pos=%d,300 size=100,20 percent100=100", kGaugeRegister + i, 10 + i * 110)));
             gauges.push_back(createGauge(page, port, *elements.back(), nullptr));
         }
         frame->Show();
@@ -103,11 +95,8 @@ void controlsUiPhase(benchmark::State& state, bool changing) {
     startImageCache();
     {
         SimulatedPort sim;
-        sim.port.waitReply = 0;
-        sim.port.flushBeforeCommand = 0;
-        sim.settings.readTimeout = 1000;
         defineRegisters(sim.drive, false);
-        if (!sim.open()) {
+        if (!openWithoutWaits(sim)) {
             state.SkipWithError("open failed");
             stopImageCache();
             return;
@@ -143,30 +132,9 @@ void controlsUiPhase(benchmark::State& state, bool changing) {
 void everythingChanged(benchmark::State& state) { controlsUiPhase(state, true); }
 void nothingChanged(benchmark::State& state) { controlsUiPhase(state, false); }
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 BENCHMARK(everythingChanged)->Name("control_windows/ui_phase_64_leds_8_gauges_all_changed")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(nothingChanged)->Name("control_windows/ui_phase_64_leds_8_gauges_unchanged")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "the toolkit did not start: run under tests/support/run-under-xvfb\n");
-        return 1;
-    }
-    wxInitAllImageHandlers();
-    wxEventLoop loop;
-    wxEventLoopBase::SetActive(&loop);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxTheApp->ProcessPendingEvents();
-    wxEventLoopBase::SetActive(nullptr);
-    wxEntryCleanup();
-    return 0;
-}
+int main(int argc, char** argv) { return runToolkitBenchmarks(argc, argv, true); }

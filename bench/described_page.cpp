@@ -3,25 +3,20 @@
 // them): creating its window, and one refresh cycle over the pseudo-terminal with every
 // wait at zero. The worker phase (every register of the page read and the readings queued,
 // the evaluate elements evaluated) is compared with the bare transport reads of the same
-// registers (and with the same reads through the program's port without the page); the
-// user-interface phase (visibility, enabling, group boxes, the queued texts
-// shown) is measured on its own. Needs a display: run under tests/support/run-under-xvfb.
+// registers (and with the same reads through the program's port without the page), paired
+// in one benchmark for the ratio; the user-interface phase (visibility, enabling, group
+// boxes, the queued texts shown) is measured on its own. Needs a display: run under
+// tests/support/run-under-xvfb.
 
-#include "drive/MinimumCOMZolmarPort.h"
+#include "bench/SimulatedLine.h"
+#include "bench/ToolkitBenchMain.h"
+#include "core/TextFunctions.h"
 #include "settings/PageDescription.h"
-#include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 #include "widgets/wx/DescribedPageWindow.h"
 
-#include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,35 +26,29 @@ namespace {
 constexpr int32_t kGroups = 10;
 constexpr int32_t kFirstRegister = 0x20;
 
-std::string format(const char* pattern, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
-
 // The page's elements and the registers they read, in the order a cycle reads them.
 struct PageOfThreeHundred {
     PageOfThreeHundred() : page("Bench") {
         int32_t next = kFirstRegister;
-        for (int32_t i = 0; i < 10; ++i) add(format("staticText label=\"Heading %d\" pos=%d,2 size=90,16", i, 10 + i * 100));
+        for (int32_t i = 0; i < 10; ++i) add(stringPrintf("staticText label=\"Heading %d\" pos=%d,2 size=90,16", i, 10 + i * 100));
         for (int32_t g = 0; g < kGroups; ++g) {
             const int32_t x = 10 + (g % 5) * 250, y = 24 + (g / 5) * 380;
-            add(format("staticBox label=\"Group %d\" pos=%d,%d size=240,370", g, x, y));
+            add(stringPrintf("staticBox label=\"Group %d\" pos=%d,%d size=240,370", g, x, y));
             for (int32_t i = 0; i < 10; ++i) {
-                add(format("staticText label=\"Value %d\" pos=8,%d size=60,16 parent=\"Group %d\"", i, 20 + i * 24, g));
-                add(format("editRead regid=0x%x pos=120,%d size=60,20 parent=\"Group %d\"", next, 20 + i * 24, g));
+                add(stringPrintf("staticText label=\"Value %d\" pos=8,%d size=60,16 parent=\"Group %d\"", i, 20 + i * 24, g));
+                add(stringPrintf("editRead regid=0x%x pos=120,%d size=60,20 parent=\"Group %d\"", next, 20 + i * 24, g));
                 registers.push_back(next++);
             }
             for (int32_t i = 0; i < 5; ++i) {
-                add(format("infoBinary label=\"Bit %d\" regid=0x%x bit=0 pos=8,%d size=80,16 parent=\"Group %d\"", i,
+                add(stringPrintf("infoBinary label=\"Bit %d\" regid=0x%x bit=0 pos=8,%d size=80,16 parent=\"Group %d\"", i,
                            next, 262 + (i % 3) * 20, g));
                 registers.push_back(next++);
             }
             for (int32_t i = 0; i < 2; ++i) {
-                add(format("editWriteRead regid=0x%x pos=150,%d size=60,20 parent=\"Group %d\"", next, 262 + i * 26, g));
+                add(stringPrintf("editWriteRead regid=0x%x pos=150,%d size=60,20 parent=\"Group %d\"", next, 262 + i * 26, g));
                 registers.push_back(next++);
             }
-            add(format("evaluate label=trigger:rising regid=0x%x condition=\"x>100000\" action=\"addLog=over\" "
+            add(stringPrintf("evaluate label=trigger:rising regid=0x%x condition=\"x>100000\" action=\"addLog=over\" "
                        "parent=\"Group %d\"",
                        next, g));
             evaluateRegisters.push_back(next++);
@@ -89,13 +78,11 @@ void defineRegisters(SimulatedDrive& drive, const PageOfThreeHundred& page, uint
 struct Bench {
     Bench() {
         for (int32_t id = kFirstRegister; id < kFirstRegister + 200; ++id) {
-            definitions.add(format("regid=0x%x is32Bit=0 isSigned=1 type=RW firmware=0-4095", id));
+            definitions.add(stringPrintf("regid=0x%x is32Bit=0 isSigned=1 type=RW firmware=0-4095", id));
         }
         defineRegisters(sim.drive, description, 0);
-        sim.port.waitReply = 0;
-        sim.port.flushBeforeCommand = 0;
-        sim.settings.readTimeout = 1000;  // a busy machine answers late, not never
-        ok = sim.open();
+        defineRegisters(bare.drive, description, 0);
+        ok = openWithoutWaits(sim) && bare.ok();
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1300, 820));
         frame->Show();
     }
@@ -111,10 +98,21 @@ struct Bench {
         worker.join();
         return read;
     }
+    // Every register a cycle reads, the evaluate elements' first.
+    std::vector<int32_t> allRegisters() const {
+        std::vector<int32_t> all = description.evaluateRegisters;
+        all.insert(all.end(), description.registers.begin(), description.registers.end());
+        return all;
+    }
+    void clearRequests() {
+        sim.link.clearRequests();
+        bare.link.clearRequests();
+    }
 
     TestDefinitions definitions{{}, false};
     PageOfThreeHundred description;
     SimulatedPort sim;
+    BareTransport bare;
     bool ok = false;
     wxFrame* frame = nullptr;
 };
@@ -152,53 +150,56 @@ void workerPhase(benchmark::State& state) {
 }
 
 void bareReads(benchmark::State& state) {
-    PageOfThreeHundred description;
-    SimulatedDrive drive;
-    SimulatedSerialLink link(drive);
-    defineRegisters(drive, description, 0);
-    ComSettings settings;
-    MinimumZolmarPortData data;
-    data.waitCommand = 0;
-    data.waitReply = 0;
-    data.flushBeforeCommand = 0;
-    MinimumCOMZolmarPort port(&data, &settings);
-    if (port.open(link.deviceName(), 115200) != 0) {
-        state.SkipWithError(port.lastError().c_str());
-        return;
-    }
-    std::vector<int32_t> all = description.evaluateRegisters;
-    all.insert(all.end(), description.registers.begin(), description.registers.end());
-    int32_t value = 0;
+    Bench bench;
+    if (!bench.ok) return state.SkipWithError("open failed");
+    const std::vector<int32_t> all = bench.allRegisters();
     for (auto _ : state) {
-        for (int32_t id : all) {
-            if (!port.readRegister(Regid(id), value, false)) {
-                state.SkipWithError(port.lastError().c_str());
-                return;
-            }
-        }
-        link.clearRequests();
+        if (!bench.bare.readAll(all)) return state.SkipWithError(bench.bare.error().c_str());
+        bench.clearRequests();
     }
 }
 
-// The same reads through the program's port (drive-access lock, statistics) without the page:
-// what the port itself adds to the line, apart from the page.
-void portReads(benchmark::State& state) {
+// The worker phase and the bare reads of its registers in the same iterations: the ratio.
+void workerPhaseAgainstBareReads(benchmark::State& state) {
     Bench bench;
-    if (!bench.ok) {
-        state.SkipWithError("open failed");
-        return;
-    }
-    std::vector<int32_t> all = bench.description.evaluateRegisters;
-    all.insert(all.end(), bench.description.registers.begin(), bench.description.registers.end());
-    int32_t value = 0;
+    if (!bench.ok) return state.SkipWithError("open failed");
+    MorvexSettingsGUIPage* page = bench.create();
+    const std::vector<int32_t> all = bench.allRegisters();
+    PairedTiming timing;
     for (auto _ : state) {
+        if (!timing.time(true, [&] { return bench.bare.readAll(all); }))
+            return state.SkipWithError(bench.bare.error().c_str());
+        if (!timing.time(false, [&] { return bench.workerPhase(page); })) return state.SkipWithError("read failed");
+        wxTheApp->ProcessPendingEvents();
+        bench.clearRequests();
+    }
+    timing.report(state);
+}
+
+// The same reads through the program's port (read cache, definitions, traces) on a worker,
+// without the page, against the bare reads: what the port itself adds to the line.
+void portReadsAgainstBareReads(benchmark::State& state) {
+    Bench bench;
+    if (!bench.ok) return state.SkipWithError("open failed");
+    const std::vector<int32_t> all = bench.allRegisters();
+    auto portReads = [&] {
+        bool read = true;
         std::thread worker([&] {
+            int32_t value = 0;
             uint32_t raw = 0;
-            for (int32_t id : all) bench.sim.port.readRegister(Regid(id), value, raw, false);
+            for (int32_t id : all) read = bench.sim.port.readRegister(Regid(id), value, raw, false) && read;
         });
         worker.join();
-        bench.sim.link.clearRequests();
+        return read;
+    };
+    PairedTiming timing;
+    for (auto _ : state) {
+        if (!timing.time(true, [&] { return bench.bare.readAll(all); }))
+            return state.SkipWithError(bench.bare.error().c_str());
+        if (!timing.time(false, portReads)) return state.SkipWithError("read failed");
+        bench.clearRequests();
     }
+    timing.report(state);
 }
 
 // The user-interface phase: the queued readings (every value changed) become texts, and the
@@ -226,32 +227,13 @@ void userInterfacePhase(benchmark::State& state) {
     }
 }
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }  // the benchmark's options are not the toolkit's
-};
-
 }  // namespace
 
 BENCHMARK(createPage)->Name("described_page/create_300_elements")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(workerPhase)->Name("described_page/worker_phase_180_registers")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(bareReads)->Name("described_page/bare_reads_180_registers")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(portReads)->Name("described_page/port_reads_180_registers")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(workerPhaseAgainstBareReads)->Name("described_page/worker_phase_against_bare_reads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(portReadsAgainstBareReads)->Name("described_page/port_reads_against_bare_reads")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(userInterfacePhase)->Name("described_page/ui_phase")->UseRealTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "the toolkit did not start: run under tests/support/run-under-xvfb\n");
-        return 1;
-    }
-    wxEventLoop loop;
-    wxEventLoopBase::SetActive(&loop);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxTheApp->ProcessPendingEvents();
-    wxEventLoopBase::SetActive(nullptr);
-    wxEntryCleanup();
-    return 0;
-}
+int main(int argc, char** argv) { return runToolkitBenchmarks(argc, argv); }

@@ -1,16 +1,16 @@
 // One refresh of 200 read-only register fields over the pseudo-terminal with every wait at
 // zero (the worker's read and format of each field through the port, then the
 // user-interface decision whether the control needs its text), against the bare transport
-// reads of the same 200 registers. The ratio of the two is the cost the field logic and the
-// port add to the line; the last benchmark is the user-interface phase alone, per field.
+// reads of the same 200 registers, also paired in one benchmark. The ratio of the two is the
+// cost the field logic and the port add to the line; the last benchmark is the
+// user-interface phase alone, per field.
 
-#include "drive/MinimumCOMZolmarPort.h"
-#include "tests/support/SimulatedPort.h"
+#include "bench/SimulatedLine.h"
 #include "widgets/FieldEditor.h"
 
-#include <benchmark/benchmark.h>
-
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -20,6 +20,12 @@ constexpr int32_t kFirstRegister = 0x20;
 
 void defineRegisters(SimulatedDrive& drive) {
     for (int32_t i = 0; i < kFields; ++i) drive.define(Regid(kFirstRegister + i), 16, uint32_t(i * 7));
+}
+
+std::vector<int32_t> fieldRegisters() {
+    std::vector<int32_t> registers;
+    for (int32_t i = 0; i < kFields; ++i) registers.push_back(kFirstRegister + i);
+    return registers;
 }
 
 struct Fields {
@@ -39,60 +45,69 @@ struct Fields {
     std::vector<std::string> controls;
 };
 
-void fieldRefresh(benchmark::State& state) {
-    SimulatedPort sim;
-    defineRegisters(sim.drive);
-    sim.port.waitReply = 0;
-    sim.port.flushBeforeCommand = 0;
-    if (!sim.open()) {
-        state.SkipWithError("open failed");
-        return;
+// The worker's read and format of each field, then the user-interface decision.
+class FieldRefresh {
+public:
+    FieldRefresh() : texts_(kFields) {
+        defineRegisters(sim.drive);
+        ok = openWithoutWaits(sim);
     }
-    Fields fields(sim.port);
-    std::vector<std::string> texts(kFields);
-    for (auto _ : state) {
+    bool operator()() {
         for (int32_t i = 0; i < kFields; ++i) {
-            std::optional<std::string> text = fields.editors[size_t(i)].readText(sim.port);
-            if (!text) {
-                state.SkipWithError("read failed");
-                return;
-            }
-            texts[size_t(i)] = std::move(*text);
+            std::optional<std::string> text = fields_.editors[size_t(i)].readText(sim.port);
+            if (!text) return false;
+            texts_[size_t(i)] = std::move(*text);
         }
         for (int32_t i = 0; i < kFields; ++i) {
-            if (fields.editors[size_t(i)].applyText(texts[size_t(i)], fields.controls[size_t(i)]))
-                fields.controls[size_t(i)] = texts[size_t(i)];
+            if (fields_.editors[size_t(i)].applyText(texts_[size_t(i)], fields_.controls[size_t(i)]))
+                fields_.controls[size_t(i)] = texts_[size_t(i)];
         }
         sim.link.clearRequests();
+        return true;
+    }
+
+    SimulatedPort sim;
+    bool ok = false;
+
+private:
+    Fields fields_{sim.port};
+    std::vector<std::string> texts_;
+};
+
+void fieldRefresh(benchmark::State& state) {
+    FieldRefresh refresh;
+    if (!refresh.ok) return state.SkipWithError("open failed");
+    for (auto _ : state) {
+        if (!refresh()) return state.SkipWithError("read failed");
     }
     state.SetItemsProcessed(state.iterations() * kFields);
 }
 
 void transportReads(benchmark::State& state) {
-    SimulatedDrive drive;
-    SimulatedSerialLink link(drive);
-    defineRegisters(drive);
-    ComSettings settings;
-    MinimumZolmarPortData data;
-    data.waitCommand = 0;
-    data.waitReply = 0;
-    data.flushBeforeCommand = 0;
-    MinimumCOMZolmarPort port(&data, &settings);
-    if (port.open(link.deviceName(), 115200) != 0) {
-        state.SkipWithError(port.lastError().c_str());
-        return;
-    }
-    int32_t value = 0;
+    BareTransport bare;
+    defineRegisters(bare.drive);
+    const std::vector<int32_t> registers = fieldRegisters();
     for (auto _ : state) {
-        for (int32_t i = 0; i < kFields; ++i) {
-            if (!port.readRegister(Regid(kFirstRegister + i), value, false)) {
-                state.SkipWithError(port.lastError().c_str());
-                return;
-            }
-        }
-        link.clearRequests();
+        if (!bare.readAll(registers)) return state.SkipWithError(bare.error().c_str());
+        bare.link.clearRequests();
     }
     state.SetItemsProcessed(state.iterations() * kFields);
+}
+
+// Both in the same iterations: the ratio.
+void fieldRefreshAgainstTransportReads(benchmark::State& state) {
+    FieldRefresh refresh;
+    BareTransport bare;
+    defineRegisters(bare.drive);
+    if (!refresh.ok || !bare.ok()) return state.SkipWithError("open failed");
+    const std::vector<int32_t> registers = fieldRegisters();
+    PairedTiming timing;
+    for (auto _ : state) {
+        if (!timing.time(true, [&] { return bare.readAll(registers); })) return state.SkipWithError(bare.error().c_str());
+        if (!timing.time(false, refresh)) return state.SkipWithError("read failed");
+        bare.link.clearRequests();
+    }
+    timing.report(state);
 }
 
 // The user-interface phase: the text decision of each field, every text changed.
@@ -118,5 +133,6 @@ void userInterfacePhase(benchmark::State& state) {
 
 BENCHMARK(fieldRefresh)->Name("field_refresh/200_fields")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(transportReads)->Name("field_refresh/200_transport_reads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(fieldRefreshAgainstTransportReads)->Name("field_refresh/200_fields_against_transport_reads")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(userInterfacePhase)->Name("field_refresh/ui_phase_200_fields");
 BENCHMARK_MAIN();

@@ -2,10 +2,11 @@
 // page of 50 register fields over the pseudo-terminal with every wait at zero. The machinery
 // runs the worker phase (the drive's status register, then the page's fields through the
 // port with its read cache) and the user-interface phase; the bare variant reads the same 50
-// registers through the RS232 transport alone. cycles/s of each gives the ratio; the third
-// benchmark times the user-interface phase on its own.
+// registers through the RS232 transport alone. cycles/s of each gives the ratio, and the
+// paired benchmark times both in the same iterations; the last one times the
+// user-interface phase on its own.
 
-#include "drive/MinimumCOMZolmarPort.h"
+#include "bench/SimulatedLine.h"
 #include "drive/ParaTab.h"
 #include "settings/MorvexSettings.h"
 #include "shell/ConnectionControl.h"
@@ -93,26 +94,40 @@ void machineryCycle(benchmark::State& state) {
 }
 
 void bareTransportReads(benchmark::State& state) {
-    SimulatedDrive drive;
-    SimulatedSerialLink link(drive);
-    defineBuiltInRegisters(drive);
-    std::vector<int32_t> registers = pageRegisters();
-    ComSettings settings;
-    MinimumZolmarPortData data;
-    data.waitCommand = 0;
-    data.waitReply = 0;
-    data.flushBeforeCommand = 0;
-    MinimumCOMZolmarPort port(&data, &settings);
-    if (port.open(link.deviceName(), 9600) != 0) return state.SkipWithError(port.lastError().c_str());
+    BareTransport bare(9600);
+    defineBuiltInRegisters(bare.drive);
+    if (!bare.ok()) return state.SkipWithError(bare.error().c_str());
+    const std::vector<int32_t> registers = pageRegisters();
     int count = 0;
     for (auto _ : state) {
-        for (int32_t reg : registers) {
-            int32_t value = 0;
-            if (!port.readRegister(Regid(reg), value, false)) return state.SkipWithError(port.lastError().c_str());
-        }
-        if (++count % kClearEvery == 0) link.clearRequests();
+        if (!bare.readAll(registers)) return state.SkipWithError(bare.error().c_str());
+        if (++count % kClearEvery == 0) bare.link.clearRequests();
     }
     state.counters["cycles/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The machinery's cycle and the bare reads in the same iterations: the ratio.
+void machineryCycleAgainstBareReads(benchmark::State& state) {
+    Machinery m;
+    if (!m.error.empty()) return state.SkipWithError(m.error.c_str());
+    BareTransport bare(9600);
+    defineBuiltInRegisters(bare.drive);
+    if (!bare.ok()) return state.SkipWithError(bare.error().c_str());
+    const std::vector<int32_t> registers = pageRegisters();
+    PairedTiming timing;
+    int count = 0;
+    for (auto _ : state) {
+        if (!timing.time(true, [&] { return bare.readAll(registers); })) return state.SkipWithError(bare.error().c_str());
+        if (!timing.time(false, [&] {
+                const bool cycled = m.control->updateReadOnly();
+                m.queue.drain();
+                return cycled;
+            }))
+            return state.SkipWithError("cycle failed");
+        m.trim(++count);
+        if (count % kClearEvery == 0) bare.link.clearRequests();
+    }
+    timing.report(state);
 }
 
 // The user-interface phase alone: each iteration runs a worker phase untimed, then times
@@ -135,5 +150,6 @@ void uiPhase(benchmark::State& state) {
 
 BENCHMARK(machineryCycle)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(bareTransportReads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(machineryCycleAgainstBareReads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(uiPhase)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
 BENCHMARK_MAIN();

@@ -2,7 +2,7 @@
 // zero, against the floor: the same request bytes written and the same reply bytes read on
 // the same pseudo-terminal, answered by the same simulated drive.
 
-#include "drive/MinimumCOMZolmarPort.h"
+#include "bench/SimulatedLine.h"
 #include "tests/support/SimulatedDrive.h"
 
 #include <benchmark/benchmark.h>
@@ -17,27 +17,17 @@ namespace {
 constexpr int kClearEvery = 4096;  // keeps the drive's request record small
 
 void transportRead(benchmark::State& state) {
-    SimulatedDrive drive;
-    SimulatedSerialLink link(drive);
-    drive.define(0x1b, 16, 0x2105);
-    ComSettings settings;
-    MinimumZolmarPortData data;
-    data.waitCommand = 0;
-    data.waitReply = 0;
-    data.flushBeforeCommand = 0;
-    MinimumCOMZolmarPort port(&data, &settings);
-    if (port.open(link.deviceName(), 115200) != 0) {
-        state.SkipWithError(port.lastError().c_str());
-        return;
-    }
+    BareTransport bare;
+    bare.drive.define(0x1b, 16, 0x2105);
+    if (!bare.ok()) return state.SkipWithError(bare.error().c_str());
     int32_t value = 0;
     int count = 0;
     for (auto _ : state) {
-        if (!port.readRegister(0x1b, value, false) || value != 0x2105) {
-            state.SkipWithError(port.lastError().c_str());
+        if (!bare.read(0x1b, value) || value != 0x2105) {
+            state.SkipWithError(bare.error().c_str());
             break;
         }
-        if (++count % kClearEvery == 0) link.clearRequests();
+        if (++count % kClearEvery == 0) bare.link.clearRequests();
     }
 }
 

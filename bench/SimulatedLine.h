@@ -1,0 +1,85 @@
+#pragma once
+// What the benchmarks over the pseudo-terminal share: the program's port opened on a
+// simulated drive with every wait at zero, the bare RS232 transport on a drive of its own
+// (the yardstick: what the reads cost on the line alone), and the paired timing that
+// compares a phase with the bare reads of its registers.
+
+#include "drive/MinimumCOMZolmarPort.h"
+#include "tests/support/SimulatedPort.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// Sets every wait of the port to zero and opens it on its simulated drive.
+inline bool openWithoutWaits(SimulatedPort& sim) {
+    sim.port.waitReply = 0;
+    sim.port.flushBeforeCommand = 0;
+    sim.settings.readTimeout = 1000;  // a busy machine answers late, not never
+    return sim.open();
+}
+
+// The RS232 transport alone, every wait at zero, on a simulated drive of its own.
+class BareTransport {
+public:
+    explicit BareTransport(uint32_t baud = 115200) : port_(&data_, &settings_) {
+        data_.waitCommand = 0;
+        data_.waitReply = 0;
+        data_.flushBeforeCommand = 0;
+        if (port_.open(link.deviceName(), baud) != 0) error_ = port_.lastError();
+    }
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+
+    // One read; false (error() says why) when it failed.
+    bool read(int32_t id, int32_t& value) {
+        if (port_.readRegister(Regid(id), value, false)) return true;
+        error_ = port_.lastError();
+        return false;
+    }
+    // Reads each register once; false at the first failed read.
+    bool readAll(const std::vector<int32_t>& registers) {
+        int32_t value = 0;
+        for (int32_t id : registers)
+            if (!read(id, value)) return false;
+        return true;
+    }
+
+    SimulatedDrive drive;
+    SimulatedSerialLink link{drive};
+
+private:
+    ComSettings settings_;
+    MinimumZolmarPortData data_;
+    MinimumCOMZolmarPort port_;
+    std::string error_;
+};
+
+// A phase and the bare reads of its registers, timed one right after the other in every
+// iteration. Timed as separate benchmarks, minutes apart, the two met different loads on a
+// shared machine and their ratio swung either way; paired, a change of load falls on both.
+// Reports both means in milliseconds and "ratio" (phase / bare reads).
+class PairedTiming {
+public:
+    // Runs the pass and adds its time to the phase's (bare false) or the bare reads' sum.
+    template <class Pass>
+    bool time(bool bare, Pass&& pass) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = pass();
+        (bare ? bare_ : phase_) += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ok;
+    }
+    void report(benchmark::State& state) const {
+        const double iterations = double(state.iterations());
+        if (iterations == 0) return;
+        state.counters["bare_ms"] = bare_ * 1000 / iterations;
+        state.counters["phase_ms"] = phase_ * 1000 / iterations;
+        state.counters["ratio"] = bare_ > 0 ? phase_ / bare_ : 0;
+    }
+
+private:
+    double bare_ = 0;
+    double phase_ = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The main of a benchmark that needs the toolkit: the application without command-line
+// handling of its own, an active event loop, then the benchmarks. Needs a display: run under
+// tests/support/run-under-xvfb.
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+class ToolkitBenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }  // the benchmark's options are not the toolkit's
+};
+
+inline int runToolkitBenchmarks(int argc, char** argv, bool imageHandlers = false) {
+    wxApp::SetInstance(new ToolkitBenchApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "the toolkit did not start: run under tests/support/run-under-xvfb\n");
+        return 1;
+    }
+    if (imageHandlers) wxInitAllImageHandlers();
+    wxEventLoop loop;
+    wxEventLoopBase::SetActive(&loop);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wxTheApp->ProcessPendingEvents();
+    wxEventLoopBase::SetActive(nullptr);
+    wxEntryCleanup();
+    return 0;
+}
