@@ -28,6 +28,7 @@ public:
         data_.waitCommand = 0;
         data_.waitReply = 0;
         data_.flushBeforeCommand = 0;
+        settings_.readTimeout = 1000;  // as the port's: late replies on a busy machine still count
         if (port_.open(link.deviceName(), baud) != 0) error_ = port_.lastError();
     }
     bool ok() const { return error_.empty(); }
