@@ -28,16 +28,20 @@ TEST(RegisterDefinitionsThreads, ConcurrentQueriesSeeCompleteLookupTables) {
     RegistersInfo::setDefinitionList(&list);
     setParaTab(&builtInParaTab());
 
+    // Version 0 (no drive yet) matches no range: the built-in table answers.
+    std::vector<bool> builtIn32(0x100);
+    for (int32_t id = 1; id < 0x100; ++id) builtIn32[size_t(id)] = paraTabLookup(Regid(id), false, false)->is32Bit;
+
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([t, &wrong] {
+        threads.emplace_back([t, &wrong, &builtIn32] {
             RegistersInfo info;
             for (int round = 0; round < 200; ++round) {
-                int32_t version = 1 + (round * 7 + t * 13) % 40;
+                int32_t version = (round * 7 + t * 13) % 41;
                 info.setFirmwareVersion(version, RegistersInfo::kSourceFromDrive);
                 for (int32_t id = 1; id < 0x100; ++id) {
-                    bool expected = (version - 1) / 10 == id % 4;
+                    bool expected = version == 0 ? bool(builtIn32[size_t(id)]) : (version - 1) / 10 == id % 4;
                     if (info.is32Bit(Regid(id)) != expected) ++wrong;
                 }
             }
