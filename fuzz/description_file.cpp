@@ -1,7 +1,8 @@
 // Description files ("settings.txt" with an include file and a CSV table): the input is
 // cut at lines "====" into settings.txt, inc.txt and t.csv in a temporary folder, then read
-// by a fresh store with the pre-read and the full read. Include names are confined to that
-// folder: inputs whose include lines could name anything outside it are skipped.
+// with the pre-read and the full read into a store that is reset before each input. Include
+// names are confined to that folder: inputs whose include lines could name anything outside
+// it are skipped.
 
 #include "core/ExpressionItemList.h"
 #include "settings/DescriptionReader.h"
@@ -80,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string twin = folder() + "/" + kFileNames[3];
     std::remove(twin.c_str());
 
-    MorvexSettings settings;
+    // One store for the whole run, as a reader of many descriptions keeps it.
+    static MorvexSettings& settings = *new MorvexSettings;
+    settings.reset();
     ExpressionItemList expressions;
     DescriptionReader reader(settings, expressions);
     reader.interpretBuiltInLines();
@@ -89,10 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.interpretFile(main, {}, true);
 
     // The twin, when the full read wrote one, is read back in place of the file. Most inputs
-    // write none: a second store is built only for a twin.
+    // write none: the second store reads only a twin.
     if (::access(twin.c_str(), F_OK) != 0) return 0;
     std::remove(main.c_str());
-    MorvexSettings fromTwin;
+    static MorvexSettings& fromTwin = *new MorvexSettings;
+    fromTwin.reset();
     ExpressionItemList twinExpressions;
     DescriptionReader twinReader(fromTwin, twinExpressions);
     twinReader.interpretFile(main, {}, true);
