@@ -1,7 +1,8 @@
 // Description files ("settings.txt" with an include file and a CSV table): the input is
 // cut at lines "====" into settings.txt, inc.txt and t.csv in a temporary folder, then read
-// by a fresh store with the pre-read and the full read. Include names are confined to that
-// folder: inputs whose include lines could name anything outside it are skipped.
+// with the pre-read and the full read into a store that is reset before each input. Include
+// names are confined to that folder: inputs whose include lines could name anything outside
+// it are skipped.
 
 #include "core/ExpressionItemList.h"
 #include "settings/DescriptionReader.h"
@@ -54,6 +55,22 @@ void writeFile(const std::string& name, const std::string& bytes) {
     ::close(file);
 }
 
+// The three files as the last input left them. A mutation mostly changes one part of the
+// input, so only the files whose part changed are written again.
+struct WrittenFile {
+    std::string bytes;
+    bool present = false;
+};
+WrittenFile written[3];
+
+void writeIfChanged(size_t index, const std::string& bytes) {
+    WrittenFile& file = written[index];
+    if (file.present && file.bytes == bytes) return;
+    writeFile(kFileNames[index], bytes);
+    file.bytes = bytes;
+    file.present = true;
+}
+
 // An include value that could leave the folder: a path separator, a drive letter, a parent
 // folder, or an entity that could spell one.
 bool includeLeavesFolder(const std::string& input) {
@@ -65,36 +82,54 @@ bool includeLeavesFolder(const std::string& input) {
     return false;
 }
 
+// Reads the file as start-up does (the built-in lines, the pre-read, the full read) or with
+// the full read alone, into one store kept for the whole run and reset right after the read.
+// Reset only before the next input, the store would hold memory allocated by this one, and
+// libFuzzer would take every input that grows it for a leak and run it again to check.
+void readAndReset(const std::string& fileName, bool asAtStartUp) {
+    static MorvexSettings& settings = *new MorvexSettings;
+    {
+        ExpressionItemList expressions;
+        DescriptionReader reader(settings, expressions);
+        if (asAtStartUp) {
+            reader.interpretBuiltInLines();
+            reader.interpretFile(fileName, {"iniFile=", "logFile=", "vendor=", "app=", "outputOptions="}, false);
+        }
+        reader.interpretFile(fileName, {}, true);
+    }
+    settings.reset();
+}
+
 }  // namespace
+
+// Every input allocates and frees a few thousand blocks. With the sanitizer's default
+// quarantine (256 MB) freed memory comes back only after many inputs, so each input touches
+// fresh pages; 16 MB still holds far more than one input frees, so a use after free within
+// an input is still caught.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     if (includeLeavesFolder(input)) return 0;
 
     size_t start = 0;
-    for (const char* name : {kFileNames[0], kFileNames[1], kFileNames[2]}) {
+    for (size_t index = 0; index < 3; ++index) {
         const size_t cut = start <= input.size() ? input.find("\n====\n", start) : std::string::npos;
-        writeFile(name, start <= input.size() ? input.substr(start, cut == std::string::npos ? cut : cut - start) : "");
+        writeIfChanged(index, start <= input.size() ? input.substr(start, cut == std::string::npos ? cut : cut - start)
+                                                    : "");
         start = cut == std::string::npos ? input.size() + 1 : cut + 6;
     }
-    const std::string twin = folder() + "/" + kFileNames[3];
-    std::remove(twin.c_str());
 
-    MorvexSettings settings;
-    ExpressionItemList expressions;
-    DescriptionReader reader(settings, expressions);
-    reader.interpretBuiltInLines();
     const std::string main = folder() + "/" + kFileNames[0];
-    reader.interpretFile(main, {"iniFile=", "logFile=", "vendor=", "app=", "outputOptions="}, false);
-    reader.interpretFile(main, {}, true);
+    readAndReset(main, true);
 
     // The twin, when the full read wrote one, is read back in place of the file. Most inputs
-    // write none: a second store is built only for a twin.
+    // write none.
+    const std::string twin = folder() + "/" + kFileNames[3];
     if (::access(twin.c_str(), F_OK) != 0) return 0;
     std::remove(main.c_str());
-    MorvexSettings fromTwin;
-    ExpressionItemList twinExpressions;
-    DescriptionReader twinReader(fromTwin, twinExpressions);
-    twinReader.interpretFile(main, {}, true);
+    written[0].present = false;
+    readAndReset(main, false);
+    std::remove(twin.c_str());
     return 0;
 }

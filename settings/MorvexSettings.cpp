@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -461,9 +462,8 @@ const BuiltInLookRecords& builtInLooks() {
 
 }  // namespace
 
-MorvexSettings::MorvexSettings() {
+MorvexSettings::MorvexSettings() : looks(builtInLooks().looks) {
     for (auto& page : pages_) page = std::make_unique<PageDescription>();
-    looks = builtInLooks().looks;
     page(kPageFeedback).look = builtInLooks().feedback;
     for (const PageImages& images : kPageImages) {
         page(images.page).notebookImage = images.notebook;
@@ -475,6 +475,13 @@ MorvexSettings::MorvexSettings() {
 }
 
 MorvexSettings::~MorvexSettings() = default;
+
+// Rebuilt in place, so that no setting added later can be forgotten here; the same object
+// stays, so references to the store remain valid.
+void MorvexSettings::reset() {
+    std::destroy_at(this);
+    std::construct_at(this);
+}
 
 std::vector<std::string> MorvexSettings::builtInDescriptionLines() {
     const std::string inOut = Regid(0xd8).toString();

@@ -433,6 +433,74 @@ TEST_F(DescriptionReaderTest, BuiltInLinesDescribeTheFeedbackPage) {
     EXPECT_TRUE(feedback.bitListTexts[2].ends_with("from=16 to=31 ledOn=led_orange ledOff=led_grey"));
 }
 
+// What a read leaves in a store, as text: enough to tell two stores apart wherever a
+// description can change one.
+std::string storeContents(MorvexSettings& s) {
+    std::string text = s.title + "|" + s.vendor + "|" + std::to_string(s.comWaitCommand) + "|" +
+                       std::to_string(s.mainWindowSize.first) + "|" + std::to_string(s.outputOptions) + "|" +
+                       std::to_string(s.squashMode) + "|" + std::to_string(s.useRegidTable) + "|" + s.pageOrder + "\n";
+    for (const auto& look : s.looks) text += "look " + look.printLine() + "\n";
+    text += "printFont " + s.printFont.printLine() + "\n";
+    auto addPage = [&](const PageDescription& page) {
+        text += "page " + page.look.printLine() + " " + page.notebookImage + " " + page.backgroundImage + "\n";
+        for (const auto& element : page.elements) text += "  " + element->printLine() + "\n";
+        for (const auto& bits : page.bitListTexts) text += "  bits " + bits + "\n";
+        text += std::string("  prototype ") + (page.staticTextPrototype ? "yes" : "no") + "\n";
+    };
+    for (int32_t fixed = 0; fixed < kFixedPageCount; ++fixed) addPage(s.page(FixedPage(fixed)));
+    for (const auto& described : s.describedPages()) {
+        text += "described " + described->name() + " if " + described->conditionText + "\n";
+        addPage(described->description);
+    }
+    for (const auto* list : {&s.regList, &s.sharedDropDownList, &s.extraOsciDropDownList, &s.extraTrackDropDownList}) {
+        for (const auto& definition : list->definitions()) text += "definition " + definition.name + "\n";
+    }
+    for (const auto& units : s.units) text += "units " + units.name + "\n";
+    for (const auto& [name, units] : s.unitsNames) text += "unitsList " + name + "=" + units + "\n";
+    for (const auto& [from, to] : s.translations) text += "translation " + from + "=" + to + "\n";
+    for (const auto& name : s.definedPageOrder) text += "order " + name + "\n";
+    text += "current " + std::to_string(s.currentPage == &s.page(kPageHome));
+    return text;
+}
+
+// One store reads many descriptions in turn: after a reset it holds what a new store holds,
+// and reading into it gives exactly what reading into a new store gives.
+TEST_F(DescriptionReaderTest, AResetStoreReadsLikeANewOne) {
+    dir.write("t.csv", "sep=;\nitem;label;regid\neditRead;Belt;0x50\nbitList;Out;0xd9\n");
+    dir.write("settings.txt",
+              "title=Reset COMWaitCommand=7\nmainWindowSize=900,600\noutputOptions=0x20\nsquashMode=1\n"
+              "useRegidTable=0\npageOrder=defined\nunitsList=speed rpm\nprintFont=fontHeight=9\n"
+              "units=rpm text=rpm fromRaw=x*60 toRaw=x/60\nregid=0x30 name=\"Speed\" type=RO units=rpm\n"
+              "sharedDropDown=regid=0x31 name=\"A\"\nextraOsciDropDown=regid=0x32 name=\"B\"\n"
+              "extraTrackDropDown=regid=0x33 name=\"C\"\ntranslation=Speed=Drehzahl\nvariable=x=2\n"
+              "GUIpara=button colourBack=RGB(1,2,3)\nGUIpara=feedback fontHeight=9\n"
+              "GUIitem=staticText label= colourText=RGB(9,9,9)\nGUIitem=staticText label=OnHome\n"
+              "GUI=Feedback\nGUIitem=bitList title=More regid=0xd9 from=0 to=3\n"
+              "GUI=Belt condition=\"x==2\"\nGUIfont=fontHeight=13\nGUIitem=notebook image=tab\ninclude=t.csv\n"
+              "GUI=Settings\nGUIitem=background image=other\n");
+    auto readInto = [&](MorvexSettings& store) {
+        ExpressionItemList variables;
+        DescriptionReader fresh(store, variables);
+        fresh.interpretBuiltInLines();
+        ASSERT_TRUE(fresh.interpretFile(dir.file("settings.txt"), {}, true));
+    };
+
+    MorvexSettings untouched;
+    const std::string newStore = storeContents(untouched);
+    MorvexSettings expected;
+    readInto(expected);
+    const std::string read = storeContents(expected);
+    ASSERT_NE(read, newStore);
+
+    readInto(settings);
+    readInto(settings);  // a second read on top piles up elements and pages
+    ASSERT_NE(storeContents(settings), read);
+    settings.reset();
+    EXPECT_EQ(storeContents(settings), newStore);
+    readInto(settings);
+    EXPECT_EQ(storeContents(settings), read);
+}
+
 TEST_F(DescriptionReaderTest, FontDefaultsAreAppliedOnTheFirstReadOnly) {
     dir.write("a.txt", "printFont=fontHeight=9\n");
     dir.write("b.txt", "title=x\n");
