@@ -6,6 +6,7 @@
 #include "core/TranslateString.h"
 #include "core/UiTextSettings.h"
 #include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsUnits.h"
 #include "settings/SettingsUiTexts.h"
 #include "tests/support/LogLines.h"
 
@@ -74,6 +75,14 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     EXPECT_EQ(settings.printRegistersPerPage, 60);
     EXPECT_EQ(settings.softwareVersion, 30300);
     EXPECT_EQ(settings.units.size(), 3u);
+    // Every definition is found in the selected units system, with all of its keys read.
+    for (const MorvexSettingsUnits& units : settings.units) {
+        EXPECT_EQ(findUnits(settings.units, units.name, settings.systemUnits), &units) << units.name;
+    }
+    const MorvexSettingsUnits* mm = findUnits(settings.units, "mm", settings.systemUnits);
+    ASSERT_NE(mm, nullptr);
+    EXPECT_EQ(mm->floatdivisor, 1000.0);
+    EXPECT_EQ(mm->decimals, 3);
     EXPECT_EQ(settings.regList.definitions().size(), 6u);
     EXPECT_EQ(settings.sharedDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.extraOsciDropDownList.definitions().size(), 1u);
