@@ -8,6 +8,7 @@
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsUnits.h"
 #include "settings/SettingsUiTexts.h"
+#include "tests/support/ExamplesFolder.h"
 #include "tests/support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-std::string examplesFolder() {
-    // MORVEX_TEST_DATA is <project>/tests/data (the folder need not exist).
-    const char* data = std::getenv("MORVEX_TEST_DATA");
-    std::string project = data ? data : "tests/data";
-    project.erase(project.size() - std::string("/tests/data").size());
-    return project + "/examples";
-}
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
