@@ -14,6 +14,20 @@ namespace {
 // A "units=" line holds at most this many keys.
 constexpr int kMaxKeys = 99;
 
+// A divisor's value runs to the end of the line, so keys written after it on the same line
+// are never read (a "system=" there leaves the definition unselectable). The line still
+// reads that way; the log says which keys were passed over.
+void warnAboutKeysAfterDivisor(std::string_view line, size_t keyStart, std::string_view key) {
+    size_t rest = line.find(key, keyStart);
+    if (rest != std::string_view::npos) rest = line.find_first_not_of(" \t", rest + key.size());
+    if (rest != std::string_view::npos) rest = line.find_first_of(" \t", rest);
+    if (rest != std::string_view::npos) rest = line.find_first_not_of(" \t", rest);
+    if (rest == std::string_view::npos) return;
+    logWrite("WARN  MorvexSettingsUnits::MorvexSettingsUnits(" + std::string(line) + ") reads nothing after " +
+                 std::string(key) + " (" + std::string(line.substr(rest)) + ")",
+             true);
+}
+
 }  // namespace
 
 MorvexSettingsUnits::MorvexSettingsUnits(const std::string& line) {
@@ -31,6 +45,11 @@ MorvexSettingsUnits::MorvexSettingsUnits(const std::string& line) {
             if (!found) extractor.setPosition(keyStart);
             return found;
         };
+        auto readDivisor = [&](std::string_view divisorKey) {
+            if (!read(extractor.extractDouble(line, divisorKey, floatdivisor))) return false;
+            warnAboutKeysAfterDivisor(line.c_str(), keyStart, divisorKey);
+            return true;
+        };
         std::string systemText;
         bool recognised =
             parseProperties(extractor, line, "units=", name, textSkipping) ||
@@ -38,8 +57,7 @@ MorvexSettingsUnits::MorvexSettingsUnits(const std::string& line) {
             parseProperties(extractor, line, "fromRaw=", fromRaw, textSkipping) ||
             parseProperties(extractor, line, "toRaw=", toRaw, textSkipping) ||
             read(extractor.extractInt(line, "decimals=", decimals)) ||
-            read(extractor.extractDouble(line, "floatdivisor=", floatdivisor)) ||
-            read(extractor.extractDouble(line, "divisor=", floatdivisor)) ||
+            readDivisor("floatdivisor=") || readDivisor("divisor=") ||
             read(extractor.extractInt(line, "percent100=", percent100)) ||
             read(extractor.extractInt(line, "isHex=", isHex)) ||
             read(extractor.extractInt(line, "oscidiv=", oscidiv)) ||

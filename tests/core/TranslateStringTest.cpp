@@ -2,6 +2,7 @@
 
 #include "core/UiTextSettings.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TextCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,6 @@ public:
     int32_t mode = 0;
     int32_t options = 0;
     std::map<std::string, std::string> table;
-};
-
-class GermanCatalogue : public TranslationCatalogue {
-public:
-    bool hasLocale() const override { return loaded; }
-    std::string translate(const std::string& text) const override {
-        auto found = texts.find(text);
-        return found == texts.end() ? text : found->second;
-    }
-    bool loaded = true;
-    std::map<std::string, std::string> texts{{"Speed", "Drehzahl"}, {"Close", "Schliessen"}};
 };
 
 // Every test installs its own settings and catalogue and restores the defaults. The mode-2
@@ -54,7 +44,7 @@ protected:
     }
 
     TableSettings settings;
-    GermanCatalogue catalogue;
+    TextCatalogue catalogue{std::map<std::string, std::string>{{"Speed", "Drehzahl"}, {"Close", "Schliessen"}}};
 };
 
 TEST_F(TranslateStringTest, ModesChooseTheSource) {

@@ -40,11 +40,7 @@ protected:
     void TearDown() override { port.close(); }
 
     Requests sent(size_t count) {
-        link.waitForRequests(count, 2000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Requests requests = link.requests();
-        link.clearRequests();
-        return requests;
+        return link.takeRequests(count);
     }
 
     LogCapture log;

@@ -98,11 +98,7 @@ protected:
     // The requests the drive received since the last call, once `count` arrived and a
     // little longer, so that one too many would show.
     Requests sent(size_t count) {
-        link.waitForRequests(count, 2000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Requests requests = link.requests();
-        link.clearRequests();
-        return requests;
+        return link.takeRequests(count);
     }
     int32_t read(const Regid& regid) {
         int32_t value = 0;

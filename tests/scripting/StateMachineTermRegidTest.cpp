@@ -51,11 +51,7 @@ protected:
         link.clearRequests();
     }
     Requests sent(size_t count) {
-        link.waitForRequests(count, 2000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Requests requests = link.requests();
-        link.clearRequests();
-        return requests;
+        return link.takeRequests(count);
     }
     StateMachineTermRegid constant(const char* text) {
         return StateMachineTermRegid("", terms.makeImmediate(QuotedString(text)), nullptr);

@@ -6,7 +6,9 @@
 #include "core/TranslateString.h"
 #include "core/UiTextSettings.h"
 #include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsUnits.h"
 #include "settings/SettingsUiTexts.h"
+#include "tests/support/ExamplesFolder.h"
 #include "tests/support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-std::string examplesFolder() {
-    // MORVEX_TEST_DATA is <project>/tests/data (the folder need not exist).
-    const char* data = std::getenv("MORVEX_TEST_DATA");
-    std::string project = data ? data : "tests/data";
-    project.erase(project.size() - std::string("/tests/data").size());
-    return project + "/examples";
-}
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -74,6 +68,14 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     EXPECT_EQ(settings.printRegistersPerPage, 60);
     EXPECT_EQ(settings.softwareVersion, 30300);
     EXPECT_EQ(settings.units.size(), 3u);
+    // Every definition is found in the selected units system, with all of its keys read.
+    for (const MorvexSettingsUnits& units : settings.units) {
+        EXPECT_EQ(findUnits(settings.units, units.name, settings.systemUnits), &units) << units.name;
+    }
+    const MorvexSettingsUnits* mm = findUnits(settings.units, "mm", settings.systemUnits);
+    ASSERT_NE(mm, nullptr);
+    EXPECT_EQ(mm->floatdivisor, 1000.0);
+    EXPECT_EQ(mm->decimals, 3);
     EXPECT_EQ(settings.regList.definitions().size(), 6u);
     EXPECT_EQ(settings.sharedDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.extraOsciDropDownList.definitions().size(), 1u);

@@ -43,13 +43,27 @@ TEST_F(MorvexSettingsUnitsTest, ReadsEveryKey) {
     EXPECT_TRUE(log.take().empty());
 }
 
+// A divisor's number runs to the end of the line: what follows it is passed over, and the
+// log names it (a definition whose "system=" is lost would otherwise vanish silently).
 TEST_F(MorvexSettingsUnitsTest, DivisorEndsTheLine) {
-    MorvexSettingsUnits mm("units=mm floatdivisor=10 decimals=2");
+    MorvexSettingsUnits mm("units=mm floatdivisor=10 decimals=1 system=1");
     EXPECT_EQ(mm.floatdivisor, 10.0);
     EXPECT_EQ(mm.decimals, 0);
-    MorvexSettingsUnits um("units=um divisor=0.5 system=1");
+    EXPECT_TRUE(mm.systems.empty());
+    MorvexSettingsUnits um("units=um  divisor= 0.5   system=1");
     EXPECT_EQ(um.floatdivisor, 0.5);
     EXPECT_TRUE(um.systems.empty());
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{"WARN  MorvexSettingsUnits::MorvexSettingsUnits(units=mm floatdivisor=10 "
+                                        "decimals=1 system=1) reads nothing after floatdivisor= (decimals=1 system=1)",
+                                        "WARN  MorvexSettingsUnits::MorvexSettingsUnits(units=um  divisor= 0.5   "
+                                        "system=1) reads nothing after divisor= (system=1)"}));
+
+    // Written last, the divisor loses nothing.
+    MorvexSettingsUnits last("units=mm text=mm decimals=3 system=0 floatdivisor=1000  ");
+    EXPECT_EQ(last.floatdivisor, 1000.0);
+    EXPECT_EQ(last.decimals, 3);
+    EXPECT_EQ(last.systems, (Ranges{{0, 0}}));
     EXPECT_TRUE(log.take().empty());
 }
 

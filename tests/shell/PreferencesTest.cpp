@@ -4,6 +4,7 @@
 #include "settings/MorvexSettings.h"
 #include "shell/Preferences.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/MemoryPreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +13,10 @@
 
 namespace {
 
-class MemoryStore : public PreferencesStore {
-public:
-    bool read(const std::string& key, std::string& value) override {
-        auto found = values.find(key);
-        if (found == values.end()) return false;
-        value = found->second;
-        return true;
-    }
-    void write(const std::string& key, const std::string& value) override { values[key] = value; }
-    std::map<std::string, std::string> values;
-};
-
 class PreferencesTest : public testing::Test {
 protected:
-    void SetUp() override { setPreferencesStore(&store); }
-    void TearDown() override {
-        setPreferencesStore(nullptr);
-        setDefaultBaudrate(savedDefault);
-    }
-    MemoryStore store;
+    void TearDown() override { setDefaultBaudrate(savedDefault); }
+    MemoryPreferences store;
     int32_t savedDefault = getDefaultBaudrate();
 };
 

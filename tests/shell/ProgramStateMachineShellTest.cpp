@@ -8,25 +8,12 @@
 #include "shell/Preferences.h"
 #include "tests/support/FakeShellServices.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RecordingLauncher.h"
 #include "widgets/ActionLanguage.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingLauncher : public DesktopLauncher {
-public:
-    std::vector<std::string> urls;
-    std::vector<std::vector<std::string>> programs;
-    bool openInBrowser(const std::string& url) override {
-        urls.push_back(url);
-        return true;
-    }
-    int32_t runProgram(const std::vector<std::string>& arguments, std::string&) override {
-        programs.push_back(arguments);
-        return 0;
-    }
-};
 
 class CountingProgress : public ScriptProgressWindow {
 public:

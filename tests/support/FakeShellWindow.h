@@ -9,6 +9,7 @@
 #include "shell/Preferences.h"
 #include "shell/ShellPage.h"
 #include "shell/ShellWindowSide.h"
+#include "tests/support/MemoryPreferences.h"
 
 #include <functional>
 #include <map>
@@ -124,18 +125,4 @@ private:
     std::mutex& journalLock_;
     std::mutex valuesLock_;
     std::map<int32_t, uint32_t> values_;
-};
-
-class MemoryPreferences : public PreferencesStore {
-public:
-    MemoryPreferences() { setPreferencesStore(this); }
-    ~MemoryPreferences() override { setPreferencesStore(nullptr); }
-    bool read(const std::string& key, std::string& value) override {
-        auto found = values.find(key);
-        if (found == values.end()) return false;
-        value = found->second;
-        return true;
-    }
-    void write(const std::string& key, const std::string& value) override { values[key] = value; }
-    std::map<std::string, std::string> values;
 };

@@ -239,3 +239,12 @@ bool SimulatedSerialLink::waitForRequests(size_t count, int32_t timeoutMs) const
     return requestArrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                     [&] { return requests_.size() >= count; });
 }
+
+std::vector<std::string> SimulatedSerialLink::takeRequests(size_t count) {
+    waitForRequests(count, 2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> taken;
+    taken.swap(requests_);
+    return taken;
+}

@@ -6,9 +6,7 @@
 #include "drive/ZolmarPort.h"
 #include "tests/support/SimulatedDrive.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct SimulatedPort {
@@ -26,11 +24,7 @@ struct SimulatedPort {
     // The requests since the last call, once `count` arrived and a little longer, so that
     // one too many would show.
     std::vector<std::string> sent(size_t count) {
-        link.waitForRequests(count, 2000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::vector<std::string> requests = link.requests();
-        link.clearRequests();
-        return requests;
+        return link.takeRequests(count);
     }
 
     SimulatedDrive drive;

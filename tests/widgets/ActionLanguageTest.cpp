@@ -10,6 +10,7 @@
 #include "tests/support/FakeShellServices.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "tests/support/LogLines.h"
+#include "tests/support/RecordingLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,6 @@
 #include <vector>
 
 namespace {
-
-class FakeLauncher : public DesktopLauncher {
-public:
-    std::vector<std::string> urls;
-    std::vector<std::vector<std::string>> programs;
-    bool openInBrowser(const std::string& url) override {
-        urls.push_back(url);
-        return true;
-    }
-    int32_t runProgram(const std::vector<std::string>& arguments, std::string&) override {
-        programs.push_back(arguments);
-        return 0;
-    }
-};
 
 class FakeWriter : public ActionRegisterWriter {
 public:
@@ -173,7 +160,7 @@ TEST_F(ActionLanguage, ReadFromDriveNeedsAnOpenPort) {
 }
 
 TEST_F(ActionLanguage, RunOpensWritesAndStartsProgramsWithoutAShell) {
-    FakeLauncher launcher;
+    RecordingLauncher launcher;
     ActionItemThings things;
     things.url = "https://example.org/manual";
     // description text with shell syntax stays words of one program
@@ -212,7 +199,7 @@ TEST_F(ActionLanguage, RealLauncherPassesWordsUnchanged) {
 }
 
 TEST_F(ActionLanguage, UrlClickGuardIsTestedBeforeTheQuestion) {
-    FakeLauncher launcher;
+    RecordingLauncher launcher;
     ActionItem link;
     link.url = "https://example.org";
     const ActionItem::Clock::time_point t0{};
@@ -265,7 +252,7 @@ TEST_F(ActionLanguage, ActionsFilledFromAnElementRunWhatItSays) {
     EXPECT_EQ(withRegister.regid.id(), 0x31);
     ASSERT_GE(withRegister.expressionIndex, 0);
 
-    FakeLauncher launcher;
+    RecordingLauncher launcher;
     withRegister.run(shell, launcher, &writer);
     EXPECT_EQ(writer.writes, (std::vector<std::pair<int32_t, int64_t>>{{0x31, 42}}));
     EXPECT_EQ(shell.requests, (std::vector<std::string>{"written(49)", "evalVisible"}));

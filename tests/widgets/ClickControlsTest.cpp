@@ -15,6 +15,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -44,19 +45,6 @@ public:
 
 private:
     int32_t level_;
-};
-
-class Catalogue : public TranslationCatalogue {
-public:
-    explicit Catalogue(std::map<std::string, std::string> texts) : texts_(std::move(texts)) {}
-    bool hasLocale() const override { return true; }
-    std::string translate(const std::string& text) const override {
-        auto it = texts_.find(text);
-        return it == texts_.end() ? text : it->second;
-    }
-
-private:
-    std::map<std::string, std::string> texts_;
 };
 
 // ---- click language ----
@@ -246,7 +234,7 @@ TEST(DropDownFill, SpecialListsAndTheirNumbers) {
 }
 
 TEST(DropDownFill, TranslationKeySeriesEndsWhereTheCatalogueDoes) {
-    Catalogue catalogue({{"Mode0", "Idle"}, {"Mode1", "Run"}, {"Mode2", "."}, {"Mode3", "Stop"}, {"Gear0", "G"}});
+    TextCatalogue catalogue({{"Mode0", "Idle"}, {"Mode1", "Run"}, {"Mode2", "."}, {"Mode3", "Stop"}, {"Gear0", "G"}});
     setTranslationCatalogue(&catalogue);
     DropDownList list;
     fillDropDown(list, "Mode", 0, -1);
@@ -304,7 +292,7 @@ TEST_F(ListFile, CsvAndNameValueFilesGiveItemsAndData) {
 
 TEST(DropDownFill, RegisterCatalogue) {
     TestDefinitions definitions{{"regid=0x20 is32Bit=0 type=RW firmware=0-4095"}, false};
-    Catalogue catalogue({{"Combo box registers id 0", "0x20"},
+    TextCatalogue catalogue({{"Combo box registers id 0", "0x20"},
                          {"Combo box registers id 3", "0x21"},
                          {"Combo box registers id 4", "nonsense register"},
                          {"Text reg 0x20", "Speed"}});
@@ -322,7 +310,7 @@ TEST(DropDownFill, RegisterCatalogue) {
 
 TEST_F(ListFile, RegisterDefinitionLinesAndTheSharedListFollowTheFirmware) {
     TestDefinitions definitions{{"regid=0x20 is32Bit=0 type=RW firmware=0-4095"}, false};
-    Catalogue catalogue({{"Text reg 0x20", "Speed"}, {"Text reg 0x21", "Torque"}, {"Text reg 0x22", "Current"}});
+    TextCatalogue catalogue({{"Text reg 0x20", "Speed"}, {"Text reg 0x21", "Torque"}, {"Text reg 0x22", "Current"}});
     setTranslationCatalogue(&catalogue);
     const std::string file = write("regs.txt",
                                    "regid=0x21 firmware=100-199\n"

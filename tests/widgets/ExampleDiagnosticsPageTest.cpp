@@ -6,6 +6,7 @@
 #include "settings/DescriptionReader.h"
 #include "settings/ElementTree.h"
 #include "settings/MorvexSettings.h"
+#include "tests/support/ExamplesFolder.h"
 #include "tests/support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-std::string examplesFolder() {
-    const char* data = std::getenv("MORVEX_TEST_DATA");
-    std::string project = data ? data : "tests/data";
-    project.erase(project.size() - std::string("/tests/data").size());
-    return project + "/examples";
-}
 
 // The described diagnostics page: read without errors, every action verifies.
 TEST(ExampleDiagnosticsPage, DiagnosticsPageReadsAndItsActionsVerify) {

@@ -8,6 +8,7 @@
 #include "drive/RegistersInfo.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,6 @@
 #include <vector>
 
 namespace {
-
-class Catalogue : public TranslationCatalogue {
-public:
-    bool hasLocale() const override { return true; }
-    std::string translate(const std::string& text) const override {
-        auto found = texts.find(text);
-        return found == texts.end() ? text : found->second;
-    }
-    std::map<std::string, std::string> texts{{"rpm", "U/min"}};
-};
 
 // Records every text the label is given.
 class RecordingTarget : public LabelTarget {
@@ -49,7 +40,7 @@ protected:
         return labels.add(owner, std::make_unique<RecordingTarget>(shown), regid, "Unit reg");
     }
 
-    Catalogue catalogue;
+    TextCatalogue catalogue{std::map<std::string, std::string>{{"rpm", "U/min"}}};
     // Register 0x30 changes its units with the firmware; 0x31 has none.
     TestDefinitions definitions{{"regid=0x30 is32Bit=0 type=RO units=speed firmware=0-99",
                                  "regid=0x30 is32Bit=0 type=RO units=volt firmware=100-4095",

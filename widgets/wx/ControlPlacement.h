@@ -7,13 +7,21 @@
 
 #include <wx/gdicmn.h>
 
-inline ElementChangerRequest controlRequest(MorvexSettingsGUIElement& element) {
+// What every control asks of its element: the element, its kind, first register, designed
+// geometry and label layout. Controls that take more from the element add it.
+inline ElementChangerRequest elementRequest(MorvexSettingsGUIElement& element) {
     ElementChangerRequest request;
     request.given = &element;
     request.kind = element.kind;
     request.regid = element.regids.at(0);
     request.geometry = element.geometry;
     request.layout = &element.layout;
+    return request;
+}
+
+// The request of a control that shows the element's pictures.
+inline ElementChangerRequest controlRequest(MorvexSettingsGUIElement& element) {
+    ElementChangerRequest request = elementRequest(element);
     request.image = element.image;
     request.imageOff = element.imageOff;
     return request;

@@ -5,6 +5,7 @@
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "widgets/WidgetLists.h"
+#include "widgets/wx/ControlPlacement.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/WxText.h"
@@ -12,16 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-ElementChangerRequest changeRequest(MorvexSettingsGUIElement& element) {
-    ElementChangerRequest request;
-    request.given = &element;
-    request.kind = element.kind;
-    request.regid = element.regids.at(0);
-    request.geometry = element.geometry;
-    request.layout = &element.layout;
-    return request;
-}
 
 const MorvexSettingsGUIElement& look(LookKind kind) { return getMorvexSettings().looks[size_t(kind)]; }
 
@@ -34,7 +25,7 @@ void InvisibleWindow::createHidden(wxWindow* parent, const wxPoint& position, co
 
 ReadWriteBinary::ReadWriteBinary(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
                                  const std::string& offCaption, const std::string& onCaption, WidgetLists* lists)
-    : ElementChanger(changeRequest(element)),
+    : ElementChanger(elementRequest(element)),
       WidgetCommonRegid(element.regids.at(0)),
       port_(port),
       element_(element),

@@ -9,6 +9,7 @@
 #include "settings/MorvexSettingsGUIElement.h"
 #include "widgets/ShellServices.h"
 #include "widgets/WidgetLists.h"
+#include "widgets/wx/ControlPlacement.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/StyleKeywords.h"
 #include "widgets/wx/UiThread.h"
@@ -51,15 +52,9 @@ std::function<double()>& fieldClock() {
 
 double clockNow() { return fieldClock() ? fieldClock()() : secondsSinceStart(); }
 
-bool given(int32_t value) { return value != ElementGeometry::kNotGiven; }
-
+// A field's overrides may also change its scaling.
 ElementChangerRequest changeRequest(MorvexSettingsGUIElement& element) {
-    ElementChangerRequest request;
-    request.given = &element;
-    request.kind = element.kind;
-    request.regid = element.regids.at(0);
-    request.geometry = element.geometry;
-    request.layout = &element.layout;
+    ElementChangerRequest request = elementRequest(element);
     request.floatdivisor = element.floatdivisor;
     request.decimals = element.decimals;
     return request;
@@ -97,9 +92,10 @@ const RegisterMinMax* installedLimits() {
 // Creates the text control of a field at the element's place; a field designed 0 by 0 is
 // created at its default size and then killed by its constructor.
 void createControl(wxTextCtrl* control, wxWindow* parent, const ElementChanger& place, long style) {
-    const wxPoint position = given(place.x) && given(place.y) ? wxPoint(place.x, place.y) : wxDefaultPosition;
-    const wxSize size = given(place.w) && given(place.h) && place.w > 0 && place.h > 0 ? wxSize(place.w, place.h)
-                                                                                       : wxDefaultSize;
+    const wxPoint position =
+        coordinateGiven(place.x) && coordinateGiven(place.y) ? wxPoint(place.x, place.y) : wxDefaultPosition;
+    const bool sized = coordinateGiven(place.w) && coordinateGiven(place.h) && place.w > 0 && place.h > 0;
+    const wxSize size = sized ? wxSize(place.w, place.h) : wxDefaultSize;
     control->Create(parent, wxID_ANY, wxEmptyString, position, size, style, wxDefaultValidator, "text");
 }
 
@@ -279,8 +275,8 @@ ReadOnlyBinaryText::ReadOnlyBinaryText(wxWindow* parent, ZolmarPort& port, Morve
       lamp_(element.bit, element.invert, true) {
     applyElement();
     const bool hidden = designedHidden(*this);
-    const wxPoint position = given(x) && given(y) ? wxPoint(x, y) : wxDefaultPosition;
-    const wxSize size = !hidden && given(w) && given(h) ? wxSize(w, h) : wxDefaultSize;
+    const wxPoint position = coordinateGiven(x) && coordinateGiven(y) ? wxPoint(x, y) : wxDefaultPosition;
+    const wxSize size = !hidden && coordinateGiven(w) && coordinateGiven(h) ? wxSize(w, h) : wxDefaultSize;
     Create(parent, wxID_ANY, toWxString(TranslateString(element.label)), position, size,
            wxST_NO_AUTORESIZE | wxBORDER_NONE, "staticText");
     Bind(EVT_BINARY_VALUE, &ReadOnlyBinaryText::onValue, this);

@@ -13,12 +13,15 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +35,16 @@ bool saveFramePicture(wxWindow* frame, const std::string& path) {
     memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
     memory.SelectObject(wxNullBitmap);
     return picture.SaveFile(toWxString(path), wxBITMAP_TYPE_PNG);
+}
+
+// The labels of every static text inside `window`, at any depth.
+std::vector<std::string> staticLabelsBelow(wxWindow* window) {
+    std::vector<std::string> labels;
+    for (wxWindow* child : window->GetChildren()) {
+        if (dynamic_cast<wxStaticText*>(child) != nullptr) labels.push_back(toStdString(child->GetLabel()));
+        for (std::string& label : staticLabelsBelow(child)) labels.push_back(std::move(label));
+    }
+    return labels;
 }
 
 TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
@@ -51,6 +64,13 @@ TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
     EXPECT_EQ(frame->notebook()->GetSelection(), 0);
 
     guitest::pumpEvents();
+    // The fields show the units of the example's register texts, never a bare text key.
+    wxWindow* conveyor = frame->notebook()->GetPage(0);
+    EXPECT_NE(wxWindow::FindWindowByLabel("rpm", conveyor), nullptr);
+    EXPECT_NE(wxWindow::FindWindowByLabel("mm", conveyor), nullptr);
+    for (const std::string& label : staticLabelsBelow(conveyor)) {
+        EXPECT_FALSE(label.starts_with("Text reg ") || label.starts_with("Unit reg ")) << label;
+    }
     EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/main-window-examples.png"));
     if (const char* readme = std::getenv("MORVEX_README_SCREENSHOT")) {
         EXPECT_TRUE(saveFramePicture(frame, readme));
@@ -63,6 +83,10 @@ TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
     EXPECT_TRUE(diagnostics->IsShown());
     EXPECT_EQ(frame->notebook()->GetSelection(), 1);
     EXPECT_NE(wxWindow::FindWindowByLabel("Actual speed", diagnostics), nullptr);
+    EXPECT_NE(wxWindow::FindWindowByLabel("Spare 2", diagnostics), nullptr);  // an input LED named by its register text
+    for (const std::string& label : staticLabelsBelow(diagnostics)) {
+        EXPECT_FALSE(label.starts_with("Text reg ") || label.starts_with("Unit reg ")) << label;
+    }
     // Only the picture waits for GTK to draw the switched page; nothing is asserted on time.
     const auto drawn = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     guitest::waitUntil([&] { return std::chrono::steady_clock::now() > drawn; });

@@ -11,6 +11,7 @@
 #include "core/MessageFunction.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
+#include "tests/support/ExamplesFolder.h"
 #include "tests/support/FakeShellServices.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/SimulatedPort.h"
@@ -45,13 +46,6 @@
 #include <vector>
 
 namespace {
-
-std::string examplesFolder() {
-    const char* data = std::getenv("MORVEX_TEST_DATA");
-    std::string project = data ? data : "tests/data";
-    project.erase(project.size() - std::string("/tests/data").size());
-    return project + "/examples";
-}
 
 // A drop-down grows around its designed place by its look's expansion.
 wxPoint dropDownGrowth() {

@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
+#include "tests/support/TextCatalogue.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/ReadWriteTextMitLabelUndEinheit.h"
@@ -29,19 +30,6 @@
 namespace {
 
 using Requests = std::vector<std::string>;
-
-class Catalogue : public TranslationCatalogue {
-public:
-    explicit Catalogue(std::map<std::string, std::string> texts) : texts_(std::move(texts)) {}
-    bool hasLocale() const override { return true; }
-    std::string translate(const std::string& text) const override {
-        auto it = texts_.find(text);
-        return it == texts_.end() ? text : it->second;
-    }
-
-private:
-    std::map<std::string, std::string> texts_;
-};
 
 // The static texts that are direct children of the page, in creation order.
 std::vector<std::string> staticTextsOf(wxWindow* page) {
@@ -86,7 +74,7 @@ protected:
 
 TEST_F(LabelledFields, ARowShowsOneLabelTheFieldAndTheUnitAndWritesThroughTheField) {
     // A catalogue that knows the register's own texts: the row must still not show them.
-    Catalogue catalogue({{"Text reg 0x20", "Register text"}, {"Unit reg 0x20", "register unit"}});
+    TextCatalogue catalogue({{"Text reg 0x20", "Register text"}, {"Unit reg 0x20", "register unit"}});
     setTranslationCatalogue(&catalogue);
     ReadWriteTextMitLabelUndEinheit row(page, Regid(0x20), sim.port, "Speed limit", "rpm", wxSize(80, 28), &lists);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -142,7 +130,7 @@ TEST_F(LabelledFields, ARowWithoutUnitHasNoUnitText) {
 TEST_F(LabelledFields, StaticTextsAreMadeOnlyWithASizeAndAlwaysDumped) {
     TempDir dir(true);
     std::filesystem::create_directory(dir.file("temp"));
-    Catalogue catalogue(std::map<std::string, std::string>{{"Limits", "Grenzen"}});
+    TextCatalogue catalogue(std::map<std::string, std::string>{{"Limits", "Grenzen"}});
     setTranslationCatalogue(&catalogue);
     WidgetLists dumps;
     dumps.open("Settings");

@@ -11,6 +11,7 @@
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
+#include "tests/support/TextCatalogue.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/ReadWriteBinary.h"
@@ -33,20 +34,6 @@
 namespace {
 
 using Requests = std::vector<std::string>;
-
-// A language catalogue of a few texts.
-class Catalogue : public TranslationCatalogue {
-public:
-    explicit Catalogue(std::map<std::string, std::string> texts) : texts_(std::move(texts)) {}
-    bool hasLocale() const override { return true; }
-    std::string translate(const std::string& text) const override {
-        auto it = texts_.find(text);
-        return it == texts_.end() ? text : it->second;
-    }
-
-private:
-    std::map<std::string, std::string> texts_;
-};
 
 std::vector<std::string> boxes;
 int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
@@ -464,7 +451,7 @@ TEST_F(RegisterFields, APlainFieldWritesWithoutLabelsOfItsOwn) {
 // Not a check of behaviour: a picture of a few fields for a person to look at.
 TEST_F(RegisterFields, ScreenshotOfAFewFields) {
     // The texts a catalogue gives; without one the fields show the lookup keys themselves.
-    Catalogue catalogue({{"Text reg 0x22", "Name"},
+    TextCatalogue catalogue({{"Text reg 0x22", "Name"},
                          {"Unit reg 0x20", "rpm"},
                          {"Unit reg 0x21", "-"},
                          {"Unit reg 0x22", ""},

@@ -1,0 +1,24 @@
+#pragma once
+// A desktop launcher for tests: records the URLs it is asked to open and the argument vectors
+// of the programs it is asked to run, opens and runs nothing, and reports success.
+
+#include "widgets/ActionLanguage.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class RecordingLauncher : public DesktopLauncher {
+public:
+    bool openInBrowser(const std::string& url) override {
+        urls.push_back(url);
+        return true;
+    }
+    int32_t runProgram(const std::vector<std::string>& arguments, std::string&) override {
+        programs.push_back(arguments);
+        return 0;
+    }
+
+    std::vector<std::string> urls;
+    std::vector<std::vector<std::string>> programs;
+};
