@@ -23,11 +23,14 @@ CommandFileRunner::~CommandFileRunner() {
     handOff_.close();
 }
 
+bool CommandFileRunner::refuseWhileRunning() {
+    if (!running_.load()) return false;
+    showBox(TranslateString(kBusyText), "Error", kMessageIconHand | kMessageCancel);
+    return true;
+}
+
 bool CommandFileRunner::start(const std::string& names, bool showSuccess) {
-    if (running_.load()) {
-        showBox(TranslateString(kBusyText), "Error", kMessageIconHand | kMessageCancel);
-        return false;
-    }
+    if (refuseWhileRunning()) return false;
     std::vector<std::string> files;
     for (const std::string& name : splitQuoted(names, ";"))
         if (!name.empty()) files.push_back(name);
@@ -39,7 +42,10 @@ bool CommandFileRunner::start(const std::string& names, bool showSuccess) {
     return true;
 }
 
-bool CommandFileRunner::chooseAndStart(const std::function<bool(FileDialogRequest&)>& showDialog) {
+bool CommandFileRunner::chooseAndStart(const std::function<bool(FileDialogRequest&)>& showDialog,
+                                       const std::function<void()>& starting) {
+    // No file is chosen for a run that would be refused anyway.
+    if (refuseWhileRunning()) return false;
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
     request.message = TranslateString("Execute command file");
@@ -50,6 +56,7 @@ bool CommandFileRunner::chooseAndStart(const std::function<bool(FileDialogReques
     if (!showDialog(request) || request.chosenPath.empty()) return false;
     setCommandDataDirectory(folderPart(request.chosenPath));
     setCommandDataFilename(fileNamePart(request.chosenPath));
+    if (starting) starting();
     return start(request.chosenPath, true);
 }
 

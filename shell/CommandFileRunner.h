@@ -31,15 +31,20 @@ public:
     // while a run is going on, or when there is no file.
     bool start(const std::string& names, bool showSuccess);
     bool running() const { return running_.load(); }
-    // Menu "Execute command file...": the file dialog (folder and name from the preferences,
-    // which keep the choice), then start(path, true). `showDialog` is the window's modal dialog.
-    bool chooseAndStart(const std::function<bool(FileDialogRequest&)>& showDialog);
+    // Menu "Execute command file...": refused with the busy message while a run is going on
+    // (before any dialog); else the file dialog (folder and name from the preferences, which
+    // keep the choice), `starting` (the window shows its output window), then start(path,
+    // true). `showDialog` is the window's modal dialog.
+    bool chooseAndStart(const std::function<bool(FileDialogRequest&)>& showDialog,
+                        const std::function<void()>& starting = {});
     // Any thread but the worker: no further file starts; waits for the current one.
     void stop();
     // Joins a finished worker.
     void join();
 
 private:
+    // The busy message while a run is going on; true then.
+    bool refuseWhileRunning();
     void run(std::vector<std::string> files, bool showSuccess);
 
     ZolmarCommandLine& interpreter_;

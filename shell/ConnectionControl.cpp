@@ -452,16 +452,22 @@ bool ConnectionControl::updateStatusBar() {
     if (inUpdateAll_.load() != 0 || (state != DriveSession::kOffline && state != DriveSession::kOnline)) return true;
     int32_t idle = 0;
     if (!inUpdateStatusBar_.compare_exchange_strong(idle, 1)) return true;
+    std::vector<ShellPage*> statusBars = pagesInOrder({Kind::StatusBar}, false);
     if (portOpen() && state == DriveSession::kOnline) {
         statusBarWasOnline_ = true;
-        port().readCacheCycle(true, true);
-        bool ok = true;
-        for (ShellPage* page : pagesInOrder({Kind::StatusBar}, false)) ok = ok && page->updateStatus(commErrorCount());
-        bool stillOnline = countCommError(ok, "updateStatusBar Errors", "");
-        if (!ok) {
-            inUpdateStatusBar_ = 0;
-            if (!stillOnline) statusBarWasOnline_ = false;
-            return false;
+        // Without a drive status bar the cycle asks the drive nothing: it must not count as a
+        // success, or it would clear the read-only cycle's failures and a silent drive would
+        // never go offline.
+        if (!statusBars.empty()) {
+            port().readCacheCycle(true, true);
+            bool ok = true;
+            for (ShellPage* page : statusBars) ok = ok && page->updateStatus(commErrorCount());
+            bool stillOnline = countCommError(ok, "updateStatusBar Errors", "");
+            if (!ok) {
+                inUpdateStatusBar_ = 0;
+                if (!stillOnline) statusBarWasOnline_ = false;
+                return false;
+            }
         }
     } else if (!portOpen() && statusBarWasOnline_.load()) {
         closeCom("", "updateStatusBar wasOnline", true);

@@ -116,6 +116,24 @@ TEST_F(ConnectionControlTest, ADriveThatStopsAnsweringGoesOfflineAfterTheCount) 
     }
 }
 
+// Without a drive status bar the status-bar cycle asks the drive nothing, so it must not
+// clear the failures the read-only cycle counts in between.
+TEST_F(ConnectionControlTest, AStatusBarCycleThatReadsNothingLeavesTheFailureCountAlone) {
+    std::vector<ShellPage*> pages = shown();
+    pages.erase(std::remove_if(pages.begin(), pages.end(), [](ShellPage* p) { return p->kind() == Kind::StatusBar; }),
+                pages.end());
+    control_->setShownPages(pages);
+    connect();
+    link_.setSilent(true);
+    for (int i = 1; i <= ConnectionControl::kCommErrorLimit; ++i) {
+        EXPECT_FALSE(cycle());
+        EXPECT_TRUE(control_->updateStatusBar());
+    }
+    EXPECT_EQ(control_->commErrorCount(), ConnectionControl::kCommErrorLimit);
+    EXPECT_FALSE(cycle());
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
+}
+
 TEST_F(ConnectionControlTest, APortThatIsNotThereAndADriveThatDoesNotAnswer) {
     control_->onComChange(ShellWindowSide::kMenuCom1 + 1);
     queue_.drain();

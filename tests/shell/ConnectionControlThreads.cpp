@@ -29,6 +29,9 @@ TEST_F(ConnectionControlThreads, ACommandFileRunsBesideTheRefreshCyclesWhichGoOn
     ASSERT_TRUE(runner.start(dir.file("save.txt") + ";" + dir.file("load.txt"), true));
     EXPECT_FALSE(runner.start(dir.file("load.txt"), false));
     EXPECT_NE(log_.text().find("(Error) A command file is still running."), std::string::npos);
+    bool asked = false;  // from the menu: refused before a file is chosen
+    EXPECT_FALSE(runner.chooseAndStart([&](FileDialogRequest&) { return asked = true; }));
+    EXPECT_FALSE(asked);
     int phasesBefore = window_.uiPhases;
     ASSERT_TRUE(drainUntil([&] { return !runner.running(); }, 10000));
     runner.join();
@@ -55,12 +58,7 @@ TEST_F(ConnectionControlThreads, ACommandFileRunsBesideTheRefreshCyclesWhichGoOn
     EXPECT_EQ(window_.wrongThread, "");
 
     // Every request arrived whole: the drive-access lock kept the threads apart.
-    for (const std::string& request : link_.requests()) {
-        size_t digits = request.size() - 1;
-        bool wellFormed = request.back() == 'X' && digits >= 6 && digits <= 12 && digits % 2 == 0 &&
-                          request.find_first_not_of("0123456789abcdef") == digits;
-        EXPECT_TRUE(wellFormed) << request;
-    }
+    EXPECT_EQ(link_.malformedRequests(), std::vector<std::string>{});
 }
 
 TEST_F(ConnectionControlThreads, AFailedCommandFileReportsItsErrorAndTheNextOneStillRuns) {
