@@ -33,8 +33,9 @@ public:
     bool updateReadOnly() override { return page_.readAllRegisters(true); }
     bool updateAll(int32_t /*commErrorCount*/) override {
         if (wxThread::IsMain()) return page_.refreshAfterConnect(false);
-        // A full refresh asked for on a worker: read here, apply on the user-interface thread.
-        if (!page_.readAllRegisters(false)) return false;
+        // A full refresh asked for on a worker (a command file's connection): read everything
+        // here, the editable fields too, and apply on the user-interface thread.
+        if (!page_.readAfterConnect(false)) return false;
         MorvexSettingsGUIPage* page = &page_;
         wxTheApp->CallAfter([page] { page->finishRefresh(false); });
         return true;

@@ -435,6 +435,35 @@ TEST_F(ConnectionWindowTest, ACommandFileRunsFromTheMenuBesideTheRefresh) {
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
 }
 
+// A command file that opens the port runs the connection on its worker: the status texts and
+// the page's values appear as from the menu, and the window's part still runs on its thread.
+TEST_F(ConnectionWindowTest, ACommandFileOpensAndClosesThePortOnItsWorker) {
+    open();
+    dir.write("open.cmd", "-portname COM1\n-openport\n");
+    dir.write("close.cmd", "-closeport\n");
+    answer = dir.file("open.cmd");
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteCommandFile));
+    ASSERT_TRUE(guitest::waitUntil([&] { return boxShown("(Info) Command file ok, " + dir.file("open.cmd")); },
+                                   guitest::Deadline(10000)))
+        << status(0);
+    EXPECT_EQ(frame->session().connectionState(), DriveSession::kOnline);
+    EXPECT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is online (COM1, 9600)."; })) << status(0);
+    EXPECT_EQ(status(1), "Firmware: 1110");
+    EXPECT_EQ(status(2), "Achse: AX01");
+    EXPECT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1000"; })) << setPoint()->controlText();
+    drive.define(Regid(0x30), 16, 1660);
+    EXPECT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1660"; }, guitest::Deadline(4000)));
+
+    answer = dir.file("close.cmd");
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteCommandFile));
+    ASSERT_TRUE(guitest::waitUntil([&] { return boxShown("(Info) Command file ok, " + dir.file("close.cmd")); },
+                                   guitest::Deadline(10000)));
+    EXPECT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; })) << status(0);
+    EXPECT_EQ(frame->session().connectionState(), DriveSession::kOffline);
+    EXPECT_EQ(frame->session().closeInfoText(), "commandClosePort");
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
 // ConnectCAN: the adapter library is loaded at run time, here the stand-in with the drive on
 // its bus; the channel is the one the preferences name.
 TEST_F(ConnectionWindowTest, ConnectCanThroughTheMenuShowsTheDriveOnTheBus) {
