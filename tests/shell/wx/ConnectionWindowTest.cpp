@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 namespace {
@@ -391,6 +392,42 @@ TEST_F(ConnectionWindowTest, FileViewShowsAFileWithoutTouchingTheDrive) {
     EXPECT_EQ(shownBoxes(), std::vector<std::string>{"(Error) Error loading registers!"});
     EXPECT_EQ(beltSpeed()->shownText(), "2748");
     EXPECT_TRUE(link.requests().empty());
+}
+
+// "afterClosePortMode=" 31 with the window's own five-second timer: connecting again within
+// it keeps the new connection; after an orderly close the drive's recorded image is shown as
+// a file and saved under the automatic name, without a request to the drive.
+TEST_F(ConnectionWindowTest, AfterAnOrderlyCloseTheRecordedImageIsShownAndSaved) {
+    getMorvexSettings().afterClosePortMode = 31;
+    preferences.values["RegisterDataDirectory"] = dir.path();
+    open();
+    ConnectionControl& control = frame->connection().control();
+    connect();
+    choose(kMenuOffline);
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }));
+    EXPECT_TRUE(control.afterClosePending());
+    connect();
+    EXPECT_FALSE(control.afterClosePending());
+    guitest::waitUntil([] { return false; }, guitest::Deadline(5500));  // past the first close's time
+    EXPECT_EQ(status(0), "Drive is online (COM1, 9600).");
+    EXPECT_FALSE(frame->port().isVirtual());
+
+    choose(kMenuOffline);
+    link.clearRequests();
+    ASSERT_TRUE(guitest::waitUntil([&] { return std::ifstream(dir.file("after close save")).good(); },
+                                   guitest::Deadline(10000)));
+    EXPECT_EQ(status(0), "File is shown.");
+    EXPECT_TRUE(checked(kMenuViewFile));
+    EXPECT_NE(title().find(" - after close save"), std::string::npos) << title();
+    EXPECT_EQ(beltSpeed()->shownText(), "1500");
+    RegisterMaps saved;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("after close save"), saved, nullptr), 0);
+    EXPECT_EQ(saved.values16[Regid(0x31)], 1000U);
+    EXPECT_EQ(saved.values32[Regid(0x32)], 0x00012345U);
+    EXPECT_EQ(saved.values32[Regid(0xf8)], SimulatedComDrive::kAxisName);
+    EXPECT_TRUE(link.requests().empty());
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
 }
 
 // "Execute command file..." while the refresh cycles run: the file's output in the "Command
