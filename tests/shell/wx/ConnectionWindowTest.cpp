@@ -294,6 +294,7 @@ TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCo
     }
 }
 
+// COM2 names a port that is not there: chosen offline, and chosen while online on COM1.
 TEST_F(ConnectionWindowTest, APortThatIsNotThereLeavesTheWindowOffline) {
     open();
     ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1 + 1));
@@ -302,7 +303,45 @@ TEST_F(ConnectionWindowTest, APortThatIsNotThereLeavesTheWindowOffline) {
     expectOffline("Com port unavailable (COM2, 9600).");
     EXPECT_TRUE(shownBoxes().empty());
     EXPECT_EQ(frame->session().closeErrorText(), "MyFrame::InitPort unavail");
+
+    // Chosen while online on COM1: the first pass closes, the command comes back and fails.
+    connect();
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1 + 1));
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Com port unavailable (COM2, 9600)."; })) << status(0);
+    guitest::pumpEvents();
+    expectOffline("Com port unavailable (COM2, 9600).");
+    EXPECT_NE(log.text().find("info=OnComChange Online Reconnect"), std::string::npos) << log.text();
+    EXPECT_TRUE(shownBoxes().empty());
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// Serial Boot writes its command, the drive is gone, and the window says so and ends offline.
+TEST_F(ConnectionWindowTest, SerialBootTakesTheDriveOffline) {
+    open();
+    connect();
+    ASSERT_TRUE(readOnlyCyclesRun(1));
+    choose(kMenuSerialBoot);
+    ASSERT_TRUE(guitest::waitUntil([&] { return !shownBoxes().empty(); }));
+    EXPECT_EQ(shownBoxes(),
+              std::vector<std::string>{"(Information) Drive set into serial boot modus and Morvex has gone offline!"});
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; })) << status(0);
+    guitest::pumpEvents();
+    expectOffline("Drive is offline.");
+    std::vector<std::string> requests = link.requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "b00000X"), requests.end());
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// The rate chosen in the Baudrate menu is the one of the next connection.
+TEST_F(ConnectionWindowTest, TheBaudrateMenuChoosesTheRateOfTheNextConnection) {
+    open();
+    choose(kMenuBaud115200);
+    ASSERT_TRUE(guitest::waitUntil([&] { return preferences.values["Baudrate"] == "115200"; }));
+    EXPECT_FALSE(checked(kMenuBaud9600));
+    connect();
+    EXPECT_EQ(status(0), "Drive is online (COM1, 115200).");
+    EXPECT_FALSE(enabled(kMenuBaud9600));
+    EXPECT_FALSE(enabled(kMenuBaud115200));
 }
 
 // Save the drive to a file and load it back, import an old drive file: all through the File
