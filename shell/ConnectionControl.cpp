@@ -430,7 +430,12 @@ bool ConnectionControl::updateReadOnly() {
     }
     port().readCacheCycle(false);
     inUpdateReadOnly_ = 2;
-    if (ok) handOff_.post([this, driveIdle] { setFileMenuEnabled(driveIdle); });
+    // A close that came while the post waited has disabled the items for good: only a drive
+    // still online may enable them.
+    if (ok)
+        handOff_.post([this, driveIdle] {
+            if (session_.connectionState() == DriveSession::kOnline) setFileMenuEnabled(driveIdle);
+        });
     finish();
     inUpdateReadOnly_ = 0;
     return ok;

@@ -59,6 +59,17 @@ TEST_F(ConnectionControlTest, TheReadOnlyCycleAlternatesWithItsUiPhaseAndSeesDri
     EXPECT_EQ(window_.wrongThread, "");
 }
 
+// A cycle that read well just before the user went offline must not enable the File menu's
+// drive items again once the close has disabled them.
+TEST_F(ConnectionControlTest, AClosePassingAFinishedCycleLeavesTheFileMenuDisabled) {
+    connect();
+    std::thread worker([&] { EXPECT_TRUE(control_->updateReadOnly()); });
+    worker.join();
+    control_->onComChange(ShellWindowSide::kMenuOffline);
+    queue_.drain();
+    for (int32_t id : {14, 20, 21, 29}) EXPECT_FALSE(window_.enabled[id]) << id;
+}
+
 TEST_F(ConnectionControlTest, AFailingPageStopsTheLaterPagesOfItsCycleOnly) {
     connect();
     page(Kind::Logic).answerRo = false;
