@@ -261,7 +261,9 @@ bool ZolmarCommandLine::runCommandFile(const std::string& name) {
         int count = int(arguments.size());
         int index = 0;
         while (errorText_.empty() && index < count && commandStep(count, arguments.data(), index)) {
+            if (stopRequested()) fail("ZolmarCommandLine::runCommandFile stopped " + name);
         }
+        if (errorText_.empty() && stopRequested()) fail("ZolmarCommandLine::runCommandFile stopped " + name);
     }
 
     --depth_;

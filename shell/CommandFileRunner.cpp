@@ -37,6 +37,7 @@ bool CommandFileRunner::start(const std::string& names, bool showSuccess) {
     if (files.empty()) return false;
     join();
     stopping_ = false;
+    interpreter_.requestStop(false);
     running_ = true;
     worker_ = std::thread([this, files = std::move(files), showSuccess]() mutable { run(std::move(files), showSuccess); });
     return true;
@@ -65,6 +66,8 @@ void CommandFileRunner::run(std::vector<std::string> files, bool showSuccess) {
         if (stopping_.load()) break;
         interpreter_.resetRunSettings();
         interpreter_.runCommandFile(file);
+        // A run cut short by the window closing shows no box: nobody is left to read it.
+        if (stopping_.load()) break;
         std::string error = interpreter_.errorText();
         // Boxes belong to the user-interface thread; they come in the order of the files.
         if (!error.empty())
@@ -80,6 +83,7 @@ void CommandFileRunner::run(std::vector<std::string> files, bool showSuccess) {
 
 void CommandFileRunner::stop() {
     stopping_ = true;
+    interpreter_.requestStop(true);
     join();
 }
 

@@ -3,7 +3,7 @@
 // the chosen files in order, each with the interpreter's run state reset, the output to a
 // sink (the "Command File" window) and one message box at the end of each file, shown on the
 // user-interface thread. A second start while the worker runs is refused with a message.
-// The worker is joinable; stop() asks it to end after the current file and joins it.
+// The worker is joinable; stop() cuts the current file short and joins it.
 
 #include "scripting/ZolmarCommandLine.h"
 #include "widgets/ShellServices.h"
@@ -37,7 +37,8 @@ public:
     // true). `showDialog` is the window's modal dialog.
     bool chooseAndStart(const std::function<bool(FileDialogRequest&)>& showDialog,
                         const std::function<void()>& starting = {});
-    // Any thread but the worker: no further file starts; waits for the current one.
+    // Any thread but the worker: the current file ends before its next option (a sleep
+    // ends early), no further file starts, and the worker is joined.
     void stop();
     // Joins a finished worker.
     void join();

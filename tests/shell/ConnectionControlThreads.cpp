@@ -98,6 +98,31 @@ TEST_F(ConnectionControlThreads, AFailedCommandFileReportsItsErrorAndTheNextOneS
     EXPECT_NE(log_.text().find("(Info) Command file ok, " + dir.file("good.txt")), std::string::npos);
 }
 
+// Stopping (the window closing) cuts a command file short, even one that sleeps for minutes,
+// without a box; the next run is not affected.
+TEST_F(ConnectionControlThreads, StoppingCutsACommandFileShortWithoutABox) {
+    TempDir dir;
+    connect();
+    dir.write("long.txt", "-sleepms 600000\n-closeport\n");
+    dir.write("short.txt", "-let X 1\n");
+    CommandFileRunner runner(*session_);
+    ASSERT_TRUE(runner.start(dir.file("long.txt"), true));
+    ASSERT_TRUE(drainUntil([&] { return log_.text().find("getLine: -sleepms") != std::string::npos; }));
+    auto started = std::chrono::steady_clock::now();
+    runner.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_FALSE(runner.running());
+    queue_.drain();
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOnline);  // "-closeport" never ran
+    EXPECT_EQ(log_.text().find("message box"), std::string::npos) << log_.text();
+
+    ASSERT_TRUE(runner.start(dir.file("short.txt"), true));
+    ASSERT_TRUE(drainUntil([&] { return !runner.running(); }));
+    runner.join();
+    queue_.drain();
+    EXPECT_NE(log_.text().find("(Info) Command file ok, " + dir.file("short.txt")), std::string::npos) << log_.text();
+}
+
 // The full refresh asked for while both cycles run waits for the cycle in progress instead
 // of meeting it half-way, and a cycle that finds it running skips.
 TEST_F(ConnectionControlThreads, TheFullRefreshWaitsForTheCyclesByTheirFlags) {

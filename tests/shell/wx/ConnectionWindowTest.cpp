@@ -568,14 +568,24 @@ TEST_F(ConnectionWindowTest, ConnectCanThroughTheMenuShowsTheDriveOnTheBus) {
     ::unsetenv("MORVEX_PCANBASIC");
 }
 
-// Closing while online and cycling: the threads end and the port closes before the windows go.
-TEST_F(ConnectionWindowTest, ClosingWhileOnlineEndsTheCyclesFirst) {
+// Closing while online, cycling and running a long command file: the command file is cut
+// short, the threads end and the port closes before the windows go, all at once.
+TEST_F(ConnectionWindowTest, ClosingWhileOnlineEndsTheWorkersFirst) {
     open();
     connect();
     ASSERT_TRUE(readOnlyCyclesRun(1));
+    dir.write("long.cmd", "-sleepms 600000\n");
+    answer = dir.file("long.cmd");
+    choose(kMenuExecuteCommandFile);
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->connection().runner().running(); }));
+    auto started = std::chrono::steady_clock::now();
     frame->Close(true);
     EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     frame = nullptr;
+    guitest::pumpEvents();
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+    EXPECT_NE(log.text().find("INFO  COM closed because err=, info=OnClose"), std::string::npos) << log.text();
 }
 
 }  // namespace
