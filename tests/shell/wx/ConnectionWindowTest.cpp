@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -566,6 +567,20 @@ TEST_F(ConnectionWindowTest, ConnectCanThroughTheMenuShowsTheDriveOnTheBus) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "CAN_Uninitialize(0x51)"), calls.end());
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
     ::unsetenv("MORVEX_PCANBASIC");
+}
+
+// The window's guard behind windowCallsOnItsThread: a call from a worker is logged and still
+// reaches the menu, on the window's thread.
+TEST_F(ConnectionWindowTest, AWindowCallFromAWorkerIsLoggedAndHandedOver) {
+    open();
+    MyFrameConnection& window = frame->connection();
+    ASSERT_TRUE(enabled(kMenuBaud9600));
+    std::thread([&] { window.enableMenuItem(kMenuBaud9600, false); }).join();
+    EXPECT_TRUE(enabled(kMenuBaud9600));
+    EXPECT_TRUE(guitest::waitUntil([&] { return !enabled(kMenuBaud9600); }));
+    EXPECT_FALSE(windowCallsOnItsThread());
+    EXPECT_NE(log.text().find("ERROR MyFrameConnection::enableMenuItem off the user-interface thread"),
+              std::string::npos);
 }
 
 // Closing while online, cycling and running a long command file: the command file is cut
