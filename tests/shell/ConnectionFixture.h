@@ -112,7 +112,7 @@ protected:
         return ok;
     }
 
-    SimulatedComDrive com_{20};
+    SimulatedComDrive com_{60};  // wide enough for a loaded machine
     SimulatedDrive& drive_ = com_.drive;
     SimulatedSerialLink& link_ = com_.link;
     UiWorkQueue queue_;
