@@ -260,8 +260,11 @@ bool ZolmarCommandLine::runCommandFile(const std::string& name) {
         for (const std::string& word : words) arguments.push_back(word.c_str());
         int count = int(arguments.size());
         int index = 0;
-        while (errorText_.empty() && index < count && commandStep(count, arguments.data(), index)) {
+        while (errorText_.empty() && index < count && !stopRequested() &&
+               commandStep(count, arguments.data(), index)) {
         }
+        // A stopped file is not a file that went well.
+        if (errorText_.empty() && stopRequested()) fail("ZolmarCommandLine::runCommandFile stopped " + name);
     }
 
     --depth_;

@@ -9,6 +9,7 @@
 #include "drive/Regid.h"
 #include "drive/RegisterMaps.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -67,6 +68,12 @@ public:
     // The settings of one run back to their start values; variables and register set stay.
     void resetRunSettings();
 
+    // Any thread: the command file being run ends before its next option, with an error text
+    // (the window is closing); long operations such as sleeps end early. Cleared by the caller
+    // before the next run.
+    void requestStop(bool stop) { stopRequested_ = stop; }
+    bool stopRequested() const { return stopRequested_.load(); }
+
     // ---- run state ----
     const std::string& errorText() const { return errorText_; }
     const std::string& portName() const { return portName_; }
@@ -104,6 +111,7 @@ private:
     int32_t firmwareMax_ = 0;
     std::string errorText_;
     std::string failureDetail_;
+    std::atomic<bool> stopRequested_{false};
 };
 
 // The C library's atoi as the option table reads numbers (leading blanks, optional sign,

@@ -23,23 +23,30 @@ CommandFileRunner::~CommandFileRunner() {
     handOff_.close();
 }
 
+bool CommandFileRunner::refuseWhileRunning() {
+    if (!running_.load()) return false;
+    showBox(TranslateString(kBusyText), "Error", kMessageIconHand | kMessageCancel);
+    return true;
+}
+
 bool CommandFileRunner::start(const std::string& names, bool showSuccess) {
-    if (running_.load()) {
-        showBox(TranslateString(kBusyText), "Error", kMessageIconHand | kMessageCancel);
-        return false;
-    }
+    if (refuseWhileRunning()) return false;
     std::vector<std::string> files;
     for (const std::string& name : splitQuoted(names, ";"))
         if (!name.empty()) files.push_back(name);
     if (files.empty()) return false;
     join();
     stopping_ = false;
+    interpreter_.requestStop(false);
     running_ = true;
     worker_ = std::thread([this, files = std::move(files), showSuccess]() mutable { run(std::move(files), showSuccess); });
     return true;
 }
 
-bool CommandFileRunner::chooseAndStart(const std::function<bool(FileDialogRequest&)>& showDialog) {
+bool CommandFileRunner::chooseAndStart(const std::function<bool(FileDialogRequest&)>& showDialog,
+                                       const std::function<void()>& starting) {
+    // No file is chosen for a run that would be refused anyway.
+    if (refuseWhileRunning()) return false;
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
     request.message = TranslateString("Execute command file");
@@ -50,6 +57,7 @@ bool CommandFileRunner::chooseAndStart(const std::function<bool(FileDialogReques
     if (!showDialog(request) || request.chosenPath.empty()) return false;
     setCommandDataDirectory(folderPart(request.chosenPath));
     setCommandDataFilename(fileNamePart(request.chosenPath));
+    if (starting) starting();
     return start(request.chosenPath, true);
 }
 
@@ -58,6 +66,8 @@ void CommandFileRunner::run(std::vector<std::string> files, bool showSuccess) {
         if (stopping_.load()) break;
         interpreter_.resetRunSettings();
         interpreter_.runCommandFile(file);
+        // A run cut short by the window closing shows no box: nobody is left to read it.
+        if (stopping_.load()) break;
         std::string error = interpreter_.errorText();
         // Boxes belong to the user-interface thread; they come in the order of the files.
         if (!error.empty())
@@ -73,6 +83,7 @@ void CommandFileRunner::run(std::vector<std::string> files, bool showSuccess) {
 
 void CommandFileRunner::stop() {
     stopping_ = true;
+    interpreter_.requestStop(true);
     join();
 }
 

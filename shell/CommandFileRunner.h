@@ -3,7 +3,7 @@
 // the chosen files in order, each with the interpreter's run state reset, the output to a
 // sink (the "Command File" window) and one message box at the end of each file, shown on the
 // user-interface thread. A second start while the worker runs is refused with a message.
-// The worker is joinable; stop() asks it to end after the current file and joins it.
+// The worker is joinable; stop() cuts the current file short and joins it.
 
 #include "scripting/ZolmarCommandLine.h"
 #include "widgets/ShellServices.h"
@@ -31,15 +31,21 @@ public:
     // while a run is going on, or when there is no file.
     bool start(const std::string& names, bool showSuccess);
     bool running() const { return running_.load(); }
-    // Menu "Execute command file...": the file dialog (folder and name from the preferences,
-    // which keep the choice), then start(path, true). `showDialog` is the window's modal dialog.
-    bool chooseAndStart(const std::function<bool(FileDialogRequest&)>& showDialog);
-    // Any thread but the worker: no further file starts; waits for the current one.
+    // Menu "Execute command file...": refused with the busy message while a run is going on
+    // (before any dialog); else the file dialog (folder and name from the preferences, which
+    // keep the choice), `starting` (the window shows its output window), then start(path,
+    // true). `showDialog` is the window's modal dialog.
+    bool chooseAndStart(const std::function<bool(FileDialogRequest&)>& showDialog,
+                        const std::function<void()>& starting = {});
+    // Any thread but the worker: the current file ends before its next option (a sleep
+    // ends early), no further file starts, and the worker is joined.
     void stop();
     // Joins a finished worker.
     void join();
 
 private:
+    // The busy message while a run is going on; true then.
+    bool refuseWhileRunning();
     void run(std::vector<std::string> files, bool showSuccess);
 
     ZolmarCommandLine& interpreter_;

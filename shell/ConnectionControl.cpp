@@ -430,7 +430,12 @@ bool ConnectionControl::updateReadOnly() {
     }
     port().readCacheCycle(false);
     inUpdateReadOnly_ = 2;
-    if (ok) handOff_.post([this, driveIdle] { setFileMenuEnabled(driveIdle); });
+    // A close that came while the post waited has disabled the items for good: only a drive
+    // still online may enable them.
+    if (ok)
+        handOff_.post([this, driveIdle] {
+            if (session_.connectionState() == DriveSession::kOnline) setFileMenuEnabled(driveIdle);
+        });
     finish();
     inUpdateReadOnly_ = 0;
     return ok;
@@ -452,16 +457,22 @@ bool ConnectionControl::updateStatusBar() {
     if (inUpdateAll_.load() != 0 || (state != DriveSession::kOffline && state != DriveSession::kOnline)) return true;
     int32_t idle = 0;
     if (!inUpdateStatusBar_.compare_exchange_strong(idle, 1)) return true;
+    std::vector<ShellPage*> statusBars = pagesInOrder({Kind::StatusBar}, false);
     if (portOpen() && state == DriveSession::kOnline) {
         statusBarWasOnline_ = true;
-        port().readCacheCycle(true, true);
-        bool ok = true;
-        for (ShellPage* page : pagesInOrder({Kind::StatusBar}, false)) ok = ok && page->updateStatus(commErrorCount());
-        bool stillOnline = countCommError(ok, "updateStatusBar Errors", "");
-        if (!ok) {
-            inUpdateStatusBar_ = 0;
-            if (!stillOnline) statusBarWasOnline_ = false;
-            return false;
+        // Without a drive status bar the cycle asks the drive nothing: it must not count as a
+        // success, or it would clear the read-only cycle's failures and a silent drive would
+        // never go offline.
+        if (!statusBars.empty()) {
+            port().readCacheCycle(true, true);
+            bool ok = true;
+            for (ShellPage* page : statusBars) ok = ok && page->updateStatus(commErrorCount());
+            bool stillOnline = countCommError(ok, "updateStatusBar Errors", "");
+            if (!ok) {
+                inUpdateStatusBar_ = 0;
+                if (!stillOnline) statusBarWasOnline_ = false;
+                return false;
+            }
         }
     } else if (!portOpen() && statusBarWasOnline_.load()) {
         closeCom("", "updateStatusBar wasOnline", true);

@@ -17,6 +17,7 @@
 #include "shell/InitInfoStore.h"
 #include "shell/Preferences.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -261,7 +262,10 @@ bool DriveSession::commandRegistersWriteMapsToFrom(const std::string& path, Regi
 }
 
 bool DriveSession::commandSleep(int32_t milliseconds) {
-    sleepMs(milliseconds);
+    // In slices, so that a run asked to stop (the window closing) does not sleep on.
+    constexpr int32_t kSliceMs = 25;
+    for (int32_t left = milliseconds; left > 0 && !stopRequested(); left -= kSliceMs)
+        sleepMs(std::min(left, kSliceMs));
     return true;
 }
 

@@ -33,8 +33,9 @@ public:
     bool updateReadOnly() override { return page_.readAllRegisters(true); }
     bool updateAll(int32_t /*commErrorCount*/) override {
         if (wxThread::IsMain()) return page_.refreshAfterConnect(false);
-        // A full refresh asked for on a worker: read here, apply on the user-interface thread.
-        if (!page_.readAllRegisters(false)) return false;
+        // A full refresh asked for on a worker (a command file's connection): read everything
+        // here, the editable fields too, and apply on the user-interface thread.
+        if (!page_.readAfterConnect(false)) return false;
         MorvexSettingsGUIPage* page = &page_;
         wxTheApp->CallAfter([page] { page->finishRefresh(false); });
         return true;
@@ -88,8 +89,13 @@ void MyFrameConnection::bindEvents() {
     f.Bind(EVT_UPDATE_ALL, [this](wxCommandEvent&) { control_->postUpdateAll(); });
     f.Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& e) { control_->onRegisterWritten(e.notice()); });
     f.Bind(EVT_EXECUTE_COMMAND_FILE, [this](wxCommandEvent&) {
-        commandWindow_->showStart();
-        runner_->chooseAndStart([this](FileDialogRequest& request) { return showFileDialog(request); });
+        runner_->chooseAndStart([this](FileDialogRequest& request) { return showFileDialog(request); },
+                                [this] {
+                                    // Each run shows the window again (the user may have hidden it).
+                                    commandWindow_->Show();
+                                    commandWindow_->Raise();
+                                    commandWindow_->showStart();
+                                });
     });
 }
 
@@ -126,10 +132,24 @@ void MyFrameConnection::answerFileDialog(FileDialogRequest& request) { control_-
 
 // ---------------------------------------------------------------- ShellWindowSide
 
-void MyFrameConnection::setStatusText(StatusField field, const std::string& text) { frame_.setStatusField(field, text); }
+// The control hands every window call to the user-interface thread. One that arrives on
+// another thread is its caller's fault: logged, so that tests and field logs show it, and
+// handed over, so that the toolkit is never touched from a worker.
+bool MyFrameConnection::handedOver(const char* call, std::function<void()> work) {
+    if (wxThread::IsMain()) return false;
+    logPrintf("ERROR MyFrameConnection::%s off the user-interface thread\n", call);
+    frame_.CallAfter(std::move(work));
+    return true;
+}
+
+void MyFrameConnection::setStatusText(StatusField field, const std::string& text) {
+    if (handedOver("setStatusText", [this, field, text] { setStatusText(field, text); })) return;
+    frame_.setStatusField(field, text);
+}
 
 // Offline and while a file is shown the status line blinks, so the state is seen at a glance.
 void MyFrameConnection::setStatusBlinking(bool blinking) {
+    if (handedOver("setStatusBlinking", [this, blinking] { setStatusBlinking(blinking); })) return;
     BlinkingStatusBar* line = frame_.statusLine();
     if (line == nullptr) return;
     if (blinking) line->startBlinking(kBlinkPeriodMs);
@@ -137,33 +157,48 @@ void MyFrameConnection::setStatusBlinking(bool blinking) {
 }
 
 void MyFrameConnection::checkConnectionMenu(int32_t id) {
+    if (handedOver("checkConnectionMenu", [this, id] { checkConnectionMenu(id); })) return;
     for (int32_t item = kMenuOffline; item <= kMenuViewFile; ++item) checkMenuItem(item, item == id);
     checkMenuItem(kMenuConnectCan, id == kMenuConnectCan);
 }
 
 void MyFrameConnection::checkMenuItem(int32_t id, bool checked) {
+    if (handedOver("checkMenuItem", [this, id, checked] { checkMenuItem(id, checked); })) return;
     wxMenuBar* bar = frame_.GetMenuBar();
     wxMenuItem* item = bar != nullptr ? bar->FindItem(id) : nullptr;
     if (item != nullptr && item->IsCheckable()) item->Check(checked);
 }
 
 void MyFrameConnection::enableMenuItem(int32_t id, bool enabled) {
+    if (handedOver("enableMenuItem", [this, id, enabled] { enableMenuItem(id, enabled); })) return;
     wxMenuBar* bar = frame_.GetMenuBar();
     if (bar != nullptr && bar->FindItem(id) != nullptr) bar->Enable(id, enabled);
 }
 
-void MyFrameConnection::setTitleText(const std::string& text) { frame_.setTitleText(text); }
+void MyFrameConnection::setTitleText(const std::string& text) {
+    if (handedOver("setTitleText", [this, text] { setTitleText(text); })) return;
+    frame_.setTitleText(text);
+}
 
 void MyFrameConnection::postMenuCommand(int32_t id) { frame_.postMenuCommandId(id); }
 
-bool MyFrameConnection::showFileDialog(FileDialogRequest& request) { return MyFrame::runFileDialog(request); }
+bool MyFrameConnection::showFileDialog(FileDialogRequest& request) {
+    // A modal dialog cannot be handed over and waited for here: other threads post a request.
+    if (!wxThread::IsMain()) {
+        logPrintf("ERROR MyFrameConnection::showFileDialog off the user-interface thread\n");
+        return false;
+    }
+    return MyFrame::runFileDialog(request);
+}
 
 void MyFrameConnection::setBusy(bool busy) {
+    if (handedOver("setBusy", [this, busy] { setBusy(busy); })) return;
     if (busy && !wxIsBusy()) wxBeginBusyCursor();
     else if (!busy && wxIsBusy()) wxEndBusyCursor();
 }
 
 void MyFrameConnection::readOnlyUiPhase(bool online, bool relabel) {
+    if (handedOver("readOnlyUiPhase", [this, online, relabel] { readOnlyUiPhase(online, relabel); })) return;
     if (online) {
         for (const auto& page : pages_) static_cast<DescribedShellPage*>(page.get())->finishCycle();
     }
@@ -171,12 +206,14 @@ void MyFrameConnection::readOnlyUiPhase(bool online, bool relabel) {
     refreshVisibility(true);
 }
 
-void MyFrameConnection::refreshVisibility(bool /*withExpressions*/) {
+void MyFrameConnection::refreshVisibility(bool withExpressions) {
+    if (handedOver("refreshVisibility", [this, withExpressions] { refreshVisibility(withExpressions); })) return;
     frame_.refreshPageConditions();
     updatePageSet();
 }
 
 void MyFrameConnection::updatePageSet() {
+    if (handedOver("updatePageSet", [this] { updatePageSet(); })) return;
     frame_.updatePageSet();
     pagesChanged();
 }

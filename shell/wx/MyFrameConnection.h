@@ -61,6 +61,8 @@ public:
 
 private:
     void bindEvents();
+    // Off the user-interface thread: logs the fault and posts `work` there; true then.
+    bool handedOver(const char* call, std::function<void()> work);
 
     MyFrame& frame_;
     std::unique_ptr<ConnectionControl> control_;

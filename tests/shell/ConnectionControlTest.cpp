@@ -59,6 +59,17 @@ TEST_F(ConnectionControlTest, TheReadOnlyCycleAlternatesWithItsUiPhaseAndSeesDri
     EXPECT_EQ(window_.wrongThread, "");
 }
 
+// A cycle that read well just before the user went offline must not enable the File menu's
+// drive items again once the close has disabled them.
+TEST_F(ConnectionControlTest, AClosePassingAFinishedCycleLeavesTheFileMenuDisabled) {
+    connect();
+    std::thread worker([&] { EXPECT_TRUE(control_->updateReadOnly()); });
+    worker.join();
+    control_->onComChange(ShellWindowSide::kMenuOffline);
+    queue_.drain();
+    for (int32_t id : {14, 20, 21, 29}) EXPECT_FALSE(window_.enabled[id]) << id;
+}
+
 TEST_F(ConnectionControlTest, AFailingPageStopsTheLaterPagesOfItsCycleOnly) {
     connect();
     page(Kind::Logic).answerRo = false;
@@ -114,6 +125,24 @@ TEST_F(ConnectionControlTest, ADriveThatStopsAnsweringGoesOfflineAfterTheCount) 
                   std::string::npos);
         link_.setSilent(false);
     }
+}
+
+// Without a drive status bar the status-bar cycle asks the drive nothing, so it must not
+// clear the failures the read-only cycle counts in between.
+TEST_F(ConnectionControlTest, AStatusBarCycleThatReadsNothingLeavesTheFailureCountAlone) {
+    std::vector<ShellPage*> pages = shown();
+    pages.erase(std::remove_if(pages.begin(), pages.end(), [](ShellPage* p) { return p->kind() == Kind::StatusBar; }),
+                pages.end());
+    control_->setShownPages(pages);
+    connect();
+    link_.setSilent(true);
+    for (int i = 1; i <= ConnectionControl::kCommErrorLimit; ++i) {
+        EXPECT_FALSE(cycle());
+        EXPECT_TRUE(control_->updateStatusBar());
+    }
+    EXPECT_EQ(control_->commErrorCount(), ConnectionControl::kCommErrorLimit);
+    EXPECT_FALSE(cycle());
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
 }
 
 TEST_F(ConnectionControlTest, APortThatIsNotThereAndADriveThatDoesNotAnswer) {

@@ -29,6 +29,9 @@ TEST_F(ConnectionControlThreads, ACommandFileRunsBesideTheRefreshCyclesWhichGoOn
     ASSERT_TRUE(runner.start(dir.file("save.txt") + ";" + dir.file("load.txt"), true));
     EXPECT_FALSE(runner.start(dir.file("load.txt"), false));
     EXPECT_NE(log_.text().find("(Error) A command file is still running."), std::string::npos);
+    bool asked = false;  // from the menu: refused before a file is chosen
+    EXPECT_FALSE(runner.chooseAndStart([&](FileDialogRequest&) { return asked = true; }));
+    EXPECT_FALSE(asked);
     int phasesBefore = window_.uiPhases;
     ASSERT_TRUE(drainUntil([&] { return !runner.running(); }, 10000));
     runner.join();
@@ -55,12 +58,7 @@ TEST_F(ConnectionControlThreads, ACommandFileRunsBesideTheRefreshCyclesWhichGoOn
     EXPECT_EQ(window_.wrongThread, "");
 
     // Every request arrived whole: the drive-access lock kept the threads apart.
-    for (const std::string& request : link_.requests()) {
-        size_t digits = request.size() - 1;
-        bool wellFormed = request.back() == 'X' && digits >= 6 && digits <= 12 && digits % 2 == 0 &&
-                          request.find_first_not_of("0123456789abcdef") == digits;
-        EXPECT_TRUE(wellFormed) << request;
-    }
+    EXPECT_EQ(link_.malformedRequests(), std::vector<std::string>{});
 }
 
 TEST_F(ConnectionControlThreads, AFailedCommandFileReportsItsErrorAndTheNextOneStillRuns) {
@@ -98,6 +96,31 @@ TEST_F(ConnectionControlThreads, AFailedCommandFileReportsItsErrorAndTheNextOneS
     EXPECT_EQ(preferences.values["CommandDataFilename"], "good.txt");
     EXPECT_EQ(preferences.values["CommandDataDirectory"], dir.path());
     EXPECT_NE(log_.text().find("(Info) Command file ok, " + dir.file("good.txt")), std::string::npos);
+}
+
+// Stopping (the window closing) cuts a command file short, even one that sleeps for minutes,
+// without a box; the next run is not affected.
+TEST_F(ConnectionControlThreads, StoppingCutsACommandFileShortWithoutABox) {
+    TempDir dir;
+    connect();
+    dir.write("long.txt", "-sleepms 600000\n-closeport\n");
+    dir.write("short.txt", "-let X 1\n");
+    CommandFileRunner runner(*session_);
+    ASSERT_TRUE(runner.start(dir.file("long.txt"), true));
+    ASSERT_TRUE(drainUntil([&] { return log_.text().find("getLine: -sleepms") != std::string::npos; }));
+    auto started = std::chrono::steady_clock::now();
+    runner.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_FALSE(runner.running());
+    queue_.drain();
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOnline);  // "-closeport" never ran
+    EXPECT_EQ(log_.text().find("message box"), std::string::npos) << log_.text();
+
+    ASSERT_TRUE(runner.start(dir.file("short.txt"), true));
+    ASSERT_TRUE(drainUntil([&] { return !runner.running(); }));
+    runner.join();
+    queue_.drain();
+    EXPECT_NE(log_.text().find("(Info) Command file ok, " + dir.file("short.txt")), std::string::npos) << log_.text();
 }
 
 // The full refresh asked for while both cycles run waits for the cycle in progress instead

@@ -8,7 +8,7 @@
 #include "shell/RegisterFileCommands.h"
 #include "tests/support/FakeShellWindow.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/SimulatedDrive.h"
+#include "tests/support/SimulatedComDrive.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "drive/ZolmarLoadSave.h"
@@ -24,27 +24,13 @@
 #include <memory>
 #include <thread>
 
-
-
-inline constexpr uint32_t kAxisName = 0x31305841;  // "AX01", lowest byte first
+inline constexpr uint32_t kAxisName = SimulatedComDrive::kAxisName;
 
 class ConnectionFixture : public ::testing::Test {
 protected:
     using Kind = ShellPage::Kind;
     void SetUp() override {
         ASSERT_EQ(link_.error(), "");
-        ::setenv("MORVEX_COM1", link_.deviceName().c_str(), 1);
-        ::setenv("MORVEX_COM2", "/nonexistent/tty", 1);
-        MorvexSettings& settings = getMorvexSettings();
-        saved_ = {settings.comWaitCommand, settings.comReadTimeout, settings.comReadTimeoutPerChar};
-        settings.comWaitCommand = 0;
-        settings.comReadTimeout = 20;
-        settings.comReadTimeoutPerChar = 1;
-        settings.afterClosePortMode = 0;
-        defineBuiltInRegisters(drive_);
-        drive_.define(Regid(0x1b), 16, 0x0456);
-        drive_.define(Regid(0x40), 32, 0);
-        drive_.define(Regid(0xf8), 32, kAxisName);
         drive_.define(Regid(0x20), 16, 0x1111);
         drive_.define(Regid(0x22), 16, 0x2222);
         setUiWorkSink(&queue_);
@@ -66,14 +52,7 @@ protected:
         session_.reset();
         queue_.drain();
         setUiWorkSink(nullptr);
-        MorvexSettings& settings = getMorvexSettings();
-        settings.comWaitCommand = saved_[0];
-        settings.comReadTimeout = saved_[1];
-        settings.comReadTimeoutPerChar = saved_[2];
-        settings.afterClosePortMode = 0;
         setParaTab(nullptr);
-        ::unsetenv("MORVEX_COM1");
-        ::unsetenv("MORVEX_COM2");
     }
 
     struct PageSlot {
@@ -133,9 +112,9 @@ protected:
         return ok;
     }
 
-    std::array<int32_t, 3> saved_{};
-    SimulatedDrive drive_;
-    SimulatedSerialLink link_{drive_};
+    SimulatedComDrive com_{60};  // wide enough for a loaded machine
+    SimulatedDrive& drive_ = com_.drive;
+    SimulatedSerialLink& link_ = com_.link;
     UiWorkQueue queue_;
     FakeShellWindow window_;
     LogCapture log_;

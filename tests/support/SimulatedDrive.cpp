@@ -229,6 +229,19 @@ std::vector<std::string> SimulatedSerialLink::requests() const {
     return requests_;
 }
 
+std::vector<std::string> SimulatedSerialLink::malformedRequests() const {
+    std::vector<std::string> malformed;
+    for (const std::string& request : requests()) {
+        // Two hex digits of register and four or eight of value; an extended register has
+        // more, so any even count from 6 to 12 is a whole request.
+        size_t digits = request.size() - 1;
+        bool whole = !request.empty() && request.back() == 'X' && digits >= 6 && digits <= 12 && digits % 2 == 0 &&
+                     request.find_first_not_of("0123456789abcdef") == digits;
+        if (!whole) malformed.push_back(request);
+    }
+    return malformed;
+}
+
 void SimulatedSerialLink::clearRequests() {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.clear();

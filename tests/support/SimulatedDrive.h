@@ -98,6 +98,9 @@ public:
 
     // Every complete request received, terminator included, in order.
     std::vector<std::string> requests() const;
+    // The requests that are not one whole request (a register, a 16- or 32-bit value, "X"):
+    // two threads writing at once without the drive-access lock leave their bytes mixed.
+    std::vector<std::string> malformedRequests() const;
     void clearRequests();
     // Waits until at least `count` requests arrived; false after timeoutMs.
     bool waitForRequests(size_t count, int32_t timeoutMs) const;

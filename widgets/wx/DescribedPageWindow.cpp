@@ -197,13 +197,23 @@ bool MorvexSettingsGUIPage::finishRefresh(bool onlyIfShown) {
 
 bool MorvexSettingsGUIPage::refreshAfterConnect(bool onlyIfShown) {
     if (!readAllRegisters(onlyIfShown) || !refreshCycle(false)) return false;
-    // The plain write fields are read once here; the cycles after refresh only read-back
-    // ones. A field whose text the user changed keeps it (the queued text is dropped).
-    if (!frozen_ && (!onlyIfShown || shown_)) {
-        for (ReadWriteText* field : readWriteTexts) field->refreshFromRegisterAsync();
-        for (ReadWriteTextChars* field : readWriteTextChars) field->refreshFromRegisterAsync();
-    }
+    readWriteFieldsOnce(onlyIfShown);
     return finishRefresh(onlyIfShown);
+}
+
+bool MorvexSettingsGUIPage::readAfterConnect(bool onlyIfShown) {
+    if (!readAllRegisters(onlyIfShown)) return false;
+    readWriteFieldsOnce(onlyIfShown);
+    return true;
+}
+
+void MorvexSettingsGUIPage::readWriteFieldsOnce(bool onlyIfShown) {
+    // The plain write fields are read once after a connection; the cycles after it only read
+    // the read-back ones. A field whose text the user changed keeps it (the queued text is
+    // dropped).
+    if (frozen_ || (onlyIfShown && !shown_)) return;
+    for (ReadWriteText* field : readWriteTexts) field->refreshFromRegisterAsync();
+    for (ReadWriteTextChars* field : readWriteTextChars) field->refreshFromRegisterAsync();
 }
 
 bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate) {

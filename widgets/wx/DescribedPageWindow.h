@@ -45,6 +45,10 @@ public:
     // After connecting: both phases on the calling (user-interface) thread, and every
     // editable field read once.
     bool refreshAfterConnect(bool onlyIfShown);
+    // The worker's half of refreshAfterConnect, for a connection made on a worker: every
+    // register read (editable fields too) and queued; finishRefresh follows on the
+    // user-interface thread.
+    bool readAfterConnect(bool onlyIfShown);
     // The user-interface phase: visibility and enabling (refreshCycle), with `evaluate` the
     // evaluate elements (reading registers only when `readAllowed`), then the actions of
     // every element that fired, and the group boxes' conditions.
@@ -76,6 +80,8 @@ private:
     void build();
     void createLedGroups();
     void refreshButtons();
+    // Any thread: the plain write fields read and their texts queued.
+    void readWriteFieldsOnce(bool onlyIfShown);
     bool evaluateElement(MorvexSettingsGUIElement& element, bool readAllowed);
     void runFired();
     void visibilityChanged(bool visible, MorvexSettingsGUIElement& element, bool apply);

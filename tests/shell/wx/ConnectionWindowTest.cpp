@@ -1,17 +1,29 @@
-// The main window connected to the simulated drive on a pseudo-terminal through its
-// Communication menu: the status line names the drive, a described page shows the drive's
-// values after the full refresh and follows a change in the drive on a later read-only
-// cycle, Offline closes the port, and closing the window while online joins every thread.
+// The main window against the simulated drive, end to end through its menus: connecting on
+// COM1 (and once over the stand-in CAN adapter) shows the drive and keeps a described page
+// current; a drive that goes silent or hangs up, and a port that is not there, end offline
+// with the window answering throughout and every window call on its own thread; register
+// files are saved, loaded, imported and shown while the read-only cycle runs; a command file
+// runs beside the cycles with its output in the "Command File" window; closing while online
+// joins every thread.
 
 #include "core/GlobalExpressionLists.h"
+#include "core/MessageFunction.h"
+#include "drive/DriveValueFile.h"
+#include "drive/ZolmarLoadSave.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
+#include "shell/CommandFileRunner.h"
 #include "shell/ConnectionControl.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
+#include "shell/wx/CommandFileWindow.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/MyFrameConnection.h"
-#include "tests/support/SimulatedDrive.h"
+#include "tests/support/FakeShellWindow.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SimulatedCanBus.h"
+#include "tests/support/SimulatedComDrive.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Bitmaps.h"
@@ -27,33 +39,64 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace {
 
-constexpr uint32_t kAxisName = 0x31305841;  // "AX01", lowest byte first
+// Message boxes shown while a test runs, as "(caption) text".
+std::mutex boxesLock;
+std::vector<std::string> boxes;
+
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t /*style*/) {
+    std::lock_guard<std::mutex> lock(boxesLock);
+    boxes.push_back("(" + caption + ") " + message);
+    return kMessageOk;
+}
+
+std::string big16(uint32_t value) { return {char((value >> 8) & 0xff), char(value & 0xff)}; }
+std::string big32(uint32_t value) { return big16(value >> 16) + big16(value); }
+std::string little32(uint32_t value) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8) bytes += char((value >> shift) & 0xff);
+    return bytes;
+}
+// A register data file of version 1.0: the 48-byte identifier, then per register its number,
+// its size in bytes and its value, each big-endian.
+const std::string kFileHeader = std::string("Zolmar Antriebssteuerungen GmbH Drive data V1.0") + '\0';
+std::string record16(uint32_t reg, uint32_t value) { return big16(reg) + big16(2) + big16(value); }
+std::string record32(uint32_t reg, uint32_t value) { return big16(reg) + big16(4) + big32(value); }
+
+std::vector<std::string> writeRequests(const std::vector<std::string>& requests) {
+    std::vector<std::string> writes;
+    for (const std::string& request : requests)
+        if (request.compare(0, 2, "3d") != 0) writes.push_back(request);
+    return writes;
+}
 
 class ConnectionWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(link.error(), "");
-        ::setenv("MORVEX_COM1", link.deviceName().c_str(), 1);
         wxInitAllImageHandlers();
         installToolkitUiSink();
         startImageCache();
-        MorvexSettings& global = getMorvexSettings();
-        saved = {global.comWaitCommand, global.comReadTimeout, global.comReadTimeoutPerChar};
-        global.comWaitCommand = 0;
-        global.comReadTimeout = 50;
-        global.comReadTimeoutPerChar = 1;
-        global.afterClosePortMode = 0;
-        defineBuiltInRegisters(drive);
-        drive.define(Regid(0x1b), 16, 0x0456);
-        drive.define(Regid(0x40), 32, 0);
-        drive.define(Regid(0xf8), 32, kAxisName);
+        // Only the registers defined here exist, so a saved file holds exactly 0x31 and 0x32.
+        savedUseRegidTable = getMorvexSettings().useRegidTable;
+        getMorvexSettings().useRegidTable = false;
+        previousBox = setMessageFunction(&recordBox);
+        MyFrame::setFileDialogRunner([this](FileDialogRequest& request) {
+            dialogs.push_back(request);
+            request.chosenPath = answer;
+            return !answer.empty();
+        });
         drive.define(Regid(0x30), 16, 1500);
         drive.define(Regid(0x31), 16, 1000);
+        drive.define(Regid(0x32), 32, 0x00012345);
 
         DescriptionReader reader(settings, getGlobalExpressionItemList());
         int32_t number = 0;
@@ -70,11 +113,11 @@ protected:
         }
         stopImageCache();
         removeToolkitUiSink();
-        MorvexSettings& global = getMorvexSettings();
-        global.comWaitCommand = saved[0];
-        global.comReadTimeout = saved[1];
-        global.comReadTimeoutPerChar = saved[2];
-        ::unsetenv("MORVEX_COM1");
+        MyFrame::setFileDialogRunner(nullptr);
+        setMessageFunction(previousBox);
+        getMorvexSettings().useRegidTable = savedUseRegidTable;
+        std::lock_guard<std::mutex> lock(boxesLock);
+        boxes.clear();
     }
 
     void open() {
@@ -82,9 +125,22 @@ protected:
         frame->start();
         ASSERT_TRUE(guitest::showAndWait(frame));
     }
+    void connect(int32_t menuId = kMenuCom1) {
+        ASSERT_TRUE(frame->postMenuCommandId(menuId));
+        ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
+                                       guitest::Deadline(10000)))
+            << status(0);
+    }
+    // A menu command as the user chooses it: only while its item is enabled.
+    void choose(int32_t id) {
+        ASSERT_TRUE(guitest::waitUntil([&] { return enabled(id); })) << "menu item " << id;
+        ASSERT_TRUE(frame->postMenuCommandId(id));
+    }
     // The stored texts: offline the line blinks, and a blanked field shows nothing for a moment.
     std::string status(int field) const { return frame->statusLine()->fieldText(field); }
     bool checked(int id) const { return frame->GetMenuBar()->IsChecked(id); }
+    bool enabled(int id) const { return frame->GetMenuBar()->IsEnabled(id); }
+    std::string title() const { return toStdString(frame->GetTitle()); }
     // The page's fields in the order of their description.
     template <typename Field>
     Field* field(size_t index) {
@@ -92,14 +148,59 @@ protected:
         if (page == nullptr) return nullptr;
         return dynamic_cast<Field*>(page->page().description.elements.at(index)->widget.value);
     }
+    ReadOnlyText* beltSpeed() { return field<ReadOnlyText>(1); }
+    EditableRegisterField* setPoint() { return field<EditableRegisterField>(3); }
+    // Each read-only cycle online reads the drive's status register once.
+    size_t statusReads() const {
+        std::vector<std::string> requests = link.requests();
+        return size_t(std::count(requests.begin(), requests.end(), "3d0040X"));
+    }
+    bool readOnlyCyclesRun(size_t count) {
+        size_t before = statusReads();
+        return guitest::waitUntil([&] { return statusReads() >= before + count; }, guitest::Deadline(8000));
+    }
+    std::vector<std::string> shownBoxes() const {
+        std::lock_guard<std::mutex> lock(boxesLock);
+        return boxes;
+    }
+    bool boxShown(const std::string& text) const {
+        std::vector<std::string> shown = shownBoxes();
+        return std::find(shown.begin(), shown.end(), text) != shown.end();
+    }
+    // The menus and the status line as they must stand whenever the window ends offline.
+    void expectOffline(const std::string& connectionText) {
+        EXPECT_EQ(status(0), connectionText);
+        EXPECT_EQ(status(1), "Firmware: -");
+        EXPECT_EQ(status(2), "Achse: -");
+        EXPECT_TRUE(frame->statusLine()->isBlinking());
+        EXPECT_TRUE(checked(kMenuOffline));
+        for (int id = kMenuCom1; id < kMenuCom1 + kMenuComPortCount; ++id) EXPECT_FALSE(checked(id)) << id;
+        for (int id : {kMenuSaveRegisters, kMenuSerialBoot, kMenuLoadRegisters, kMenuImportDriveFile})
+            EXPECT_FALSE(enabled(id)) << id;
+        for (int id : {kMenuBaud9600, kMenuBaud115200}) EXPECT_TRUE(enabled(id)) << id;
+        EXPECT_EQ(frame->session().connectionState(), DriveSession::kOffline);
+    }
+    // Every window call off the user-interface thread is logged as an error by the window.
+    bool windowCallsOnItsThread() { return log.text().find("off the user-interface thread") == std::string::npos; }
 
-    TestDefinitions definitions{{"regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
-                                 "regid=0x31 is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
+    TestDefinitions definitions{{"regid=0x1b is32Bit=0 type=RO firmware=0-4095",
+                                 "regid=0x40 is32Bit=1 type=RO firmware=0-4095",
+                                 "regid=0xf8 is32Bit=1 type=RO firmware=0-4095",
+                                 "regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                 "regid=0x31 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                 "regid=0x32 is32Bit=1 type=RW firmware=0-4095"},
                                 false};
-    SimulatedDrive drive;
-    SimulatedSerialLink link{drive};
+    SimulatedComDrive com{50};
+    SimulatedDrive& drive = com.drive;
+    SimulatedSerialLink& link = com.link;
+    LogCapture log;
+    MemoryPreferences preferences;
+    TempDir dir;
     MorvexSettings settings;
-    std::array<int32_t, 3> saved{};
+    bool savedUseRegidTable = true;
+    MessageFunction previousBox = nullptr;
+    std::vector<FileDialogRequest> dialogs;
+    std::string answer;  // the file the dialog answers with; empty: Cancel
     MyFrame* frame = nullptr;
 };
 
@@ -119,17 +220,15 @@ TEST_F(ConnectionWindowTest, ConnectingThroughTheMenuShowsTheDriveAndKeepsThePag
     EXPECT_EQ(frame->session().connectionState(), DriveSession::kOnline);
 
     // The full refresh after connecting filled both fields.
-    auto* actual = field<ReadOnlyText>(1);
-    auto* setPoint = field<EditableRegisterField>(3);
-    ASSERT_NE(actual, nullptr);
-    ASSERT_NE(setPoint, nullptr);
-    EXPECT_TRUE(guitest::waitUntil([&] { return actual->shownText() == "1500"; })) << actual->shownText();
-    EXPECT_EQ(setPoint->controlText(), "1000");
+    ASSERT_NE(beltSpeed(), nullptr);
+    ASSERT_NE(setPoint(), nullptr);
+    EXPECT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1500"; })) << beltSpeed()->shownText();
+    EXPECT_EQ(setPoint()->controlText(), "1000");
 
     // The drive changes a value: a later read-only cycle shows it, the window answering throughout.
     drive.define(Regid(0x30), 16, 1620);
-    EXPECT_TRUE(guitest::waitUntil([&] { return actual->shownText() == "1620"; }, guitest::Deadline(4000)))
-        << actual->shownText();
+    EXPECT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1620"; }, guitest::Deadline(4000)))
+        << beltSpeed()->shownText();
     guitest::saveScreenshot(guitest::screenshotFolder() + "/connected-main-window.png");
 
     ASSERT_TRUE(frame->postMenuCommandId(kMenuOffline));
@@ -139,20 +238,369 @@ TEST_F(ConnectionWindowTest, ConnectingThroughTheMenuShowsTheDriveAndKeepsThePag
     EXPECT_TRUE(checked(kMenuOffline));
     EXPECT_FALSE(checked(kMenuCom1));
     // Offline the cycles read nothing: a change in the drive stays unseen.
+    link.clearRequests();
     drive.define(Regid(0x30), 16, 1700);
     guitest::waitUntil([] { return false; }, guitest::Deadline(700));
-    EXPECT_EQ(actual->shownText(), "1620");
+    EXPECT_EQ(beltSpeed()->shownText(), "1620");
+    EXPECT_TRUE(link.requests().empty());
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
 }
 
-// Closing while online and cycling: the threads end and the port closes before the windows go.
-TEST_F(ConnectionWindowTest, ClosingWhileOnlineEndsTheCyclesFirst) {
+// A drive that stops answering goes offline on the 13th failed read-only cycle in a row; one
+// that hangs up the line likewise. The refresh worker finds the failure, the window's part of
+// the close runs on the window's thread, and the window answers input all the while.
+TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCountedFailures) {
     open();
-    ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
-    ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; }));
-    guitest::waitUntil([] { return false; }, guitest::Deadline(600));  // a read-only cycle or two
+    for (bool hangUp : {false, true}) {
+        SCOPED_TRACE(hangUp ? "hang-up" : "silent");
+        connect();
+        ASSERT_TRUE(readOnlyCyclesRun(1));
+        log.take();
+        link.clearRequests();
+        if (hangUp)
+            link.hangUp();
+        else
+            link.setSilent(true);
+        // The loop runs the condition after every pass: a long gap means the window hung.
+        auto last = std::chrono::steady_clock::now();
+        auto longestGap = std::chrono::steady_clock::duration::zero();
+        bool offline = guitest::waitUntil(
+            [&] {
+                auto now = std::chrono::steady_clock::now();
+                longestGap = std::max(longestGap, now - last);
+                last = now;
+                return frame->session().connectionState() == DriveSession::kOffline &&
+                       status(0) == "Drive is offline.";
+            },
+            guitest::Deadline(30000));
+        ASSERT_TRUE(offline) << status(0) << "\n" << log.text();
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count(), 1000);
+        guitest::pumpEvents();
+        expectOffline("Drive is offline.");
+        EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+        EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+        if (!hangUp) {
+            // Twelve failures are borne, the thirteenth closes; the first close reason stays.
+            EXPECT_EQ(statusReads(), size_t(ConnectionControl::kCommErrorLimit + 1));
+            EXPECT_EQ(frame->session().closeErrorText(), "updateRO STATUS");
+            EXPECT_EQ(frame->session().closeInfoText(), "MyFrame::updateReadOnly");
+            EXPECT_NE(log.text().find("INFO  COM closed because err=updateRO STATUS, info=MyFrame::updateReadOnly"),
+                      std::string::npos)
+                << log.text();
+            guitest::saveScreenshot(guitest::screenshotFolder() + "/silent-drive-offline.png");
+            link.setSilent(false);
+        } else {
+            EXPECT_NE(log.text().find("info=MyFrame::updateReadOnly"), std::string::npos) << log.text();
+        }
+    }
+}
+
+// COM2 names a port that is not there: chosen offline, and chosen while online on COM1.
+TEST_F(ConnectionWindowTest, APortThatIsNotThereLeavesTheWindowOffline) {
+    open();
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1 + 1));
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Com port unavailable (COM2, 9600)."; })) << status(0);
+    guitest::pumpEvents();
+    expectOffline("Com port unavailable (COM2, 9600).");
+    EXPECT_TRUE(shownBoxes().empty());
+    EXPECT_EQ(frame->session().closeErrorText(), "MyFrame::InitPort unavail");
+
+    // Chosen while online on COM1: the first pass closes, the command comes back and fails.
+    connect();
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1 + 1));
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Com port unavailable (COM2, 9600)."; })) << status(0);
+    guitest::pumpEvents();
+    expectOffline("Com port unavailable (COM2, 9600).");
+    EXPECT_NE(log.text().find("info=OnComChange Online Reconnect"), std::string::npos) << log.text();
+    EXPECT_TRUE(shownBoxes().empty());
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// Serial Boot writes its command, the drive is gone, and the window says so and ends offline.
+TEST_F(ConnectionWindowTest, SerialBootTakesTheDriveOffline) {
+    open();
+    connect();
+    ASSERT_TRUE(readOnlyCyclesRun(1));
+    choose(kMenuSerialBoot);
+    ASSERT_TRUE(guitest::waitUntil([&] { return !shownBoxes().empty(); }));
+    EXPECT_EQ(shownBoxes(),
+              std::vector<std::string>{"(Information) Drive set into serial boot modus and Morvex has gone offline!"});
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; })) << status(0);
+    guitest::pumpEvents();
+    expectOffline("Drive is offline.");
+    std::vector<std::string> requests = link.requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "b00000X"), requests.end());
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// The rate chosen in the Baudrate menu is the one of the next connection.
+TEST_F(ConnectionWindowTest, TheBaudrateMenuChoosesTheRateOfTheNextConnection) {
+    open();
+    choose(kMenuBaud115200);
+    ASSERT_TRUE(guitest::waitUntil([&] { return preferences.values["Baudrate"] == "115200"; }));
+    EXPECT_FALSE(checked(kMenuBaud9600));
+    connect();
+    EXPECT_EQ(status(0), "Drive is online (COM1, 115200).");
+    EXPECT_FALSE(enabled(kMenuBaud9600));
+    EXPECT_FALSE(enabled(kMenuBaud115200));
+}
+
+// Save the drive to a file and load it back, import an old drive file: all through the File
+// menu with the read-only cycle running, the drive receiving exactly the file's writes.
+TEST_F(ConnectionWindowTest, RegisterFilesAreSavedLoadedAndImportedBesideTheRefresh) {
+    open();
+    connect();
+    ASSERT_TRUE(readOnlyCyclesRun(1));
+
+    answer = dir.file("drive.qrf");
+    choose(kMenuSaveRegisters);
+    ASSERT_TRUE(guitest::waitUntil([&] { return title().find(" - drive.qrf") != std::string::npos; }));
+    ASSERT_EQ(dialogs.size(), 1U);
+    EXPECT_EQ(dialogs[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(dialogs[0].wildcard, "Register File (*.qrf)|*.qrf;*.QRF");
+    // Every register of the definitions in order, the read-only ones too ("verboseRegisterFile=").
+    EXPECT_EQ(readFileBytes(dir.file("drive.qrf")),
+              kFileHeader + record16(0x1b, SimulatedComDrive::kFirmware) + record16(0x30, 1500) +
+                  record16(0x31, 1000) + record32(0x32, 0x00012345) + record32(0x40, 0) +
+                  record32(0xf8, SimulatedComDrive::kAxisName));
+    EXPECT_EQ(preferences.values["RegisterDataFilename"], "drive.qrf");
+
+    // The drive forgets its set; loading the file writes it back, twice over, and the page
+    // shows the drive's value again after the full refresh.
+    drive.define(Regid(0x31), 16, 7);
+    drive.define(Regid(0x32), 32, 9);
+    frame->postUpdateAll();
+    ASSERT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "7"; })) << setPoint()->controlText();
+    link.clearRequests();
+    choose(kMenuLoadRegisters);
+    ASSERT_TRUE(guitest::waitUntil([&] { return drive.value(Regid(0x32)) == 0x00012345U; }));
+    ASSERT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1000"; })) << setPoint()->controlText();
+    std::vector<std::string> twice = {"3103e8X", "3200012345X", "3103e8X", "3200012345X"};
+    EXPECT_EQ(writeRequests(link.requests()), twice);
+    EXPECT_EQ(dialogs.back().kind, FileDialogRequest::Kind::Open);
+
+    // An old drive file: a version word, then 256 values; only read-write registers are taken.
+    std::string old = little32(1);
+    for (int32_t reg = 0; reg < kDriveValueCount; ++reg) old += little32(reg == 0x31 ? 0x0222 : reg == 0x30 ? 77 : 0);
+    dir.write("old.qvd", old);
+    answer = dir.file("old.qvd");
+    ASSERT_TRUE(readOnlyCyclesRun(1));
+    link.clearRequests();
+    choose(kMenuImportDriveFile);
+    ASSERT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "546"; })) << setPoint()->controlText();
+    EXPECT_EQ(drive.value(Regid(0x30)), 1500U);
+    EXPECT_EQ(dialogs.back().wildcard, "Drive Files (*.qvd)|*.qvd;*.QVD");
+    EXPECT_NE(title().find(" - old.qvd"), std::string::npos) << title();
+
+    // The cycles went on throughout, and no request was ever cut into by another thread's.
+    EXPECT_TRUE(readOnlyCyclesRun(2));
+    EXPECT_EQ(frame->session().connectionState(), DriveSession::kOnline);
+    EXPECT_EQ(link.malformedRequests(), std::vector<std::string>{});
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// A register file in file view: its values on the page, "File is shown.", its name in the
+// title, and not one request to the drive.
+TEST_F(ConnectionWindowTest, FileViewShowsAFileWithoutTouchingTheDrive) {
+    open();
+    connect();
+    ASSERT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1500"; }));
+    choose(kMenuOffline);
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }));
+    dir.write("view.qrf", kFileHeader + record16(0x1b, 0x0456) + record16(0x30, 2748) + record16(0x31, 257));
+    answer = dir.file("view.qrf");
+    link.clearRequests();
+    choose(kMenuViewFile);
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "File is shown."; })) << status(0);
+    ASSERT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "2748"; })) << beltSpeed()->shownText();
+    EXPECT_EQ(setPoint()->controlText(), "257");
+    EXPECT_NE(title().find(" - view.qrf"), std::string::npos) << title();
+    EXPECT_TRUE(checked(kMenuViewFile));
+    EXPECT_FALSE(checked(kMenuOffline));
+    EXPECT_TRUE(frame->statusLine()->isBlinking());
+    EXPECT_EQ(frame->session().connectionState(), DriveSession::kOffline);
+    guitest::waitUntil([] { return false; }, guitest::Deadline(700));  // a read-only cycle's time
+    EXPECT_TRUE(link.requests().empty());
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/file-view.png");
+
+    // A malformed file: the message, and the shown file stays.
+    dir.write("bad.qrf", "nonsense");
+    answer = dir.file("bad.qrf");
+    choose(kMenuViewFile);
+    ASSERT_TRUE(guitest::waitUntil([&] { return !shownBoxes().empty(); }));
+    EXPECT_EQ(shownBoxes(), std::vector<std::string>{"(Error) Error loading registers!"});
+    EXPECT_EQ(beltSpeed()->shownText(), "2748");
+    EXPECT_TRUE(link.requests().empty());
+}
+
+// "afterClosePortMode=" 31 with the window's own five-second timer: connecting again within
+// it keeps the new connection; after an orderly close the drive's recorded image is shown as
+// a file and saved under the automatic name, without a request to the drive.
+TEST_F(ConnectionWindowTest, AfterAnOrderlyCloseTheRecordedImageIsShownAndSaved) {
+    getMorvexSettings().afterClosePortMode = 31;
+    preferences.values["RegisterDataDirectory"] = dir.path();
+    open();
+    ConnectionControl& control = frame->connection().control();
+    connect();
+    choose(kMenuOffline);
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }));
+    EXPECT_TRUE(control.afterClosePending());
+    connect();
+    EXPECT_FALSE(control.afterClosePending());
+    guitest::waitUntil([] { return false; }, guitest::Deadline(5500));  // past the first close's time
+    EXPECT_EQ(status(0), "Drive is online (COM1, 9600).");
+    EXPECT_FALSE(frame->port().isVirtual());
+
+    choose(kMenuOffline);
+    link.clearRequests();
+    ASSERT_TRUE(guitest::waitUntil([&] { return std::ifstream(dir.file("after close save")).good(); },
+                                   guitest::Deadline(10000)));
+    EXPECT_EQ(status(0), "File is shown.");
+    EXPECT_TRUE(checked(kMenuViewFile));
+    EXPECT_NE(title().find(" - after close save"), std::string::npos) << title();
+    EXPECT_EQ(beltSpeed()->shownText(), "1500");
+    RegisterMaps saved;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("after close save"), saved, nullptr), 0);
+    EXPECT_EQ(saved.values16[Regid(0x31)], 1000U);
+    EXPECT_EQ(saved.values32[Regid(0x32)], 0x00012345U);
+    EXPECT_EQ(saved.values32[Regid(0xf8)], SimulatedComDrive::kAxisName);
+    EXPECT_TRUE(link.requests().empty());
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// "Execute command file..." while the refresh cycles run: the file's output in the "Command
+// File" window, a second start refused while it runs, its register set saved from the drive,
+// and the cycles going on after it.
+TEST_F(ConnectionWindowTest, ACommandFileRunsFromTheMenuBesideTheRefresh) {
+    open();
+    connect();
+    ASSERT_TRUE(readOnlyCyclesRun(1));
+    dir.write("save.cmd", "-registersPortToMaps\n-registersMapsToFile " + dir.file("out.qrf") + "\n-sleepms 3000\n");
+    answer = dir.file("save.cmd");
+    choose(kMenuExecuteCommandFile);
+    CommandFileWindow* output = frame->connection().commandFileWindow();
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return output->IsShown() && output->text().find("-sleepms") != std::string::npos; }))
+        << output->text();
+    ASSERT_EQ(dialogs.size(), 1U);
+    EXPECT_EQ(dialogs[0].message, "Execute command file");
+    EXPECT_EQ(dialogs[0].wildcard, "Command File (*.cmd)|*.cmd;*.CMD|All Files (*)|*");
+    EXPECT_TRUE(frame->connection().runner().running());
+
+    // A second start while the first runs: refused, without a dialog.
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteCommandFile));
+    ASSERT_TRUE(guitest::waitUntil([&] { return !shownBoxes().empty(); }));
+    EXPECT_EQ(shownBoxes(), std::vector<std::string>{"(Error) A command file is still running."});
+    EXPECT_EQ(dialogs.size(), 1U);
+    EXPECT_TRUE(readOnlyCyclesRun(1));  // the cycles go on beside it
+
+    ASSERT_TRUE(guitest::waitUntil([&] { return boxShown("(Info) Command file ok, " + dir.file("save.cmd")); },
+                                   guitest::Deadline(10000)));
+    EXPECT_FALSE(frame->connection().runner().running());
+    // The batch operations save the read-write registers only.
+    EXPECT_EQ(readFileBytes(dir.file("out.qrf")), kFileHeader + record16(0x31, 1000) + record32(0x32, 0x00012345));
+    EXPECT_NE(output->text().find("ZolmarCommandLine::runCommandFile, line:-registersPortToMaps"), std::string::npos)
+        << output->text();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/command-file-from-menu.png");
+
+    // After it the page still follows the drive.
+    drive.define(Regid(0x30), 16, 1810);
+    EXPECT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1810"; }, guitest::Deadline(4000)));
+    EXPECT_EQ(link.malformedRequests(), std::vector<std::string>{});
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// A command file that opens the port runs the connection on its worker: the status texts and
+// the page's values appear as from the menu, and the window's part still runs on its thread.
+TEST_F(ConnectionWindowTest, ACommandFileOpensAndClosesThePortOnItsWorker) {
+    open();
+    dir.write("open.cmd", "-portname COM1\n-openport\n");
+    dir.write("close.cmd", "-closeport\n");
+    answer = dir.file("open.cmd");
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteCommandFile));
+    ASSERT_TRUE(guitest::waitUntil([&] { return boxShown("(Info) Command file ok, " + dir.file("open.cmd")); },
+                                   guitest::Deadline(10000)))
+        << status(0);
+    EXPECT_EQ(frame->session().connectionState(), DriveSession::kOnline);
+    EXPECT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is online (COM1, 9600)."; })) << status(0);
+    EXPECT_EQ(status(1), "Firmware: 1110");
+    EXPECT_EQ(status(2), "Achse: AX01");
+    EXPECT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1000"; })) << setPoint()->controlText();
+    drive.define(Regid(0x30), 16, 1660);
+    EXPECT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1660"; }, guitest::Deadline(4000)));
+
+    answer = dir.file("close.cmd");
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteCommandFile));
+    ASSERT_TRUE(guitest::waitUntil([&] { return boxShown("(Info) Command file ok, " + dir.file("close.cmd")); },
+                                   guitest::Deadline(10000)));
+    EXPECT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; })) << status(0);
+    EXPECT_EQ(frame->session().connectionState(), DriveSession::kOffline);
+    EXPECT_EQ(frame->session().closeInfoText(), "commandClosePort");
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// ConnectCAN: the adapter library is loaded at run time, here the stand-in with the drive on
+// its bus; the channel is the one the preferences name.
+TEST_F(ConnectionWindowTest, ConnectCanThroughTheMenuShowsTheDriveOnTheBus) {
+    SimulatedCanBus bus(drive);
+    ASSERT_EQ(bus.error(), "");
+    ::setenv("MORVEX_PCANBASIC", bus.libraryPath().c_str(), 1);
+    preferences.values["CANport"] = "PCAN_USBBUS1";
+    open();
+    connect(kMenuConnectCAN);
+    EXPECT_EQ(status(0), "Drive is online (PCAN_USBBUS1, 500000).");
+    EXPECT_EQ(status(1), "Firmware: 1110");
+    EXPECT_EQ(status(2), "Achse: AX01");
+    EXPECT_TRUE(checked(kMenuConnectCAN));
+    EXPECT_FALSE(checked(kMenuOffline));
+    EXPECT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1500"; })) << beltSpeed()->shownText();
+    drive.define(Regid(0x30), 16, 1640);
+    EXPECT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1640"; }, guitest::Deadline(4000)));
+    EXPECT_TRUE(link.requests().empty());  // nothing went to the serial line
+
+    choose(kMenuOffline);
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }));
+    EXPECT_FALSE(checked(kMenuConnectCAN));
+    std::vector<std::string> calls = bus.calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "CAN_Uninitialize(0x51)"), calls.end());
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+    ::unsetenv("MORVEX_PCANBASIC");
+}
+
+// The window's guard behind windowCallsOnItsThread: a call from a worker is logged and still
+// reaches the menu, on the window's thread.
+TEST_F(ConnectionWindowTest, AWindowCallFromAWorkerIsLoggedAndHandedOver) {
+    open();
+    MyFrameConnection& window = frame->connection();
+    ASSERT_TRUE(enabled(kMenuBaud9600));
+    std::thread([&] { window.enableMenuItem(kMenuBaud9600, false); }).join();
+    EXPECT_TRUE(enabled(kMenuBaud9600));
+    EXPECT_TRUE(guitest::waitUntil([&] { return !enabled(kMenuBaud9600); }));
+    EXPECT_FALSE(windowCallsOnItsThread());
+    EXPECT_NE(log.text().find("ERROR MyFrameConnection::enableMenuItem off the user-interface thread"),
+              std::string::npos);
+}
+
+// Closing while online, cycling and running a long command file: the command file is cut
+// short, the threads end and the port closes before the windows go, all at once.
+TEST_F(ConnectionWindowTest, ClosingWhileOnlineEndsTheWorkersFirst) {
+    open();
+    connect();
+    ASSERT_TRUE(readOnlyCyclesRun(1));
+    dir.write("long.cmd", "-sleepms 600000\n");
+    answer = dir.file("long.cmd");
+    choose(kMenuExecuteCommandFile);
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->connection().runner().running(); }));
+    auto started = std::chrono::steady_clock::now();
     frame->Close(true);
     EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     frame = nullptr;
+    guitest::pumpEvents();
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+    EXPECT_NE(log.text().find("INFO  COM closed because err=, info=OnClose"), std::string::npos) << log.text();
 }
 
 }  // namespace
