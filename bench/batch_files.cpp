@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -31,11 +32,22 @@ struct Folder {
         for (const std::string& text : elementPropertyTexts(elementLines)) settings += "GUIitem=" + text + "\n";
         dir.write("settings.txt", settings);
     }
+    // Besides the wall time, "cpu_ms" gives the processor time of the started processes per
+    // run (the shell's included): on a loaded machine it varies far less than the wall time.
     void run(benchmark::State& state, const std::string& command) {
         std::string line = "cd '" + dir.path() + "' && " + command + " >/dev/null 2>&1";
+        const double before = childCpuSeconds();
         for (auto _ : state) {
             if (std::system(line.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
         }
+        state.counters["cpu_ms"] =
+            benchmark::Counter((childCpuSeconds() - before) * 1000.0, benchmark::Counter::kAvgIterations);
+    }
+    static double childCpuSeconds() {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
 };
 

@@ -138,7 +138,9 @@ DescriptionReader::DescriptionReader(MorvexSettings& settings, ExpressionItemLis
 
 void DescriptionReader::stripComment(std::string& line) {
     bool inSingle = false, inDouble = false;
-    for (size_t at = 0; at + 1 < line.size(); ++at) {
+    // Most lines hold no "//" at all: only the quote tracking would be left to do for them.
+    const size_t firstSlashes = line.find("//");
+    for (size_t at = 0; firstSlashes != std::string::npos && at + 1 < line.size(); ++at) {
         const char c = line[at];
         if (c == '\'') inSingle = !inSingle;
         else if (c == '"') inDouble = !inDouble;

@@ -7,6 +7,8 @@
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "drive/RegistersInfo.h"
+#include "platform/HeapReserve.h"
+#include "platform/Path.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsUnits.h"
@@ -17,6 +19,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -31,6 +34,18 @@ std::string logFileName(const MorvexSettings& settings) {
     size_t slash = name.find_last_of("/\\");
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
     return name + ".log";
+}
+
+// The records read from a settings file take about twenty times its size in memory; below
+// a huge page's worth the heap grows page by page as usual.
+constexpr size_t kHeapPerSettingsByte = 24;
+constexpr size_t kSmallestHeapReserve = size_t(2) << 20;
+
+void reserveHeapForSettings() {
+    struct stat info {};
+    if (stat(platform::resolvePath(kSettingsFile).c_str(), &info) != 0 || info.st_size <= 0) return;
+    const size_t bytes = size_t(info.st_size) * kHeapPerSettingsByte;
+    if (bytes >= kSmallestHeapReserve) platform::reserveHeap(bytes);
 }
 
 void printOut(const std::string& text) {
@@ -92,7 +107,9 @@ bool runCommonStartUp(std::string& versionGate) {
     // The read logs every line it reads; flushing each of them took longer than the reading
     // itself. They reach the file together when the read ends (or when the buffer fills).
     log.setFlushPeriod(0);
+    reserveHeapForSettings();
     reader.interpretFile(kSettingsFile, {}, true);
+    platform::endHeapReserve();
     log.setFlushPeriod(flushPeriod);
     logFlush();
     RegistersInfo::setDefinitionList(&settings.regList);

@@ -351,6 +351,23 @@ TEST_F(BatchModeTest, ASuccessfulRunPrintsOnlyTheEnteringLineItsOutputAndOkay) {
     EXPECT_EQ(run.status, 0);
 }
 
+// The batch program starts without the toolkit: loading it and its desktop libraries took
+// most of a short batch run. The loader lists what the program would load.
+TEST(BatchProgramTest, LoadsNoToolkitLibrary) {
+    std::string command = "LD_TRACE_LOADED_OBJECTS=1 '" + programPath() + "' 2>&1";
+    std::string listing;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) listing.append(buffer, got);
+    pclose(pipe);
+    ASSERT_NE(listing.find("libc.so"), std::string::npos) << listing;
+    for (const char* library : {"libwx_", "libgtk", "libgdk", "libX11", "libglib"}) {
+        EXPECT_EQ(listing.find(library), std::string::npos) << library << " in\n" << listing;
+    }
+}
+
 // The register-table dumps of start-up appear only where a "temp" folder exists; without
 // one nothing is written and nothing is reported.
 TEST_F(BatchModeTest, RegisterTableDumpsOnlyIntoAnExistingTempFolder) {
