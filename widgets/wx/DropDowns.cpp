@@ -134,6 +134,15 @@ void ComboBoxWidget::updateVariable() {
     getGlobalExpressionItemList().evaluateNumber(expressionIndex, x, true);
 }
 
+void ComboBoxWidget::fitToContent() {
+    if (isKilled()) return;
+    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDropDown];
+    wxPoint position = settledPosition(*this);
+    wxSize size = settledSize(*this);
+    if (size.x > 0 && size.y > 0) centreOnPosition(wxSize(look.expand[0], look.expand[1]), position, size);
+    SetSize(size);
+}
+
 void ComboBoxWidget::onSelected(wxCommandEvent& event) {
     event.Skip();
     if (writable_ && event.GetEventObject() == this) writeSelection();

@@ -40,6 +40,8 @@ public:
     bool writeSelection();
     // The "expression" gets the chosen entry's number ("x.value") or its index.
     void updateVariable();
+    // Back to the settled size widened by the "dropDown" look's "expand" (the position stays).
+    void fitToContent();
 
     const DropDownList& list() const { return list_; }
     MorvexSettingsGUIElement& element() const { return element_; }

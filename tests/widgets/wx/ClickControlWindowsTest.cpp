@@ -412,6 +412,10 @@ TEST_F(ClickControls, DropDownsAndCheckBoxesShowTheirDescriptionBeside) {
     ASSERT_NE(box->descriptionLabel(), nullptr);
     EXPECT_EQ(box->descriptionLabel()->GetLabel(), "Mode");
     EXPECT_LT(box->descriptionLabel()->GetRect().GetRight(), box->GetRect().x) << "left of the box";
+    const wxRect settled = box->GetRect();
+    box->SetSize(60, 20);
+    box->fitToContent();
+    EXPECT_EQ(box->GetRect(), settled) << "back to its place and size";
     // Without a catalogue text the register's key names the box in its tool tip; no
     // description, no label.
     ComboBoxWidget* plain = createDropDown(page, sim.port, element("dropDown regid=0x21 pos=200,70 size=100,28"), &lists);
@@ -527,6 +531,16 @@ TEST_F(ClickControls, ComboBoxHelpersWorkOnPlainAndShadowBoxes) {
     EXPECT_EQ(comboBoxGetSelectedText(shadow).rfind("<0x30>", 0), 0u) << comboBoxGetSelectedText(shadow);
     shadow->selectText("Fast");
     EXPECT_EQ(shadow->GetSelection(), 1);
+
+    // The register catalogue reports where each of its sections begins.
+    wxComboBox* catalogue = createComboBox(page, wxID_ANY, "", wxDefaultPosition, wxDefaultSize);
+    bool shown = false;
+    const ComboBoxRegisterSections sections =
+        comboBoxFillRegisters(catalogue, true, true, shown, nullptr, 0, true, false, false);
+    EXPECT_EQ(sections.counts, (std::array<int32_t, 5>{0, 1, 1, 1, 1}));
+    EXPECT_EQ(catalogue->GetValue(), "--Off--");
+    EXPECT_TRUE(comboBoxSelectIndex(catalogue, 0));
+    EXPECT_EQ(comboBoxGetSelectedRegid(catalogue).id(), 0) << "--Off-- is no register";
 
     // Offline: nothing goes to the drive and the user is told.
     sim.port.close();
