@@ -226,6 +226,17 @@ void appendDropDownRegister(DropDownList& list, const Regid& regid) {
     list.append(shown, int32_t(regid.code32()), true);
 }
 
+void dumpDropDownEntries(const DropDownList& list, const std::string& heading) {
+    if (!heading.empty()) logPrintf("%s\n", heading.c_str());
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+        const DropDownEntry& entry = list.entries[i];
+        if (list.registersListed)
+            logPrintf("%3d: %s (%s)\n", int(i), entry.text.c_str(), Regid(entry.number).toString().c_str());
+        else
+            logPrintf("%3d: %s (%ld)\n", int(i), entry.text.c_str(), long(entry.number));
+    }
+}
+
 void fillDropDownRegisters(DropDownList& list, bool withOff, bool withIds, bool withShared) {
     if (withOff) list.append("--Off--", int32_t(Regid(0).code32()));
     for (int32_t n = 0; withIds && n <= 500; ++n) {

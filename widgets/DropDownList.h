@@ -69,6 +69,11 @@ void fillDropDownRegisters(DropDownList& list, bool withOff, bool withIds = true
 // The entry of one register of the catalogue (its register text, formatted).
 void appendDropDownRegister(DropDownList& list, const Regid& regid);
 
+// Lists the entries in the application log after `heading` (none when empty), one line each:
+// "%3d: %s (%s)" with the number as a register identifier for a register list, else
+// "%3d: %s (%ld)".
+void dumpDropDownEntries(const DropDownList& list, const std::string& heading);
+
 // Selects the entry of `number` (modulo `divisor`); for a register list a miss is retried
 // with the register's low half. On a miss, with a context and "warnDropDownRange=" on and the
 // control visible, a box says so ("Warning" tolerant, "Error" strict). Tolerant: the number is

@@ -63,6 +63,16 @@ void WidgetListsLogFiles::writeIncludeDumpItem(const MorvexSettingsGUIElement& e
     if (target->textDump.isOpen()) target->textDump.writeLine("GUI" + includeDumpDescription(element), true);
 }
 
+void WidgetListsLogFiles::dumpCreatedWidget(const MorvexSettingsGUIElement& element, int32_t kind,
+                                            const ElementGeometry& settled) {
+    WidgetListsLogFiles* target = dumpTargets.current;
+    if (!dumpTargets.enabled || target == nullptr || (!target->csvDump.isOpen() && !target->textDump.isOpen())) return;
+    MorvexSettingsGUIElement dumped(element);
+    dumped.kind = kind;
+    dumped.geometry = settled;
+    writeIncludeDumpItem(dumped);
+}
+
 WidgetLists::~WidgetLists() = default;
 
 void WidgetLists::registerName(const std::string& caption, wxWindow* widget, wxWindow* label) {

@@ -47,6 +47,11 @@ public:
     static void disableIncludeDump();
     // One element into the current dumps (when the switch is on).
     static void writeIncludeDumpItem(const MorvexSettingsGUIElement& element);
+    // A control made from `element` as it finally stands: a copy of the element with the
+    // control's kind and settled geometry goes into the current dumps, so that a page built in
+    // code reads back as a description. Nothing is copied while no dump is current.
+    static void dumpCreatedWidget(const MorvexSettingsGUIElement& element, int32_t kind,
+                                  const ElementGeometry& settled);
 
     LogFile csvDump;
     LogFile textDump;

@@ -306,6 +306,16 @@ TEST(DropDownFill, RegisterCatalogue) {
     EXPECT_EQ(list.entries[1], (DropDownEntry{"Speed", int32_t(Regid(0x20).code32())}));
     EXPECT_EQ(list.entries[2].number, int32_t(Regid(0x21).code32()));
     EXPECT_TRUE(list.registersListed);
+
+    // The log lists register entries by their identifier, any other by the number.
+    LogCapture log;
+    dumpDropDownEntries(list, "INFO  registers:");
+    EXPECT_EQ(log.take(), "INFO  registers:\n  0: --Off-- (" + Regid(0).toString() + ")\n  1: Speed (0x20)\n  2: " +
+                              list.entries[2].text + " (0x21)\n");
+    DropDownList numbers;
+    fillDropDown(numbers, "#Off#:-5:Back", 0, -1);
+    dumpDropDownEntries(numbers, "");
+    EXPECT_EQ(log.take(), "  0: Off (0)\n  1: Back (-5)\n");
 }
 
 TEST_F(ListFile, RegisterDefinitionLinesAndTheSharedListFollowTheFirmware) {

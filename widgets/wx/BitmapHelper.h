@@ -46,6 +46,13 @@ private:
     float factors_[2] = {1.0f, 1.0f};
 };
 
+// A page's background picture at the page's scale factors: scaled once when the factors
+// change, so that painting the page only draws it.
+class BackgroundHelper : public BitmapHelper {
+public:
+    using BitmapHelper::BitmapHelper;
+};
+
 // The process-wide record of a source picture, made on first use.
 BitmapHelper& findBitmapHelper(const wxBitmap& bitmap);
 // The picture to show for a control of `natural` size at the window's factors: a control of

@@ -205,6 +205,14 @@ void CustomButtonWidget::setScale(const float factors[2]) { owner_.setScale(fact
 
 // ---- InfoImageWidget ----
 
+namespace {
+std::vector<InfoImageWidget*>& infoImages() {
+    static std::vector<InfoImageWidget*> images;
+    return images;
+}
+}  // namespace
+
+
 InfoImageWidget::InfoImageWidget(wxWindow* parent, ZolmarPort* port, const MorvexSettingsGUIElement& element,
                                  const Regid& regid, const wxPoint& position, const wxSize& size, bool external,
                                  bool fixed, const MorvexSettingsGUIElement* look)
@@ -235,6 +243,7 @@ InfoImageWidget::InfoImageWidget(wxWindow* parent, ZolmarPort* port, const Morve
     } else if (!element.tooltip.empty()) {
         setToolTipText(this, element.tooltip);
     }
+    infoImages().push_back(this);
     Bind(EVT_FIELD_VALUE, &InfoImageWidget::onValue, this);
     Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) {
         event.Skip();
@@ -247,13 +256,34 @@ InfoImageWidget::InfoImageWidget(wxWindow* parent, ZolmarPort* port, const Morve
     if (value_ != -1) chooseImage();
 }
 
+const std::vector<InfoImageWidget*>& InfoImageWidget::all() { return infoImages(); }
+
+InfoImageWidget::~InfoImageWidget() {
+    std::erase(infoImages(), this);
+    if (previous_ != nullptr) previous_->next_ = next_;
+    if (next_ != nullptr) next_->previous_ = previous_;
+}
+
+void InfoImageWidget::chainAfter(InfoImageWidget& previous) {
+    if (&previous == this || previous_ != nullptr || next_ != nullptr) return;
+    previous_ = &previous;
+    next_ = previous.next_;
+    if (next_ != nullptr) next_->previous_ = this;
+    previous.next_ = this;
+}
+
 bool InfoImageWidget::setValue(int32_t value) {
     if (isKilled()) return true;
     if (!external_ && expressionIndex >= 0) value = getGlobalExpressionItemList().evaluateNumber(expressionIndex, value, false);
     if (images_.size() <= 2) value = value != 0 ? 1 : 0;
     if (value == value_) return true;
     value_ = value;
-    chooseImage();
+    if (!chooseImage()) {
+        InfoImageWidget* first = this;
+        while (first->previous_ != nullptr) first = first->previous_;
+        for (InfoImageWidget* other = first; other != nullptr; other = other->next_)
+            if (other != this && !other->isKilled()) other->chooseImage();
+    }
     return true;
 }
 
@@ -381,9 +411,12 @@ ButtonWidget::ButtonWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUI
             logic_.setClick(element.clickable != 0 ? buttonClickOf(element.clickable) : ButtonClick::kToggle);
         } else if (infoImage_ == nullptr) {
             checkBox_ = new wxCheckBox(parent, wxID_ANY, wxEmptyString, position, size, 0, wxDefaultValidator, "check");
-            checkBox_->SetLabel(toWxString(TranslateString(element.label)));
+            // A label that is all description ("<DESC>...") leaves the box itself without text.
+            if (element.label.rfind(kDescriptionMark, 0) != 0)
+                checkBox_->SetLabel(toWxString(TranslateString(element.label)));
             checkBox_->Bind(wxEVT_CHECKBOX, &ButtonWidget::onCheckBox, this);
         }
+        if (custom_ == nullptr && bitmapButton_ == nullptr && !isKilled()) createDescriptionLabel(parent, element);
         if (!isKilled()) showWidget(true);
         if (!element.expression.empty()) {
             expressionIndex = getGlobalExpressionItemList().addStatementWithSource(
@@ -406,9 +439,27 @@ ButtonWidget::ButtonWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUI
     if (!element.tooltip.empty()) setToolTipText(TranslateString(element.tooltip));
     Bind(wxEVT_BUTTON, &ButtonWidget::onToolkitClick, this);
     if (lists != nullptr) lists->buttons.push_back(this);
+    // A check box stays one in the dump, so that the dump reads back as the same page.
+    WidgetListsLogFiles::dumpCreatedWidget(element, checkable ? kKindCheckBox : kKindButton, settledGeometry(*this));
 }
 
 ButtonWidget::~ButtonWidget() = default;
+
+std::string checkBoxDescription(const MorvexSettingsGUIElement& element) {
+    if (!element.descText.empty()) return element.descText;
+    if (element.label.rfind(kDescriptionMark, 0) == 0) return element.label.substr(kDescriptionMark.size());
+    return "";
+}
+
+void ButtonWidget::createDescriptionLabel(wxWindow* parent, MorvexSettingsGUIElement& element) {
+    const std::string description = checkBoxDescription(element);
+    if (description.empty()) return;
+    const RegisterTexts texts = RegisterTexts::given(element.tooltip, description, "");
+    wxWindow* control = getVisibleControl();
+    labels_ = createFieldLabels(parent, element.layout, control->GetRect(), texts);
+    if (labels_.description != nullptr) applyLook(element, labels_.description, true);
+    if (!texts.toolTip.empty()) setToolTipText(texts.toolTip);
+}
 
 void ButtonWidget::showValue() {
     const bool on = logic_.isOn();
@@ -510,6 +561,7 @@ void ButtonWidget::onVariableChanged(bool xAllowed, int32_t x) {
 }
 
 void ButtonWidget::showWidget(bool show) {
+    if (labels_.description != nullptr) labels_.description->Show(show);
     if (show && checkBox_ != nullptr) {
         Hide();
         checkBox_->Show();
@@ -595,7 +647,19 @@ InfoImageWidget* createInfoImage(wxWindow* parent, ZolmarPort* port, MorvexSetti
     place.applyElement();
     auto* image = new InfoImageWidget(parent, port, element, firstRegid(element), settledPosition(place),
                                       settledSize(place), false, false, nullptr);
-    if (designedZero(place)) image->killWidget();
+    if (designedZero(place)) {
+        image->killWidget();
+    } else {
+        const auto& images = InfoImageWidget::all();
+        for (auto it = images.rbegin(); it != images.rend(); ++it) {
+            InfoImageWidget* other = *it;
+            if (other != image && other->GetParent() == parent && other->element() != nullptr &&
+                other->GetPosition() == image->GetPosition()) {
+                image->chainAfter(*other);
+                break;
+            }
+        }
+    }
     image->setElement(&element);
     if (lists != nullptr) lists->infoImages.push_back(image);
     return image;

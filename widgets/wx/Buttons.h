@@ -19,6 +19,7 @@
 #include "widgets/ElementChanger.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/ClickableBitmap.h"
+#include "widgets/wx/RegisterFields.h"
 
 #include "settings/BitField.h"
 
@@ -31,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class MorvexSettingsGUIElement;
@@ -104,6 +106,7 @@ public:
     InfoImageWidget(wxWindow* parent, ZolmarPort* port, const MorvexSettingsGUIElement& element, const Regid& regid,
                     const wxPoint& position, const wxSize& size, bool external, bool fixed,
                     const MorvexSettingsGUIElement* look);
+    ~InfoImageWidget() override;
 
     // The shown value (an index of the picture list, or on/off); an unchanged value does
     // nothing. User-interface thread.
@@ -124,6 +127,14 @@ public:
     MorvexSettingsGUIElement* element() const { return element_; }
     void setElement(MorvexSettingsGUIElement* element) { element_ = element; }
 
+    // Images that stand in one place take each other's place: one whose value has no picture
+    // hides, and the others of its chain draw again. Links this image in after `previous`.
+    void chainAfter(InfoImageWidget& previous);
+    InfoImageWidget* previousInChain() const { return previous_; }
+    InfoImageWidget* nextInChain() const { return next_; }
+    // Every info image that exists (user-interface thread).
+    static const std::vector<InfoImageWidget*>& all();
+
 protected:
     void kill() override { Show(false); }
 
@@ -141,6 +152,8 @@ private:
     int32_t value_ = 0;
     std::optional<ActionItem> action_;
     MorvexSettingsGUIElement* element_ = nullptr;
+    InfoImageWidget* previous_ = nullptr;
+    InfoImageWidget* next_ = nullptr;
 };
 
 class ButtonWidget : public ElementChanger, public wxButton, public WidgetKiller, public ExpressionItemListIndex,
@@ -179,6 +192,7 @@ public:
     void setToolTipText(const std::string& text);
 
     wxCheckBox* checkBoxPart() const { return checkBox_; }
+    wxStaticText* descriptionLabel() const { return labels_.description; }
     CustomButtonWidget* customButtonPart() const { return custom_; }
     InfoImageWidget* infoImagePart() const { return infoImage_; }
     wxBitmapButton* bitmapButtonPart() const { return bitmapButton_; }
@@ -203,12 +217,19 @@ protected:
 private:
     void onToolkitClick(wxCommandEvent& event);
     void onCheckBox(wxCommandEvent& event);
+    void createDescriptionLabel(wxWindow* parent, MorvexSettingsGUIElement& element);
 
     wxCheckBox* checkBox_ = nullptr;
     CustomButtonWidget* custom_ = nullptr;
     InfoImageWidget* infoImage_ = nullptr;
     wxBitmapButton* bitmapButton_ = nullptr;
+    FieldLabels labels_;
 };
+
+// The description label of a check box: "descText", else the label after a leading "<DESC>",
+// else none.
+inline constexpr std::string_view kDescriptionMark = "<DESC>";
+std::string checkBoxDescription(const MorvexSettingsGUIElement& element);
 
 // A button of a described page whose element has an action (URL, command, script, action
 // text): a click runs the action instead of the click kinds.
@@ -227,7 +248,8 @@ private:
 // has an action); `port` may be none.
 ButtonWidget* createButton(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element,
                            WidgetLists* lists = nullptr);
-// The control of an "infoImage" element.
+// The control of an "infoImage" element; it joins the chain of the images already standing at
+// the same position on the same parent.
 InfoImageWidget* createInfoImage(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element,
                                  WidgetLists* lists = nullptr);
 

@@ -37,6 +37,15 @@ inline wxSize settledSize(const ElementChanger& place) {
     return wxSize(coordinateGiven(place.w) && place.w > 0 ? place.w : -1,
                   coordinateGiven(place.h) && place.h > 0 ? place.h : -1);
 }
+// Where the control finally stands, as an element's geometry (for the page's include dumps).
+inline ElementGeometry settledGeometry(const ElementChanger& place) {
+    ElementGeometry geometry;
+    geometry.x = place.x;
+    geometry.y = place.y;
+    geometry.w = place.w;
+    geometry.h = place.h;
+    return geometry;
+}
 inline bool designedZero(const ElementChanger& place) { return place.w == 0 && place.h == 0; }
 
 // The element's first register (none for an element without one).

@@ -95,7 +95,10 @@ void MorvexSettingsGUIPage::build() {
     if (!description.backgroundImage.empty()) {
         const wxBitmap& picture = getImageFromList(description.backgroundImage);
         const ImageItemList* cache = getImageItemList();
-        if (picture.IsOk() && cache != nullptr && !cache->isPlaceholder(picture)) background_ = picture;
+        if (picture.IsOk() && cache != nullptr && !cache->isPlaceholder(picture)) {
+            background_ = picture;
+            backgroundHelper_.setSource(&background_);
+        }
     }
     createLedGroups();
     createWidgetsOfElements(context, true);
@@ -403,6 +406,7 @@ bool MorvexSettingsGUIPage::applyScale(double x, double y) {
     scaleY = float(y);
     for (StaticBoxWidget* box : staticBoxes) box->moveParts();
     const float factors[2] = {float(x), float(y)};
+    backgroundHelper_.setScale(factors);
     for (SetScaleItem* item : scaleItems) {
         if (auto* shape = dynamic_cast<GraphicPrimitive*>(item)) shape->setScale(factors);
     }
@@ -445,16 +449,7 @@ void MorvexSettingsGUIPage::selectDefaultField() {
 
 void MorvexSettingsGUIPage::onPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
-    if (background_.IsOk()) {
-        if (scaleX == 1.0f && scaleY == 1.0f) {
-            dc.DrawBitmap(background_, 0, 0, false);
-        } else {
-            const wxImage image = background_.ConvertToImage();
-            dc.DrawBitmap(wxBitmap(image.Scale(std::max(1, int(image.GetWidth() * scaleX + 0.5f)),
-                                               std::max(1, int(image.GetHeight() * scaleY + 0.5f)))),
-                          0, 0, false);
-        }
-    }
+    backgroundHelper_.drawBitmap(dc, 0, 0, false);
     for (const auto& [element, picture] : pictures_) {
         const ElementGeometry& g = element->geometry;
         dc.DrawBitmap(*picture, g.x != ElementGeometry::kNotGiven ? int(g.x * scaleX) : 0,

@@ -14,6 +14,7 @@
 #include "widgets/ActionLanguage.h"
 #include "widgets/PageCommonStuff.h"
 #include "widgets/RefreshDecisions.h"
+#include "widgets/wx/BitmapHelper.h"
 #include "widgets/wx/WindowResize.h"
 
 #include <wx/bitmap.h>
@@ -75,6 +76,7 @@ public:
 
     DescribedPage& page() { return page_; }
     int32_t firedActionsRun() const { return firedActionsRun_; }
+    const BackgroundHelper& background() const { return backgroundHelper_; }
 
 private:
     void build();
@@ -103,6 +105,7 @@ private:
     RefreshLimiter<MorvexSettingsGUIElement*> limiter_;
     std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures_;
     wxBitmap background_;
+    BackgroundHelper backgroundHelper_;  // the background at the page's scale
     std::atomic<bool> frozen_{false};
     std::atomic<bool> shown_{true};
     std::atomic<wxWindow*> selected_{nullptr};

@@ -14,6 +14,7 @@
 #include "widgets/wx/ControlPlacement.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
 
 ComboBoxWidget::ComboBoxWidget(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, bool writable,
@@ -41,7 +42,11 @@ ComboBoxWidget::ComboBoxWidget(wxWindow* parent, ZolmarPort& port, MorvexSetting
     if (designedZero(*this)) {
         killWidget();
     } else {
-        if (!element.tooltip.empty()) setToolTipText(this, TranslateString(element.tooltip));
+        const RegisterTexts texts =
+            RegisterTexts::given(dropDownDescription(spec_, element.label), element.descText, "");
+        labels_ = createFieldLabels(parent, element.layout, GetRect(), texts);
+        const std::string toolTip = element.tooltip.empty() ? texts.toolTip : TranslateString(element.tooltip);
+        if (!toolTip.empty()) setToolTipText(this, toolTip);
         if (!element.condition.empty() && regid_.id() == 0) {
             selectInitialDropDownEntry(list_, element.condition, spec_, element.sourceLocation(),
                                        getGlobalExpressionItemList());
@@ -59,6 +64,8 @@ ComboBoxWidget::ComboBoxWidget(wxWindow* parent, ZolmarPort& port, MorvexSetting
         updateVariable();
     }
     Bind(wxEVT_COMBOBOX, &ComboBoxWidget::onSelected, this);
+    WidgetListsLogFiles::dumpCreatedWidget(element, kKindDropDown, settledGeometry(*this));
+    dumpDropDownEntries(list_, "INFO  dropDown " + element.sourceLocation() + " entries:");
     if (lists != nullptr) lists->comboBoxes.push_back(this);
 }
 
@@ -71,8 +78,6 @@ void ComboBoxWidget::refillEntries() {
     list_.shared = &getMorvexSettings().sharedDropDownList;
     list_.formatComboReg = getMorvexSettings().formatComboReg;
     fillDropDown(list_, spec_, 0, dropDownLastNumber(bits_ ? &*bits_ : nullptr));
-    for (const DropDownEntry& entry : list_.entries)
-        logPrintf("INFO  dropDown entry (%s) %ld\n", entry.text.c_str(), long(entry.number));
     Freeze();
     Clear();
     for (const DropDownEntry& entry : list_.entries) Append(toWxString(entry.text));
@@ -129,9 +134,24 @@ void ComboBoxWidget::updateVariable() {
     getGlobalExpressionItemList().evaluateNumber(expressionIndex, x, true);
 }
 
+void ComboBoxWidget::fitToContent() {
+    if (isKilled()) return;
+    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDropDown];
+    wxPoint position = settledPosition(*this);
+    wxSize size = settledSize(*this);
+    if (size.x > 0 && size.y > 0) centreOnPosition(wxSize(look.expand[0], look.expand[1]), position, size);
+    SetSize(size);
+}
+
 void ComboBoxWidget::onSelected(wxCommandEvent& event) {
     event.Skip();
     if (writable_ && event.GetEventObject() == this) writeSelection();
+}
+
+std::string dropDownDescription(const std::string& spec, const std::string& label) {
+    // An untranslated register text came back as its key: its register part names the box.
+    const size_t at = spec.find("reg 0x");
+    return at != std::string::npos ? spec.substr(at) : label;
 }
 
 ComboBoxWidget* createDropDown(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,

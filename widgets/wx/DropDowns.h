@@ -10,6 +10,7 @@
 #include "widgets/DropDownList.h"
 #include "widgets/ElementChanger.h"
 #include "widgets/WidgetMixins.h"
+#include "widgets/wx/RegisterFields.h"
 
 #include "settings/BitField.h"
 
@@ -39,9 +40,12 @@ public:
     bool writeSelection();
     // The "expression" gets the chosen entry's number ("x.value") or its index.
     void updateVariable();
+    // Back to the settled size widened by the "dropDown" look's "expand" (the position stays).
+    void fitToContent();
 
     const DropDownList& list() const { return list_; }
     MorvexSettingsGUIElement& element() const { return element_; }
+    wxStaticText* descriptionLabel() const { return labels_.description; }
     // How many times the box's entries or selection were actually changed.
     int32_t updates() const { return updates_; }
 
@@ -60,7 +64,12 @@ private:
     bool writable_;
     bool valueMode_ = false;
     int32_t updates_ = 0;
+    FieldLabels labels_;
 };
+
+// The tool tip of a box without its own: the register part ("reg 0x..") of an untranslated
+// register text, else the element's label.
+std::string dropDownDescription(const std::string& spec, const std::string& label);
 
 // The box of a "dropDown" element; `lists` (may be none) lists it.
 ComboBoxWidget* createDropDown(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,

@@ -225,6 +225,7 @@ ReadOnlyGauge::ReadOnlyGauge(wxWindow* parent, ZolmarPort& port, MorvexSettingsG
     Bind(EVT_FIELD_VALUE, &ReadOnlyGauge::onValue, this);
     if (lists != nullptr) lists->gauges.push_back(this);
     if (designedZero(*this)) killWidget();
+    WidgetListsLogFiles::dumpCreatedWidget(element, kKindGauge, settledGeometry(*this));
 }
 
 bool ReadOnlyGauge::refreshFromRegister() {

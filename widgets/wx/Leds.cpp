@@ -149,6 +149,12 @@ void AnAusAnzeigeList::fitBox() {
     box_->SetSize(wxRect(position_, wxPoint(right + kBoxMargin, bottom + kBoxMargin)));
 }
 
+void AnAusAnzeigeList::setSize(const wxSize& size) {
+    if (box_ == nullptr || size.x < 0 || size.y < 0) return;
+    const wxSize client = box_->GetClientSize();
+    box_->SetSize(size.x == 0 ? client.x : size.x, size.y == 0 ? client.y : size.y);
+}
+
 bool AnAusAnzeigeList::readValue() {
     std::lock_guard<std::mutex> lock(mutex_);
     return !group_ || group_->read(port_);

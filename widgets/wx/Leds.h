@@ -79,6 +79,10 @@ public:
     // A click on the LED of `index` (the LED calls it).
     void clickLed(size_t index);
 
+    // The group box takes a size the element gives (0: that dimension as it is); a negative
+    // width holds the LED size flags, not a size, and changes nothing.
+    void setSize(const wxSize& size);
+
     bool show(bool show, bool raise) override;
     bool enable(bool enable) override;
     void refresh(bool eraseBackground) override;

@@ -14,6 +14,7 @@
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/DropDowns.h"
 #include "widgets/wx/Gauges.h"
+#include "widgets/wx/Leds.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/ReadWriteBinary.h"
@@ -235,10 +236,12 @@ wxWindow* createElementWidgets(MorvexSettingsGUIElement& element, WidgetCreation
     case ElementWidget::kCheckBox:
         widget = createButton(context.parent, context.port, element, lists);
         ownLooks = true;
+        dumpedByWidget = true;
         break;
     case ElementWidget::kDropDown:
         widget = createDropDown(context.parent, *context.port, element, lists);
         ownLooks = true;
+        dumpedByWidget = true;
         break;
     case ElementWidget::kInfoImage:
         widget = createInfoImage(context.parent, context.port, element, lists);
@@ -247,6 +250,7 @@ wxWindow* createElementWidgets(MorvexSettingsGUIElement& element, WidgetCreation
     case ElementWidget::kGauge:
         widget = createGauge(context.parent, *context.port, element, lists);
         ownLooks = true;
+        dumpedByWidget = true;
         break;
     case ElementWidget::kLine:
     case ElementWidget::kEllipse:
@@ -378,6 +382,10 @@ void linkElementsToParents(PageDescription& description, WidgetLists& lists) {
     const int32_t raiseChildren = getMorvexSettings().raiseChildren;
     for (const auto& owned : description.elements) {
         MorvexSettingsGUIElement& element = *owned;
+        if (element.kind == kKindBitList && element.hasSize()) {
+            if (auto* group = dynamic_cast<AnAusAnzeigeList*>(element.commonStuff.value))
+                group->setSize(wxSize(element.geometry.w, element.geometry.h));
+        }
         if (!element.parent.empty()) {
             const CaptionFlags flags(element.parent);
             wxWindow* named = lists.findByName(flags.caption);

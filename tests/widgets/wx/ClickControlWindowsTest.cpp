@@ -15,6 +15,7 @@
 #include "widgets/wx/BitmapHelper.h"
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/Buttons.h"
+#include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/DropDowns.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Gauges.h"
@@ -28,7 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +74,13 @@ void writePicture(const std::string& path, int width, int height, const wxColour
 }
 
 const wxColour kGreen(0, 200, 0), kGrey(90, 90, 90);
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 class ClickControls : public ::testing::Test {
 protected:
@@ -359,6 +369,184 @@ TEST_F(ClickControls, LineIsPaintedByThePage) {
     guitest::saveScreenshot(guitest::screenshotFolder() + "/line.png");
     EXPECT_TRUE(showsColour(page, wxPoint(80, 50), wxColour(0, 0, 255)));
     EXPECT_TRUE(showsColour(page, wxPoint(80, 52), *wxWHITE));
+}
+
+TEST_F(ClickControls, ControlsWriteTheirLinesIntoThePageDump) {
+    TempDir dumps(true);
+    std::filesystem::create_directory("temp");
+    WidgetLists dumped;
+    dumped.open("Controls");
+    WidgetListsLogFiles::makeCurrent(&dumped, true);
+    WidgetListsLogFiles::enableIncludeDump();
+    createButton(page, &sim.port, element("button label=Go pos=10,10 size=60,24"), &lists);
+    createButton(page, &sim.port, element("button regid=0x20 bit=0 clickable=1 image=background pos=10,40 size=60,24"),
+                 &lists);
+    createGauge(page, sim.port, element("gauge regid=0x20 pos=10,70 size=100,12 percent100=200"), &lists);
+    createDropDown(page, sim.port, element("dropDown regid=0x21 format=#Off#On pos=0,0 size=0,0"), &lists);
+    WidgetListsLogFiles::disableIncludeDump();
+    WidgetListsLogFiles::makeCurrent(nullptr, false);
+    dumped.textDump.close();
+    dumped.csvDump.close();
+
+    const std::vector<std::string> lines = linesOf(dumps.read("temp/Controls_include.txt"));
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"item=button", "pos=10,10"}, {"item=checkBox", "pos=10,40"}, {"item=gauge", "pos=10,70"},
+        {"item=dropDown", "size=0,0"}};  // a killed box is still part of the page
+    ASSERT_GE(lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        ASSERT_EQ(lines[i].rfind("GUI" + expected[i].first, 0), 0u);
+        EXPECT_NE(lines[i].find(expected[i].second), std::string::npos);
+        // The line reads back as the same control.
+        MorvexSettingsGUIElement again(lines[i].substr(8));
+        EXPECT_EQ("GUI" + again.printLine(), lines[i]);
+    }
+    EXPECT_EQ(linesOf(dumps.read("temp/Controls_include.csv")).size(), expected.size() + 1)
+        << "one header, one row per control";
+}
+
+TEST_F(ClickControls, DropDownsAndCheckBoxesShowTheirDescriptionBeside) {
+    ComboBoxWidget* box =
+        createDropDown(page, sim.port, element("dropDown regid=0x20 format=#Off#On descText=Mode pos=200,20 size=100,28"),
+                       &lists);
+    ASSERT_NE(box->descriptionLabel(), nullptr);
+    EXPECT_EQ(box->descriptionLabel()->GetLabel(), "Mode");
+    EXPECT_LT(box->descriptionLabel()->GetRect().GetRight(), box->GetRect().x) << "left of the box";
+    const wxRect settled = box->GetRect();
+    box->SetSize(60, 20);
+    box->fitToContent();
+    EXPECT_EQ(box->GetRect(), settled) << "back to its place and size";
+    // Without a catalogue text the register's key names the box in its tool tip; no
+    // description, no label.
+    ComboBoxWidget* plain = createDropDown(page, sim.port, element("dropDown regid=0x21 pos=200,70 size=100,28"), &lists);
+    EXPECT_EQ(plain->descriptionLabel(), nullptr);
+    EXPECT_EQ(plain->GetToolTipText(), "reg 0x21");
+
+    ButtonWidget* brake = createButton(page, &sim.port, element("checkBox regid=0x20 bit=1 label=\"<DESC>Brake\" pos=200,120"), &lists);
+    ASSERT_NE(brake->checkBoxPart(), nullptr);
+    EXPECT_EQ(brake->checkBoxPart()->GetLabel(), "") << "the whole label is the description";
+    ASSERT_NE(brake->descriptionLabel(), nullptr);
+    EXPECT_EQ(brake->descriptionLabel()->GetLabel(), "Brake");
+    EXPECT_LT(brake->descriptionLabel()->GetRect().GetRight(), brake->checkBoxPart()->GetRect().x);
+    ButtonWidget* enable = createButton(
+        page, &sim.port, element("checkBox regid=0x20 bit=2 label=On descText=Enable pos=200,160"), &lists);
+    EXPECT_EQ(enable->checkBoxPart()->GetLabel(), "On");
+    ASSERT_NE(enable->descriptionLabel(), nullptr);
+    EXPECT_EQ(enable->descriptionLabel()->GetLabel(), "Enable");
+    enable->showWidget(false);
+    EXPECT_FALSE(enable->descriptionLabel()->IsShown()) << "the label goes with its check box";
+    settle();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/descriptions.png");
+}
+
+TEST_F(ClickControls, InfoImagesAtOnePlaceTakeEachOthersPlace) {
+    writePicture(images.file("a.png"), 10, 10, wxColour(255, 0, 0));
+    writePicture(images.file("b.png"), 10, 10, wxColour(0, 255, 0));
+    writePicture(images.file("c.png"), 10, 10, wxColour(0, 0, 255));
+    // The first has pictures for 0..2 only and no "imageOff"; the second stands beneath it.
+    InfoImageWidget* front = createInfoImage(page, &sim.port, element("infoImage image=a;b;c pos=20,20"), &lists);
+    InfoImageWidget* back = createInfoImage(page, &sim.port, element("infoImage image=led_green imageOff=led_grey pos=20,20"), &lists);
+    InfoImageWidget* elsewhere = createInfoImage(page, &sim.port, element("infoImage image=a;b;c pos=60,20"), &lists);
+    EXPECT_EQ(front->nextInChain(), back);
+    EXPECT_EQ(back->previousInChain(), front);
+    EXPECT_EQ(elsewhere->previousInChain(), nullptr);
+    EXPECT_TRUE(front->setValue(1));
+    back->Hide();  // covered while the front shows a picture
+    front->setValue(7);  // no picture for 7: the front hides and the back draws again
+    EXPECT_FALSE(front->IsShown());
+    EXPECT_TRUE(back->IsShown());
+    settle();
+    EXPECT_TRUE(showsColour(back, wxPoint(5, 5), kGrey));
+
+    back->Destroy();
+    guitest::pumpEvents();
+    EXPECT_EQ(front->nextInChain(), nullptr) << "a destroyed image leaves its chain";
+    front->setValue(8);  // nothing left to draw, nothing touched
+}
+
+TEST_F(ClickControls, LedGroupTakesTheSizeItsElementGives) {
+    AnAusAnzeigeList* leds = createLedList(page, sim.port, element("bitList regid=0x20 bit=0 bits=2 pos=200,10"), &lists);
+    wxStaticBox* box = leds->groupBox();
+    const int clientHeight = box->GetClientSize().y;
+    leds->setSize(wxSize(150, 0));  // 0: the height as it is
+    EXPECT_EQ(box->GetSize(), wxSize(150, clientHeight));
+    leds->setSize(wxSize(-5, 90));  // a negative width holds LED size flags, not a size
+    EXPECT_EQ(box->GetSize(), wxSize(150, clientHeight));
+    leds->setSize(wxSize(120, 80));
+    EXPECT_EQ(box->GetSize(), wxSize(120, 80));
+}
+
+// The drop-down helpers of pages built in code, on a plain box (numbers as item data) and on a
+// box that keeps its own list: the same entries, selections and register traffic.
+TEST_F(ClickControls, ComboBoxHelpersWorkOnPlainAndShadowBoxes) {
+    wxComboBox* plain = createComboBox(page, wxID_ANY, "", wxPoint(20, 20), wxSize(120, 30));
+    EXPECT_EQ(plain->GetPosition(), wxPoint(19, 19)) << "lines up with the text fields";
+    auto* shadow = new ComboBoxShadowValues(page, wxID_ANY, wxPoint(20, 70), wxSize(120, 30));
+    const std::string context = "test";
+    for (wxComboBox* box : {plain, static_cast<wxComboBox*>(shadow)}) {
+        SCOPED_TRACE(box == plain ? "plain" : "shadow");
+        sim.drive.define(Regid(0x20), 16, 0x0020);
+        bool listed = false;
+        int32_t merge = 0;
+        comboBoxFillFromSpec(box, "#Off#:32:Fast#Slow", 0, -1, ".", "", listed, merge, 0);
+        ASSERT_EQ(comboBoxGetCount(box), 3);
+        EXPECT_EQ(int32_t(box->GetCount()), 3);
+        EXPECT_EQ(comboBoxFindValue(box, 32), 1);
+        EXPECT_EQ(comboBoxFindValue(box, 2), 2) << "an own number leaves the running number alone";
+        EXPECT_EQ(box->GetValue(), "Off") << "the first entry shows";
+
+        ASSERT_TRUE(comboBoxReadAndSelect(box, Regid(0x20), sim.port, nullptr, nullptr, true, nullptr, false, 0));
+        EXPECT_EQ(comboBoxGetSelectedText(box), "Fast");
+        EXPECT_EQ(box->GetSelection(), 1);
+        sim.sent(1);
+        ASSERT_TRUE(comboBoxSelectIndex(box, 2));
+        EXPECT_EQ(comboBoxGetSelectedValue(box), 2);
+        EXPECT_TRUE(comboBoxWriteSelection(box, Regid(0x20), sim.port, &context, nullptr, nullptr, false, 0));
+        EXPECT_EQ(sim.sent(2), (Requests{"200002X", "3d0020X"})) << "the write and its read-back";
+
+        // A number the list lacks: strict refuses, tolerant shows it as a new entry.
+        EXPECT_FALSE(comboBoxSelectValue(box, 7, nullptr, nullptr, false, false, 0));
+        EXPECT_EQ(comboBoxGetSelectedText(box), "Slow");
+        EXPECT_TRUE(comboBoxSelectValue(box, 7, nullptr, nullptr, true, false, 0));
+        EXPECT_EQ(comboBoxGetSelectedText(box), "<7>!");
+        EXPECT_EQ(int32_t(box->GetCount()), 4);
+        EXPECT_TRUE(comboBoxSelectText(box, "Off"));
+        EXPECT_FALSE(comboBoxSelectText(box, "Medium"));
+        EXPECT_TRUE(comboBoxSelectText(box, "Medium", true));
+        EXPECT_EQ(comboBoxFindText(box, "Medium"), 4);
+        EXPECT_TRUE(boxes.empty());
+    }
+
+    // Registers: a whole register finds the entry of its low half, and a missing one is added.
+    bool firstShown = false;
+    Regid low(0x05 | Regid::kLowHalf);
+    ASSERT_TRUE(comboBoxAppendRegid(shadow, "Speed", low, false, firstShown, true));
+    Regid matched;
+    const int32_t at = comboBoxSelectRegid(shadow, Regid(0x05), &matched, true, false);
+    EXPECT_EQ(at, 5);
+    EXPECT_TRUE(matched.isLowHalf());
+    EXPECT_TRUE(comboBoxGetSelectedRegid(shadow) == low);
+    EXPECT_EQ(comboBoxSelectRegid(shadow, Regid(0x30), nullptr, true, false), -1);
+    EXPECT_EQ(comboBoxSelectRegid(shadow, Regid(0x30), nullptr, true, true), 6);
+    EXPECT_EQ(comboBoxGetSelectedText(shadow).rfind("<0x30>", 0), 0u) << comboBoxGetSelectedText(shadow);
+    shadow->selectText("Fast");
+    EXPECT_EQ(shadow->GetSelection(), 1);
+
+    // The register catalogue reports where each of its sections begins.
+    wxComboBox* catalogue = createComboBox(page, wxID_ANY, "", wxDefaultPosition, wxDefaultSize);
+    bool shown = false;
+    const ComboBoxRegisterSections sections =
+        comboBoxFillRegisters(catalogue, true, true, shown, nullptr, 0, true, false, false);
+    EXPECT_EQ(sections.counts, (std::array<int32_t, 5>{0, 1, 1, 1, 1}));
+    EXPECT_EQ(catalogue->GetValue(), "--Off--");
+    EXPECT_TRUE(comboBoxSelectIndex(catalogue, 0));
+    EXPECT_EQ(comboBoxGetSelectedRegid(catalogue).id(), 0) << "--Off-- is no register";
+
+    // Offline: nothing goes to the drive and the user is told.
+    sim.port.close();
+    EXPECT_FALSE(comboBoxWriteSelection(plain, Regid(0x20), sim.port, &context, nullptr, nullptr, false, 0));
+    EXPECT_EQ(quietRequests(), Requests{});
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is not online!"}));
 }
 
 TEST(Pictures, ScalingRoundsAwayFromZeroAndPicksTheMethodByDigit) {

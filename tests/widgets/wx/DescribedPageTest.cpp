@@ -339,6 +339,31 @@ TEST_F(DescribedPageWindow, ScalingByOneAndAHalfPutsEveryWidgetAtTheScaledPlace)
     for (const auto& [window, rect] : designed) EXPECT_EQ(window->GetRect(), rect);
 }
 
+// The page's background is scaled with the page (once, not at every paint), and a LED group
+// whose element gives a size takes it once the page is linked.
+TEST_F(DescribedPageWindow, TheBackgroundFollowsThePageScaleAndALedGroupTakesItsSize) {
+    startPictures();
+    own = std::make_unique<DescribedPage>("Test");
+    own->description.backgroundImage = "lamp_on";
+    const std::string leds = "regid=0x20 bit=0 bits=2 pos=100,100 size=150,0";
+    MorvexSettingsGUIElement* element = own->description.addElement(MorvexSettingsGUIElement("bitList " + leds));
+    element->kind = kKindBitList;
+    own->description.addBitListText(leds, element);
+    MorvexSettingsGUIPage* page = show(*own);
+    ASSERT_NE(page->background().shown(), nullptr);
+    EXPECT_EQ(page->background().shown()->GetSize(), wxSize(12, 12));
+    ASSERT_EQ(page->ledLists.size(), 1u);
+    EXPECT_EQ(page->ledLists[0]->groupBox()->GetSize().x, 150);
+
+    EXPECT_TRUE(page->applyScale(2.0, 1.5));
+    EXPECT_EQ(page->background().shown()->GetSize(), wxSize(24, 18));
+    page->Refresh();
+    page->Update();
+    EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(page, wxPoint(20, 15)) == wxColour(255, 0, 0); }))
+        << "the scaled background reaches beyond its designed 12 x 12";
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/page-background-scaled.png");
+}
+
 // Bad parts are logged with the texts a description author searches for, and the page
 // still opens with everything else.
 TEST_F(DescribedPageWindow, ADescriptionWithBadPartsStillOpens) {

@@ -1,0 +1,347 @@
+#include "widgets/wx/ComboBoxTools.h"
+
+#include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "drive/MorvexSettingsRegList.h"
+#include "drive/RegistersInfo.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "settings/RegisterTextLookup.h"
+#include "widgets/BitSelection.h"
+#include "widgets/WidgetRegisterIO.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/WxText.h"
+
+#include <cstdint>
+
+namespace {
+
+// The box's entries as the list logic sees them: a shadow box's own list, else the toolkit
+// entries with their numbers from the item data.
+DropDownList entriesOf(wxComboBox* box) {
+    if (auto* shadow = dynamic_cast<ValueStringPairs*>(box)) return shadow->pairs;
+    DropDownList list;
+    const unsigned count = box->GetCount();
+    for (unsigned i = 0; i < count; ++i) {
+        DropDownEntry entry;
+        entry.text = toStdString(box->GetString(i));
+        entry.number = box->HasClientUntypedData() ? int32_t(reinterpret_cast<intptr_t>(box->GetClientData(i))) : 0;
+        list.entries.push_back(entry);
+    }
+    list.selected = box->GetSelection();
+    list.shownText = toStdString(box->GetValue());
+    return list;
+}
+
+// Makes the box show the list: entries appended by the logic join the box (all of them
+// again when the box no longer matches), then the selection or the shown text.
+void showEntries(wxComboBox* box, const DropDownList& list) {
+    auto* shadow = dynamic_cast<ValueStringPairs*>(box);
+    if (shadow != nullptr) shadow->pairs = list;
+    size_t kept = std::min<size_t>(box->GetCount(), list.entries.size());
+    for (size_t i = 0; i < kept; ++i) {
+        if (toStdString(box->GetString(unsigned(i))) != list.entries[i].text) {
+            kept = i;
+            break;
+        }
+    }
+    if (kept < box->GetCount()) {
+        box->Clear();
+        kept = 0;
+    }
+    for (size_t i = kept; i < list.entries.size(); ++i) {
+        const DropDownEntry& entry = list.entries[i];
+        if (shadow != nullptr) box->Append(toWxString(entry.text));
+        else box->Append(toWxString(entry.text), reinterpret_cast<void*>(intptr_t(entry.number)));
+    }
+    if (list.selected >= 0 && size_t(list.selected) < list.entries.size()) {
+        if (box->GetSelection() != list.selected) box->SetSelection(list.selected);
+    } else if (!list.shownText.empty() && toStdString(box->GetValue()) != list.shownText) {
+        box->SetValue(toWxString(list.shownText));
+    }
+}
+
+DropDownList fillingList(wxComboBox* box, int32_t firmware) {
+    DropDownList list = entriesOf(box);
+    list.firmware = firmware;
+    list.shared = &getMorvexSettings().sharedDropDownList;
+    list.formatComboReg = getMorvexSettings().formatComboReg;
+    return list;
+}
+
+bool elementVisible(const MorvexSettingsGUIElement* element) {
+    return element == nullptr || element->visible.index < 0 || element->visible.lastValue;
+}
+
+std::string contextWith(const std::string* context, const Regid& regid, const MorvexSettingsGUIElement* element) {
+    std::string text = *context + " " + regid.toString();
+    if (element != nullptr) text += " " + element->sourceLocation();
+    return text;
+}
+
+}  // namespace
+
+ComboBoxShadowValues::ComboBoxShadowValues(wxWindow* parent, wxWindowID id, const wxPoint& position,
+                                           const wxSize& size)
+    : ValueStringPairs(parent, id, wxEmptyString, position, size, 0, nullptr, wxCB_READONLY) {
+    comboBoxApplyDefaultLook(this);
+}
+
+void ComboBoxShadowValues::selectText(const std::string& text) {
+    pairs.selected = pairs.findText(text);
+    if (pairs.selected >= 0) SetSelection(pairs.selected);
+}
+
+wxComboBox* createComboBox(wxWindow* parent, wxWindowID id, const std::string& initial, const wxPoint& position,
+                           const wxSize& size, const wxArrayString& choices, long style, const wxValidator& validator,
+                           const wxString& name) {
+    wxPoint place = position;
+    wxSize extent = size;
+    if (position != wxDefaultPosition) {
+        if (place.x != wxDefaultCoord && extent.x != wxDefaultCoord) extent.x += 2;
+        place -= wxPoint(1, 1);
+    }
+    auto* box = new wxComboBox(parent, id, toWxString(initial), place, extent, choices, style | wxCB_READONLY,
+                               validator, name);
+    comboBoxApplyDefaultLook(box);
+    return box;
+}
+
+void comboBoxApplyDefaultLook(wxComboBox* box) {
+    if (box != nullptr) applyLook(getMorvexSettings().looks[kLookDropDown], box, true);
+}
+
+bool comboBoxAppendValue(wxComboBox* box, const std::string& text, int32_t number, bool onlyIfTranslated,
+                         bool& firstShown, bool untranslated) {
+    if (box == nullptr) return false;
+    const std::string shown = untranslated ? text : TranslateString(text);
+    if (onlyIfTranslated && shown == text) return false;
+    DropDownList list = entriesOf(box);
+    list.append(shown, number, true);
+    if (!firstShown) {
+        firstShown = true;
+        list.shownText = shown;
+    }
+    showEntries(box, list);
+    return true;
+}
+
+bool comboBoxAppendRegid(wxComboBox* box, const std::string& text, const Regid& regid, bool onlyIfTranslated,
+                         bool& firstShown, bool untranslated) {
+    return comboBoxAppendValue(box, text, int32_t(regid.code32()), onlyIfTranslated, firstShown, untranslated);
+}
+
+int32_t comboBoxGetCount(wxComboBox* box) { return box != nullptr ? int32_t(entriesOf(box).entries.size()) : 0; }
+
+int32_t comboBoxGetSelection(wxComboBox* box, const std::string* context) {
+    const int32_t selected = box != nullptr ? entriesOf(box).selected : -1;
+    if (selected < 0 && context != nullptr)
+        messageFunction(TranslateString("comboBoxGetSelection failed") + " " + *context, TranslateString("Error"),
+                        kMessageOk | kMessageIconHand);
+    return selected;
+}
+
+std::string comboBoxGetSelectedText(wxComboBox* box) {
+    if (box == nullptr) return "";
+    const DropDownList list = entriesOf(box);
+    return list.selected >= 0 ? list.entries[size_t(list.selected)].text : "";
+}
+
+int32_t comboBoxGetSelectedValue(wxComboBox* box) {
+    if (box == nullptr) return 0;
+    const DropDownList list = entriesOf(box);
+    return list.selected >= 0 ? list.entries[size_t(list.selected)].number : 0;
+}
+
+bool comboBoxSelectIndex(wxComboBox* box, int32_t index) {
+    if (box == nullptr) return false;
+    DropDownList list = entriesOf(box);
+    if (index < 0 || size_t(index) >= list.entries.size()) return false;
+    list.selected = index;
+    list.shownText = list.entries[size_t(index)].text;
+    showEntries(box, list);
+    return true;
+}
+
+bool comboBoxSelectText(wxComboBox* box, const std::string& text, bool appendMissing) {
+    if (box == nullptr) return false;
+    DropDownList list = entriesOf(box);
+    int32_t index = list.findText(text);
+    if (index < 0 && appendMissing) {
+        list.append(text, 0, true);
+        index = int32_t(list.entries.size()) - 1;
+    }
+    if (index < 0) return false;
+    list.selected = index;
+    list.shownText = text;
+    showEntries(box, list);
+    return true;
+}
+
+int32_t comboBoxFindText(wxComboBox* box, const std::string& text) {
+    return box != nullptr ? entriesOf(box).findText(text) : -1;
+}
+
+int32_t comboBoxFindValue(wxComboBox* box, int32_t number, int32_t divisor) {
+    return box != nullptr ? entriesOf(box).find(number, divisor) : -1;
+}
+
+bool comboBoxSelectValue(wxComboBox* box, int32_t number, const std::string* context,
+                         const MorvexSettingsGUIElement* element, bool tolerant, bool asRegister, int32_t divisor) {
+    if (box == nullptr) return false;
+    DropDownList list = entriesOf(box);
+    list.registersListed = asRegister;
+    std::string where;
+    if (context != nullptr) where = contextWith(context, Regid(), element);
+    const bool selected =
+        selectDropDownValue(list, number, context != nullptr ? &where : nullptr, tolerant, divisor, elementVisible(element));
+    showEntries(box, list);
+    return selected;
+}
+
+bool comboBoxReadAndSelect(wxComboBox* box, const Regid& regid, ZolmarPort& port, const std::string* context,
+                           const MorvexSettingsGUIElement* element, bool tolerant, const BitField* bits,
+                           bool asRegister, int32_t divisor) {
+    if (box == nullptr) return false;
+    if (regid.id() == 0) return true;
+    if (!port.isOpen()) {
+        messageFunction(TranslateString("Drive is not online!"), TranslateString("Error"), kMessageOk | kMessageIconHand);
+        return false;
+    }
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (!readRegisterBits(port, regid, value, raw, context != nullptr, bits)) return false;
+    const int32_t number = bits != nullptr && selectsBits(*bits) ? value : int32_t(raw);
+    DropDownList list = entriesOf(box);
+    list.registersListed = asRegister;
+    std::string where;
+    if (context != nullptr) where = contextWith(context, regid, element);
+    const bool selected =
+        selectDropDownValue(list, number, context != nullptr ? &where : nullptr, tolerant, divisor, elementVisible(element));
+    showEntries(box, list);
+    return selected;
+}
+
+bool comboBoxWriteSelection(wxComboBox* box, const Regid& regid, ZolmarPort& port, const std::string*,
+                            const MorvexSettingsGUIElement*, const BitField* bits, bool asRegister, int32_t divisor) {
+    if (box == nullptr) return false;
+    if (regid.id() == 0) return true;
+    if (!port.isOpen()) {
+        messageFunction(TranslateString("Drive is not online!"), TranslateString("Error"), kMessageOk | kMessageIconHand);
+        return false;
+    }
+    DropDownList list = entriesOf(box);
+    list.registersListed = asRegister;
+    list.mergeFactor = divisor;
+    const DropDownWrite written = writeDropDownSelection(port, regid, bits, list, box);
+    showEntries(box, list);
+    return written.ok;
+}
+
+void comboBoxFillFromSpec(wxComboBox* box, const std::string& spec, int32_t first, int32_t last,
+                          const std::string& skip, const std::string& labelFormat, bool& registersListed,
+                          int32_t& mergeFactor, int32_t firmware) {
+    if (box == nullptr) return;
+    comboBoxApplyDefaultLook(box);
+    DropDownList list = fillingList(box, firmware);
+    list.registersListed = registersListed;
+    list.mergeFactor = mergeFactor;
+    fillDropDown(list, spec, first, last, skip, labelFormat);
+    registersListed = list.registersListed;
+    mergeFactor = list.mergeFactor;
+    showEntries(box, list);
+}
+
+void comboBoxFillFromFile(wxComboBox* box, const std::string& text, bool& firstShown, int32_t& mergeFactor,
+                          int32_t firmware) {
+    if (box == nullptr) return;
+    DropDownList list = fillingList(box, firmware);
+    list.mergeFactor = mergeFactor;
+    const std::string shown = list.shownText;
+    fillDropDownFromFile(list, text);
+    if (firstShown) list.shownText = shown;  // the box keeps what it shows
+    firstShown = firstShown || !list.entries.empty();
+    mergeFactor = list.mergeFactor;
+    showEntries(box, list);
+}
+
+ComboBoxRegisterSections comboBoxFillRegisters(wxComboBox* box, bool withOff, bool offAtEnd, bool& firstShown,
+                                               const MorvexSettingsRegList* extra, int32_t firmware, bool applyLook,
+                                               bool withRegisterIds, bool withShared) {
+    ComboBoxRegisterSections sections;
+    if (box == nullptr) return sections;
+    if (applyLook) comboBoxApplyDefaultLook(box);
+    DropDownList list = fillingList(box, firmware);
+    auto count = [&list] { return int32_t(list.entries.size()); };
+    sections.counts[0] = count();
+    if (withOff) fillDropDownRegisters(list, true, false, false);
+    sections.counts[1] = count();
+    if (withRegisterIds) fillDropDownRegisters(list, false, true, false);
+    sections.counts[2] = count();
+    if (withShared) fillDropDownRegisters(list, false, false, true);
+    sections.counts[3] = count();
+    if (extra != nullptr) {
+        list.shared = extra;
+        fillDropDownRegisters(list, false, false, true);
+    }
+    sections.counts[4] = count();
+    list.registersListed = true;
+    if (offAtEnd) list.shownText = TranslateString("--Off--");
+    firstShown = firstShown || !list.entries.empty();
+    showEntries(box, list);
+    return sections;
+}
+
+int32_t comboBoxSelectRegid(wxComboBox* box, const Regid& regid, Regid* matched, bool select, bool append) {
+    if (box == nullptr) return -1;
+    DropDownList list = entriesOf(box);
+    Regid found = regid;
+    int32_t index = list.find(int32_t(found.code32()));
+    if (index < 0 && (regid.isLowHalf() || (!regid.isHighHalf() && regid.id() < 0x100))) {
+        // A low half and its whole register stand for each other.
+        found.setId(regid.isLowHalf() ? regid.idWithoutHalf() : regid.id() | Regid::kLowHalf);
+        index = list.find(int32_t(found.code32()));
+    }
+    if (index < 0 && append) {
+        found = regid;
+        list.append(comboBoxRegidEntryText(regid, true), int32_t(regid.code32()), true);
+        index = int32_t(list.entries.size()) - 1;
+    }
+    if (index >= 0 && select) {
+        list.selected = index;
+        list.shownText = list.entries[size_t(index)].text;
+    }
+    showEntries(box, list);
+    if (matched != nullptr && index >= 0) *matched = found;
+    return index;
+}
+
+Regid comboBoxGetSelectedRegid(wxComboBox* box) {
+    if (box == nullptr || comboBoxGetSelection(box) < 0) return Regid();
+    Regid regid;
+    regid.setFromCode32(uint32_t(comboBoxGetSelectedValue(box)));
+    return regid;
+}
+
+std::string comboBoxRegidEntryText(const Regid& regid, bool withText) {
+    if (const MorvexSettingsRegList* definitions = RegistersInfo::definitionList()) {
+        const int32_t at = MorvexSettingsRegList::findIndex(regid, definitions->definitions(), 0, false, 0);
+        if (at >= 0 && !definitions->definitions()[size_t(at)].name.empty())
+            return stringPrintf("<0x%lx>! %s", (unsigned long)regid.code32(),
+                                definitions->definitions()[size_t(at)].name.c_str());
+    }
+    std::string text = "<" + regid.toString() + ">";
+    if (!withText) return text;
+    bool found = false;
+    const std::string registerText = lookupRegisterText("Text reg ", regid, "", true, &found);
+    return text + (found ? registerText : "?");
+}
+
+void comboBoxDumpEntries(wxComboBox* box, bool asRegister, const std::string& heading) {
+    if (box == nullptr) return;
+    DropDownList list = entriesOf(box);
+    list.registersListed = asRegister;
+    dumpDropDownEntries(list, heading);
+}
