@@ -7,6 +7,7 @@
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
 #include <algorithm>
@@ -43,6 +44,7 @@ ReadWriteBinary::ReadWriteBinary(wxWindow* parent, ZolmarPort& port, MorvexSetti
     applyElement();
     createHidden(parent, wxPoint(x, y), wxSize(std::max(w, 0), std::max(h, 0)));
     if (lists != nullptr) lists->readWriteBinaries.push_back(this);
+    Bind(EVT_BINARY_VALUE, &ReadWriteBinary::onQueuedState, this);
     if (w == 0 && h == 0) {
         killWidget();
         return;
@@ -86,6 +88,24 @@ bool ReadWriteBinary::refreshFromRegister() {
     if (!bit) return false;
     setState(*bit);
     return true;
+}
+
+bool ReadWriteBinary::refreshFromRegisterAsync() {
+    if (isKilled() || !switch_.bound()) return true;
+    std::optional<bool> bit = switch_.read(port_);
+    if (!bit) return false;
+    queueProgramEvent(this, EVT_BINARY_VALUE, *bit ? 1 : 0, "");
+    return true;
+}
+
+bool ReadWriteBinary::refreshRegidIndex() {
+    const bool bit = switch_.refreshRegidIndex();
+    const bool listed = WidgetCommonRegid::refreshRegidIndex();
+    return bit || listed;
+}
+
+void ReadWriteBinary::onQueuedState(wxCommandEvent& event) {
+    if (!isKilled()) setState(event.GetInt() != 0);
 }
 
 bool ReadWriteBinary::writeBit() {
