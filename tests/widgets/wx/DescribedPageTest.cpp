@@ -364,7 +364,7 @@ TEST_F(DescribedPageWindow, OfflineTheControlsThatFollowSharedVariablesShowThem)
 // look gives another.
 TEST_F(DescribedPageWindow, ThePagesFontLookIsWhatItsControlsInherit) {
     own = std::make_unique<DescribedPage>("Font");
-    own->description.look.interpretProperties("fontHeight=17 colourBack=RGB(250,240,200)");
+    own->description.look.interpretProperties("fontHeight=17 colourText=RGB(0,0,90) colourBack=RGB(250,240,200)");
     own->description.addElement(MorvexSettingsGUIElement("staticText label=Plain pos=10,10 size=100,24"));
     own->description.addElement(MorvexSettingsGUIElement("staticText label=Own pos=10,40 size=100,24 fontHeight=9"));
     MorvexSettingsGUIPage* page = show(*own);
