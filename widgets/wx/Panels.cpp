@@ -352,7 +352,12 @@ void ScrollingTextWidget::onLeftUp(wxMouseEvent& event) {
     event.Skip();
 }
 
-void ScrollingTextWidget::appendText(const std::string& text) {
+void ScrollingTextWidget::appendText(const std::string& text, bool reapplyLook) {
+    if (reapplyLook) {
+        const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookTextBox];
+        setWindowColour(look.colourText, this, false);
+        setWindowColour(look.colourBack, this, true);
+    }
     // Only the new text goes to the control; the whole content is never rebuilt per line.
     const long end = GetLastPosition();
     Replace(end, end, toWxString(text));
@@ -370,12 +375,12 @@ void ScrollingTextWidget::trimLines() {
     lines_ = maxLines;
 }
 
-void ScrollingTextWidget::postScrollingText(ScrollingTextWidget* control, const std::string& text) {
-    queueProgramEvent(control, EVT_APPEND_TEXT, 0, text);
+void ScrollingTextWidget::postScrollingText(ScrollingTextWidget* control, const std::string& text, bool reapplyLook) {
+    queueProgramEvent(control, EVT_APPEND_TEXT, reapplyLook ? 1 : 0, text);
 }
 
 void ScrollingTextWidget::onAppendText(wxCommandEvent& event) {
-    appendText(toStdString(event.GetString()));
+    appendText(toStdString(event.GetString()), event.GetInt() != 0);
 }
 
 void ScrollingTextWidget::onAppendLine(wxCommandEvent& event) { setText(toStdString(event.GetString()), false); }

@@ -147,10 +147,12 @@ public:
     // Then scrolls, by whole lines, to the requested place, else (keepScrollPosition) back to
     // where the view stood.
     void setText(const std::string& text, bool force = false, const ScrollRequest& scroll = {});
-    void appendText(const std::string& text);
+    // With `reapplyLook` the "textBox" look's colours are set again first (an owner may have
+    // coloured the text meanwhile).
+    void appendText(const std::string& text, bool reapplyLook = false);
     bool isSameAsLast(const std::string& text) const { return text == lastText_; }
     // Any thread: queues the text to be appended on the user-interface thread.
-    static void postScrollingText(ScrollingTextWidget* control, const std::string& text);
+    static void postScrollingText(ScrollingTextWidget* control, const std::string& text, bool reapplyLook = false);
 
     bool keepScrollPosition = true;
     bool skipRepeats = true;

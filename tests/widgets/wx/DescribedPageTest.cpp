@@ -537,6 +537,16 @@ TEST_F(DescribedPageWindow, TheScrollingTextKeepsABoundedNumberOfLines) {
     worker.join();
     EXPECT_TRUE(guitest::waitUntil([&] { return toStdString(text->GetValue()) == "line 4\nline 5\nline 6\n"; }));
 
+    // A worker may ask for the look's colours again (an owner coloured the text meanwhile).
+    MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookTextBox];
+    const MorvexSettingsGUIElement savedLook = look;
+    look.colourBack = Colour::rgb(10, 20, 30);
+    text->SetBackgroundColour(wxColour(200, 0, 0));
+    std::thread colouring([&] { ScrollingTextWidget::postScrollingText(text, "line 7\n", true); });
+    colouring.join();
+    EXPECT_TRUE(guitest::waitUntil([&] { return text->GetBackgroundColour() == wxColour(10, 20, 30); }));
+    look = savedLook;
+
     text->setText("fresh");
     EXPECT_EQ(toStdString(text->GetValue()), "fresh");
     text->ChangeValue("edited");
