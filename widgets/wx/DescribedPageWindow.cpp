@@ -123,6 +123,8 @@ void MorvexSettingsGUIPage::build() {
         }
     }
 
+    // Variable-indexed regids take their variables' values before the first read.
+    followRegidIndexes();
     commits_ = std::make_unique<PageFieldCommits>(this, *this);
     Bind(wxEVT_PAINT, &MorvexSettingsGUIPage::onPaint, this);
     Bind(wxEVT_CHILD_FOCUS, &MorvexSettingsGUIPage::onChildFocus, this);

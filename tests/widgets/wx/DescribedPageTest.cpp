@@ -416,14 +416,18 @@ TEST_F(DescribedPageWindow, AVariableIndexedRegidFollowsItsVariable) {
     sim.drive.define(second, 16, 22);
     ExpressionItemList& globals = getGlobalExpressionItemList();
     globals.setNumber("pageTestAxis", 0);
+    globals.setNumber("pageTestOtherAxis", 1);
     MorvexSettingsGUIPage* page = openPage({
         "editRead regid=0x805[pageTestAxis] pos=10,10 size=80,20",
         "editWrite regid=0x805[pageTestAxis] pos=10,40 size=80,20",
+        "editRead regid=0x805[pageTestOtherAxis] pos=10,70 size=80,20",
     });
     auto* shown = dynamic_cast<ReadOnlyText*>(widgetOf(page, 0));
     auto* entry = dynamic_cast<ReadWriteText*>(widgetOf(page, 1));
-    ASSERT_TRUE(shown && entry);
+    auto* other = dynamic_cast<ReadOnlyText*>(widgetOf(page, 2));
+    ASSERT_TRUE(shown && entry && other);
     EXPECT_TRUE(page->refreshAfterConnect(false));
+    EXPECT_TRUE(guitest::waitUntil([&] { return other->shownText() == "22"; })) << "the variable's value at creation";
     EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "11"; })) << shown->shownText();
     EXPECT_TRUE(guitest::waitUntil([&] { return entry->controlText() == "11"; })) << entry->controlText();
 
