@@ -90,6 +90,19 @@ bool refreshRegidExpansionIndex(Regid& regid) {
     return true;
 }
 
+bool refreshRegidExpansionIndexes(RegidList& regids) {
+    bool changed = false;
+    RegidList updated;
+    for (size_t i = 0; i < regids.size(); ++i) {
+        Regid regid = regids.at(i);
+        if (refreshRegidExpansionIndex(regid)) changed = true;
+        if (i == 0) updated.assign(regid);
+        else updated.append(regid);
+    }
+    if (changed) regids = updated;
+    return changed;
+}
+
 bool parseFactorAndDivisor(const std::string& factorText, const std::string& divisorText, double& factor,
                            int32_t& divisor) {
     ExpressionItemList& globals = getGlobalExpressionItemList();

@@ -34,6 +34,8 @@ wzvariable* resolveRegidExpansionVariable(Regid& regid);
 // Re-reads the bound variable (binding first when needed), recomputes the index and stores
 // it in `regid`; true only when the index changed.
 bool refreshRegidExpansionIndex(Regid& regid);
+// The same for every regid of a list; true when any index changed.
+bool refreshRegidExpansionIndexes(RegidList& regids);
 
 // The factor is the number in `factorText` ("." or ",") or else the global variable of that
 // name, else 0; the divisor is the decimal in `divisorText` or else the global variable of

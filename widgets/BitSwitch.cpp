@@ -1,5 +1,6 @@
 #include "widgets/BitSwitch.h"
 
+#include "drive/RegidTextList.h"
 #include "drive/ZolmarPort.h"
 
 std::optional<bool> BitSwitch::read(ZolmarPort& port) const {
@@ -17,3 +18,5 @@ bool BitSwitch::write(ZolmarPort& port, bool state) const {
     fresh.setCacheAllowed(false);
     return port.writeBitsMasked(fresh, state ? mask() : 0u, mask(), true);
 }
+
+bool BitSwitch::refreshRegidIndex() { return refreshRegidExpansionIndex(regid_); }

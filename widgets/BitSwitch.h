@@ -25,6 +25,8 @@ public:
     bool write(ZolmarPort& port, bool state) const;
 
     const Regid& regid() const { return regid_; }
+    // A regid indexed by a shared variable follows it; true when the index changed.
+    bool refreshRegidIndex();
 
 private:
     Regid regid_;

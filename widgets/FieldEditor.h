@@ -9,6 +9,7 @@
 #include "widgets/WidgetRegisterIO.h"
 
 #include "drive/Regid.h"
+#include "drive/RegidTextList.h"
 
 #include <functional>
 #include <optional>
@@ -82,6 +83,8 @@ public:
     const FieldRegisters& registers() const { return field_; }
     // The field's units definition (none), resolved by its window for the units system.
     void setUnits(const MorvexSettingsUnits* units) { field_.units = units; }
+    // Regids indexed by a shared variable follow it; true when an index changed.
+    bool refreshRegidIndexes() { return refreshRegidExpansionIndexes(field_.regids); }
 
     // The text the field showed after its last refresh or write.
     const std::string& lastShownText() const { return lastShown_; }

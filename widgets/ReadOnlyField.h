@@ -6,6 +6,7 @@
 // display format ("!ip!", "!splitnum:...") or empty; the register definition's display
 // format applies when the field has none.
 
+#include "drive/RegidTextList.h"
 #include "widgets/DropDownList.h"
 #include "widgets/WidgetRegisterIO.h"
 
@@ -42,6 +43,8 @@ public:
 
     // The field's units definition, resolved by the window on the user-interface thread.
     void setUnits(const MorvexSettingsUnits* units) { field_.units = units; }
+    // Regids indexed by a shared variable follow it; true when an index changed.
+    bool refreshRegidIndexes() { return refreshRegidExpansionIndexes(field_.regids); }
 
 private:
     FieldRegisters field_;

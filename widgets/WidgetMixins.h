@@ -7,6 +7,7 @@
 // base (WidgetLists).
 
 #include "drive/Regid.h"
+#include "drive/RegidTextList.h"
 
 #include <cstdint>
 
@@ -92,6 +93,9 @@ public:
     virtual ~WidgetCommonRegid() = default;
     virtual bool refreshFromRegister() { return true; }
     const Regid& regid() const { return regid_; }
+    // A regid indexed by a shared variable takes the variable's current value; true when the
+    // index changed. User-interface phase only: the worker phase reads the regid.
+    bool refreshRegidIndex() { return refreshRegidExpansionIndex(regid_); }
 
 protected:
     Regid regid_;
@@ -104,6 +108,8 @@ public:
     virtual ~WidgetCommonRegidList() = default;
     virtual bool refreshFromRegisters() { return true; }
     const RegidList& regids() const { return regids_; }
+    // As WidgetCommonRegid::refreshRegidIndex, for every regid of the list.
+    bool refreshRegidIndexes() { return refreshRegidExpansionIndexes(regids_); }
 
 protected:
     RegidList regids_;

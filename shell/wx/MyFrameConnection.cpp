@@ -41,7 +41,10 @@ public:
         return true;
     }
     void onRegisterWritten(const RegisterWrittenNotice& notice) override { page_.visitWidgetLists(notice); }
-    void finishCycle() { page_.finishRefresh(true); }
+    void finishCycle(bool online) {
+        if (online) page_.finishRefresh(true);
+        else page_.finishOfflineCycle(true);
+    }
     const MorvexSettingsGUIPage* window() const { return &page_; }
 
 private:
@@ -199,9 +202,7 @@ void MyFrameConnection::setBusy(bool busy) {
 
 void MyFrameConnection::readOnlyUiPhase(bool online, bool relabel) {
     if (handedOver("readOnlyUiPhase", [this, online, relabel] { readOnlyUiPhase(online, relabel); })) return;
-    if (online) {
-        for (const auto& page : pages_) static_cast<DescribedShellPage*>(page.get())->finishCycle();
-    }
+    for (const auto& page : pages_) static_cast<DescribedShellPage*>(page.get())->finishCycle(online);
     if (relabel) updateRegisterDependentLabels(frame_.port());
     refreshVisibility(true);
 }

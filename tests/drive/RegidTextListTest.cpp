@@ -75,6 +75,25 @@ TEST(RegidTextList, VariableIndexBindsOnceAndRefreshesOnChange) {
     EXPECT_FALSE(refreshRegidExpansionIndex(plain));
 }
 
+// A list follows its variable-indexed members; the others keep what they were.
+TEST(RegidTextList, AListFollowsTheVariablesOfItsIndexedRegids) {
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setNumber("axisOfListTest", 0);
+    RegidList list;
+    list.assign(regidFromText("0x10"));
+    list.append(regidFromText("0x805[axisOfListTest*2+1]"));
+    list.append(regidFromText("0x806[4]"));
+    refreshRegidExpansionIndexes(list);
+    EXPECT_EQ(list.at(1).index(), 1);
+    EXPECT_FALSE(refreshRegidExpansionIndexes(list)) << "unchanged variable";
+    globals.setNumber("axisOfListTest", 2);
+    EXPECT_TRUE(refreshRegidExpansionIndexes(list));
+    EXPECT_EQ(list.at(0).toString(), "0x10");
+    EXPECT_EQ(list.at(1).index(), 5);
+    EXPECT_EQ(list.at(2).toString(), "0x806[4]");
+    EXPECT_EQ(list.size(), 3u);
+}
+
 TEST(RegidTextList, FactorDivisorAndVariableNumbers) {
     ExpressionItemList& globals = getGlobalExpressionItemList();
     globals.setNumber("textListFactor", 4);

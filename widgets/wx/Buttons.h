@@ -123,6 +123,7 @@ public:
     void setClickKind(ClickKind kind) { clickKind_ = kind; }
     void setLinked(SelectOnClick* linked) { linked_ = linked; }
     bool hasAction() const { return action_.has_value(); }
+    bool isExternal() const { return external_; }
     // The element the image stands for on its page (none for a button's picture part).
     MorvexSettingsGUIElement* element() const { return element_; }
     void setElement(MorvexSettingsGUIElement* element) { element_ = element; }

@@ -23,6 +23,7 @@
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/Shapes.h"
+#include "widgets/wx/WidgetListsOperations.h"
 
 #include <wx/dcclient.h>
 
@@ -125,6 +126,8 @@ void MorvexSettingsGUIPage::build() {
         }
     }
 
+    // Variable-indexed regids take their variables' values before the first read.
+    followRegidIndexes();
     commits_ = std::make_unique<PageFieldCommits>(this, *this);
     Bind(wxEVT_PAINT, &MorvexSettingsGUIPage::onPaint, this);
     Bind(wxEVT_CHILD_FOCUS, &MorvexSettingsGUIPage::onChildFocus, this);
@@ -178,10 +181,19 @@ bool MorvexSettingsGUIPage::readAllRegisters(bool onlyIfShown) {
     for (ReadWriteText* field : writeReadTexts) {
         if (field != except) field->refreshFromRegisterAsync();
     }
+    std::vector<EditableRegisterField*> rereads;
+    {
+        std::lock_guard<std::mutex> lock(rereadMutex_);
+        rereads.swap(rereads_);
+    }
+    // Even the selected field: its register is another now, and a text the user typed into
+    // it is kept anyway (the queued text is dropped then).
+    for (EditableRegisterField* field : rereads) field->refreshFromRegisterAsync();
     for (ReadOnlyText* field : readOnlyTexts) {
         if (field != except) field->refreshFromRegister();
     }
     for (ReadOnlyBinaryText* text : readOnlyBinaryTexts) text->refreshFromRegister();
+    for (ReadWriteBinary* bits : readWriteBinaries) bits->refreshFromRegisterAsync();
     // LED groups, info images and gauges read here and post what they show; a failed read
     // leaves a control as it was.
     for (AnAusAnzeigeList* group : ledLists) {
@@ -196,6 +208,11 @@ bool MorvexSettingsGUIPage::finishRefresh(bool onlyIfShown) {
     if (onlyIfShown && !shown_) return true;
     if (!port_.isOpen()) return false;
     return finishCycle(true, false);
+}
+
+bool MorvexSettingsGUIPage::finishOfflineCycle(bool onlyIfShown) {
+    if (onlyIfShown && !shown_) return true;
+    return finishCycle(false, true);
 }
 
 bool MorvexSettingsGUIPage::refreshAfterConnect(bool onlyIfShown) {
@@ -222,6 +239,7 @@ void MorvexSettingsGUIPage::readWriteFieldsOnce(bool onlyIfShown) {
 bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate) {
     if (frozen_) return true;
     Freeze();
+    followRegidIndexes();
     refreshCycle(true);
     if (evaluate) evaluateAll(readAllowed);
     // Buttons and drop-downs read and show on this thread (they are toolkit controls whose
@@ -236,9 +254,40 @@ bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate) {
     refreshButtons();
     runFired();
     page_.description.refreshRequested = false;
-    for (StaticBoxWidget* box : staticBoxes) box->refreshBox();
+    // Offline the worker reads nothing: what follows shared variables alone is shown from
+    // them. Group boxes take their condition's value in either case.
+    if (!readAllowed) refreshExpressionWidgets(*this);
+    else for (StaticBoxWidget* box : staticBoxes) box->refreshBox();
     Thaw();
     return true;
+}
+
+// Regids indexed by a shared variable ("0x805[axis*2]") follow it here, between two worker
+// phases, so that no read or write ever sees a list half changed. Controls that the worker
+// reads every cycle read the new register next time; a write field is read once more then,
+// and a drop-down (read on this thread) at once.
+void MorvexSettingsGUIPage::followRegidIndexes() {
+    std::vector<EditableRegisterField*> rereads;
+    for (ReadWriteText* field : readWriteTexts) {
+        const bool read = field->editor().refreshRegidIndexes();
+        const bool listed = field->refreshRegidIndexes();
+        if (read || listed) rereads.push_back(field);
+    }
+    for (ReadWriteTextChars* field : readWriteTextChars) {
+        if (field->editor().refreshRegidIndexes()) rereads.push_back(field);
+    }
+    for (ReadOnlyText* field : readOnlyTexts) field->refreshRegidIndexes();
+    for (ReadOnlyBinaryText* text : readOnlyBinaryTexts) text->refreshRegidIndex();
+    for (ReadWriteBinary* bits : readWriteBinaries) bits->refreshRegidIndex();
+    for (AnAusAnzeigeList* group : ledLists) group->refreshRegidIndex();
+    for (InfoImageWidget* image : infoImages) image->refreshRegidIndex();
+    for (ReadOnlyGauge* gauge : gauges) gauge->refreshRegidIndex();
+    for (ComboBoxWidget* box : comboBoxes) {
+        if (box->refreshRegidIndex() && port_.isOpen()) box->refreshFromRegister();
+    }
+    if (rereads.empty()) return;
+    std::lock_guard<std::mutex> lock(rereadMutex_);
+    rereads_.insert(rereads_.end(), rereads.begin(), rereads.end());
 }
 
 // Shared variables may have changed: drawn buttons and button labels follow their expressions.

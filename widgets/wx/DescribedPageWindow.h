@@ -23,9 +23,11 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct DescribedPage;
+class EditableRegisterField;
 class PageFieldCommits;
 struct RegisterWrittenNotice;
 class ZolmarPort;
@@ -43,6 +45,9 @@ public:
     bool readAllRegisters(bool onlyIfShown);
     // User-interface phase after readAllRegisters. False without an open port.
     bool finishRefresh(bool onlyIfShown);
+    // The user-interface phase while offline: nothing is read; evaluate elements see x = 0 and
+    // the controls that follow shared variables alone show them.
+    bool finishOfflineCycle(bool onlyIfShown);
     // After connecting: both phases on the calling (user-interface) thread, and every
     // editable field read once.
     bool refreshAfterConnect(bool onlyIfShown);
@@ -84,6 +89,7 @@ private:
     void refreshButtons();
     // Any thread: the plain write fields read and their texts queued.
     void readWriteFieldsOnce(bool onlyIfShown);
+    void followRegidIndexes();
     bool evaluateElement(MorvexSettingsGUIElement& element, bool readAllowed);
     void runFired();
     void visibilityChanged(bool visible, MorvexSettingsGUIElement& element, bool apply);
@@ -109,6 +115,9 @@ private:
     std::atomic<bool> frozen_{false};
     std::atomic<bool> shown_{true};
     std::atomic<wxWindow*> selected_{nullptr};
+    // Write fields whose register changed with its index: read on the next worker phase.
+    std::mutex rereadMutex_;
+    std::vector<EditableRegisterField*> rereads_;
     int32_t alwaysCounter_ = 0;
     int32_t firedActionsRun_ = 0;
 };

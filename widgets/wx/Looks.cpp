@@ -379,6 +379,9 @@ void applyDefaultLook(wxWindow* window, PageDescription* elements) {
     if (window == nullptr) return;
     applyLook(getMorvexSettings().looks[kLookPane], window, true);
     if (elements == nullptr) return;
+    // The page's own "GUIfont=" look: set on the page before its controls exist, its font is
+    // what they inherit unless their own look gives another.
+    applyLook(elements->look, window, true);
     for (const auto& element : elements->elements) {
         if (element->kind == kKindBackground && !element->used) {
             applyLook(*element, window, true);

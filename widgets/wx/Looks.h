@@ -91,7 +91,8 @@ void applyLookToWidget(MorvexSettingsGUIElement& target, const MorvexSettingsGUI
 void applyLookToWidgetOrDefault(MorvexSettingsGUIElement& target, const MorvexSettingsGUIElement* lookElement,
                                 const MorvexSettingsGUIElement* fallback, wxWindow* control,
                                 const WindowPair& windows);
-// The settings' "pane" look, then the first unused "background" element of the list.
+// The settings' "pane" look, then the list's own look ("GUIfont="), then the first unused
+// "background" element of the list.
 void applyDefaultLook(wxWindow* window, PageDescription* elements);
 // What a static text's transparent flag becomes: `value`, unless the look has a background
 // colour that is not fully transparent. GTK labels have no background of their own, so the

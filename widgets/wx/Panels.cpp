@@ -21,6 +21,7 @@
 #include <wx/statbox.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -310,18 +311,53 @@ ScrollingTextWidget::ScrollingTextWidget(wxWindow* parent, wxWindowID id, const 
     setText(initial, true);
     Bind(EVT_APPEND_TEXT, &ScrollingTextWidget::onAppendText, this);
     Bind(EVT_APPEND_LINE, &ScrollingTextWidget::onAppendLine, this);
+    Bind(wxEVT_LEFT_UP, &ScrollingTextWidget::onLeftUp, this);
 }
 
-void ScrollingTextWidget::setText(const std::string& text, bool force) {
+void ScrollingTextWidget::setText(const std::string& text, bool force, const ScrollRequest& scroll) {
     if (!force && skipRepeats && text == lastText_) return;
     lastText_ = text;
+    const int32_t height = lineHeight();
+    const int32_t target =
+        scrollTarget(scroll, height, scrollPixels(), GetClientSize().GetHeight(), keepScrollPosition);
     ChangeValue(toWxString(text));
     lines_ = int32_t(std::count(text.begin(), text.end(), '\n'));
     trimLines();
-    if (!keepScrollPosition) ShowPosition(0);
+    if (target < 1 || height < 1) return;
+    // GTK lays a new text out, and moves its view, when it is idle: the scroll waits for that.
+    CallAfter([this, target, height] { scrollTo(target, height); });
 }
 
-void ScrollingTextWidget::appendText(const std::string& text) {
+void ScrollingTextWidget::scrollTo(int32_t target, int32_t height) {
+    const int32_t lines = linesToScroll(target, scrollPixels(), height);
+    if (lines != 0 && !ScrollLines(lines)) ++getWidgetHelperStatics().anomalies;
+    // The toolkit's line step need not be the font's height: the position is set exactly.
+    // The cursor goes to that line too, or GTK would later scroll its cursor back into view.
+    const int32_t position = (target + height - 1) / height * height;
+    const long cursor = XYToPosition(0, position / height);
+    if (cursor >= 0) SetInsertionPoint(cursor);
+    SetScrollPos(wxVERTICAL, position);
+}
+
+int32_t ScrollingTextWidget::scrollPixels() const { return GetScrollPos(wxVERTICAL); }
+
+int32_t ScrollingTextWidget::lineHeight() const {
+    const wxFont font = GetFont();
+    return font.IsOk() ? std::abs(font.GetPixelSize().GetHeight()) : 0;
+}
+
+void ScrollingTextWidget::onLeftUp(wxMouseEvent& event) {
+    lastClick_ = event.GetPosition();
+    lastHitTest_ = int32_t(HitTest(lastClick_, &lastHitColumn_, &lastHitRow_));
+    event.Skip();
+}
+
+void ScrollingTextWidget::appendText(const std::string& text, bool reapplyLook) {
+    if (reapplyLook) {
+        const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookTextBox];
+        setWindowColour(look.colourText, this, false);
+        setWindowColour(look.colourBack, this, true);
+    }
     // Only the new text goes to the control; the whole content is never rebuilt per line.
     const long end = GetLastPosition();
     Replace(end, end, toWxString(text));
@@ -339,12 +375,12 @@ void ScrollingTextWidget::trimLines() {
     lines_ = maxLines;
 }
 
-void ScrollingTextWidget::postScrollingText(ScrollingTextWidget* control, const std::string& text) {
-    queueProgramEvent(control, EVT_APPEND_TEXT, 0, text);
+void ScrollingTextWidget::postScrollingText(ScrollingTextWidget* control, const std::string& text, bool reapplyLook) {
+    queueProgramEvent(control, EVT_APPEND_TEXT, reapplyLook ? 1 : 0, text);
 }
 
 void ScrollingTextWidget::onAppendText(wxCommandEvent& event) {
-    appendText(toStdString(event.GetString()));
+    appendText(toStdString(event.GetString()), event.GetInt() != 0);
 }
 
 void ScrollingTextWidget::onAppendLine(wxCommandEvent& event) { setText(toStdString(event.GetString()), false); }

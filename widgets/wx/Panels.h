@@ -7,6 +7,7 @@
 // (ScrollingTextWidget).
 
 #include "widgets/ActionLanguage.h"
+#include "widgets/ScrollPosition.h"
 #include "widgets/WidgetMixins.h"
 
 #include <wx/bitmap.h>
@@ -143,21 +144,41 @@ public:
                         const wxSize& size, long style = 0, const std::string& name = "scrollingText");
 
     // Replaces the content; unless forced, a text equal to the last one changes nothing.
-    void setText(const std::string& text, bool force = false);
-    void appendText(const std::string& text);
+    // Then scrolls, by whole lines, to the requested place, else (keepScrollPosition) back to
+    // where the view stood.
+    void setText(const std::string& text, bool force = false, const ScrollRequest& scroll = {});
+    // With `reapplyLook` the "textBox" look's colours are set again first (an owner may have
+    // coloured the text meanwhile).
+    void appendText(const std::string& text, bool reapplyLook = false);
     bool isSameAsLast(const std::string& text) const { return text == lastText_; }
     // Any thread: queues the text to be appended on the user-interface thread.
-    static void postScrollingText(ScrollingTextWidget* control, const std::string& text);
+    static void postScrollingText(ScrollingTextWidget* control, const std::string& text, bool reapplyLook = false);
 
     bool keepScrollPosition = true;
     bool skipRepeats = true;
     int32_t maxLines = 5000;
 
+    // The vertical scroll position in pixels, and the height of one line (the font's).
+    int32_t scrollPixels() const;
+    int32_t lineHeight() const;
+    // Where the last left click landed, and what the hit test said (-2: no click yet;
+    // else a wxTextCtrlHitTestResult).
+    wxPoint lastClick() const { return lastClick_; }
+    int32_t lastHitTest() const { return lastHitTest_; }
+    long lastHitColumn() const { return lastHitColumn_; }
+    long lastHitRow() const { return lastHitRow_; }
+
 private:
     void trimLines();
+    void onLeftUp(wxMouseEvent& event);
+    void scrollTo(int32_t target, int32_t lineHeight);
     void onAppendText(wxCommandEvent& event);
     void onAppendLine(wxCommandEvent& event);
 
     std::string lastText_;
     int32_t lines_ = 0;
+    wxPoint lastClick_;
+    int32_t lastHitTest_ = -2;
+    long lastHitColumn_ = -1;
+    long lastHitRow_ = -1;
 };

@@ -8,6 +8,7 @@
 #include "widgets/wx/ControlPlacement.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ ReadWriteBinary::ReadWriteBinary(wxWindow* parent, ZolmarPort& port, MorvexSetti
     applyElement();
     createHidden(parent, wxPoint(x, y), wxSize(std::max(w, 0), std::max(h, 0)));
     if (lists != nullptr) lists->readWriteBinaries.push_back(this);
+    Bind(EVT_BINARY_VALUE, &ReadWriteBinary::onQueuedState, this);
     if (w == 0 && h == 0) {
         killWidget();
         return;
@@ -77,6 +79,24 @@ bool ReadWriteBinary::refreshFromRegister() {
     if (!bit) return false;
     setState(*bit);
     return true;
+}
+
+bool ReadWriteBinary::refreshFromRegisterAsync() {
+    if (isKilled() || !switch_.bound()) return true;
+    std::optional<bool> bit = switch_.read(port_);
+    if (!bit) return false;
+    queueProgramEvent(this, EVT_BINARY_VALUE, *bit ? 1 : 0, "");
+    return true;
+}
+
+bool ReadWriteBinary::refreshRegidIndex() {
+    const bool bit = switch_.refreshRegidIndex();
+    const bool listed = WidgetCommonRegid::refreshRegidIndex();
+    return bit || listed;
+}
+
+void ReadWriteBinary::onQueuedState(wxCommandEvent& event) {
+    if (!isKilled()) setState(event.GetInt() != 0);
 }
 
 bool ReadWriteBinary::writeBit() {

@@ -39,6 +39,11 @@ public:
 
     // Reads the bit and lights its button; false when the read failed. User-interface thread.
     bool refreshFromRegister() override;
+    // Refresh worker (or any thread): reads the bit and queues it; the buttons follow on the
+    // user-interface thread. False when the read failed.
+    bool refreshFromRegisterAsync();
+    // The bit's regid follows its shared variable when indexed by one; true when changed.
+    bool refreshRegidIndex();
     void setState(bool state);
     bool state() const { return state_; }
     bool leftLit() const { return switch_.leftButtonLit(state_); }
@@ -61,6 +66,7 @@ protected:
     void kill() override;
 
 private:
+    void onQueuedState(wxCommandEvent& event);
     ZolmarPort& port_;
     MorvexSettingsGUIElement& element_;
     BitSwitch switch_;

@@ -237,6 +237,20 @@ bool ReadOnlyText::refreshNow() {
     return true;
 }
 
+bool ReadOnlyText::refreshRegidIndexes() {
+    const bool read = field_->refreshRegidIndexes();
+    const bool listed = WidgetCommonRegidList::refreshRegidIndexes();
+    return read || listed;
+}
+
+bool ReadOnlyText::refreshFromExpression() {
+    if (isKilled() || expressionIndex < 0 || !getGlobalExpressionItemList().isItemUsable(expressionIndex, false))
+        return false;
+    resolveUnits();
+    showText(withUnit(field_->display(field_->showValue(0, 0, false), port_)));
+    return true;
+}
+
 void ReadOnlyText::onReading(wxCommandEvent& event) {
     auto* queued = dynamic_cast<FieldReadingEvent*>(&event);
     if (queued == nullptr || isKilled()) return;

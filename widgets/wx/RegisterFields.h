@@ -60,6 +60,12 @@ public:
     bool refreshFromRegister();
     // User-interface thread: reads and shows at once (a register written by another field).
     bool refreshNow();
+    // User-interface thread, without a drive: a field whose condition does not use the
+    // register's value (x) shows the condition's result. False when there is none.
+    bool refreshFromExpression();
+    // Regids indexed by a shared variable follow it (the field's reading and its notices
+    // alike); true when an index changed. User-interface phase only.
+    bool refreshRegidIndexes();
     // The text shown; set only when it differs (no flicker, no text event).
     void showText(const std::string& text);
     std::string shownText() const { return shown_; }

@@ -1,10 +1,13 @@
 #include "widgets/wx/WidgetListsOperations.h"
 
+#include "core/ExpressionItemList.h"
+#include "core/GlobalExpressionLists.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/DropDowns.h"
 #include "widgets/wx/Gauges.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/Panels.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
@@ -47,6 +50,28 @@ bool refreshAll(WidgetLists& lists, bool textFields, bool bitFields, bool dropDo
         !refreshEach(lists.comboBoxes, [](ComboBoxWidget& box) { return box.refreshFromRegister(); }))
         return false;
     return refreshEach(lists.buttons, [](ButtonWidget& button) { return button.refreshFromRegister(); });
+}
+
+int32_t refreshExpressionWidgets(WidgetLists& lists) {
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    // Only a condition that does without x can be shown without reading its register.
+    auto usable = [&](int32_t index) { return index >= 0 && globals.isItemUsable(index, false); };
+    int32_t updated = 0;
+    for (InfoImageWidget* image : lists.infoImages) {
+        if (image->isExternal() || !usable(image->expressionIndex)) continue;
+        image->setValue(0);
+        ++updated;
+    }
+    for (ReadOnlyText* field : lists.readOnlyTexts) {
+        if (field->refreshFromExpression()) ++updated;
+    }
+    for (ReadOnlyGauge* gauge : lists.gauges) {
+        if (!usable(gauge->expressionIndex)) continue;
+        gauge->setValue(0, 0);
+        ++updated;
+    }
+    for (StaticBoxWidget* box : lists.staticBoxes) box->refreshBox();
+    return updated;
 }
 
 bool refreshTextFields(WidgetLists& lists, int32_t unitsKey) {

@@ -20,6 +20,11 @@ class wxWindow;
 // always the register buttons of the first button list. False at the first failed read.
 bool refreshAll(WidgetLists& lists, bool textFields, bool bitFields, bool dropDowns);
 
+// Offline (no register may be read): every read-only field, gauge and info image whose
+// condition does not use the register's value shows that condition's result, and every group
+// box takes its condition's value again. Returns how many controls were updated.
+int32_t refreshExpressionWidgets(WidgetLists& lists);
+
 // After the units system changed: every text field, then every read-only field, whose units
 // were resolved for another system than `unitsKey` refreshes. False at the first failure.
 bool refreshTextFields(WidgetLists& lists, int32_t unitsKey);

@@ -9,6 +9,7 @@
 #include "core/ExpressionItemList.h"
 #include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
+#include "drive/RegidTextList.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/ExamplesFolder.h"
@@ -29,11 +30,13 @@
 #include "widgets/wx/Shapes.h"
 #include "widgets/wx/WidgetListsOperations.h"
 #include "widgets/wx/Panels.h"
+#include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
@@ -315,6 +318,127 @@ TEST_F(DescribedPageWindow, AVisibilityConditionHidesAndShowsAGroupBoxWithItsChi
     EXPECT_FALSE(shown(3));
 }
 
+// Offline nothing is read: the controls whose condition does without the register's value
+// show the condition's result; one that needs the value keeps what it showed.
+TEST_F(DescribedPageWindow, OfflineTheControlsThatFollowSharedVariablesShowThem) {
+    startPictures();
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setNumber("pageTestLevel", 3);
+    MorvexSettingsGUIPage* page = openPage({
+        "editRead regid=0x30 pos=10,10 size=80,20 condition=pageTestLevel*10",
+        "editRead regid=0x30 pos=10,40 size=80,20 condition=x*2",
+        "gauge regid=0x30 percent100=100 condition=pageTestLevel*10 pos=10,70 size=120,20",
+        "infoImage regid=0xd8 image=lamp_on imageOff=lamp_off condition=pageTestLevel>2 pos=10,100 size=12,12",
+    });
+    auto* level = dynamic_cast<ReadOnlyText*>(widgetOf(page, 0));
+    auto* doubled = dynamic_cast<ReadOnlyText*>(widgetOf(page, 1));
+    auto* gauge = dynamic_cast<ReadOnlyGauge*>(widgetOf(page, 2));
+    auto* image = dynamic_cast<InfoImageWidget*>(widgetOf(page, 3));
+    ASSERT_TRUE(level && doubled && gauge && image);
+    const std::string before = doubled->shownText();
+    sim.port.close();
+    sim.sent(0);
+
+    EXPECT_TRUE(page->finishOfflineCycle(false));
+    EXPECT_TRUE(guitest::waitUntil([&] { return level->shownText() == "30"; })) << level->shownText();
+    EXPECT_TRUE(guitest::waitUntil([&] { return gauge->value() == 30; })) << gauge->value();
+    EXPECT_EQ(image->value(), 1);
+    EXPECT_EQ(doubled->shownText(), before);
+
+    globals.setNumber("pageTestLevel", 1);
+    EXPECT_TRUE(page->finishOfflineCycle(false));
+    EXPECT_TRUE(guitest::waitUntil([&] { return level->shownText() == "10"; })) << level->shownText();
+    EXPECT_EQ(image->value(), 0);
+    EXPECT_EQ(sim.sent(0), std::vector<std::string>{}) << "nothing reaches the drive";
+    // Online, the read-only phase leaves them to the worker's readings.
+    EXPECT_FALSE(page->finishRefresh(false)) << "a closed port reports the failed cycle";
+}
+
+// The page's "GUIfont=" look is its font: the controls made on it inherit it unless their own
+// look gives another.
+TEST_F(DescribedPageWindow, ThePagesFontLookIsWhatItsControlsInherit) {
+    own = std::make_unique<DescribedPage>("Font");
+    own->description.look.interpretProperties("fontHeight=17 colourText=RGB(0,0,90) colourBack=RGB(250,240,200)");
+    own->description.addElement(MorvexSettingsGUIElement("staticText label=Plain pos=10,10 size=100,24"));
+    own->description.addElement(MorvexSettingsGUIElement("staticText label=Own pos=10,40 size=100,24 fontHeight=9"));
+    MorvexSettingsGUIPage* page = show(*own);
+    EXPECT_EQ(page->GetFont().GetPixelSize().GetHeight(), 17);
+    EXPECT_EQ(page->GetBackgroundColour(), wxColour(250, 240, 200));
+    EXPECT_EQ(widgetOf(page, 0)->GetFont().GetPixelSize().GetHeight(), 17);
+    EXPECT_EQ(widgetOf(page, 1)->GetFont().GetPixelSize().GetHeight(), 9);
+    guitest::pumpEvents();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/described-page-font.png");
+}
+
+// An LED group is a parent like a group box: an element naming its title stands relative to
+// the group's box and follows the group's visibility, without a missing-parent error.
+TEST_F(DescribedPageWindow, AnLedGroupIsAParentForTheElementsThatNameIt) {
+    startPictures();
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setNumber("pageTestInputs", 1);
+    LogLines log;
+    MorvexSettingsGUIPage* page = openPage({
+        "bitList title=Inputs regid=0x20 from=4 to=6 pos=300,10 visible=pageTestInputs==1",
+        "staticText label=\"See manual\" pos=5,80 size=90,20 parent=Inputs",
+    });
+    const std::vector<std::string> lines = log.take();
+    EXPECT_FALSE(hasLine(lines, "ERROR")) << ::testing::PrintToString(lines);
+    ASSERT_EQ(page->ledLists.size(), 1u);
+    EXPECT_EQ(element(page, 1).parentElement.value, &element(page, 0));
+    EXPECT_EQ(widgetOf(page, 1)->GetPosition(), page->ledLists[0]->groupBox()->GetPosition() + wxPoint(5, 80));
+
+    EXPECT_TRUE(page->finishCycle(false, false));
+    EXPECT_TRUE(widgetOf(page, 1)->IsShown());
+    globals.setNumber("pageTestInputs", 0);
+    EXPECT_TRUE(page->finishCycle(false, false));
+    EXPECT_FALSE(page->ledLists[0]->groupBox()->IsShown());
+    EXPECT_FALSE(widgetOf(page, 1)->IsShown());
+    globals.setNumber("pageTestInputs", 1);
+    EXPECT_TRUE(page->finishCycle(false, false));
+    EXPECT_TRUE(widgetOf(page, 1)->IsShown());
+    guitest::pumpEvents();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/described-page-led-parent.png");
+}
+
+// A field whose regid is indexed by a shared variable reads the element the variable names:
+// the index follows the variable in the user-interface phase, and the next worker phase
+// reads the new register, the write field included.
+TEST_F(DescribedPageWindow, AVariableIndexedRegidFollowsItsVariable) {
+    Regid first = regidFromText("0x805[0]");
+    Regid second = regidFromText("0x805[1]");
+    sim.drive.define(first, 16, 11);
+    sim.drive.define(second, 16, 22);
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setNumber("pageTestAxis", 0);
+    globals.setNumber("pageTestOtherAxis", 1);
+    MorvexSettingsGUIPage* page = openPage({
+        "editRead regid=0x805[pageTestAxis] pos=10,10 size=80,20",
+        "editWrite regid=0x805[pageTestAxis] pos=10,40 size=80,20",
+        "editRead regid=0x805[pageTestOtherAxis] pos=10,70 size=80,20",
+    });
+    auto* shown = dynamic_cast<ReadOnlyText*>(widgetOf(page, 0));
+    auto* entry = dynamic_cast<ReadWriteText*>(widgetOf(page, 1));
+    auto* other = dynamic_cast<ReadOnlyText*>(widgetOf(page, 2));
+    ASSERT_TRUE(shown && entry && other);
+    EXPECT_TRUE(page->refreshAfterConnect(false));
+    EXPECT_TRUE(guitest::waitUntil([&] { return other->shownText() == "22"; })) << "the variable's value at creation";
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "11"; })) << shown->shownText();
+    EXPECT_TRUE(guitest::waitUntil([&] { return entry->controlText() == "11"; })) << entry->controlText();
+
+    globals.setNumber("pageTestAxis", 1);
+    cycle(page);  // the user-interface phase takes the new index
+    cycle(page);  // the worker reads element 1
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "22"; })) << shown->shownText();
+    EXPECT_TRUE(guitest::waitUntil([&] { return entry->controlText() == "22"; })) << entry->controlText();
+
+    // A write goes to the element the variable names now.
+    entry->SetFocus();
+    entry->ChangeValue("33");
+    ASSERT_EQ(entry->writeToDrive(false), 1);
+    EXPECT_EQ(sim.drive.value(second), 33u);
+    EXPECT_EQ(sim.drive.value(first), 11u);
+}
+
 // Every window moves to its designed place times the factors (half away from zero), and
 // going back to 1.0 restores the designed places exactly.
 TEST_F(DescribedPageWindow, ScalingByOneAndAHalfPutsEveryWidgetAtTheScaledPlace) {
@@ -436,6 +560,16 @@ TEST_F(DescribedPageWindow, TheScrollingTextKeepsABoundedNumberOfLines) {
     worker.join();
     EXPECT_TRUE(guitest::waitUntil([&] { return toStdString(text->GetValue()) == "line 4\nline 5\nline 6\n"; }));
 
+    // A worker may ask for the look's colours again (an owner coloured the text meanwhile).
+    MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookTextBox];
+    const MorvexSettingsGUIElement savedLook = look;
+    look.colourBack = Colour::rgb(10, 20, 30);
+    text->SetBackgroundColour(wxColour(200, 0, 0));
+    std::thread colouring([&] { ScrollingTextWidget::postScrollingText(text, "line 7\n", true); });
+    colouring.join();
+    EXPECT_TRUE(guitest::waitUntil([&] { return text->GetBackgroundColour() == wxColour(10, 20, 30); }));
+    look = savedLook;
+
     text->setText("fresh");
     EXPECT_EQ(toStdString(text->GetValue()), "fresh");
     text->ChangeValue("edited");
@@ -443,6 +577,51 @@ TEST_F(DescribedPageWindow, TheScrollingTextKeepsABoundedNumberOfLines) {
     EXPECT_EQ(toStdString(text->GetValue()), "edited") << "a repeated text is skipped";
     text->setText("fresh", true);
     EXPECT_EQ(toStdString(text->GetValue()), "fresh");
+}
+
+// Replacing the text scrolls by whole lines to the line asked for, or keeps the view where
+// it stood; a click is hit-tested to the line and column it landed on.
+TEST_F(DescribedPageWindow, TheScrollingTextScrollsToTheLineAskedForAndHitTestsClicks) {
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    auto* text = new ScrollingTextWidget(frame, wxID_ANY, "", wxPoint(0, 0), wxSize(300, 120));
+    std::string lines;
+    for (int i = 0; i < 60; ++i) lines += "line " + std::to_string(i) + "\n";
+    text->setText(lines);
+    guitest::pumpEvents();
+    const int32_t height = text->lineHeight();
+    ASSERT_GT(height, 0);
+    EXPECT_EQ(text->scrollPixels(), 0);
+
+    ScrollRequest toLine;
+    toLine.line = 30;
+    text->setText(lines + "more\n", false, toLine);
+    EXPECT_TRUE(guitest::waitUntil([&] { return text->scrollPixels() > 0; }));
+    guitest::pumpEvents();
+    const int32_t atLine = text->scrollPixels();
+    // The view shows line 30 at or near its top (GTK's lines may be taller than the font).
+    EXPECT_GE(atLine, 20 * height) << atLine;
+
+    // Replaced again without a request: the view stays where it stood.
+    text->setText(lines + "even more\n");
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_TRUE(guitest::waitUntil([&] { return std::abs(text->scrollPixels() - atLine) <= height; }))
+        << text->scrollPixels() << " against " << atLine;
+
+    EXPECT_EQ(text->lastHitTest(), -2) << "no click yet";
+    text->setText("first\nsecond line here\nthird", true, ScrollRequest{.pixel = 0});
+    text->SetInsertionPoint(0);
+    text->ShowPosition(0);
+    guitest::pumpEvents();
+    wxUIActionSimulator input;
+    const wxPoint onSecondLine = text->ClientToScreen(wxPoint(12, int(height * 1.5) + 3));
+    input.MouseMove(onSecondLine);
+    guitest::pumpEvents();
+    input.MouseClick();
+    ASSERT_TRUE(guitest::waitUntil([&] { return text->lastHitTest() != -2; }));
+    EXPECT_EQ(text->lastHitTest(), int32_t(wxTE_HT_ON_TEXT));
+    EXPECT_EQ(text->lastHitRow(), 1);
+    EXPECT_GE(text->lastHitColumn(), 0);
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/scrolling-text.png");
 }
 
 // A clickable panel runs its actions through the shell when clicked.
@@ -479,6 +658,7 @@ protected:
             "infoImage regid=0xd8 image=lamp_on imageOff=lamp_off pos=350,60 size=12,12",
             "line pos=10,150 size=300,0 colourText=RGB(0,0,255)",
             "ellipse pos=350,120 size=60,40",
+            "editBinary regid=0x21 bit=0 pos=10,200 size=120,24 textOff=Off textOn=On",
         });
     }
     void TearDown() override {
@@ -566,6 +746,9 @@ TEST_F(DescribedPageControls, ARefreshCycleShowsTheDrivesValuesInEveryControl) {
     EXPECT_TRUE(guitest::waitUntil([&] { return image->value() == 1; }));
     EXPECT_EQ(box->GetSelection(), 3);  // 0x20 is "Fast"
     EXPECT_FALSE(check->checkBoxPart()->GetValue());  // bit 3 of 0x0003
+    auto* enable = controlOf<ReadWriteBinary>(8);
+    ASSERT_NE(enable, nullptr);
+    EXPECT_TRUE(guitest::waitUntil([&] { return enable->state(); })) << "bit 0 of 0x0003, read on the worker";
 
     sim.drive.define(Regid(0x20), 16, 0x0050);  // bits 4 and 6
     sim.drive.define(Regid(0x21), 16, 0x0008);
@@ -577,6 +760,7 @@ TEST_F(DescribedPageControls, ARefreshCycleShowsTheDrivesValuesInEveryControl) {
     EXPECT_TRUE(guitest::waitUntil([&] { return image->value() == 0; }));
     EXPECT_EQ(toStdString(box->GetStringSelection()), "<80>!") << "a value without an entry is shown as itself";
     EXPECT_TRUE(check->checkBoxPart()->GetValue());
+    EXPECT_TRUE(guitest::waitUntil([&] { return !enable->state(); })) << "bit 0 of 0x0008";
 
     // The page operations: a full refresh reads the drop-down and the buttons too, and stops
     // at the first failure.
