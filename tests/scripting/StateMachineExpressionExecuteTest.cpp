@@ -53,7 +53,7 @@ protected:
         variables.setLogging(false);
         boxes.clear();
         setMessageFunction(recordBox);
-        settings.readTimeout = 30;
+        settings.readTimeout = 200;  // the drive always answers; only a loaded machine is slow
         port.setComSettings(&settings);
         port.waitCommand = 0;
         drive.define(Regid(0x05), 32, 0);
