@@ -11,6 +11,7 @@
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/ControlPlacement.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/RegisterFields.h"
 
 #include <wx/dcbuffer.h>
 
@@ -221,10 +222,17 @@ ReadOnlyGauge::ReadOnlyGauge(wxWindow* parent, ZolmarPort& port, MorvexSettingsG
     if (!element.condition.empty())
         expressionIndex = getGlobalExpressionItemList().addStatementWithSource(
             element.condition, element.sourceLocation() + ", gauge");
-    if (!element.tooltip.empty()) setToolTipText(this, element.tooltip);
     Bind(EVT_FIELD_VALUE, &ReadOnlyGauge::onValue, this);
     if (lists != nullptr) lists->gauges.push_back(this);
-    if (designedZero(*this)) killWidget();
+    if (designedZero(*this)) {
+        killWidget();
+    } else {
+        // Named and dressed like a read-only field of the same register: its tool tip and
+        // the description and unit labels beside the bar.
+        const RegisterTexts texts = fieldTexts(element);
+        if (!texts.toolTip.empty()) setToolTipText(this, texts.toolTip);
+        labels_ = createFieldLabels(parent, ElementChanger::layout, GetRect(), texts);
+    }
     WidgetListsLogFiles::dumpCreatedWidget(element, kKindGauge, settledGeometry(*this));
 }
 

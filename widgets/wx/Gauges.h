@@ -11,6 +11,7 @@
 #include "widgets/GaugeBar.h"
 #include "widgets/ValueHolder.h"
 #include "widgets/WidgetMixins.h"
+#include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
 
 #include "settings/BitField.h"
@@ -108,6 +109,8 @@ public:
     bool refreshFromRegister() override;
     // The refresh side of a reading: follows the range and mark, then posts the value.
     bool setValue(int32_t value, uint32_t unsignedValue);
+    // The register's description and unit labels beside the bar (none where the layout makes none).
+    const FieldLabels& labels() const { return labels_; }
 
 protected:
     void kill() override { Show(false); }
@@ -116,6 +119,7 @@ private:
     void onValue(wxCommandEvent& event);
 
     ZolmarPort& port_;
+    FieldLabels labels_;
     WindowHandOff handOff_{this};
     std::optional<BitField> bits_;
     ImmmediateOrVariableInt fullScale_;

@@ -5,11 +5,13 @@
 // other colours, and lines on a page.
 
 #include "core/MessageFunction.h"
+#include "core/TranslateString.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/BitmapHelper.h"
@@ -21,6 +23,7 @@
 #include "widgets/wx/Gauges.h"
 #include "widgets/wx/Leds.h"
 #include "widgets/wx/Shapes.h"
+#include "widgets/wx/WxText.h"
 
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -344,6 +347,41 @@ TEST_F(ClickControls, GaugeBarCoversTheValuesShareOnScreen) {
     again.join();
     for (int i = 0; i < 5; ++i) guitest::pumpEvents();
     EXPECT_EQ(gauge->repaints(), repaints);
+}
+
+// A gauge is named like a read-only field of its register: the catalogue's description
+// left of the bar, its unit right of it, its comment as the tool tip; a gauge designed away
+// (size 0,0) gets no labels.
+TEST_F(ClickControls, GaugeCarriesItsRegistersLabelsBesideTheBar) {
+    TextCatalogue catalogue(
+        {{"Text reg 0x20", "Load"}, {"Unit reg 0x20", "%"}, {"RegComment_0x20", "Load of the output stage"}});
+    setTranslationCatalogue(&catalogue);
+    ReadOnlyGauge* gauge = createGauge(
+        page, sim.port,
+        element("gauge regid=0x20 pos=100,100 size=200,16 percent100=100 descWidth=60 unitsWidth=30 "
+                "colourText=RGB(255,0,0) colourBack=RGB(0,0,255)"),
+        &lists);
+    ReadOnlyGauge* hidden =
+        createGauge(page, sim.port, element("gauge regid=0x20 pos=100,200 size=0,0 percent100=100"), &lists);
+    setTranslationCatalogue(nullptr);
+
+    const FieldLabels& labels = gauge->labels();
+    ASSERT_NE(labels.description, nullptr);
+    ASSERT_NE(labels.unit, nullptr);
+    EXPECT_EQ(toStdString(labels.description->GetLabel()), "Load");
+    EXPECT_EQ(toStdString(labels.unit->GetLabel()), "%");
+    // Beside the bar with the layout's spacing of 3; one pixel taller than the bar.
+    EXPECT_EQ(labels.description->GetRect(), wxRect(37, 100, 60, 17));
+    EXPECT_EQ(labels.unit->GetRect(), wxRect(303, 100, 30, 17));
+    EXPECT_EQ(toStdString(gauge->GetToolTipText()), "Load of the output stage");
+    EXPECT_EQ(hidden->labels().description, nullptr);
+    EXPECT_EQ(hidden->labels().unit, nullptr);
+
+    std::thread worker([&] { EXPECT_TRUE(gauge->refreshFromRegister()); });
+    worker.join();
+    ASSERT_TRUE(guitest::waitUntil([&] { return gauge->value() == 0x20; }));
+    settle();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/gauge-labels.png");
 }
 
 TEST_F(ClickControls, InfoImageShowsThePictureOfItsValue) {

@@ -187,7 +187,11 @@ TEST_F(DescribedPageWindow, TheExamplePageStandsWhereItsDescriptionPutsIt) {
     EXPECT_EQ(page->ledLists[0]->groupBox()->GetPosition(), wxPoint(480, 10));
     auto* gauge = dynamic_cast<ReadOnlyGauge*>(widgetOf(page, 14));
     ASSERT_NE(gauge, nullptr);
-    EXPECT_EQ(gauge->GetRect(), wxRect(10, 200, 300, 16));
+    EXPECT_EQ(gauge->GetRect(), wxRect(130, 200, 300, 16));
+    ASSERT_NE(gauge->labels().description, nullptr);
+    EXPECT_EQ(gauge->labels().description->GetRect(), wxRect(12, 200, 115, 17));
+    ASSERT_NE(gauge->labels().unit, nullptr);
+    EXPECT_EQ(gauge->labels().unit->GetRect(), wxRect(433, 200, 40, 17));
 
     struct Place {
         size_t index;
