@@ -265,16 +265,23 @@ bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate) {
 // Regids indexed by a shared variable ("0x805[axis*2]") follow it here, between two worker
 // phases, so that no read or write ever sees a list half changed. Controls that the worker
 // reads every cycle read the new register next time; a write field is read once more then,
-// and a drop-down (read on this thread) at once.
+// and a drop-down (read on this thread) at once. The text fields' side labels and tool tips
+// name the new register from here on.
 void MorvexSettingsGUIPage::followRegidIndexes() {
     std::vector<EditableRegisterField*> rereads;
     for (ReadWriteText* field : readWriteTexts) {
         const bool read = field->editor().refreshRegidIndexes();
         const bool listed = field->refreshRegidIndexes();
-        if (read || listed) rereads.push_back(field);
+        if (read || listed) {
+            field->followRegisterTexts();
+            rereads.push_back(field);
+        }
     }
     for (ReadWriteTextChars* field : readWriteTextChars) {
-        if (field->editor().refreshRegidIndexes()) rereads.push_back(field);
+        if (field->editor().refreshRegidIndexes()) {
+            field->followRegisterTexts();
+            rereads.push_back(field);
+        }
     }
     for (ReadOnlyText* field : readOnlyTexts) field->refreshRegidIndexes();
     for (ReadOnlyBinaryText* text : readOnlyBinaryTexts) text->refreshRegidIndex();
