@@ -252,6 +252,30 @@ TEST_F(DescribedPageWindow, ARegisterChangeInTheDriveShowsOnTheNextCycle) {
     EXPECT_EQ(sim.sent(0), std::vector<std::string>{});
 }
 
+// Given a position to keep, the user-interface phase reads at most one register per call
+// for its evaluate elements: an element that reads nothing goes along with the next one, the
+// actions wait for the call that ends the round, and that call leaves the position at 0.
+TEST_F(DescribedPageWindow, EvaluateElementsSpreadTheirReadsOverCalls) {
+    MorvexSettingsGUIPage* page = openPage({
+        "evaluate label=trigger:always regid=0x30 condition=\"x>0\" action=\"addLog=a\"",
+        "evaluate label=trigger:always condition=\"x<1\" action=\"addLog=b\"",
+        "evaluate label=trigger:always regid=0x3a condition=\"x>0\" action=\"addLog=c\"",
+    });
+    int32_t index = 0;
+    EXPECT_FALSE(page->finishCycle(true, true, &index));
+    EXPECT_EQ(index, 1);
+    EXPECT_TRUE(shell.requests.empty()) << "the actions wait for the end of the round";
+    EXPECT_FALSE(page->finishCycle(true, true, &index));
+    EXPECT_EQ(index, 3);
+    EXPECT_TRUE(page->finishCycle(true, true, &index));
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(shell.requests, (std::vector<std::string>{"log(a)", "log(b)", "log(c)"}));
+
+    shell.requests.clear();
+    EXPECT_TRUE(page->finishCycle(true, true)) << "without a position one call does them all";
+    EXPECT_EQ(shell.requests, (std::vector<std::string>{"log(a)", "log(b)", "log(c)"}));
+}
+
 // The evaluate element fires on the worker, but its actions run in the user-interface
 // phase, once per rising edge.
 TEST_F(DescribedPageWindow, AnEvaluateTriggerRunsItsActionsOnceInTheUserInterfacePhase) {
