@@ -36,6 +36,19 @@ RegisterDependentLabel& RegisterDependentLabels::add(const void* owner, std::uni
     return *labels_.back();
 }
 
+bool RegisterDependentLabels::retarget(const void* owner, const Regid& regid, const std::string& text,
+                                       const RegistersInfo* port) {
+    auto found = std::find_if(labels_.begin(), labels_.end(), [owner](const auto& label) { return label->owner == owner; });
+    if (found == labels_.end()) return false;
+    RegisterDependentLabel& label = **found;
+    label.regid = regid;
+    label.defaultText = text;
+    label.units.invalidate();
+    if (port != nullptr) updateRegisterDependentLabel(*port, label);
+    else setRegisterDependentLabelText(nullptr, label);
+    return true;
+}
+
 size_t RegisterDependentLabels::remove(const void* owner) {
     return std::erase_if(labels_, [owner](const auto& label) { return label->owner == owner; });
 }

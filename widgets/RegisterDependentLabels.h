@@ -55,6 +55,10 @@ public:
     // A label showing `text` now; `text` is also its default.
     RegisterDependentLabel& add(const void* owner, std::unique_ptr<LabelTarget> target, const Regid& regid,
                                 const std::string& text);
+    // The owner's label follows another register (a regid indexed by a shared variable):
+    // `text` becomes its default, and with a port its units are looked up at once. False
+    // when the owner has no label.
+    bool retarget(const void* owner, const Regid& regid, const std::string& text, const RegistersInfo* port);
     // Drops every label of the owner; the number dropped.
     size_t remove(const void* owner);
     // Updates every label; the number whose text changed.

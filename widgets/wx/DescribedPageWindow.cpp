@@ -236,12 +236,18 @@ void MorvexSettingsGUIPage::readWriteFieldsOnce(bool onlyIfShown) {
     for (ReadWriteTextChars* field : readWriteTextChars) field->refreshFromRegisterAsync();
 }
 
-bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate) {
+bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate, int32_t* index) {
     if (frozen_) return true;
     Freeze();
-    followRegidIndexes();
-    refreshCycle(true);
-    if (evaluate) evaluateAll(readAllowed);
+    if (index == nullptr || *index == 0) {
+        followRegidIndexes();
+        refreshCycle(true);
+    }
+    if (evaluate && !evaluateStep(readAllowed, index)) {
+        // The rest waits for the call that ends the round; what fired so far is kept until then.
+        Thaw();
+        return false;
+    }
     // Buttons and drop-downs read and show on this thread (they are toolkit controls whose
     // state the user changes here too).
     if (readAllowed && port_.isOpen()) {
@@ -265,16 +271,23 @@ bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate) {
 // Regids indexed by a shared variable ("0x805[axis*2]") follow it here, between two worker
 // phases, so that no read or write ever sees a list half changed. Controls that the worker
 // reads every cycle read the new register next time; a write field is read once more then,
-// and a drop-down (read on this thread) at once.
+// and a drop-down (read on this thread) at once. The text fields' side labels and tool tips
+// name the new register from here on.
 void MorvexSettingsGUIPage::followRegidIndexes() {
     std::vector<EditableRegisterField*> rereads;
     for (ReadWriteText* field : readWriteTexts) {
         const bool read = field->editor().refreshRegidIndexes();
         const bool listed = field->refreshRegidIndexes();
-        if (read || listed) rereads.push_back(field);
+        if (read || listed) {
+            field->followRegisterTexts();
+            rereads.push_back(field);
+        }
     }
     for (ReadWriteTextChars* field : readWriteTextChars) {
-        if (field->editor().refreshRegidIndexes()) rereads.push_back(field);
+        if (field->editor().refreshRegidIndexes()) {
+            field->followRegisterTexts();
+            rereads.push_back(field);
+        }
     }
     for (ReadOnlyText* field : readOnlyTexts) field->refreshRegidIndexes();
     for (ReadOnlyBinaryText* text : readOnlyBinaryTexts) text->refreshRegidIndex();
@@ -303,6 +316,23 @@ void MorvexSettingsGUIPage::evaluateAll(bool readAllowed) {
     for (const auto& owned : page_.description.elements) {
         if (owned->kind == kKindEvaluate) evaluateElement(*owned, readAllowed);
     }
+}
+
+bool MorvexSettingsGUIPage::evaluateStep(bool readAllowed, int32_t* index) {
+    if (index == nullptr) {
+        evaluateAll(readAllowed);
+        return true;
+    }
+    const auto& elements = page_.description.elements;
+    for (size_t i = size_t(std::max(*index, 0)); i < elements.size(); ++i) {
+        if (elements[i]->kind != kKindEvaluate || frozen_) continue;
+        if (evaluateElement(*elements[i], readAllowed)) {
+            *index = int32_t(i + 1);
+            return false;
+        }
+    }
+    *index = 0;
+    return true;
 }
 
 bool MorvexSettingsGUIPage::evaluateElement(MorvexSettingsGUIElement& element, bool readAllowed) {

@@ -58,11 +58,19 @@ public:
     // The user-interface phase: visibility and enabling (refreshCycle), with `evaluate` the
     // evaluate elements (reading registers only when `readAllowed`), then the actions of
     // every element that fired, and the group boxes' conditions.
-    bool finishCycle(bool readAllowed, bool evaluate);
+    // With `index` (a position kept by the caller between calls) the evaluate elements are
+    // spread over several calls: each call reads at most one register and returns false
+    // until the last element was evaluated; visibility and enabling run on the call that
+    // starts the round (index 0).
+    bool finishCycle(bool readAllowed, bool evaluate, int32_t* index = nullptr);
     // apply false only records what changed (the windows follow on the next applied cycle).
     bool refreshCycle(bool apply);
     // Worker or user-interface thread: evaluates the evaluate elements; firings are recorded.
     void evaluateAll(bool readAllowed);
+    // Without `index` evaluateAll, true. With it: from the saved position up to and including
+    // the first element that read a register (then the next position is saved and the result
+    // is false); at the end of the list the index goes back to 0 and the result is true.
+    bool evaluateStep(bool readAllowed, int32_t* index);
     // A register was written: the page's other widgets of that register read it again.
     int32_t visitWidgetLists(const RegisterWrittenNotice& notice);
 

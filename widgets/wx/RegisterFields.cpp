@@ -163,11 +163,29 @@ void eraseFrom(std::vector<T*>& list, const T* item) {
 
 }  // namespace
 
-RegisterTexts fieldTexts(const MorvexSettingsGUIElement& element) {
-    RegisterTexts texts(element.regids.at(0), element.layout, element.label);
+RegisterTexts fieldTexts(const MorvexSettingsGUIElement& element) { return fieldTexts(element, element.regids.at(0)); }
+
+RegisterTexts fieldTexts(const MorvexSettingsGUIElement& element, const Regid& regid) {
+    RegisterTexts texts(regid, element.layout, element.label);
     if (!element.descText.empty()) texts.text = TranslateString(element.descText);
     if (!element.tooltip.empty()) texts.toolTip = TranslateString(element.tooltip);
     return texts;
+}
+
+void followFieldTexts(wxWindow* field, const MorvexSettingsGUIElement& element, const Regid& regid,
+                      RegisterTexts& texts, const FieldLabels& labels, ZolmarPort& port) {
+    if (regid == texts.regid) return;
+    RegisterTexts now = fieldTexts(element, regid);
+    // The labels keep the places made for the first register; only their texts change.
+    if (labels.description != nullptr && now.text != texts.text) labels.description->SetLabel(toWxString(now.text));
+    if (labels.unit != nullptr) {
+        if (!getRegisterDependentLabels().retarget(labels.unit, regid, now.unit, port.isOpen() ? &port : nullptr) &&
+            now.unit != texts.unit) {
+            labels.unit->SetLabel(toWxString(now.unit));
+        }
+    }
+    if (now.toolTip != texts.toolTip) setToolTipText(field, now.toolTip);
+    texts = std::move(now);
 }
 
 // ---- read-only fields ----
@@ -240,6 +258,7 @@ bool ReadOnlyText::refreshNow() {
 bool ReadOnlyText::refreshRegidIndexes() {
     const bool read = field_->refreshRegidIndexes();
     const bool listed = WidgetCommonRegidList::refreshRegidIndexes();
+    if (read || listed) followFieldTexts(this, element_, regids().at(0), texts_, labels_, port_);
     return read || listed;
 }
 
@@ -357,6 +376,12 @@ EditableRegisterField::EditableRegisterField(wxWindow* parent, ZolmarPort& port,
 }
 
 EditableRegisterField::~EditableRegisterField() = default;
+
+void EditableRegisterField::followRegisterTexts() {
+    if (ownElement_ != nullptr) return;  // a plain field shows no register texts
+    followFieldTexts(this, element_, editor_.registers().regids.at(0), texts_, labels_, port_);
+    editor_.setToolTip(texts_.toolTip);
+}
 
 FieldRegisters EditableRegisterField::registersOf(ZolmarPort&, MorvexSettingsGUIElement& element,
                                                   RegisterValueFormat* format,

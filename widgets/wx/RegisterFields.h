@@ -42,6 +42,12 @@ FieldLabels createFieldLabels(wxWindow* parent, LabelUnitLayout& layout, const w
 // The texts of a field's first register, with the element's own description and tool tip
 // when it gives them.
 RegisterTexts fieldTexts(const MorvexSettingsGUIElement& element);
+RegisterTexts fieldTexts(const MorvexSettingsGUIElement& element, const Regid& regid);
+
+// A field whose first regid now names another register (its index follows a shared
+// variable) shows that register's description, unit and tool tip. User-interface thread.
+void followFieldTexts(wxWindow* field, const MorvexSettingsGUIElement& element, const Regid& regid,
+                      RegisterTexts& texts, const FieldLabels& labels, ZolmarPort& port);
 
 // A read-only field of one register, or of up to six through the element's "format" text.
 class ReadOnlyText : public ElementChanger, public wxTextCtrl, public WidgetKiller, public ExpressionItemListIndex,
@@ -155,6 +161,9 @@ public:
     bool ignoreAfterFocusChange();
 
     FieldEditor& editor() { return editor_; }
+    // After the index of its regid changed: the side labels and the tool tip follow the
+    // register the field edits now. User-interface thread.
+    void followRegisterTexts();
     const RegisterTexts& texts() const { return texts_; }
     const FieldLabels& labels() const { return labels_; }
     MorvexSettingsGUIElement& element() { return element_; }

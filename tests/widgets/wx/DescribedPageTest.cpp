@@ -17,6 +17,7 @@
 #include "tests/support/LogLines.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextCatalogue.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Bitmaps.h"
@@ -255,6 +256,30 @@ TEST_F(DescribedPageWindow, ARegisterChangeInTheDriveShowsOnTheNextCycle) {
     EXPECT_EQ(sim.sent(0), std::vector<std::string>{});
 }
 
+// Given a position to keep, the user-interface phase reads at most one register per call
+// for its evaluate elements: an element that reads nothing goes along with the next one, the
+// actions wait for the call that ends the round, and that call leaves the position at 0.
+TEST_F(DescribedPageWindow, EvaluateElementsSpreadTheirReadsOverCalls) {
+    MorvexSettingsGUIPage* page = openPage({
+        "evaluate label=trigger:always regid=0x30 condition=\"x>0\" action=\"addLog=a\"",
+        "evaluate label=trigger:always condition=\"x<1\" action=\"addLog=b\"",
+        "evaluate label=trigger:always regid=0x3a condition=\"x>0\" action=\"addLog=c\"",
+    });
+    int32_t index = 0;
+    EXPECT_FALSE(page->finishCycle(true, true, &index));
+    EXPECT_EQ(index, 1);
+    EXPECT_TRUE(shell.requests.empty()) << "the actions wait for the end of the round";
+    EXPECT_FALSE(page->finishCycle(true, true, &index));
+    EXPECT_EQ(index, 3);
+    EXPECT_TRUE(page->finishCycle(true, true, &index));
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(shell.requests, (std::vector<std::string>{"log(a)", "log(b)", "log(c)"}));
+
+    shell.requests.clear();
+    EXPECT_TRUE(page->finishCycle(true, true)) << "without a position one call does them all";
+    EXPECT_EQ(shell.requests, (std::vector<std::string>{"log(a)", "log(b)", "log(c)"}));
+}
+
 // The evaluate element fires on the worker, but its actions run in the user-interface
 // phase, once per rising edge.
 TEST_F(DescribedPageWindow, AnEvaluateTriggerRunsItsActionsOnceInTheUserInterfacePhase) {
@@ -406,8 +431,19 @@ TEST_F(DescribedPageWindow, AnLedGroupIsAParentForTheElementsThatNameIt) {
 
 // A field whose regid is indexed by a shared variable reads the element the variable names:
 // the index follows the variable in the user-interface phase, and the next worker phase
-// reads the new register, the write field included.
+// reads the new register, the write field included. The side labels and tool tips name the
+// register the field shows now, not the one first parsed.
 TEST_F(DescribedPageWindow, AVariableIndexedRegidFollowsItsVariable) {
+    TextCatalogue catalogue({{"Text reg 0x805[0]", "Axis A"},
+                             {"Text reg 0x805[1]", "Axis B"},
+                             {"Unit reg 0x805[0]", "mm"},
+                             {"Unit reg 0x805[1]", "deg"},
+                             {"Tooltip Register 0x805[0]", "Position of axis A"},
+                             {"Tooltip Register 0x805[1]", "Angle of axis B"}});
+    setTranslationCatalogue(&catalogue);
+    struct RestoreCatalogue {
+        ~RestoreCatalogue() { setTranslationCatalogue(nullptr); }
+    } restore;
     Regid first = regidFromText("0x805[0]");
     Regid second = regidFromText("0x805[1]");
     sim.drive.define(first, 16, 11);
@@ -416,14 +452,25 @@ TEST_F(DescribedPageWindow, AVariableIndexedRegidFollowsItsVariable) {
     globals.setNumber("pageTestAxis", 0);
     globals.setNumber("pageTestOtherAxis", 1);
     MorvexSettingsGUIPage* page = openPage({
-        "editRead regid=0x805[pageTestAxis] pos=10,10 size=80,20",
-        "editWrite regid=0x805[pageTestAxis] pos=10,40 size=80,20",
-        "editRead regid=0x805[pageTestOtherAxis] pos=10,70 size=80,20",
+        "editRead regid=0x805[pageTestAxis] pos=100,10 size=80,20",
+        "editWrite regid=0x805[pageTestAxis] pos=100,40 size=80,20",
+        "editRead regid=0x805[pageTestOtherAxis] pos=100,70 size=80,20",
     });
     auto* shown = dynamic_cast<ReadOnlyText*>(widgetOf(page, 0));
     auto* entry = dynamic_cast<ReadWriteText*>(widgetOf(page, 1));
     auto* other = dynamic_cast<ReadOnlyText*>(widgetOf(page, 2));
     ASSERT_TRUE(shown && entry && other);
+    // What a field's labels and tool tip say: description, unit, tool tip.
+    auto textsOf = [](const FieldLabels& labels, wxWindow* field) {
+        auto text = [](wxWindow* window) { return window != nullptr ? toStdString(window->GetLabel()) : "(none)"; };
+        return std::vector<std::string>{text(labels.description), text(labels.unit),
+                                        toStdString(field->GetToolTipText())};
+    };
+    const std::vector<std::string> axisA{"Axis A", "mm", "Position of axis A"};
+    const std::vector<std::string> axisB{"Axis B", "deg", "Angle of axis B"};
+    EXPECT_EQ(textsOf(shown->labels(), shown), axisA);
+    EXPECT_EQ(textsOf(entry->labels(), entry), axisA);
+    EXPECT_EQ(textsOf(other->labels(), other), axisB) << "the variable's value at creation";
     EXPECT_TRUE(page->refreshAfterConnect(false));
     EXPECT_TRUE(guitest::waitUntil([&] { return other->shownText() == "22"; })) << "the variable's value at creation";
     EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "11"; })) << shown->shownText();
@@ -431,9 +478,19 @@ TEST_F(DescribedPageWindow, AVariableIndexedRegidFollowsItsVariable) {
 
     globals.setNumber("pageTestAxis", 1);
     cycle(page);  // the user-interface phase takes the new index
+    EXPECT_EQ(textsOf(shown->labels(), shown), axisB);
+    EXPECT_EQ(textsOf(entry->labels(), entry), axisB);
     cycle(page);  // the worker reads element 1
     EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "22"; })) << shown->shownText();
     EXPECT_TRUE(guitest::waitUntil([&] { return entry->controlText() == "22"; })) << entry->controlText();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/described-page-indexed-labels.png");
+
+    // Back to the first element: the labels follow again.
+    globals.setNumber("pageTestAxis", 0);
+    cycle(page);
+    EXPECT_EQ(textsOf(shown->labels(), shown), axisA);
+    globals.setNumber("pageTestAxis", 1);
+    cycle(page);
 
     // A write goes to the element the variable names now.
     entry->SetFocus();
