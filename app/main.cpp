@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 
 namespace {
@@ -39,13 +38,5 @@ int runWindowProgram(char** argv) {
 
 int main(int argc, char** argv) {
     if (argc <= 1) return runWindowProgram(argv);
-    try {
-        return runMorvexApp(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "MyApp::OnInit catch(const std::exception &e) e.what(): \"%s\"\n",
-                     e.what() != nullptr ? e.what() : "NULL");
-    } catch (const int& e) {
-        std::fprintf(stderr, "MyApp::OnInit catch (const int &e) e: 0x%08x\n", unsigned(e));
-    }
-    return kExitError;
+    return runReportingEscapedErrors([&] { return runMorvexApp(argc, argv); });
 }

@@ -4,18 +4,8 @@
 #include "shell/MorvexApp.h"
 #include "shell/wx/MyApp.h"
 
-#include <cstdio>
-#include <exception>
-
 int main(int argc, char** argv) {
-    try {
-        if (argc > 1) return runMorvexApp(argc, argv);
-        return runMorvexWindowApp(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "MyApp::OnInit catch(const std::exception &e) e.what(): \"%s\"\n",
-                     e.what() != nullptr ? e.what() : "NULL");
-    } catch (const int& e) {
-        std::fprintf(stderr, "MyApp::OnInit catch (const int &e) e: 0x%08x\n", unsigned(e));
-    }
-    return kExitError;
+    return runReportingEscapedErrors([&] {
+        return argc > 1 ? runMorvexApp(argc, argv) : runMorvexWindowApp(argc, argv);
+    });
 }

@@ -4,6 +4,8 @@
 // mode that runs when the program is started with arguments. app/main.cpp calls
 // runMorvexApp; the result is the process exit status.
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <string>
 
 inline constexpr const char* kVersionText = "V3.03.67";
@@ -19,6 +21,12 @@ inline constexpr int kExitNoWindow = 2;
 // runs instead; this library alone then says so and ends with kExitNoWindow.
 int runMorvexApp(int argc, const char* const* argv);
 
+// Runs `program` (either mode's main) and turns an exception that escapes it into the
+// start-up error line on standard error and kExitError, so neither program ends in a
+// bare terminate.
+template <typename Program>
+int runReportingEscapedErrors(Program&& program);
+
 // Start-up shared by both modes, in its fixed order: pre-read, log, shared variables and
 // constants, full settings read, register definitions logged, version gate, settings-backed
 // shared variables, units, preferences name. False when the version gate stops start-up;
@@ -31,3 +39,16 @@ void closeProgramLog();
 // The text of the version gate, or empty when `softwareVersion` (major * 10000 + minor *
 // 100 + patch) does not exceed the program's own version.
 std::string versionGateText(int32_t softwareVersion);
+
+template <typename Program>
+int runReportingEscapedErrors(Program&& program) {
+    try {
+        return program();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "MyApp::OnInit catch(const std::exception &e) e.what(): \"%s\"\n",
+                     e.what() != nullptr ? e.what() : "NULL");
+    } catch (const int& e) {
+        std::fprintf(stderr, "MyApp::OnInit catch (const int &e) e: 0x%08x\n", unsigned(e));
+    }
+    return kExitError;
+}
