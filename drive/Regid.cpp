@@ -242,19 +242,22 @@ bool Regid::sameRegister(const Regid& a, const Regid& b) {
 // ---- RegidList ----
 
 Regid RegidList::at(size_t i) const {
-    if (i < regids_.size()) return regids_[i];
+    if (i == 0) return first_;
+    if (i <= more_.size()) return more_[i - 1];
     return Regid(0);
 }
 
 bool RegidList::matches(const RegidList& other) const {
-    for (const Regid& mine : regids_) {
+    if (other.containsSameRegister(first_)) return true;
+    for (const Regid& mine : more_) {
         if (other.containsSameRegister(mine)) return true;
     }
     return false;
 }
 
 bool RegidList::containsSameRegister(const Regid& regid) const {
-    for (const Regid& mine : regids_) {
+    if (Regid::sameRegister(first_, regid)) return true;
+    for (const Regid& mine : more_) {
         if (Regid::sameRegister(mine, regid)) return true;
     }
     return false;

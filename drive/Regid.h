@@ -124,16 +124,20 @@ private:
 };
 
 // The regids of one widget or page element. Never empty: a default list holds the regid 0,
-// and at() past the end gives the regid 0, which callers treat as "no register".
+// and at() past the end gives the regid 0, which callers treat as "no register". The first
+// regid is held in place: most lists have one, and pages copy element records by the hundred.
 class RegidList {
 public:
-    RegidList() : regids_{Regid(0)} {}
-    explicit RegidList(int32_t value) : regids_{Regid(value)} {}
+    RegidList() = default;
+    explicit RegidList(int32_t value) : first_(value) {}
 
-    void assign(const Regid& regid) { regids_.assign(1, regid); }
+    void assign(const Regid& regid) {
+        first_ = regid;
+        more_.clear();
+    }
     // Adds a regid at the end (a default list keeps its regid 0 in front: use assign first).
-    void append(const Regid& regid) { regids_.push_back(regid); }
-    size_t size() const { return regids_.size(); }
+    void append(const Regid& regid) { more_.push_back(regid); }
+    size_t size() const { return 1 + more_.size(); }
     Regid at(size_t i) const;
 
     // True when any regid of this list names the same register as any of `other`.
@@ -141,5 +145,6 @@ public:
     bool containsSameRegister(const Regid& regid) const;
 
 private:
-    std::vector<Regid> regids_;
+    Regid first_{0};
+    std::vector<Regid> more_;  // the regids after the first
 };

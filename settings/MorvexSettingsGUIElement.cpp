@@ -547,7 +547,13 @@ void MorvexSettingsGUIElement::rebuildDerived() {
     } else if (!bitNums.empty()) {
         bitField.value = std::make_unique<BitField>(bitNums, isSigned);
     }
-    if (!fontRecord || !(fontRecord->spec == font)) fontRecord.value = std::make_unique<FontRecord>(font);
+    // The default font needs no record: it has no size and no toolkit font of its own, and
+    // pages copy element records by the hundred.
+    if (font == FontSpec{}) {
+        fontRecord.value.reset();
+    } else if (!fontRecord || !(fontRecord->spec == font)) {
+        fontRecord.value = std::make_unique<FontRecord>(font);
+    }
 }
 
 // ---- writers ----

@@ -198,7 +198,7 @@ public:
     // One property by its name (letter case ignored); false for a name that is not one.
     bool interpretProperty(const std::string& name, const std::string& value);
     // The bit field from bit/bits or bitNums (bit 0..31 and bit + bits <= 32, else an ERROR
-    // line and none) and the font record when the FontSpec changed.
+    // line and none) and the font record when the FontSpec changed (none for the default font).
     void rebuildDerived();
 
     // One property's value behind `prefix`; empty (or the prefix alone with printAll) when
