@@ -250,3 +250,24 @@ int KeyValueExtractor::extractBytes(const std::string& text, std::string_view ke
     for (int i = 0; i < count; ++i) values[size_t(i)] = uint8_t(doubleToInt32(numbers[size_t(i)]));
     return count;
 }
+
+WordStartKeys::WordStartKeys(std::string_view text) {
+    size_t equals = text.find('=');  // the first "=" at or after the word start
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (at > 0 && !TextScanner::isBlank(text[at - 1])) continue;
+        if (equals < at) equals = text.find('=', at);
+        if (equals == std::string_view::npos) break;
+        names_.push_back(text.substr(at, equals - at));
+        // "name+=" appends to what "name=" sets: the texts that read it look for both.
+        if (equals > at && text[equals - 1] == '+') names_.push_back(text.substr(at, equals - 1 - at));
+    }
+}
+
+bool WordStartKeys::mayHold(std::string_view key) const {
+    if (!key.ends_with('=')) return true;
+    const std::string_view name = key.substr(0, key.size() - 1);
+    for (std::string_view present : names_) {
+        if (present == name) return true;
+    }
+    return false;
+}

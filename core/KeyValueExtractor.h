@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class KeyValueExtractor {
 public:
@@ -72,4 +73,17 @@ private:
     bool quotePairs_ = false;
     bool warnings_ = false;
     char separator_ = ' ';
+};
+
+// The names of the "name=" and "name+=" keys that start a word of a text (at its start or
+// right after a blank or tab). A free key search finds a key only there, so a text read
+// for many keys skips the search of every key this rules out.
+class WordStartKeys {
+public:
+    explicit WordStartKeys(std::string_view text);
+    // `key` is written with its "=": false when no search can find it or "key+=".
+    bool mayHold(std::string_view key) const;
+
+private:
+    std::vector<std::string_view> names_;
 };

@@ -11,9 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
 namespace {
 
@@ -501,56 +498,14 @@ std::vector<std::string> MorvexSettings::builtInDescriptionLines() {
     };
 }
 
-namespace {
-
-constexpr size_t kTypedKeyCount = std::size(kTypedKeys);
-using TypedKeyFlags = std::array<bool, kTypedKeyCount>;
-
-// The keys whose text stands at a word start of the line. Every reader finds its key only
-// there ("key=" or its appending "key+="), so a key not flagged here cannot be found and its
-// reader need not search the line; one pass over the line replaces some 200 searches.
-TypedKeyFlags keysInLine(const std::string& line) {
-    // Each key under its own text and its appending "key+=" text; built once.
-    struct KeyIndex {
-        std::vector<std::string> appendTexts;
-        std::unordered_map<std::string_view, std::vector<uint16_t>> byText;
-    };
-    static const KeyIndex& index = *[] {
-        auto* made = new KeyIndex;
-        made->appendTexts.reserve(kTypedKeyCount);
-        for (size_t at = 0; at < kTypedKeyCount; ++at) {
-            const std::string_view key = kTypedKeys[at].key;
-            made->appendTexts.push_back(std::string(key.substr(0, key.size() - 1)) + "+=");
-            made->byText[key].push_back(uint16_t(at));
-            made->byText[made->appendTexts.back()].push_back(uint16_t(at));
-        }
-        return made;
-    }();
-
-    TypedKeyFlags flags{};
-    const std::string_view text(line);
-    size_t equals = text.find('=');  // the first "=" at or after the word start
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (at > 0 && !TextScanner::isBlank(text[at - 1])) continue;
-        if (equals < at) equals = text.find('=', at);
-        if (equals == std::string_view::npos) break;
-        if (auto found = index.byText.find(text.substr(at, equals + 1 - at)); found != index.byText.end()) {
-            for (uint16_t key : found->second) flags[key] = true;
-        }
-    }
-    return flags;
-}
-
-}  // namespace
-
 bool MorvexSettings::readTypedSettings(const std::string& line) {
-    const TypedKeyFlags inLine = keysInLine(line);
+    // One pass over the line rules out most of the keys before any of them is searched.
+    const WordStartKeys inLine(line);
     bool recognised = false;
     bool firstMatchFound = false;
     bool previousFound = false;
     bool skipThis = false;
-    for (size_t index = 0; index < kTypedKeyCount; ++index) {
-        const TypedKey& typed = kTypedKeys[index];
+    for (const TypedKey& typed : kTypedKeys) {
         bool skip = skipThis || (typed.test == Test::kFirstMatch && firstMatchFound) ||
                     (typed.sameSettingAsPrevious && previousFound);
         skipThis = false;
@@ -558,7 +513,7 @@ bool MorvexSettings::readTypedSettings(const std::string& line) {
             previousFound = false;
             continue;
         }
-        bool found = inLine[index] && typed.read(*this, line, typed.key);
+        bool found = inLine.mayHold(typed.key) && typed.read(*this, line, typed.key);
         previousFound = found;
         recognised = recognised || found;
         if (found && typed.test == Test::kFirstMatch) firstMatchFound = true;

@@ -267,3 +267,34 @@ TEST(KeyValueExtractorTest, UnitsStyleReadingOfALine) {
 }
 
 }  // namespace
+
+// The pre-check must never rule out a key that a free search finds: every key the
+// extractor finds in these texts is held, and keys standing only inside a word are not.
+TEST(KeyValueExtractorTest, WordStartKeysHoldEveryKeyAFreeSearchFinds) {
+    struct Case {
+        const char* text;
+        const char* key;
+        bool held;
+    };
+    const Case cases[] = {
+        {"pos=1,2", "pos=", true},
+        {"  pos=1,2", "pos=", true},
+        {"size=3\tpos=1,2", "pos=", true},
+        {"label=a=b pos=1", "pos=", true},    // behind a value that holds "=" itself
+        {"title+= Pro", "title=", true},      // the appending form
+        {"title+= Pro", "title+=", true},
+        {"x=\"a b\" c=1", "c=", true},        // after a blank inside quotes: held, never wrong
+        {"xpos=1", "pos=", false},
+        {"pos2=1,2", "pos=", false},
+        {"pos =1", "pos=", false},
+        {"pos", "pos=", false},
+        {"", "pos=", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WordStartKeys(c.text).mayHold(c.key), c.held) << c.text << " / " << c.key;
+        std::string value;
+        if (KeyValueExtractor().extractString(c.text, c.key, value, KeyValueExtractor::Options{.separator = 0})) {
+            EXPECT_TRUE(c.held) << c.text << " / " << c.key;
+        }
+    }
+}

@@ -355,6 +355,10 @@ TEST_F(MorvexSettingsTest, TextsAppendQuoteAndDecode) {
     EXPECT_EQ(settings.vendor, "<Z>");
     EXPECT_TRUE(settings.readTypedSettings("pageOrder=  Home,Speed  "));
     EXPECT_EQ(settings.pageOrder, "Home,Speed  ");
+    // An appending key after a tab, behind a value that holds "=" itself.
+    EXPECT_TRUE(settings.readTypedSettings("copyright=a=b\tvendor+=X"));
+    EXPECT_EQ(settings.copyright, "a=b\tvendor+=X");
+    EXPECT_EQ(settings.vendor, "<Z>X");
 }
 
 TEST_F(MorvexSettingsTest, LineStartKeys) {
