@@ -257,15 +257,26 @@ WordStartKeys::WordStartKeys(std::string_view text) {
         if (at > 0 && !TextScanner::isBlank(text[at - 1])) continue;
         if (equals < at) equals = text.find('=', at);
         if (equals == std::string_view::npos) break;
-        names_.push_back(text.substr(at, equals - at));
+        add(text.substr(at, equals - at));
         // "name+=" appends to what "name=" sets: the texts that read it look for both.
-        if (equals > at && text[equals - 1] == '+') names_.push_back(text.substr(at, equals - 1 - at));
+        if (equals > at && text[equals - 1] == '+') add(text.substr(at, equals - 1 - at));
     }
+}
+
+uint64_t WordStartKeys::bitOf(std::string_view name) {
+    if (name.empty()) return 1;
+    return uint64_t(1) << ((name.size() * 7 + size_t(uint8_t(name.front())) * 3 + size_t(uint8_t(name.back()))) % 64);
+}
+
+void WordStartKeys::add(std::string_view name) {
+    names_.push_back(name);
+    bits_ |= bitOf(name);
 }
 
 bool WordStartKeys::mayHold(std::string_view key) const {
     if (!key.ends_with('=')) return true;
     const std::string_view name = key.substr(0, key.size() - 1);
+    if ((bits_ & bitOf(name)) == 0) return false;
     for (std::string_view present : names_) {
         if (present == name) return true;
     }

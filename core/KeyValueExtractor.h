@@ -85,5 +85,9 @@ public:
     bool mayHold(std::string_view key) const;
 
 private:
+    static uint64_t bitOf(std::string_view name);
+    void add(std::string_view name);
+
     std::vector<std::string_view> names_;
+    uint64_t bits_ = 0;  // one bit per name: most keys are ruled out without comparing texts
 };
