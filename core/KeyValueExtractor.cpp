@@ -1,5 +1,7 @@
 #include "core/KeyValueExtractor.h"
 
+#include <algorithm>
+
 #include "core/LogFile.h"
 #include "core/NumberText.h"
 #include "core/TextFunctions.h"
@@ -252,33 +254,39 @@ int KeyValueExtractor::extractBytes(const std::string& text, std::string_view ke
 }
 
 WordStartKeys::WordStartKeys(std::string_view text) {
-    size_t equals = text.find('=');  // the first "=" at or after the word start
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (at > 0 && !TextScanner::isBlank(text[at - 1])) continue;
-        if (equals < at) equals = text.find('=', at);
+    // A name with a blank in it is no key, so each word gives at most one name: the text up
+    // to its first "=". The characters are searched with find (memchr), not looked at one
+    // by one: values can be long, and fuzzing builds trace every comparison in our loops.
+    const auto nextBlank = [&](size_t from) { return std::min(text.find(' ', from), text.find('\t', from)); };
+    size_t at = 0;
+    while (at < text.size()) {
+        if (TextScanner::isBlank(text[at])) {
+            ++at;
+            continue;
+        }
+        const size_t equals = text.find('=', at);
         if (equals == std::string_view::npos) break;
-        add(text.substr(at, equals - at));
-        // "name+=" appends to what "name=" sets: the texts that read it look for both.
-        if (equals > at && text[equals - 1] == '+') add(text.substr(at, equals - 1 - at));
+        const size_t blank = nextBlank(at);
+        if (blank > equals) {
+            add(text.substr(at, equals - at));
+            // "name+=" appends to what "name=" sets: the texts that read it look for both.
+            if (equals > at && text[equals - 1] == '+') add(text.substr(at, equals - 1 - at));
+        }
+        if (blank == std::string_view::npos) break;
+        at = blank + 1;
     }
 }
 
-uint64_t WordStartKeys::bitOf(std::string_view name) {
-    if (name.empty()) return 1;
-    return uint64_t(1) << ((name.size() * 7 + size_t(uint8_t(name.front())) * 3 + size_t(uint8_t(name.back()))) % 64);
-}
-
 void WordStartKeys::add(std::string_view name) {
-    names_.push_back(name);
-    bits_ |= bitOf(name);
+    bits_ |= nameBit(name);
+    if (count_ < names_.size()) names_[count_++] = name;
+    else tooMany_ = true;
 }
 
-bool WordStartKeys::mayHold(std::string_view key) const {
-    if (!key.ends_with('=')) return true;
-    const std::string_view name = key.substr(0, key.size() - 1);
-    if ((bits_ & bitOf(name)) == 0) return false;
-    for (std::string_view present : names_) {
-        if (present == name) return true;
+bool WordStartKeys::holdsName(std::string_view name) const {
+    if (tooMany_) return true;
+    for (size_t i = 0; i < count_; ++i) {
+        if (names_[i] == name) return true;
     }
     return false;
 }

@@ -3,12 +3,12 @@
 // files go through it. One extractor reads one text; in sequential mode every key must
 // stand at the current position, so a text is read key after key.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class KeyValueExtractor {
 public:
@@ -80,14 +80,38 @@ private:
 // for many keys skips the search of every key this rules out.
 class WordStartKeys {
 public:
+    // What keyBit gives a key without "=": such a key is always searched.
+    static constexpr uint64_t kAnyText = ~uint64_t(0);
+
     explicit WordStartKeys(std::string_view text);
+
+    // One bit per key name, so that most keys are ruled out without comparing texts. Inline,
+    // so that the bit of a literal key costs nothing; tables of keys keep theirs.
+    static constexpr uint64_t keyBit(std::string_view key) {
+        if (key.empty() || key.back() != '=') return kAnyText;
+        return nameBit(key.substr(0, key.size() - 1));
+    }
     // `key` is written with its "=": false when no search can find it or "key+=".
-    bool mayHold(std::string_view key) const;
+    bool mayHold(std::string_view key) const { return mayHold(keyBit(key), key); }
+    // The bits of every name held.
+    uint64_t bits() const { return bits_; }
+    // The same with the key's bit worked out beforehand.
+    bool mayHold(uint64_t bit, std::string_view key) const {
+        return bit == kAnyText || ((bits_ & bit) != 0 && holdsName(key.substr(0, key.size() - 1)));
+    }
 
 private:
-    static uint64_t bitOf(std::string_view name);
+    static constexpr uint64_t nameBit(std::string_view name) {
+        if (name.empty()) return 1;
+        return uint64_t(1) << ((name.size() * 7 + size_t(uint8_t(name.front())) * 3 + size_t(uint8_t(name.back()))) & 63);
+    }
     void add(std::string_view name);
+    bool holdsName(std::string_view name) const;
 
-    std::vector<std::string_view> names_;
-    uint64_t bits_ = 0;  // one bit per name: most keys are ruled out without comparing texts
+    // Held in place: a text is read for its keys once per line. Past the last place the
+    // names are not kept, and every key whose bit is set may be there.
+    std::array<std::string_view, 24> names_;
+    size_t count_ = 0;
+    bool tooMany_ = false;
+    uint64_t bits_ = 0;
 };

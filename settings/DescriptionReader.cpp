@@ -128,8 +128,9 @@ struct DescriptionReader::FileState {
     bool csvMode() const { return !csvHeader.empty(); }
     bool fromTwin() const { return twin.mode() == ScrambledTextFile::Mode::kFromTwin; }
     bool collecting() const { return twin.mode() == ScrambledTextFile::Mode::kCollecting; }
-    std::string currentName() const {
-        return fromTwin() ? twinName : files.top() ? files.top()->name : "";
+    const std::string& currentName() const {
+        static const std::string none;
+        return fromTwin() ? twinName : files.top() ? files.top()->name : none;
     }
 };
 
@@ -180,6 +181,7 @@ bool DescriptionReader::interpretFile(const std::string& fileName, const std::ve
     }
 
     int32_t passes = 0;
+    std::string line;  // one buffer for every line
     for (;; ++passes) {
         if (!state.fromTwin() && state.files.depth() == 0) break;
         if (passes >= kMaxPasses) {
@@ -189,7 +191,6 @@ bool DescriptionReader::interpretFile(const std::string& fileName, const std::ve
             }
             break;
         }
-        std::string line;
         if (!state.twin.readLine(line, state.files.currentFile(), logsLines())) {
             if (state.fromTwin()) break;
             endOfFile(state);
@@ -373,26 +374,31 @@ void DescriptionReader::endOfFile(FileState& state) {
 
 bool DescriptionReader::interpretLine(const std::string& line, const std::string& fileName, int32_t lineNumber) {
     if (line.empty() || line.starts_with("//")) return true;
+    // The keys the line may hold, found in one pass: no other key is searched for.
+    const WordStartKeys keys(line);
     std::string value;
-    if (extract(line, "GUI=", value, kAnchoredText)) return selectPage(line);
-    if (extract(line, "GUIpara=", value, kRestVerbatim)) return describeLook(value, fileName, lineNumber) || (logBadSyntax(line), false);
+    const auto has = [&](const char* key, const Options& options) {
+        return keys.mayHold(key) && extract(line, key, value, options);
+    };
+    if (has("GUI=", kAnchoredText)) return selectPage(line);
+    if (has("GUIpara=", kRestVerbatim)) return describeLook(value, fileName, lineNumber) || (logBadSyntax(line), false);
     if (settings_.currentPage) {
-        if (extract(line, "GUIitem=", value, kRestVerbatim)) return addPageItem(value, fileName, lineNumber) || (logBadSyntax(line), false);
-        if (extract(line, "GUIfont=", value, kRestVerbatim)) {
+        if (has("GUIitem=", kRestVerbatim)) return addPageItem(value, fileName, lineNumber) || (logBadSyntax(line), false);
+        if (has("GUIfont=", kRestVerbatim)) {
             settings_.currentPage->look.interpretProperties(value);
             return true;
         }
     }
-    if (addToList(line)) return true;
-    if (extract(line, "variable=", value, kRestVerbatim)) {
+    if (addToList(line, keys)) return true;
+    if (has("variable=", kRestVerbatim)) {
         addVariable(value);
         return true;
     }
-    if (extract(line, "translation=", value, kRestVerbatim)) {
+    if (has("translation=", kRestVerbatim)) {
         addTranslation(value);
         return true;
     }
-    return settings_.readTypedSettings(line);
+    return settings_.readTypedSettings(line, keys);
 }
 
 bool DescriptionReader::selectPage(const std::string& line) {
@@ -515,13 +521,13 @@ void DescriptionReader::addImageItem(const std::string& value, int32_t kind, boo
     added->kind = kind;
 }
 
-bool DescriptionReader::addToList(const std::string& line) {
+bool DescriptionReader::addToList(const std::string& line, const WordStartKeys& keys) {
     std::string value;
-    if (extract(line, "regid=", value, kRestVerbatim)) {
+    if (keys.mayHold("regid=") && extract(line, "regid=", value, kRestVerbatim)) {
         addDefinition(settings_.regList, line, settings_);
         return true;
     }
-    if (extract(line, "units=", value, kRestVerbatim)) {
+    if (keys.mayHold("units=") && extract(line, "units=", value, kRestVerbatim)) {
         settings_.units.emplace_back(line);
         return true;
     }
@@ -535,7 +541,7 @@ bool DescriptionReader::addToList(const std::string& line) {
         {"extraTrackDropDown=", settings_.extraTrackDropDownList},
     };
     for (const DropDown& dropDown : dropDowns) {
-        if (extract(line, dropDown.key, value, kRestVerbatim)) {
+        if (keys.mayHold(dropDown.key) && extract(line, dropDown.key, value, kRestVerbatim)) {
             addDefinition(dropDown.list, value, settings_);
             return true;
         }

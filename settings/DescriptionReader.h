@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class WordStartKeys;
 class ExpressionItemList;
 class MorvexSettings;
 class MorvexSettingsGUIElement;
@@ -50,7 +51,7 @@ private:
     bool describeLook(const std::string& line, const std::string& fileName, int32_t lineNumber);
     bool addPageItem(const std::string& value, const std::string& fileName, int32_t lineNumber);
     void addImageItem(const std::string& value, int32_t kind, bool needsImage);
-    bool addToList(const std::string& line);
+    bool addToList(const std::string& line, const WordStartKeys& keys);
     void addVariable(const std::string& value);
     void addTranslation(const std::string& value);
 

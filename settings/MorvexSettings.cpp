@@ -9,7 +9,9 @@
 #include "settings/PropertyTokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <memory>
 
 namespace {
@@ -183,7 +185,7 @@ constexpr Test A = Test::kAlways;
 constexpr Test F = Test::kFirstMatch;
 
 // Every typed key in the order it is tried.
-const TypedKey kTypedKeys[] = {
+constexpr TypedKey kTypedKeys[] = {
     {"homeURLClick=", A, readHomeURLClick},
     {"warnDropDownRange=", A, readBool<&S::warnDropDownRange>},
 
@@ -339,6 +341,29 @@ const TypedKey kTypedKeys[] = {
     {"colourFeedbackText=", A, readLookText<kFeedbackLook>},
     {"colourFeedbackBack=", A, readLookBack<kFeedbackLook>},
 };
+
+// The keys' bits for ruling them out (WordStartKeys), worked out by the compiler.
+constexpr auto kTypedKeyBits = [] {
+    std::array<uint64_t, std::size(kTypedKeys)> bits{};
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] = WordStartKeys::keyBit(kTypedKeys[i].key);
+    return bits;
+}();
+static_assert(std::size(kTypedKeys) <= 256 && std::ranges::all_of(kTypedKeyBits, [](uint64_t bit) {
+                  return std::has_single_bit(bit);
+              }), "every typed key is a \"name=\" key, indexed by one byte");
+
+// For each of the 64 bits, the typed keys with that bit in table order: a line is tried
+// only for the keys whose bits it has.
+const std::array<std::vector<uint8_t>, 64>& typedKeysByBit() {
+    static const auto byBit = [] {
+        std::array<std::vector<uint8_t>, 64> made;
+        for (size_t i = 0; i < std::size(kTypedKeys); ++i) {
+            made[size_t(std::countr_zero(kTypedKeyBits[i]))].push_back(uint8_t(i));
+        }
+        return made;
+    }();
+    return byBit;
+}
 
 // ---- looks and pages ----
 
@@ -498,14 +523,28 @@ std::vector<std::string> MorvexSettings::builtInDescriptionLines() {
     };
 }
 
-bool MorvexSettings::readTypedSettings(const std::string& line) {
-    // One pass over the line rules out most of the keys before any of them is searched.
-    const WordStartKeys inLine(line);
+bool MorvexSettings::readTypedSettings(const std::string& line) { return readTypedSettings(line, WordStartKeys(line)); }
+
+bool MorvexSettings::readTypedSettings(const std::string& line, const WordStartKeys& inLine) {
+    // One pass over the line has ruled out most of the keys before any of them is searched.
+    std::array<uint8_t, std::size(kTypedKeys)> candidates;
+    size_t count = 0;
+    for (uint64_t bits = inLine.bits(); bits != 0; bits &= bits - 1) {
+        for (uint8_t index : typedKeysByBit()[size_t(std::countr_zero(bits))]) candidates[count++] = index;
+    }
+    std::sort(candidates.begin(), candidates.begin() + count);
+
     bool recognised = false;
     bool firstMatchFound = false;
     bool previousFound = false;
     bool skipThis = false;
-    for (const TypedKey& typed : kTypedKeys) {
+    size_t previous = 0;
+    for (size_t c = 0; c < count; ++c) {
+        const size_t i = candidates[c];
+        // A key ruled out was not found: the key after it neither pairs with it nor is skipped.
+        if (c == 0 || i != previous + 1) previousFound = skipThis = false;
+        previous = i;
+        const TypedKey& typed = kTypedKeys[i];
         bool skip = skipThis || (typed.test == Test::kFirstMatch && firstMatchFound) ||
                     (typed.sameSettingAsPrevious && previousFound);
         skipThis = false;
@@ -513,7 +552,7 @@ bool MorvexSettings::readTypedSettings(const std::string& line) {
             previousFound = false;
             continue;
         }
-        bool found = inLine.mayHold(typed.key) && typed.read(*this, line, typed.key);
+        bool found = inLine.mayHold(kTypedKeyBits[i], typed.key) && typed.read(*this, line, typed.key);
         previousFound = found;
         recognised = recognised || found;
         if (found && typed.test == Test::kFirstMatch) firstMatchFound = true;

@@ -22,6 +22,7 @@
 #include <vector>
 
 class StateMachineScript;
+class WordStartKeys;
 
 // The look records of the "GUIpara=" kinds, in table order.
 enum LookKind : int32_t {
@@ -102,6 +103,8 @@ public:
     // found (a value that does not read leaves its setting as it was); otherwise the line
     // is logged as "ERROR bad syntax (<line>)" and the result is false.
     bool readTypedSettings(const std::string& line);
+    // The same for a line whose keys are already known.
+    bool readTypedSettings(const std::string& line, const WordStartKeys& keys);
 
     // The look record that a "GUIpara=" value begins with (the name followed by the end, a
     // blank or a tab; "feedback" gives the feedback page's own look) and the length of the

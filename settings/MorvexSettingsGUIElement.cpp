@@ -78,7 +78,8 @@ void MorvexSettingsGUIElement::interpretProperties(const std::string& text, cons
     size_t start = text.find_first_not_of(" \t");
     std::string_view rest = start == std::string::npos ? std::string_view() : std::string_view(text).substr(start);
     for (const KindName& keyword : kLeadingKeywords) {
-        if (!rest.starts_with(keyword.name)) continue;
+        // The first letter rules out most keywords without a text comparison.
+        if (rest.empty() || rest.front() != keyword.name[0] || !rest.starts_with(keyword.name)) continue;
         kind = keyword.kind;
         if (kind == kKindStaticText) style = kStaticTextStyle;
         if (kind == kKindEditBinary) bits = 1;
@@ -88,13 +89,13 @@ void MorvexSettingsGUIElement::interpretProperties(const std::string& text, cons
     }
     if (prototype && prototype != this && prototype->kind == kind) *this = *prototype;
 
+    // Most texts give a few of the properties below: the others are ruled out in one pass.
+    const WordStartKeys keys(text);
     sourceText = text;
-    expandLayoutShorthand(text, layout);
+    expandLayoutShorthand(text, keys, layout);
     if (kind == kKindEditGroup || kind == kKindEditGroup1) label = layout.name;
 
     KeyValueExtractor extractor;
-    // Most texts give a few of the properties below: the others are ruled out in one pass.
-    const WordStartKeys keys(text);
     const KeyValueExtractor::Options word{.separator = ' '};
     const KeyValueExtractor::Options wholeRest{.separator = 0};
     std::string familyName;

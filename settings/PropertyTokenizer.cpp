@@ -129,21 +129,25 @@ bool readIntPair(KeyValueExtractor& extractor, const std::string& text, std::str
 }
 
 void expandLayoutShorthand(const std::string& text, LabelUnitLayout& layout) {
+    expandLayoutShorthand(text, WordStartKeys(text), layout);
+}
+
+void expandLayoutShorthand(const std::string& text, const WordStartKeys& keys, LabelUnitLayout& layout) {
     KeyValueExtractor extractor;
     const KeyValueExtractor::Options token{.separator = ' '};
-    extractor.extractString(text, "name=", layout.name, token);
-    extractor.extractInt(text, "descWidth=", layout.descWidth);
-    extractor.extractInt(text, "descLeft=", layout.descLeft);
-    extractor.extractInt(text, "unitsWidth=", layout.unitsWidth);
-    extractor.extractInt(text, "spacing=", layout.spacing);
-    extractor.extractInt(text, "descOffsetY=", layout.descOffsetY);
-    extractor.extractInt(text, "descExpandY=", layout.descExpandY);
-    extractor.extractInt(text, "descSizeY=", layout.descSizeY);
-    extractor.extractInt(text, "unitsOffsetY=", layout.unitsOffsetY);
-    extractor.extractInt(text, "unitsExpandY=", layout.unitsExpandY);
-    extractor.extractInt(text, "unitsSizeY=", layout.unitsSizeY);
-    extractor.extract3Ints(text, "step=", layout.step[0], layout.step[1], layout.step[2]);
-    extractor.extractString(text, "regidExtension=", layout.regidExtension, token);
-    extractor.extractInt(text, "descOffsetX=", layout.descOffsetX);
-    extractor.extractInt(text, "unitsOffsetX=", layout.unitsOffsetX);
+    if (keys.mayHold("name=")) extractor.extractString(text, "name=", layout.name, token);
+    if (keys.mayHold("descWidth=")) extractor.extractInt(text, "descWidth=", layout.descWidth);
+    if (keys.mayHold("descLeft=")) extractor.extractInt(text, "descLeft=", layout.descLeft);
+    if (keys.mayHold("unitsWidth=")) extractor.extractInt(text, "unitsWidth=", layout.unitsWidth);
+    if (keys.mayHold("spacing=")) extractor.extractInt(text, "spacing=", layout.spacing);
+    if (keys.mayHold("descOffsetY=")) extractor.extractInt(text, "descOffsetY=", layout.descOffsetY);
+    if (keys.mayHold("descExpandY=")) extractor.extractInt(text, "descExpandY=", layout.descExpandY);
+    if (keys.mayHold("descSizeY=")) extractor.extractInt(text, "descSizeY=", layout.descSizeY);
+    if (keys.mayHold("unitsOffsetY=")) extractor.extractInt(text, "unitsOffsetY=", layout.unitsOffsetY);
+    if (keys.mayHold("unitsExpandY=")) extractor.extractInt(text, "unitsExpandY=", layout.unitsExpandY);
+    if (keys.mayHold("unitsSizeY=")) extractor.extractInt(text, "unitsSizeY=", layout.unitsSizeY);
+    if (keys.mayHold("step=")) extractor.extract3Ints(text, "step=", layout.step[0], layout.step[1], layout.step[2]);
+    if (keys.mayHold("regidExtension=")) extractor.extractString(text, "regidExtension=", layout.regidExtension, token);
+    if (keys.mayHold("descOffsetX=")) extractor.extractInt(text, "descOffsetX=", layout.descOffsetX);
+    if (keys.mayHold("unitsOffsetX=")) extractor.extractInt(text, "unitsOffsetX=", layout.unitsOffsetX);
 }

@@ -42,3 +42,5 @@ bool readIntPair(KeyValueExtractor& extractor, const std::string& text, std::str
 // The layout fields present in `text` (free matching) into `layout`: "name=",
 // "regidExtension=" (one token each), the int fields and "step=" (all three numbers).
 void expandLayoutShorthand(const std::string& text, LabelUnitLayout& layout);
+// The same for a text whose keys are already known.
+void expandLayoutShorthand(const std::string& text, const WordStartKeys& keys, LabelUnitLayout& layout);

@@ -284,6 +284,10 @@ TEST(KeyValueExtractorTest, WordStartKeysHoldEveryKeyAFreeSearchFinds) {
         {"title+= Pro", "title=", true},      // the appending form
         {"title+= Pro", "title+=", true},
         {"x=\"a b\" c=1", "c=", true},        // after a blank inside quotes: held, never wrong
+        {"label=\"a b=c\"", "b=", true},     // a key inside quotes is found by the free search too
+        {"a b c pos=1", "pos=", true},       // words without "=" before it
+        {"a \t  pos=1", "pos=", true},      // a run of blanks and tabs
+        {"pos", "pos", true},                // a key without "=" is always searched
         {"xpos=1", "pos=", false},
         {"pos2=1,2", "pos=", false},
         {"pos =1", "pos=", false},
@@ -292,9 +296,15 @@ TEST(KeyValueExtractorTest, WordStartKeysHoldEveryKeyAFreeSearchFinds) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WordStartKeys(c.text).mayHold(c.key), c.held) << c.text << " / " << c.key;
+        EXPECT_EQ(WordStartKeys(c.text).mayHold(WordStartKeys::keyBit(c.key), c.key), c.held) << c.text;
         std::string value;
         if (KeyValueExtractor().extractString(c.text, c.key, value, KeyValueExtractor::Options{.separator = 0})) {
             EXPECT_TRUE(c.held) << c.text << " / " << c.key;
         }
     }
+    // More names than are kept in place: the last ones are still held.
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "k" + std::to_string(i) + "=1 ";
+    EXPECT_TRUE(WordStartKeys(many).mayHold("k39="));
+    EXPECT_TRUE(WordStartKeys(many).mayHold("k0="));
 }

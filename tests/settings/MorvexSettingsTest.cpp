@@ -328,6 +328,11 @@ TEST_F(MorvexSettingsTest, SeveralKeysOnOneLine) {
     EXPECT_TRUE(settings.readTypedSettings("mainWindowPos=10,20 mainWindowSize=800,600"));
     EXPECT_EQ(settings.mainWindowPos, (IntPair{10, 20}));
     EXPECT_EQ(settings.mainWindowSize, (IntPair{1200, 750}));
+    // Only the key right after "mainWindowPos=" is kept off its line; keys further on are read.
+    EXPECT_TRUE(settings.readTypedSettings("printMarginTop=7 mainWindowPos=11,21 outputOptions=3"));
+    EXPECT_EQ(settings.mainWindowPos, (IntPair{11, 21}));
+    EXPECT_EQ(settings.outputOptions, 3);
+    EXPECT_EQ(settings.printMarginTop, 7);
 
     EXPECT_TRUE(settings.readTypedSettings("aboutBuildID=second aboutBuildId=first"));
     EXPECT_EQ(settings.aboutBuildId, "first");
