@@ -1,6 +1,7 @@
 #include "core/KeyValueExtractor.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/LogFile.h"
 #include "core/NumberText.h"
@@ -74,6 +75,18 @@ bool KeyValueExtractor::extractString(const std::string& fullText, std::string_v
     if (quoted) ++at;
     bool inPair = false;  // a "..." pair inside the value, kept with its quotes
     while (at < text.size()) {
+        // Characters that need no look of their own are taken in one run (the text ends at
+        // its zero byte, so strcspn stops there at the latest).
+        char stops[5] = {'"', '&', 0, 0, 0};
+        if (!quoted && !inPair && options.separator != 0) {
+            stops[2] = options.separator;
+            if (options.separator == ' ') stops[3] = '\t';
+        }
+        if (const size_t run = std::strcspn(text.data() + at, stops); run > 0) {
+            result.append(text.data() + at, run);
+            at += run;
+            continue;
+        }
         char c = text[at];
         if (!quoted && !inPair && endsValue(c, options.separator)) break;
         if (c == '"') {

@@ -85,14 +85,20 @@ public:
 
     explicit WordStartKeys(std::string_view text);
 
-    // One bit per key name, so that most keys are ruled out without comparing texts. Inline,
-    // so that the bit of a literal key costs nothing; tables of keys keep theirs.
+    // One bit per key name, so that most keys are ruled out without comparing texts; tables
+    // of keys keep theirs.
     static constexpr uint64_t keyBit(std::string_view key) {
         if (key.empty() || key.back() != '=') return kAnyText;
         return nameBit(key.substr(0, key.size() - 1));
     }
-    // `key` is written with its "=": false when no search can find it or "key+=".
-    bool mayHold(std::string_view key) const { return mayHold(keyBit(key), key); }
+    // A key written in the code, with its "=": the compiler works out its bit.
+    struct Key {
+        consteval Key(const char* key) : text(key), bit(keyBit(key)) {}
+        std::string_view text;
+        uint64_t bit;
+    };
+    // False when no search can find the key or "key+=".
+    bool mayHold(Key key) const { return mayHold(key.bit, key.text); }
     // The bits of every name held.
     uint64_t bits() const { return bits_; }
     // The same with the key's bit worked out beforehand.

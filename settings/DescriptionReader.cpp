@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -51,7 +52,11 @@ void logBadSyntax(const std::string& line) { logWrite("ERROR bad syntax (" + lin
 // Logged before a file of an include line is opened and after it is closed.
 constexpr const char* kSourceEventPrefix = "      - - - - - - - - - - - - - - - - - - ";
 void logSourceEvent(const char* event, const std::string& name) {
-    logWrite(std::string(kSourceEventPrefix) + event + "(" + name + ")", true);
+    // Built in one piece: every file read logs two or three of these lines.
+    std::string text;
+    text.reserve(std::strlen(kSourceEventPrefix) + std::strlen(event) + name.size() + 2);
+    text.append(kSourceEventPrefix).append(event).append("(").append(name).append(")");
+    logWrite(text, true);
 }
 
 // The file name with its extension replaced by "sqs"; empty for a twin itself.
@@ -377,8 +382,8 @@ bool DescriptionReader::interpretLine(const std::string& line, const std::string
     // The keys the line may hold, found in one pass: no other key is searched for.
     const WordStartKeys keys(line);
     std::string value;
-    const auto has = [&](const char* key, const Options& options) {
-        return keys.mayHold(key) && extract(line, key, value, options);
+    const auto has = [&](WordStartKeys::Key key, const Options& options) {
+        return keys.mayHold(key) && extract(line, key.text.data(), value, options);
     };
     if (has("GUI=", kAnchoredText)) return selectPage(line);
     if (has("GUIpara=", kRestVerbatim)) return describeLook(value, fileName, lineNumber) || (logBadSyntax(line), false);
@@ -541,7 +546,7 @@ bool DescriptionReader::addToList(const std::string& line, const WordStartKeys& 
         {"extraTrackDropDown=", settings_.extraTrackDropDownList},
     };
     for (const DropDown& dropDown : dropDowns) {
-        if (keys.mayHold(dropDown.key) && extract(line, dropDown.key, value, kRestVerbatim)) {
+        if (keys.mayHold(WordStartKeys::keyBit(dropDown.key), dropDown.key) && extract(line, dropDown.key, value, kRestVerbatim)) {
             addDefinition(dropDown.list, value, settings_);
             return true;
         }

@@ -508,19 +508,23 @@ void MorvexSettings::reset() {
     std::construct_at(this);
 }
 
-std::vector<std::string> MorvexSettings::builtInDescriptionLines() {
-    const std::string inOut = Regid(0xd8).toString();
-    const std::string status = Regid(0x40).toString();
-    return {
-        "GUI=Feedback",
-        "GUIitem=bitList",
-        "GUIitem=bitList title=In-Out regid=" + inOut + " format=IO_BIT_ from=0 to=15 ledOn=led_green ledOff=led_grey",
-        "GUIitem=bitList title=Status regid=" + status +
-            " format=STATUS_BIT_ from=0 to=15 ledOn=led_orange ledOff=led_grey",
-        "GUIitem=bitList title=Status regid=" + status +
-            " format=STATUS_BIT_ from=16 to=31 ledOn=led_orange ledOff=led_grey",
-        "GUI=Home",
-    };
+const std::vector<std::string>& MorvexSettings::builtInDescriptionLines() {
+    // Made once: every new store reads them.
+    static const std::vector<std::string> lines = [] {
+        const std::string inOut = Regid(0xd8).toString();
+        const std::string status = Regid(0x40).toString();
+        return std::vector<std::string>{
+            "GUI=Feedback",
+            "GUIitem=bitList",
+            "GUIitem=bitList title=In-Out regid=" + inOut + " format=IO_BIT_ from=0 to=15 ledOn=led_green ledOff=led_grey",
+            "GUIitem=bitList title=Status regid=" + status +
+                " format=STATUS_BIT_ from=0 to=15 ledOn=led_orange ledOff=led_grey",
+            "GUIitem=bitList title=Status regid=" + status +
+                " format=STATUS_BIT_ from=16 to=31 ledOn=led_orange ledOff=led_grey",
+            "GUI=Home",
+        };
+    }();
+    return lines;
 }
 
 bool MorvexSettings::readTypedSettings(const std::string& line) { return readTypedSettings(line, WordStartKeys(line)); }

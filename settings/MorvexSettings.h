@@ -132,7 +132,7 @@ public:
 
     // The lines the store's construction describes the Feedback page with; the statement
     // interpreter runs them at construction (they end by selecting the Home page).
-    static std::vector<std::string> builtInDescriptionLines();
+    static const std::vector<std::string>& builtInDescriptionLines();
 
     // --- the page being described: target of "GUIitem=" and "GUIfont=" lines ---
     PageDescription* currentPage = nullptr;

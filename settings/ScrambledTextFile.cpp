@@ -94,11 +94,13 @@ bool ScrambledTextFile::writeScrambled(const std::string& name) {
     scramble(header, 0);
     count(header);
     data += header + "\n";
+    std::string line;  // one buffer for every line
     for (uint32_t i = 0; i < lineCount; ++i) {
-        std::string line = lines_[i];
+        line = lines_[i];
         scramble(line, i % 16);
         count(line);
-        data += line + "\n";
+        data += line;
+        data += '\n';
     }
     std::string trailer = countsText(byteSum_, size_);
     scramble(trailer, lineCount % 16);
