@@ -488,7 +488,6 @@ const BuiltInLookRecords& builtInLooks() {
 }  // namespace
 
 MorvexSettings::MorvexSettings() : looks(builtInLooks().looks) {
-    for (auto& page : pages_) page = std::make_unique<PageDescription>();
     page(kPageFeedback).look = builtInLooks().feedback;
     for (const PageImages& images : kPageImages) {
         page(images.page).notebookImage = images.notebook;

@@ -113,7 +113,7 @@ public:
     // The element list of a page built in code by its name in "GUI=" (letter case ignored;
     // "logik" and "oszilloskop" too); null for any other name.
     PageDescription* fixedPage(const std::string& name);
-    PageDescription& page(FixedPage which) { return *pages_[which]; }
+    PageDescription& page(FixedPage which) { return pages_[which]; }
 
     // Described pages: the first one whose name equals `name` ignoring letter case, or null;
     // newGUIPage appends a new one.
@@ -291,7 +291,7 @@ public:
     int32_t captureLockPriority = 7;
 
 private:
-    std::array<std::unique_ptr<PageDescription>, kFixedPageCount> pages_;
+    std::array<PageDescription, kFixedPageCount> pages_;
     std::vector<std::unique_ptr<DescribedPage>> describedPages_;
 };
 
