@@ -1,19 +1,22 @@
 // Description files ("settings.txt" with an include file and a CSV table): the input is
 // cut at lines "====" into settings.txt, inc.txt and t.csv in a temporary folder, then read
-// with the pre-read and the full read into a store that is reset before each input. Include
-// names are confined to that folder: inputs whose include lines could name anything outside
-// it are skipped.
+// as at start-up (built-in lines, pre-read, full read) into a store that is reset after each
+// read. Include names are confined to that folder: inputs whose include lines could name
+// anything outside it are skipped.
 
 #include "core/ExpressionItemList.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -82,17 +85,30 @@ bool includeLeavesFolder(const std::string& input) {
     return false;
 }
 
-// Reads the file as start-up does (the built-in lines, the pre-read, the full read) or with
-// the full read alone, into one store kept for the whole run and reset right after the read.
-// Reset only before the next input, the store would hold memory allocated by this one, and
-// libFuzzer would take every input that grows it for a leak and run it again to check.
-void readAndReset(const std::string& fileName, bool asAtStartUp) {
+// The built-in lines fill the Feedback page and otherwise leave the store as new, so what
+// they made can only be met by an input that selects that page: one holding "feedback" in
+// any letter case, or an entity ("&...;") that could spell it. For every other input they
+// would repeat the same work, a good part of a short input's time.
+bool mayMeetBuiltInLines(const std::string& input) {
+    if (input.find('&') != std::string::npos) return true;
+    static constexpr std::string_view kPage = "feedback";
+    return std::search(input.begin(), input.end(), kPage.begin(), kPage.end(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           }) != input.end();
+}
+
+// Reads the file as start-up does (the built-in lines where they matter, the pre-read, the
+// full read) or with the full read alone, into one store kept for the whole run and reset
+// right after the read. Reset only before the next input, the store would hold memory
+// allocated by this one, and libFuzzer would take every input that grows it for a leak and
+// run it again to check.
+void readAndReset(const std::string& fileName, bool asAtStartUp, bool builtInLines) {
     static MorvexSettings& settings = *new MorvexSettings;
     {
         ExpressionItemList expressions;
         DescriptionReader reader(settings, expressions);
         if (asAtStartUp) {
-            reader.interpretBuiltInLines();
+            if (builtInLines) reader.interpretBuiltInLines();
             reader.interpretFile(fileName, {"iniFile=", "logFile=", "vendor=", "app=", "outputOptions="}, false);
         }
         reader.interpretFile(fileName, {}, true);
@@ -121,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::string main = folder() + "/" + kFileNames[0];
-    readAndReset(main, true);
+    readAndReset(main, true, mayMeetBuiltInLines(input));
 
     // The twin, when the full read wrote one, is read back in place of the file. Most inputs
     // write none.
@@ -129,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (::access(twin.c_str(), F_OK) != 0) return 0;
     std::remove(main.c_str());
     written[0].present = false;
-    readAndReset(main, false);
+    readAndReset(main, false, false);
     std::remove(twin.c_str());
     return 0;
 }
