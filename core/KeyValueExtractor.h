@@ -109,7 +109,8 @@ public:
 private:
     static constexpr uint64_t nameBit(std::string_view name) {
         if (name.empty()) return 1;
-        return uint64_t(1) << ((name.size() * 7 + size_t(uint8_t(name.front())) * 3 + size_t(uint8_t(name.back()))) & 63);
+        const size_t mix = name.size() * 7 + size_t(uint8_t(name.front())) * 3 + size_t(uint8_t(name.back()));
+        return uint64_t(1) << (mix & 63);
     }
     void add(std::string_view name);
     bool holdsName(std::string_view name) const;

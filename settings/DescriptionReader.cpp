@@ -388,7 +388,9 @@ bool DescriptionReader::interpretLine(const std::string& line, const std::string
     if (has("GUI=", kAnchoredText)) return selectPage(line);
     if (has("GUIpara=", kRestVerbatim)) return describeLook(value, fileName, lineNumber) || (logBadSyntax(line), false);
     if (settings_.currentPage) {
-        if (has("GUIitem=", kRestVerbatim)) return addPageItem(value, fileName, lineNumber) || (logBadSyntax(line), false);
+        if (has("GUIitem=", kRestVerbatim)) {
+            return addPageItem(value, fileName, lineNumber) || (logBadSyntax(line), false);
+        }
         if (has("GUIfont=", kRestVerbatim)) {
             settings_.currentPage->look.interpretProperties(value);
             return true;
@@ -546,7 +548,8 @@ bool DescriptionReader::addToList(const std::string& line, const WordStartKeys& 
         {"extraTrackDropDown=", settings_.extraTrackDropDownList},
     };
     for (const DropDown& dropDown : dropDowns) {
-        if (keys.mayHold(WordStartKeys::keyBit(dropDown.key), dropDown.key) && extract(line, dropDown.key, value, kRestVerbatim)) {
+        if (keys.mayHold(WordStartKeys::keyBit(dropDown.key), dropDown.key) &&
+            extract(line, dropDown.key, value, kRestVerbatim)) {
             addDefinition(dropDown.list, value, settings_);
             return true;
         }

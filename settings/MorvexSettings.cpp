@@ -515,7 +515,8 @@ const std::vector<std::string>& MorvexSettings::builtInDescriptionLines() {
         return std::vector<std::string>{
             "GUI=Feedback",
             "GUIitem=bitList",
-            "GUIitem=bitList title=In-Out regid=" + inOut + " format=IO_BIT_ from=0 to=15 ledOn=led_green ledOff=led_grey",
+            "GUIitem=bitList title=In-Out regid=" + inOut +
+                " format=IO_BIT_ from=0 to=15 ledOn=led_green ledOff=led_grey",
             "GUIitem=bitList title=Status regid=" + status +
                 " format=STATUS_BIT_ from=0 to=15 ledOn=led_orange ledOff=led_grey",
             "GUIitem=bitList title=Status regid=" + status +

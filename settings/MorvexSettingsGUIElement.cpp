@@ -99,65 +99,82 @@ void MorvexSettingsGUIElement::interpretProperties(const std::string& text, cons
     const KeyValueExtractor::Options word{.separator = ' '};
     const KeyValueExtractor::Options wholeRest{.separator = 0};
     std::string familyName;
+    // Each property is searched for only when the text may hold it.
+    using Key = WordStartKeys::Key;
+    const auto readText = [&](Key key, std::string& field, const KeyValueExtractor::Options& options) {
+        return keys.mayHold(key) && parseProperties(extractor, text, key.text, field, options);
+    };
+    const auto readColour = [&](Key key, Colour& field) {
+        return keys.mayHold(key) && parseColour(extractor, text, key.text, field);
+    };
+    const auto readInt = [&](Key key, int32_t& field) {
+        return keys.mayHold(key) && extractor.extractInt(text, key.text, field);
+    };
+    const auto readBool = [&](Key key, bool& field) {
+        return keys.mayHold(key) && extractor.extractBool(text, key.text, field);
+    };
+    const auto readPair = [&](Key key, int32_t& first, int32_t& second) {
+        return keys.mayHold(key) && extractor.extract2Ints(text, key.text, first, second);
+    };
 
-    if (keys.mayHold("parent=")) parseProperties(extractor, text, "parent=", parent, wholeRest);
-    if (keys.mayHold("descColour=")) parseColour(extractor, text, "descColour=", descColour);
-    if (keys.mayHold("unitsColour=")) parseColour(extractor, text, "unitsColour=", unitsColour);
-    if (keys.mayHold("colourText=")) parseColour(extractor, text, "colourText=", colourText);
-    if (keys.mayHold("colourFore=")) parseColour(extractor, text, "colourFore=", colourText);
-    if (keys.mayHold("colourBack=")) parseColour(extractor, text, "colourBack=", colourBack);
-    if (keys.mayHold("fontName=")) parseProperties(extractor, text, "fontName=", font.name, wholeRest);
-    if (keys.mayHold("fontDesc=")) parseProperties(extractor, text, "fontDesc=", font.desc, wholeRest);
-    if (keys.mayHold("fontFamily=") && parseProperties(extractor, text, "fontFamily=", familyName, wholeRest)) {
+    readText("parent=", parent, wholeRest);
+    readColour("descColour=", descColour);
+    readColour("unitsColour=", unitsColour);
+    readColour("colourText=", colourText);
+    readColour("colourFore=", colourText);
+    readColour("colourBack=", colourBack);
+    readText("fontName=", font.name, wholeRest);
+    readText("fontDesc=", font.desc, wholeRest);
+    if (readText("fontFamily=", familyName, wholeRest)) {
         font.family = fontFamilyFromName(familyName);
     }
-    if (keys.mayHold("fontHeight=")) extractor.extractInt(text, "fontHeight=", font.height);
-    if (keys.mayHold("fontWidth=")) extractor.extractInt(text, "fontWidth=", font.width);
-    if (keys.mayHold("fontGap=")) extractor.extractInt(text, "fontGap=", font.gap);
-    if (keys.mayHold("fontWeight=")) extractor.extractInt(text, "fontWeight=", font.weight);
+    readInt("fontHeight=", font.height);
+    readInt("fontWidth=", font.width);
+    readInt("fontGap=", font.gap);
+    readInt("fontWeight=", font.weight);
     if (keys.mayHold("regid=")) extractRegidList(extractor, text, "regid=", regids);
-    if (keys.mayHold("border=")) extractor.extractInt(text, "border=", border);
-    if (keys.mayHold("label=")) parseProperties(extractor, text, "label=", label, word);
-    if (keys.mayHold("title=")) parseProperties(extractor, text, "title=", label, word);
-    if (keys.mayHold("URL=")) parseProperties(extractor, text, "URL=", url, word);
-    if (keys.mayHold("command=")) parseProperties(extractor, text, "command=", command, word);
-    if (keys.mayHold("script=")) parseProperties(extractor, text, "script=", script, word);
-    if (keys.mayHold("action=")) parseProperties(extractor, text, "action=", action, word);
-    if (keys.mayHold("popup=")) parseProperties(extractor, text, "popup=", popup, word);
-    if (keys.mayHold("image=")) parseProperties(extractor, text, "image=", image, word);
-    if (keys.mayHold("imageOn=")) parseProperties(extractor, text, "imageOn=", image, word);
-    if (keys.mayHold("imageOff=")) parseProperties(extractor, text, "imageOff=", imageOff, word);
-    if (keys.mayHold("onTop=")) extractor.extractBool(text, "onTop=", onTop);
-    if (keys.mayHold("isCaption=")) extractor.extractBool(text, "isCaption=", isCaption);
-    if (keys.mayHold("isUnit=")) extractor.extractBool(text, "isUnit=", isUnit);
-    if (keys.mayHold("isSigned=")) extractor.extractBool(text, "isSigned=", isSigned);
-    if (keys.mayHold("tooltip=")) parseProperties(extractor, text, "tooltip=", tooltip, word);
-    if (keys.mayHold("expand=")) extractor.extract2Ints(text, "expand=", expand[0], expand[1]);
-    if (keys.mayHold("descText=")) parseProperties(extractor, text, "descText=", descText, word);
-    if (keys.mayHold("style=")) parseProperties(extractor, text, "style=", style, wholeRest);
-    if (keys.mayHold("decimals=")) parseProperties(extractor, text, "decimals=", decimals, word);
-    if (keys.mayHold("floatdivisor=")) parseProperties(extractor, text, "floatdivisor=", floatdivisor, word);
-    if (keys.mayHold("divisor=")) parseProperties(extractor, text, "divisor=", floatdivisor, word);
-    if (keys.mayHold("percent100=")) parseProperties(extractor, text, "percent100=", percent100, word);
-    if (keys.mayHold("isHex=")) extractor.extractInt(text, "isHex=", isHex);
-    if (keys.mayHold("bit=")) extractor.extractInt(text, "bit=", bit);
-    if (keys.mayHold("invert=")) extractor.extractBool(text, "invert=", invert);
-    if (keys.mayHold("textOn=")) parseProperties(extractor, text, "textOn=", textOn, word);
-    if (keys.mayHold("textOff=")) parseProperties(extractor, text, "textOff=", textOff, word);
-    if (keys.mayHold("bits=")) extractor.extractInt(text, "bits=", bits);
-    if (keys.mayHold("item=")) parseProperties(extractor, text, "item=", label, word);
-    if (keys.mayHold("format=")) parseProperties(extractor, text, "format=", format, word);
-    if (keys.mayHold("condition=")) parseProperties(extractor, text, "condition=", condition, word);
-    if (keys.mayHold("expression=")) parseProperties(extractor, text, "expression=", expression, word);
-    if (keys.mayHold("visible=")) parseProperties(extractor, text, "visible=", visible.text, word);
-    if (keys.mayHold("bitNums=")) parseProperties(extractor, text, "bitNums=", bitNums, word);
-    if (keys.mayHold("clickable=")) extractor.extractInt(text, "clickable=", clickable);
-    if (keys.mayHold("where=")) parseProperties(extractor, text, "where=", where, word);
-    if (keys.mayHold("step=")) extractor.extract2Ints(text, "step=", geometry.dx, geometry.dy);
-    bool hasPos = keys.mayHold("pos=") && extractor.extract2Ints(text, "pos=", geometry.x, geometry.y);
-    bool hasSize = keys.mayHold("size=") && extractor.extract2Ints(text, "size=", geometry.w, geometry.h);
+    readInt("border=", border);
+    readText("label=", label, word);
+    readText("title=", label, word);
+    readText("URL=", url, word);
+    readText("command=", command, word);
+    readText("script=", script, word);
+    readText("action=", action, word);
+    readText("popup=", popup, word);
+    readText("image=", image, word);
+    readText("imageOn=", image, word);
+    readText("imageOff=", imageOff, word);
+    readBool("onTop=", onTop);
+    readBool("isCaption=", isCaption);
+    readBool("isUnit=", isUnit);
+    readBool("isSigned=", isSigned);
+    readText("tooltip=", tooltip, word);
+    readPair("expand=", expand[0], expand[1]);
+    readText("descText=", descText, word);
+    readText("style=", style, wholeRest);
+    readText("decimals=", decimals, word);
+    readText("floatdivisor=", floatdivisor, word);
+    readText("divisor=", floatdivisor, word);
+    readText("percent100=", percent100, word);
+    readInt("isHex=", isHex);
+    readInt("bit=", bit);
+    readBool("invert=", invert);
+    readText("textOn=", textOn, word);
+    readText("textOff=", textOff, word);
+    readInt("bits=", bits);
+    readText("item=", label, word);
+    readText("format=", format, word);
+    readText("condition=", condition, word);
+    readText("expression=", expression, word);
+    readText("visible=", visible.text, word);
+    readText("bitNums=", bitNums, word);
+    readInt("clickable=", clickable);
+    readText("where=", where, word);
+    readPair("step=", geometry.dx, geometry.dy);
+    bool hasPos = readPair("pos=", geometry.x, geometry.y);
+    bool hasSize = readPair("size=", geometry.w, geometry.h);
     int32_t x2 = 0, y2 = 0;
-    bool hasPos2 = keys.mayHold("pos2=") && extractor.extract2Ints(text, "pos2=", x2, y2);
+    bool hasPos2 = readPair("pos2=", x2, y2);
 
     // Two corners: the smaller coordinates are the position; the size, unless given, is
     // x2 - x1 + 1 wide and y2 - y1 - 1 high (the height has always been two short).

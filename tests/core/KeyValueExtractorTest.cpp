@@ -295,7 +295,8 @@ TEST(KeyValueExtractorTest, WordStartKeysHoldEveryKeyAFreeSearchFinds) {
         {"", "pos=", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(WordStartKeys(c.text).mayHold(WordStartKeys::keyBit(c.key), c.key), c.held) << c.text << " / " << c.key;
+        const WordStartKeys keys(c.text);
+        EXPECT_EQ(keys.mayHold(WordStartKeys::keyBit(c.key), c.key), c.held) << c.text << " / " << c.key;
         std::string value;
         if (KeyValueExtractor().extractString(c.text, c.key, value, KeyValueExtractor::Options{.separator = 0})) {
             EXPECT_TRUE(c.held) << c.text << " / " << c.key;
