@@ -267,26 +267,24 @@ int KeyValueExtractor::extractBytes(const std::string& text, std::string_view ke
 }
 
 WordStartKeys::WordStartKeys(std::string_view text) {
-    // A name with a blank in it is no key, so each word gives at most one name: the text up
-    // to its first "=". The characters are searched with find (memchr), not looked at one
-    // by one: values can be long, and fuzzing builds trace every comparison in our loops.
-    const auto nextBlank = [&](size_t from) { return std::min(text.find(' ', from), text.find('\t', from)); };
+    // A name with a blank in it is no key, so each word gives at most one name: the word up
+    // to its first "=". The characters are found with find (memchr), each search going on
+    // from where it last stopped, so the text is passed once however many words it has:
+    // values can be long, and fuzzing builds trace every comparison made in our own loops.
+    size_t space = text.find(' '), tab = text.find('\t'), equals = text.find('=');
     size_t at = 0;
-    while (at < text.size()) {
-        if (TextScanner::isBlank(text[at])) {
-            ++at;
-            continue;
-        }
-        const size_t equals = text.find('=', at);
-        if (equals == std::string_view::npos) break;
-        const size_t blank = nextBlank(at);
-        if (blank > equals) {
+    while (at < text.size() && equals != std::string_view::npos) {
+        if (space < at) space = text.find(' ', at);
+        if (tab < at) tab = text.find('\t', at);
+        if (equals < at) equals = text.find('=', at);
+        const size_t end = std::min(space, tab);
+        if (equals < end) {
             add(text.substr(at, equals - at));
             // "name+=" appends to what "name=" sets: the texts that read it look for both.
             if (equals > at && text[equals - 1] == '+') add(text.substr(at, equals - 1 - at));
         }
-        if (blank == std::string_view::npos) break;
-        at = blank + 1;
+        if (end == std::string_view::npos) break;
+        at = end + 1;
     }
 }
 

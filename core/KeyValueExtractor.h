@@ -80,31 +80,23 @@ private:
 // for many keys skips the search of every key this rules out.
 class WordStartKeys {
 public:
-    // What keyBit gives a key without "=": such a key is always searched.
-    static constexpr uint64_t kAnyText = ~uint64_t(0);
-
     explicit WordStartKeys(std::string_view text);
 
-    // One bit per key name, so that most keys are ruled out without comparing texts; tables
-    // of keys keep theirs.
+    // False when no search can find `key` (written with its "=") or "key+=". A key without
+    // "=" is always searched. Key names hold no blank and no "=" of their own.
+    bool mayHold(std::string_view key) const {
+        if (!key.ends_with('=')) return true;
+        const std::string_view name = key.substr(0, key.size() - 1);
+        return (bits_ & nameBit(name)) != 0 && holdsName(name);
+    }
+
+    // One bit per key name, so that most keys are ruled out without comparing texts: a table
+    // of keys can try only the keys whose bits are among the text's bits. All bits for a key
+    // without "=".
     static constexpr uint64_t keyBit(std::string_view key) {
-        if (key.empty() || key.back() != '=') return kAnyText;
-        return nameBit(key.substr(0, key.size() - 1));
+        return key.ends_with('=') ? nameBit(key.substr(0, key.size() - 1)) : ~uint64_t(0);
     }
-    // A key written in the code, with its "=": the compiler works out its bit.
-    struct Key {
-        consteval Key(const char* key) : text(key), bit(keyBit(key)) {}
-        std::string_view text;
-        uint64_t bit;
-    };
-    // False when no search can find the key or "key+=".
-    bool mayHold(Key key) const { return mayHold(key.bit, key.text); }
-    // The bits of every name held.
     uint64_t bits() const { return bits_; }
-    // The same with the key's bit worked out beforehand.
-    bool mayHold(uint64_t bit, std::string_view key) const {
-        return bit == kAnyText || ((bits_ & bit) != 0 && holdsName(key.substr(0, key.size() - 1)));
-    }
 
 private:
     static constexpr uint64_t nameBit(std::string_view name) {

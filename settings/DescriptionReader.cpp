@@ -382,8 +382,8 @@ bool DescriptionReader::interpretLine(const std::string& line, const std::string
     // The keys the line may hold, found in one pass: no other key is searched for.
     const WordStartKeys keys(line);
     std::string value;
-    const auto has = [&](WordStartKeys::Key key, const Options& options) {
-        return keys.mayHold(key) && extract(line, key.text.data(), value, options);
+    const auto has = [&](const char* key, const Options& options) {
+        return keys.mayHold(key) && extract(line, key, value, options);
     };
     if (has("GUI=", kAnchoredText)) return selectPage(line);
     if (has("GUIpara=", kRestVerbatim)) return describeLook(value, fileName, lineNumber) || (logBadSyntax(line), false);
@@ -548,8 +548,7 @@ bool DescriptionReader::addToList(const std::string& line, const WordStartKeys& 
         {"extraTrackDropDown=", settings_.extraTrackDropDownList},
     };
     for (const DropDown& dropDown : dropDowns) {
-        if (keys.mayHold(WordStartKeys::keyBit(dropDown.key), dropDown.key) &&
-            extract(line, dropDown.key, value, kRestVerbatim)) {
+        if (keys.mayHold(dropDown.key) && extract(line, dropDown.key, value, kRestVerbatim)) {
             addDefinition(dropDown.list, value, settings_);
             return true;
         }

@@ -500,13 +500,6 @@ MorvexSettings::MorvexSettings() : looks(builtInLooks().looks) {
 
 MorvexSettings::~MorvexSettings() = default;
 
-// Rebuilt in place, so that no setting added later can be forgotten here; the same object
-// stays, so references to the store remain valid.
-void MorvexSettings::reset() {
-    std::destroy_at(this);
-    std::construct_at(this);
-}
-
 const std::vector<std::string>& MorvexSettings::builtInDescriptionLines() {
     // Made once: every new store reads them.
     static const std::vector<std::string> lines = [] {
@@ -530,7 +523,9 @@ const std::vector<std::string>& MorvexSettings::builtInDescriptionLines() {
 bool MorvexSettings::readTypedSettings(const std::string& line) { return readTypedSettings(line, WordStartKeys(line)); }
 
 bool MorvexSettings::readTypedSettings(const std::string& line, const WordStartKeys& inLine) {
-    // One pass over the line has ruled out most of the keys before any of them is searched.
+    // One pass over the line has ruled out most of the keys before any of them is searched;
+    // only the others are tried, in table order. (A walk over the whole table for every line
+    // took this function ten times as long in fuzzing builds.)
     std::array<uint8_t, std::size(kTypedKeys)> candidates;
     size_t count = 0;
     for (uint64_t bits = inLine.bits(); bits != 0; bits &= bits - 1) {
@@ -556,7 +551,7 @@ bool MorvexSettings::readTypedSettings(const std::string& line, const WordStartK
             previousFound = false;
             continue;
         }
-        bool found = inLine.mayHold(kTypedKeyBits[i], typed.key) && typed.read(*this, line, typed.key);
+        bool found = inLine.mayHold(typed.key) && typed.read(*this, line, typed.key);
         previousFound = found;
         recognised = recognised || found;
         if (found && typed.test == Test::kFirstMatch) firstMatchFound = true;

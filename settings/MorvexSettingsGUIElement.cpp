@@ -100,21 +100,20 @@ void MorvexSettingsGUIElement::interpretProperties(const std::string& text, cons
     const KeyValueExtractor::Options wholeRest{.separator = 0};
     std::string familyName;
     // Each property is searched for only when the text may hold it.
-    using Key = WordStartKeys::Key;
-    const auto readText = [&](Key key, std::string& field, const KeyValueExtractor::Options& options) {
-        return keys.mayHold(key) && parseProperties(extractor, text, key.text, field, options);
+    const auto readText = [&](std::string_view key, std::string& field, const KeyValueExtractor::Options& options) {
+        return keys.mayHold(key) && parseProperties(extractor, text, key, field, options);
     };
-    const auto readColour = [&](Key key, Colour& field) {
-        return keys.mayHold(key) && parseColour(extractor, text, key.text, field);
+    const auto readColour = [&](std::string_view key, Colour& field) {
+        return keys.mayHold(key) && parseColour(extractor, text, key, field);
     };
-    const auto readInt = [&](Key key, int32_t& field) {
-        return keys.mayHold(key) && extractor.extractInt(text, key.text, field);
+    const auto readInt = [&](std::string_view key, int32_t& field) {
+        return keys.mayHold(key) && extractor.extractInt(text, key, field);
     };
-    const auto readBool = [&](Key key, bool& field) {
-        return keys.mayHold(key) && extractor.extractBool(text, key.text, field);
+    const auto readBool = [&](std::string_view key, bool& field) {
+        return keys.mayHold(key) && extractor.extractBool(text, key, field);
     };
-    const auto readPair = [&](Key key, int32_t& first, int32_t& second) {
-        return keys.mayHold(key) && extractor.extract2Ints(text, key.text, first, second);
+    const auto readPair = [&](std::string_view key, int32_t& first, int32_t& second) {
+        return keys.mayHold(key) && extractor.extract2Ints(text, key, first, second);
     };
 
     readText("parent=", parent, wholeRest);

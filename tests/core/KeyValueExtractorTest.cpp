@@ -287,6 +287,9 @@ TEST(KeyValueExtractorTest, WordStartKeysHoldEveryKeyAFreeSearchFinds) {
         {"label=\"a b=c\"", "b=", true},     // a key inside quotes is found by the free search too
         {"a b c pos=1", "pos=", true},       // words without "=" before it
         {"a \t  pos=1", "pos=", true},      // a run of blanks and tabs
+        {"a=1\tb=x=y c=3\td=4", "c=", true},  // tabs and blanks taking turns
+        {"a=1\tb=x=y c=3\td=4", "d=", true},
+        {"a=1\tb=x=y c=3\td=4", "x=", false},
         {"pos", "pos", true},                // a key without "=" is always searched
         {"xpos=1", "pos=", false},
         {"pos2=1,2", "pos=", false},
@@ -296,7 +299,7 @@ TEST(KeyValueExtractorTest, WordStartKeysHoldEveryKeyAFreeSearchFinds) {
     };
     for (const Case& c : cases) {
         const WordStartKeys keys(c.text);
-        EXPECT_EQ(keys.mayHold(WordStartKeys::keyBit(c.key), c.key), c.held) << c.text << " / " << c.key;
+        EXPECT_EQ(keys.mayHold(c.key), c.held) << c.text << " / " << c.key;
         std::string value;
         if (KeyValueExtractor().extractString(c.text, c.key, value, KeyValueExtractor::Options{.separator = 0})) {
             EXPECT_TRUE(c.held) << c.text << " / " << c.key;
