@@ -1,7 +1,7 @@
 // Description files ("settings.txt" with an include file and a CSV table): the input is
 // cut at lines "====" into settings.txt, inc.txt and t.csv in a temporary folder, then read
-// as at start-up (built-in lines, pre-read, full read) into a store that is reset after each
-// read. Include names are confined to that folder: inputs whose include lines could name
+// as at start-up (built-in lines, pre-read, full read) into a new store for each input.
+// Include names are confined to that folder: inputs whose include lines could name
 // anything outside it are skipped.
 
 #include "core/ExpressionItemList.h"
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -98,15 +99,16 @@ bool mayMeetBuiltInLines(const std::string& input) {
 }
 
 // Reads the file as start-up does (the built-in lines where they matter, the pre-read, the
-// full read) or with the full read alone, into one store kept for the whole run and reset
-// right after the read. Reset only before the next input, the store would hold memory
-// allocated by this one, and libFuzzer would take every input that grows it for a leak and
-// run it again to check.
+// full read) or with the full read alone, into a store made in one place kept for the whole
+// run and destroyed right after the read. Destroyed only before the next input, the store
+// would hold memory allocated by this one, and libFuzzer would take every input that grows
+// it for a leak and run it again to check.
 void readAndReset(const std::string& fileName, bool asAtStartUp, bool builtInLines) {
-    static MorvexSettings& settings = *new MorvexSettings;
+    static std::optional<MorvexSettings>& settings = *new std::optional<MorvexSettings>;
+    settings.emplace();
     {
         ExpressionItemList expressions;
-        DescriptionReader reader(settings, expressions);
+        DescriptionReader reader(*settings, expressions);
         if (asAtStartUp) {
             if (builtInLines) reader.interpretBuiltInLines();
             reader.interpretFile(fileName, {"iniFile=", "logFile=", "vendor=", "app=", "outputOptions="}, false);

@@ -92,11 +92,6 @@ public:
     MorvexSettings(const MorvexSettings&) = delete;
     MorvexSettings& operator=(const MorvexSettings&) = delete;
 
-    // Returns the store to the state of a new one: every setting at its default, the
-    // built-in looks, empty pages, no described pages, definitions, units or translations.
-    // For one store that reads many descriptions in turn. Pointers into the store (pages,
-    // elements, definitions) do not survive it; references to the store itself do.
-    void reset();
 
     // The typed settings of one description line: "homeURLClick=" and "warnDropDownRange=",
     // then the first key of the first-match block, then every other key. True when a key was

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -463,9 +464,10 @@ std::string storeContents(MorvexSettings& s) {
     return text;
 }
 
-// One store reads many descriptions in turn: after a reset it holds what a new store holds,
-// and reading into it gives exactly what reading into a new store gives.
-TEST_F(DescriptionReaderTest, AResetStoreReadsLikeANewOne) {
+// Stores made one after another in the same place (as the description fuzzing does): a new
+// one holds nothing of what the last one read, and reading into it gives exactly what the
+// first read gave; nothing carries over through process-wide state.
+TEST_F(DescriptionReaderTest, AStoreMadeAfterReadsReadsLikeTheFirst) {
     dir.write("t.csv", "sep=;\nitem;label;regid\neditRead;Belt;0x50\nbitList;Out;0xd9\n");
     dir.write("settings.txt",
               "title=Reset COMWaitCommand=7\nmainWindowSize=900,600\noutputOptions=0x20\nsquashMode=1\n"
@@ -492,13 +494,15 @@ TEST_F(DescriptionReaderTest, AResetStoreReadsLikeANewOne) {
     const std::string read = storeContents(expected);
     ASSERT_NE(read, newStore);
 
-    readInto(settings);
-    readInto(settings);  // a second read on top piles up elements and pages
-    ASSERT_NE(storeContents(settings), read);
-    settings.reset();
-    EXPECT_EQ(storeContents(settings), newStore);
-    readInto(settings);
-    EXPECT_EQ(storeContents(settings), read);
+    std::optional<MorvexSettings> store;
+    store.emplace();
+    readInto(*store);
+    readInto(*store);  // a second read on top piles up elements and pages
+    ASSERT_NE(storeContents(*store), read);
+    store.emplace();
+    EXPECT_EQ(storeContents(*store), newStore);
+    readInto(*store);
+    EXPECT_EQ(storeContents(*store), read);
 }
 
 TEST_F(DescriptionReaderTest, FontDefaultsAreAppliedOnTheFirstReadOnly) {
