@@ -139,6 +139,12 @@ public:
     void append(const Regid& regid) { more_.push_back(regid); }
     size_t size() const { return 1 + more_.size(); }
     Regid at(size_t i) const;
+    // Calls `change(Regid&)` for every regid in place, in order.
+    template <typename Change>
+    void forEach(Change&& change) {
+        change(first_);
+        for (Regid& regid : more_) change(regid);
+    }
 
     // True when any regid of this list names the same register as any of `other`.
     bool matches(const RegidList& other) const;

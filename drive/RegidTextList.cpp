@@ -91,15 +91,9 @@ bool refreshRegidExpansionIndex(Regid& regid) {
 }
 
 bool refreshRegidExpansionIndexes(RegidList& regids) {
+    // In place: this runs for every field between two refresh cycles, and mostly changes nothing.
     bool changed = false;
-    RegidList updated;
-    for (size_t i = 0; i < regids.size(); ++i) {
-        Regid regid = regids.at(i);
-        if (refreshRegidExpansionIndex(regid)) changed = true;
-        if (i == 0) updated.assign(regid);
-        else updated.append(regid);
-    }
-    if (changed) regids = updated;
+    regids.forEach([&](Regid& regid) { changed = refreshRegidExpansionIndex(regid) || changed; });
     return changed;
 }
 
