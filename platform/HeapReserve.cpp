@@ -52,7 +52,9 @@ bool reserveHeap(size_t bytes) {
     if (to > from) {
         // Either may be refused (no huge pages, an older kernel): the pages then come as before.
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
         madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
     }
     std::free(block);
     return true;

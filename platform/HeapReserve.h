@@ -17,8 +17,10 @@ inline constexpr size_t kMaxHeapReserve = size_t(24) << 20;
 // is already populated; the heap keeps it until endHeapReserve. False when nothing was
 // reserved (nothing asked, a sanitizer build, or the allocator refused).
 bool reserveHeap(size_t bytes);
-// Back to the allocator's usual rules: what the reservation left unused goes back to the
-// system at a later free.
+// Back to the allocator's default thresholds: what the reservation left unused goes back to
+// the system at a later free. glibc keeps thresholds fixed once a program has set them, so
+// from the first reservation on, blocks from 128 KiB are always mapped apart (without one,
+// that limit grows with the largest such block freed).
 void endHeapReserve();
 
 }  // namespace platform
