@@ -44,7 +44,8 @@ bool MinimumCOMZolmarPort::writeRegister(const Regid& regid, int32_t value, bool
         return false;
     }
 
-    // At most 4 + 8 digits and the terminator: the request always fits the trace text.
+    // At most 4 + 8 digits, the terminator and the text's zero: the request always fits.
+    static_assert(MinimumZolmarPortData::kTextSize >= 4 + 8 + 1 + 1);
     char* request = data_->command;
     char* end = request;
     uint32_t bits = uint32_t(value);
