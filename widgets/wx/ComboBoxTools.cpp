@@ -83,6 +83,17 @@ std::string contextWith(const std::string* context, const Regid& regid, const Mo
 
 }  // namespace
 
+bool ValueStringPairs::TryBefore(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_COMBOBOX && event.GetEventObject() == this) {
+        const int picked = GetSelection();
+        if (picked >= 0 && size_t(picked) < pairs.entries.size()) {
+            pairs.selected = picked;
+            pairs.shownText = pairs.entries[size_t(picked)].text;
+        }
+    }
+    return wxComboBox::TryBefore(event);
+}
+
 ComboBoxShadowValues::ComboBoxShadowValues(wxWindow* parent, wxWindowID id, const wxPoint& position,
                                            const wxSize& size)
     : ValueStringPairs(parent, id, wxEmptyString, position, size, 0, nullptr, wxCB_READONLY) {

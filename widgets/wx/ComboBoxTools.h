@@ -22,11 +22,16 @@ class Regid;
 class ZolmarPort;
 struct BitField;
 
-// A combo box whose entries' numbers and selection live in its own ordered list.
+// A combo box whose entries' numbers and selection live in its own ordered list. The user's
+// pick becomes the list's selection before any handler hears of it (a handler bound to the
+// box later runs before one bound here), so that a write in a handler takes its number.
 class ValueStringPairs : public wxComboBox {
 public:
     using wxComboBox::wxComboBox;
     DropDownList pairs;
+
+protected:
+    bool TryBefore(wxEvent& event) override;
 };
 
 class ComboBoxShadowValues : public ValueStringPairs {

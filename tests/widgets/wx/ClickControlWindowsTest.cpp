@@ -587,6 +587,35 @@ TEST_F(ClickControls, ComboBoxHelpersWorkOnPlainAndShadowBoxes) {
     EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is not online!"}));
 }
 
+// The entry the user picks in a box that keeps its own list is the one written and then
+// shown, also when the page's own handler on the box writes at once.
+TEST_F(ClickControls, ShadowBoxWritesTheEntryTheUserPicked) {
+    auto* shadow = new ComboBoxShadowValues(page, wxID_ANY, wxPoint(20, 70), wxSize(120, 30));
+    bool listed = false;
+    int32_t merge = 0;
+    comboBoxFillFromSpec(shadow, "#Off#:32:Fast#Slow", 0, -1, ".", "", listed, merge, 0);
+    ASSERT_TRUE(comboBoxReadAndSelect(shadow, Regid(0x20), sim.port, nullptr, nullptr, true, nullptr, false, 0));
+    ASSERT_EQ(shadow->GetSelection(), 1);  // 0x20 is "Fast"
+    sim.sent(1);
+    const std::string context = "mode";
+    bool written = false;
+    shadow->Bind(wxEVT_COMBOBOX, [&](wxCommandEvent& event) {
+        written = comboBoxWriteSelection(shadow, Regid(0x20), sim.port, &context, nullptr, nullptr, false, 0);
+        event.Skip();
+    });
+
+    shadow->SetSelection(2);  // the user picks "Slow"
+    wxCommandEvent picked(wxEVT_COMBOBOX, shadow->GetId());
+    picked.SetEventObject(shadow);
+    picked.SetInt(2);
+    shadow->GetEventHandler()->ProcessEvent(picked);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(sim.sent(2), (Requests{"200002X", "3d0020X"})) << "the write and its read-back";
+    EXPECT_EQ(shadow->GetSelection(), 2);
+    EXPECT_EQ(comboBoxGetSelectedValue(shadow), 2);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST(Pictures, ScalingRoundsAwayFromZeroAndPicksTheMethodByDigit) {
     wxBitmap source(15, 15);
     BitmapHelper helper(&source);
