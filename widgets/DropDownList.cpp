@@ -360,7 +360,7 @@ bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField*
 }
 
 DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
-                                     const void* writer) {
+                                     const void* writer, const std::string& context, bool visible) {
     DropDownWrite result;
     if (regid.id() == 0) {
         result.ok = true;
@@ -387,7 +387,6 @@ DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const
                                   heldIndex, long(held), (unsigned long)uint32_t(held)),
                      regid);
     // Show what the drive holds; a number the list lacks is not made up (the box says so).
-    const std::string context;
-    selectDropDownValue(list, held, &context, false, list.mergeFactor);
+    selectDropDownValue(list, held, &context, false, list.mergeFactor, visible);
     return result;
 }

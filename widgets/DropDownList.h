@@ -95,12 +95,14 @@ int32_t dropDownWrittenNumber(int32_t number, int32_t divisor);
 // reads it back: the list then shows what the drive holds. Offline, nothing selected or a
 // failed write: false after the port's box, and the list returns to the drive's state when it
 // can be read. The notice follows only a successful write. Regid 0: true, nothing written.
+// A value read back that has no entry is a strict miss of selectDropDownValue, its box naming
+// `context` (and none for a control that is not visible).
 struct DropDownWrite {
     bool ok = false;
     std::optional<RegisterWrittenNotice> notice;
 };
 DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
-                                     const void* writer);
+                                     const void* writer, const std::string& context = "", bool visible = true);
 // Reads the register and selects its entry; a value without an entry is appended as "<%ld>!"
 // and shown (the periodic refresh never asks). False on a failed read, selection unchanged.
 bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list);

@@ -11,6 +11,7 @@
 #include "settings/RegisterTextLookup.h"
 #include "widgets/BitSelection.h"
 #include "widgets/WidgetRegisterIO.h"
+#include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/WxText.h"
 
@@ -235,8 +236,9 @@ bool comboBoxReadAndSelect(wxComboBox* box, const Regid& regid, ZolmarPort& port
     return selected;
 }
 
-bool comboBoxWriteSelection(wxComboBox* box, const Regid& regid, ZolmarPort& port, const std::string*,
-                            const MorvexSettingsGUIElement*, const BitField* bits, bool asRegister, int32_t divisor) {
+bool comboBoxWriteSelection(wxComboBox* box, const Regid& regid, ZolmarPort& port, const std::string* context,
+                            const MorvexSettingsGUIElement* element, const BitField* bits, bool asRegister,
+                            int32_t divisor) {
     if (box == nullptr) return false;
     if (regid.id() == 0) return true;
     if (!port.isOpen()) {
@@ -246,8 +248,11 @@ bool comboBoxWriteSelection(wxComboBox* box, const Regid& regid, ZolmarPort& por
     DropDownList list = entriesOf(box);
     list.registersListed = asRegister;
     list.mergeFactor = divisor;
-    const DropDownWrite written = writeDropDownSelection(port, regid, bits, list, box);
+    const std::string where = context != nullptr ? contextWith(context, regid, element) : "";
+    const DropDownWrite written = writeDropDownSelection(port, regid, bits, list, box, where, elementVisible(element));
     showEntries(box, list);
+    // The other controls of the register read it again.
+    if (written.notice && port.isOpen()) sendRegisterWrittenNotice(box->GetParent(), *written.notice);
     return written.ok;
 }
 

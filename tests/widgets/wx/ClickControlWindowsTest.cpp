@@ -588,15 +588,18 @@ TEST_F(ClickControls, ComboBoxHelpersWorkOnPlainAndShadowBoxes) {
 }
 
 // The entry the user picks in a box that keeps its own list is the one written and then
-// shown, also when the page's own handler on the box writes at once.
+// shown, also when the page's own handler on the box writes at once; the other controls of
+// the register hear of the write.
 TEST_F(ClickControls, ShadowBoxWritesTheEntryTheUserPicked) {
     auto* shadow = new ComboBoxShadowValues(page, wxID_ANY, wxPoint(20, 70), wxSize(120, 30));
+    AnAusAnzeigeList* leds = createLedList(page, sim.port, element("bitList regid=0x20 bit=0 bits=2 pos=200,10"), &lists);
     bool listed = false;
     int32_t merge = 0;
     comboBoxFillFromSpec(shadow, "#Off#:32:Fast#Slow", 0, -1, ".", "", listed, merge, 0);
     ASSERT_TRUE(comboBoxReadAndSelect(shadow, Regid(0x20), sim.port, nullptr, nullptr, true, nullptr, false, 0));
     ASSERT_EQ(shadow->GetSelection(), 1);  // 0x20 is "Fast"
-    sim.sent(1);
+    ASSERT_TRUE(leds->refreshNow());
+    sim.sent(2);
     const std::string context = "mode";
     bool written = false;
     shadow->Bind(wxEVT_COMBOBOX, [&](wxCommandEvent& event) {
@@ -610,9 +613,11 @@ TEST_F(ClickControls, ShadowBoxWritesTheEntryTheUserPicked) {
     picked.SetInt(2);
     shadow->GetEventHandler()->ProcessEvent(picked);
     EXPECT_TRUE(written);
-    EXPECT_EQ(sim.sent(2), (Requests{"200002X", "3d0020X"})) << "the write and its read-back";
+    EXPECT_EQ(sim.sent(3), (Requests{"200002X", "3d0020X", "3d0020X"})) << "the write, its read-back, the LEDs following";
     EXPECT_EQ(shadow->GetSelection(), 2);
     EXPECT_EQ(comboBoxGetSelectedValue(shadow), 2);
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(leds->led(1)->shownOn());
     EXPECT_TRUE(boxes.empty());
 }
 
