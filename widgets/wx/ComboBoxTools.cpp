@@ -11,6 +11,7 @@
 #include "settings/RegisterTextLookup.h"
 #include "widgets/BitSelection.h"
 #include "widgets/WidgetRegisterIO.h"
+#include "widgets/wx/DropDowns.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/WxText.h"
@@ -36,32 +37,11 @@ DropDownList entriesOf(wxComboBox* box) {
     return list;
 }
 
-// Makes the box show the list: entries appended by the logic join the box (all of them
-// again when the box no longer matches), then the selection or the shown text.
+// Makes the box show the list; a shadow box keeps it as its own.
 void showEntries(wxComboBox* box, const DropDownList& list) {
     auto* shadow = dynamic_cast<ValueStringPairs*>(box);
     if (shadow != nullptr) shadow->pairs = list;
-    size_t kept = std::min<size_t>(box->GetCount(), list.entries.size());
-    for (size_t i = 0; i < kept; ++i) {
-        if (toStdString(box->GetString(unsigned(i))) != list.entries[i].text) {
-            kept = i;
-            break;
-        }
-    }
-    if (kept < box->GetCount()) {
-        box->Clear();
-        kept = 0;
-    }
-    for (size_t i = kept; i < list.entries.size(); ++i) {
-        const DropDownEntry& entry = list.entries[i];
-        if (shadow != nullptr) box->Append(toWxString(entry.text));
-        else box->Append(toWxString(entry.text), reinterpret_cast<void*>(intptr_t(entry.number)));
-    }
-    if (list.selected >= 0 && size_t(list.selected) < list.entries.size()) {
-        if (box->GetSelection() != list.selected) box->SetSelection(list.selected);
-    } else if (!list.shownText.empty() && toStdString(box->GetValue()) != list.shownText) {
-        box->SetValue(toWxString(list.shownText));
-    }
+    showDropDownList(*box, list, shadow == nullptr);
 }
 
 DropDownList fillingList(wxComboBox* box, int32_t firmware) {

@@ -78,27 +78,11 @@ void ComboBoxWidget::refillEntries() {
     list_.shared = &getMorvexSettings().sharedDropDownList;
     list_.formatComboReg = getMorvexSettings().formatComboReg;
     fillDropDown(list_, spec_, 0, dropDownLastNumber(bits_ ? &*bits_ : nullptr));
-    Freeze();
-    Clear();
-    for (const DropDownEntry& entry : list_.entries) Append(toWxString(entry.text));
-    Thaw();
-    ++updates_;
-    showList();
+    updates_ += showDropDownList(*this, list_, false, true);
 }
 
-void ComboBoxWidget::showList() {
-    // Entries added by a refresh (a value the list lacked) join the box first.
-    if (size_t(GetCount()) < list_.entries.size()) {
-        for (size_t i = GetCount(); i < list_.entries.size(); ++i) Append(toWxString(list_.entries[i].text));
-        ++updates_;
-    }
-    if (list_.selected >= 0 && GetSelection() != list_.selected) {
-        SetSelection(list_.selected);
-        ++updates_;
-    } else if (list_.selected < 0 && !list_.shownText.empty() && toStdString(GetValue()) != list_.shownText) {
-        SetValue(toWxString(list_.shownText));
-    }
-}
+// Entries added by a refresh (a value the list lacked) join the box first.
+void ComboBoxWidget::showList() { updates_ += showDropDownList(*this, list_, false); }
 
 bool ComboBoxWidget::refreshFromRegister() {
     if (isKilled()) return true;
@@ -157,6 +141,32 @@ std::string dropDownDescription(const std::string& spec, const std::string& labe
 ComboBoxWidget* createDropDown(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
                                WidgetLists* lists) {
     return new ComboBoxWidget(parent, port, element, true, lists);
+}
+
+int32_t showDropDownList(wxComboBox& box, const DropDownList& list, bool numbersAsItemData, bool refill) {
+    int32_t changes = 0;
+    const bool startOver = refill || box.GetCount() > list.entries.size();
+    const size_t held = startOver ? 0 : box.GetCount();
+    if (startOver || held < list.entries.size()) {
+        box.Freeze();
+        if (startOver) box.Clear();
+        for (size_t i = held; i < list.entries.size(); ++i) {
+            const DropDownEntry& entry = list.entries[i];
+            if (numbersAsItemData) box.Append(toWxString(entry.text), reinterpret_cast<void*>(intptr_t(entry.number)));
+            else box.Append(toWxString(entry.text));
+        }
+        box.Thaw();
+        ++changes;
+    }
+    if (list.selected >= 0 && size_t(list.selected) < list.entries.size()) {
+        if (box.GetSelection() != list.selected) {
+            box.SetSelection(list.selected);
+            ++changes;
+        }
+    } else if (!list.shownText.empty() && toStdString(box.GetValue()) != list.shownText) {
+        box.SetValue(toWxString(list.shownText));
+    }
+    return changes;
 }
 
 int32_t refreshComboBoxesOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
