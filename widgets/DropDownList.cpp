@@ -180,6 +180,12 @@ int32_t DropDownList::findText(const std::string& text) const {
     return -1;
 }
 
+void DropDownList::takeFillSources(int32_t driveFirmware) {
+    firmware = driveFirmware;
+    shared = &getMorvexSettings().sharedDropDownList;
+    formatComboReg = getMorvexSettings().formatComboReg;
+}
+
 void DropDownList::append(const std::string& text, int32_t number, bool untranslated) {
     entries.push_back({untranslated ? text : TranslateString(text), number});
     if (shownText.empty()) shownText = entries.back().text;

@@ -38,6 +38,9 @@ struct DropDownList {
     int32_t firmware = 0;
     const MorvexSettingsRegList* shared = nullptr;
     int32_t formatComboReg = 0;
+    // The shared entries and "formatComboReg=" of the program's settings, for a drive of
+    // that firmware version.
+    void takeFillSources(int32_t driveFirmware);
 
     // The first entry whose number (modulo `divisor` when above 0) is `number`; -1 when none.
     int32_t find(int32_t number, int32_t divisor = 0) const;

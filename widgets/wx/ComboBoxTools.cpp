@@ -44,14 +44,6 @@ void showEntries(wxComboBox* box, const DropDownList& list) {
     showDropDownList(*box, list, shadow == nullptr);
 }
 
-DropDownList fillingList(wxComboBox* box, int32_t firmware) {
-    DropDownList list = entriesOf(box);
-    list.firmware = firmware;
-    list.shared = &getMorvexSettings().sharedDropDownList;
-    list.formatComboReg = getMorvexSettings().formatComboReg;
-    return list;
-}
-
 bool elementVisible(const MorvexSettingsGUIElement* element) {
     return element == nullptr || element->visible.index < 0 || element->visible.lastValue;
 }
@@ -241,7 +233,8 @@ void comboBoxFillFromSpec(wxComboBox* box, const std::string& spec, int32_t firs
                           int32_t& mergeFactor, int32_t firmware) {
     if (box == nullptr) return;
     comboBoxApplyDefaultLook(box);
-    DropDownList list = fillingList(box, firmware);
+    DropDownList list = entriesOf(box);
+    list.takeFillSources(firmware);
     list.registersListed = registersListed;
     list.mergeFactor = mergeFactor;
     fillDropDown(list, spec, first, last, skip, labelFormat);
@@ -253,7 +246,8 @@ void comboBoxFillFromSpec(wxComboBox* box, const std::string& spec, int32_t firs
 void comboBoxFillFromFile(wxComboBox* box, const std::string& text, bool& firstShown, int32_t& mergeFactor,
                           int32_t firmware) {
     if (box == nullptr) return;
-    DropDownList list = fillingList(box, firmware);
+    DropDownList list = entriesOf(box);
+    list.takeFillSources(firmware);
     list.mergeFactor = mergeFactor;
     const std::string shown = list.shownText;
     fillDropDownFromFile(list, text);
@@ -269,7 +263,8 @@ ComboBoxRegisterSections comboBoxFillRegisters(wxComboBox* box, bool withOff, bo
     ComboBoxRegisterSections sections;
     if (box == nullptr) return sections;
     if (applyLook) comboBoxApplyDefaultLook(box);
-    DropDownList list = fillingList(box, firmware);
+    DropDownList list = entriesOf(box);
+    list.takeFillSources(firmware);
     auto count = [&list] { return int32_t(list.entries.size()); };
     sections.counts[0] = count();
     if (withOff) fillDropDownRegisters(list, true, false, false);

@@ -74,9 +74,7 @@ void ComboBoxWidget::refillEntries() {
     const int32_t mergeFactor = list_.mergeFactor;
     list_ = DropDownList();
     list_.mergeFactor = mergeFactor;
-    list_.firmware = port_.firmwareVersion();
-    list_.shared = &getMorvexSettings().sharedDropDownList;
-    list_.formatComboReg = getMorvexSettings().formatComboReg;
+    list_.takeFillSources(port_.firmwareVersion());
     fillDropDown(list_, spec_, 0, dropDownLastNumber(bits_ ? &*bits_ : nullptr));
     updates_ += showDropDownList(*this, list_, false, true);
 }
