@@ -347,22 +347,24 @@ int32_t dropDownWrittenNumber(int32_t number, int32_t divisor) { return divisor 
 namespace {
 
 // The register's number as the list compares it (its bits with a selection, else raw).
-bool readDropDownNumber(ZolmarPort& port, const Regid& regid, const BitField* bits, int32_t& number) {
+bool readDropDownNumber(ZolmarPort& port, const Regid& regid, const BitField* bits, int32_t& number,
+                        bool showErr = false) {
     int32_t value = 0;
     uint32_t raw = 0;
-    if (!readRegisterBits(port, regid, value, raw, false, bits)) return false;
+    if (!readRegisterBits(port, regid, value, raw, showErr, bits)) return false;
     number = bits && selectsBits(*bits) ? value : int32_t(raw);
     return true;
 }
 
 }  // namespace
 
-bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list) {
+bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
+                           const std::string* context, bool tolerant, bool visible) {
     if (regid.id() == 0) return true;
     if (!port.checkOnline(false)) return false;
     int32_t number = 0;
-    if (!readDropDownNumber(port, regid, bits, number)) return false;
-    return selectDropDownValue(list, number, nullptr, true, list.mergeFactor);
+    if (!readDropDownNumber(port, regid, bits, number, context != nullptr)) return false;
+    return selectDropDownValue(list, number, context, tolerant, list.mergeFactor, visible);
 }
 
 DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,

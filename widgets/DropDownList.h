@@ -106,6 +106,10 @@ struct DropDownWrite {
 };
 DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
                                      const void* writer, const std::string& context = "", bool visible = true);
-// Reads the register and selects its entry; a value without an entry is appended as "<%ld>!"
-// and shown (the periodic refresh never asks). False on a failed read, selection unchanged.
-bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list);
+// Reads the register (offline: false, nobody asked) and selects its entry modulo the merge
+// factor (selectDropDownValue). The periodic refresh gives no context: a failed read asks
+// nobody and a value without an entry is appended as "<%ld>!" and shown. With a context the
+// port says why a read failed and a miss is reported. False on a failed read, selection
+// unchanged, or a strict miss.
+bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
+                           const std::string* context = nullptr, bool tolerant = true, bool visible = true);

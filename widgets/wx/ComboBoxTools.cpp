@@ -9,8 +9,6 @@
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "settings/RegisterTextLookup.h"
-#include "widgets/BitSelection.h"
-#include "widgets/WidgetRegisterIO.h"
 #include "widgets/wx/DropDowns.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
@@ -190,20 +188,13 @@ bool comboBoxReadAndSelect(wxComboBox* box, const Regid& regid, ZolmarPort& port
                            bool asRegister, int32_t divisor) {
     if (box == nullptr) return false;
     if (regid.id() == 0) return true;
-    if (!port.isOpen()) {
-        messageFunction(TranslateString("Drive is not online!"), TranslateString("Error"), kMessageOk | kMessageIconHand);
-        return false;
-    }
-    int32_t value = 0;
-    uint32_t raw = 0;
-    if (!readRegisterBits(port, regid, value, raw, context != nullptr, bits)) return false;
-    const int32_t number = bits != nullptr && selectsBits(*bits) ? value : int32_t(raw);
+    if (!port.checkOnline(true)) return false;
     DropDownList list = entriesOf(box);
     list.registersListed = asRegister;
-    std::string where;
-    if (context != nullptr) where = contextWith(context, regid, element);
-    const bool selected =
-        selectDropDownValue(list, number, context != nullptr ? &where : nullptr, tolerant, divisor, elementVisible(element));
+    list.mergeFactor = divisor;
+    const std::string where = context != nullptr ? contextWith(context, regid, element) : "";
+    const bool selected = readDropDownSelection(port, regid, bits, list, context != nullptr ? &where : nullptr, tolerant,
+                                                elementVisible(element));
     showEntries(box, list);
     return selected;
 }
@@ -213,10 +204,6 @@ bool comboBoxWriteSelection(wxComboBox* box, const Regid& regid, ZolmarPort& por
                             int32_t divisor) {
     if (box == nullptr) return false;
     if (regid.id() == 0) return true;
-    if (!port.isOpen()) {
-        messageFunction(TranslateString("Drive is not online!"), TranslateString("Error"), kMessageOk | kMessageIconHand);
-        return false;
-    }
     DropDownList list = entriesOf(box);
     list.registersListed = asRegister;
     list.mergeFactor = divisor;

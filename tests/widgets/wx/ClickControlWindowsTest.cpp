@@ -585,6 +585,9 @@ TEST_F(ClickControls, ComboBoxHelpersWorkOnPlainAndShadowBoxes) {
     EXPECT_FALSE(comboBoxWriteSelection(plain, Regid(0x20), sim.port, &context, nullptr, nullptr, false, 0));
     EXPECT_EQ(quietRequests(), Requests{});
     EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is not online!"}));
+    boxes.clear();
+    EXPECT_FALSE(comboBoxReadAndSelect(plain, Regid(0x20), sim.port, nullptr, nullptr, true, nullptr, false, 0));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is not online!"})) << "a read says so too";
 }
 
 // The entry the user picks in a box that keeps its own list is the one written and then
