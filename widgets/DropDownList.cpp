@@ -180,6 +180,16 @@ int32_t DropDownList::findText(const std::string& text) const {
     return -1;
 }
 
+int32_t DropDownList::findStandIn(const Regid& regid, bool wholeForLow, Regid* standIn) const {
+    Regid other = regid;
+    if (regid.isLowHalf() && wholeForLow) other.setId(regid.idWithoutHalf());
+    else if (!regid.isLowHalf() && !regid.isHighHalf() && regid.id() < 0x100) other.setId(regid.id() | Regid::kLowHalf);
+    else return -1;
+    const int32_t index = find(int32_t(other.code32()));
+    if (index >= 0 && standIn != nullptr) *standIn = other;
+    return index;
+}
+
 void DropDownList::takeFillSources(int32_t driveFirmware) {
     firmware = driveFirmware;
     shared = &getMorvexSettings().sharedDropDownList;
@@ -267,12 +277,9 @@ bool selectDropDownValue(DropDownList& list, int32_t number, const std::string* 
                          int32_t divisor, bool visible) {
     int32_t index = list.find(number, divisor);
     if (index < 0 && list.registersListed) {
-        Regid low;
-        low.setFromCode32(uint32_t(number));
-        if (!low.isLowHalf()) {
-            low.setId(low.id() | Regid::kLowHalf);
-            index = list.find(int32_t(low.code32()));
-        }
+        Regid regid;
+        regid.setFromCode32(uint32_t(number));
+        index = list.findStandIn(regid, false);
     }
     if (index >= 0) {
         list.selected = index;

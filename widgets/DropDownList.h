@@ -45,6 +45,10 @@ struct DropDownList {
     // The first entry whose number (modulo `divisor` when above 0) is `number`; -1 when none.
     int32_t find(int32_t number, int32_t divisor = 0) const;
     int32_t findText(const std::string& text) const;
+    // A whole register of the halved range (ids below 0x100) and its low half stand for each
+    // other: the entry of the low half of `regid`, or with `wholeForLow` that of a low half's
+    // whole register; -1 when none. `standIn` receives the identifier found.
+    int32_t findStandIn(const Regid& regid, bool wholeForLow, Regid* standIn = nullptr) const;
     // Appends (text translated unless `untranslated`); the first entry appended becomes the
     // shown text when none is shown yet.
     void append(const std::string& text, int32_t number, bool untranslated = false);

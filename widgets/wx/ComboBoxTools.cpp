@@ -276,12 +276,8 @@ int32_t comboBoxSelectRegid(wxComboBox* box, const Regid& regid, Regid* matched,
     if (box == nullptr) return -1;
     DropDownList list = entriesOf(box);
     Regid found = regid;
-    int32_t index = list.find(int32_t(found.code32()));
-    if (index < 0 && (regid.isLowHalf() || (!regid.isHighHalf() && regid.id() < 0x100))) {
-        // A low half and its whole register stand for each other.
-        found.setId(regid.isLowHalf() ? regid.idWithoutHalf() : regid.id() | Regid::kLowHalf);
-        index = list.find(int32_t(found.code32()));
-    }
+    int32_t index = list.find(int32_t(regid.code32()));
+    if (index < 0) index = list.findStandIn(regid, true, &found);
     if (index < 0 && append) {
         found = regid;
         list.append(comboBoxRegidEntryText(regid, true), int32_t(regid.code32()), true);
