@@ -17,6 +17,19 @@
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
 
+namespace {
+
+// The settled place, grown around it by the "dropDown" look's "expand" when a size is given.
+wxRect grownPlace(const ElementChanger& place) {
+    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDropDown];
+    wxPoint position = settledPosition(place);
+    wxSize size = settledSize(place);
+    if (size.x > 0 && size.y > 0) centreOnPosition(wxSize(look.expand[0], look.expand[1]), position, size);
+    return wxRect(position, size);
+}
+
+}  // namespace
+
 ComboBoxWidget::ComboBoxWidget(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, bool writable,
                                WidgetLists* lists)
     : ElementChanger(controlRequest(element)),
@@ -25,13 +38,10 @@ ComboBoxWidget::ComboBoxWidget(wxWindow* parent, ZolmarPort& port, MorvexSetting
       element_(element),
       writable_(writable) {
     applyElement();
-    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDropDown];
-    wxPoint position = settledPosition(*this);
-    wxSize size = settledSize(*this);
-    if (size.x > 0 && size.y > 0) centreOnPosition(wxSize(look.expand[0], look.expand[1]), position, size);
-    Create(parent, wxID_ANY, wxEmptyString, position, size, 0, nullptr, wxCB_READONLY, wxDefaultValidator,
-           "comboBox");
-    applyLook(look, this, true);
+    const wxRect place = grownPlace(*this);
+    Create(parent, wxID_ANY, wxEmptyString, place.GetPosition(), place.GetSize(), 0, nullptr, wxCB_READONLY,
+           wxDefaultValidator, "comboBox");
+    applyLook(getMorvexSettings().looks[kLookDropDown], this, true);
     if (element.bitField) bits_ = *element.bitField;
     // The list: the element's "format", else the register's own text (its translation is a
     // key series or a special list).
@@ -118,11 +128,7 @@ void ComboBoxWidget::updateVariable() {
 
 void ComboBoxWidget::fitToContent() {
     if (isKilled()) return;
-    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDropDown];
-    wxPoint position = settledPosition(*this);
-    wxSize size = settledSize(*this);
-    if (size.x > 0 && size.y > 0) centreOnPosition(wxSize(look.expand[0], look.expand[1]), position, size);
-    SetSize(size);
+    SetSize(grownPlace(*this).GetSize());
 }
 
 void ComboBoxWidget::onSelected(wxCommandEvent& event) {
