@@ -72,8 +72,7 @@ ComboBoxShadowValues::ComboBoxShadowValues(wxWindow* parent, wxWindowID id, cons
 }
 
 void ComboBoxShadowValues::selectText(const std::string& text) {
-    pairs.selected = pairs.findText(text);
-    if (pairs.selected >= 0) SetSelection(pairs.selected);
+    if (!comboBoxSelectText(this, text)) pairs.selected = -1;
 }
 
 wxComboBox* createComboBox(wxWindow* parent, wxWindowID id, const std::string& initial, const wxPoint& position,
