@@ -155,8 +155,7 @@ void fillSpecialList(DropDownList& list, const std::string& items, int32_t first
                 list.append(item, number);
                 index = int32_t(list.entries.size()) - 1;
             }
-            list.selected = index;
-            list.shownText = list.entries[size_t(index)].text;
+            list.select(index);
         } else if (TranslateString(item) != skip) {
             list.append(item, number);
         }
@@ -199,6 +198,11 @@ void DropDownList::takeFillSources(int32_t driveFirmware) {
 void DropDownList::append(const std::string& text, int32_t number, bool untranslated) {
     entries.push_back({untranslated ? text : TranslateString(text), number});
     if (shownText.empty()) shownText = entries.back().text;
+}
+
+void DropDownList::select(int32_t index) {
+    selected = index;
+    shownText = entries[size_t(index)].text;
 }
 
 int32_t dropDownLastNumber(const BitField* bits) {
@@ -282,8 +286,7 @@ bool selectDropDownValue(DropDownList& list, int32_t number, const std::string* 
         index = list.findStandIn(regid, false);
     }
     if (index >= 0) {
-        list.selected = index;
-        list.shownText = list.entries[size_t(index)].text;
+        list.select(index);
         return true;
     }
     if (context != nullptr && getMorvexSettings().warnDropDownRange && visible) {
@@ -301,8 +304,7 @@ bool selectDropDownValue(DropDownList& list, int32_t number, const std::string* 
         text = "<" + regid.toString() + ">";
     }
     list.append(text, number, true);
-    list.selected = int32_t(list.entries.size()) - 1;
-    list.shownText = text;
+    list.select(int32_t(list.entries.size()) - 1);
     return true;
 }
 
@@ -345,8 +347,7 @@ void selectInitialDropDownEntry(DropDownList& list, const std::string& condition
                   value, int32_t(list.entries.size()), where.c_str());
         return;
     }
-    list.selected = value;
-    list.shownText = list.entries[size_t(value)].text;
+    list.select(value);
 }
 
 int32_t dropDownWrittenNumber(int32_t number, int32_t divisor) { return divisor > 0 ? number % divisor : number; }

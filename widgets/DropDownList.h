@@ -52,6 +52,8 @@ struct DropDownList {
     // Appends (text translated unless `untranslated`); the first entry appended becomes the
     // shown text when none is shown yet.
     void append(const std::string& text, int32_t number, bool untranslated = false);
+    // Selects the entry at `index` (an existing one), whose text is then shown.
+    void select(int32_t index);
 };
 
 // The last number of a translation-key series for a register's bit selection: 2^n - 1 for n

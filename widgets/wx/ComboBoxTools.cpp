@@ -57,10 +57,7 @@ std::string contextWith(const std::string* context, const Regid& regid, const Mo
 bool ValueStringPairs::TryBefore(wxEvent& event) {
     if (event.GetEventType() == wxEVT_COMBOBOX && event.GetEventObject() == this) {
         const int picked = GetSelection();
-        if (picked >= 0 && size_t(picked) < pairs.entries.size()) {
-            pairs.selected = picked;
-            pairs.shownText = pairs.entries[size_t(picked)].text;
-        }
+        if (picked >= 0 && size_t(picked) < pairs.entries.size()) pairs.select(picked);
     }
     return wxComboBox::TryBefore(event);
 }
@@ -140,8 +137,7 @@ bool comboBoxSelectIndex(wxComboBox* box, int32_t index) {
     if (box == nullptr) return false;
     DropDownList list = entriesOf(box);
     if (index < 0 || size_t(index) >= list.entries.size()) return false;
-    list.selected = index;
-    list.shownText = list.entries[size_t(index)].text;
+    list.select(index);
     showEntries(box, list);
     return true;
 }
@@ -155,8 +151,7 @@ bool comboBoxSelectText(wxComboBox* box, const std::string& text, bool appendMis
         index = int32_t(list.entries.size()) - 1;
     }
     if (index < 0) return false;
-    list.selected = index;
-    list.shownText = text;
+    list.select(index);
     showEntries(box, list);
     return true;
 }
@@ -282,10 +277,7 @@ int32_t comboBoxSelectRegid(wxComboBox* box, const Regid& regid, Regid* matched,
         list.append(comboBoxRegidEntryText(regid, true), int32_t(regid.code32()), true);
         index = int32_t(list.entries.size()) - 1;
     }
-    if (index >= 0 && select) {
-        list.selected = index;
-        list.shownText = list.entries[size_t(index)].text;
-    }
+    if (index >= 0 && select) list.select(index);
     showEntries(box, list);
     if (matched != nullptr && index >= 0) *matched = found;
     return index;
