@@ -156,7 +156,7 @@ int32_t showDropDownList(wxComboBox& box, const DropDownList& list, bool numbers
         if (startOver) box.Clear();
         for (size_t i = held; i < list.entries.size(); ++i) {
             const DropDownEntry& entry = list.entries[i];
-            if (numbersAsItemData) box.Append(toWxString(entry.text), reinterpret_cast<void*>(intptr_t(entry.number)));
+            if (numbersAsItemData) box.Append(toWxString(entry.text), numberAsItemData(entry.number));
             else box.Append(toWxString(entry.text));
         }
         box.Thaw();
@@ -171,6 +171,12 @@ int32_t showDropDownList(wxComboBox& box, const DropDownList& list, bool numbers
         box.SetValue(toWxString(list.shownText));
     }
     return changes;
+}
+
+void* numberAsItemData(int32_t number) { return reinterpret_cast<void*>(intptr_t(number)); }
+
+int32_t itemNumber(const wxComboBox& box, unsigned index) {
+    return box.HasClientUntypedData() ? int32_t(reinterpret_cast<intptr_t>(box.GetClientData(index))) : 0;
 }
 
 int32_t refreshComboBoxesOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {

@@ -580,6 +580,20 @@ TEST_F(ClickControls, ComboBoxHelpersWorkOnPlainAndShadowBoxes) {
     EXPECT_TRUE(comboBoxSelectIndex(catalogue, 0));
     EXPECT_EQ(comboBoxGetSelectedRegid(catalogue).id(), 0) << "--Off-- is no register";
 
+    // Entries appended one by one to a plain box carry their numbers; the first one shows.
+    wxComboBox* appended = createComboBox(page, wxID_ANY, "", wxDefaultPosition, wxDefaultSize);
+    bool appendedShown = false;
+    EXPECT_FALSE(comboBoxAppendValue(appended, "No translation", 1, true, appendedShown));
+    EXPECT_FALSE(appendedShown);
+    ASSERT_TRUE(comboBoxAppendValue(appended, "A", 5, false, appendedShown, true));
+    ASSERT_TRUE(comboBoxAppendValue(appended, "B", 7, false, appendedShown, true));
+    EXPECT_TRUE(appendedShown);
+    EXPECT_EQ(comboBoxGetCount(appended), 2);
+    EXPECT_EQ(appended->GetValue(), "A");
+    EXPECT_EQ(comboBoxGetSelectedText(appended), "A");
+    EXPECT_EQ(comboBoxGetSelectedValue(appended), 5);
+    EXPECT_EQ(comboBoxFindValue(appended, 7), 1);
+
     // Offline: nothing goes to the drive and the user is told.
     sim.port.close();
     EXPECT_FALSE(comboBoxWriteSelection(plain, Regid(0x20), sim.port, &context, nullptr, nullptr, false, 0));
