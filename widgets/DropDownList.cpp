@@ -155,8 +155,7 @@ void fillSpecialList(DropDownList& list, const std::string& items, int32_t first
                 list.append(item, number);
                 index = int32_t(list.entries.size()) - 1;
             }
-            list.selected = index;
-            list.shownText = list.entries[size_t(index)].text;
+            list.select(index);
         } else if (TranslateString(item) != skip) {
             list.append(item, number);
         }
@@ -180,9 +179,30 @@ int32_t DropDownList::findText(const std::string& text) const {
     return -1;
 }
 
+int32_t DropDownList::findStandIn(const Regid& regid, bool wholeForLow, Regid* standIn) const {
+    Regid other = regid;
+    if (regid.isLowHalf() && wholeForLow) other.setId(regid.idWithoutHalf());
+    else if (!regid.isLowHalf() && !regid.isHighHalf() && regid.id() < 0x100) other.setId(regid.id() | Regid::kLowHalf);
+    else return -1;
+    const int32_t index = find(int32_t(other.code32()));
+    if (index >= 0 && standIn != nullptr) *standIn = other;
+    return index;
+}
+
+void DropDownList::takeFillSources(int32_t driveFirmware) {
+    firmware = driveFirmware;
+    shared = &getMorvexSettings().sharedDropDownList;
+    formatComboReg = getMorvexSettings().formatComboReg;
+}
+
 void DropDownList::append(const std::string& text, int32_t number, bool untranslated) {
     entries.push_back({untranslated ? text : TranslateString(text), number});
     if (shownText.empty()) shownText = entries.back().text;
+}
+
+void DropDownList::select(int32_t index) {
+    selected = index;
+    shownText = entries[size_t(index)].text;
 }
 
 int32_t dropDownLastNumber(const BitField* bits) {
@@ -261,16 +281,12 @@ bool selectDropDownValue(DropDownList& list, int32_t number, const std::string* 
                          int32_t divisor, bool visible) {
     int32_t index = list.find(number, divisor);
     if (index < 0 && list.registersListed) {
-        Regid low;
-        low.setFromCode32(uint32_t(number));
-        if (!low.isLowHalf()) {
-            low.setId(low.id() | Regid::kLowHalf);
-            index = list.find(int32_t(low.code32()));
-        }
+        Regid regid;
+        regid.setFromCode32(uint32_t(number));
+        index = list.findStandIn(regid, false);
     }
     if (index >= 0) {
-        list.selected = index;
-        list.shownText = list.entries[size_t(index)].text;
+        list.select(index);
         return true;
     }
     if (context != nullptr && getMorvexSettings().warnDropDownRange && visible) {
@@ -288,8 +304,7 @@ bool selectDropDownValue(DropDownList& list, int32_t number, const std::string* 
         text = "<" + regid.toString() + ">";
     }
     list.append(text, number, true);
-    list.selected = int32_t(list.entries.size()) - 1;
-    list.shownText = text;
+    list.select(int32_t(list.entries.size()) - 1);
     return true;
 }
 
@@ -332,8 +347,7 @@ void selectInitialDropDownEntry(DropDownList& list, const std::string& condition
                   value, int32_t(list.entries.size()), where.c_str());
         return;
     }
-    list.selected = value;
-    list.shownText = list.entries[size_t(value)].text;
+    list.select(value);
 }
 
 int32_t dropDownWrittenNumber(int32_t number, int32_t divisor) { return divisor > 0 ? number % divisor : number; }
@@ -341,26 +355,28 @@ int32_t dropDownWrittenNumber(int32_t number, int32_t divisor) { return divisor 
 namespace {
 
 // The register's number as the list compares it (its bits with a selection, else raw).
-bool readDropDownNumber(ZolmarPort& port, const Regid& regid, const BitField* bits, int32_t& number) {
+bool readDropDownNumber(ZolmarPort& port, const Regid& regid, const BitField* bits, int32_t& number,
+                        bool showErr = false) {
     int32_t value = 0;
     uint32_t raw = 0;
-    if (!readRegisterBits(port, regid, value, raw, false, bits)) return false;
+    if (!readRegisterBits(port, regid, value, raw, showErr, bits)) return false;
     number = bits && selectsBits(*bits) ? value : int32_t(raw);
     return true;
 }
 
 }  // namespace
 
-bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list) {
+bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
+                           const std::string* context, bool tolerant, bool visible) {
     if (regid.id() == 0) return true;
     if (!port.checkOnline(false)) return false;
     int32_t number = 0;
-    if (!readDropDownNumber(port, regid, bits, number)) return false;
-    return selectDropDownValue(list, number, nullptr, true, list.mergeFactor);
+    if (!readDropDownNumber(port, regid, bits, number, context != nullptr)) return false;
+    return selectDropDownValue(list, number, context, tolerant, list.mergeFactor, visible);
 }
 
 DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
-                                     const void* writer) {
+                                     const void* writer, const std::string& context, bool visible) {
     DropDownWrite result;
     if (regid.id() == 0) {
         result.ok = true;
@@ -387,7 +403,6 @@ DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const
                                   heldIndex, long(held), (unsigned long)uint32_t(held)),
                      regid);
     // Show what the drive holds; a number the list lacks is not made up (the box says so).
-    const std::string context;
-    selectDropDownValue(list, held, &context, false, list.mergeFactor);
+    selectDropDownValue(list, held, &context, false, list.mergeFactor, visible);
     return result;
 }

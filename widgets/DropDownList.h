@@ -38,13 +38,22 @@ struct DropDownList {
     int32_t firmware = 0;
     const MorvexSettingsRegList* shared = nullptr;
     int32_t formatComboReg = 0;
+    // The shared entries and "formatComboReg=" of the program's settings, for a drive of
+    // that firmware version.
+    void takeFillSources(int32_t driveFirmware);
 
     // The first entry whose number (modulo `divisor` when above 0) is `number`; -1 when none.
     int32_t find(int32_t number, int32_t divisor = 0) const;
     int32_t findText(const std::string& text) const;
+    // A whole register of the halved range (ids below 0x100) and its low half stand for each
+    // other: the entry of the low half of `regid`, or with `wholeForLow` that of a low half's
+    // whole register; -1 when none. `standIn` receives the identifier found.
+    int32_t findStandIn(const Regid& regid, bool wholeForLow, Regid* standIn = nullptr) const;
     // Appends (text translated unless `untranslated`); the first entry appended becomes the
     // shown text when none is shown yet.
     void append(const std::string& text, int32_t number, bool untranslated = false);
+    // Selects the entry at `index` (an existing one), whose text is then shown.
+    void select(int32_t index);
 };
 
 // The last number of a translation-key series for a register's bit selection: 2^n - 1 for n
@@ -95,12 +104,18 @@ int32_t dropDownWrittenNumber(int32_t number, int32_t divisor);
 // reads it back: the list then shows what the drive holds. Offline, nothing selected or a
 // failed write: false after the port's box, and the list returns to the drive's state when it
 // can be read. The notice follows only a successful write. Regid 0: true, nothing written.
+// A value read back that has no entry is a strict miss of selectDropDownValue, its box naming
+// `context` (and none for a control that is not visible).
 struct DropDownWrite {
     bool ok = false;
     std::optional<RegisterWrittenNotice> notice;
 };
 DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
-                                     const void* writer);
-// Reads the register and selects its entry; a value without an entry is appended as "<%ld>!"
-// and shown (the periodic refresh never asks). False on a failed read, selection unchanged.
-bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list);
+                                     const void* writer, const std::string& context = "", bool visible = true);
+// Reads the register (offline: false, nobody asked) and selects its entry modulo the merge
+// factor (selectDropDownValue). The periodic refresh gives no context: a failed read asks
+// nobody and a value without an entry is appended as "<%ld>!" and shown. With a context the
+// port says why a read failed and a miss is reported. False on a failed read, selection
+// unchanged, or a strict miss.
+bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
+                           const std::string* context = nullptr, bool tolerant = true, bool visible = true);

@@ -401,6 +401,38 @@ TEST(DropDownSelect, StrictSelectionSaysSoAndChangesNothing) {
     setMessageFunction(nullptr);
 }
 
+// In a register list a whole register of the halved range and its low half stand for each
+// other; a value read selects a whole register's low half only, a register outside the range
+// has no half to stand in (0x805 | the low-half flag is the unrelated 0x1805).
+TEST(DropDownSelect, RegisterStandsInForItsHalf) {
+    DropDownList list;
+    list.registersListed = true;
+    for (int32_t id : {0x05 | Regid::kLowHalf, 0x07, 0x1805})
+        list.append(Regid(id).toString(), int32_t(Regid(id).code32()), true);
+    struct Case {
+        int32_t id;
+        bool wholeForLow;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {0x05, false, 0},                    // whole register: its low half's entry
+        {0x07 | Regid::kLowHalf, true, 1},   // low half: its whole register's entry, when asked
+        {0x07 | Regid::kLowHalf, false, -1},
+        {0x07 | Regid::kHighHalf, true, -1},  // a high half has no stand-in
+        {0x805, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Regid(c.id).toString());
+        Regid found;
+        EXPECT_EQ(list.findStandIn(Regid(c.id), c.wholeForLow, &found), c.index);
+        if (c.index >= 0) EXPECT_EQ(found.code32(), uint32_t(list.entries[size_t(c.index)].number));
+    }
+    EXPECT_TRUE(selectDropDownValue(list, 0x05, nullptr, false, 0));
+    EXPECT_EQ(list.selected, 0);
+    EXPECT_FALSE(selectDropDownValue(list, 0x805, nullptr, false, 0));
+    EXPECT_EQ(list.selected, 0);
+}
+
 // ---- against the simulated drive ----
 
 const std::initializer_list<std::string> kDefinitions = {

@@ -9,8 +9,8 @@
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "settings/RegisterTextLookup.h"
-#include "widgets/BitSelection.h"
-#include "widgets/WidgetRegisterIO.h"
+#include "widgets/wx/DropDowns.h"
+#include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/WxText.h"
 
@@ -18,58 +18,36 @@
 
 namespace {
 
-// The box's entries as the list logic sees them: a shadow box's own list, else the toolkit
-// entries with their numbers from the item data.
-DropDownList entriesOf(wxComboBox* box) {
-    if (auto* shadow = dynamic_cast<ValueStringPairs*>(box)) return shadow->pairs;
-    DropDownList list;
-    const unsigned count = box->GetCount();
-    for (unsigned i = 0; i < count; ++i) {
-        DropDownEntry entry;
-        entry.text = toStdString(box->GetString(i));
-        entry.number = box->HasClientUntypedData() ? int32_t(reinterpret_cast<intptr_t>(box->GetClientData(i))) : 0;
-        list.entries.push_back(entry);
-    }
-    list.selected = box->GetSelection();
-    list.shownText = toStdString(box->GetValue());
-    return list;
+ValueStringPairs* shadowOf(wxComboBox* box) { return dynamic_cast<ValueStringPairs*>(box); }
+
+// The entry a shadow box's list selects; none when nothing is.
+const DropDownEntry* selectedPair(const ValueStringPairs& shadow) {
+    const DropDownList& pairs = shadow.pairs;
+    return pairs.selected >= 0 && size_t(pairs.selected) < pairs.entries.size() ? &pairs.entries[size_t(pairs.selected)]
+                                                                                : nullptr;
 }
 
-// Makes the box show the list: entries appended by the logic join the box (all of them
-// again when the box no longer matches), then the selection or the shown text.
-void showEntries(wxComboBox* box, const DropDownList& list) {
-    auto* shadow = dynamic_cast<ValueStringPairs*>(box);
-    if (shadow != nullptr) shadow->pairs = list;
-    size_t kept = std::min<size_t>(box->GetCount(), list.entries.size());
-    for (size_t i = 0; i < kept; ++i) {
-        if (toStdString(box->GetString(unsigned(i))) != list.entries[i].text) {
-            kept = i;
-            break;
-        }
+// The box's entries as the list logic sees them, for changes that need the whole list: a
+// shadow box's own list, changed in place, else one read from the toolkit entries.
+class BoxEntries {
+public:
+    explicit BoxEntries(wxComboBox& box) : box_(box), shadow_(shadowOf(&box)) {
+        if (shadow_ != nullptr) return;
+        const unsigned count = box.GetCount();
+        read_.entries.reserve(count);
+        for (unsigned i = 0; i < count; ++i) read_.entries.push_back({toStdString(box.GetString(i)), itemNumber(box, i)});
+        read_.selected = box.GetSelection();
+        read_.shownText = toStdString(box.GetValue());
     }
-    if (kept < box->GetCount()) {
-        box->Clear();
-        kept = 0;
-    }
-    for (size_t i = kept; i < list.entries.size(); ++i) {
-        const DropDownEntry& entry = list.entries[i];
-        if (shadow != nullptr) box->Append(toWxString(entry.text));
-        else box->Append(toWxString(entry.text), reinterpret_cast<void*>(intptr_t(entry.number)));
-    }
-    if (list.selected >= 0 && size_t(list.selected) < list.entries.size()) {
-        if (box->GetSelection() != list.selected) box->SetSelection(list.selected);
-    } else if (!list.shownText.empty() && toStdString(box->GetValue()) != list.shownText) {
-        box->SetValue(toWxString(list.shownText));
-    }
-}
+    DropDownList& list() { return shadow_ != nullptr ? shadow_->pairs : read_; }
+    // The box shows the list as it is now.
+    void show() { showDropDownList(box_, list(), shadow_ == nullptr); }
 
-DropDownList fillingList(wxComboBox* box, int32_t firmware) {
-    DropDownList list = entriesOf(box);
-    list.firmware = firmware;
-    list.shared = &getMorvexSettings().sharedDropDownList;
-    list.formatComboReg = getMorvexSettings().formatComboReg;
-    return list;
-}
+private:
+    wxComboBox& box_;
+    ValueStringPairs* shadow_;
+    DropDownList read_;
+};
 
 bool elementVisible(const MorvexSettingsGUIElement* element) {
     return element == nullptr || element->visible.index < 0 || element->visible.lastValue;
@@ -83,6 +61,14 @@ std::string contextWith(const std::string* context, const Regid& regid, const Mo
 
 }  // namespace
 
+bool ValueStringPairs::TryBefore(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_COMBOBOX && event.GetEventObject() == this) {
+        const int picked = GetSelection();
+        if (picked >= 0 && size_t(picked) < pairs.entries.size()) pairs.select(picked);
+    }
+    return wxComboBox::TryBefore(event);
+}
+
 ComboBoxShadowValues::ComboBoxShadowValues(wxWindow* parent, wxWindowID id, const wxPoint& position,
                                            const wxSize& size)
     : ValueStringPairs(parent, id, wxEmptyString, position, size, 0, nullptr, wxCB_READONLY) {
@@ -90,8 +76,7 @@ ComboBoxShadowValues::ComboBoxShadowValues(wxWindow* parent, wxWindowID id, cons
 }
 
 void ComboBoxShadowValues::selectText(const std::string& text) {
-    pairs.selected = pairs.findText(text);
-    if (pairs.selected >= 0) SetSelection(pairs.selected);
+    if (!comboBoxSelectText(this, text)) pairs.selected = -1;
 }
 
 wxComboBox* createComboBox(wxWindow* parent, wxWindowID id, const std::string& initial, const wxPoint& position,
@@ -118,13 +103,19 @@ bool comboBoxAppendValue(wxComboBox* box, const std::string& text, int32_t numbe
     if (box == nullptr) return false;
     const std::string shown = untranslated ? text : TranslateString(text);
     if (onlyIfTranslated && shown == text) return false;
-    DropDownList list = entriesOf(box);
-    list.append(shown, number, true);
-    if (!firstShown) {
-        firstShown = true;
-        list.shownText = shown;
+    if (ValueStringPairs* shadow = shadowOf(box)) {
+        shadow->pairs.append(shown, number, true);
+        if (!firstShown) shadow->pairs.shownText = shown;
+        showDropDownList(*box, shadow->pairs, false);
+    } else {
+        const wxString entry = toWxString(shown);
+        box->Append(entry, numberAsItemData(number));
+        // With nothing selected the first entry appended becomes the box's text, and so does
+        // any while the box shows none, as a list's shown text does.
+        if (box->GetSelection() < 0 && (!firstShown || box->GetValue().empty()) && box->GetValue() != entry)
+            box->SetValue(entry);
     }
-    showEntries(box, list);
+    firstShown = true;
     return true;
 }
 
@@ -133,10 +124,16 @@ bool comboBoxAppendRegid(wxComboBox* box, const std::string& text, const Regid& 
     return comboBoxAppendValue(box, text, int32_t(regid.code32()), onlyIfTranslated, firstShown, untranslated);
 }
 
-int32_t comboBoxGetCount(wxComboBox* box) { return box != nullptr ? int32_t(entriesOf(box).entries.size()) : 0; }
+int32_t comboBoxGetCount(wxComboBox* box) {
+    if (box == nullptr) return 0;
+    if (const ValueStringPairs* shadow = shadowOf(box)) return int32_t(shadow->pairs.entries.size());
+    return int32_t(box->GetCount());
+}
 
 int32_t comboBoxGetSelection(wxComboBox* box, const std::string* context) {
-    const int32_t selected = box != nullptr ? entriesOf(box).selected : -1;
+    int32_t selected = -1;
+    if (const ValueStringPairs* shadow = shadowOf(box)) selected = shadow->pairs.selected;
+    else if (box != nullptr) selected = box->GetSelection();
     if (selected < 0 && context != nullptr)
         messageFunction(TranslateString("comboBoxGetSelection failed") + " " + *context, TranslateString("Error"),
                         kMessageOk | kMessageIconHand);
@@ -145,59 +142,68 @@ int32_t comboBoxGetSelection(wxComboBox* box, const std::string* context) {
 
 std::string comboBoxGetSelectedText(wxComboBox* box) {
     if (box == nullptr) return "";
-    const DropDownList list = entriesOf(box);
-    return list.selected >= 0 ? list.entries[size_t(list.selected)].text : "";
+    if (const ValueStringPairs* shadow = shadowOf(box)) {
+        const DropDownEntry* selected = selectedPair(*shadow);
+        return selected != nullptr ? selected->text : "";
+    }
+    return toStdString(box->GetStringSelection());
 }
 
 int32_t comboBoxGetSelectedValue(wxComboBox* box) {
     if (box == nullptr) return 0;
-    const DropDownList list = entriesOf(box);
-    return list.selected >= 0 ? list.entries[size_t(list.selected)].number : 0;
+    if (const ValueStringPairs* shadow = shadowOf(box)) {
+        const DropDownEntry* selected = selectedPair(*shadow);
+        return selected != nullptr ? selected->number : 0;
+    }
+    const int selected = box->GetSelection();
+    return selected >= 0 ? itemNumber(*box, unsigned(selected)) : 0;
 }
 
 bool comboBoxSelectIndex(wxComboBox* box, int32_t index) {
-    if (box == nullptr) return false;
-    DropDownList list = entriesOf(box);
-    if (index < 0 || size_t(index) >= list.entries.size()) return false;
-    list.selected = index;
-    list.shownText = list.entries[size_t(index)].text;
-    showEntries(box, list);
+    if (box == nullptr || index < 0 || index >= comboBoxGetCount(box)) return false;
+    if (ValueStringPairs* shadow = shadowOf(box)) {
+        shadow->pairs.select(index);
+        showDropDownList(*box, shadow->pairs, false);
+    } else if (box->GetSelection() != index) {
+        box->SetSelection(index);
+    }
     return true;
 }
 
 bool comboBoxSelectText(wxComboBox* box, const std::string& text, bool appendMissing) {
     if (box == nullptr) return false;
-    DropDownList list = entriesOf(box);
+    BoxEntries entries(*box);
+    DropDownList& list = entries.list();
     int32_t index = list.findText(text);
     if (index < 0 && appendMissing) {
         list.append(text, 0, true);
         index = int32_t(list.entries.size()) - 1;
     }
     if (index < 0) return false;
-    list.selected = index;
-    list.shownText = text;
-    showEntries(box, list);
+    list.select(index);
+    entries.show();
     return true;
 }
 
 int32_t comboBoxFindText(wxComboBox* box, const std::string& text) {
-    return box != nullptr ? entriesOf(box).findText(text) : -1;
+    return box != nullptr ? BoxEntries(*box).list().findText(text) : -1;
 }
 
 int32_t comboBoxFindValue(wxComboBox* box, int32_t number, int32_t divisor) {
-    return box != nullptr ? entriesOf(box).find(number, divisor) : -1;
+    return box != nullptr ? BoxEntries(*box).list().find(number, divisor) : -1;
 }
 
 bool comboBoxSelectValue(wxComboBox* box, int32_t number, const std::string* context,
                          const MorvexSettingsGUIElement* element, bool tolerant, bool asRegister, int32_t divisor) {
     if (box == nullptr) return false;
-    DropDownList list = entriesOf(box);
+    BoxEntries entries(*box);
+    DropDownList& list = entries.list();
     list.registersListed = asRegister;
     std::string where;
     if (context != nullptr) where = contextWith(context, Regid(), element);
     const bool selected =
         selectDropDownValue(list, number, context != nullptr ? &where : nullptr, tolerant, divisor, elementVisible(element));
-    showEntries(box, list);
+    entries.show();
     return selected;
 }
 
@@ -206,37 +212,32 @@ bool comboBoxReadAndSelect(wxComboBox* box, const Regid& regid, ZolmarPort& port
                            bool asRegister, int32_t divisor) {
     if (box == nullptr) return false;
     if (regid.id() == 0) return true;
-    if (!port.isOpen()) {
-        messageFunction(TranslateString("Drive is not online!"), TranslateString("Error"), kMessageOk | kMessageIconHand);
-        return false;
-    }
-    int32_t value = 0;
-    uint32_t raw = 0;
-    if (!readRegisterBits(port, regid, value, raw, context != nullptr, bits)) return false;
-    const int32_t number = bits != nullptr && selectsBits(*bits) ? value : int32_t(raw);
-    DropDownList list = entriesOf(box);
+    if (!port.checkOnline(true)) return false;
+    BoxEntries entries(*box);
+    DropDownList& list = entries.list();
     list.registersListed = asRegister;
-    std::string where;
-    if (context != nullptr) where = contextWith(context, regid, element);
-    const bool selected =
-        selectDropDownValue(list, number, context != nullptr ? &where : nullptr, tolerant, divisor, elementVisible(element));
-    showEntries(box, list);
+    list.mergeFactor = divisor;
+    const std::string where = context != nullptr ? contextWith(context, regid, element) : "";
+    const bool selected = readDropDownSelection(port, regid, bits, list, context != nullptr ? &where : nullptr, tolerant,
+                                                elementVisible(element));
+    entries.show();
     return selected;
 }
 
-bool comboBoxWriteSelection(wxComboBox* box, const Regid& regid, ZolmarPort& port, const std::string*,
-                            const MorvexSettingsGUIElement*, const BitField* bits, bool asRegister, int32_t divisor) {
+bool comboBoxWriteSelection(wxComboBox* box, const Regid& regid, ZolmarPort& port, const std::string* context,
+                            const MorvexSettingsGUIElement* element, const BitField* bits, bool asRegister,
+                            int32_t divisor) {
     if (box == nullptr) return false;
     if (regid.id() == 0) return true;
-    if (!port.isOpen()) {
-        messageFunction(TranslateString("Drive is not online!"), TranslateString("Error"), kMessageOk | kMessageIconHand);
-        return false;
-    }
-    DropDownList list = entriesOf(box);
+    BoxEntries entries(*box);
+    DropDownList& list = entries.list();
     list.registersListed = asRegister;
     list.mergeFactor = divisor;
-    const DropDownWrite written = writeDropDownSelection(port, regid, bits, list, box);
-    showEntries(box, list);
+    const std::string where = context != nullptr ? contextWith(context, regid, element) : "";
+    const DropDownWrite written = writeDropDownSelection(port, regid, bits, list, box, where, elementVisible(element));
+    entries.show();
+    // The other controls of the register read it again.
+    if (written.notice && port.isOpen()) sendRegisterWrittenNotice(box->GetParent(), *written.notice);
     return written.ok;
 }
 
@@ -245,26 +246,30 @@ void comboBoxFillFromSpec(wxComboBox* box, const std::string& spec, int32_t firs
                           int32_t& mergeFactor, int32_t firmware) {
     if (box == nullptr) return;
     comboBoxApplyDefaultLook(box);
-    DropDownList list = fillingList(box, firmware);
+    BoxEntries entries(*box);
+    DropDownList& list = entries.list();
+    list.takeFillSources(firmware);
     list.registersListed = registersListed;
     list.mergeFactor = mergeFactor;
     fillDropDown(list, spec, first, last, skip, labelFormat);
     registersListed = list.registersListed;
     mergeFactor = list.mergeFactor;
-    showEntries(box, list);
+    entries.show();
 }
 
 void comboBoxFillFromFile(wxComboBox* box, const std::string& text, bool& firstShown, int32_t& mergeFactor,
                           int32_t firmware) {
     if (box == nullptr) return;
-    DropDownList list = fillingList(box, firmware);
+    BoxEntries entries(*box);
+    DropDownList& list = entries.list();
+    list.takeFillSources(firmware);
     list.mergeFactor = mergeFactor;
     const std::string shown = list.shownText;
     fillDropDownFromFile(list, text);
     if (firstShown) list.shownText = shown;  // the box keeps what it shows
     firstShown = firstShown || !list.entries.empty();
     mergeFactor = list.mergeFactor;
-    showEntries(box, list);
+    entries.show();
 }
 
 ComboBoxRegisterSections comboBoxFillRegisters(wxComboBox* box, bool withOff, bool offAtEnd, bool& firstShown,
@@ -273,7 +278,9 @@ ComboBoxRegisterSections comboBoxFillRegisters(wxComboBox* box, bool withOff, bo
     ComboBoxRegisterSections sections;
     if (box == nullptr) return sections;
     if (applyLook) comboBoxApplyDefaultLook(box);
-    DropDownList list = fillingList(box, firmware);
+    BoxEntries entries(*box);
+    DropDownList& list = entries.list();
+    list.takeFillSources(firmware);
     auto count = [&list] { return int32_t(list.entries.size()); };
     sections.counts[0] = count();
     if (withOff) fillDropDownRegisters(list, true, false, false);
@@ -290,30 +297,24 @@ ComboBoxRegisterSections comboBoxFillRegisters(wxComboBox* box, bool withOff, bo
     list.registersListed = true;
     if (offAtEnd) list.shownText = TranslateString("--Off--");
     firstShown = firstShown || !list.entries.empty();
-    showEntries(box, list);
+    entries.show();
     return sections;
 }
 
 int32_t comboBoxSelectRegid(wxComboBox* box, const Regid& regid, Regid* matched, bool select, bool append) {
     if (box == nullptr) return -1;
-    DropDownList list = entriesOf(box);
+    BoxEntries entries(*box);
+    DropDownList& list = entries.list();
     Regid found = regid;
-    int32_t index = list.find(int32_t(found.code32()));
-    if (index < 0 && (regid.isLowHalf() || (!regid.isHighHalf() && regid.id() < 0x100))) {
-        // A low half and its whole register stand for each other.
-        found.setId(regid.isLowHalf() ? regid.idWithoutHalf() : regid.id() | Regid::kLowHalf);
-        index = list.find(int32_t(found.code32()));
-    }
+    int32_t index = list.find(int32_t(regid.code32()));
+    if (index < 0) index = list.findStandIn(regid, true, &found);
     if (index < 0 && append) {
         found = regid;
         list.append(comboBoxRegidEntryText(regid, true), int32_t(regid.code32()), true);
         index = int32_t(list.entries.size()) - 1;
     }
-    if (index >= 0 && select) {
-        list.selected = index;
-        list.shownText = list.entries[size_t(index)].text;
-    }
-    showEntries(box, list);
+    if (index >= 0 && select) list.select(index);
+    entries.show();
     if (matched != nullptr && index >= 0) *matched = found;
     return index;
 }
@@ -341,7 +342,7 @@ std::string comboBoxRegidEntryText(const Regid& regid, bool withText) {
 
 void comboBoxDumpEntries(wxComboBox* box, bool asRegister, const std::string& heading) {
     if (box == nullptr) return;
-    DropDownList list = entriesOf(box);
+    DropDownList list = BoxEntries(*box).list();
     list.registersListed = asRegister;
     dumpDropDownEntries(list, heading);
 }

@@ -22,11 +22,16 @@ class Regid;
 class ZolmarPort;
 struct BitField;
 
-// A combo box whose entries' numbers and selection live in its own ordered list.
+// A combo box whose entries' numbers and selection live in its own ordered list. The user's
+// pick becomes the list's selection before any handler hears of it (a handler bound to the
+// box later runs before one bound here), so that a write in a handler takes its number.
 class ValueStringPairs : public wxComboBox {
 public:
     using wxComboBox::wxComboBox;
     DropDownList pairs;
+
+protected:
+    bool TryBefore(wxEvent& event) override;
 };
 
 class ComboBoxShadowValues : public ValueStringPairs {
@@ -72,8 +77,9 @@ bool comboBoxSelectValue(wxComboBox* box, int32_t number, const std::string* con
 bool comboBoxReadAndSelect(wxComboBox* box, const Regid& regid, ZolmarPort& port, const std::string* context,
                            const MorvexSettingsGUIElement* element, bool tolerant, const BitField* bits,
                            bool asRegister, int32_t divisor);
-// Writes the selected entry's number (modulo `divisor`) and reads it back; true after any
-// successful write. Regid 0: true.
+// Writes the selected entry's number (modulo `divisor`) and reads it back (a value without an
+// entry is reported with the context); after a successful write the box's parent hears of it
+// (EVT_REGISTER_WRITTEN) and true. Regid 0: true.
 bool comboBoxWriteSelection(wxComboBox* box, const Regid& regid, ZolmarPort& port, const std::string* context,
                             const MorvexSettingsGUIElement* element, const BitField* bits, bool asRegister,
                             int32_t divisor);

@@ -17,6 +17,19 @@
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
 
+namespace {
+
+// The settled place, grown around it by the "dropDown" look's "expand" when a size is given.
+wxRect grownPlace(const ElementChanger& place) {
+    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDropDown];
+    wxPoint position = settledPosition(place);
+    wxSize size = settledSize(place);
+    if (size.x > 0 && size.y > 0) centreOnPosition(wxSize(look.expand[0], look.expand[1]), position, size);
+    return wxRect(position, size);
+}
+
+}  // namespace
+
 ComboBoxWidget::ComboBoxWidget(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, bool writable,
                                WidgetLists* lists)
     : ElementChanger(controlRequest(element)),
@@ -25,13 +38,10 @@ ComboBoxWidget::ComboBoxWidget(wxWindow* parent, ZolmarPort& port, MorvexSetting
       element_(element),
       writable_(writable) {
     applyElement();
-    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDropDown];
-    wxPoint position = settledPosition(*this);
-    wxSize size = settledSize(*this);
-    if (size.x > 0 && size.y > 0) centreOnPosition(wxSize(look.expand[0], look.expand[1]), position, size);
-    Create(parent, wxID_ANY, wxEmptyString, position, size, 0, nullptr, wxCB_READONLY, wxDefaultValidator,
-           "comboBox");
-    applyLook(look, this, true);
+    const wxRect place = grownPlace(*this);
+    Create(parent, wxID_ANY, wxEmptyString, place.GetPosition(), place.GetSize(), 0, nullptr, wxCB_READONLY,
+           wxDefaultValidator, "comboBox");
+    applyLook(getMorvexSettings().looks[kLookDropDown], this, true);
     if (element.bitField) bits_ = *element.bitField;
     // The list: the element's "format", else the register's own text (its translation is a
     // key series or a special list).
@@ -74,31 +84,13 @@ void ComboBoxWidget::refillEntries() {
     const int32_t mergeFactor = list_.mergeFactor;
     list_ = DropDownList();
     list_.mergeFactor = mergeFactor;
-    list_.firmware = port_.firmwareVersion();
-    list_.shared = &getMorvexSettings().sharedDropDownList;
-    list_.formatComboReg = getMorvexSettings().formatComboReg;
+    list_.takeFillSources(port_.firmwareVersion());
     fillDropDown(list_, spec_, 0, dropDownLastNumber(bits_ ? &*bits_ : nullptr));
-    Freeze();
-    Clear();
-    for (const DropDownEntry& entry : list_.entries) Append(toWxString(entry.text));
-    Thaw();
-    ++updates_;
-    showList();
+    updates_ += showDropDownList(*this, list_, false, true);
 }
 
-void ComboBoxWidget::showList() {
-    // Entries added by a refresh (a value the list lacked) join the box first.
-    if (size_t(GetCount()) < list_.entries.size()) {
-        for (size_t i = GetCount(); i < list_.entries.size(); ++i) Append(toWxString(list_.entries[i].text));
-        ++updates_;
-    }
-    if (list_.selected >= 0 && GetSelection() != list_.selected) {
-        SetSelection(list_.selected);
-        ++updates_;
-    } else if (list_.selected < 0 && !list_.shownText.empty() && toStdString(GetValue()) != list_.shownText) {
-        SetValue(toWxString(list_.shownText));
-    }
-}
+// Entries added by a refresh (a value the list lacked) join the box first.
+void ComboBoxWidget::showList() { updates_ += showDropDownList(*this, list_, false); }
 
 bool ComboBoxWidget::refreshFromRegister() {
     if (isKilled()) return true;
@@ -136,11 +128,7 @@ void ComboBoxWidget::updateVariable() {
 
 void ComboBoxWidget::fitToContent() {
     if (isKilled()) return;
-    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDropDown];
-    wxPoint position = settledPosition(*this);
-    wxSize size = settledSize(*this);
-    if (size.x > 0 && size.y > 0) centreOnPosition(wxSize(look.expand[0], look.expand[1]), position, size);
-    SetSize(size);
+    SetSize(grownPlace(*this).GetSize());
 }
 
 void ComboBoxWidget::onSelected(wxCommandEvent& event) {
@@ -157,6 +145,38 @@ std::string dropDownDescription(const std::string& spec, const std::string& labe
 ComboBoxWidget* createDropDown(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
                                WidgetLists* lists) {
     return new ComboBoxWidget(parent, port, element, true, lists);
+}
+
+int32_t showDropDownList(wxComboBox& box, const DropDownList& list, bool numbersAsItemData, bool refill) {
+    int32_t changes = 0;
+    const bool startOver = refill || box.GetCount() > list.entries.size();
+    const size_t held = startOver ? 0 : box.GetCount();
+    if (startOver || held < list.entries.size()) {
+        box.Freeze();
+        if (startOver) box.Clear();
+        for (size_t i = held; i < list.entries.size(); ++i) {
+            const DropDownEntry& entry = list.entries[i];
+            if (numbersAsItemData) box.Append(toWxString(entry.text), numberAsItemData(entry.number));
+            else box.Append(toWxString(entry.text));
+        }
+        box.Thaw();
+        ++changes;
+    }
+    if (list.selected >= 0 && size_t(list.selected) < list.entries.size()) {
+        if (box.GetSelection() != list.selected) {
+            box.SetSelection(list.selected);
+            ++changes;
+        }
+    } else if (!list.shownText.empty() && toStdString(box.GetValue()) != list.shownText) {
+        box.SetValue(toWxString(list.shownText));
+    }
+    return changes;
+}
+
+void* numberAsItemData(int32_t number) { return reinterpret_cast<void*>(intptr_t(number)); }
+
+int32_t itemNumber(const wxComboBox& box, unsigned index) {
+    return box.HasClientUntypedData() ? int32_t(reinterpret_cast<intptr_t>(box.GetClientData(index))) : 0;
 }
 
 int32_t refreshComboBoxesOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {

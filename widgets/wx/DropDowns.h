@@ -75,5 +75,14 @@ std::string dropDownDescription(const std::string& spec, const std::string& labe
 ComboBoxWidget* createDropDown(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
                                WidgetLists* lists = nullptr);
 
+// Makes the box show the list: the entries it lacks join it (with their numbers as item data
+// when asked), then the selection, or without one the shown text. The box is taken to hold
+// the list's first entries, as only this fills it; with `refill`, or when it holds more than
+// the list, it starts over. Returns how many of the two (entries, selection) changed.
+int32_t showDropDownList(wxComboBox& box, const DropDownList& list, bool numbersAsItemData, bool refill = false);
+// An entry's number kept as its item data, and read back (0 for a box without item data).
+void* numberAsItemData(int32_t number);
+int32_t itemNumber(const wxComboBox& box, unsigned index);
+
 // Same-register follow-up: every other box of the written register reads it again.
 int32_t refreshComboBoxesOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice);

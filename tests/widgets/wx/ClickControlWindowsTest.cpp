@@ -580,11 +580,62 @@ TEST_F(ClickControls, ComboBoxHelpersWorkOnPlainAndShadowBoxes) {
     EXPECT_TRUE(comboBoxSelectIndex(catalogue, 0));
     EXPECT_EQ(comboBoxGetSelectedRegid(catalogue).id(), 0) << "--Off-- is no register";
 
+    // Entries appended one by one to a plain box carry their numbers; the first one shows.
+    wxComboBox* appended = createComboBox(page, wxID_ANY, "", wxDefaultPosition, wxDefaultSize);
+    bool appendedShown = false;
+    EXPECT_FALSE(comboBoxAppendValue(appended, "No translation", 1, true, appendedShown));
+    EXPECT_FALSE(appendedShown);
+    ASSERT_TRUE(comboBoxAppendValue(appended, "A", 5, false, appendedShown, true));
+    ASSERT_TRUE(comboBoxAppendValue(appended, "B", 7, false, appendedShown, true));
+    EXPECT_TRUE(appendedShown);
+    EXPECT_EQ(comboBoxGetCount(appended), 2);
+    EXPECT_EQ(appended->GetValue(), "A");
+    EXPECT_EQ(comboBoxGetSelectedText(appended), "A");
+    EXPECT_EQ(comboBoxGetSelectedValue(appended), 5);
+    EXPECT_EQ(comboBoxFindValue(appended, 7), 1);
+
     // Offline: nothing goes to the drive and the user is told.
     sim.port.close();
     EXPECT_FALSE(comboBoxWriteSelection(plain, Regid(0x20), sim.port, &context, nullptr, nullptr, false, 0));
     EXPECT_EQ(quietRequests(), Requests{});
     EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is not online!"}));
+    boxes.clear();
+    EXPECT_FALSE(comboBoxReadAndSelect(plain, Regid(0x20), sim.port, nullptr, nullptr, true, nullptr, false, 0));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is not online!"})) << "a read says so too";
+}
+
+// The entry the user picks in a box that keeps its own list is the one written and then
+// shown, also when the page's own handler on the box writes at once; the other controls of
+// the register hear of the write.
+TEST_F(ClickControls, ShadowBoxWritesTheEntryTheUserPicked) {
+    auto* shadow = new ComboBoxShadowValues(page, wxID_ANY, wxPoint(20, 70), wxSize(120, 30));
+    AnAusAnzeigeList* leds = createLedList(page, sim.port, element("bitList regid=0x20 bit=0 bits=2 pos=200,10"), &lists);
+    bool listed = false;
+    int32_t merge = 0;
+    comboBoxFillFromSpec(shadow, "#Off#:32:Fast#Slow", 0, -1, ".", "", listed, merge, 0);
+    ASSERT_TRUE(comboBoxReadAndSelect(shadow, Regid(0x20), sim.port, nullptr, nullptr, true, nullptr, false, 0));
+    ASSERT_EQ(shadow->GetSelection(), 1);  // 0x20 is "Fast"
+    ASSERT_TRUE(leds->refreshNow());
+    sim.sent(2);
+    const std::string context = "mode";
+    bool written = false;
+    shadow->Bind(wxEVT_COMBOBOX, [&](wxCommandEvent& event) {
+        written = comboBoxWriteSelection(shadow, Regid(0x20), sim.port, &context, nullptr, nullptr, false, 0);
+        event.Skip();
+    });
+
+    shadow->SetSelection(2);  // the user picks "Slow"
+    wxCommandEvent picked(wxEVT_COMBOBOX, shadow->GetId());
+    picked.SetEventObject(shadow);
+    picked.SetInt(2);
+    shadow->GetEventHandler()->ProcessEvent(picked);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(sim.sent(3), (Requests{"200002X", "3d0020X", "3d0020X"})) << "the write, its read-back, the LEDs following";
+    EXPECT_EQ(shadow->GetSelection(), 2);
+    EXPECT_EQ(comboBoxGetSelectedValue(shadow), 2);
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(leds->led(1)->shownOn());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST(Pictures, ScalingRoundsAwayFromZeroAndPicksTheMethodByDigit) {
