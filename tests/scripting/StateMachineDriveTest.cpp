@@ -5,6 +5,7 @@
 #include "drive/ComSettings.h"
 #include "drive/ZolmarPort.h"
 #include "scripting/StateMachineManager.h"
+#include "tests/support/ExamplesFolder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/TempDir.h"
@@ -125,10 +126,7 @@ TEST_F(StateMachineDriveTest, ARunTimeStatementErrorEndsInErrorWithItsLine) {
 
 // Every example machine compiles with the real statement language and runs a few ticks.
 TEST_F(StateMachineDriveTest, ExampleMachinesCompileAndRun) {
-    const char* data = std::getenv("MORVEX_TEST_DATA");
-    ASSERT_NE(data, nullptr);
-    const std::string folder =
-        (std::filesystem::path(data).parent_path().parent_path() / "examples" / "machines").string();
+    const std::string folder = examplesFolder() + "/machines";
     list.setPort(&port);
     for (const char* name : {"blink", "ramp", "counter"}) {
         const int32_t index = list.add(name, folder + "/" + name + ".sm", &port);

@@ -1,13 +1,7 @@
 #pragma once
-// The project's examples/ folder, found from MORVEX_TEST_DATA (<project>/tests/data, which
-// need not exist), so tests read the shipped example configuration where it stands.
+// The project's examples/ folder, so tests read the shipped example configuration where it
+// stands (every test program is built knowing the project's folder).
 
-#include <cstdlib>
 #include <string>
 
-inline std::string examplesFolder() {
-    const char* data = std::getenv("MORVEX_TEST_DATA");
-    std::string project = data ? data : "tests/data";
-    project.erase(project.size() - std::string("/tests/data").size());
-    return project + "/examples";
-}
+inline std::string examplesFolder() { return std::string(MORVEX_SOURCE_DIR) + "/examples"; }

@@ -4,6 +4,7 @@
 // names a file (scripts/screenshot).
 #include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
+#include "tests/support/ExamplesFolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/DescribedPageWindow.h"
@@ -49,7 +50,7 @@ std::vector<std::string> staticLabelsBelow(wxWindow* window) {
 
 TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
     TempDir dir(true);
-    std::filesystem::copy(std::string(MORVEX_SOURCE_DIR) + "/examples", dir.path(),
+    std::filesystem::copy(examplesFolder(), dir.path(),
                           std::filesystem::copy_options::recursive);
 
     MyFrame* frame = startWindowMode();
