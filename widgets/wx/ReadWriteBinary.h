@@ -30,7 +30,8 @@ public:
 };
 
 class ReadWriteBinary : public ElementChanger, public InvisibleWindow, public WidgetKiller,
-                        public MoveRelativeToParent, public WidgetCommonStuff, public WidgetCommonRegid {
+                        public MoveRelativeToParent, public WidgetCommonStuff, public WidgetCommonRegid,
+                        public SideLabelled {
 public:
     // `offCaption`/`onCaption`: the captions when the element gives no "textOff"/"textOn".
     ReadWriteBinary(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
@@ -54,7 +55,7 @@ public:
 
     wxButton* leftButton() const { return left_; }
     wxButton* rightButton() const { return right_; }
-    const FieldLabels& labels() const { return labels_; }
+    const FieldLabels& labels() const override { return labels_; }
     MorvexSettingsGUIElement& element() { return element_; }
 
     bool show(bool show, bool raise) override;

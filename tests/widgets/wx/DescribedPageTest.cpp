@@ -347,6 +347,65 @@ TEST_F(DescribedPageWindow, AVisibilityConditionHidesAndShowsAGroupBoxWithItsChi
     EXPECT_FALSE(shown(3));
 }
 
+// Every control with side labels takes them along: a group box moves them with the control,
+// they are parts of its element, and a visible condition that turns false hides them too.
+TEST_F(DescribedPageWindow, SideLabelsMoveAndHideWithTheirControls) {
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setNumber("pageTestLabelled", 1);
+    const std::string condition = " visible=pageTestLabelled==1 parent=Drive";
+    MorvexSettingsGUIPage* page = openPage({
+        "staticBox label=Drive pos=300,200 size=500,220",
+        "dropDown regid=0x20 format=#Off#On descText=Mode pos=130,10 size=100,28" + condition,
+        "gauge regid=0x30 percent100=3000 descText=Load pos=130,50 size=120,20" + condition,
+        "checkBox regid=0x21 bit=3 label=On descText=Enable pos=130,80 size=80,24" + condition,
+        "editBinary regid=0x21 bit=0 pos=130,120 size=120,24" + condition,  // its register's texts
+    });
+    auto* box = dynamic_cast<StaticBoxWidget*>(widgetOf(page, 0));
+    auto* dropDown = dynamic_cast<ComboBoxWidget*>(widgetOf(page, 1));
+    auto* gauge = dynamic_cast<ReadOnlyGauge*>(widgetOf(page, 2));
+    auto* check = dynamic_cast<ButtonWidget*>(widgetOf(page, 3));
+    auto* bits = dynamic_cast<ReadWriteBinary*>(widgetOf(page, 4));
+    ASSERT_TRUE(box && dropDown && gauge && check && bits);
+    ASSERT_NE(check->checkBoxPart(), nullptr);
+    struct Labelled {
+        size_t index;
+        wxStaticText* label;  // the description
+        wxWindow* control;    // what shows of the element
+    };
+    const Labelled controls[] = {{1, dropDown->descriptionLabel(), dropDown},
+                                 {2, gauge->labels().description, gauge},
+                                 {3, check->descriptionLabel(), check->checkBoxPart()},
+                                 {4, bits->labels().description, bits->leftButton()}};
+    const wxRect inBox = box->GetRect();
+    for (const Labelled& c : controls) {
+        ASSERT_NE(c.label, nullptr) << c.index;
+        const wxRect label = c.label->GetRect();
+        const wxRect control = c.control->GetRect();
+        EXPECT_TRUE(inBox.Contains(control)) << c.index;
+        EXPECT_TRUE(inBox.Contains(label)) << c.index << ": moved with its control into the box";
+        EXPECT_LT(label.GetRight(), control.x) << c.index << ": still left of its control";
+        EXPECT_TRUE(label.y < control.GetBottom() && control.y < label.GetBottom()) << c.index << ": on its row";
+        EXPECT_EQ(findElementOfWindow(*page, c.label), &element(page, c.index)) << c.index;
+    }
+
+    EXPECT_TRUE(page->finishCycle(false, false));
+    for (const Labelled& c : controls) EXPECT_TRUE(c.label->IsShown()) << c.index;
+    globals.setNumber("pageTestLabelled", 0);
+    EXPECT_TRUE(page->finishCycle(false, false));
+    for (const Labelled& c : controls) {
+        EXPECT_FALSE(c.control->IsShown()) << c.index;
+        EXPECT_FALSE(c.label->IsShown()) << c.index << ": hidden with its control";
+    }
+    globals.setNumber("pageTestLabelled", 1);
+    EXPECT_TRUE(page->finishCycle(false, false));
+    for (const Labelled& c : controls) {
+        EXPECT_TRUE(c.control->IsShown()) << c.index;
+        EXPECT_TRUE(c.label->IsShown()) << c.index;
+    }
+    guitest::pumpEvents();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/described-page-side-labels.png");
+}
+
 // Offline nothing is read: the controls whose condition does without the register's value
 // show the condition's result; one that needs the value keeps what it showed.
 TEST_F(DescribedPageWindow, OfflineTheControlsThatFollowSharedVariablesShowThem) {
