@@ -47,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -557,6 +558,56 @@ TEST_F(DescribedPageWindow, AVariableIndexedRegidFollowsItsVariable) {
     ASSERT_EQ(entry->writeToDrive(false), 1);
     EXPECT_EQ(sim.drive.value(second), 33u);
     EXPECT_EQ(sim.drive.value(first), 11u);
+}
+
+// Every control that the worker reads follows an indexed regid to the register its variable
+// names now, and a LED click writes that register: each control's reading comes from the
+// register (bit 0 set in the first, bit 1 in the second).
+TEST_F(DescribedPageWindow, EveryControlReadsTheRegisterItsIndexNamesNow) {
+    startPictures();
+    Regid first = regidFromText("0x806[0]");
+    Regid second = regidFromText("0x806[1]");
+    sim.drive.define(first, 16, 0x0001);
+    sim.drive.define(second, 16, 0x0002);
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setNumber("pageTestChannel", 0);
+    const std::string regid = "regid=0x806[pageTestChannel]";
+    MorvexSettingsGUIPage* page = openPage({
+        "bitList title=Channel " + regid + " from=0 to=1 pos=10,10 clickable=1",
+        "infoBinary " + regid + " bit=1 label=Second pos=200,10 size=80,24",
+        "editBinary " + regid + " bit=1 pos=200,40 size=120,24",
+        "gauge " + regid + " percent100=10 pos=200,80 size=120,20",
+        "infoImage " + regid + " bit=1 bits=1 image=lamp_on imageOff=lamp_off pos=200,110 size=12,12",
+    });
+    ASSERT_EQ(page->ledLists.size(), 1u);
+    AnAusAnzeigeList& leds = *page->ledLists[0];
+    auto* lamp = dynamic_cast<ReadOnlyBinaryText*>(widgetOf(page, 1));
+    auto* bits = dynamic_cast<ReadWriteBinary*>(widgetOf(page, 2));
+    auto* gauge = dynamic_cast<ReadOnlyGauge*>(widgetOf(page, 3));
+    auto* image = dynamic_cast<InfoImageWidget*>(widgetOf(page, 4));
+    ASSERT_TRUE(lamp && bits && gauge && image);
+    // What the controls show: the LEDs of bits 0 and 1, the lamp, the pair and the picture of
+    // bit 1, and the bar's value.
+    using Shown = std::tuple<bool, bool, bool, bool, int32_t, int32_t>;
+    auto shown = [&] {
+        return Shown{leds.led(0)->shownOn(), leds.led(1)->shownOn(), lamp->lit(), bits->state(), image->value(),
+                     gauge->value()};
+    };
+    cycle(page);
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown() == Shown{true, false, false, false, 0, 1}; }))
+        << ::testing::PrintToString(shown());
+
+    globals.setNumber("pageTestChannel", 1);
+    cycle(page);  // the user-interface phase takes the new index
+    cycle(page);  // the worker reads the second register
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown() == Shown{false, true, true, true, 1, 2}; }))
+        << ::testing::PrintToString(shown());
+
+    // A click on the LED of bit 0 toggles it in the second register; the first stays.
+    guitest::clickOn(leds.led(0));
+    EXPECT_TRUE(guitest::waitUntil([&] { return sim.drive.value(second) == 0x0003u; })) << sim.drive.value(second);
+    EXPECT_EQ(sim.drive.value(first), 0x0001u);
+    EXPECT_TRUE(leds.led(0)->shownOn());
 }
 
 // Every window moves to its designed place times the factors (half away from zero), and
