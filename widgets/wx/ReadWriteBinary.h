@@ -45,8 +45,12 @@ public:
     bool refreshFromRegisterAsync();
     // The bit's regid follows its shared variable when indexed by one; true when changed.
     bool refreshRegidIndex();
+    // Shows the state: the buttons take the looks and repaint on the first call and when the
+    // state changed, never for the same state again.
     void setState(bool state);
     bool state() const { return state_; }
+    // How many times the buttons took their looks and repainted.
+    int32_t repaints() const { return repaints_; }
     bool leftLit() const { return switch_.leftButtonLit(state_); }
     // Writes the bit alone and announces the write to the page; false when it failed.
     bool writeBit();
@@ -73,6 +77,7 @@ private:
     BitSwitch switch_;
     RegisterTexts texts_;
     bool state_ = false;
+    int32_t repaints_ = 0;
     wxButton* left_ = nullptr;
     wxButton* right_ = nullptr;
     FieldLabels labels_;
