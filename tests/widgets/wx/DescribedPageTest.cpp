@@ -778,10 +778,30 @@ TEST_F(DescribedPageWindow, TheScrollingTextScrollsToTheLineAskedForAndHitTestsC
     EXPECT_TRUE(guitest::waitUntil([&] { return std::abs(text->scrollPixels() - atLine) <= height; }))
         << text->scrollPixels() << " against " << atLine;
 
+    // Pixel 0 and line 0 are the top, and a text that keeps no position goes back there: even
+    // right after a replacement asked for line 30, whose scroll is still to come.
+    ScrollRequest toPixelZero, toLineZero;
+    toPixelZero.pixel = 0;
+    toLineZero.line = 0;
+    auto endsAtTheTop = [&](const ScrollRequest& request, bool keep) {
+        text->setText(lines, true, toLine);
+        EXPECT_TRUE(guitest::waitUntil([&] { return text->scrollPixels() > 0; }));
+        text->setText(lines, true, toLine);
+        text->keepScrollPosition = keep;
+        text->setText(lines + "replaced\n", true, request);
+        text->keepScrollPosition = true;
+        for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+        return guitest::waitUntil([&] { return text->scrollPixels() == 0; });
+    };
+    EXPECT_TRUE(endsAtTheTop(toPixelZero, true)) << text->scrollPixels();
+    EXPECT_TRUE(endsAtTheTop(toLineZero, true)) << text->scrollPixels();
+    EXPECT_TRUE(endsAtTheTop({}, false)) << text->scrollPixels();
+
     EXPECT_EQ(text->lastHitTest(), -2) << "no click yet";
-    text->setText("first\nsecond line here\nthird", true, ScrollRequest{.pixel = 0});
-    text->SetInsertionPoint(0);
-    text->ShowPosition(0);
+    text->setText(lines, true, toLine);
+    EXPECT_TRUE(guitest::waitUntil([&] { return text->scrollPixels() > 0; }));
+    text->setText("first\nsecond line here\nthird", true, toPixelZero);
+    EXPECT_TRUE(guitest::waitUntil([&] { return text->scrollPixels() == 0; })) << text->scrollPixels();
     guitest::pumpEvents();
     wxUIActionSimulator input;
     const wxPoint onSecondLine = text->ClientToScreen(wxPoint(12, int(height * 1.5) + 3));
