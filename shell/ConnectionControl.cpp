@@ -542,6 +542,14 @@ bool ConnectionControl::updateAll(bool afterConnect) {
     // first, so the full refresh never meets one half-way.
     waitFor([this] { return inUpdateReadOnly_.load() != 1 && inUpdateStatusBar_.load() == 0; }, timing_.cycleWaitMs);
     bool ui = onUiThread();
+    // On a worker the pages' user-interface phase may change what they read (indexed
+    // registers): the one still queued runs first, and theirs of this refresh before the next
+    // worker phase. A user-interface thread that does not come in time is not waited for.
+    const bool holdsCycle = !ui && waitFor([this] {
+        int32_t idle = kRoIdle;
+        return roCycleState_.compare_exchange_strong(idle, kRoFullRefresh);
+    }, timing_.cycleWaitMs);
+    std::vector<ShellPage*> updated;
     if (ui) window_.setBusy(true);
     int32_t progress = 10;
     auto show = [&](const std::string& label) {
@@ -574,8 +582,10 @@ bool ConnectionControl::updateAll(bool afterConnect) {
             {Kind::Monitor, "UPD Monitor", false},     {Kind::Home, "UPD Home", true}};
         for (const auto& [kind, label, full] : stages) {
             show(label);
-            for (ShellPage* page : pagesInOrder({kind}, false))
+            for (ShellPage* page : pagesInOrder({kind}, false)) {
                 if (ok) ok = page->updateAll(commErrorCount());
+                if (ok) updated.push_back(page);
+            }
             progress = std::max(progress, progress / 10 * 10 + (full ? 10 : 5));
         }
         if (ok && afterConnect) onUi([this] { window_.refreshVisibility(false); });
@@ -583,6 +593,7 @@ bool ConnectionControl::updateAll(bool afterConnect) {
         for (size_t i = 0; i < described.size() && ok; ++i) {
             show("UPD " + described[i]->name());
             ok = described[i]->updateAll(commErrorCount());
+            if (ok) updated.push_back(described[i]);
             progress = std::max(progress, progress / 10 * 10 + int32_t(i * 10 / described.size()));
         }
     } catch (const std::exception& e) {
@@ -596,6 +607,13 @@ bool ConnectionControl::updateAll(bool afterConnect) {
     progress = 100;
     show("");
     if (ok) commErrorCount_ = 0;
+    if (!ui) {
+        const bool posted = handOff_.post([this, updated, holdsCycle] {
+            for (ShellPage* page : updated) page->finishUpdateAll();
+            if (holdsCycle) roCycleState_ = kRoIdle;
+        });
+        if (!posted && holdsCycle) roCycleState_ = kRoIdle;
+    }
     inUpdateAll_ = 0;
     if (ui) window_.setBusy(false);
     return ok;

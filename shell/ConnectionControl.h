@@ -28,8 +28,9 @@
 
 class ConnectionControl : public ConnectionHooks {
 public:
-    // Read-only cycle states.
-    enum RoCycleState : int32_t { kRoIdle = 1, kRoWorkerDone = 2, kRoUiPhase = 3 };
+    // Read-only cycle states. A full refresh on a worker holds the cycle (kRoFullRefresh) from
+    // before it reads until the pages' user-interface half of it ran.
+    enum RoCycleState : int32_t { kRoIdle = 1, kRoWorkerDone = 2, kRoUiPhase = 3, kRoFullRefresh = 4 };
     // Failed cycles in a row that take the drive offline on the next failure.
     static constexpr int32_t kCommErrorLimit = 12;
     // Timing; tests and benchmarks shorten them.

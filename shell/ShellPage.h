@@ -22,6 +22,9 @@ public:
     virtual bool updateReadOnly() { return true; }
     // The full refresh, on the thread that asked for it: read everything.
     virtual bool updateAll(int32_t commErrorCount) { return (void)commErrorCount, true; }
+    // User-interface thread, after updateAll ran on a worker and succeeded: shows what it read.
+    // The read-only cycle waits until this ran.
+    virtual void finishUpdateAll() {}
     // The status-bar cycle (drive status bar only), on its worker.
     virtual bool updateStatus(int32_t commErrorCount) { return (void)commErrorCount, true; }
     // User-interface thread: a control wrote registers.

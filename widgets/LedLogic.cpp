@@ -3,6 +3,7 @@
 #include "core/FormatCheck.h"
 #include "core/LogFile.h"
 #include "core/TextFunctions.h"
+#include "drive/RegidTextList.h"
 #include "drive/ZolmarPort.h"
 
 #include <algorithm>
@@ -41,6 +42,8 @@ LedGroup::LedGroup(const Regid& regid, int32_t firstBit, int32_t bitCount)
       lastBit_(std::min(31, firstBit_ + std::max(bitCount, 0) - 1)) {
     leds_.resize(size_t(std::max(0, lastBit_ - firstBit_ + 1)));
 }
+
+bool LedGroup::refreshRegidIndex() { return refreshRegidExpansionIndex(regid_); }
 
 bool LedGroup::read(ZolmarPort& port) {
     if (regid_.id() == 0) return true;

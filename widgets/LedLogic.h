@@ -42,6 +42,9 @@ public:
     LedGroup(const Regid& regid, int32_t firstBit, int32_t bitCount);
 
     const Regid& regid() const { return regid_; }
+    // A regid indexed by a shared variable follows it (reads and clicks alike); true when the
+    // index changed.
+    bool refreshRegidIndex();
     int32_t firstBit() const { return firstBit_; }
     int32_t lastBit() const { return lastBit_; }
     size_t size() const { return leds_.size(); }

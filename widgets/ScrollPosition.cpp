@@ -1,5 +1,7 @@
 #include "widgets/ScrollPosition.h"
 
+#include <algorithm>
+
 namespace {
 
 // Rounded up to whole lines; pixels and heights are small, so no overflow.
@@ -8,10 +10,8 @@ int32_t wholeLines(int32_t pixels, int32_t lineHeight) {
     return (pixels + lineHeight - 1) / lineHeight;
 }
 
-}  // namespace
-
-int32_t scrollTarget(const ScrollRequest& request, int32_t lineHeight, int32_t current, int32_t viewHeight,
-                     bool keepScrollPosition) {
+int32_t requestedPosition(const ScrollRequest& request, int32_t lineHeight, int32_t current, int32_t viewHeight,
+                          bool keepScrollPosition) {
     if (request.pixel) return *request.pixel;
     if (request.line) return *request.line * lineHeight;
     if (request.firstLine) {
@@ -24,6 +24,13 @@ int32_t scrollTarget(const ScrollRequest& request, int32_t lineHeight, int32_t c
         return current;
     }
     return keepScrollPosition ? current : 0;
+}
+
+}  // namespace
+
+int32_t scrollTarget(const ScrollRequest& request, int32_t lineHeight, int32_t current, int32_t viewHeight,
+                     bool keepScrollPosition) {
+    return std::max(requestedPosition(request, lineHeight, current, viewHeight, keepScrollPosition), 0);
 }
 
 int32_t linesToScroll(int32_t target, int32_t current, int32_t lineHeight) {

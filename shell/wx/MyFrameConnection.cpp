@@ -14,11 +14,11 @@
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/WxText.h"
 
-#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/statusbr.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 namespace {
@@ -34,12 +34,10 @@ public:
     bool updateAll(int32_t /*commErrorCount*/) override {
         if (wxThread::IsMain()) return page_.refreshAfterConnect(false);
         // A full refresh asked for on a worker (a command file's connection): read everything
-        // here, the editable fields too, and apply on the user-interface thread.
-        if (!page_.readAfterConnect(false)) return false;
-        MorvexSettingsGUIPage* page = &page_;
-        wxTheApp->CallAfter([page] { page->finishRefresh(false); });
-        return true;
+        // here, the editable fields too; finishUpdateAll applies it on the user-interface thread.
+        return page_.readAfterConnect(false);
     }
+    void finishUpdateAll() override { page_.finishRefresh(false); }
     void onRegisterWritten(const RegisterWrittenNotice& notice) override { page_.visitWidgetLists(notice); }
     void finishCycle(bool online) {
         if (online) page_.finishRefresh(true);

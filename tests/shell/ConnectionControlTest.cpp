@@ -59,6 +59,40 @@ TEST_F(ConnectionControlTest, TheReadOnlyCycleAlternatesWithItsUiPhaseAndSeesDri
     EXPECT_EQ(window_.wrongThread, "");
 }
 
+// A full refresh on a worker (a command file's connection) takes the read-only cycle's turn:
+// a user-interface phase still queued runs before it reads, and the next worker phase waits
+// until the pages' user-interface half of the refresh ran (it may move the registers that the
+// pages read to others).
+TEST_F(ConnectionControlTest, AFullRefreshOnAWorkerHoldsTheReadOnlyCycleUntilItsWindowHalfRan) {
+    connect();
+    window_.onUiPhase = [this] {
+        std::lock_guard<std::mutex> lock(journalLock_);
+        journal_.push_back("ui phase");
+    };
+    std::thread cycleWorker([&] { EXPECT_TRUE(control_->updateReadOnly()); });
+    cycleWorker.join();
+    takeJournal();
+    bool refreshed = false;
+    std::thread refresh([&] { refreshed = control_->updateAll(false); });
+    ASSERT_TRUE(drainUntil([&] { return window_.uiPhases == 1; }));
+    refresh.join();  // without the user-interface thread from here on
+    EXPECT_TRUE(refreshed);
+    std::vector<std::string> journal = takeJournal();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.front(), "ui phase") << "the queued phase first";
+
+    // The refresh's window half is queued: no worker phase reads meanwhile.
+    link_.clearRequests();
+    EXPECT_FALSE(control_->updateReadOnly());
+    EXPECT_TRUE(link_.requests().empty());
+    queue_.drain();
+    journal = takeJournal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), name(Kind::Described, "finish")), 1) << ::testing::PrintToString(journal);
+    EXPECT_EQ(control_->roCycleState(), ConnectionControl::kRoIdle);
+    EXPECT_TRUE(cycle());
+    EXPECT_EQ(window_.wrongThread, "");
+}
+
 // A cycle that read well just before the user went offline must not enable the File menu's
 // drive items again once the close has disabled them.
 TEST_F(ConnectionControlTest, AClosePassingAFinishedCycleLeavesTheFileMenuDisabled) {

@@ -56,6 +56,7 @@ public:
         note();
         ++uiPhases;
         lastPhaseOnline = online;
+        if (onUiPhase) onUiPhase();
     }
 
     // The thread that made the window's calls; the first call from another thread is kept.
@@ -75,6 +76,7 @@ public:
     std::vector<FileDialogRequest> dialogs;
     int uiPhases = 0;
     bool lastPhaseOnline = false;
+    std::function<void()> onUiPhase;  // a test's look at each user-interface phase
 };
 
 class FakeShellPage : public ShellPage {
@@ -92,6 +94,7 @@ public:
     void onRegisterWritten(const RegisterWrittenNotice&) override { record("written"); }
     bool refreshUnits(int32_t) override { return record("units") && answerUnits; }
     void setOnlineControls(bool online) override { record(online ? "online" : "offline"); }
+    void finishUpdateAll() override { record("finish"); }
 
     uint32_t value(int32_t reg) {
         std::lock_guard<std::mutex> lock(valuesLock_);

@@ -20,6 +20,16 @@ TEST(ScrollPosition, TheTargetComesFromTheRequestElseFromWhereTheViewStood) {
         request.lineCount = count;
         return request;
     };
+    const auto pixel = [](int32_t at) {
+        ScrollRequest request;
+        request.pixel = at;
+        return request;
+    };
+    const auto line = [](int32_t at) {
+        ScrollRequest request;
+        request.line = at;
+        return request;
+    };
     const Case cases[] = {
         {"a pixel position wins", {.pixel = 100, .line = 2}, true, 100},
         {"a line number", {.line = 7}, true, 105},
@@ -28,7 +38,11 @@ TEST(ScrollPosition, TheTargetComesFromTheRequestElseFromWhereTheViewStood) {
         {"lines in view: the view stays", lines(4, 2), true, 45},
         {"a count below 1 counts as one line", lines(7, 0), true, 120 - 60},
         {"nothing asked: the view stays", {}, true, 45},
-        {"nothing asked, not keeping: no scroll", {}, false, 0},
+        {"nothing asked, not keeping: the top", {}, false, 0},
+        {"pixel 0 is the top", pixel(0), true, 0},
+        {"line 0 is the top", line(0), true, 0},
+        {"above the first line is the top", pixel(-30), true, 0},
+        {"lines from before the first: the top", lines(-2, 1), true, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(scrollTarget(c.request, 15, 45, 60, c.keep), c.target) << c.what;
 }

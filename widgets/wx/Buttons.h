@@ -158,7 +158,7 @@ private:
 };
 
 class ButtonWidget : public ElementChanger, public wxButton, public WidgetKiller, public ExpressionItemListIndex,
-                     public SelectOnClick, public SetScaleItem {
+                     public SelectOnClick, public SetScaleItem, public SideLabelled {
 public:
     // `port` may be none (a button of no register); `lists` (may be none) lists it.
     ButtonWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element, bool checkable,
@@ -194,6 +194,8 @@ public:
 
     wxCheckBox* checkBoxPart() const { return checkBox_; }
     wxStaticText* descriptionLabel() const { return labels_.description; }
+    // A check box's description beside its visible control.
+    const FieldLabels& labels() const override { return labels_; }
     CustomButtonWidget* customButtonPart() const { return custom_; }
     InfoImageWidget* infoImagePart() const { return infoImage_; }
     wxBitmapButton* bitmapButtonPart() const { return bitmapButton_; }

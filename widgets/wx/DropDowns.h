@@ -25,7 +25,7 @@ class ZolmarPort;
 struct RegisterWrittenNotice;
 
 class ComboBoxWidget : public ElementChanger, public wxComboBox, public WidgetKiller, public ExpressionItemListIndex,
-                       public WidgetCommonRegid {
+                       public WidgetCommonRegid, public SideLabelled {
 public:
     // `spec` the list specification ("format" of the element); `writable`: a choice is written.
     ComboBoxWidget(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, bool writable = true,
@@ -46,6 +46,7 @@ public:
     const DropDownList& list() const { return list_; }
     MorvexSettingsGUIElement& element() const { return element_; }
     wxStaticText* descriptionLabel() const { return labels_.description; }
+    const FieldLabels& labels() const override { return labels_; }
     // How many times the box's entries or selection were actually changed.
     int32_t updates() const { return updates_; }
 

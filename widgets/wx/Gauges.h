@@ -101,7 +101,7 @@ private:
 // "condition" expression when it has one) against the full scale "percent100", with the
 // mark at "floatdivisor" percent; both may be numbers, shared variables or expressions.
 class ReadOnlyGauge : public ElementChanger, public GaugeWithBar, public WidgetKiller, public ExpressionItemListIndex,
-                      public WidgetCommonRegid {
+                      public WidgetCommonRegid, public SideLabelled {
 public:
     ReadOnlyGauge(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, WidgetLists* lists = nullptr);
 
@@ -110,7 +110,7 @@ public:
     // The refresh side of a reading: follows the range and mark, then posts the value.
     bool setValue(int32_t value, uint32_t unsignedValue);
     // The register's description and unit labels beside the bar (none where the layout makes none).
-    const FieldLabels& labels() const { return labels_; }
+    const FieldLabels& labels() const override { return labels_; }
 
 protected:
     void kill() override { Show(false); }

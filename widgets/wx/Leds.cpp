@@ -165,6 +165,16 @@ uint32_t AnAusAnzeigeList::value() {
     return group_ ? group_->value() : 0;
 }
 
+bool AnAusAnzeigeList::refreshRegidIndex() {
+    bool group = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (group_) group = group_->refreshRegidIndex();
+    }
+    const bool listed = WidgetCommonRegid::refreshRegidIndex();
+    return group || listed;
+}
+
 void AnAusAnzeigeList::updateLeds() {
     std::vector<std::pair<size_t, bool>> changes;
     {

@@ -71,6 +71,9 @@ public:
     // User-interface thread: read and show at once (another control wrote the register).
     bool refreshNow();
     uint32_t value();
+    // The group's regid follows its shared variable when indexed by one; true when changed.
+    // User-interface phase only.
+    bool refreshRegidIndex();
 
     size_t size() const { return leds_.size(); }
     AnAusAnzeige* led(size_t index) const { return leds_[index]; }

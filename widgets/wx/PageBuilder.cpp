@@ -310,13 +310,13 @@ std::vector<wxWindow*> elementWindows(const MorvexSettingsGUIElement& element) {
     std::vector<wxWindow*> windows;
     wxWindow* main = element.actionPanel.value != nullptr ? element.actionPanel.value : element.widget.value;
     if (main == nullptr) return windows;
+    // The element's own control knows its side labels (a button, not the part it shows).
+    FieldLabels labels;
+    if (auto* labelled = dynamic_cast<SideLabelled*>(main)) labels = labelled->labels();
+    if (auto* box = dynamic_cast<StaticBoxWidget*>(main)) labels.description = box->labelWindow();
     // A button shows one of its parts (check box, picture, drawn face) in its place.
     if (auto* button = dynamic_cast<ButtonWidget*>(main)) main = button->getVisibleControl();
     windows.push_back(main);
-    FieldLabels labels;
-    if (auto* field = dynamic_cast<EditableRegisterField*>(main)) labels = field->labels();
-    if (auto* field = dynamic_cast<ReadOnlyText*>(main)) labels = field->labels();
-    if (auto* box = dynamic_cast<StaticBoxWidget*>(main)) labels.description = box->labelWindow();
     if (labels.description != nullptr) windows.push_back(labels.description);
     if (labels.unit != nullptr) windows.push_back(labels.unit);
     return windows;

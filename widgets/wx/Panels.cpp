@@ -323,8 +323,10 @@ void ScrollingTextWidget::setText(const std::string& text, bool force, const Scr
     ChangeValue(toWxString(text));
     lines_ = int32_t(std::count(text.begin(), text.end(), '\n'));
     trimLines();
-    if (target < 1 || height < 1) return;
+    if (height < 1) return;
     // GTK lays a new text out, and moves its view, when it is idle: the scroll waits for that.
+    // The top too is scrolled to, so that it comes after a scroll still waiting from an
+    // earlier replacement.
     CallAfter([this, target, height] { scrollTo(target, height); });
 }
 

@@ -145,7 +145,7 @@ public:
 
     // Replaces the content; unless forced, a text equal to the last one changes nothing.
     // Then scrolls, by whole lines, to the requested place, else (keepScrollPosition) back to
-    // where the view stood.
+    // where the view stood, else to the top.
     void setText(const std::string& text, bool force = false, const ScrollRequest& scroll = {});
     // With `reapplyLook` the "textBox" look's colours are set again first (an owner may have
     // coloured the text meanwhile).

@@ -64,13 +64,16 @@ void ReadWriteBinary::kill() {
 }
 
 void ReadWriteBinary::setState(bool state) {
+    const bool changed = state != state_;
     state_ = state;
-    if (left_ == nullptr || right_ == nullptr) return;
+    // The first call dresses the buttons whatever the state; later ones only a change.
+    if (left_ == nullptr || right_ == nullptr || (!changed && repaints_ > 0)) return;
     const bool leftOn = switch_.leftButtonLit(state);
     applyLook(look(leftOn ? kLookEditBinaryOn : kLookEditBinaryOff), left_, true);
     applyLook(look(leftOn ? kLookEditBinaryOff : kLookEditBinaryOn), right_, true);
     left_->Refresh();
     right_->Refresh();
+    ++repaints_;
 }
 
 bool ReadWriteBinary::refreshFromRegister() {

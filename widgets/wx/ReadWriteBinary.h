@@ -30,7 +30,8 @@ public:
 };
 
 class ReadWriteBinary : public ElementChanger, public InvisibleWindow, public WidgetKiller,
-                        public MoveRelativeToParent, public WidgetCommonStuff, public WidgetCommonRegid {
+                        public MoveRelativeToParent, public WidgetCommonStuff, public WidgetCommonRegid,
+                        public SideLabelled {
 public:
     // `offCaption`/`onCaption`: the captions when the element gives no "textOff"/"textOn".
     ReadWriteBinary(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
@@ -44,8 +45,12 @@ public:
     bool refreshFromRegisterAsync();
     // The bit's regid follows its shared variable when indexed by one; true when changed.
     bool refreshRegidIndex();
+    // Shows the state: the buttons take the looks and repaint on the first call and when the
+    // state changed, never for the same state again.
     void setState(bool state);
     bool state() const { return state_; }
+    // How many times the buttons took their looks and repainted.
+    int32_t repaints() const { return repaints_; }
     bool leftLit() const { return switch_.leftButtonLit(state_); }
     // Writes the bit alone and announces the write to the page; false when it failed.
     bool writeBit();
@@ -54,7 +59,7 @@ public:
 
     wxButton* leftButton() const { return left_; }
     wxButton* rightButton() const { return right_; }
-    const FieldLabels& labels() const { return labels_; }
+    const FieldLabels& labels() const override { return labels_; }
     MorvexSettingsGUIElement& element() { return element_; }
 
     bool show(bool show, bool raise) override;
@@ -72,6 +77,7 @@ private:
     BitSwitch switch_;
     RegisterTexts texts_;
     bool state_ = false;
+    int32_t repaints_ = 0;
     wxButton* left_ = nullptr;
     wxButton* right_ = nullptr;
     FieldLabels labels_;

@@ -34,6 +34,16 @@ struct FieldLabels {
     wxStaticText* unit = nullptr;
 };
 
+// A control with side labels: the page shows, hides and moves the labels with the control
+// and knows them as parts of its element.
+class SideLabelled {
+public:
+    virtual const FieldLabels& labels() const = 0;
+
+protected:
+    ~SideLabelled() = default;
+};
+
 // Creates the side labels of a field at `field` by the layout (heights taken from the
 // field are stored back into it).
 FieldLabels createFieldLabels(wxWindow* parent, LabelUnitLayout& layout, const wxRect& field,
@@ -51,7 +61,7 @@ void followFieldTexts(wxWindow* field, const MorvexSettingsGUIElement& element, 
 
 // A read-only field of one register, or of up to six through the element's "format" text.
 class ReadOnlyText : public ElementChanger, public wxTextCtrl, public WidgetKiller, public ExpressionItemListIndex,
-                     public WidgetCommonRegidList {
+                     public WidgetCommonRegidList, public SideLabelled {
 public:
     // `lists` (may be none: else the page's, which dies with its fields) receives the field.
     ReadOnlyText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, WidgetLists* lists = nullptr);
@@ -77,7 +87,7 @@ public:
     std::string shownText() const { return shown_; }
 
     const RegisterTexts& texts() const { return texts_; }
-    const FieldLabels& labels() const { return labels_; }
+    const FieldLabels& labels() const override { return labels_; }
     MorvexSettingsGUIElement& element() { return element_; }
     // How many times the control's text was actually set.
     int32_t textSets() const { return textSets_; }
@@ -136,7 +146,7 @@ private:
 
 // The editable text fields. One class does the window work of both kinds; the two named
 // kinds below differ only in what their editor reads and writes.
-class EditableRegisterField : public ElementChanger, public wxTextCtrl, public WidgetKiller {
+class EditableRegisterField : public ElementChanger, public wxTextCtrl, public WidgetKiller, public SideLabelled {
 public:
     ~EditableRegisterField() override;
 
@@ -165,7 +175,7 @@ public:
     // register the field edits now. User-interface thread.
     void followRegisterTexts();
     const RegisterTexts& texts() const { return texts_; }
-    const FieldLabels& labels() const { return labels_; }
+    const FieldLabels& labels() const override { return labels_; }
     MorvexSettingsGUIElement& element() { return element_; }
 
     // The units system the field's units were last resolved for (-2: not yet); forgetting

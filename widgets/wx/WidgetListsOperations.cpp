@@ -32,6 +32,11 @@ bool ownsWindow(const wxWindow* window, std::initializer_list<const wxWindow*> p
     return false;
 }
 
+// A control's side labels belong to its element as much as the control does.
+bool isSideLabelOf(const SideLabelled& control, const wxWindow* window) {
+    return ownsWindow(window, {control.labels().description, control.labels().unit});
+}
+
 }  // namespace
 
 bool refreshAll(WidgetLists& lists, bool textFields, bool bitFields, bool dropDowns) {
@@ -92,30 +97,30 @@ void fitPanelsToText(WidgetLists& lists, const float factors[2]) {
 MorvexSettingsGUIElement* findElementOfWindow(const WidgetLists& lists, const wxWindow* window) {
     if (window == nullptr || !window->IsShown()) return nullptr;
     for (ReadWriteText* field : lists.readWriteTexts) {
-        if (ownsWindow(window, {field, field->labels().description, field->labels().unit})) return &field->element();
+        if (ownsWindow(window, {field}) || isSideLabelOf(*field, window)) return &field->element();
     }
     for (ReadWriteTextChars* field : lists.readWriteTextChars) {
-        if (ownsWindow(window, {field, field->labels().description, field->labels().unit})) return &field->element();
+        if (ownsWindow(window, {field}) || isSideLabelOf(*field, window)) return &field->element();
     }
     for (ReadOnlyText* field : lists.readOnlyTexts) {
-        if (ownsWindow(window, {field, field->labels().description, field->labels().unit})) return &field->element();
+        if (ownsWindow(window, {field}) || isSideLabelOf(*field, window)) return &field->element();
     }
     for (ReadWriteBinary* bits : lists.readWriteBinaries) {
-        if (ownsWindow(window, {bits->leftButton(), bits->rightButton(), bits->labels().description,
-                                bits->labels().unit}))
+        if (ownsWindow(window, {bits->leftButton(), bits->rightButton()}) || isSideLabelOf(*bits, window))
             return &bits->element();
     }
     for (ReadOnlyBinaryText* text : lists.readOnlyBinaryTexts) {
         if (ownsWindow(window, {text})) return &text->element();
     }
     for (ComboBoxWidget* box : lists.comboBoxes) {
-        if (ownsWindow(window, {box})) return &box->element();
+        if (ownsWindow(window, {box}) || isSideLabelOf(*box, window)) return &box->element();
     }
     for (InfoImageWidget* image : lists.infoImages) {
         if (image->element() != nullptr && ownsWindow(window, {image})) return image->element();
     }
     for (ReadOnlyGauge* gauge : lists.gauges) {
-        if (gauge->matched != nullptr && ownsWindow(window, {gauge})) return gauge->matched;
+        if (gauge->matched != nullptr && (ownsWindow(window, {gauge}) || isSideLabelOf(*gauge, window)))
+            return gauge->matched;
     }
     for (CustomButton* button : lists.customButtons) {
         auto* face = dynamic_cast<CustomButtonWidget*>(button);
@@ -123,7 +128,7 @@ MorvexSettingsGUIElement* findElementOfWindow(const WidgetLists& lists, const wx
     }
     for (const auto* buttons : {&lists.buttons, &lists.moreButtons}) {
         for (ButtonWidget* button : *buttons) {
-            if (button->ownsWindow(window, false)) return &button->element();
+            if (button->ownsWindow(window, false) || isSideLabelOf(*button, window)) return &button->element();
         }
     }
     return nullptr;

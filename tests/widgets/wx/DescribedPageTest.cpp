@@ -47,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -347,6 +348,65 @@ TEST_F(DescribedPageWindow, AVisibilityConditionHidesAndShowsAGroupBoxWithItsChi
     EXPECT_FALSE(shown(3));
 }
 
+// Every control with side labels takes them along: a group box moves them with the control,
+// they are parts of its element, and a visible condition that turns false hides them too.
+TEST_F(DescribedPageWindow, SideLabelsMoveAndHideWithTheirControls) {
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setNumber("pageTestLabelled", 1);
+    const std::string condition = " visible=pageTestLabelled==1 parent=Drive";
+    MorvexSettingsGUIPage* page = openPage({
+        "staticBox label=Drive pos=300,200 size=500,220",
+        "dropDown regid=0x20 format=#Off#On descText=Mode pos=130,10 size=100,28" + condition,
+        "gauge regid=0x30 percent100=3000 descText=Load pos=130,50 size=120,20" + condition,
+        "checkBox regid=0x21 bit=3 label=On descText=Enable pos=130,80 size=80,24" + condition,
+        "editBinary regid=0x21 bit=0 pos=130,120 size=120,24" + condition,  // its register's texts
+    });
+    auto* box = dynamic_cast<StaticBoxWidget*>(widgetOf(page, 0));
+    auto* dropDown = dynamic_cast<ComboBoxWidget*>(widgetOf(page, 1));
+    auto* gauge = dynamic_cast<ReadOnlyGauge*>(widgetOf(page, 2));
+    auto* check = dynamic_cast<ButtonWidget*>(widgetOf(page, 3));
+    auto* bits = dynamic_cast<ReadWriteBinary*>(widgetOf(page, 4));
+    ASSERT_TRUE(box && dropDown && gauge && check && bits);
+    ASSERT_NE(check->checkBoxPart(), nullptr);
+    struct Labelled {
+        size_t index;
+        wxStaticText* label;  // the description
+        wxWindow* control;    // what shows of the element
+    };
+    const Labelled controls[] = {{1, dropDown->descriptionLabel(), dropDown},
+                                 {2, gauge->labels().description, gauge},
+                                 {3, check->descriptionLabel(), check->checkBoxPart()},
+                                 {4, bits->labels().description, bits->leftButton()}};
+    const wxRect inBox = box->GetRect();
+    for (const Labelled& c : controls) {
+        ASSERT_NE(c.label, nullptr) << c.index;
+        const wxRect label = c.label->GetRect();
+        const wxRect control = c.control->GetRect();
+        EXPECT_TRUE(inBox.Contains(control)) << c.index;
+        EXPECT_TRUE(inBox.Contains(label)) << c.index << ": moved with its control into the box";
+        EXPECT_LT(label.GetRight(), control.x) << c.index << ": still left of its control";
+        EXPECT_TRUE(label.y < control.GetBottom() && control.y < label.GetBottom()) << c.index << ": on its row";
+        EXPECT_EQ(findElementOfWindow(*page, c.label), &element(page, c.index)) << c.index;
+    }
+
+    EXPECT_TRUE(page->finishCycle(false, false));
+    for (const Labelled& c : controls) EXPECT_TRUE(c.label->IsShown()) << c.index;
+    globals.setNumber("pageTestLabelled", 0);
+    EXPECT_TRUE(page->finishCycle(false, false));
+    for (const Labelled& c : controls) {
+        EXPECT_FALSE(c.control->IsShown()) << c.index;
+        EXPECT_FALSE(c.label->IsShown()) << c.index << ": hidden with its control";
+    }
+    globals.setNumber("pageTestLabelled", 1);
+    EXPECT_TRUE(page->finishCycle(false, false));
+    for (const Labelled& c : controls) {
+        EXPECT_TRUE(c.control->IsShown()) << c.index;
+        EXPECT_TRUE(c.label->IsShown()) << c.index;
+    }
+    guitest::pumpEvents();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/described-page-side-labels.png");
+}
+
 // Offline nothing is read: the controls whose condition does without the register's value
 // show the condition's result; one that needs the value keeps what it showed.
 TEST_F(DescribedPageWindow, OfflineTheControlsThatFollowSharedVariablesShowThem) {
@@ -498,6 +558,56 @@ TEST_F(DescribedPageWindow, AVariableIndexedRegidFollowsItsVariable) {
     ASSERT_EQ(entry->writeToDrive(false), 1);
     EXPECT_EQ(sim.drive.value(second), 33u);
     EXPECT_EQ(sim.drive.value(first), 11u);
+}
+
+// Every control that the worker reads follows an indexed regid to the register its variable
+// names now, and a LED click writes that register: each control's reading comes from the
+// register (bit 0 set in the first, bit 1 in the second).
+TEST_F(DescribedPageWindow, EveryControlReadsTheRegisterItsIndexNamesNow) {
+    startPictures();
+    Regid first = regidFromText("0x806[0]");
+    Regid second = regidFromText("0x806[1]");
+    sim.drive.define(first, 16, 0x0001);
+    sim.drive.define(second, 16, 0x0002);
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setNumber("pageTestChannel", 0);
+    const std::string regid = "regid=0x806[pageTestChannel]";
+    MorvexSettingsGUIPage* page = openPage({
+        "bitList title=Channel " + regid + " from=0 to=1 pos=10,10 clickable=1",
+        "infoBinary " + regid + " bit=1 label=Second pos=200,10 size=80,24",
+        "editBinary " + regid + " bit=1 pos=200,40 size=120,24",
+        "gauge " + regid + " percent100=10 pos=200,80 size=120,20",
+        "infoImage " + regid + " bit=1 bits=1 image=lamp_on imageOff=lamp_off pos=200,110 size=12,12",
+    });
+    ASSERT_EQ(page->ledLists.size(), 1u);
+    AnAusAnzeigeList& leds = *page->ledLists[0];
+    auto* lamp = dynamic_cast<ReadOnlyBinaryText*>(widgetOf(page, 1));
+    auto* bits = dynamic_cast<ReadWriteBinary*>(widgetOf(page, 2));
+    auto* gauge = dynamic_cast<ReadOnlyGauge*>(widgetOf(page, 3));
+    auto* image = dynamic_cast<InfoImageWidget*>(widgetOf(page, 4));
+    ASSERT_TRUE(lamp && bits && gauge && image);
+    // What the controls show: the LEDs of bits 0 and 1, the lamp, the pair and the picture of
+    // bit 1, and the bar's value.
+    using Shown = std::tuple<bool, bool, bool, bool, int32_t, int32_t>;
+    auto shown = [&] {
+        return Shown{leds.led(0)->shownOn(), leds.led(1)->shownOn(), lamp->lit(), bits->state(), image->value(),
+                     gauge->value()};
+    };
+    cycle(page);
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown() == Shown{true, false, false, false, 0, 1}; }))
+        << ::testing::PrintToString(shown());
+
+    globals.setNumber("pageTestChannel", 1);
+    cycle(page);  // the user-interface phase takes the new index
+    cycle(page);  // the worker reads the second register
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown() == Shown{false, true, true, true, 1, 2}; }))
+        << ::testing::PrintToString(shown());
+
+    // A click on the LED of bit 0 toggles it in the second register; the first stays.
+    guitest::clickOn(leds.led(0));
+    EXPECT_TRUE(guitest::waitUntil([&] { return sim.drive.value(second) == 0x0003u; })) << sim.drive.value(second);
+    EXPECT_EQ(sim.drive.value(first), 0x0001u);
+    EXPECT_TRUE(leds.led(0)->shownOn());
 }
 
 // Every window moves to its designed place times the factors (half away from zero), and
@@ -668,10 +778,30 @@ TEST_F(DescribedPageWindow, TheScrollingTextScrollsToTheLineAskedForAndHitTestsC
     EXPECT_TRUE(guitest::waitUntil([&] { return std::abs(text->scrollPixels() - atLine) <= height; }))
         << text->scrollPixels() << " against " << atLine;
 
+    // Pixel 0 and line 0 are the top, and a text that keeps no position goes back there: even
+    // right after a replacement asked for line 30, whose scroll is still to come.
+    ScrollRequest toPixelZero, toLineZero;
+    toPixelZero.pixel = 0;
+    toLineZero.line = 0;
+    auto endsAtTheTop = [&](const ScrollRequest& request, bool keep) {
+        text->setText(lines, true, toLine);
+        EXPECT_TRUE(guitest::waitUntil([&] { return text->scrollPixels() > 0; }));
+        text->setText(lines, true, toLine);
+        text->keepScrollPosition = keep;
+        text->setText(lines + "replaced\n", true, request);
+        text->keepScrollPosition = true;
+        for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+        return guitest::waitUntil([&] { return text->scrollPixels() == 0; });
+    };
+    EXPECT_TRUE(endsAtTheTop(toPixelZero, true)) << text->scrollPixels();
+    EXPECT_TRUE(endsAtTheTop(toLineZero, true)) << text->scrollPixels();
+    EXPECT_TRUE(endsAtTheTop({}, false)) << text->scrollPixels();
+
     EXPECT_EQ(text->lastHitTest(), -2) << "no click yet";
-    text->setText("first\nsecond line here\nthird", true, ScrollRequest{.pixel = 0});
-    text->SetInsertionPoint(0);
-    text->ShowPosition(0);
+    text->setText(lines, true, toLine);
+    EXPECT_TRUE(guitest::waitUntil([&] { return text->scrollPixels() > 0; }));
+    text->setText("first\nsecond line here\nthird", true, toPixelZero);
+    EXPECT_TRUE(guitest::waitUntil([&] { return text->scrollPixels() == 0; })) << text->scrollPixels();
     guitest::pumpEvents();
     wxUIActionSimulator input;
     const wxPoint onSecondLine = text->ClientToScreen(wxPoint(12, int(height * 1.5) + 3));

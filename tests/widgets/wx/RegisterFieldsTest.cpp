@@ -407,6 +407,43 @@ TEST_F(RegisterFields, BitButtonsShowTheBitAndWriteOnlyIt) {
     EXPECT_EQ(sim.drive.value(Regid(0x21)), 0xF4u);
 }
 
+// The buttons take their looks when made and again only when the bit changed: the worker's
+// readings of a steady bit, a read on this thread and a click on the lit button repaint nothing.
+TEST_F(RegisterFields, BitButtonsRepaintOnlyWhenTheirBitChanges) {
+    sim.drive.write(Regid(0x21), 0xF0, 16);  // bit 2 clear
+    auto* bit = new ReadWriteBinary(page, sim.port, element("editBinary regid=0x21 bit=2 pos=220,20 size=120,28"),
+                                    "off", "on", &lists);
+    EXPECT_EQ(bit->repaints(), 1) << "dressed when made";
+    // Each reading on a worker, with its queued state handled here.
+    auto readOnWorker = [&] {
+        std::thread worker([&] { EXPECT_TRUE(bit->refreshFromRegisterAsync()); });
+        worker.join();
+        for (int i = 0; i < 3; ++i) guitest::pumpEvents();
+    };
+    readOnWorker();
+    readOnWorker();
+    ASSERT_TRUE(bit->refreshFromRegister());
+    EXPECT_FALSE(bit->state());
+    EXPECT_EQ(bit->repaints(), 1) << "the first reading matched what the buttons wear";
+
+    sim.drive.write(Regid(0x21), 0xF4, 16);
+    readOnWorker();
+    EXPECT_TRUE(bit->state());
+    readOnWorker();
+    EXPECT_EQ(bit->repaints(), 2);
+    EXPECT_FALSE(bit->leftLit());
+
+    // A click on the button already lit writes the bit again; its looks stay.
+    guitest::clickOn(bit->rightButton());
+    for (int i = 0; i < 3; ++i) guitest::pumpEvents();
+    EXPECT_EQ(sim.drive.value(Regid(0x21)), 0xF4u);
+    EXPECT_EQ(bit->repaints(), 2);
+    guitest::clickOn(bit->leftButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return !bit->state(); }));
+    EXPECT_EQ(sim.drive.value(Regid(0x21)), 0xF0u);
+    EXPECT_EQ(bit->repaints(), 3);
+}
+
 // The style of a field comes from its kind's look, then its own element; the bit that makes
 // the field what it is (read-only, Enter reaching the page) stays whatever they say.
 TEST_F(RegisterFields, StylesComeFromTheLookAndTheElement) {
