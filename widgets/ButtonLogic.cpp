@@ -2,6 +2,7 @@
 
 #include "core/ExpressionItemList.h"
 #include "core/MessageFunction.h"
+#include "drive/RegidTextList.h"
 #include "drive/ZolmarPort.h"
 #include "widgets/WidgetRegisterIO.h"
 
@@ -25,6 +26,8 @@ ButtonLogic::ButtonLogic(const Regid& regid, const BitField* bits, ButtonClick c
     : regid_(regid), click_(click), popup_(std::move(popup)) {
     if (bits) bits_ = *bits;
 }
+
+bool ButtonLogic::refreshRegidIndex() { return refreshRegidExpansionIndex(regid_); }
 
 bool ButtonLogic::setValue(int32_t value) {
     if (value == value_) return false;

@@ -42,6 +42,9 @@ public:
     void setPopup(const std::string& popup) { popup_ = popup; }
     bool bound() const { return regid_.id() != 0 && !killed_; }
     void kill() { killed_ = true; }
+    // A regid indexed by a shared variable takes the variable's current value; true when the
+    // index changed (user-interface thread, like every read and write of the button).
+    bool refreshRegidIndex();
 
     // The shared variable the button's expression assigns with x = the value (-1: none).
     void setExpression(ExpressionItemList* list, int32_t index) { expressions_ = list, expression_ = index; }

@@ -6,6 +6,7 @@
 #include "core/TextFunctions.h"
 #include "core/WidgetHelperText.h"
 #include "core/TranslateString.h"
+#include "drive/RegidTextList.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -496,6 +497,12 @@ bool ButtonWidget::refreshFromRegister() {
     setValue(value, false);
     driveValue_ = logic_.value();
     return true;
+}
+
+bool ButtonWidget::refreshRegidIndex() {
+    const bool written = logic_.refreshRegidIndex();
+    const bool read = refreshRegidExpansionIndex(regid_);
+    return written || read;
 }
 
 bool ButtonWidget::writeToDrive() {

@@ -173,6 +173,9 @@ public:
     // read failed (nothing changes).
     bool refreshFromRegister();
     bool writeToDrive();
+    // The regid follows its shared index variable (reads and writes alike); true when it
+    // changed.
+    bool refreshRegidIndex();
     // A click of the click kinds (after the popup), then the parts' action and the click
     // event to the parent.
     virtual bool isClickable() const;

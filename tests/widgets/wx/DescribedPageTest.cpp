@@ -610,6 +610,33 @@ TEST_F(DescribedPageWindow, EveryControlReadsTheRegisterItsIndexNamesNow) {
     EXPECT_TRUE(leds.led(0)->shownOn());
 }
 
+// A check box reads and writes on the user-interface thread: it follows an indexed regid too,
+// showing the bit of the register its variable names now and writing a click there, while
+// the register it named before stays as it was.
+TEST_F(DescribedPageWindow, ACheckBoxFollowsTheRegisterItsIndexNamesNow) {
+    Regid first = regidFromText("0x806[0]");
+    Regid second = regidFromText("0x806[1]");
+    sim.drive.define(first, 16, 0x0000);
+    sim.drive.define(second, 16, 0x0008);
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setNumber("pageTestChannel", 0);
+    MorvexSettingsGUIPage* page =
+        openPage({"checkBox regid=0x806[pageTestChannel] bit=3 bits=1 label=On pos=10,10 size=80,24"});
+    auto* check = dynamic_cast<ButtonWidget*>(widgetOf(page, 0));
+    ASSERT_TRUE(check && check->checkBoxPart());
+    cycle(page);
+    EXPECT_FALSE(check->checkBoxPart()->GetValue());
+
+    globals.setNumber("pageTestChannel", 1);
+    cycle(page);
+    EXPECT_TRUE(check->checkBoxPart()->GetValue()) << "bit 3 of the second register";
+
+    guitest::clickOn(check->checkBoxPart());
+    EXPECT_TRUE(guitest::waitUntil([&] { return sim.drive.value(second) == 0x0000u; })) << sim.drive.value(second);
+    EXPECT_EQ(sim.drive.value(first), 0x0000u);
+    EXPECT_FALSE(check->checkBoxPart()->GetValue());
+}
+
 // Every window moves to its designed place times the factors (half away from zero), and
 // going back to 1.0 restores the designed places exactly.
 TEST_F(DescribedPageWindow, ScalingByOneAndAHalfPutsEveryWidgetAtTheScaledPlace) {
