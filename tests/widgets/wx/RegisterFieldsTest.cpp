@@ -21,6 +21,7 @@
 
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
 
 #include <gtest/gtest.h>
 
@@ -313,13 +314,23 @@ TEST_F(RegisterFields, ABitTextTakesTheLookOfItsBitAfterAWorkerRefresh) {
     EXPECT_EQ(lamp->GetLabel(), "Ready");
 }
 
+// A field designed 0 by 0 is hidden with its side labels: a description and a unit it would
+// have had stand nowhere on the page.
 TEST_F(RegisterFields, AFieldDesignedZeroByZeroIsHiddenAndNeverTouchesTheDrive) {
+    TextCatalogue catalogue({{"Unit reg 0x20", "rpm"}, {"Text reg 0x20", "Speed"}});
+    setTranslationCatalogue(&catalogue);
     ReadOnlyText* readOnly = readField("regid=0x20 pos=10,10 size=0,0");
     auto* editable = new ReadWriteText(page, sim.port, element("editWrite regid=0x20 pos=10,10 size=0,0"), &lists);
+    setTranslationCatalogue(nullptr);
     EXPECT_TRUE(readOnly->isKilled());
     EXPECT_FALSE(readOnly->IsShown());
     EXPECT_TRUE(editable->isKilled());
     EXPECT_FALSE(editable->IsShown());
+    for (const wxWindow* child : page->GetChildren()) {
+        if (dynamic_cast<const wxStaticText*>(child) != nullptr) {
+            EXPECT_FALSE(child->IsShown()) << toStdString(child->GetLabel());
+        }
+    }
     EXPECT_TRUE(readOnly->refreshFromRegister());
     EXPECT_TRUE(editable->refreshFromRegister());
     editable->ChangeValue("5");
