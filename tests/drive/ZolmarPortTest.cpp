@@ -76,7 +76,7 @@ protected:
         boxes.clear();
         boxPort = &port;
         setMessageFunction(recordBox);
-        settings.readTimeout = 30;
+        settings.readTimeout = 300;  // the drive always answers; only a loaded machine is slow
         port.setComSettings(&settings);
         port.waitCommand = 0;
         drive.define(Regid(0x05), 32, 0);

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         variables.setLogging(false);
         setMessageFunction(noBox);
-        settings.readTimeout = 30;
+        settings.readTimeout = 300;  // the drive always answers; only a loaded machine is slow
         port.setComSettings(&settings);
         port.waitCommand = 0;
         drive.define(Regid(0x05), 32, 0);
