@@ -110,12 +110,14 @@ uint16_t hostToNetShort(uint16_t value) { return htons(value); }
 uint32_t netToHostLong(uint32_t value) { return ntohl(value); }
 uint16_t netToHostShort(uint16_t value) { return ntohs(value); }
 
-bool writeFileReplacing(const std::string& path, const std::string& data, std::string* error) {
+bool writeFileReplacing(const std::string& path, const std::string& data, std::string* error, bool* notCreated) {
     std::string target = platform::resolvePath(path);
     std::string temporary = target + ".tmp" + std::to_string(::getpid());
+    if (notCreated) *notCreated = false;
     FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out) {
         if (error) *error = std::strerror(errno);
+        if (notCreated) *notCreated = true;
         return false;
     }
     bool ok = std::fwrite(data.data(), 1, data.size(), out) == data.size();

@@ -44,8 +44,10 @@ uint32_t netToHostLong(uint32_t value);
 uint16_t netToHostShort(uint16_t value);
 
 // Writes `data` to `path` through a temporary file beside it that is renamed over the old
-// file, so a failed save leaves the earlier file whole. Returns false with `error` set.
-bool writeFileReplacing(const std::string& path, const std::string& data, std::string* error = nullptr);
+// file, so a failed save leaves the earlier file whole. Returns false with `error` set;
+// `notCreated` (when given) tells whether the failure was that no file could be created.
+bool writeFileReplacing(const std::string& path, const std::string& data, std::string* error = nullptr,
+                        bool* notCreated = nullptr);
 
 // Reads a whole file as bytes: 0 read, 1 the file does not exist, 2 it exists but cannot be
 // read. A failure other than a missing file is logged as "ERROR file open(...) failed".
