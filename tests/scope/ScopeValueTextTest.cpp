@@ -63,6 +63,25 @@ TEST(ScopeValueText, DivisorAndUnitsDefinitions) {
     EXPECT_EQ(valueText(Regid(0x40), 1234, false, true, inputs), "1234");
 }
 
+TEST(ScopeValueText, ChannelUnitsFollowTheSelectedNameAndSystem) {
+    const std::vector<MorvexSettingsUnits> table{MorvexSettingsUnits("units=rpm text=rpm system=1"),
+                                                 MorvexSettingsUnits("units=mm text=mm system=1"),
+                                                 MorvexSettingsUnits("units=inch text=in system=2")};
+    MorvexSettingsReg source;
+    source.isSigned = false;
+    source.units.setUnits("rpm,mm");
+    source.units.setDefaultName("inch");
+    auto units = channelUnits(&source, Regid(0x30), 1, 1, nullptr, &table);
+    ASSERT_TRUE(units.has_value());
+    EXPECT_EQ(units->name, "mm");
+    EXPECT_FALSE(units->isSigned);  // the register's signedness travels with the copy
+    units = channelUnits(&source, Regid(0x30), 7, 2, nullptr, &table);  // out of range: the default name
+    ASSERT_TRUE(units.has_value());
+    EXPECT_EQ(units->name, "inch");
+    EXPECT_FALSE(channelUnits(&source, Regid(0x30), 0, 2, nullptr, &table).has_value());  // rpm not in system 2
+    EXPECT_FALSE(channelUnits(nullptr, Regid(0x30), 0, 1, nullptr, &table).has_value());
+}
+
 TEST(ScopeValueText, MillisecondTexts) {
     struct Case {
         double t;
