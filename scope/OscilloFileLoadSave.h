@@ -28,6 +28,24 @@ struct OscilloColour {
     bool operator==(const OscilloColour&) const = default;
 };
 
+// The page's file defaults, set once when it is built: UDiv and colours of channels 1..8,
+// the source entries selected by their (translated) texts, and the trigger choices.
+inline constexpr std::array<int32_t, 8> kOscilloDefaultUDiv{10000, 10000, 150, 150, 1, 2, 100, 100};
+inline constexpr std::array<OscilloColour, 8> kOscilloDefaultChannelColours{{
+    {255, 255, 0}, {63, 255, 255}, {255, 63, 255}, {63, 255, 63},
+    {255, 255, 255}, {63, 127, 255}, {255, 63, 63}, {9, 175, 0},
+}};
+inline constexpr OscilloColour kOscilloDefaultBackground{0, 0, 0};
+inline constexpr OscilloColour kOscilloDefaultTriggerColour{255, 255, 0};
+inline constexpr std::array<const char*, 8> kOscilloDefaultSources{
+    "N cmd Ramp", "N actual", "I cmd Ramp", "I actual", "I_Run (Frg.)", "O_Dout1", "--Off--", "--Off--"};
+inline constexpr const char* kOscilloDefaultTriggerOn = "Chan 1";
+inline constexpr const char* kOscilloDefaultTriggerEdge = "Rise > Lev";
+inline constexpr const char* kOscilloDefaultTriggerLevel = "100";
+inline constexpr const char* kOscilloDefaultTriggerBuf = "1000";
+inline constexpr const char* kOscilloDefaultTriggerPre = "0%";
+inline constexpr const char* kOscilloDefaultTriggerRun = "Normal";
+
 // One channel row as its controls stand.
 struct OscilloChannelFields {
     std::string udivText;

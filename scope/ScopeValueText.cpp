@@ -3,6 +3,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "core/NumberText.h"
 #include "core/TextFunctions.h"
+#include "core/TranslateString.h"
 #include "core/WidgetHelperText.h"
 #include "drive/MorvexSettingsReg.h"
 #include "drive/RegidTextList.h"
@@ -88,6 +89,11 @@ std::optional<MorvexSettingsUnits> channelUnits(const MorvexSettingsReg* sourceD
     }
     if (found == nullptr) return std::nullopt;
     return *found;
+}
+
+std::string channelUnitsText(const std::optional<MorvexSettingsUnits>& units, bool preferText) {
+    if (!units) return {};
+    return TranslateString(preferText && !units->text.empty() ? units->text : units->name);
 }
 
 std::string formatMilliseconds(double t, int32_t ti) {

@@ -46,6 +46,10 @@ std::optional<MorvexSettingsUnits> channelUnits(const MorvexSettingsReg* sourceD
                                                 int32_t unitsIndex, int32_t system, const RegistersInfo* info,
                                                 const std::vector<MorvexSettingsUnits>* table = nullptr);
 
+// The unit shown beside a channel: the units' display text when `preferText` and it is not
+// empty, else their name; translated. Empty without units.
+std::string channelUnitsText(const std::optional<MorvexSettingsUnits>& units, bool preferText);
+
 // A time in ms for the readouts: two decimals below 10 ms, one below 100 ms, else whole
 // ms; non-negative times get a leading blank. `ti` is the time cut toward zero.
 std::string formatMilliseconds(double t, int32_t ti);

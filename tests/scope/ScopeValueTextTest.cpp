@@ -80,6 +80,11 @@ TEST(ScopeValueText, ChannelUnitsFollowTheSelectedNameAndSystem) {
     EXPECT_EQ(units->name, "inch");
     EXPECT_FALSE(channelUnits(&source, Regid(0x30), 0, 2, nullptr, &table).has_value());  // rpm not in system 2
     EXPECT_FALSE(channelUnits(nullptr, Regid(0x30), 0, 1, nullptr, &table).has_value());
+
+    EXPECT_EQ(channelUnitsText(table[2], true), "in");
+    EXPECT_EQ(channelUnitsText(table[2], false), "inch");
+    EXPECT_EQ(channelUnitsText(MorvexSettingsUnits("units=bare system=1"), true), "bare");
+    EXPECT_EQ(channelUnitsText(std::nullopt, true), "");
 }
 
 TEST(ScopeValueText, MillisecondTexts) {
