@@ -25,7 +25,7 @@ std::string& makerLineStorage() {
 
 }  // namespace
 
-const std::string& OscilloFileIdentifier::makerLine() {
+std::string OscilloFileIdentifier::makerLine() {
     std::lock_guard guard(identifierLock);
     return makerLineStorage();
 }

@@ -25,7 +25,7 @@ inline constexpr size_t kOscilloIdentifierLength = 54;  // maker line (32) and v
 // translated line, and the fixed version text.
 class OscilloFileIdentifier {
 public:
-    static const std::string& makerLine();
+    static std::string makerLine();
     // An empty text restores the built-in line. Set once at start-up.
     static void setMakerLine(const std::string& line);
     // Maker line and version text.

@@ -123,6 +123,14 @@ TEST_F(OscilloCsvExportTest, RawIntegersUnderACommaModeKeepTheTimeColumnReadable
     EXPECT_EQ(dir_.read("r.csv"), "t;N actual;I actual;Pos\n0,000000;1234;-5;6\n");
 }
 
+TEST_F(OscilloCsvExportTest, LocaleModeUnderTheGermanLocale) {
+    CsvExportData data = threeChannels(true);
+    data.values.resize(3);
+    ASSERT_TRUE(exportCsvFiles(dir_.file("de.csv"), data, CsvSettings{",", "l", ""}, csvLocaleDecimalMark("de_DE.utf8")));
+    EXPECT_EQ(dir_.read("de.csv"), "N actual;I actual;Pos\n123,4;-5;6\n");
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+}
+
 TEST_F(OscilloCsvExportTest, NamesHoldingTheSeparatorAreQuoted) {
     CsvExportData data = threeChannels(false);
     data.values.resize(3);
