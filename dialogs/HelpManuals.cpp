@@ -1,0 +1,60 @@
+#include "dialogs/HelpManuals.h"
+
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/TranslateString.h"
+#include "platform/Path.h"
+#include "widgets/ActionLanguage.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+bool existsAsFileOrFolder(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
+}
+
+}  // namespace
+
+std::string removeTrailingSeparator(std::string path) {
+    if (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+}
+
+std::string manualFileName(const HelpFileSettings& settings, const std::string& languageCode) {
+    return TranslateString(settings.path + settings.prefix + languageCode + settings.extension);
+}
+
+std::string manualFolder(const HelpFileSettings& settings) {
+    const std::string key = "helpFilePath=";
+    const std::string translated = TranslateString(key);
+    return removeTrailingSeparator(translated == key ? settings.path : translated);
+}
+
+bool openHelpFile(const std::string& path, bool check, DesktopLauncher& launcher) {
+    const std::string resolved = platform::resolvePath(path);
+    if (check && !existsAsFileOrFolder(resolved)) return false;
+    std::string error;
+    const int32_t status = launcher.runProgram({"xdg-open", resolved}, error);
+    if (status == 0) return true;
+    logPrintf("ERROR openHelpFile(%s): xdg-open gave %d %s\n", path.c_str(), int(status), error.c_str());
+    messageFunction(TranslateString("Cannot open ") + path, TranslateString("Warning"),
+                    kMessageIconExclamation | kMessageOk);
+    return false;
+}
+
+bool openManualOf(const std::string& languageCode, const HelpFileSettings& settings, DesktopLauncher& launcher) {
+    if (!languageCode.empty()) {
+        const std::string own = manualFileName(settings, languageCode);
+        if (existsAsFileOrFolder(platform::resolvePath(own))) return openHelpFile(own, false, launcher);
+    }
+    const std::string english = manualFileName(settings, "en");
+    if (!existsAsFileOrFolder(platform::resolvePath(english))) {
+        logPrintf("WARN  manual not found: %s\n", english.c_str());
+        messageFunction(TranslateString("Manual not found: ") + english, TranslateString("Warning"),
+                        kMessageIconExclamation | kMessageOk);
+        return false;
+    }
+    return openHelpFile(english, false, launcher);
+}

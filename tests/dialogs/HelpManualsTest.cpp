@@ -1,0 +1,94 @@
+#include "dialogs/HelpManuals.h"
+
+#include "core/MessageFunction.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RecordingLauncher.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> shown;
+int32_t recordMessage(const std::string& message, const std::string& caption, int32_t) {
+    shown.push_back(caption + ": " + message);
+    return kMessageOk;
+}
+
+class FailingLauncher : public RecordingLauncher {
+public:
+    int32_t runProgram(const std::vector<std::string>& arguments, std::string& error) override {
+        RecordingLauncher::runProgram(arguments, error);
+        error = "no such program";
+        return -1;
+    }
+};
+
+class HelpManuals : public ::testing::Test {
+protected:
+    HelpManuals() : previous(setMessageFunction(recordMessage)) {
+        shown.clear();
+        settings.path = dir.path() + "/manuals/";
+        dir.write("manuals/Morvex_en.pdf", "%PDF");
+    }
+    ~HelpManuals() override { setMessageFunction(previous); }
+
+    TempDir dir;
+    LogCapture log;
+    HelpFileSettings settings;
+    RecordingLauncher launcher;
+    MessageFunction previous;
+};
+
+}  // namespace
+
+TEST_F(HelpManuals, TheLanguagesManualOpensElseTheEnglishOne) {
+    dir.write("manuals/Morvex_de.pdf", "%PDF");
+    EXPECT_TRUE(openManualOf("de", settings, launcher));
+    EXPECT_TRUE(openManualOf("fr", settings, launcher));
+    EXPECT_TRUE(openManualOf("", settings, launcher));
+    ASSERT_EQ(launcher.programs.size(), 3u);
+    EXPECT_EQ(launcher.programs[0], (std::vector<std::string>{"xdg-open", dir.path() + "/manuals/Morvex_de.pdf"}));
+    EXPECT_EQ(launcher.programs[1], (std::vector<std::string>{"xdg-open", dir.path() + "/manuals/Morvex_en.pdf"}));
+    EXPECT_EQ(launcher.programs[2], launcher.programs[1]);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(HelpManuals, AMissingEnglishManualIsToldAndNothingStarts) {
+    settings.prefix = "Other_";
+    EXPECT_FALSE(openManualOf("de", settings, launcher));
+    EXPECT_TRUE(launcher.programs.empty());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Warning: Manual not found: " + dir.path() + "/manuals/Other_en.pdf");
+}
+
+TEST_F(HelpManuals, FoldersAndPathsAreOneWordAndAFailedLaunchIsTold) {
+    // A path with blanks and quotes is one argument, never a command text.
+    dir.write("manuals/a \"b\"; c.pdf", "%PDF");
+    EXPECT_TRUE(openHelpFile(dir.path() + "/manuals/a \"b\"; c.pdf", true, launcher));
+    EXPECT_EQ(launcher.programs.back(), (std::vector<std::string>{"xdg-open", dir.path() + "/manuals/a \"b\"; c.pdf"}));
+    EXPECT_TRUE(openHelpFile(manualFolder(settings), true, launcher));
+    EXPECT_EQ(launcher.programs.back(), (std::vector<std::string>{"xdg-open", dir.path() + "/manuals"}));
+    // A missing path is refused silently.
+    EXPECT_FALSE(openHelpFile(dir.path() + "/nothing.pdf", true, launcher));
+    EXPECT_EQ(launcher.programs.size(), 2u);
+    EXPECT_TRUE(shown.empty());
+
+    FailingLauncher failing;
+    EXPECT_FALSE(openHelpFile(dir.path() + "/manuals", true, failing));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Warning: Cannot open " + dir.path() + "/manuals");
+    EXPECT_NE(log.text().find("ERROR openHelpFile(" + dir.path() + "/manuals): xdg-open gave -1 no such program"),
+              std::string::npos);
+}
+
+TEST_F(HelpManuals, NamesAndSeparators) {
+    EXPECT_EQ(removeTrailingSeparator("manuals\\"), "manuals");
+    EXPECT_EQ(removeTrailingSeparator("manuals/"), "manuals");
+    EXPECT_EQ(removeTrailingSeparator("manuals"), "manuals");
+    EXPECT_EQ(removeTrailingSeparator(""), "");
+    HelpFileSettings plain;
+    plain.path = "manuals\\";
+    EXPECT_EQ(manualFileName(plain, "de"), "manuals\\Morvex_de.pdf");
+    EXPECT_EQ(manualFolder(plain), "manuals");
+}
