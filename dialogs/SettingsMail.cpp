@@ -133,6 +133,11 @@ std::string SettingsMailer::prepare(const MailDraft& draft, std::string& attachm
 std::string SettingsMailer::send(const MailDraft& draft, const std::string& attachmentPath) const {
     std::string error;
     const int32_t status = runMailProgram ? runMailProgram(xdgEmailArguments(draft, attachmentPath), error) : -1;
+    return finish(status, error, draft, attachmentPath);
+}
+
+std::string SettingsMailer::finish(int32_t status, const std::string& error, const MailDraft& draft,
+                                   const std::string& attachmentPath) {
     if (status == 0) {
         logPrintf("INFO  mail: handed to the mail program: %s to %s\n", attachmentPath.c_str(), draft.recipient.c_str());
         return {};

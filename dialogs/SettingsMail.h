@@ -55,8 +55,13 @@ struct SettingsMailer {
 
     // Checks and prepares a mail: empty with `attachmentPath` set, or the message to show.
     std::string prepare(const MailDraft& draft, std::string& attachmentPath) const;
-    // Runs the mail program on a prepared mail: empty when it exited with 0, else the message.
+    // Runs the mail program on a prepared mail and waits: empty when it exited with 0, else the
+    // message to show.
     std::string send(const MailDraft& draft, const std::string& attachmentPath) const;
+    // The end of a mail program started elsewhere (the window starts it without waiting): its
+    // exit status (-1: not started, with `error`) logged and turned into the message to show.
+    static std::string finish(int32_t status, const std::string& error, const MailDraft& draft,
+                              const std::string& attachmentPath);
 };
 
 // True when a program of that name is on PATH.
