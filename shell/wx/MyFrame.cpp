@@ -16,6 +16,7 @@
 #include "shell/wx/LanguageCatalogues.h"
 #include "shell/wx/ScriptProgressWindows.h"
 #include "shell/wx/MyFrameConnection.h"
+#include "shell/wx/MyFrameTools.h"
 #include "shell/wx/ShellEvents.h"
 #include "shell/wx/StartupProgress.h"
 #include "widgets/ActionLanguage.h"
@@ -226,6 +227,7 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     progress.atLeast(100);
     sharedProgress_->showDisplay(false);
 
+    tools_ = std::make_unique<MyFrameTools>(*this);
     bindEvents();
     connection_ = std::make_unique<MyFrameConnection>(*this);
     setShellServices(this);
@@ -505,6 +507,7 @@ bool MyFrame::start() {
     // The refresh threads and the drop target register with workers_ when they start.
     updateRegisterDependentLabels(session_->port());
     initialSize_ = GetClientSize();
+    tools_->startScaling();
     connection_->start();
     return postInitInfo(false);
 }
@@ -572,11 +575,10 @@ void MyFrame::bindEvents() {
     Bind(wxEVT_MENU, &MyFrame::onConnectionCommand, this, kMenuOffline, kMenuCom1 + kMenuComPortCount - 1);
     Bind(wxEVT_MENU, &MyFrame::onConnectionCommand, this, kMenuBaud9600, kMenuBaud115200);
     Bind(wxEVT_MENU, &MyFrame::onConnectionCommand, this, kMenuConnectCAN);
+    tools_->bind();
     Bind(wxEVT_MENU, &MyFrame::onConnectionCommand, this, kMenuSerialBoot);
     // File, help and Extras commands whose windows come later.
-    for (int id : {int(kMenuAbout), int(kMenuInfo),
-                   int(kMenuPrintRegisters), int(kMenuPrintSelection), int(kMenuManual), int(kMenuManualInSubmenu),
-                   int(kMenuSelectManual), int(kMenuFolderManual), int(kMenuOnlineManual), int(kMenuParametersCAN)}) {
+    for (int id : {int(kMenuPrintRegisters), int(kMenuPrintSelection)}) {
         Bind(wxEVT_MENU, &MyFrame::onLaterCommand, this, id);
     }
     Bind(wxEVT_MENU, &MyFrame::onLaterCommand, this, kMenuExtrasFirst, kMenuExtrasLast);
@@ -619,7 +621,11 @@ void MyFrame::onChangeLanguage(wxCommandEvent& /*event*/) {
     }
 }
 
+wxWindow* MyFrame::driveStatusBar() const { return driveStatusBar_; }
+
 void MyFrame::onConnectionCommand(wxCommandEvent& event) {
+    // The CAN window's values count from the next CAN connect on.
+    if (event.GetId() == kMenuConnectCAN) tools_->takeCanParameters();
     connection_->onConnectionMenu(event.GetId());
 }
 

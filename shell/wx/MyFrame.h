@@ -28,6 +28,7 @@
 class BlinkingStatusBar;
 class DriveSession;
 class MyFrameConnection;
+class MyFrameTools;
 class ScriptFileRequest;
 class StartupProgressWindow;
 class StateMachineShell;
@@ -104,9 +105,13 @@ public:
     bool postInitInfo(bool force);
 
     DriveSession& session() { return *session_; }
+    MorvexSettings& settings() { return settings_; }
     WorkerShutdown& workers() { return workers_; }
     // The connection control and its menus, files and refresh cycles.
     MyFrameConnection& connection() { return *connection_; }
+    // The Help and tool windows and the rescaling.
+    MyFrameTools& tools() { return *tools_; }
+    wxWindow* driveStatusBar() const;
 
     // ---- ShellServices ----
     bool executeScriptFile(const std::string& fileName) override;
@@ -171,6 +176,7 @@ private:
     std::unique_ptr<WindowHandOff> handOff_;
     wxSize initialSize_;
     std::unique_ptr<MyFrameConnection> connection_;  // after session_: it goes first
+    std::unique_ptr<MyFrameTools> tools_;
 };
 
 // The main window, or null before it is built and after it is gone.

@@ -19,6 +19,8 @@
 #include "shell/wx/CommandFileWindow.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/MyFrameConnection.h"
+#include "shell/wx/MyFrameTools.h"
+#include "tests/support/MemoryPreferences.h"
 #include "tests/support/FakeShellWindow.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedCanBus.h"
@@ -45,6 +47,8 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -604,3 +608,80 @@ TEST_F(ConnectionWindowTest, ClosingWhileOnlineEndsTheWorkersFirst) {
 }
 
 }  // namespace
+
+// The CAN parameters window: what it holds counts from the next ConnectCAN on, is stored in
+// the preferences, and a text that does not read keeps the stored value.
+TEST_F(ConnectionWindowTest, TheCanWindowsValuesReachTheAdapterAndThePreferences) {
+    SimulatedCanBus bus(drive);
+    ASSERT_EQ(bus.error(), "");
+    ::setenv("MORVEX_PCANBASIC", bus.libraryPath().c_str(), 1);
+    preferences.values["CANport"] = "PCAN_USBBUS3";
+    preferences.values["CANbaud"] = "500000";
+    open();
+    choose(kMenuParametersCAN);
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->tools().canDialog() && frame->tools().canDialog()->IsShown(); }));
+    DialogCommunicationCAN* can = frame->tools().canDialog();
+    EXPECT_EQ(toStdString(can->portCombo()->GetValue()), "PCAN_USBBUS3");
+    EXPECT_EQ(toStdString(can->bitRateField()->GetValue()), "500");
+    can->portCombo()->SetValue("PCAN_USBBUS1");
+    can->bitRateField()->ChangeValue("250");
+    can->txIdField()->ChangeValue("fff");  // more than 11 bits: the stored 0x124 stays
+    connect(kMenuConnectCAN);
+    EXPECT_EQ(status(0), "Drive is online (PCAN_USBBUS1, 250000).");
+    EXPECT_EQ(preferences.values["CANport"], "PCAN_USBBUS1");
+    EXPECT_EQ(preferences.values["CANbaud"], "250000");
+    EXPECT_EQ(preferences.values["CANtxID"], "0x124");
+    EXPECT_NE(log.text().find("WARN  CAN parameters: TxID (fff) is not a 11-bit identifier"), std::string::npos);
+    // The menu item shows and hides the one window.
+    choose(kMenuParametersCAN);
+    EXPECT_TRUE(guitest::waitUntil([&] { return !can->IsShown(); }));
+    choose(kMenuOffline);
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }));
+    ::unsetenv("MORVEX_PCANBASIC");
+}
+
+// Mail of the settings: the register file is saved as File > Save registers saves it and
+// handed to the desktop's mail program with one argument per option; refusals send nothing.
+TEST_F(ConnectionWindowTest, MailOfTheSettingsAttachesTheSavedRegisters) {
+    // A stand-in mail program: writes its arguments and the attachment's bytes beside it.
+    dir.write("bin/xdg-email",
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/arguments\"\n"
+              "while [ $# -gt 2 ]; do shift; done; cp \"$1\" \"$(dirname \"$0\")/attachment\"\n");
+    ::chmod(dir.file("bin/xdg-email").c_str(), 0755);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir.file("bin") + ":" + path).c_str(), 1);
+    MailDraft typed{"service@drives.example", "Settings", "../Axis 1.qrf", "Attached"};
+    int dialogs = 0;
+    MyFrameTools::setMailDialogRunner([&](wxWindow*, MailDraft& draft) {
+        ++dialogs;
+        draft = typed;
+        return true;
+    });
+    open();
+    frame->tools().mailSettings(nullptr);  // offline
+    EXPECT_TRUE(boxShown("(Error) Drive is not online!"));
+
+    connect();
+    ASSERT_TRUE(readOnlyCyclesRun(1));
+    frame->tools().mailSettings(nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return boxShown("(Mail send) Mail send succesful!"); }, guitest::Deadline(10000)));
+    const std::string arguments = readFileBytes(dir.file("bin/arguments"));
+    const std::string attachment = arguments.substr(arguments.find("--attach\n") + 9,
+                                                    arguments.find("\nservice@") - arguments.find("--attach\n") - 9);
+    EXPECT_EQ(arguments, "--utf8\n--subject\nSettings\n--body\nAttached\n--attach\n" + attachment +
+                             "\nservice@drives.example\n");
+    EXPECT_EQ(attachment.substr(attachment.rfind('/')), "/Axis 1.qrf");
+    EXPECT_EQ(preferences.values["EmailRecipient"], "service@drives.example");
+
+    answer = dir.file("saved.qrf");
+    choose(kMenuSaveRegisters);
+    ASSERT_TRUE(guitest::waitUntil([&] { return title().find(" - saved.qrf") != std::string::npos; }));
+    EXPECT_EQ(readFileBytes(dir.file("bin/attachment")), readFileBytes(dir.file("saved.qrf")));
+
+    typed.recipient = "a@b.c?attach=/etc/passwd";
+    frame->tools().mailSettings(nullptr);
+    EXPECT_TRUE(boxShown("(Error) Recipient is not a plain mail address!"));
+    EXPECT_EQ(dialogs, 3);
+    MyFrameTools::setMailDialogRunner(nullptr);
+    ::setenv("PATH", path.c_str(), 1);
+}

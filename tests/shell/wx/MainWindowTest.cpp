@@ -18,6 +18,9 @@
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/StartupProgress.h"
 #include "shell/wx/MyFrameConnection.h"
+#include "shell/wx/MyFrameTools.h"
+#include "tests/support/RecordingLauncher.h"
+#include "widgets/wx/Panels.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "widgets/RegisterDependentLabels.h"
@@ -607,3 +610,63 @@ TEST_F(MainWindowTest, UnitLabelsFollowTheUnitsSystemAScriptChooses) {
 }
 
 }  // namespace
+
+// The Help items open what they name through the desktop's opener, as one argument each; the
+// About box and the Info window exist once however often they are asked for.
+TEST_F(MainWindowTest, HelpItemsOpenTheirFilesAndWindowsOnce) {
+    TempDir dir;
+    dir.write("manuals/Morvex_en.pdf", "%PDF");
+    dir.write("manuals/Morvex_de.pdf", "%PDF");
+    describe({"helpMenuMode=1", "helpMenuFolderMode=2", "helpFilePath=" + dir.path() + "/manuals/",
+              "helpOnline=https://morvex.example/manual"});
+    RecordingLauncher launcher;
+    setActionLauncher(&launcher);
+    std::vector<std::string> opened;
+    setBrowserStarter(nullptr);
+    open();
+    auto run = [&](int id) { ASSERT_TRUE(frame->postMenuCommandId(id)); };
+
+    run(kMenuManual);
+    ASSERT_TRUE(guitest::waitUntil([&] { return launcher.programs.size() == 1; }));
+    EXPECT_EQ(launcher.programs[0], (std::vector<std::string>{"xdg-open", dir.path() + "/manuals/Morvex_en.pdf"}));
+    run(kMenuFolderManual);
+    ASSERT_TRUE(guitest::waitUntil([&] { return launcher.programs.size() == 2; }));
+    EXPECT_EQ(launcher.programs[1], (std::vector<std::string>{"xdg-open", dir.path() + "/manuals"}));
+
+    run(kMenuAbout);
+    run(kMenuAbout);
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->tools().aboutDialog() && frame->tools().aboutDialog()->IsShown(); }));
+    size_t abouts = 0;
+    for (wxWindow* child : frame->GetChildren()) abouts += dynamic_cast<AboutDialog*>(child) != nullptr && !child->IsBeingDeleted();
+    EXPECT_EQ(abouts, 1u);
+    EXPECT_NE(toStdString(frame->tools().aboutDialog()->textControl()->GetValue()).find("V3.03.67"), std::string::npos);
+
+    getInitInfoStore().addLine("WARN  a start-up warning");
+    run(kMenuInfo);
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->tools().infoWindow() != nullptr; }));
+    const std::string info = toStdString(frame->tools().infoWindow()->textField()->GetValue());
+    EXPECT_EQ(info.rfind("The contents of this window are NOT automatically updated!", 0), 0u) << info;
+    EXPECT_NE(info.find("Resize: count="), std::string::npos);
+    EXPECT_NE(info.find("WARN  a start-up warning"), std::string::npos);
+    setActionLauncher(nullptr);
+}
+
+// Enlarging the window rescales the pages' looks and dialogs by the ratio of the client
+// sizes; the same size again only lays out.
+TEST_F(MainWindowTest, EnlargingTheWindowRescalesOnce) {
+    describe({"GUI=Drive", "GUIitem=staticText label=Speed pos=20,40 size=120,20"});
+    open();
+    const wxSize start = frame->GetClientSize();
+    frame->SetClientSize(wxSize(start.x * 5 / 4, start.y));
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->tools().rescale().generation == 1 && frame->tools().rescale().step == 0; }));
+    EXPECT_NEAR(frame->tools().rescale().scaleX, 1.25, 0.01);
+    EXPECT_NEAR(frame->tools().rescale().scaleY, 1.0, 0.01);
+    EXPECT_NEAR(programScaleFactors().x, 1.25, 0.01);
+    // The notebook keeps the client area right of the drive status bar.
+    EXPECT_EQ(frame->notebook()->GetPosition().x, frame->driveStatusBar()->GetSize().x);
+    EXPECT_EQ(frame->notebook()->GetSize().y, frame->GetClientSize().y);
+    frame->SetClientSize(wxSize(start.x * 5 / 4, start.y));
+    guitest::pumpEvents();
+    EXPECT_EQ(frame->tools().rescale().generation, 1);
+    setProgramScaleFactors({1.0, 1.0});
+}
