@@ -64,6 +64,11 @@ void MyFrameTools::bind() {
     frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { toggleCanParameters(); }, kMenuParametersCAN);
     frame_.Bind(wxEVT_SIZE, &MyFrameTools::onSize, this);
     frame_.Bind(wxEVT_ICONIZE, &MyFrameTools::onIconize, this);
+    // Only the shown page is rescaled: the others follow when the notebook shows them.
+    frame_.Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+        event.Skip();
+        rescaleShownPage();
+    });
 }
 
 void MyFrameTools::startScaling() { rescale_.start(clientSizeOf(frame_)); }
@@ -249,19 +254,26 @@ void MyFrameTools::rescaleStep(int32_t step) {
     case 5:
         layoutStatusBarAndNotebook();
         break;
-    case 6: {
-        wxWindow* page = frame_.notebook() ? frame_.notebook()->GetCurrentPage() : nullptr;
-        const int32_t index = page ? frame_.recordIndexOf(page) : -1;
-        if (index >= 0 && frame_.pageRecords()[size_t(index)].pageBase)
-            frame_.pageRecords()[size_t(index)].pageBase->setScale(float(factors.x), float(factors.y));
+    case 6:
+        rescaleShownPage();
         break;
-    }
     case 9:
         scaleToolTipFont(float(factors.x), float(factors.y));
         break;
     default:
         break;  // 4 (the drive status bar scales with its page base), 7, 8 and 10 do nothing
     }
+}
+
+void MyFrameTools::rescaleShownPage() {
+    wxWindow* page = frame_.notebook() ? frame_.notebook()->GetCurrentPage() : nullptr;
+    if (!page) return;
+    const int32_t index = frame_.recordIndexOf(page);
+    PageCommonStuff* base = index >= 0 ? frame_.pageRecords()[size_t(index)].pageBase : nullptr;
+    if (!base) base = dynamic_cast<PageCommonStuff*>(page);
+    // A page scales from its designed places; one already at these factors stays as it is.
+    const ScaleFactors factors = programScaleFactors();
+    if (base) base->setScale(float(factors.x), float(factors.y));
 }
 
 void MyFrameTools::layoutStatusBarAndNotebook() {

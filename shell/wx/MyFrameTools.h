@@ -64,6 +64,7 @@ private:
     void runRescaleSteps(int32_t generation);
     void rescaleStep(int32_t step);
     void layoutStatusBarAndNotebook();
+    void rescaleShownPage();
     void onSize(wxSizeEvent& event);
     void onIconize(wxIconizeEvent& event);
 

@@ -20,6 +20,7 @@
 #include "shell/wx/MyFrameConnection.h"
 #include "shell/wx/MyFrameTools.h"
 #include "tests/support/RecordingLauncher.h"
+#include "widgets/wx/BrowserLaunch.h"
 #include "widgets/wx/Panels.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
@@ -622,7 +623,6 @@ TEST_F(MainWindowTest, HelpItemsOpenTheirFilesAndWindowsOnce) {
     RecordingLauncher launcher;
     setActionLauncher(&launcher);
     std::vector<std::string> opened;
-    setBrowserStarter(nullptr);
     open();
     auto run = [&](int id) { ASSERT_TRUE(frame->postMenuCommandId(id)); };
 
@@ -632,6 +632,28 @@ TEST_F(MainWindowTest, HelpItemsOpenTheirFilesAndWindowsOnce) {
     run(kMenuFolderManual);
     ASSERT_TRUE(guitest::waitUntil([&] { return launcher.programs.size() == 2; }));
     EXPECT_EQ(launcher.programs[1], (std::vector<std::string>{"xdg-open", dir.path() + "/manuals"}));
+
+    // Select asks for a file in the manual folder; Online opens the address in the browser.
+    MyFrame::setFileDialogRunner([&](FileDialogRequest& request) {
+        EXPECT_EQ(request.defaultDirectory, dir.path() + "/manuals");
+        request.accepted = true;
+        request.chosenPath = dir.path() + "/manuals/Morvex_de.pdf";
+        return true;
+    });
+    run(kMenuSelectManual);
+    ASSERT_TRUE(guitest::waitUntil([&] { return launcher.programs.size() == 3; }));
+    EXPECT_EQ(launcher.programs[2], (std::vector<std::string>{"xdg-open", dir.path() + "/manuals/Morvex_de.pdf"}));
+    BrowserStarter browser;
+    browser.defaultBrowser = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    browser.htmlViewer = browser.defaultBrowser;
+    setBrowserStarter(&browser);
+    run(kMenuOnlineManual);
+    ASSERT_TRUE(guitest::waitUntil([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened[0], "https://morvex.example/manual");
+    setBrowserStarter(nullptr);
 
     run(kMenuAbout);
     run(kMenuAbout);
@@ -662,6 +684,11 @@ TEST_F(MainWindowTest, EnlargingTheWindowRescalesOnce) {
     EXPECT_NEAR(frame->tools().rescale().scaleX, 1.25, 0.01);
     EXPECT_NEAR(frame->tools().rescale().scaleY, 1.0, 0.01);
     EXPECT_NEAR(programScaleFactors().x, 1.25, 0.01);
+    // The shown page's controls stand at their scaled places.
+    wxWindow* speed = wxWindow::FindWindowByLabel("Speed", frame->notebook()->GetCurrentPage());
+    ASSERT_NE(speed, nullptr);
+    EXPECT_TRUE(guitest::waitUntil([&] { return speed->GetPosition() == wxPoint(25, 40); })) << speed->GetPosition().x;
+    EXPECT_EQ(speed->GetSize().x, 150);
     // The notebook keeps the client area right of the drive status bar.
     EXPECT_EQ(frame->notebook()->GetPosition().x, frame->driveStatusBar()->GetSize().x);
     EXPECT_EQ(frame->notebook()->GetSize().y, frame->GetClientSize().y);
