@@ -194,8 +194,9 @@ void ConnectionControl::setOnlineControls(bool online) {
 }
 
 void ConnectionControl::setFileMenuEnabled(bool enable) {
-    for (int32_t id : {ShellWindowSide::kMenuLoadRegisters, ShellWindowSide::kMenuExecuteScript,
-                       ShellWindowSide::kMenuExecuteCommandFile, ShellWindowSide::kMenuImportDriveFile})
+    // "Execute script" is left out: it stays disabled until the script picker exists.
+    for (int32_t id : {ShellWindowSide::kMenuLoadRegisters, ShellWindowSide::kMenuExecuteCommandFile,
+                       ShellWindowSide::kMenuImportDriveFile})
         window_.enableMenuItem(id, enable);
 }
 
@@ -632,6 +633,10 @@ void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
                       Kind::Diagnosis, Kind::StatusBar, Kind::Home, Kind::Described})
         for (ShellPage* page : pages)
             if (page->kind() == kind) page->onRegisterWritten(notice);
+}
+
+void ConnectionControl::notifyRegisterWritten(const RegisterWrittenNotice& notice) {
+    onUi([this, notice] { onRegisterWritten(notice); });
 }
 
 bool ConnectionControl::refreshUnits(int32_t unitsMode) {

@@ -89,7 +89,12 @@ public:
     bool updateStatusBar();
     bool updateAll(bool afterConnect);
     bool readFirmwareWithRetries(bool first);
+    // User-interface thread: every shown page's controls of the written registers read them
+    // again (the writer's own control excepted).
     void onRegisterWritten(const RegisterWrittenNotice& notice);
+    // Any thread: a write that no control made (a script, an action); the fan-out above runs
+    // on the user-interface thread, at once when called there.
+    void notifyRegisterWritten(const RegisterWrittenNotice& notice);
     bool refreshUnits(int32_t unitsMode);
     // Any thread: queue the full refresh / units change when online or a file is shown.
     void postUpdateAll();

@@ -20,6 +20,7 @@
 #include "shell/wx/StartupProgress.h"
 #include "widgets/ActionLanguage.h"
 #include "widgets/RegisterDependentLabels.h"
+#include "widgets/PageCommonStuff.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/BlinkingStatusBar.h"
@@ -582,11 +583,18 @@ void MyFrame::bindEvents() {
     Bind(wxEVT_MENU, &MyFrame::onLaterCommand, this, kMenuExtrasFirst, kMenuExtrasLast);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_LOAD_REGISTER_FILE, 0, {}); }, kMenuLoadRegisters);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_SAVE_REGISTER_FILE, 1, {}); }, kMenuSaveRegisters);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_EXECUTE_SCRIPT, 0, {}); }, kMenuExecuteScript);
+    // "Execute script" stays disabled until the script picker exists: no handler for it yet.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_EXECUTE_COMMAND_FILE, 0, {}); }, kMenuExecuteCommandFile);
     Bind(EVT_LOG_TEXT, &MyFrame::onLogText, this);
     Bind(EVT_RUN_MENU_ACTION, &MyFrame::onRunMenuAction, this);
     Bind(EVT_READ_ONLY_DONE, &MyFrame::onReadOnlyDone, this);
+    Bind(EVT_FOCUS_WIDGET, &MyFrame::onFocusWidget, this);
+    Bind(EVT_PAGE_MACHINE_CALL, &MyFrame::onIncValue, this);
+    // The Info window opens on its own when start-up warnings came; it is the menu's Info.
+    Bind(EVT_INIT_INFO, [this](wxCommandEvent&) {
+        wxCommandEvent info(wxEVT_MENU, kMenuInfo);
+        ProcessWindowEvent(info);
+    });
     Bind(EVT_FILE_DIALOG_REQUEST, &MyFrame::onFileDialogRequest, this);
 }
 
@@ -643,6 +651,39 @@ void MyFrame::onReadOnlyDone(wxCommandEvent& /*event*/) {
     connection_->refreshVisibility(true);
 }
 
+const PageRecord* MyFrame::currentPageRecord() const {
+    if (notebook_ == nullptr) return nullptr;
+    const int selection = notebook_->GetSelection();
+    if (selection == wxNOT_FOUND) return nullptr;
+    const int32_t index = recordIndexOf(notebook_->GetPage(size_t(selection)));
+    return index >= 0 ? &records_[size_t(index)] : nullptr;
+}
+
+void MyFrame::onFocusWidget(wxCommandEvent& event) {
+    const PageRecord* record = currentPageRecord();
+    if (record == nullptr) return;
+    const std::string name = toStdString(event.GetString());
+    if (name.empty()) {
+        if (record->pageBase != nullptr) record->pageBase->ensureSelection();
+        return;
+    }
+    if (record->describedItems == nullptr) return;
+    for (const auto& element : record->describedItems->elements) {
+        wxWindow* window = element->widget.value;
+        if (element->layout.name == name && window != nullptr && window->IsShown() && window->IsEnabled()) {
+            window->SetFocus();
+            return;
+        }
+    }
+    logPrintf("WARN  setFocus(%s): no such element on the selected page\n", name.c_str());
+}
+
+void MyFrame::onIncValue(wxCommandEvent& event) {
+    const PageRecord* record = currentPageRecord();
+    if (event.GetInt() == 0 || record == nullptr || record->pageBase == nullptr) return;
+    record->pageBase->stepSelected(event.GetInt(), false, session_->connectionState() == DriveSession::kOnline, false);
+}
+
 void MyFrame::onFileDialogRequest(wxCommandEvent& event) {
     auto* request = static_cast<FileDialogRequest*>(event.GetClientData());
     if (request != nullptr) runFileDialog(*request);
@@ -695,8 +736,12 @@ void MyFrame::postLog(const std::string& text) { queueEvent(EVT_LOG_TEXT, 0, tex
 
 void MyFrame::postMachineCommand(const std::string& text) { queueEvent(EVT_RUN_MENU_ACTION, 0, text); }
 
-void MyFrame::notifyRegisterWritten(const Regid& /*regid*/, const void* /*pageLink*/) {
-    // The pages' same-register refresh takes this place once pages hold register fields.
+void MyFrame::notifyRegisterWritten(const Regid& regid, const void* pageLink) {
+    std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(regid, session_->port());
+    if (!notice) return;
+    // The writer is the page (or none for a script): no control of it is spared the re-read.
+    notice->writerWidget = pageLink;
+    connection_->control().notifyRegisterWritten(*notice);
 }
 
 void MyFrame::postFileDialogRequest(FileDialogRequest& request) {

@@ -80,6 +80,8 @@ public:
     void updatePageSet();
     void renumberPages();
     int32_t recordIndexOf(const wxWindow* page) const;
+    // The record of the notebook's selected page, or null.
+    const PageRecord* currentPageRecord() const;
     // Each described page's condition, evaluated anew; a false condition marks it not shown.
     void refreshPageConditions();
 
@@ -146,6 +148,10 @@ private:
     void onLogText(wxCommandEvent& event);
     void onRunMenuAction(wxCommandEvent& event);
     void onReadOnlyDone(wxCommandEvent& event);
+    // Action "setFocus": the named element of the selected page, or its default selection.
+    void onFocusWidget(wxCommandEvent& event);
+    // Action "incValue": the selected page steps its selected value.
+    void onIncValue(wxCommandEvent& event);
     void onFileDialogRequest(wxCommandEvent& event);
     void answerScriptFileRequest(const std::shared_ptr<ScriptFileRequest>& request);
     void destroyProgressDialogs();
