@@ -445,6 +445,7 @@ bool ConnectionControl::updateReadOnly() {
 void ConnectionControl::roGuiPhase(bool online) {
     if (roCycleState_.load() == kRoIdle) return;
     if (roCycleState_.load() == kRoWorkerDone) {
+        window_.applySharedVariables();
         if (!online) window_.refreshSharedVariables();
         roCycleState_ = kRoUiPhase;
     }
@@ -666,7 +667,13 @@ void ConnectionControl::postUpdateUnits(int32_t unitsMode) {
 
 // ---------------------------------------------------------------- files
 
+std::string ConnectionControl::lastRegisterFile() const {
+    std::lock_guard<std::mutex> lock(registerFileLock_);
+    return lastRegisterFile_;
+}
+
 void ConnectionControl::rememberRegisterFile(const std::string& path, bool load) {
+    std::lock_guard<std::mutex> lock(registerFileLock_);
     lastRegisterFile_ = path;
     if (load)
         ++registerFileLoads_;

@@ -547,15 +547,6 @@ bool MyFrame::runMenuAction(const std::string& action, bool queued) {
     return false;
 }
 
-int32_t MyFrame::applyUnitsSystem() {
-    int32_t chosen = settings_.systemUnits;
-    getGlobalExpressionItemList().getNumber("systemUnits", chosen);
-    if (chosen == settings_.systemUnits) return 0;
-    settings_.systemUnits = chosen;
-    // The drive status bar's units and the pages' values follow with the next refresh.
-    return updateRegisterDependentLabels(session_->port());
-}
-
 bool MyFrame::postInitInfo(bool force) {
     if (!force && !getInitInfoStore().takeChanged()) return false;
     queueEvent(EVT_INIT_INFO, 0, std::string());
@@ -646,8 +637,9 @@ void MyFrame::onRunMenuAction(wxCommandEvent& event) {
 }
 
 void MyFrame::onReadOnlyDone(wxCommandEvent& /*event*/) {
-    // The refresh cycle's user-interface phase: units, then page conditions decide the pages shown.
-    applyUnitsSystem();
+    // Action "evalVisible": what scripts set takes effect, then page conditions decide the
+    // pages shown.
+    connection_->applySharedVariables();
     connection_->refreshVisibility(true);
 }
 

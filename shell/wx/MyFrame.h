@@ -98,14 +98,11 @@ public:
     BlinkingStatusBar* statusLine() const { return statusLine_; }
     // The "Connect progress" dialog, only when "progressConnect=" is set; else null.
     StartupProgressWindow* connectProgress() const { return connectProgress_.get(); }
-    // Takes the units system a script chose through the shared variable "systemUnits": when it
-    // differs from the settings' one, stores it and brings the unit labels up to date. The
-    // number of labels that changed (the next refresh relabels the pages when not 0).
-    int32_t applyUnitsSystem();
     // Queues EVT_INIT_INFO when start-up warnings came (or when forced).
     bool postInitInfo(bool force);
 
     DriveSession& session() { return *session_; }
+    MorvexSettings& settings() { return settings_; }
     WorkerShutdown& workers() { return workers_; }
     // The connection control and its menus, files and refresh cycles.
     MyFrameConnection& connection() { return *connection_; }

@@ -1,6 +1,8 @@
 #include "shell/wx/MyFrameConnection.h"
 
+#include "core/GlobalExpressionLists.h"
 #include "core/LogFile.h"
+#include "core/Stopwatch.h"
 #include "shell/CommandFileRunner.h"
 #include "shell/ConnectionControl.h"
 #include "shell/DriveSession.h"
@@ -52,7 +54,7 @@ private:
 
 }  // namespace
 
-MyFrameConnection::MyFrameConnection(MyFrame& frame) : frame_(frame) {
+MyFrameConnection::MyFrameConnection(MyFrame& frame) : frame_(frame), shared_(getGlobalExpressionItemList()) {
     control_ = std::make_unique<ConnectionControl>(frame_.session(), *this);
     files_ = std::make_unique<RegisterFileCommands>(*control_, *this);
     runner_ = std::make_unique<CommandFileRunner>(frame_.session(), &frame_.port().driveLock());
@@ -100,7 +102,14 @@ void MyFrameConnection::bindEvents() {
     });
 }
 
+void MyFrameConnection::rememberCurrentPage() {
+    const PageRecord* record = frame_.currentPageRecord();
+    std::lock_guard<std::mutex> lock(currentPageLock_);
+    currentPageName_ = record != nullptr ? record->name : std::string();
+}
+
 void MyFrameConnection::pagesChanged() {
+    rememberCurrentPage();
     std::vector<ShellPage*> shown;
     for (const auto& page : pages_) {
         auto* described = static_cast<DescribedShellPage*>(page.get());
@@ -205,8 +214,41 @@ void MyFrameConnection::readOnlyUiPhase(bool online, bool relabel) {
     refreshVisibility(true);
 }
 
+// Any thread: the worker phase publishes before its pages read, the user-interface phase
+// while offline and before page conditions are evaluated.
+void MyFrameConnection::refreshSharedVariables() {
+    SharedVariables::State state;
+    state.secondsSinceStart = secondsSinceStart();
+    state.online = frame_.session().connectionState() == DriveSession::kOnline;
+    state.firmware = frame_.port().firmwareVersion();
+    {
+        std::lock_guard<std::mutex> lock(currentPageLock_);
+        state.currentPageName = currentPageName_;
+    }
+    state.registerFileName = control_->lastRegisterFile();
+    state.registerFileLoads = control_->registerFileLoads();
+    state.registerFileSaves = control_->registerFileSaves();
+    state.driveConnections = frame_.session().connectAttempts();
+    shared_.publish(state);
+}
+
+void MyFrameConnection::applySharedVariables() {
+    if (handedOver("applySharedVariables", [this] { applySharedVariables(); })) return;
+    const SharedVariables::Requests requests = shared_.apply(frame_.settings(), frame_.port());
+    if (requests.unitsChanged) {
+        control_->postUpdateUnits(frame_.settings().systemUnits);
+        // The unit labels follow at once; the pages relabel in the next user-interface phase.
+        if (updateRegisterDependentLabels(frame_.port()) > 0) control_->setRelabelPending();
+    }
+    if (requests.updateAll) control_->postUpdateAll();
+}
+
 void MyFrameConnection::refreshVisibility(bool withExpressions) {
     if (handedOver("refreshVisibility", [this, withExpressions] { refreshVisibility(withExpressions); })) return;
+    if (withExpressions) {
+        rememberCurrentPage();
+        refreshSharedVariables();
+    }
     frame_.refreshPageConditions();
     updatePageSet();
 }

@@ -152,4 +152,53 @@ TEST_F(RegisterNoticeWindowTest, ANoticeWhileOfflineReadsNothing) {
     EXPECT_TRUE(link.requests().empty());
 }
 
+// A page shown only while "driveOnline==1" joins the notebook once the drive is connected and
+// leaves it when the drive goes offline.
+TEST_F(RegisterNoticeWindowTest, APageConditionedOnDriveOnlineFollowsTheConnection) {
+    describe({"GUI=Drive", "GUIitem=editRead regid=0x30 pos=150,40 size=80,28",
+              "GUI=Online condition=\"driveOnline==1\"", "GUIitem=editRead regid=0x30 pos=150,40 size=80,28"});
+    open();
+    EXPECT_TRUE(inNotebook("Drive"));
+    EXPECT_FALSE(inNotebook("Online"));
+    connect();
+    EXPECT_TRUE(guitest::waitUntil([&] { return inNotebook("Online"); }, guitest::Deadline(8000)));
+    int32_t online = -1;
+    getGlobalExpressionItemList().getNumber("driveOnline", online);
+    EXPECT_EQ(online, 1);
+
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuOffline));
+    EXPECT_TRUE(guitest::waitUntil([&] { return !inNotebook("Online"); }, guitest::Deadline(8000)));
+    EXPECT_TRUE(inNotebook("Drive"));
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// "readAllFromDrive=1" set by a script (on its own thread) is taken by the next cycle's
+// user-interface phase: one full refresh (it reads the firmware again, which the cycle never
+// does) and the variable reads 0 again.
+TEST_F(RegisterNoticeWindowTest, ReadAllFromDriveSetByAScriptRunsOneFullRefresh) {
+    describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,40 size=80,28"});
+    open();
+    connect();
+    auto* field = control<EditableRegisterField>(0, 0);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "1000"; }));
+    auto firmwareReads = [&] {
+        const std::vector<std::string> requests = link.requests();
+        return std::count(requests.begin(), requests.end(), "3d001bX");
+    };
+    const auto before = firmwareReads();
+    drive.write(Regid(0x31), 4321, 16);
+    std::thread script([] { getGlobalExpressionItemList().setNumber("readAllFromDrive", 1); });
+    script.join();
+    EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "4321"; }, guitest::Deadline(8000)))
+        << field->controlText();
+    EXPECT_GT(firmwareReads(), before);
+    int32_t readAll = -1;
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        getGlobalExpressionItemList().getNumber("readAllFromDrive", readAll);
+        return readAll == 0;
+    }));
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
 }  // namespace
