@@ -748,6 +748,8 @@ void MyFrame::resetReadOnlyTick() { connection_->control().resetReadOnlyTick(); 
 
 void MyFrame::resetStatusBarTick() { connection_->control().resetStatusBarTick(); }
 
+UiHandOff& MyFrame::handOff() { return *handOff_; }
+
 bool MyFrame::isMainThread() const { return std::this_thread::get_id() == uiThread_; }
 
 ZolmarPort& MyFrame::port() { return session_->port(); }

@@ -31,6 +31,7 @@ class MyFrameConnection;
 class ScriptFileRequest;
 class StartupProgressWindow;
 class StateMachineShell;
+class UiHandOff;
 class WindowHandOff;
 class PageCommonStuff;
 class wxBoxSizer;
@@ -102,6 +103,8 @@ public:
     bool postInitInfo(bool force);
 
     DriveSession& session() { return *session_; }
+    // The frame's own hand-off: work posted through it is dropped once the frame is gone.
+    UiHandOff& handOff();
     MorvexSettings& settings() { return settings_; }
     WorkerShutdown& workers() { return workers_; }
     // The connection control and its menus, files and refresh cycles.

@@ -148,7 +148,7 @@ void MyFrameConnection::answerFileDialog(FileDialogRequest& request) { control_-
 bool MyFrameConnection::handedOver(const char* call, std::function<void()> work) {
     if (wxThread::IsMain()) return false;
     logPrintf("ERROR MyFrameConnection::%s off the user-interface thread\n", call);
-    frame_.CallAfter(std::move(work));
+    frame_.handOff().post(std::move(work));
     return true;
 }
 
