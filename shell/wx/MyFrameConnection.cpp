@@ -46,6 +46,7 @@ public:
         else page_.finishOfflineCycle(true);
     }
     const MorvexSettingsGUIPage* window() const { return &page_; }
+    void setShown(bool shown) { page_.setShownInNotebook(shown); }
 
 private:
     MorvexSettingsGUIPage& page_;
@@ -90,6 +91,10 @@ void MyFrameConnection::bindEvents() {
         updateRegisterDependentLabels(frame_.port());
     });
     f.Bind(EVT_UPDATE_ALL, [this](wxCommandEvent&) { control_->postUpdateAll(); });
+    f.notebook()->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
+        e.Skip();
+        if (e.GetEventObject() == frame_.notebook()) rememberCurrentPage();
+    });
     f.Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& e) { control_->onRegisterWritten(e.notice()); });
     f.Bind(EVT_EXECUTE_COMMAND_FILE, [this](wxCommandEvent&) {
         runner_->chooseAndStart([this](FileDialogRequest& request) { return showFileDialog(request); },
@@ -104,6 +109,11 @@ void MyFrameConnection::bindEvents() {
 
 void MyFrameConnection::rememberCurrentPage() {
     const PageRecord* record = frame_.currentPageRecord();
+    // Only the selected page is read by the cycles; the others wait until they are chosen.
+    for (const auto& page : pages_) {
+        auto* described = static_cast<DescribedShellPage*>(page.get());
+        described->setShown(record != nullptr && record->page == described->window());
+    }
     std::lock_guard<std::mutex> lock(currentPageLock_);
     currentPageName_ = record != nullptr ? record->name : std::string();
 }
