@@ -500,8 +500,8 @@ void MyFrame::updatePageSet() {
 // ---------------------------------------------------------------- start
 
 bool MyFrame::start() {
-    refreshPageConditions();
-    connection_->updatePageSet();
+    // The shared variables are published before the page conditions first read them.
+    connection_->refreshVisibility(true);
     std::fprintf(stderr, "MainThread id=%ld\n", static_cast<long>(syscall(SYS_gettid)));
     // The refresh threads and the drop target register with workers_ when they start.
     updateRegisterDependentLabels(session_->port());
