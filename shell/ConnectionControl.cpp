@@ -23,6 +23,39 @@ namespace {
 
 using Kind = ShellPage::Kind;
 
+// The page orders of every fan-out, in one place. A stage names its pages' kind and, where the
+// cycle reports or shows it, its text; described pages follow where a list says so.
+struct Stage {
+    Kind kind;
+    const char* text;
+    bool full;  // the full refresh's progress: a whole step (else half)
+};
+// The read-only cycle's worker phase; its text names a failed stage.
+const std::vector<Stage> kReadOnlyOrder = {
+    {Kind::Home, "updateRO Home", false},          {Kind::Settings, "updateRO Einstell", false},
+    {Kind::Logic, "updateRO Logik", false},        {Kind::Position, "updateRO Posi", false},
+    {Kind::Speed, "updateRO Speed", false},        {Kind::Oscilloscope, "updateRO Oszillo", false},
+    {Kind::Diagnosis, "updateRO Diagnose", false}, {Kind::Bus, "updateRO BUS", false},
+    {Kind::Monitor, "updateRO Monitor", false},    {Kind::Described, "updateRO extraPages", false}};
+// The full refresh (the described pages follow with their names as labels).
+const std::vector<Stage> kFullRefreshOrder = {
+    {Kind::StatusBar, "UPD StatusBar", false}, {Kind::Position, "UPD Position", true},
+    {Kind::Speed, "UPD Speed", false},         {Kind::Settings, "UPD Settings", false},
+    {Kind::Logic, "UPD Logic", false},         {Kind::Oscilloscope, "UPD Oscillo", true},
+    {Kind::Diagnosis, "UPD Diagnosis", false}, {Kind::Bus, "UPD Bus", true},
+    {Kind::Monitor, "UPD Monitor", false},     {Kind::Home, "UPD Home", true}};
+// The register-written notice: the drive status bar follows every notice, the bus page waits
+// for its periodic cycle.
+const std::vector<Kind> kNoticeOrder = {Kind::Settings,     Kind::Logic,     Kind::Monitor,   Kind::Speed,
+                                        Kind::Position,     Kind::Oscilloscope, Kind::Diagnosis, Kind::StatusBar,
+                                        Kind::Home,         Kind::Described};
+// The units change (the described pages follow).
+const std::vector<Kind> kUnitsOrder = {Kind::Home,  Kind::Settings,     Kind::Speed,     Kind::Position, Kind::Logic,
+                                       Kind::Oscilloscope, Kind::Diagnosis, Kind::Bus, Kind::Monitor};
+// The online switch of the pages' controls.
+const std::vector<Kind> kOnlineControlsOrder = {Kind::StatusBar, Kind::Diagnosis, Kind::Oscilloscope,
+                                                Kind::Settings,  Kind::Logic,     Kind::Monitor};
+
 constexpr int32_t kStatusRegister = 0x40;
 constexpr int32_t kSerialBootRegister = 0xb0;
 constexpr int32_t kMessageError = kMessageIconHand | kMessageCancel;
@@ -180,9 +213,7 @@ bool ConnectionControl::countCommError(bool ok, const std::string& error, const 
 
 void ConnectionControl::setOnlineControls(bool online) {
     window_.setStatusBlinking(!(online && !port().isVirtual()));
-    for (ShellPage* page : pagesInOrder({Kind::StatusBar, Kind::Diagnosis, Kind::Oscilloscope, Kind::Settings,
-                                         Kind::Logic, Kind::Monitor},
-                                        false))
+    for (ShellPage* page : pagesInOrder(kOnlineControlsOrder, false))
         page->setOnlineControls(online);
     for (int32_t id : {ShellWindowSide::kMenuSaveRegisters, ShellWindowSide::kMenuPrintRegisters,
                        ShellWindowSide::kMenuPrintSelection, ShellWindowSide::kMenuSerialBoot})
@@ -194,8 +225,9 @@ void ConnectionControl::setOnlineControls(bool online) {
 }
 
 void ConnectionControl::setFileMenuEnabled(bool enable) {
-    for (int32_t id : {ShellWindowSide::kMenuLoadRegisters, ShellWindowSide::kMenuExecuteScript,
-                       ShellWindowSide::kMenuExecuteCommandFile, ShellWindowSide::kMenuImportDriveFile})
+    // "Execute script" is left out: it stays disabled until the script picker exists.
+    for (int32_t id : {ShellWindowSide::kMenuLoadRegisters, ShellWindowSide::kMenuExecuteCommandFile,
+                       ShellWindowSide::kMenuImportDriveFile})
         window_.enableMenuItem(id, enable);
 }
 
@@ -413,16 +445,10 @@ bool ConnectionControl::updateReadOnly() {
             }
         }
         window_.refreshSharedVariables();
-        static const std::vector<std::pair<Kind, const char*>> stages = {
-            {Kind::Home, "updateRO Home"},       {Kind::Settings, "updateRO Einstell"},
-            {Kind::Logic, "updateRO Logik"},    {Kind::Position, "updateRO Posi"},
-            {Kind::Speed, "updateRO Speed"},    {Kind::Oscilloscope, "updateRO Oszillo"},
-            {Kind::Diagnosis, "updateRO Diagnose"}, {Kind::Bus, "updateRO BUS"},
-            {Kind::Monitor, "updateRO Monitor"}, {Kind::Described, "updateRO extraPages"}};
-        for (const auto& [kind, text] : stages) {
-            for (ShellPage* page : pagesInOrder({kind}, false)) {
+        for (const Stage& step : kReadOnlyOrder) {
+            for (ShellPage* page : pagesInOrder({step.kind}, false)) {
                 if (!ok) break;
-                stage = text;
+                stage = step.text;
                 ok = page->updateReadOnly();
             }
         }
@@ -444,6 +470,7 @@ bool ConnectionControl::updateReadOnly() {
 void ConnectionControl::roGuiPhase(bool online) {
     if (roCycleState_.load() == kRoIdle) return;
     if (roCycleState_.load() == kRoWorkerDone) {
+        window_.applySharedVariables();
         if (!online) window_.refreshSharedVariables();
         roCycleState_ = kRoUiPhase;
     }
@@ -574,13 +601,7 @@ bool ConnectionControl::updateAll(bool afterConnect) {
             window_.refreshSharedVariables();
             progress += 10;
         }
-        static const std::vector<std::tuple<Kind, const char*, bool>> stages = {
-            {Kind::StatusBar, "UPD StatusBar", false}, {Kind::Position, "UPD Position", true},
-            {Kind::Speed, "UPD Speed", false},         {Kind::Settings, "UPD Settings", false},
-            {Kind::Logic, "UPD Logic", false},         {Kind::Oscilloscope, "UPD Oscillo", true},
-            {Kind::Diagnosis, "UPD Diagnosis", false}, {Kind::Bus, "UPD Bus", true},
-            {Kind::Monitor, "UPD Monitor", false},     {Kind::Home, "UPD Home", true}};
-        for (const auto& [kind, label, full] : stages) {
+        for (const auto& [kind, label, full] : kFullRefreshOrder) {
             show(label);
             for (ShellPage* page : pagesInOrder({kind}, false)) {
                 if (ok) ok = page->updateAll(commErrorCount());
@@ -628,17 +649,18 @@ void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
         std::lock_guard<std::mutex> lock(pagesLock_);
         pages = shownPages_;
     }
-    for (Kind kind : {Kind::Settings, Kind::Logic, Kind::Monitor, Kind::Speed, Kind::Position, Kind::Oscilloscope,
-                      Kind::Diagnosis, Kind::StatusBar, Kind::Home, Kind::Described})
+    for (Kind kind : kNoticeOrder)
         for (ShellPage* page : pages)
             if (page->kind() == kind) page->onRegisterWritten(notice);
 }
 
+void ConnectionControl::notifyRegisterWritten(const RegisterWrittenNotice& notice) {
+    onUi([this, notice] { onRegisterWritten(notice); });
+}
+
 bool ConnectionControl::refreshUnits(int32_t unitsMode) {
     bool ok = true;
-    for (ShellPage* page : pagesInOrder({Kind::Home, Kind::Settings, Kind::Speed, Kind::Position, Kind::Logic,
-                                         Kind::Oscilloscope, Kind::Diagnosis, Kind::Bus, Kind::Monitor},
-                                        true)) {
+    for (ShellPage* page : pagesInOrder(kUnitsOrder, true)) {
         ok = page->refreshUnits(unitsMode);
         if (!ok) break;
     }
@@ -661,7 +683,13 @@ void ConnectionControl::postUpdateUnits(int32_t unitsMode) {
 
 // ---------------------------------------------------------------- files
 
+std::string ConnectionControl::lastRegisterFile() const {
+    std::lock_guard<std::mutex> lock(registerFileLock_);
+    return lastRegisterFile_;
+}
+
 void ConnectionControl::rememberRegisterFile(const std::string& path, bool load) {
+    std::lock_guard<std::mutex> lock(registerFileLock_);
     lastRegisterFile_ = path;
     if (load)
         ++registerFileLoads_;

@@ -89,7 +89,12 @@ public:
     bool updateStatusBar();
     bool updateAll(bool afterConnect);
     bool readFirmwareWithRetries(bool first);
+    // User-interface thread: every shown page's controls of the written registers read them
+    // again (the writer's own control excepted).
     void onRegisterWritten(const RegisterWrittenNotice& notice);
+    // Any thread: a write that no control made (a script, an action); the fan-out above runs
+    // on the user-interface thread, at once when called there.
+    void notifyRegisterWritten(const RegisterWrittenNotice& notice);
     bool refreshUnits(int32_t unitsMode);
     // Any thread: queue the full refresh / units change when online or a file is shown.
     void postUpdateAll();
@@ -99,10 +104,11 @@ public:
     void setRelabelPending() { relabelPending_ = true; }
 
     // ---- files ----
-    const std::string& lastRegisterFile() const { return lastRegisterFile_; }
+    // Any thread (the shared variables publish them from the read-only worker).
+    std::string lastRegisterFile() const;
     void rememberRegisterFile(const std::string& path, bool load);
-    int32_t registerFileLoads() const { return registerFileLoads_; }
-    int32_t registerFileSaves() const { return registerFileSaves_; }
+    int32_t registerFileLoads() const { return registerFileLoads_.load(); }
+    int32_t registerFileSaves() const { return registerFileSaves_.load(); }
     // Any thread: the file dialog shown on the user-interface thread; the request's
     // `answered` turns true there.
     void postFileDialogRequest(FileDialogRequest& request);
@@ -163,9 +169,10 @@ private:
     std::thread timerThread_;
 
     bool statusShowsDrive_ = false;  // user-interface thread: the status line names a drive or file
+    mutable std::mutex registerFileLock_;
     std::string lastRegisterFile_;
-    int32_t registerFileLoads_ = 0;
-    int32_t registerFileSaves_ = 0;
+    std::atomic<int32_t> registerFileLoads_{0};
+    std::atomic<int32_t> registerFileSaves_{0};
     SaveFunction afterCloseSave_;
 };
 

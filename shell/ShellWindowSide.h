@@ -56,6 +56,9 @@ public:
     virtual void readOnlyUiPhase(bool online, bool relabel) { (void)online, (void)relabel; }
     // Program-wide shared variables from the drive state (any thread).
     virtual void refreshSharedVariables() {}
+    // The shared variables that scripts set, into the settings and the port, and the full
+    // refresh or units change they ask for (the read-only cycle's user-interface phase).
+    virtual void applySharedVariables() {}
     // Re-evaluates which described pages are shown and hands the new page list over.
     virtual void refreshVisibility(bool withExpressions) { (void)withExpressions; }
     // After a connection or when a file is shown: the pages the firmware has; when

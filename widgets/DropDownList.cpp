@@ -375,6 +375,13 @@ bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField*
     return selectDropDownValue(list, number, context, tolerant, list.mergeFactor, visible);
 }
 
+std::optional<int32_t> readDropDownValue(ZolmarPort& port, const Regid& regid, const BitField* bits) {
+    if (regid.id() == 0 || !port.checkOnline(false)) return std::nullopt;
+    int32_t number = 0;
+    if (!readDropDownNumber(port, regid, bits, number)) return std::nullopt;
+    return number;
+}
+
 DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
                                      const void* writer, const std::string& context, bool visible) {
     DropDownWrite result;

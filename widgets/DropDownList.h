@@ -119,3 +119,7 @@ DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const
 // unchanged, or a strict miss.
 bool readDropDownSelection(ZolmarPort& port, const Regid& regid, const BitField* bits, DropDownList& list,
                            const std::string* context = nullptr, bool tolerant = true, bool visible = true);
+// The periodic refresh in two halves: the worker reads the number here (inside its read cache;
+// none for regid 0, offline or a failed read), the user-interface phase selects it with
+// selectDropDownValue (tolerant, no context), as readDropDownSelection does in one step.
+std::optional<int32_t> readDropDownValue(ZolmarPort& port, const Regid& regid, const BitField* bits);

@@ -20,10 +20,10 @@ void PageCommonStuff::ensureSelection() { ++getWidgetHelperStatics().anomalies; 
 
 void PageCommonStuff::selectDefaultField() { ++getWidgetHelperStatics().anomalies; }
 
-bool PageCommonStuff::pagesRead(int32_t, int32_t&, int32_t, int32_t) { return false; }
+bool PageCommonStuff::pagesRead(const Regid&, int32_t&, uint32_t&, bool&) { return false; }
 
-bool PageCommonStuff::pagesWrite(int32_t, int32_t&, int32_t, int32_t) { return false; }
+bool PageCommonStuff::pagesWrite(const Regid&, int32_t, uint32_t) { return false; }
 
-bool PageCommonStuff::pagesWriteRead(int32_t, int32_t&, int32_t, int32_t) { return false; }
+int32_t PageCommonStuff::pagesWriteRead(const Regid&, uint32_t, int32_t*, int32_t) { return 0; }
 
 void PageCommonStuff::scaleOwnWindows(float, float) {}

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class Regid;
+
 class PageCommonStuff : public WidgetLists {
 public:
     PageCommonStuff() = default;
@@ -24,11 +26,15 @@ public:
     // The base versions are never meant to run: they only count an anomaly.
     virtual void ensureSelection();
     virtual void selectDefaultField();
-    // Register access a page answers itself (the oscilloscope's own registers); the base
-    // answers none.
-    virtual bool pagesRead(int32_t regid, int32_t& value, int32_t a, int32_t b);
-    virtual bool pagesWrite(int32_t regid, int32_t& value, int32_t a, int32_t b);
-    virtual bool pagesWriteRead(int32_t regid, int32_t& value, int32_t a, int32_t b);
+    // Register access a page answers itself (the oscilloscope's setting and capture
+    // registers), in the shapes the scripts ask in; the base answers none.
+    // A read: the signed and the raw reading and whether the register is unsigned; false when
+    // the page does not answer the register.
+    virtual bool pagesRead(const Regid& regid, int32_t& value, uint32_t& raw, bool& isUnsigned);
+    virtual bool pagesWrite(const Regid& regid, int32_t value, uint32_t word);
+    // A write of `word` that answers with up to `count` words into `words`: the number of
+    // words delivered (0: not answered).
+    virtual int32_t pagesWriteRead(const Regid& regid, uint32_t word, int32_t* words, int32_t count);
 
     float scaleX = 1.0f;
     float scaleY = 1.0f;

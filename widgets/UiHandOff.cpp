@@ -22,7 +22,19 @@ bool UiHandOff::post(UiWork work) const {
     return true;
 }
 
+bool UiHandOff::runHereOrPost(UiWork work) const {
+    UiWorkSink* sink = getUiWorkSink();
+    if (sink == nullptr || !alive_->load()) return false;
+    if (!sink->isUiThread()) return post(std::move(work));
+    work();
+    return true;
+}
+
 void UiHandOff::close() { alive_->store(false); }
+
+UiWorkQueue::UiWorkQueue() : owner_(std::this_thread::get_id()) {}
+
+bool UiWorkQueue::isUiThread() const { return std::this_thread::get_id() == owner_; }
 
 void UiWorkQueue::post(UiWork work) {
     std::lock_guard<std::mutex> lock(mutex_);

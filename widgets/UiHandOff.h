@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using UiWork = std::function<void()>;
 
@@ -19,6 +20,8 @@ class UiWorkSink {
 public:
     virtual ~UiWorkSink() = default;
     virtual void post(UiWork work) = 0;
+    // True on the thread that runs the posted work.
+    virtual bool isUiThread() const = 0;
 };
 
 // Installed once at start-up (or by a test), before workers start; nullptr removes it.
@@ -36,6 +39,9 @@ public:
     // Any thread: queues the work for the user-interface thread. False when it was dropped at
     // once (closed receiver, no sink).
     bool post(UiWork work) const;
+    // Any thread: on the user-interface thread the work runs now (nothing is queued behind
+    // it), elsewhere it is posted. False when it was dropped (closed receiver, no sink).
+    bool runHereOrPost(UiWork work) const;
     // User-interface thread: from now on nothing posted through this receiver runs.
     void close();
     bool isOpen() const { return alive_->load(); }
@@ -47,7 +53,10 @@ private:
 // A sink for tests and for code without a toolkit: work waits in a queue until drain().
 class UiWorkQueue : public UiWorkSink {
 public:
+    // The thread that builds the queue is its user-interface thread (the one that drains).
+    UiWorkQueue();
     void post(UiWork work) override;
+    bool isUiThread() const override;
     // Runs everything queued, including work that the drained work posts; returns how much ran.
     int drain();
     size_t pending() const;
@@ -55,4 +64,5 @@ public:
 private:
     mutable std::mutex mutex_;
     std::deque<UiWork> queue_;
+    const std::thread::id owner_;
 };

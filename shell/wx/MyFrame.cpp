@@ -21,6 +21,7 @@
 #include "shell/wx/StartupProgress.h"
 #include "widgets/ActionLanguage.h"
 #include "widgets/RegisterDependentLabels.h"
+#include "widgets/PageCommonStuff.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/BlinkingStatusBar.h"
@@ -501,8 +502,8 @@ void MyFrame::updatePageSet() {
 // ---------------------------------------------------------------- start
 
 bool MyFrame::start() {
-    refreshPageConditions();
-    connection_->updatePageSet();
+    // The shared variables are published before the page conditions first read them.
+    connection_->refreshVisibility(true);
     std::fprintf(stderr, "MainThread id=%ld\n", static_cast<long>(syscall(SYS_gettid)));
     // The refresh threads and the drop target register with workers_ when they start.
     updateRegisterDependentLabels(session_->port());
@@ -549,15 +550,6 @@ bool MyFrame::runMenuAction(const std::string& action, bool queued) {
     return false;
 }
 
-int32_t MyFrame::applyUnitsSystem() {
-    int32_t chosen = settings_.systemUnits;
-    getGlobalExpressionItemList().getNumber("systemUnits", chosen);
-    if (chosen == settings_.systemUnits) return 0;
-    settings_.systemUnits = chosen;
-    // The drive status bar's units and the pages' values follow with the next refresh.
-    return updateRegisterDependentLabels(session_->port());
-}
-
 bool MyFrame::postInitInfo(bool force) {
     if (!force && !getInitInfoStore().takeChanged()) return false;
     queueEvent(EVT_INIT_INFO, 0, std::string());
@@ -584,11 +576,18 @@ void MyFrame::bindEvents() {
     Bind(wxEVT_MENU, &MyFrame::onLaterCommand, this, kMenuExtrasFirst, kMenuExtrasLast);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_LOAD_REGISTER_FILE, 0, {}); }, kMenuLoadRegisters);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_SAVE_REGISTER_FILE, 1, {}); }, kMenuSaveRegisters);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_EXECUTE_SCRIPT, 0, {}); }, kMenuExecuteScript);
+    // "Execute script" stays disabled until the script picker exists: no handler for it yet.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_EXECUTE_COMMAND_FILE, 0, {}); }, kMenuExecuteCommandFile);
     Bind(EVT_LOG_TEXT, &MyFrame::onLogText, this);
     Bind(EVT_RUN_MENU_ACTION, &MyFrame::onRunMenuAction, this);
     Bind(EVT_READ_ONLY_DONE, &MyFrame::onReadOnlyDone, this);
+    Bind(EVT_FOCUS_WIDGET, &MyFrame::onFocusWidget, this);
+    Bind(EVT_PAGE_MACHINE_CALL, &MyFrame::onIncValue, this);
+    // The Info window opens on its own when start-up warnings came; it is the menu's Info.
+    Bind(EVT_INIT_INFO, [this](wxCommandEvent&) {
+        wxCommandEvent info(wxEVT_MENU, kMenuInfo);
+        ProcessWindowEvent(info);
+    });
     Bind(EVT_FILE_DIALOG_REQUEST, &MyFrame::onFileDialogRequest, this);
 }
 
@@ -644,9 +643,43 @@ void MyFrame::onRunMenuAction(wxCommandEvent& event) {
 }
 
 void MyFrame::onReadOnlyDone(wxCommandEvent& /*event*/) {
-    // The refresh cycle's user-interface phase: units, then page conditions decide the pages shown.
-    applyUnitsSystem();
+    // Action "evalVisible": what scripts set takes effect, then page conditions decide the
+    // pages shown.
+    connection_->applySharedVariables();
     connection_->refreshVisibility(true);
+}
+
+const PageRecord* MyFrame::currentPageRecord() const {
+    if (notebook_ == nullptr) return nullptr;
+    const int selection = notebook_->GetSelection();
+    if (selection == wxNOT_FOUND) return nullptr;
+    const int32_t index = recordIndexOf(notebook_->GetPage(size_t(selection)));
+    return index >= 0 ? &records_[size_t(index)] : nullptr;
+}
+
+void MyFrame::onFocusWidget(wxCommandEvent& event) {
+    const PageRecord* record = currentPageRecord();
+    if (record == nullptr) return;
+    const std::string name = toStdString(event.GetString());
+    if (name.empty()) {
+        if (record->pageBase != nullptr) record->pageBase->ensureSelection();
+        return;
+    }
+    if (record->describedItems == nullptr) return;
+    for (const auto& element : record->describedItems->elements) {
+        wxWindow* window = element->widget.value;
+        if (element->layout.name == name && window != nullptr && window->IsShown() && window->IsEnabled()) {
+            window->SetFocus();
+            return;
+        }
+    }
+    logPrintf("WARN  setFocus(%s): no such element on the selected page\n", name.c_str());
+}
+
+void MyFrame::onIncValue(wxCommandEvent& event) {
+    const PageRecord* record = currentPageRecord();
+    if (event.GetInt() == 0 || record == nullptr || record->pageBase == nullptr) return;
+    record->pageBase->stepSelected(event.GetInt(), false, session_->connectionState() == DriveSession::kOnline, false);
 }
 
 void MyFrame::onFileDialogRequest(wxCommandEvent& event) {
@@ -701,8 +734,12 @@ void MyFrame::postLog(const std::string& text) { queueEvent(EVT_LOG_TEXT, 0, tex
 
 void MyFrame::postMachineCommand(const std::string& text) { queueEvent(EVT_RUN_MENU_ACTION, 0, text); }
 
-void MyFrame::notifyRegisterWritten(const Regid& /*regid*/, const void* /*pageLink*/) {
-    // The pages' same-register refresh takes this place once pages hold register fields.
+void MyFrame::notifyRegisterWritten(const Regid& regid, const void* pageLink) {
+    std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(regid, session_->port());
+    if (!notice) return;
+    // The writer is the page (or none for a script): no control of it is spared the re-read.
+    notice->writerWidget = pageLink;
+    connection_->control().notifyRegisterWritten(*notice);
 }
 
 void MyFrame::postFileDialogRequest(FileDialogRequest& request) {
@@ -716,6 +753,8 @@ bool MyFrame::openHelpFile(const std::string& /*fileName*/) { return false; }
 void MyFrame::resetReadOnlyTick() { connection_->control().resetReadOnlyTick(); }
 
 void MyFrame::resetStatusBarTick() { connection_->control().resetStatusBarTick(); }
+
+UiHandOff& MyFrame::handOff() { return *handOff_; }
 
 bool MyFrame::isMainThread() const { return std::this_thread::get_id() == uiThread_; }
 

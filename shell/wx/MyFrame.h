@@ -32,6 +32,7 @@ class MyFrameTools;
 class ScriptFileRequest;
 class StartupProgressWindow;
 class StateMachineShell;
+class UiHandOff;
 class WindowHandOff;
 class PageCommonStuff;
 class wxBoxSizer;
@@ -81,6 +82,8 @@ public:
     void updatePageSet();
     void renumberPages();
     int32_t recordIndexOf(const wxWindow* page) const;
+    // The record of the notebook's selected page, or null.
+    const PageRecord* currentPageRecord() const;
     // Each described page's condition, evaluated anew; a false condition marks it not shown.
     void refreshPageConditions();
 
@@ -97,14 +100,12 @@ public:
     BlinkingStatusBar* statusLine() const { return statusLine_; }
     // The "Connect progress" dialog, only when "progressConnect=" is set; else null.
     StartupProgressWindow* connectProgress() const { return connectProgress_.get(); }
-    // Takes the units system a script chose through the shared variable "systemUnits": when it
-    // differs from the settings' one, stores it and brings the unit labels up to date. The
-    // number of labels that changed (the next refresh relabels the pages when not 0).
-    int32_t applyUnitsSystem();
     // Queues EVT_INIT_INFO when start-up warnings came (or when forced).
     bool postInitInfo(bool force);
 
     DriveSession& session() { return *session_; }
+    // The frame's own hand-off: work posted through it is dropped once the frame is gone.
+    UiHandOff& handOff();
     MorvexSettings& settings() { return settings_; }
     WorkerShutdown& workers() { return workers_; }
     // The connection control and its menus, files and refresh cycles.
@@ -151,6 +152,10 @@ private:
     void onLogText(wxCommandEvent& event);
     void onRunMenuAction(wxCommandEvent& event);
     void onReadOnlyDone(wxCommandEvent& event);
+    // Action "setFocus": the named element of the selected page, or its default selection.
+    void onFocusWidget(wxCommandEvent& event);
+    // Action "incValue": the selected page steps its selected value.
+    void onIncValue(wxCommandEvent& event);
     void onFileDialogRequest(wxCommandEvent& event);
     void answerScriptFileRequest(const std::shared_ptr<ScriptFileRequest>& request);
     void destroyProgressDialogs();

@@ -1,6 +1,8 @@
 #include "shell/wx/MyFrameConnection.h"
 
+#include "core/GlobalExpressionLists.h"
 #include "core/LogFile.h"
+#include "core/Stopwatch.h"
 #include "shell/CommandFileRunner.h"
 #include "shell/ConnectionControl.h"
 #include "shell/DriveSession.h"
@@ -44,6 +46,7 @@ public:
         else page_.finishOfflineCycle(true);
     }
     const MorvexSettingsGUIPage* window() const { return &page_; }
+    void setShown(bool shown) { page_.setShownInNotebook(shown); }
 
 private:
     MorvexSettingsGUIPage& page_;
@@ -52,7 +55,7 @@ private:
 
 }  // namespace
 
-MyFrameConnection::MyFrameConnection(MyFrame& frame) : frame_(frame) {
+MyFrameConnection::MyFrameConnection(MyFrame& frame) : frame_(frame), shared_(getGlobalExpressionItemList()) {
     control_ = std::make_unique<ConnectionControl>(frame_.session(), *this);
     files_ = std::make_unique<RegisterFileCommands>(*control_, *this);
     runner_ = std::make_unique<CommandFileRunner>(frame_.session(), &frame_.port().driveLock());
@@ -88,6 +91,10 @@ void MyFrameConnection::bindEvents() {
         updateRegisterDependentLabels(frame_.port());
     });
     f.Bind(EVT_UPDATE_ALL, [this](wxCommandEvent&) { control_->postUpdateAll(); });
+    f.notebook()->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
+        e.Skip();
+        if (e.GetEventObject() == frame_.notebook()) rememberCurrentPage();
+    });
     f.Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& e) { control_->onRegisterWritten(e.notice()); });
     f.Bind(EVT_EXECUTE_COMMAND_FILE, [this](wxCommandEvent&) {
         runner_->chooseAndStart([this](FileDialogRequest& request) { return showFileDialog(request); },
@@ -100,7 +107,19 @@ void MyFrameConnection::bindEvents() {
     });
 }
 
+void MyFrameConnection::rememberCurrentPage() {
+    const PageRecord* record = frame_.currentPageRecord();
+    // Only the selected page is read by the cycles; the others wait until they are chosen.
+    for (const auto& page : pages_) {
+        auto* described = static_cast<DescribedShellPage*>(page.get());
+        described->setShown(record != nullptr && record->page == described->window());
+    }
+    std::lock_guard<std::mutex> lock(currentPageLock_);
+    currentPageName_ = record != nullptr ? record->name : std::string();
+}
+
 void MyFrameConnection::pagesChanged() {
+    rememberCurrentPage();
     std::vector<ShellPage*> shown;
     for (const auto& page : pages_) {
         auto* described = static_cast<DescribedShellPage*>(page.get());
@@ -139,7 +158,7 @@ void MyFrameConnection::answerFileDialog(FileDialogRequest& request) { control_-
 bool MyFrameConnection::handedOver(const char* call, std::function<void()> work) {
     if (wxThread::IsMain()) return false;
     logPrintf("ERROR MyFrameConnection::%s off the user-interface thread\n", call);
-    frame_.CallAfter(std::move(work));
+    frame_.handOff().post(std::move(work));
     return true;
 }
 
@@ -205,8 +224,41 @@ void MyFrameConnection::readOnlyUiPhase(bool online, bool relabel) {
     refreshVisibility(true);
 }
 
+// Any thread: the worker phase publishes before its pages read, the user-interface phase
+// while offline and before page conditions are evaluated.
+void MyFrameConnection::refreshSharedVariables() {
+    SharedVariables::State state;
+    state.secondsSinceStart = secondsSinceStart();
+    state.online = frame_.session().connectionState() == DriveSession::kOnline;
+    state.firmware = frame_.port().firmwareVersion();
+    {
+        std::lock_guard<std::mutex> lock(currentPageLock_);
+        state.currentPageName = currentPageName_;
+    }
+    state.registerFileName = control_->lastRegisterFile();
+    state.registerFileLoads = control_->registerFileLoads();
+    state.registerFileSaves = control_->registerFileSaves();
+    state.driveConnections = frame_.session().connectAttempts();
+    shared_.publish(state);
+}
+
+void MyFrameConnection::applySharedVariables() {
+    if (handedOver("applySharedVariables", [this] { applySharedVariables(); })) return;
+    const SharedVariables::Requests requests = shared_.apply(frame_.settings(), frame_.port());
+    if (requests.unitsChanged) {
+        control_->postUpdateUnits(frame_.settings().systemUnits);
+        // The unit labels follow at once; the pages relabel in the next user-interface phase.
+        if (updateRegisterDependentLabels(frame_.port()) > 0) control_->setRelabelPending();
+    }
+    if (requests.updateAll) control_->postUpdateAll();
+}
+
 void MyFrameConnection::refreshVisibility(bool withExpressions) {
     if (handedOver("refreshVisibility", [this, withExpressions] { refreshVisibility(withExpressions); })) return;
+    if (withExpressions) {
+        rememberCurrentPage();
+        refreshSharedVariables();
+    }
     frame_.refreshPageConditions();
     updatePageSet();
 }

@@ -8,10 +8,12 @@
 //
 // User-interface thread, except refreshSharedVariables and the adapters' worker hooks.
 
+#include "shell/SharedVariables.h"
 #include "shell/ShellWindowSide.h"
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,11 +58,15 @@ public:
     bool showFileDialog(FileDialogRequest& request) override;
     void setBusy(bool busy) override;
     void readOnlyUiPhase(bool online, bool relabel) override;
+    void refreshSharedVariables() override;
+    void applySharedVariables() override;
     void refreshVisibility(bool withExpressions) override;
     void updatePageSet() override;
 
 private:
     void bindEvents();
+    // User-interface thread: the selected page's name, for the worker's "currentPageName".
+    void rememberCurrentPage();
     // Off the user-interface thread: logs the fault and posts `work` there; true then.
     bool handedOver(const char* call, std::function<void()> work);
 
@@ -70,5 +76,8 @@ private:
     std::unique_ptr<CommandFileRunner> runner_;
     CommandFileWindow* commandWindow_ = nullptr;  // a child of the frame
     std::vector<std::unique_ptr<ShellPage>> pages_;  // one adapter per described page window
+    SharedVariables shared_;
+    std::mutex currentPageLock_;
+    std::string currentPageName_;
     static constexpr int kBlinkPeriodMs = 300;
 };

@@ -55,7 +55,6 @@ MyFrameTools::~MyFrameTools() = default;
 void MyFrameTools::bind() {
     frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { showAbout(); }, kMenuAbout);
     frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { showInfo(); }, kMenuInfo);
-    frame_.Bind(EVT_INIT_INFO, [this](wxCommandEvent&) { showInfo(); });
     frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { openManual(); }, kMenuManual);
     frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { openManual(); }, kMenuManualInSubmenu);
     frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { selectManual(); }, kMenuSelectManual);

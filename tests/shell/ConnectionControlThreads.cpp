@@ -125,6 +125,34 @@ TEST_F(ConnectionControlThreads, StoppingCutsACommandFileShortWithoutABox) {
 
 // The full refresh asked for while both cycles run waits for the cycle in progress instead
 // of meeting it half-way, and a cycle that finds it running skips.
+// Scripts report their writes from threads of their own while both cycles run: every window
+// call of the cycles (their user-interface phase, the shared variables taken from scripts)
+// and every page's share of a notice runs on the user-interface thread.
+TEST_F(ConnectionControlThreads, CyclesAndNoticesFromOtherThreadsTouchTheWindowOnlyOnItsThread) {
+    connect();
+    control_->startRefreshThreads();
+    constexpr int kNotices = 20;
+    std::vector<std::thread> scripts;
+    for (int t = 0; t < 3; ++t) {
+        scripts.emplace_back([this] {
+            RegisterWrittenNotice notice;
+            notice.regids.assign(Regid(0x20));
+            for (int i = 0; i < kNotices; ++i) control_->notifyRegisterWritten(notice);
+        });
+    }
+    for (std::thread& script : scripts) script.join();
+    auto written = [&] {
+        std::lock_guard<std::mutex> lock(journalLock_);
+        return std::count(journal_.begin(), journal_.end(), name(Kind::Home, "written"));
+    };
+    EXPECT_TRUE(drainUntil([&] { return written() == 3 * kNotices && window_.uiPhases >= 3; })) << written();
+    control_->stopRefreshThreads();
+    queue_.drain();
+    EXPECT_GT(window_.sharedApplied, 0);
+    EXPECT_EQ(window_.wrongThread, "");
+    for (Kind kind : {Kind::Home, Kind::Settings, Kind::Described}) EXPECT_FALSE(page(kind).offThread);
+}
+
 TEST_F(ConnectionControlThreads, TheFullRefreshWaitsForTheCyclesByTheirFlags) {
     connect();
     control_->startRefreshThreads();

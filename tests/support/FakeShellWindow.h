@@ -11,6 +11,7 @@
 #include "shell/ShellWindowSide.h"
 #include "tests/support/MemoryPreferences.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -59,6 +60,11 @@ public:
         if (onUiPhase) onUiPhase();
     }
 
+    void applySharedVariables() override {
+        note();
+        ++sharedApplied;
+    }
+
     // The thread that made the window's calls; the first call from another thread is kept.
     void note() {
         if (std::this_thread::get_id() != uiThread && wrongThread.empty()) wrongThread = "window called off its thread";
@@ -75,6 +81,7 @@ public:
     std::string answer;  // the file dialogs' choice; empty: Cancel
     std::vector<FileDialogRequest> dialogs;
     int uiPhases = 0;
+    int sharedApplied = 0;
     bool lastPhaseOnline = false;
     std::function<void()> onUiPhase;  // a test's look at each user-interface phase
 };
@@ -91,7 +98,10 @@ public:
     bool updateReadOnly() override { return record("ro") && readAll() && answerRo; }
     bool updateAll(int32_t) override { return record("all") && readAll() && answerAll; }
     bool updateStatus(int32_t) override { return record("status") && readAll() && answerRo; }
-    void onRegisterWritten(const RegisterWrittenNotice&) override { record("written"); }
+    void onRegisterWritten(const RegisterWrittenNotice&) override {
+        if (std::this_thread::get_id() != uiThread_) offThread = true;
+        record("written");
+    }
     bool refreshUnits(int32_t) override { return record("units") && answerUnits; }
     void setOnlineControls(bool online) override { record(online ? "online" : "offline"); }
     void finishUpdateAll() override { record("finish"); }
@@ -102,6 +112,8 @@ public:
     }
 
     bool answerRo = true, answerAll = true, answerUnits = true;
+    // A user-interface hook (the notice) came on another thread than the page's builder's.
+    std::atomic<bool> offThread{false};
 
 private:
     bool record(const char* hook) {
@@ -122,6 +134,7 @@ private:
 
     Kind kind_;
     std::string name_;
+    const std::thread::id uiThread_ = std::this_thread::get_id();
     ZolmarPort& port_;
     std::vector<int32_t> registers_;
     std::vector<std::string>& journal_;

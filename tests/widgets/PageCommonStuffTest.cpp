@@ -2,6 +2,7 @@
 
 #include "settings/MorvexSettingsGUIElement.h"
 #include "tests/support/TempDir.h"
+#include "drive/Regid.h"
 #include "widgets/PageCommonStuff.h"
 
 #include <gtest/gtest.h>
@@ -41,10 +42,16 @@ TEST(PageCommonStuffTest, BaseOperationsOnlyCountAnomalies) {
     page.selectDefaultField();
     EXPECT_EQ(getWidgetHelperStatics().anomalies, before + 2);
     int32_t value = 7;
-    EXPECT_FALSE(page.pagesRead(0x1B, value, 0, 0));
-    EXPECT_FALSE(page.pagesWrite(0x1B, value, 0, 0));
+    uint32_t raw = 9;
+    bool isUnsigned = true;
+    EXPECT_FALSE(page.pagesRead(Regid(0x1B), value, raw, isUnsigned));
+    EXPECT_FALSE(page.pagesWrite(Regid(0x1B), 5, 5u));
+    int32_t words[2] = {3, 4};
+    EXPECT_EQ(page.pagesWriteRead(Regid(0x17), 0u, words, 2), 0) << "no words delivered";
     EXPECT_FALSE(page.stepSelected(1, true, true, false));
     EXPECT_EQ(value, 7);
+    EXPECT_EQ(raw, 9u);
+    EXPECT_EQ(words[0], 3);
 }
 
 TEST(WidgetListsTest, IncludeDumpsWriteTheHeaderOnceAndOnlyWhileEnabled) {

@@ -70,6 +70,37 @@ TEST_F(UiHandOffTest, DrainRunsWorkThatDrainedWorkPosts) {
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+// Run-here-or-post: on the user-interface thread (the queue's) the work runs before the call
+// returns; from a worker it waits for the drain; a closed receiver drops it either way.
+TEST_F(UiHandOffTest, RunHereOrPostRunsAtOnceOnlyOnTheUserInterfaceThread) {
+    UiHandOff receiver;
+    std::thread::id ranOn;
+    int ran = 0;
+    EXPECT_TRUE(receiver.runHereOrPost([&] {
+        ranOn = std::this_thread::get_id();
+        ++ran;
+    }));
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(queue.pending(), 0u);
+
+    std::thread worker([&] {
+        EXPECT_TRUE(receiver.runHereOrPost([&] {
+            ranOn = std::this_thread::get_id();
+            ++ran;
+        }));
+    });
+    worker.join();
+    EXPECT_EQ(ran, 1) << "nothing ran on the worker";
+    EXPECT_EQ(queue.drain(), 1);
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+
+    receiver.close();
+    EXPECT_FALSE(receiver.runHereOrPost([&] { ++ran; }));
+    EXPECT_EQ(ran, 2);
+}
+
 TEST(UiHandOffWithoutSink, WorkIsDroppedInBatchMode) {
     setUiWorkSink(nullptr);
     UiHandOff receiver;

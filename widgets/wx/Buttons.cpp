@@ -492,11 +492,28 @@ bool ButtonWidget::refreshFromRegister() {
     int32_t bits = 0;
     uint32_t raw = 0;
     if (!readRegisterBits(*port_, regid_, bits, raw, false, bits_ ? &*bits_ : nullptr)) return false;
+    showRegisterBits(bits);
+    return true;
+}
+
+bool ButtonWidget::readForRefresh() {
+    if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return true;
+    int32_t bits = 0;
+    uint32_t raw = 0;
+    if (!readRegisterBits(*port_, regid_, bits, raw, false, bits_ ? &*bits_ : nullptr)) return false;
+    pending_.put(regid_, bits);
+    return true;
+}
+
+void ButtonWidget::applyRefreshReading() {
+    if (std::optional<int32_t> bits = pending_.take(regid_)) showRegisterBits(*bits);
+}
+
+void ButtonWidget::showRegisterBits(int32_t bits) {
     const int32_t value =
         conditionIndex_ >= 0 ? getGlobalExpressionItemList().evaluateNumber(conditionIndex_, bits, false) : bits;
     setValue(value, false);
     driveValue_ = logic_.value();
-    return true;
 }
 
 bool ButtonWidget::refreshRegidIndex() {

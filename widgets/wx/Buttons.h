@@ -17,6 +17,7 @@
 #include "widgets/ButtonLogic.h"
 #include "widgets/ClickLanguage.h"
 #include "widgets/ElementChanger.h"
+#include "widgets/PendingReading.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/ClickableBitmap.h"
 #include "widgets/wx/RegisterFields.h"
@@ -172,6 +173,10 @@ public:
     // Reads the register bits (the "condition" turns them into the value); false when the
     // read failed (nothing changes).
     bool refreshFromRegister();
+    // The periodic refresh in two halves: the worker reads the bits (false when the read
+    // failed), the user-interface phase shows them.
+    bool readForRefresh();
+    void applyRefreshReading();
     bool writeToDrive();
     // The regid follows its shared index variable (reads and writes alike); true when it
     // changed.
@@ -209,6 +214,7 @@ protected:
     void kill() override { showWidget(false); }
     void afterWrite(const ButtonLogic::Outcome& outcome);
     void showValue();
+    void showRegisterBits(int32_t bits);
 
     ZolmarPort* port_;
     MorvexSettingsGUIElement& element_;
@@ -219,6 +225,7 @@ protected:
     int32_t conditionIndex_ = -1;
     std::string shownLabel_;
     int32_t driveValue_ = ButtonLogic::kUnknown;  // what the drive last held, as far as known
+    PendingReading pending_;
 
 private:
     void onToolkitClick(wxCommandEvent& event);

@@ -201,6 +201,13 @@ bool MorvexSettingsGUIPage::readAllRegisters(bool onlyIfShown) {
     }
     for (InfoImageWidget* image : infoImages) image->refreshFromRegister();
     for (ReadOnlyGauge* gauge : gauges) gauge->refreshFromRegister();
+    // Buttons and drop-downs are read here too, inside the cycle's read cache (a register that
+    // a field shows as well costs no second request); they show it in the user-interface phase.
+    for (ButtonWidget* button : buttons) button->readForRefresh();
+    for (ButtonWidget* button : moreButtons) button->readForRefresh();
+    for (ComboBoxWidget* box : comboBoxes) {
+        if (box != except) box->readForRefresh();
+    }
     return true;
 }
 
@@ -248,14 +255,12 @@ bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate, int32_t
         Thaw();
         return false;
     }
-    // Buttons and drop-downs read and show on this thread (they are toolkit controls whose
-    // state the user changes here too).
+    // Buttons and drop-downs show what the worker read for them (they are toolkit controls
+    // whose state the user changes on this thread); the box being edited keeps its choice.
     if (readAllowed && port_.isOpen()) {
-        for (ButtonWidget* button : buttons) button->refreshFromRegister();
-        for (ButtonWidget* button : moreButtons) button->refreshFromRegister();
-        for (ComboBoxWidget* box : comboBoxes) {
-            if (box != selected_.load()) box->refreshFromRegister();
-        }
+        for (ButtonWidget* button : buttons) button->applyRefreshReading();
+        for (ButtonWidget* button : moreButtons) button->applyRefreshReading();
+        for (ComboBoxWidget* box : comboBoxes) box->applyRefreshReading(box != selected_.load());
     }
     refreshButtons();
     runFired();

@@ -74,6 +74,11 @@ public:
     // A register was written: the page's other widgets of that register read it again.
     int32_t visitWidgetLists(const RegisterWrittenNotice& notice);
 
+    // Whether the page is the one its notebook shows. GTK sends no show event on a page
+    // switch, so the owner of the notebook follows its page-changed event and says so here;
+    // a page not shown is skipped by the cycles that ask only for shown pages.
+    void setShownInNotebook(bool shown) { shown_ = shown; }
+    bool isShownInNotebook() const { return shown_.load(); }
     // A frozen page (its condition is false, or it is left out) is neither read nor changed.
     void setFrozen(bool frozen);
     bool isFrozen() const { return frozen_.load(); }

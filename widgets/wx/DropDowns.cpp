@@ -101,6 +101,21 @@ bool ComboBoxWidget::refreshFromRegister() {
     return true;
 }
 
+void ComboBoxWidget::readForRefresh() {
+    if (isKilled()) return;
+    if (std::optional<int32_t> number = readDropDownValue(port_, regid_, bits_ ? &*bits_ : nullptr))
+        pending_.put(regid_, *number);
+}
+
+void ComboBoxWidget::applyRefreshReading(bool show) {
+    std::optional<int32_t> number = pending_.take(regid_);
+    if (!number || !show || isKilled()) return;
+    if (selectDropDownValue(list_, *number, nullptr, true, list_.mergeFactor)) {
+        showList();
+        updateVariable();
+    }
+}
+
 bool ComboBoxWidget::writeSelection() {
     if (isKilled()) return false;
     const int32_t shown = list_.selected;

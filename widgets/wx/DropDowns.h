@@ -9,6 +9,7 @@
 
 #include "widgets/DropDownList.h"
 #include "widgets/ElementChanger.h"
+#include "widgets/PendingReading.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/RegisterFields.h"
 
@@ -35,6 +36,10 @@ public:
     void refillEntries();
     // Reads the register and selects its entry (a value without one is added and shown).
     bool refreshFromRegister() override;
+    // The periodic refresh in two halves: the worker reads the register, the user-interface
+    // phase selects what it read (`show` false: the reading is dropped, the box being edited).
+    void readForRefresh();
+    void applyRefreshReading(bool show);
     // Writes the chosen entry; on success the shared variable follows and the page hears of
     // the write. A failure (or offline) shows the drive's state again.
     bool writeSelection();
@@ -66,6 +71,7 @@ private:
     bool valueMode_ = false;
     int32_t updates_ = 0;
     FieldLabels labels_;
+    PendingReading pending_;
 };
 
 // The tool tip of a box without its own: the register part ("reg 0x..") of an untranslated

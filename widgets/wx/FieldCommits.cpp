@@ -10,10 +10,6 @@
 
 wxDEFINE_EVENT(EVT_REGISTER_WRITTEN, RegisterWrittenEvent);
 
-namespace {
-std::atomic<wxEvtHandler*> registerWrittenTarget{nullptr};
-}
-
 RegisterWrittenEvent::RegisterWrittenEvent(const RegisterWrittenNotice& notice)
     : wxCommandEvent(EVT_REGISTER_WRITTEN, 0), notice_(notice) {
     SetString(wxString::FromUTF8(notice_.text));
@@ -27,24 +23,11 @@ bool sendRegisterWrittenNotice(wxWindow* target, const RegisterWrittenNotice& no
     return true;
 }
 
-bool postRegisterWrittenNotice(wxEvtHandler* target, const RegisterWrittenNotice& notice) {
-    if (target == nullptr) return false;
-    wxQueueEvent(target, new RegisterWrittenEvent(notice));
-    return true;
-}
-
 bool notifyRegisterWritten(wxWindow* target, const Regid& regid, const std::string& text, const void* writer,
                            const ZolmarPort& port) {
     if (!port.isOpen()) return false;
     std::optional<RegisterWrittenNotice> notice = noticeOfWrite(regid, text, writer);
     return notice && sendRegisterWrittenNotice(target, *notice);
-}
-
-void setRegisterWrittenTarget(wxEvtHandler* mainFrame) { registerWrittenTarget = mainFrame; }
-
-bool notifyRegisterWrittenFromScript(const Regid& regid, const ZolmarPort& port) {
-    std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(regid, port);
-    return notice && postRegisterWrittenNotice(registerWrittenTarget.load(), *notice);
 }
 
 int32_t refreshFieldsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {

@@ -3,16 +3,16 @@
 // other control of the same register follow. The decisions are FieldEditor's; here the
 // notice becomes a toolkit event and the page's Enter and focus-loss events become writes.
 //
-// A notice is sent synchronously on the user-interface thread (the command event travels
-// up the parent chain to the main frame, which hands it to the shown pages). From any other
-// thread it is queued instead, and the queued event owns its own copy.
+// A control's notice is sent synchronously on the user-interface thread (the command event
+// travels up the parent chain to the main frame, which hands it to the shown pages). Writes
+// that no control made (scripts, actions) reach the main frame through
+// ShellServices::notifyRegisterWritten, which hands them to the user-interface thread.
 
 #include "widgets/FieldEditor.h"
 
 #include <wx/event.h>
 #include <wx/window.h>
 
-#include <atomic>
 
 class EditableRegisterField;
 class WidgetLists;
@@ -31,17 +31,9 @@ wxDECLARE_EVENT(EVT_REGISTER_WRITTEN, RegisterWrittenEvent);
 
 // User-interface thread: the target processes the notice at once. False without a target.
 bool sendRegisterWrittenNotice(wxWindow* target, const RegisterWrittenNotice& notice);
-// Any thread: queues a copy of the notice to the target.
-bool postRegisterWrittenNotice(wxEvtHandler* target, const RegisterWrittenNotice& notice);
 // A control of one register wrote it: the notice (none for regid 0 or an offline port).
 bool notifyRegisterWritten(wxWindow* target, const Regid& regid, const std::string& text, const void* writer,
                            const ZolmarPort& port);
-
-// Where notices of script writes go: the main frame while it exists (nullptr after).
-void setRegisterWrittenTarget(wxEvtHandler* mainFrame);
-// A script's register write, from the script's thread: always queued, never processed on
-// the calling thread. False when nothing was sent (regid 0, port closed, no main frame).
-bool notifyRegisterWrittenFromScript(const Regid& regid, const ZolmarPort& port);
 
 // What a shown page does with a notice: every control kind of its lists that shows a written
 // register reads it again, in the page's order (text fields, bit buttons, character fields,

@@ -6,6 +6,7 @@
 #include "widgets/wx/WxText.h"
 
 #include <wx/app.h>
+#include <wx/thread.h>
 
 wxDEFINE_EVENT(EVT_APPEND_TEXT, wxCommandEvent);
 wxDEFINE_EVENT(EVT_CLEAR_MESSAGES, wxCommandEvent);
@@ -28,6 +29,7 @@ public:
         wxAppConsole* app = wxAppConsole::GetInstance();
         if (app != nullptr) app->CallAfter(std::move(work));
     }
+    bool isUiThread() const override { return wxThread::IsMain(); }
 };
 
 ToolkitUiSink toolkitSink;

@@ -594,7 +594,6 @@ TEST_F(MainWindowTest, UnitLabelsFollowTheUnitsSystemAScriptChooses) {
 
     frame->postEvalVisible();  // the same units system: nothing to relabel
     guitest::pumpEvents();
-    EXPECT_EQ(frame->applyUnitsSystem(), 0);
     EXPECT_EQ(shown.size(), 1u);
 
     getGlobalExpressionItemList().setSharedNumber("systemUnits", 1, false);
@@ -602,7 +601,9 @@ TEST_F(MainWindowTest, UnitLabelsFollowTheUnitsSystemAScriptChooses) {
     ASSERT_TRUE(guitest::waitUntil([&] { return shown.size() == 2; }));
     EXPECT_EQ(shown.back(), "rad/s");
     EXPECT_EQ(global.systemUnits, 1);
-    EXPECT_EQ(frame->applyUnitsSystem(), 0);
+    frame->postEvalVisible();  // taken once: a second look changes nothing
+    guitest::pumpEvents();
+    EXPECT_EQ(shown.size(), 2u);
 
     closeFrame();
     getRegisterDependentLabels().remove(&owner);

@@ -735,9 +735,12 @@ TEST_F(DescribedPageWindow, AGroupBoxShowsThePictureItsConditionPicks) {
     getGlobalExpressionItemList().setNumber("pageTestLamp", 1);
     EXPECT_TRUE(page->finishCycle(false, false));
     EXPECT_EQ(box->value(), 1);
+    // The first paint (when the page was shown) may already have been counted down by the
+    // cycle: start from none and wait for the repaint to raise it.
+    element(page, 0).refreshCountdown = 0;
     page->Refresh();
-    EXPECT_TRUE(guitest::waitUntil([&] { return box->paints() > 0; }));
-    EXPECT_GE(element(page, 0).refreshCountdown, 2);
+    EXPECT_TRUE(guitest::waitUntil([&] { return element(page, 0).refreshCountdown >= 2; }))
+        << element(page, 0).refreshCountdown;
 
     frame->Destroy();
     frame = new wxFrame(nullptr, wxID_ANY, "next");

@@ -212,21 +212,6 @@ TEST_F(RegisterFields, WritingOneFieldRefreshesEveryOtherFieldOfTheRegister) {
     EXPECT_EQ(otherRegister->controlText(), "3");
 }
 
-TEST_F(RegisterFields, ANoticeFromAScriptThreadIsQueuedToTheMainFrame) {
-    ReadWriteText* field = editField("regid=0x20 pos=120,20 size=80,28");
-    sim.drive.write(Regid(0x20), 77, 16);
-    setRegisterWrittenTarget(frame);
-    bool sent = false;
-    std::thread script([&] { sent = notifyRegisterWrittenFromScript(Regid(0x20), sim.port); });
-    script.join();
-    EXPECT_TRUE(sent);
-    EXPECT_EQ(notices, 0);  // nothing ran on the script's thread
-    ASSERT_TRUE(guitest::waitUntil([&] { return notices == 1; }));
-    EXPECT_EQ(field->controlText(), "77");
-    setRegisterWrittenTarget(nullptr);
-    EXPECT_FALSE(notifyRegisterWrittenFromScript(Regid(0x20), sim.port));
-}
-
 TEST_F(RegisterFields, AReadOnlyFieldShowsADriveChangeAfterTheNextRefresh) {
     ReadOnlyText* field = readField("regid=0x20 pos=120,20 size=80,28 floatdivisor=10 decimals=1");
     EXPECT_EQ(field->shownText(), "0x20");  // until the first refresh

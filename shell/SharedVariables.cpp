@@ -1,0 +1,64 @@
+#include "shell/SharedVariables.h"
+
+#include "core/ExpressionItemList.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
+
+namespace {
+
+// Writes `value` unless it is the one written last.
+template <typename Value, typename Write>
+void writeWhenChanged(std::optional<Value>& last, const Value& value, Write write) {
+    if (last && *last == value) return;
+    last = value;
+    write();
+}
+
+}  // namespace
+
+void SharedVariables::publish(const State& state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    list_.setDouble("tApp", state.secondsSinceStart);
+    writeWhenChanged(online_, state.online, [&] { list_.setNumber("driveOnline", state.online ? 1 : 0); });
+    writeWhenChanged(firmware_, state.firmware, [&] { list_.setNumber("internalFirmware", state.firmware); });
+    writeWhenChanged(pageName_, state.currentPageName,
+                     [&] { list_.setString("currentPageName", state.currentPageName); });
+    list_.setString("registerFileName", state.registerFileName);
+    list_.setNumber("registerFileSaves", state.registerFileSaves);
+    list_.setNumber("registerFileLoads", state.registerFileLoads);
+    writeWhenChanged(connections_, state.driveConnections,
+                     [&] { list_.setNumber("driveConnections", state.driveConnections); });
+}
+
+SharedVariables::Requests SharedVariables::apply(MorvexSettings& settings, ZolmarPort& port) {
+    Requests requests;
+    // Present means a script (or the settings) made the variable; absent ones leave the
+    // settings as they are.
+    bool flag = settings.comDebug;
+    if (list_.getBool("COMDebug", flag)) port.setDebug(flag);
+    settings.comDebug = flag;
+    flag = settings.comTiming;
+    if (list_.getBool("COMTiming", flag)) port.setTiming(flag);
+    settings.comTiming = flag;
+    flag = settings.comFair;
+    if (list_.getBool("COMFair", flag)) port.setFair(flag);
+    settings.comFair = flag;
+
+    int32_t units = settings.systemUnits;
+    list_.getNumber("systemUnits", units);
+    if (units != settings.systemUnits) {
+        settings.systemUnits = units;
+        requests.unitsChanged = true;
+    }
+
+    bool readAll = false;
+    if (list_.getBool("readAllFromDrive", readAll) && readAll) {
+        list_.setNumber("readAllFromDrive", 0);
+        requests.updateAll = true;
+    }
+
+    list_.getBool("verboseRegisterFile", settings.verboseRegisterFile);
+    list_.getDouble("versionRegisterFile", settings.versionRegisterFile);
+    list_.getNumber("inFieldUnits", settings.inFieldUnits);
+    return requests;
+}

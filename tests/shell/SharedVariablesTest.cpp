@@ -1,0 +1,119 @@
+// The mirror between the shared variables and the window's state: what is published (and
+// which values are rewritten only when they changed, so that a script's own assignment
+// survives until the state moves), and what scripts set taking effect in the settings and the
+// port, with "readAllFromDrive" asking for one full refresh and reading back 0.
+
+#include "shell/SharedVariables.h"
+
+#include "core/ExpressionItemList.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SharedVariablesTest : public testing::Test {
+protected:
+    int32_t number(const char* name) {
+        int32_t value = -99;
+        EXPECT_NE(list.getNumber(name, value), nullptr) << name;
+        return value;
+    }
+    std::string text(const char* name) {
+        std::string value = "<none>";
+        list.getString(name, value);
+        return value;
+    }
+    ExpressionItemList list;
+    SharedVariables shared{list};
+    MorvexSettings settings;
+    ZolmarPort port;
+};
+
+TEST_F(SharedVariablesTest, PublishesTheStateAndRewritesOnlyWhatChanged) {
+    SharedVariables::State state;
+    state.secondsSinceStart = 12.5;
+    state.online = true;
+    state.firmware = 1110;
+    state.currentPageName = "Drive";
+    state.registerFileName = "/tmp/drive.qrf";
+    state.registerFileLoads = 2;
+    state.registerFileSaves = 1;
+    state.driveConnections = 3;
+    shared.publish(state);
+    double seconds = 0;
+    list.getDouble("tApp", seconds);
+    EXPECT_DOUBLE_EQ(seconds, 12.5);
+    EXPECT_EQ(number("driveOnline"), 1);
+    EXPECT_EQ(number("internalFirmware"), 1110);
+    EXPECT_EQ(text("currentPageName"), "Drive");
+    EXPECT_EQ(text("registerFileName"), "/tmp/drive.qrf");
+    EXPECT_EQ(number("registerFileLoads"), 2);
+    EXPECT_EQ(number("registerFileSaves"), 1);
+    EXPECT_EQ(number("driveConnections"), 3);
+
+    // A script overwrote them; the unchanged state leaves its values, the file's are rewritten.
+    for (const char* name : {"driveOnline", "internalFirmware", "driveConnections", "registerFileLoads"})
+        list.setNumber(name, 77);
+    list.setString("currentPageName", "mine");
+    state.secondsSinceStart = 13.0;
+    shared.publish(state);
+    EXPECT_EQ(number("driveOnline"), 77);
+    EXPECT_EQ(number("internalFirmware"), 77);
+    EXPECT_EQ(number("driveConnections"), 77);
+    EXPECT_EQ(text("currentPageName"), "mine");
+    EXPECT_EQ(number("registerFileLoads"), 2);
+    list.getDouble("tApp", seconds);
+    EXPECT_DOUBLE_EQ(seconds, 13.0);
+
+    state.online = false;
+    state.currentPageName = "";
+    shared.publish(state);
+    EXPECT_EQ(number("driveOnline"), 0);
+    EXPECT_EQ(text("currentPageName"), "");
+}
+
+TEST_F(SharedVariablesTest, AbsentVariablesLeaveTheSettingsAndAskForNothing) {
+    settings.comFair = true;
+    settings.versionRegisterFile = 1.1;
+    settings.systemUnits = 0;
+    const SharedVariables::Requests requests = shared.apply(settings, port);
+    EXPECT_FALSE(requests.updateAll);
+    EXPECT_FALSE(requests.unitsChanged);
+    EXPECT_TRUE(settings.comFair);
+    EXPECT_DOUBLE_EQ(settings.versionRegisterFile, 1.1);
+    EXPECT_FALSE(port.debug());
+}
+
+TEST_F(SharedVariablesTest, WhatAScriptSetsReachesTheSettingsAndThePort) {
+    list.setNumber("COMDebug", 1);
+    list.setNumber("COMTiming", 1);
+    list.setNumber("COMFair", 0);
+    list.setNumber("systemUnits", 1);
+    list.setNumber("readAllFromDrive", 1);
+    list.setNumber("verboseRegisterFile", 0);
+    list.setDouble("versionRegisterFile", 1.1);
+    list.setNumber("inFieldUnits", 2);
+    SharedVariables::Requests requests = shared.apply(settings, port);
+    EXPECT_TRUE(requests.updateAll);
+    EXPECT_TRUE(requests.unitsChanged);
+    EXPECT_TRUE(settings.comDebug);
+    EXPECT_TRUE(port.debug());
+    EXPECT_TRUE(settings.comTiming);
+    EXPECT_TRUE(port.timing());
+    EXPECT_FALSE(settings.comFair);
+    EXPECT_EQ(port.driveLock().debugThread().rfind("ena=0", 0), 0u) << port.driveLock().debugThread();
+    EXPECT_EQ(settings.systemUnits, 1);
+    EXPECT_FALSE(settings.verboseRegisterFile);
+    EXPECT_DOUBLE_EQ(settings.versionRegisterFile, 1.1);
+    EXPECT_EQ(settings.inFieldUnits, 2);
+    EXPECT_EQ(number("readAllFromDrive"), 0);
+
+    // Taken once: the next phase asks for nothing more.
+    requests = shared.apply(settings, port);
+    EXPECT_FALSE(requests.updateAll);
+    EXPECT_FALSE(requests.unitsChanged);
+}
+
+}  // namespace

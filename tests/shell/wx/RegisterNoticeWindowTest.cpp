@@ -1,0 +1,204 @@
+// The main window against the simulated drive: writes that no field made (a button's
+// "readFromDrive=", a script's register write) make every shown field of the register read it
+// again, on the user-interface thread; the shared variables the window publishes and reads
+// back take effect (a page shown only while "driveOnline==1", "readAllFromDrive" set by a
+// script).
+
+#include "core/GlobalExpressionLists.h"
+#include "core/MessageFunction.h"
+#include "scripting/StateMachineShell.h"
+#include "settings/DescriptionReader.h"
+#include "settings/MorvexSettings.h"
+#include "shell/DriveSession.h"
+#include "shell/MainWindowLayout.h"
+#include "shell/wx/MyFrame.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryPreferences.h"
+#include "tests/support/SimulatedComDrive.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/ActionLanguage.h"
+#include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/BlinkingStatusBar.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/UiThread.h"
+
+#include <wx/image.h>
+#include <wx/notebook.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+int32_t answerOk(const std::string&, const std::string&, int32_t) { return kMessageOk; }
+
+class RegisterNoticeWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(link.error(), "");
+        wxInitAllImageHandlers();
+        installToolkitUiSink();
+        startImageCache();
+        savedUseRegidTable = getMorvexSettings().useRegidTable;
+        getMorvexSettings().useRegidTable = false;
+        previousBox = setMessageFunction(&answerOk);
+        drive.define(Regid(0x30), 16, 1500);
+        drive.define(Regid(0x31), 16, 1000);
+        ActionItem::resetUrlGuard();
+    }
+    void TearDown() override {
+        if (frame != nullptr) {
+            frame->Close(true);
+            EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+        }
+        stopImageCache();
+        removeToolkitUiSink();
+        setMessageFunction(previousBox);
+        getMorvexSettings().useRegidTable = savedUseRegidTable;
+    }
+
+    void describe(std::initializer_list<const char*> lines) {
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t number = 0;
+        for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
+    }
+    void open() {
+        frame = new MyFrame(settings, "", wxPoint(20, 20), wxSize(640, 420));
+        frame->start();
+        ASSERT_TRUE(guitest::showAndWait(frame));
+    }
+    void connect() {
+        ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
+        ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
+                                       guitest::Deadline(10000)));
+    }
+    MorvexSettingsGUIPage* page(size_t record) {
+        return dynamic_cast<MorvexSettingsGUIPage*>(frame->pageRecords().at(record).page);
+    }
+    template <typename Control>
+    Control* control(size_t record, size_t element) {
+        return dynamic_cast<Control*>(page(record)->page().description.elements.at(element)->widget.value);
+    }
+    bool inNotebook(const std::string& name) {
+        for (size_t i = 0; i < frame->pageRecords().size(); ++i)
+            if (frame->pageRecords()[i].name == name) return frame->notebookPositions()[i] >= 0;
+        return false;
+    }
+    bool windowCallsOnItsThread() { return log.text().find("off the user-interface thread") == std::string::npos; }
+
+    TestDefinitions definitions{{"regid=0x1b is32Bit=0 type=RO firmware=0-4095",
+                                 "regid=0x40 is32Bit=1 type=RO firmware=0-4095",
+                                 "regid=0xf8 is32Bit=1 type=RO firmware=0-4095",
+                                 "regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                 "regid=0x31 is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
+                                false};
+    SimulatedComDrive com{50};
+    SimulatedDrive& drive = com.drive;
+    SimulatedSerialLink& link = com.link;
+    LogCapture log;
+    MemoryPreferences preferences;
+    TempDir dir;
+    MorvexSettings settings;
+    bool savedUseRegidTable = true;
+    MessageFunction previousBox = nullptr;
+    MyFrame* frame = nullptr;
+};
+
+// Two write fields of 0x31 are read once after connecting and never by the cycle: only a
+// notice brings a change of the drive into them. A button's "readFromDrive=0x31" and a
+// script's write (reported from the script's own thread) each do.
+TEST_F(RegisterNoticeWindowTest, AButtonsReadFromDriveAndAScriptWriteMakeEveryFieldOfTheRegisterReadIt) {
+    describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,40 size=80,28",
+              "GUIitem=editWrite regid=0x31 pos=150,80 size=80,28",
+              "GUIitem=button label=Reread action=\"readFromDrive=0x31\" pos=150,120 size=120,34"});
+    open();
+    connect();
+    auto* first = control<EditableRegisterField>(0, 0);
+    auto* second = control<EditableRegisterField>(0, 1);
+    auto* button = control<ButtonWidget>(0, 2);
+    ASSERT_TRUE(first && second && button);
+    ASSERT_TRUE(guitest::waitUntil([&] { return second->controlText() == "1000"; })) << second->controlText();
+
+    drive.write(Regid(0x31), 1234, 16);
+    guitest::clickOn(button);
+    EXPECT_TRUE(guitest::waitUntil([&] { return first->controlText() == "1234" && second->controlText() == "1234"; }))
+        << first->controlText() << " " << second->controlText();
+
+    drive.write(Regid(0x31), 777, 16);
+    std::thread script([] { stateMachineShell().notifyRegisterWritten(Regid(0x31)); });
+    script.join();
+    EXPECT_TRUE(guitest::waitUntil([&] { return first->controlText() == "777" && second->controlText() == "777"; }))
+        << first->controlText() << " " << second->controlText();
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// Offline a notice reads nothing: the fields keep what they show.
+TEST_F(RegisterNoticeWindowTest, ANoticeWhileOfflineReadsNothing) {
+    describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,40 size=80,28"});
+    open();
+    auto* field = control<EditableRegisterField>(0, 0);
+    ASSERT_NE(field, nullptr);
+    const std::string before = field->controlText();
+    std::thread script([] { stateMachineShell().notifyRegisterWritten(Regid(0x31)); });
+    script.join();
+    guitest::pumpEvents();
+    EXPECT_EQ(field->controlText(), before);
+    EXPECT_TRUE(link.requests().empty());
+}
+
+// A page shown only while "driveOnline==1" joins the notebook once the drive is connected and
+// leaves it when the drive goes offline.
+TEST_F(RegisterNoticeWindowTest, APageConditionedOnDriveOnlineFollowsTheConnection) {
+    describe({"GUI=Drive", "GUIitem=editRead regid=0x30 pos=150,40 size=80,28",
+              "GUI=Online condition=\"driveOnline==1\"", "GUIitem=editRead regid=0x30 pos=150,40 size=80,28"});
+    open();
+    EXPECT_TRUE(inNotebook("Drive"));
+    EXPECT_FALSE(inNotebook("Online"));
+    connect();
+    EXPECT_TRUE(guitest::waitUntil([&] { return inNotebook("Online"); }, guitest::Deadline(8000)));
+    int32_t online = -1;
+    getGlobalExpressionItemList().getNumber("driveOnline", online);
+    EXPECT_EQ(online, 1);
+
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuOffline));
+    EXPECT_TRUE(guitest::waitUntil([&] { return !inNotebook("Online"); }, guitest::Deadline(8000)));
+    EXPECT_TRUE(inNotebook("Drive"));
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// "readAllFromDrive=1" set by a script (on its own thread) is taken by the next cycle's
+// user-interface phase: one full refresh (it reads the firmware again, which the cycle never
+// does) and the variable reads 0 again.
+TEST_F(RegisterNoticeWindowTest, ReadAllFromDriveSetByAScriptRunsOneFullRefresh) {
+    describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,40 size=80,28"});
+    open();
+    connect();
+    auto* field = control<EditableRegisterField>(0, 0);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "1000"; }));
+    auto firmwareReads = [&] {
+        const std::vector<std::string> requests = link.requests();
+        return std::count(requests.begin(), requests.end(), "3d001bX");
+    };
+    const auto before = firmwareReads();
+    drive.write(Regid(0x31), 4321, 16);
+    std::thread script([] { getGlobalExpressionItemList().setNumber("readAllFromDrive", 1); });
+    script.join();
+    EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "4321"; }, guitest::Deadline(8000)))
+        << field->controlText();
+    EXPECT_GT(firmwareReads(), before);
+    int32_t readAll = -1;
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        getGlobalExpressionItemList().getNumber("readAllFromDrive", readAll);
+        return readAll == 0;
+    }));
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+}  // namespace
