@@ -4,6 +4,7 @@
 // the actual speed follows the set point, written values stay, the inputs change.
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/SimulatedDriveMotion.h"
+#include "tests/support/SimulatedDriveProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,6 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -43,69 +42,6 @@ std::string bytesOf(std::initializer_list<int> bytes) {
     for (int byte : bytes) text += char(byte);
     return text;
 }
-
-// morvex-simdrive started with its output on a pipe; stopped with SIGTERM when it goes.
-class SimDriveProcess {
-public:
-    explicit SimDriveProcess(const std::vector<std::string>& arguments) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::vector<std::string> words{MORVEX_SIMDRIVE};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, MORVEX_SIMDRIVE, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        output_ = out[0];
-    }
-    ~SimDriveProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (output_ >= 0) close(output_);
-    }
-    SimDriveProcess(const SimDriveProcess&) = delete;
-    SimDriveProcess& operator=(const SimDriveProcess&) = delete;
-
-    // The first line of its output; empty when none came within five seconds.
-    std::string firstLine() {
-        std::string line;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        char c = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{output_, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            if (read(output_, &c, 1) != 1) break;
-            if (c == '\n') return line;
-            line += c;
-        }
-        return {};
-    }
-    // Its exit status after `signal` (0: none sent); -1 when it did not end within five seconds.
-    int end(int signal) {
-        if (pid_ <= 0) return -1;
-        if (signal != 0) kill(pid_, signal);
-        for (int i = 0; i < 500; ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            usleep(10000);
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int output_ = -1;
-};
 
 // The pseudo-terminal as a port opens it: raw, requests written whole, replies read with a
 // time limit.
@@ -143,7 +79,7 @@ private:
 TEST(SimulatedDriveProgramTest, AnswersReadsAndWritesWithTheExactBytesOfTheDefinedWidths) {
     TempDir dir;
     dir.write("registers.txt", kDefinitions);
-    SimDriveProcess drive({dir.file("registers.txt")});
+    SimulatedDriveProcess drive(MORVEX_SIMDRIVE, {dir.file("registers.txt")});
     std::string device = drive.firstLine();
     ASSERT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
     Line line(device);
@@ -175,7 +111,7 @@ TEST(SimulatedDriveProgramTest, RefusesADefinitionsFileItCannotUse) {
     };
     for (const Case& c : {Case{{dir.file("missing.txt")}, 1}, Case{{dir.file("empty.txt")}, 1}, Case{{}, 2},
                           Case{{"--help"}, 0}}) {
-        SimDriveProcess drive(c.arguments);
+        SimulatedDriveProcess drive(MORVEX_SIMDRIVE, c.arguments);
         std::string first = drive.firstLine();
         EXPECT_EQ(drive.end(0), c.status) << (c.arguments.empty() ? "" : c.arguments[0]);
         // Only help prints anything on the output: a script waiting for a path never reads an error as one.

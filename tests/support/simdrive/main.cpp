@@ -2,7 +2,7 @@
 // be tried without a drive. It opens a pseudo-terminal, prints its path as the first line of
 // its output, and answers the RS232 register protocol there from the register image of a
 // definitions file, moving the values a drive moves by itself. It runs until it is told to
-// stop (SIGINT, SIGTERM, SIGHUP) or the process that started it ends.
+// stop (SIGINT, SIGTERM, SIGHUP).
 //
 //   morvex-simdrive drive/registers.txt
 //   MORVEX_COM1=<the printed path> morvex      (then Communication > COM1)
@@ -16,8 +16,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,8 +26,7 @@ constexpr const char* kUsage =
     "REGISTER_DEFINITIONS (for example examples/drive/registers.txt) at their widths, firmware\n"
     "310, axis name X1. Values written are kept; the actual speed (0x30) follows the set point\n"
     "(0x31), and the following error (0x3a), motor temperature (0x3b), belt position (0x50)\n"
-    "and inputs (0xd8) move by themselves. Ends on SIGINT, SIGTERM or SIGHUP, or when the\n"
-    "process that started it ends.\n";
+    "and inputs (0xd8) move by themselves. Ends on SIGINT, SIGTERM or SIGHUP.\n";
 
 }  // namespace
 
@@ -43,14 +40,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Taken before anything can arrive, so that a stop request is never lost; a parent that
-    // ends without telling us (a killed run script) ends us too.
+    // Blocked before any thread starts, so that every thread leaves them to the wait below
+    // and a stop request is never lost.
     sigset_t stops;
     sigemptyset(&stops);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() == 1) return 0;  // the parent was already gone
 
     SimulatedDrive drive;
     std::string error;
