@@ -132,11 +132,13 @@ TEST_F(ExampleDriveWindowTest, TheExampleRegisterFileAndTheSimulatedDriveShowVal
     ReadOnlyText* position = field<ReadOnlyText>(kConveyor, 0x50);
     ASSERT_TRUE(beltSpeed && setPoint && position);
 
-    // The shipped register file, without any drive: its set point and belt position.
+    // The shipped register file, without any drive: the drive's values as they were saved,
+    // the read-only ones included.
     answer = dir.file("conveyor-x1.qrf");
     choose(kMenuViewFile);
     ASSERT_TRUE(guitest::waitUntil([&] { return status() == "File is shown."; })) << status();
     ASSERT_TRUE(guitest::waitUntil([&] { return setPoint->controlText() == "600.0"; })) << setPoint->controlText();
+    EXPECT_NEAR(shownNumber(beltSpeed->shownText()), 600.0, 5.0) << beltSpeed->shownText();
     double positionMm = shownNumber(position->shownText());
     EXPECT_TRUE(positionMm >= 0.0 && positionMm < 2500.0) << position->shownText();
     EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/example-file-view.png"));
