@@ -36,6 +36,12 @@ void SimulatedDrive::write(const Regid& regid, uint32_t value, int32_t requestWi
     it->second.value = keepWidth(value, it->second.width);
 }
 
+void SimulatedDrive::update(const Regid& regid, const std::function<uint32_t(uint32_t)>& change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = registers_.find(regid.code32());
+    if (it != registers_.end()) it->second.value = keepWidth(change(it->second.value), it->second.width);
+}
+
 std::vector<uint16_t> SimulatedDrive::readWords(const Regid& regid) const {
     Register r = find(regid);
     if (r.width == 32) return {uint16_t(r.value), uint16_t(r.value >> 16)};

@@ -37,6 +37,10 @@ public:
     // The reply words of a read request: one for a 16-bit register, two for a 32-bit one
     // (low word first).
     std::vector<uint16_t> readWords(const Regid& regid) const;
+    // Replaces a register's value by change(value) in one step, so that a value the drive
+    // moves by itself never overwrites a write that arrived meanwhile. The width stays; a
+    // register not yet known is left alone.
+    void update(const Regid& regid, const std::function<uint32_t(uint32_t)>& change);
 
     // The capture buffer behind register 23, off until values are set: a write of 0x4001 is
     // answered with the number of values, a write of n with the first n values, a write of

@@ -1,0 +1,206 @@
+// The simulated drive as the program ./scripts/run starts beside the window: morvex-simdrive
+// prints its pseudo-terminal and answers requests there with the exact bytes of a drive, from
+// the widths of a definitions file; and the example drive's motion, stepped without waiting:
+// the actual speed follows the set point, written values stay, the inputs change.
+#include "tests/support/SimulatedDrive.h"
+#include "tests/support/SimulatedDriveMotion.h"
+#include "tests/support/SimulatedDriveProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The fixture's definitions: the set point 32 bits wide, the following error 16, a line for
+// other firmware (left out: the built-in table's 16 bits hold) and lines that are no
+// definition at all.
+const std::string kDefinitions =
+    "// the conveyor drive\n"
+    "title=\"not a definition\"\n"
+    "regid=0x30 name=\"Actual speed\" isSigned=1 is32Bit=1 type=RO firmware=100-999\n"
+    "regid=0x31 name=\"Speed set point\" isSigned=1 is32Bit=1 type=RW firmware=100-999  // rpm\n"
+    "regid=0x3a name=\"Following error\" isSigned=1 is32Bit=0 type=RO firmware=100-999\n"
+    "regid=0x50 name=\"Belt position\" is32Bit=1 type=RW firmware=100-999\n"
+    "regid=0xd8 name=\"Digital inputs\" is32Bit=0 type=RO firmware=100-999\n"
+    "regid=0x60 name=\"For newer drives\" is32Bit=1 firmware=1000-1999\n";
+
+std::string bytesOf(std::initializer_list<int> bytes) {
+    std::string text;
+    for (int byte : bytes) text += char(byte);
+    return text;
+}
+
+// The pseudo-terminal as a port opens it: raw, requests written whole, replies read with a
+// time limit.
+class Line {
+public:
+    explicit Line(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY)) {
+        termios t;
+        if (fd_ >= 0 && tcgetattr(fd_, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(fd_, TCSANOW, &t);
+        }
+    }
+    ~Line() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool isOpen() const { return fd_ >= 0; }
+    // Sends the request and returns every byte that arrives until none came for `quietMs`.
+    std::string ask(const std::string& request, int quietMs = 300) {
+        if (write(fd_, request.data(), request.size()) != ssize_t(request.size())) return "write failed";
+        std::string reply;
+        char buffer[64];
+        pollfd p{fd_, POLLIN, 0};
+        while (poll(&p, 1, quietMs) > 0) {
+            ssize_t got = read(fd_, buffer, sizeof buffer);
+            if (got <= 0) break;
+            reply.append(buffer, size_t(got));
+        }
+        return reply;
+    }
+
+private:
+    int fd_;
+};
+
+TEST(SimulatedDriveProgramTest, AnswersReadsAndWritesWithTheExactBytesOfTheDefinedWidths) {
+    TempDir dir;
+    dir.write("registers.txt", kDefinitions);
+    SimulatedDriveProcess drive(MORVEX_SIMDRIVE, {dir.file("registers.txt")});
+    std::string device = drive.firstLine();
+    ASSERT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
+    Line line(device);
+    ASSERT_TRUE(line.isOpen());
+
+    // The firmware (16 bits, 310 = 0x136) and the axis name "X1" (32 bits), low byte first.
+    EXPECT_EQ(line.ask("3d001bX"), bytesOf({0x36, 0x01}));
+    EXPECT_EQ(line.ask("3d00f8X"), bytesOf({0x58, 0x31, 0x00, 0x00}));
+    // A write is not answered, and its value is kept at the register's width: the set point
+    // takes 32 bits, a register of the built-in table 16 (0x60: the line for other firmware
+    // does not count).
+    EXPECT_EQ(line.ask("310001e240X"), "");
+    EXPECT_EQ(line.ask("3d0031X"), bytesOf({0x40, 0xe2, 0x01, 0x00}));
+    EXPECT_EQ(line.ask("60abcdX"), "");
+    EXPECT_EQ(line.ask("3d0060X"), bytesOf({0xcd, 0xab}));
+    // The moving registers answer in their own widths.
+    EXPECT_EQ(line.ask("3d003aX").size(), 2u);
+    EXPECT_EQ(line.ask("3d0030X").size(), 4u);
+
+    EXPECT_EQ(drive.end(SIGTERM), 0);
+}
+
+TEST(SimulatedDriveProgramTest, RefusesADefinitionsFileItCannotUse) {
+    TempDir dir;
+    dir.write("empty.txt", "// no definitions\ntitle=x\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    for (const Case& c : {Case{{dir.file("missing.txt")}, 1}, Case{{dir.file("empty.txt")}, 1}, Case{{}, 2},
+                          Case{{"--help"}, 0}}) {
+        SimulatedDriveProcess drive(MORVEX_SIMDRIVE, c.arguments);
+        std::string first = drive.firstLine();
+        EXPECT_EQ(drive.end(0), c.status) << (c.arguments.empty() ? "" : c.arguments[0]);
+        // Only help prints anything on the output: a script waiting for a path never reads an error as one.
+        EXPECT_EQ(first.empty(), c.status != 0) << first;
+    }
+}
+
+// ---- the example drive's motion, stepped in the ticks the program uses ----
+
+class SimulatedDriveMotionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("registers.txt", kDefinitions);
+        std::string error;
+        ASSERT_TRUE(loadSimulatedDriveImage(drive, dir.file("registers.txt"), error)) << error;
+    }
+    void run(double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) motion.advance(0.05);
+    }
+    void setSpeed(double rpm) {
+        drive.write(Regid(SimulatedDriveMotion::kSpeedSetPoint), uint32_t(int32_t(std::lround(rpm * kRaw))), 32);
+    }
+    double shownSpeed() const { return int32_t(drive.value(Regid(SimulatedDriveMotion::kActualSpeed))) / kRaw; }
+    int32_t followingError() const {
+        return int16_t(uint16_t(drive.value(Regid(SimulatedDriveMotion::kFollowingError))));
+    }
+    uint32_t inputs() const { return drive.value(Regid(SimulatedDriveMotion::kInputs)); }
+    double positionMm() const { return int32_t(drive.value(Regid(SimulatedDriveMotion::kBeltPosition))) / 1000.0; }
+
+    static constexpr double kRaw = SimulatedDriveMotion::kRawPerRpm;
+    TempDir dir;
+    SimulatedDrive drive;
+    SimulatedDriveMotion motion{drive};
+};
+
+TEST_F(SimulatedDriveMotionTest, TheImageHasTheFileWidthsAndTheStartingValues) {
+    EXPECT_EQ(drive.width(Regid(0x31)), 32);
+    EXPECT_EQ(drive.width(Regid(0x3a)), 16);  // 16 in the file
+    EXPECT_EQ(drive.width(Regid(0x40)), 32);  // the built-in table's status register
+    EXPECT_EQ(drive.width(Regid(0x60)), 16);  // the file's line is for other firmware
+    EXPECT_EQ(drive.value(Regid(0x1b)), kSimulatedFirmware);
+    EXPECT_EQ(drive.value(Regid(0x31)), uint32_t(600 * 4096 / 60));
+    EXPECT_EQ(drive.value(Regid(0x40)), 0u);  // idle: register sets may be saved
+}
+
+TEST_F(SimulatedDriveMotionTest, TheActualSpeedFollowsTheSetPointAtALimitedRate) {
+    run(10.0);
+    EXPECT_NEAR(shownSpeed(), 600.0, 1.0);
+    int32_t steady = followingError();
+
+    setSpeed(1800.0);
+    run(1.0);
+    // Still on its way after a second: 600 rpm/s at most, and the following error grows.
+    EXPECT_GT(shownSpeed(), 900.0);
+    EXPECT_LT(shownSpeed(), 1300.0);
+    EXPECT_GT(followingError(), steady + 20);
+    run(10.0);
+    EXPECT_NEAR(shownSpeed(), 1800.0, 1.0);
+
+    // Backwards: a negative set point gives a negative speed and, while braking, a negative
+    // following error in its 16 bits.
+    setSpeed(-300.0);
+    run(2.0);
+    EXPECT_LT(followingError(), -10);
+    run(10.0);
+    EXPECT_NEAR(shownSpeed(), -300.0, 1.0);
+
+    // Standing still reads exactly 0: no ripple without motion.
+    setSpeed(0.0);
+    run(10.0);
+    EXPECT_EQ(shownSpeed(), 0.0);
+}
+
+TEST_F(SimulatedDriveMotionTest, TheBeltGoesOnFromAWrittenPositionAndTheInputsChange) {
+    run(10.0);  // at 600 rpm, 100 mm/s
+    drive.write(Regid(SimulatedDriveMotion::kBeltPosition), 1000000, 32);  // 1000 mm
+    run(1.0);
+    EXPECT_NEAR(positionMm(), 1100.0, 6.0);
+
+    uint32_t everOn = 0, everOff = 0;
+    for (int i = 0; i < 600; ++i) {  // 30 s: more than one belt length
+        run(0.05);
+        everOn |= inputs();
+        everOff |= ~inputs();
+        ASSERT_GE(positionMm(), 0.0);
+        ASSERT_LT(positionMm(), SimulatedDriveMotion::kBeltLengthMm);
+    }
+    EXPECT_EQ(everOn & 0x1f, 0x1fu);   // enable, limit switch, product sensor and two spare inputs
+    EXPECT_EQ(everOff & 0x1f, 0x1eu);  // the enable input stays on
+}
+
+}  // namespace

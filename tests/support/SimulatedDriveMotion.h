@@ -1,0 +1,69 @@
+#pragma once
+// The example conveyor drive as the program morvex-simdrive plays it: a register image read
+// from a definitions file, and the values a real drive changes by itself (the actual speed
+// following its set point, the following error, the motor temperature, the belt position
+// and a few input bits) moving slowly and plausibly, so that a newcomer without a drive sees
+// fields, LEDs and gauges refresh. Everything else keeps the last value written to it.
+// Headless and driven by the time given to advance(), so tests step it without waiting.
+
+#include "drive/Regid.h"
+#include "tests/support/SimulatedDrive.h"
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+// The drive's firmware version: inside the example definitions' "firmware=100-999", so that
+// the program finds every example register available.
+inline constexpr uint32_t kSimulatedFirmware = 310;
+// The axis name register's value: "X1", lowest byte first.
+inline constexpr uint32_t kSimulatedAxisName = 0x3158;
+
+// Defines every register of the built-in register table at its width (value 0), then every
+// "regid=" line of `definitionsFile` at the width and firmware it gives, then the firmware,
+// axis name and the example's starting values (a set point of 600 rpm, the drive enabled).
+// Lines other than "regid=" are skipped, so a settings file may be given as it stands.
+// False with `error` set when the file cannot be read or defines no register.
+bool loadSimulatedDriveImage(SimulatedDrive& drive, const std::string& definitionsFile, std::string& error);
+
+class SimulatedDriveMotion {
+public:
+    // The example's registers and their raw scaling (the units of examples/settings.txt).
+    static constexpr int32_t kActualSpeed = 0x30;     // rpm, 4096/60 raw per rpm
+    static constexpr int32_t kSpeedSetPoint = 0x31;   // rpm, as the actual speed
+    static constexpr int32_t kFollowingError = 0x3a;  // increments
+    static constexpr int32_t kTemperature = 0x3b;     // 0.1 degC
+    static constexpr int32_t kBeltPosition = 0x50;    // 0.001 mm
+    static constexpr int32_t kInputs = 0xd8;          // bit 0 enable, 1 limit switch, ...
+    static constexpr double kRawPerRpm = 4096.0 / 60.0;
+    static constexpr double kBeltLengthMm = 2500.0;
+    // Where the limit switch at the belt's end closes.
+    static constexpr double kLimitSwitchFromMm = 2300.0;
+
+    explicit SimulatedDriveMotion(SimulatedDrive& drive) : drive_(drive) {}
+
+    // Moves the drive on by `seconds` (in steps of at most 10 ms, whatever the caller's
+    // tick) and stores the new values; registers the image lacks are left out.
+    void advance(double seconds);
+
+    // The unrounded state, for tests.
+    double speedRpm() const { return speedRpm_; }
+    double accelerationRpmPerS() const { return accelerationRpmPerS_; }
+    double positionMm() const { return positionMm_; }
+    double temperatureC() const { return temperatureC_; }
+
+private:
+    void step(double dt);
+    void store();
+    // The set point in rpm, read as the signed number of the register's width.
+    double setPointRpm() const;
+
+    SimulatedDrive& drive_;
+    std::minstd_rand noise_{20240611};
+    double time_ = 0.0;
+    double speedRpm_ = 0.0;
+    double accelerationRpmPerS_ = 0.0;
+    double positionMm_ = 0.0;
+    double travelledMm_ = 0.0;  // since the last store: the position register may have been written
+    double temperatureC_ = 31.0;
+};

@@ -1,0 +1,75 @@
+// morvex-simdrive: the tests' simulated drive as a program of its own, so that the window can
+// be tried without a drive. It opens a pseudo-terminal, prints its path as the first line of
+// its output, and answers the RS232 register protocol there from the register image of a
+// definitions file, moving the values a drive moves by itself. It runs until it is told to
+// stop (SIGINT, SIGTERM, SIGHUP).
+//
+//   morvex-simdrive drive/registers.txt
+//   MORVEX_COM1=<the printed path> morvex      (then Communication > COM1)
+
+#include "tests/support/SimulatedDrive.h"
+#include "tests/support/SimulatedDriveMotion.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: morvex-simdrive REGISTER_DEFINITIONS\n"
+    "Opens a pseudo-terminal, prints its path and answers the register protocol there like a\n"
+    "drive: the registers of the built-in table and of the \"regid=\" lines of\n"
+    "REGISTER_DEFINITIONS (for example examples/drive/registers.txt) at their widths, firmware\n"
+    "310, axis name X1. Values written are kept; the actual speed (0x30) follows the set point\n"
+    "(0x31), and the following error (0x3a), motor temperature (0x3b), belt position (0x50)\n"
+    "and inputs (0xd8) move by themselves. Ends on SIGINT, SIGTERM or SIGHUP.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    // Blocked before any thread starts, so that every thread leaves them to the wait below
+    // and a stop request is never lost.
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+
+    SimulatedDrive drive;
+    std::string error;
+    if (!loadSimulatedDriveImage(drive, argv[1], error)) {
+        std::fprintf(stderr, "morvex-simdrive: %s\n", error.c_str());
+        return 1;
+    }
+    SimulatedSerialLink link(drive);
+    if (!link.error().empty()) {
+        std::fprintf(stderr, "morvex-simdrive: no pseudo-terminal: %s\n", link.error().c_str());
+        return 1;
+    }
+    std::printf("%s\n", link.deviceName().c_str());
+    std::fflush(stdout);
+
+    SimulatedDriveMotion motion(drive);
+    auto last = std::chrono::steady_clock::now();
+    const timespec tick{0, 50 * 1000 * 1000};
+    for (;;) {
+        int signal = sigtimedwait(&stops, nullptr, &tick);
+        if (signal > 0) break;
+        auto now = std::chrono::steady_clock::now();
+        motion.advance(std::chrono::duration<double>(now - last).count());
+        last = now;
+    }
+    return 0;
+}
