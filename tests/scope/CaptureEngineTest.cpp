@@ -71,11 +71,15 @@ TEST_F(CaptureEngineTest, AutoModeTriggersFreeRunningAndRepeats) {
     selections.runMode = kRunAuto;
     selections.edge = 5;  // ignored: Auto always writes trigger mode 2
     ASSERT_TRUE(engine.startCapture());
-    ASSERT_TRUE(sim.link.waitForRequests(30, 5000));
+    ASSERT_TRUE(sim.link.waitForRequests(40, 5000));
     engine.stopCapture();
+    Requests configuration = kOneChannelConfiguration;
+    configuration[3] = "130002X";
+    const Requests onePass = Requests{"174001X", "170032X"} + repeated("178032X", 9) + Requests{"180000X"};
+    const Requests expected = configuration + Requests{"180000X"} + onePass + onePass;
     const Requests sent = sim.link.requests();
-    EXPECT_EQ(sent[3], "130002X");
-    EXPECT_GE(std::count(sent.begin(), sent.end(), "180000X"), 2);
+    ASSERT_GE(sent.size(), expected.size());
+    EXPECT_EQ(Requests(sent.begin(), sent.begin() + long(expected.size())), expected);
 }
 
 // The words register 21 receives and how the values of an instant are split among the
@@ -210,6 +214,14 @@ TEST_F(CaptureEngineTest, RollArmsEachBlockAndKeepsTimeStampedBlocks) {
     ASSERT_TRUE(drainUntil([&] { return view.dataReadyCount >= 2; }));
     engine.stopCapture();
     queue.drain();
+    // Each block armed on its own: arm, poll, one chunk of 24, re-arm after the block's time.
+    const Requests configuration = {"174005X", "1400000031X", "120000X",  "130002X", "1500000031X",
+                                    "1500000132X", "100001X", "3d00afX", "16009fX"};
+    const Requests onePass = {"174001X", "170018X", "180000X"};
+    const Requests expected = configuration + Requests{"180000X"} + onePass + onePass;
+    const Requests sent = sim.link.requests();
+    ASSERT_GE(sent.size(), expected.size());
+    EXPECT_EQ(Requests(sent.begin(), sent.begin() + long(expected.size())), expected);
     EXPECT_FALSE(engine.rollTickerRunning());
     EXPECT_NE(page.roll.stopTime, 0.0);
     EXPECT_EQ(sim.drive.value(Regid(19)), 2u);

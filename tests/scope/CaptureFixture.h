@@ -4,6 +4,7 @@
 // user-interface side, the hand-off drained by the test, and the message boxes shown.
 
 #include "core/MessageFunction.h"
+#include "core/Stopwatch.h"
 #include "scope/CaptureEngine.h"
 #include "scope/ScopePageState.h"
 #include "tests/support/SimulatedPort.h"
