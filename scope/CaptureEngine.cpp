@@ -289,6 +289,16 @@ void CaptureEngine::requestRerun() {
     handOff_.post([this] { startCapture(); });
 }
 
+void CaptureEngine::applyComboChange(const ComboChangeActions& actions) {
+    if (!actions.error.empty()) return;
+    if (actions.writeTriggerSource) {
+        refreshExtendedFlags();
+        writeTriggerSource();
+    }
+    if (actions.stopCapture) stopCapture();
+    if (actions.requestRerun) requestRerun();
+}
+
 bool CaptureEngine::isCapturing() {
     std::lock_guard<std::mutex> hold(page_.threadLock);
     return thread_ && thread_->state() != DataCaptureThread::kEnded;

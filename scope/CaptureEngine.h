@@ -5,6 +5,7 @@
 // capture thread; a stop sets its flag and joins it outside the thread lock, so that no two
 // capture threads ever read at once and no block is refilled or freed under a running one.
 
+#include "scope/CaptureComboDecisions.h"
 #include "scope/CaptureConfiguration.h"
 #include "scope/DataCaptureThread.h"
 #include "scope/RollTicker.h"
@@ -53,6 +54,9 @@ public:
     // thread has ended (" rerun").
     void requestRerun();
     void postStatusText(const std::string& text);
+    // Carries out the capture's part of a list change: the trigger write, the stop, the
+    // rerun (the page does the drawing and the buttons).
+    void applyComboChange(const ComboChangeActions& actions);
 
     // The writers of startCapture, each with its error boxes.
     bool writeTriggerSource();

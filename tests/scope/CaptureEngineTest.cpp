@@ -409,6 +409,35 @@ TEST_F(CaptureEngineTest, RerunStopsTheOldThreadBeforeTheNewStartWritesAnything)
     EXPECT_FALSE(page.rerunPending);
 }
 
+TEST_F(CaptureEngineTest, ATriggerSourceChangeWritesRegister20AndRestartsTheCapture) {
+    selections.runMode = kRunNormal;
+    selections.channelSource[1] = Regid(0x2025);
+    ASSERT_TRUE(engine.startCapture());
+    ASSERT_TRUE(sim.link.waitForRequests(15, 5000));
+    selections.triggerEntry = 1;
+    ComboChangeState state;
+    state.portOpen = true;
+    state.capturing = engine.isCapturing();
+    state.channelsWithSource = selections.countChannelsWithSource();
+    state.runMode = kRunNormal;
+    const size_t before = sim.link.requests().size();
+    engine.applyComboChange(decideComboChange(CaptureList::TriggerSource, state));
+    ASSERT_TRUE(drainUntil([&] { return view.saw("status rerun") && sim.link.requests().size() > before + 12; }));
+    const Requests sent = sim.link.requests();
+    // The trigger word first (high half of 0x25: slot bit 4), then the restart's configuration.
+    EXPECT_EQ(std::count(sent.begin() + long(before), sent.end(), "1400001025X"), 2);
+    EXPECT_EQ(std::count(sent.begin() + long(before), sent.end(), "174005X"), 1);
+    EXPECT_TRUE(engine.isCapturing());
+
+    // Removing the last source stops the capture and shows " idle".
+    selections.channelSource.fill(Regid(0));
+    state.channelsWithSource = 0;
+    engine.applyComboChange(decideComboChange(CaptureList::ChannelSource, state));
+    EXPECT_FALSE(engine.isCapturing());
+    queue.drain();
+    EXPECT_TRUE(view.saw("status idle"));
+}
+
 TEST_F(CaptureEngineTest, GoingOfflineMidCaptureStopsTheCaptureFromAnotherThreadThenClosesThePort) {
     selections.runMode = kRunNormal;
     sim.link.setBaudRate(19200);
