@@ -70,6 +70,10 @@ std::vector<uint16_t> SimulatedDrive::writeReply(const Regid& regid, uint32_t va
     }
     if (!captureEnabled_ || regid.code32() != Regid(kCaptureRegister).code32()) return {};
     if (value == kCaptureCountRequest) return {uint16_t(captured_.size())};
+    // The other sub-commands are no chunk sizes: the capability word is one word, and this
+    // drive has no flags.
+    if (value == kCaptureCapabilitiesRequest) return {uint16_t(kNoCapabilities)};
+    if (value >= 0x4000 && value < 0x8000) return {};
     // A chunk: from the start, or with the continuation flag where the last chunk ended.
     if ((value & kCaptureContinue) == 0) captureRead_ = 0;
     size_t count = value & ~kCaptureContinue;
