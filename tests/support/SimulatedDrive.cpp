@@ -1,5 +1,6 @@
 #include "tests/support/SimulatedDrive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -57,13 +58,124 @@ void SimulatedDrive::setCapturedValues(std::vector<uint16_t> values) {
 
 std::vector<uint16_t> SimulatedDrive::writeReply(const Regid& regid, uint32_t value) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (recorder_.enabled) {
+        const int32_t id = regid.isIndexed() ? -1 : regid.id();
+        if (id == kCaptureRegister) return recorderReplyLocked(value);
+        // The slot is bits 8..11; bit 12 marks a high half.
+        if (id == 21) recorder_.pendingSlots[(value >> 8) & 0x0f] = value;
+        if (id == 24) {
+            ++recorder_.arms;
+            if (!recorder_.pendingSlots.empty()) recorder_.slots.swap(recorder_.pendingSlots);
+            recorder_.pendingSlots.clear();
+            recorder_.armed = true;
+            recorder_.continuous = (value & 0xffff) == 1;
+            recorder_.armTime = recorder_.clock ? recorder_.clock() : 0.0;
+            recorder_.readPointer = recorder_.consumed = 0;
+        }
+        return {};
+    }
     if (!captureEnabled_ || regid.code32() != Regid(kCaptureRegister).code32()) return {};
     if (value == kCaptureCountRequest) return {uint16_t(captured_.size())};
+    // The other sub-commands are no chunk sizes: the capability word is one word, and this
+    // drive has no flags.
+    if (value == kCaptureCapabilitiesRequest) return {uint16_t(kNoCapabilities)};
+    if (value >= 0x4000 && value < 0x8000) return {};
     // A chunk: from the start, or with the continuation flag where the last chunk ended.
     if ((value & kCaptureContinue) == 0) captureRead_ = 0;
     size_t count = value & ~kCaptureContinue;
     std::vector<uint16_t> words;
     for (size_t i = 0; i < count && captureRead_ < captured_.size(); ++i) words.push_back(captured_[captureRead_++]);
+    return words;
+}
+
+// ---- the capture recorder ----
+
+namespace {
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+double cycleMicros(uint32_t code) {
+    switch (code) {
+    case '*': return 41.6666;
+    case '>': return 62.5;
+    case 'S': return 83.3333;
+    default: return double(code);
+    }
+}
+}  // namespace
+
+void SimulatedDrive::enableCaptureRecorder(uint32_t capacity) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recorder_.enabled = true;
+    recorder_.capacity = capacity;
+    if (!recorder_.clock) recorder_.clock = steadySeconds;
+}
+
+void SimulatedDrive::setCaptureCapabilities(std::optional<uint16_t> word) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recorder_.capabilities = word;
+}
+
+void SimulatedDrive::setCaptureClock(std::function<double()> clock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recorder_.clock = clock ? std::move(clock) : std::function<double()>(steadySeconds);
+}
+
+void SimulatedDrive::setCaptureFaults(const CaptureFaults& faults) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recorder_.faults = faults;
+}
+
+std::map<uint32_t, uint32_t> SimulatedDrive::captureSlots() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return recorder_.slots;
+}
+
+int32_t SimulatedDrive::captureArms() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return recorder_.arms;
+}
+
+uint64_t SimulatedDrive::recordedLocked() const {
+    if (!recorder_.armed) return 0;
+    auto reg = [&](int32_t id) {
+        auto it = registers_.find(Regid(id).code32());
+        return it == registers_.end() ? 0u : it->second.value;
+    };
+    const uint32_t channels = (reg(16) & 0xff) + 1;
+    const double cycle = cycleMicros(reg(175));
+    const double instantMicros = (double(reg(22) & 0xffff) + 1) * cycle;
+    if (instantMicros <= 0) return 0;
+    const double elapsed = recorder_.clock() - recorder_.armTime;
+    const uint64_t instants = elapsed <= 0 ? 0 : uint64_t(elapsed * 1e6 / instantMicros);
+    const uint64_t values = instants * channels;
+    // One buffer unless recording continuously, where the buffer holds what was not read.
+    if (!recorder_.continuous) return std::min<uint64_t>(values, recorder_.capacity);
+    return std::min<uint64_t>(values, recorder_.consumed + recorder_.capacity);
+}
+
+std::vector<uint16_t> SimulatedDrive::recorderReplyLocked(uint32_t value) {
+    value &= 0xffff;
+    const CaptureFaults& faults = recorder_.faults;
+    if (value == kCaptureCapabilitiesRequest) return {recorder_.capabilities.value_or(uint16_t(kNoCapabilities))};
+    if (value == kCaptureCountRequest) {
+        if (faults.silentCount) return {};
+        uint64_t count = recordedLocked() - (recorder_.continuous ? recorder_.consumed : 0);
+        if (faults.runAhead) count *= 20;
+        return {uint16_t(std::min<uint64_t>(count, 0xffff))};
+    }
+    if (value >= 0x4000 && value < 0x8000) return {};
+    if ((value & kCaptureContinue) == 0) recorder_.readPointer = recorder_.continuous ? recorder_.consumed : 0;
+    if (faults.silentData) return {};
+    const uint32_t channels = ((registers_.count(Regid(16).code32()) ? registers_[Regid(16).code32()].value : 0) & 0xff) + 1;
+    size_t count = value & ~kCaptureContinue & 0x3fff;
+    if (faults.shortData && count > 0) --count;
+    if (faults.extraData) ++count;
+    std::vector<uint16_t> words;
+    words.reserve(count);
+    for (size_t i = 0; i < count; ++i, ++recorder_.readPointer)
+        words.push_back(recordedValue(recorder_.readPointer / channels, uint32_t(recorder_.readPointer % channels)));
+    if (recorder_.continuous) recorder_.consumed = recorder_.readPointer;
     return words;
 }
 
@@ -215,7 +327,25 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
     }
     if (shortAnswers_) answer.resize(strayCount + 1);
     if (int32_t delay = answerDelayMs_; delay > 0 && waitForStop(delay)) return;
-    sendBytes(answer);
+    if (uint32_t baud = baud_; baud > 0) sendPaced(answer, request.size(), baud);
+    else sendBytes(answer);
+}
+
+void SimulatedSerialLink::sendPaced(const std::string& bytes, size_t requestBytes, uint32_t baud) {
+    using Clock = std::chrono::steady_clock;
+    const auto byteTime = std::chrono::duration<double>(10.0 / baud);
+    // The pseudo-terminal delivered the request at once; on the line its bytes take their
+    // time before the answer can start.
+    const Clock::time_point start = Clock::now() + std::chrono::duration_cast<Clock::duration>(byteTime * double(requestBytes));
+    auto due = [&](size_t sent) {
+        return start + std::chrono::duration_cast<Clock::duration>(byteTime * double(sent));
+    };
+    constexpr size_t kSlice = 8;
+    for (size_t sent = 0; sent < bytes.size(); sent += kSlice) {
+        const size_t n = std::min(kSlice, bytes.size() - sent);
+        std::this_thread::sleep_until(due(sent + n));
+        sendBytes(bytes.substr(sent, n));
+    }
 }
 
 void SimulatedSerialLink::sendBytes(const std::string& bytes) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,9 +52,58 @@ public:
     // The words a drive sends back after a write request; empty for ordinary registers.
     std::vector<uint16_t> writeReply(const Regid& regid, uint32_t value);
 
+    // ---- the capture recorder ----
+    // A drive's oscilloscope recorder behind registers 16..24, on once enabled (instead of
+    // the fixed values above). Register 16 gives the channel count (low byte + 1), 22 the
+    // divider and 175 the cycle code ('*', '>', 'S' or µs); 21 fills a slot list (slot =
+    // bits 8..11 of the word); a write of 24 arms it (1: continuous). From the arm on it
+    // records one instant per (divider + 1) cycles of the capture clock, up to `capacity`
+    // values; 0x4001 answers the count, n and n | 0x8000 read from the start or on (in
+    // continuous recording both go on from the oldest unread value, which the count then
+    // leaves out). 0x4005 answers the capability word, 0xFACE without one.
+    static constexpr uint32_t kCaptureCapabilitiesRequest = 0x4005, kNoCapabilities = 0xFACE;
+    void enableCaptureRecorder(uint32_t capacity = 16000);
+    void setCaptureCapabilities(std::optional<uint16_t> word);
+    // Seconds of the capture clock; a steady clock unless a test sets its own.
+    void setCaptureClock(std::function<double()> clock);
+    struct CaptureFaults {
+        bool silentCount = false;   // 0x4001 goes unanswered
+        bool silentData = false;    // data reads go unanswered
+        bool shortData = false;     // data reads answer one word less than asked
+        bool runAhead = false;      // the count answers 20 times what was recorded
+        bool extraData = false;     // data reads answer one word more than asked
+    };
+    void setCaptureFaults(const CaptureFaults& faults);
+    // The value the recorder holds for a channel at an instant after the arm.
+    static uint16_t recordedValue(uint64_t instant, uint32_t channel) {
+        return uint16_t((channel << 12) | (instant & 0xfff));
+    }
+    // Slot -> the source word written to register 21 for it before the last arm.
+    std::map<uint32_t, uint32_t> captureSlots() const;
+    int32_t captureArms() const;
+
 private:
     // Registers are keyed by the 32-bit code of the regid: plain ids and indexed elements apart.
     Register find(const Regid& regid) const;
+    // With mutex_ held.
+    uint64_t recordedLocked() const;
+    std::vector<uint16_t> recorderReplyLocked(uint32_t value);
+
+    struct Recorder {
+        bool enabled = false;
+        uint32_t capacity = 16000;
+        std::optional<uint16_t> capabilities;
+        std::function<double()> clock;
+        CaptureFaults faults;
+        std::map<uint32_t, uint32_t> slots;         // the configuration of the last arm
+        std::map<uint32_t, uint32_t> pendingSlots;  // written since
+        int32_t arms = 0;
+        bool armed = false;
+        bool continuous = false;
+        double armTime = 0;
+        uint64_t readPointer = 0;  // next value to read (absolute, from the arm)
+        uint64_t consumed = 0;     // continuous: values read so far
+    } recorder_;
 
     mutable std::mutex mutex_;
     std::map<uint32_t, Register> registers_;
@@ -90,6 +140,10 @@ public:
     // Bytes sent in front of every answer.
     void setStrayBytes(const std::string& bytes);
     void setAnswerDelayMs(int32_t delayMs) { answerDelayMs_ = delayMs; }
+    // Paces the line as a real one at this baud rate (10 bits a byte): a request is answered
+    // once its own bytes would have arrived, and the answer goes out byte by byte at the
+    // rate. 0: as fast as the pseudo-terminal goes.
+    void setBaudRate(uint32_t baud) { baud_ = baud; }
     // Answers requests before the register model, for drive functions the model lacks:
     // (register code, value) of a write request, or (0x3d, the code asked for) of a read
     // request, to the reply words; an empty reply leaves the request to the model.
@@ -119,6 +173,8 @@ private:
     bool waitForStop(int32_t timeoutMs);
     void stop();
     void sendBytes(const std::string& bytes);
+    // Sends the answer at the baud rate, `requestBytes` after the request's start.
+    void sendPaced(const std::string& bytes, size_t requestBytes, uint32_t baud);
 
     SimulatedDrive& drive_;
     int master_ = -1;
@@ -131,6 +187,7 @@ private:
     std::atomic<bool> silent_{false};
     std::atomic<bool> shortAnswers_{false};
     std::atomic<int32_t> answerDelayMs_{0};
+    std::atomic<uint32_t> baud_{0};
 
     mutable std::mutex mutex_;  // guards the fields below and writes to the master side
     mutable std::condition_variable requestArrived_;

@@ -1,0 +1,95 @@
+#include "scope/CaptureConfiguration.h"
+
+#include "core/TranslateString.h"
+#include "settings/MorvexSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+CaptureSelections::CaptureSelections() {
+    for (auto& source : channelSource) source = Regid(0);
+}
+
+Regid CaptureSelections::sourceOf(int32_t channel) const {
+    if (channel < 0 || channel >= kScopeChannels) return Regid(0);
+    return channelSource[size_t(channel)].value_or(Regid(0));
+}
+
+int32_t CaptureSelections::countChannelsWithSource() const {
+    int32_t n = 0;
+    for (int32_t channel = 0; channel < kScopeChannels; ++channel) n += sourceOf(channel).id() != 0 ? 1 : 0;
+    return n;
+}
+
+void CaptureSettings::fromSettings(const MorvexSettings& s) {
+    if (s.osciCaptureChunk > 0) chunk = s.osciCaptureChunk;
+    combos = s.osciCaptureCombos;
+    rollTimeDivisionsLeft = s.osciRollTimeDivisionsLeft;
+    rollTimeDivisionsLag = s.osciRollTimeDivisionsLag;
+    rollBufferDataCount = s.osciRollBufferDataCount;
+    rollBufferDataSets = s.osciRollBufferDataSets;
+    rollUpdateGraphFreq = s.osciRollUpdateGraphFreq;
+    rollStartLeftToRight = s.osciRollStartLeftToRight;
+    rollMode = s.osciRollMode;
+    hiResMode = s.osciHiResMode;
+    normalise();
+}
+
+void CaptureSettings::normalise() {
+    // One chunk is one locked port operation: larger ones would hold other threads off the
+    // drive, and the drive answers at most 256 words per request.
+    if (chunk <= 0) chunk = 50;
+    chunk = std::min(chunk, 256);
+    // Spans in divisions: a non-finite or absurd value would make every roll block expire
+    // at once or none ever.
+    auto divisions = [](double value, double fallback) {
+        return std::isfinite(value) ? std::clamp(value, -1000.0, 1000.0) : fallback;
+    };
+    rollTimeDivisionsLeft = divisions(rollTimeDivisionsLeft, 4.0);
+    rollTimeDivisionsLag = divisions(rollTimeDivisionsLag, 0.5);
+    rollBufferDataCount = std::clamp(rollBufferDataCount, 0, 5000);
+    rollBufferDataSets = std::clamp(rollBufferDataSets, 0, 5000);
+    rollUpdateGraphFreq = std::max(rollUpdateGraphFreq, 1);
+}
+
+int32_t CaptureSettings::tickerPeriodMs() const { return 1000 / std::min(std::max(rollUpdateGraphFreq, 1), 50); }
+
+namespace {
+int32_t colourInt(const Colour& colour, int32_t fallback) {
+    return colour.isSet() ? int32_t(colour.red) + int32_t(colour.green) * 256 + int32_t(colour.blue) * 65536 : fallback;
+}
+}  // namespace
+
+void StatusColours::fromSettings(const MorvexSettings& s) {
+    idle = colourInt(s.osciStatusColourIdle, idle);
+    waiting = colourInt(s.osciStatusColourWaiting, waiting);
+    waitingCount = colourInt(s.osciStatusColourWaitingN, waitingCount);
+    reading = colourInt(s.osciStatusColourReading, reading);
+    info = colourInt(s.osciStatusColourInfo, info);
+}
+
+bool parseTriggerLevel(const std::string& text, int32_t& value) {
+    if (text.empty()) {
+        value = 0;
+        return true;
+    }
+    size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (i == text.size()) return false;
+    int64_t number = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        number = number * 10 + (text[i] - '0');
+        if (number > int64_t(INT32_MAX) + 1) return false;
+    }
+    if (text[0] == '-') number = -number;
+    if (number > INT32_MAX || number < INT32_MIN) return false;
+    value = int32_t(number);
+    return true;
+}
+
+std::string nothingSelectedInChannel(int32_t channel) {
+    std::string text = TranslateString("Nothing selected in Channel %d!");
+    const size_t at = text.find("%d");
+    if (at != std::string::npos) text.replace(at, 2, std::to_string(channel));
+    return text;
+}

@@ -1,0 +1,372 @@
+#include "scope/CaptureEngine.h"
+
+#include "core/MessageFunction.h"
+#include "core/Stopwatch.h"
+#include "core/TranslateString.h"
+#include "drive/ZolmarPort.h"
+#include "scope/CaptureSource.h"
+#include "scope/ScopePageState.h"
+#include "widgets/WidgetLists.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kErrorStyle = kMessageIconHand | kMessageCancel;
+
+// The two warnings are translated once and kept for the run.
+const std::string& channelWarning() {
+    static const std::string text = TranslateString(kExtendedChannelWarning);
+    return text;
+}
+const std::string& triggerWarning() {
+    static const std::string text = TranslateString(kExtendedTriggerWarning);
+    return text;
+}
+
+CaptureRun::Texts translatedTexts() {
+    CaptureRun::Texts texts;
+    for (std::string* text : {&texts.waiting, &texts.waitingSmall, &texts.waitingLarge, &texts.reading, &texts.drawing,
+                              &texts.countError, &texts.firstError, &texts.nextError, &texts.errorCaption})
+        *text = TranslateString(*text);
+    return texts;
+}
+
+}  // namespace
+
+CaptureEngine::CaptureEngine(ZolmarPort& port, ScopePageState& page, const CaptureSelections& selections,
+                             CaptureView& view)
+    : port_(port), page_(page), selections_(selections), view_(view) {}
+
+CaptureEngine::~CaptureEngine() {
+    handOff_.close();
+    stopTicker();
+    stopCaptureThread();
+}
+
+void CaptureEngine::errorBox(const std::string& text) {
+    messageFunction(TranslateString(text), TranslateString("Error"), kErrorStyle);
+}
+
+// ---- the configuration writers ----
+
+void CaptureEngine::refreshExtendedFlags() {
+    page_.channelSourcesExtended = port_.is32Bit(Regid(CaptureRegister::kChannelSource));
+    page_.triggerSourceExtended = port_.is32Bit(Regid(CaptureRegister::kTriggerSource));
+}
+
+bool CaptureEngine::writeTriggerSource() {
+    if (!selections_.triggerEntry) {
+        errorBox("Nothing selected in Trigger On!");
+        return false;
+    }
+    const int32_t entry = *selections_.triggerEntry;
+    Regid source;
+    if (entry >= 0 && entry < kScopeChannels) {
+        if (!selections_.channelSource[size_t(entry)]) {
+            messageFunction(nothingSelectedInChannel(entry), TranslateString("Error"), kErrorStyle);
+            return false;
+        }
+        source = *selections_.channelSource[size_t(entry)];
+        if (source.id() == 0) return false;
+    } else {
+        source = selections_.triggerRegister;
+    }
+    const uint32_t word = encodeCaptureSource(source, 0, page_.triggerSourceExtended, triggerWarning());
+    return port_.writeRegisterLocked(Regid(CaptureRegister::kTriggerSource), int32_t(word), true);
+}
+
+bool CaptureEngine::writeTriggerLevel() {
+    int32_t level = 0;
+    if (!parseTriggerLevel(selections_.triggerLevel, level)) {
+        messageFunction(TranslateString("Trigger Level: ") + TranslateString("Falsche Eingabe (keine Nummer)!"),
+                        TranslateString("Error"), kErrorStyle);
+        return false;
+    }
+    return port_.writeRegisterLocked(Regid(CaptureRegister::kTriggerLevel), level, true);
+}
+
+bool CaptureEngine::writeTriggerMode() {
+    if (!selections_.runMode) {
+        errorBox("Nothing selected in Trigger Run!");
+        return false;
+    }
+    int32_t mode;
+    if (*selections_.runMode == kRunAuto || *selections_.runMode == kRunRoll) {
+        mode = 2;
+    } else if (!selections_.edge) {
+        errorBox("Nothing selected in Trigger Edge!");
+        return false;
+    } else {
+        mode = *selections_.edge;
+    }
+    return port_.writeRegisterLocked(Regid(CaptureRegister::kTriggerMode), mode, true);
+}
+
+bool CaptureEngine::writeChannelSource(int32_t channel, uint32_t& slot) {
+    const Regid source = selections_.sourceOf(channel);
+    if (source.id() == 0) return true;
+    const uint32_t word = encodeCaptureSource(source, slot, page_.channelSourcesExtended, channelWarning());
+    if (!port_.writeRegisterLocked(Regid(CaptureRegister::kChannelSource), int32_t(word), true)) return false;
+    ++slot;
+    return true;
+}
+
+bool CaptureEngine::writeChannelSources() {
+    uint32_t slot = 0;
+    for (int32_t channel = 0; channel < kScopeChannels; ++channel)
+        if (!writeChannelSource(channel, slot)) return false;
+    return true;
+}
+
+bool CaptureEngine::readSampleTiming() {
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (!port_.readRegisterLocked(Regid(CaptureRegister::kCycleCode), value, raw, true)) return false;
+    if (!selections_.microsPerDivision) {
+        errorBox("Nothing selected in Time scale!");
+        return false;
+    }
+    page_.timing.compute(int32_t(raw), *selections_.microsPerDivision, settings.highResolution());
+    return true;
+}
+
+// ---- start, stop, rerun ----
+
+bool CaptureEngine::startCapture() {
+    // Never two capture threads: one still running ends before anything is written.
+    stopCaptureThread();
+    settings.normalise();
+
+    const int32_t n = selections_.countChannelsWithSource();
+    if (n == 0) return false;
+
+    int32_t capabilities = 0;
+    if (port_.writeNbitRead16(Regid(CaptureRegister::kBuffer), uint16_t(CaptureRegister::kCapabilities), &capabilities,
+                              1) != 1 ||
+        uint16_t(capabilities) == CaptureRegister::kNoCapabilities)
+        capabilities = 0;
+    capabilities = uint16_t(capabilities);
+    page_.captureCapabilities.store(capabilities);
+    refreshExtendedFlags();
+
+    writeTriggerSource();
+    writeTriggerLevel();
+    writeTriggerMode();
+    page_.collectCapturedSources(selections_);
+    page_.updateChannelColumns(selections_);
+    writeChannelSources();
+
+    if (!selections_.pretrigger) {
+        errorBox("Nothing selected in Pretrigger!");
+        return false;
+    }
+    if (!port_.writeRegisterLocked(Regid(CaptureRegister::kChannels), (*selections_.pretrigger + n - 1) & 0xffff, true))
+        return false;
+
+    const float previousXstep = page_.timing.xstep;
+    if (!readSampleTiming()) return false;
+    if (!port_.writeRegisterLocked(Regid(CaptureRegister::kDivider), page_.timing.dividerWord(), true)) return false;
+    if (page_.timing.xstep != previousXstep) view_.placeTriggerIndicators();
+
+    if (!selections_.buffer) {
+        errorBox("Nothing selected in Trigger Buffer!");
+        return false;
+    }
+    page_.bufferSize = page_.readSize = std::min(*selections_.buffer, kSampleBlockCapacity);
+
+    {
+        std::lock_guard<std::mutex> hold(page_.dataLock);
+        page_.rollBlocks.clear();
+    }
+    stopTicker();
+
+    page_.rolling = false;
+    const int32_t run = selections_.runMode.value_or(0);
+    if (run == kRunRoll) {
+        if ((settings.rollMode & (kRollModeArmEach | kRollModeContinuous)) == 0) {
+            postStatusText(" noroll");
+            return false;
+        }
+        if ((settings.rollMode & kRollModeArmEach) == 0 && (capabilities & CaptureRegister::kCanRoll) == 0) {
+            postStatusText(" nofirm");
+            return false;
+        }
+    }
+    page_.rolling = run == kRunRoll;
+
+    RollView& roll = page_.roll;
+    const double secondsPerDivision = page_.timing.microsPerDivision * 1e-6;
+    roll.virtualSpan = double(selections_.canvasVirtualWidth) * secondsPerDivision / 100;
+    double left = settings.rollTimeDivisionsLeft;
+    if (left <= 0) left += selections_.canvasClientWidth / 100;
+    roll.leftSpan = std::max(2.0, left) * secondsPerDivision;
+    roll.lagSpan = secondsPerDivision * settings.rollTimeDivisionsLag;
+    roll.startTime = secondsSinceStart();
+    roll.channels = uint32_t(n);
+    roll.sampleInterval = page_.timing.xstep / 100 * secondsPerDivision;
+    roll.stopTime = roll.rightEdge = 0;
+    roll.startLeftToRight = settings.rollStartLeftToRight;
+
+    int32_t pollPeriod = 200;
+    if (page_.rolling) {
+        int32_t sets = settings.rollBufferDataSets != 0 ? settings.rollBufferDataSets : settings.rollBufferDataCount / n;
+        // A block is at most one fixed block's worth of values.
+        sets = std::clamp(sets, 1, int32_t(kSampleBlockCapacity) / n);
+        page_.readSize = uint32_t(sets * n);
+        pollPeriod = 10;
+        ticker_ = std::make_unique<RollTicker>(settings.tickerPeriodMs(), [this] { postDataReady(); });
+    }
+
+    CaptureRun runParameters;
+    runParameters.channelCount = uint32_t(n);
+    runParameters.sampleInterval = roll.sampleInterval;
+    runParameters.runMode = run;
+    runParameters.pollPeriod = pollPeriod;
+    runParameters.chunk = uint32_t(settings.chunk);
+    runParameters.bufferSize = page_.bufferSize;
+    runParameters.readSize = page_.readSize;
+    runParameters.rollMode = settings.rollMode;
+    runParameters.captureCapabilities = capabilities;
+    runParameters.colours = colours;
+    runParameters.generation = ++generation_;
+    runParameters.texts = translatedTexts();
+    {
+        std::lock_guard<std::mutex> hold(page_.threadLock);
+        liveGeneration_.store(runParameters.generation);
+        thread_ = std::make_unique<DataCaptureThread>(port_, page_, *this, std::move(runParameters));
+        thread_->start();
+    }
+
+    view_.setCaptureControlsEnabled(settings.combos, false);
+    view_.exportScriptVariables();
+    return true;
+}
+
+void CaptureEngine::stopCaptureThread() {
+    std::unique_ptr<DataCaptureThread> stopping;
+    {
+        std::lock_guard<std::mutex> hold(page_.threadLock);
+        page_.rerunPending = false;
+        if (!thread_) return;
+        liveGeneration_.store(0);
+        if (thread_->isCurrentThread()) {
+            // The thread cannot join itself: it ends at its next check and posts its end.
+            thread_->requestStop();
+            return;
+        }
+        stopping = std::move(thread_);
+    }
+    stopping->requestStop();
+    stopping->join();
+}
+
+void CaptureEngine::stopCapture() {
+    stopCaptureThread();
+    view_.showStatus(TranslateString(" idle"), colours.idle);
+    view_.setCaptureControlsEnabled(true, true);
+}
+
+void CaptureEngine::requestRerun() {
+    std::unique_ptr<DataCaptureThread> stopping;
+    {
+        std::lock_guard<std::mutex> hold(page_.threadLock);
+        if (!thread_ || thread_->state() == DataCaptureThread::kEnded) return;
+        page_.rerunPending = settings.combos;
+        liveGeneration_.store(0);
+        stopping = std::move(thread_);
+    }
+    stopping->requestStop();
+    stopping->join();
+    bool rerun;
+    {
+        std::lock_guard<std::mutex> hold(page_.threadLock);
+        rerun = page_.rerunPending;
+        page_.rerunPending = false;
+    }
+    if (!rerun) return;
+    postStatusText(" rerun");
+    handOff_.post([this] { startCapture(); });
+}
+
+void CaptureEngine::applyComboChange(const ComboChangeActions& actions) {
+    if (!actions.error.empty()) return;
+    if (actions.writeTriggerSource) {
+        refreshExtendedFlags();
+        writeTriggerSource();
+    }
+    if (actions.stopCapture) stopCapture();
+    if (actions.requestRerun) requestRerun();
+}
+
+bool CaptureEngine::isCapturing() {
+    std::lock_guard<std::mutex> hold(page_.threadLock);
+    return thread_ && thread_->state() != DataCaptureThread::kEnded;
+}
+
+void CaptureEngine::postStatusText(const std::string& text) {
+    const std::string translated = TranslateString(text);
+    const int32_t colour = colours.info;
+    handOff_.post([this, translated, colour] { view_.showStatus(translated, colour); });
+}
+
+void CaptureEngine::stopTicker() {
+    if (ticker_) ticker_->stop();
+    ticker_.reset();
+}
+
+// ---- what the thread posts ----
+
+void CaptureEngine::postStatus(uint64_t generation, const std::string& text, int32_t colour) {
+    handOff_.post([this, generation, text, colour] {
+        if (generation == liveGeneration_.load()) view_.showStatus(text, colour);
+    });
+}
+
+void CaptureEngine::postDataReady() {
+    handOff_.post([this] { view_.dataReady(); });
+}
+
+void CaptureEngine::postSingleFinished(uint64_t generation) {
+    const std::string idle = TranslateString(" idle");
+    const std::string label = TranslateString("Start capture");
+    handOff_.post([this, generation, idle, label] {
+        if (generation != liveGeneration_.load()) return;
+        view_.showStatus(idle, colours.idle);
+        view_.captureLabel(label);
+        view_.setCaptureControlsEnabled(true, true);
+    });
+}
+
+void CaptureEngine::postContinuousBlock() {
+    handOff_.post([] { ++getWidgetHelperStatics().anomalies; });
+}
+
+void CaptureEngine::clearRerunPending() {
+    std::lock_guard<std::mutex> hold(page_.threadLock);
+    page_.rerunPending = false;
+}
+
+void CaptureEngine::postEnded(uint64_t generation, int32_t result, double endTime) {
+    handOff_.post([this, generation, result, endTime] { onThreadEnded(generation, result, endTime); });
+}
+
+void CaptureEngine::onThreadEnded(uint64_t generation, int32_t result, double endTime) {
+    std::unique_ptr<DataCaptureThread> ended;
+    {
+        std::lock_guard<std::mutex> hold(page_.threadLock);
+        if (thread_ && thread_->generation() == generation) ended = std::move(thread_);
+    }
+    if (ended) ended->join();
+    // The end of a thread that a newer start replaced changes nothing of the new one.
+    if (generation != generation_) return;
+    if (page_.rolling) {
+        page_.roll.stopTime = endTime;
+        stopTicker();
+    }
+    view_.dataReady();
+    view_.captureEnded();
+    // An error leaves the controls usable: the user must be able to change and restart.
+    if (result == DataCaptureThread::kFailed) view_.setCaptureControlsEnabled(true, true);
+    view_.exportScriptVariables();
+}

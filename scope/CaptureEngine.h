@@ -1,0 +1,100 @@
+#pragma once
+// Starting, stopping and restarting captures: writes the capture configuration to the drive
+// in its fixed order, starts the capture thread (and the roll view's ticker), and turns what
+// the thread posts into calls of the page's view on the user-interface thread. Owns the one
+// capture thread; a stop sets its flag and joins it outside the thread lock, so that no two
+// capture threads ever read at once and no block is refilled or freed under a running one.
+
+#include "scope/CaptureComboDecisions.h"
+#include "scope/CaptureConfiguration.h"
+#include "scope/DataCaptureThread.h"
+#include "scope/RollTicker.h"
+#include "widgets/UiHandOff.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class ZolmarPort;
+class ScopePageState;
+
+// The page's side, called on the user-interface thread only.
+class CaptureView {
+public:
+    virtual ~CaptureView() = default;
+    // The status line: text and colour (StatusColours::kKeepColour keeps it).
+    virtual void showStatus(const std::string& text, int32_t colour) = 0;
+    virtual void dataReady() = 0;
+    virtual void captureLabel(const std::string& text) = 0;
+    virtual void setCaptureControlsEnabled(bool enable, bool idle) = 0;
+    virtual void exportScriptVariables() = 0;
+    virtual void placeTriggerIndicators() = 0;
+    // A capture thread ended: the channels' reference values are stale.
+    virtual void captureEnded() = 0;
+};
+
+class CaptureEngine : public CaptureThreadHost {
+public:
+    CaptureEngine(ZolmarPort& port, ScopePageState& page, const CaptureSelections& selections, CaptureView& view);
+    // Stops the ticker and the thread; nothing posted before runs afterwards.
+    ~CaptureEngine() override;
+    CaptureEngine(const CaptureEngine&) = delete;
+    CaptureEngine& operator=(const CaptureEngine&) = delete;
+
+    CaptureSettings settings;
+    StatusColours colours;
+
+    // ---- user-interface thread ----
+    // Writes the configuration and starts the capture thread; false when nothing started.
+    bool startCapture();
+    // The thread stopped, the status " idle", the controls enabled.
+    void stopCapture();
+    // A running capture stops; with "osciCaptureCombos=" set it starts again once the old
+    // thread has ended (" rerun").
+    void requestRerun();
+    void postStatusText(const std::string& text);
+    // Carries out the capture's part of a list change: the trigger write, the stop, the
+    // rerun (the page does the drawing and the buttons).
+    void applyComboChange(const ComboChangeActions& actions);
+
+    // The writers of startCapture, each with its error boxes.
+    bool writeTriggerSource();
+    bool writeTriggerLevel();
+    bool writeTriggerMode();
+    bool writeChannelSources();
+    // Register 21 for one channel; `slot` counts up for each source written.
+    bool writeChannelSource(int32_t channel, uint32_t& slot);
+    bool readSampleTiming();
+    void refreshExtendedFlags();
+
+    // ---- any thread ----
+    // Stops and joins the capture thread (clears the rerun flag). Called before the port
+    // closes, from whichever thread closes it; on the capture thread itself it only asks.
+    void stopCaptureThread();
+    bool isCapturing();
+    bool rollTickerRunning() const { return ticker_ != nullptr; }
+
+private:
+    // CaptureThreadHost: post through the hand-off.
+    void postStatus(uint64_t generation, const std::string& text, int32_t colour) override;
+    void postDataReady() override;
+    void postSingleFinished(uint64_t generation) override;
+    void postContinuousBlock() override;
+    void clearRerunPending() override;
+    void postEnded(uint64_t generation, int32_t result, double endTime) override;
+
+    void onThreadEnded(uint64_t generation, int32_t result, double endTime);
+    void stopTicker();
+    void errorBox(const std::string& text);
+
+    ZolmarPort& port_;
+    ScopePageState& page_;
+    const CaptureSelections& selections_;
+    CaptureView& view_;
+    UiHandOff handOff_;
+    std::unique_ptr<DataCaptureThread> thread_;  // guarded by the page's threadLock
+    uint64_t generation_ = 0;                    // of the last start; user-interface thread
+    std::atomic<uint64_t> liveGeneration_{0};    // the running capture's; 0 once stopped
+    std::unique_ptr<RollTicker> ticker_;
+};

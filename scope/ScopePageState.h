@@ -1,0 +1,79 @@
+#pragma once
+// The oscilloscope page's state that the capture engine, the step generator, the register
+// answers and the drawing share. The data lock guards the two fixed blocks, the block in use
+// with its counts and the roll blocks (the capture thread fills them, the user-interface
+// thread reads them); the thread lock guards the rerun flag. Everything else belongs to the
+// user-interface thread. The page's window holds one of these.
+
+#include "scope/CaptureConfiguration.h"
+#include "scope/RollBlockList.h"
+#include "scope/SampleBlock.h"
+#include "scope/SampleTiming.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+// The time window a roll view shows, in seconds since program start.
+struct RollView {
+    double leftSpan = 0, lagSpan = 0, virtualSpan = 0, startTime = 0, sampleInterval = 0;
+    double stopTime = 0, rightEdge = 0, leftEdge = 0;
+    uint32_t channels = 0;
+    bool startLeftToRight = false;
+};
+
+class ScopePageState {
+public:
+    ScopePageState();
+    ScopePageState(const ScopePageState&) = delete;
+    ScopePageState& operator=(const ScopePageState&) = delete;
+
+    // ---- under dataLock ----
+    mutable std::mutex dataLock;
+    SampleBlock sampleBuffer{kSampleBlockCapacity};
+    SampleBlock sampleBuffer2{kSampleBlockCapacity};
+    SampleBlock* blockInUse = &sampleBuffer;
+    uint32_t numberOfValuesCaptured = 0;
+    uint32_t numberOfChannelsCaptured = 0;
+    RollBlockList rollBlocks;
+    // Where the scripts' next continued register-23 read starts.
+    uint32_t readPosition = 0;
+
+    // Makes the block the one in use and copies its counts (caller holds dataLock).
+    void publish(SampleBlock& block);
+    // The fixed block not in use: the one a capture fills next (caller holds dataLock).
+    SampleBlock& freeFixedBlock();
+
+    // ---- under threadLock ----
+    std::mutex threadLock;
+    bool rerunPending = false;
+
+    // ---- user-interface thread ----
+    uint32_t bufferSize = 0;  // values per capture
+    uint32_t readSize = 0;    // values per read (per block in roll mode)
+    SampleTiming timing;
+    std::atomic<int32_t> captureCapabilities{0};
+    bool channelSourcesExtended = false;
+    bool triggerSourceExtended = false;
+    bool rolling = false;  // the running (or last) capture is a roll capture
+    RollView roll;
+    // Source codes (32-bit) of the channel rows with a source, packed to the front, and per
+    // row the column of its source within an instant (-1 without a source).
+    std::array<uint32_t, kScopeChannels> capturedSources{};
+    std::array<int32_t, kScopeChannels> channelColumn{};
+
+    void collectCapturedSources(const CaptureSelections& selections);
+    // True when a column changed.
+    bool updateChannelColumns(const CaptureSelections& selections);
+
+    // The value at a value index of what is shown (caller holds dataLock). Status 1 a value,
+    // 0 a gap between roll blocks, 2 past the end. as16: the low 16 bits, unsigned (not in
+    // roll mode, whose values are always whole).
+    int32_t sampleValue(uint32_t index, bool as16, int32_t& status);
+    // Roll mode: moves the view to `now` and drops the blocks that left it (takes dataLock).
+    void updateRollWindow(double now);
+    // The roll blocks resampled into the free fixed block, which becomes the block in use;
+    // true when it holds more than one instant (takes dataLock).
+    bool resampleRollView();
+};

@@ -1,0 +1,154 @@
+#include "scope/StepGenerator.h"
+
+#include "core/MessageFunction.h"
+#include "core/TranslateString.h"
+#include "drive/WrapSemaphore.h"
+#include "drive/ZolmarPort.h"
+#include "widgets/WidgetLists.h"
+
+#include <limits>
+
+namespace {
+
+constexpr int32_t kErrorStyle = kMessageIconHand | kMessageCancel;
+
+// An optional "+" or "-" and decimal digits, within [minimum, maximum].
+bool readNumber(const std::string& text, int64_t minimum, int64_t maximum, int64_t& value) {
+    size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    if (i == text.size()) return false;
+    int64_t number = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        number = number * 10 + (text[i] - '0');
+        if (number > int64_t(1) << 33) return false;
+    }
+    if (text[0] == '-') number = -number;
+    if (number < minimum || number > maximum) return false;
+    value = number;
+    return true;
+}
+
+bool readField(const std::string& text, bool isTime, const char* message, int64_t& value) {
+    const int64_t minimum = isTime ? 0 : std::numeric_limits<int32_t>::min();
+    const int64_t maximum = isTime ? std::numeric_limits<uint32_t>::max() : std::numeric_limits<int32_t>::max();
+    if (readNumber(text, minimum, maximum, value)) return true;
+    messageFunction(TranslateString(message), TranslateString("Error"), kErrorStyle);
+    return false;
+}
+
+}  // namespace
+
+StepGenerator::StepGenerator(ZolmarPort& port, StepView& view) : port_(port), view_(view) {}
+
+StepGenerator::~StepGenerator() {
+    handOff_.close();
+    if (running()) {
+        stopThread();
+        if (port_.isOpen()) port_.writeRegisterLocked(Regid(values_.stepRegister), 0, false);
+    }
+}
+
+bool StepGenerator::start(const StepFields& fields) {
+    if (running()) return false;
+    if (!fields.stepType) {
+        messageFunction(TranslateString("Nothing selected as Step type!"), TranslateString("Error"), kErrorStyle);
+        return false;
+    }
+    values_.stepRegister = *fields.stepType;
+    // Stored as read, so a failure leaves the fields before it changed.
+    int64_t v = 0;
+    if (!readField(fields.value1, false, "Wrong value for Step value 1!", v)) return false;
+    values_.value1 = int32_t(v);
+    if (!readField(fields.time1, true, "Wrong value for Step time 1!", v)) return false;
+    values_.time1 = uint32_t(v);
+    if (!readField(fields.value2, false, "Wrong value for Step value 2!", v)) return false;
+    values_.value2 = int32_t(v);
+    if (!readField(fields.time2, true, "Wrong value for Step time 2!", v)) return false;
+    values_.time2 = uint32_t(v);
+    if (!readField(fields.stopValue, false, "Wrong value for Step stop!", v)) return false;
+    values_.stopValue = int32_t(v);
+    if (!readField(fields.stopTime, true, "Wrong value for Step stop-time!", v)) return false;
+    values_.stopTime = uint32_t(v);
+    if (fields.twoStepsOnly) values_.stopTime = 0;
+
+    wait_ = std::make_shared<StoppableWait>();
+    thread_ = std::thread(&StepGenerator::loop, this, wait_);
+    view_.setStepControlsEnabled(false);
+    view_.exportScriptVariables();
+    return true;
+}
+
+void StepGenerator::loop(std::shared_ptr<StoppableWait> wait) {
+    WrapSemaphore& lock = port_.driveLock();
+    lock.boostThread(10);
+    port_.setWatchedThread(WrapSemaphore::currentThreadId());
+    const StepValues v = values_;
+    const Regid regid(v.stepRegister);
+    auto write = [&](int32_t value) { return port_.writeRegisterLocked(regid, value, !wait->stopRequested()); };
+    bool failed = false;
+    while (!wait->stopRequested()) {
+        if (!write(v.value1)) {
+            failed = true;
+            break;
+        }
+        if (!wait->sleepMs(v.time1)) break;
+        if (!write(v.value2)) {
+            failed = true;
+            break;
+        }
+        if (!wait->sleepMs(v.time2)) break;
+        if (v.stopTime != 0) {
+            if (!write(v.stopValue)) {
+                failed = true;
+                break;
+            }
+            if (!wait->sleepMs(v.stopTime)) break;
+        }
+    }
+    lock.removeThread();
+    // A write that failed while a stop was on its way is the stop's business.
+    if (failed && !wait->stopRequested()) {
+        const std::thread::id self = std::this_thread::get_id();
+        handOff_.post([this, self] { onLoopFailed(self); });
+    }
+}
+
+void StepGenerator::stopThread() {
+    if (wait_) wait_->requestStop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void StepGenerator::stop() {
+    if (!running()) return;
+    // The loop has ended before the 0 goes out, so no set-point can follow it.
+    stopThread();
+    if (port_.isOpen() && !port_.writeRegisterLocked(Regid(values_.stepRegister), 0, true))
+        ++getWidgetHelperStatics().anomalies;
+    view_.setStepControlsEnabled(true);
+    view_.exportScriptVariables();
+}
+
+void StepGenerator::onLoopFailed(std::thread::id loopId) {
+    if (!running() || thread_.get_id() != loopId) return;
+    stopThread();
+    // The failed write showed its box; the 0 is tried once more, quietly, so a drive that
+    // still listens is not left holding a set-point.
+    if (port_.isOpen()) port_.writeRegisterLocked(Regid(values_.stepRegister), 0, false);
+    view_.setStepControlsEnabled(true);
+    view_.exportScriptVariables();
+}
+
+void StepGenerator::enable(bool allow) {
+    if (allow) {
+        if (port_.isOpen() && !port_.isVirtual()) {
+            view_.setStepButtonsEnabled(true);
+            view_.exportScriptVariables();
+        }
+        allowed_ = true;
+        return;
+    }
+    allowed_ = false;
+    stop();
+    view_.setStepButtonsEnabled(false);
+    view_.exportScriptVariables();
+}

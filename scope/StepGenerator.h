@@ -1,0 +1,74 @@
+#pragma once
+// The step generator: drives a test signal into one drive register while the oscilloscope
+// records the answer: value 1 held for time 1, value 2 for time 2, optionally a stop value
+// for its time, over and over until stopped. The loop runs on a joinable thread of its own;
+// stopping wakes it, joins it and only then writes 0, so that 0 is the last value the
+// register receives.
+
+#include "scope/StoppableWait.h"
+#include "widgets/UiHandOff.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+class ZolmarPort;
+
+// The page's side, called on the user-interface thread only.
+class StepView {
+public:
+    virtual ~StepView() = default;
+    virtual void setStepControlsEnabled(bool enable) = 0;
+    virtual void setStepButtonsEnabled(bool enable) = 0;
+    virtual void exportScriptVariables() = 0;
+};
+
+// The step controls as the page's window holds them.
+struct StepFields {
+    std::optional<int32_t> stepType;  // item data: the register (Current 0x21, Torque 0x90, Speed 0x31, Position 0x6e)
+    std::string value1 = "15000", time1 = "500", value2 = "-15000", time2 = "500", stopValue = "0", stopTime = "1000";
+    bool twoStepsOnly = true;         // the Step2x check box
+};
+
+// The values the loop writes; set before the thread starts and only read while it runs.
+struct StepValues {
+    int32_t stepRegister = 0;
+    int32_t value1 = 0, value2 = 0, stopValue = 0;
+    uint32_t time1 = 0, time2 = 0, stopTime = 0;  // ms; stopTime 0: no third value
+};
+
+class StepGenerator {
+public:
+    StepGenerator(ZolmarPort& port, StepView& view);
+    // Stops a running loop (with the final 0 while the port is open).
+    ~StepGenerator();
+    StepGenerator(const StepGenerator&) = delete;
+    StepGenerator& operator=(const StepGenerator&) = delete;
+
+    // Checks the fields (each failure its box, nothing started) and starts the loop.
+    bool start(const StepFields& fields);
+    // Ends the loop and writes 0 to the step register while the port is open.
+    void stop();
+    // Allows or forbids the generator on this page; forbidding stops it.
+    void enable(bool allow);
+    bool running() const { return thread_.joinable(); }
+    bool allowed() const { return allowed_; }
+    const StepValues& values() const { return values_; }
+
+private:
+    void loop(std::shared_ptr<StoppableWait> wait);
+    // A failed write ended the loop: the thread is joined, 0 written, controls enabled.
+    void onLoopFailed(std::thread::id loopId);
+    void stopThread();
+
+    ZolmarPort& port_;
+    StepView& view_;
+    StepValues values_;
+    bool allowed_ = false;
+    UiHandOff handOff_;
+    std::shared_ptr<StoppableWait> wait_;
+    std::thread thread_;
+};

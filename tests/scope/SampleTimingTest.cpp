@@ -1,0 +1,52 @@
+#include "scope/SampleTiming.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(SampleTimingTest, DividerAndSpacingForCycleCodesAndTimeScales) {
+    struct Case {
+        int32_t code;
+        uint32_t micros;
+        bool hiRes;
+        bool ok;
+        int32_t divider;
+        float xstep;
+    };
+    const std::vector<Case> cases = {
+        // 50 instants a division at 62.5 µs: 3125 µs a sample, 160 cycles.
+        {'>', 500000, false, true, 159, 2.0f},
+        // High resolution takes 100 instants a division where the drive is fast enough.
+        {'>', 500000, true, true, 79, 1.0f},
+        // A drive too slow for 50 instants a division: no unsigned wrap of (1000 / 2083 - 1),
+        // the divider falls back to 0 and each instant is one drive cycle apart.
+        {'*', 1000, false, true, 0, 4.16666f},
+        // High resolution on a drive with 100 µs cycles at 1 ms: divider 0 at density 1 ... and
+        // the sample spacing of 10 instants a division.
+        {100, 1000, true, true, 0, 10.0f},
+        // 'S' at 5 s a division.
+        {'S', 5000000, false, true, 1199, 2.0f},
+        // Codes other than the three letters are µs.
+        {125, 10000, false, true, 1, 2.5f},
+        {0, 1000, false, false, 0, 2.0f},
+        {'>', 0, false, false, 0, 2.0f},
+        {-5, 1000, false, false, 0, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.micros << " " << c.hiRes);
+        SampleTiming t;
+        EXPECT_EQ(t.compute(c.code, c.micros, c.hiRes), c.ok);
+        EXPECT_EQ(t.divider, c.divider);
+        EXPECT_NEAR(t.xstep, c.xstep, 1e-3);
+        EXPECT_EQ(t.cycleCode, c.code);
+        EXPECT_EQ(t.microsPerDivision, c.micros);
+    }
+}
+
+TEST(SampleTimingTest, Register22NeverGetsANegativeDivider) {
+    SampleTiming t;
+    for (int32_t divider : {-1, 0, 1, 159}) {
+        t.divider = divider;
+        EXPECT_EQ(t.dividerWord(), divider < 1 ? 0 : divider);
+    }
+}
