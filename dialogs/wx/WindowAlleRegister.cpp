@@ -61,12 +61,15 @@ WindowAlleRegister::WindowAlleRegister(wxWindow* parent, const wxPoint& position
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     header_ = new wxTextCtrl(this, wxID_ANY, toWxString(registerColumnHeader()), wxDefaultPosition,
                              wxSize(size.GetWidth() + 6, 20), wxTE_READONLY, wxDefaultValidator, "text");
-    header_->SetFont(wxFontInfo(8).Family(wxFONTFAMILY_MODERN));
+    // Fixed pitch for the header and the lines alike, so that the columns line up.
+    const wxFont columnsFont(wxFontInfo(8).Family(wxFONTFAMILY_MODERN));
+    header_->SetFont(columnsFont);
     sizer->Add(header_, 0, wxLEFT, 2);
 
     scrolled_ = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxSize(size.GetWidth(), size.GetHeight() - 50),
                                      wxSUNKEN_BORDER | wxTAB_TRAVERSAL, "All registers");
     scrolled_->SetScrollRate(10, 10);
+    scrolled_->SetFont(columnsFont);
     auto* linesSizer = new wxBoxSizer(wxVERTICAL);
     lines_ = buildRegisterLines(port_, registerListRegids(port_, allRegisters_));
     controls_.reserve(lines_.size());
@@ -84,15 +87,16 @@ WindowAlleRegister::WindowAlleRegister(wxWindow* parent, const wxPoint& position
     sizer->Add(scrolled_, 1, wxEXPAND);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto makeButton = [this, buttons](const char* caption, int alignment) {
+    // In a row each button's cell is its own size: the cells need no alignment.
+    auto makeButton = [this, buttons](const char* caption) {
         auto* button = new wxButton(this, wxID_ANY, toWxString(TranslateString(caption)));
-        buttons->Add(button, 0, wxALL | alignment, 5);
+        buttons->Add(button, 0, wxALL, 5);
         return button;
     };
-    closeButton_ = makeButton("Close", wxALIGN_LEFT);
-    updateButton_ = makeButton("Update", wxALIGN_RIGHT);
-    saveButton_ = makeButton(allRegisters_ ? "Save all registers" : "Save selection of registers", wxALIGN_RIGHT);
-    printButton_ = makeButton(allRegisters_ ? "Print all registers" : "Print selection of registers", wxALIGN_RIGHT);
+    closeButton_ = makeButton("Close");
+    updateButton_ = makeButton("Update");
+    saveButton_ = makeButton(allRegisters_ ? "Save all registers" : "Save selection of registers");
+    printButton_ = makeButton(allRegisters_ ? "Print all registers" : "Print selection of registers");
     sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
     if (!port_.isOpen()) enableControls(false);
 
