@@ -12,6 +12,7 @@
 #include "settings/MorvexSettings.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
 #include "widgets/wx/UiThread.h"
 
 #include <wx/evtloop.h>
@@ -53,6 +54,13 @@ void pump() {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     while (loop != nullptr && loop->Pending()) loop->Dispatch();
     wxTheApp->ProcessPendingEvents();
+}
+
+// Waits for the next event (at most 5 ms) instead of spinning, so that the waiting
+// user-interface thread takes no processor from the worker and the simulated drive.
+void waitAndPump() {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->DispatchTimeout(5);
+    pump();
 }
 
 void BM_AllRegistersConstruction(benchmark::State& state) {
@@ -114,7 +122,7 @@ void BM_FullRefreshAgainstBareReads(benchmark::State& state) {
     for (auto _ : state) {
         timing.time(false, [&] {
             window->refreshIfOnline();
-            while (window->refreshing()) pump();
+            while (window->refreshing()) waitAndPump();
             return true;
         });
         timing.time(true, [&] { return bare.readAll(ids); });
@@ -137,6 +145,10 @@ void BM_TrackCycleUnchanged(benchmark::State& state) {
         state.SkipWithError("no simulated drive");
         return;
     }
+    TextCatalogue catalogue;
+    for (int32_t n = 0; n < 6; ++n)
+        catalogue.texts["Combo box registers id " + std::to_string(n)] = "0x3" + std::to_string(n);
+    setTranslationCatalogue(&catalogue);
     writeTrackListPreference("0x30;0x31;0x32;0x33;0x34;0x35");
     installToolkitUiSink();
     TimingSink sink(getUiWorkSink());
@@ -158,6 +170,7 @@ void BM_TrackCycleUnchanged(benchmark::State& state) {
     frame->Destroy();
     pump();
     setUiWorkSink(sink.inner());
+    setTranslationCatalogue(nullptr);
 }
 BENCHMARK(BM_TrackCycleUnchanged)->Unit(benchmark::kMillisecond)->Iterations(200);
 

@@ -49,7 +49,11 @@ WindowAlleRegister::WindowAlleRegister(wxWindow* parent, const wxPoint& position
       refresh_(
           port, lines_, handOff_,
           [this](size_t n, const std::string& text) {
-              if (n < controls_.size() && controls_[n] != nullptr) controls_[n]->ChangeValue(toWxString(text));
+              // A line is set only when its text changed: no flicker, and a refresh of
+              // unchanged values costs the user-interface thread next to nothing.
+              if (n >= controls_.size() || controls_[n] == nullptr || shownTexts_[n] == text) return;
+              shownTexts_[n] = text;
+              controls_[n]->ChangeValue(toWxString(text));
           },
           [this] { refreshFinished(); }) {
     Hide();
@@ -73,10 +77,13 @@ WindowAlleRegister::WindowAlleRegister(wxWindow* parent, const wxPoint& position
     auto* linesSizer = new wxBoxSizer(wxVERTICAL);
     lines_ = buildRegisterLines(port_, registerListRegids(port_, allRegisters_));
     controls_.reserve(lines_.size());
+    shownTexts_.reserve(lines_.size());
     {
-        wxWindowUpdateLocker frozen(scrolled_);
+        // No layout or drawing while the lines are made.
+        wxWindowUpdateLocker frozen(this);
         for (const RegisterLine& line : lines_) {
-            auto* control = new wxTextCtrl(scrolled_, wxID_ANY, toWxString(registerLineText(line, {})),
+            shownTexts_.push_back(registerLineText(line, {}));
+            auto* control = new wxTextCtrl(scrolled_, wxID_ANY, toWxString(shownTexts_.back()),
                                            wxDefaultPosition, wxSize(600, 20), wxTE_READONLY, wxDefaultValidator,
                                            "text");
             linesSizer->Add(control, 1, wxEXPAND, 0);

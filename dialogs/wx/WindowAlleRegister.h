@@ -65,6 +65,7 @@ private:
     wxButton* printButton_ = nullptr;
     std::vector<RegisterLine> lines_;
     std::vector<wxTextCtrl*> controls_;
+    std::vector<std::string> shownTexts_;  // what each line's control shows
     WindowHandOff handOff_;
     RegisterRefresh refresh_;
     bool busy_ = false;  // this window's busy cursor is shown
