@@ -5,6 +5,9 @@
 #include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
+#include "dialogs/TrackRegisters.h"
+#include "dialogs/wx/RegisterPrinting.h"
+#include "dialogs/wx/WindowAlleRegister.h"
 #include "settings/ElementTree.h"
 #include "settings/FileStringInfo.h"
 #include "shell/ConnectionControl.h"
@@ -52,6 +55,13 @@
 #include <unistd.h>
 
 namespace {
+
+class TrackListPreference : public TrackListStore {
+public:
+    std::string read() override { return readPreference("TrackList", ""); }
+    void write(const std::string& text) override { writePreference("TrackList", text); }
+};
+TrackListPreference trackListPreference;
 
 #include "shell/wx/MorvexIconPng.inc"
 
@@ -232,6 +242,9 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     bindEvents();
     connection_ = std::make_unique<MyFrameConnection>(*this);
     setShellServices(this);
+    // The register windows save through this frame and keep the track list in the preferences.
+    setRegisterSaveRequest([this](bool all) { queueEvent(EVT_SAVE_REGISTER_FILE, all ? 1 : 0, {}); });
+    setTrackListStore(&trackListPreference);
     scriptShell_ = std::make_unique<WindowScriptShell>([this](std::shared_ptr<ScriptFileRequest> request) {
         return handOff_->post([this, request] { answerScriptFileRequest(request); });
     });
@@ -243,6 +256,7 @@ MyFrame::~MyFrame() {
     connection_.reset();  // joins its threads while the pages still exist
     workers_.stopAll();  // closing did it already; a frame destroyed otherwise still joins first
     if (getShellServices() == this) setShellServices(nullptr);
+    setRegisterSaveRequest(nullptr);
     if (&stateMachineShell() == scriptShell_.get()) setStateMachineShell(nullptr);
     destroyProgressDialogs();
     MyFrame* self = this;
@@ -629,6 +643,10 @@ void MyFrame::onConnectionCommand(wxCommandEvent& event) {
 }
 
 void MyFrame::onLaterCommand(wxCommandEvent& event) {
+    if (event.GetId() == kMenuPrintRegisters || event.GetId() == kMenuPrintSelection) {
+        printRegisters(this, session_->port(), event.GetId() == kMenuPrintRegisters, titleText_);
+        return;
+    }
     logPrintf("INFO  menu command %d: its window is not built yet\n", event.GetId());
 }
 

@@ -106,6 +106,9 @@ void WindowResizeInfoList::addChildren(bool applyNow, const std::string& why) {
     if (depthLimit > 0) {
         for (wxWindow* child : window->GetChildren()) addChildrenRecursive(child, true, depthLimit - 1, counter);
     }
+    // A window past the limit keeps its place and size when the program is rescaled.
+    if (counter < 0)
+        logPrintf("WARN  WindowResizeInfoList %s: more than 999 windows, %d not scaled\n", logName.c_str(), int(-counter));
     if (dynamic_cast<wxDialog*>(window) != nullptr) main_.position = wxPoint(-1, -1);
     if (applyNow) apply(factorX, factorY, true, false, why);
 }

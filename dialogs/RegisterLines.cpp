@@ -1,0 +1,213 @@
+#include "dialogs/RegisterLines.h"
+
+#include "core/LogFile.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "drive/DriveValueFile.h"
+#include "drive/MorvexSettingsRegList.h"
+#include "drive/RegistersInfo.h"
+#include "drive/ZolmarPort.h"
+#include "settings/LabelUnitLayout.h"
+#include "settings/MorvexSettings.h"
+#include "settings/RegisterTextLookup.h"
+
+#include <algorithm>
+
+namespace {
+
+// A regid carries its index in 7 bits.
+constexpr int32_t kIndexLimit = 128;
+
+void replaceAll(std::string& text, char from, const char* to) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == from) {
+            out += to;
+        } else {
+            out += c;
+        }
+    }
+    text.swap(out);
+}
+
+// Length of the UTF-8 sequence that starts with `lead`, 0 for a byte that cannot start one.
+size_t utf8SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xe0) == 0xc0) return lead >= 0xc2 ? 2 : 0;
+    if ((lead & 0xf0) == 0xe0) return 3;
+    if ((lead & 0xf8) == 0xf0) return lead <= 0xf4 ? 4 : 0;
+    return 0;
+}
+
+// Byte offsets where each character starts; empty when the text is not valid UTF-8 (then
+// it is Windows-1252, one byte a character, as the toolkit boundary reads it).
+bool utf8CharacterStarts(const std::string& text, std::vector<size_t>& starts) {
+    for (size_t i = 0; i < text.size();) {
+        size_t length = utf8SequenceLength(static_cast<unsigned char>(text[i]));
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+        }
+        starts.push_back(i);
+        i += length;
+    }
+    return true;
+}
+
+const std::vector<MorvexSettingsReg>* listedDefinitions(bool& filter) {
+    MorvexSettingsRegList* list = RegistersInfo::definitionList();
+    if (list == nullptr) return nullptr;
+    // The drive's own table, when read, replaces the "regid=" lines unfiltered.
+    filter = list->driveTable().empty();
+    return filter ? &list->definitions() : &list->driveTable();
+}
+
+}  // namespace
+
+std::string registerLinePrefix(const Regid& regid) {
+    if (regid.isIndexed() && regid.index() != 0) return stringPrintf("[%3d]", int(regid.index()));
+    if (uint32_t(regid.id()) < 0x100U) return stringPrintf("0x%02x ", uint32_t(regid.id()));
+    return stringPrintf("0x%03x", uint32_t(regid.id()));
+}
+
+std::string escapeControlChars(const std::string& text) {
+    std::string out = text;
+    replaceAll(out, '\n', "[LF]");
+    replaceAll(out, '\r', "[CR]");
+    replaceAll(out, '\t', "[TAB]");
+    return out;
+}
+
+std::string registerCommentText(const Regid& regid) {
+    return catalogueTranslation(stringPrintf("RegComment_0x%02x", uint32_t(regid.idWithoutHalf())));
+}
+
+std::string registerDisplayText(const Regid& regid) {
+    bool found = false;
+    std::string text = lookupRegisterText("Text reg ", regid, "", true, &found);
+    return found ? text : std::string();
+}
+
+std::string registerNameText(const Regid& regid) {
+    return catalogueTranslation(stringPrintf("RegName_0x%02x", uint32_t(regid.idWithoutHalf())));
+}
+
+RegisterValueTexts registerValueTexts(const RegistersInfo& info, const Regid& regid, int32_t value, uint32_t raw) {
+    RegisterValueTexts texts;
+    texts.hex = stringPrintf(info.is32Bit(regid) ? "0x%08x" : "0x%04x", raw);
+    texts.decimal = info.isUnsigned(regid) ? stringPrintf("%u", raw) : stringPrintf("%d", int(value));
+    return texts;
+}
+
+std::string registerLineText(const RegisterLine& line, const RegisterValueTexts& values) {
+    return escapeControlChars(registerLinePrefix(line.regid) +
+                              stringPrintf("(%s): %-10s %-11s %-20s : %s", line.accessType.c_str(),
+                                           values.hex.c_str(), values.decimal.c_str(),
+                                           line.displayText.c_str(), line.comment.c_str()));
+}
+
+int32_t listedArrayElements(const MorvexSettingsReg& definition) {
+    const int32_t base = definition.regid.isIndexed() ? definition.regid.index() : 0;
+    const int32_t bound = std::clamp(std::min(definition.array, kIndexLimit - base), 0, kIndexLimit);
+    const int32_t wanted = std::max(definition.show, 0);
+    if (wanted > bound) {
+        logPrintf("WARN  register list: %s show=%d array=%d lists only %d elements\n",
+                  definition.regid.toString().c_str(), int(definition.show), int(definition.array), int(bound));
+        return bound;
+    }
+    return wanted;
+}
+
+std::vector<Regid> allRegistersRegids(int32_t firmware) {
+    std::vector<Regid> regids;
+    regids.reserve(256);
+    for (int32_t id = 0; id < 0x100; ++id) regids.emplace_back(id);
+    bool filter = true;
+    const std::vector<MorvexSettingsReg>* definitions = listedDefinitions(filter);
+    if (definitions == nullptr) return regids;
+    for (const MorvexSettingsReg& definition : *definitions) {
+        if (filter && !definition.matchesFirmware(firmware)) continue;
+        Regid regid = definition.regid;
+        regid.setExpansion(nullptr);  // listed with the index the definition names
+        if (definition.array > 0) {
+            const int32_t count = listedArrayElements(definition);
+            const int32_t base = regid.isIndexed() ? regid.index() : 0;
+            regid.setIndexed(true);
+            for (int32_t j = 0; j < count; ++j) {
+                regid.setIndex(base + j);
+                regids.push_back(regid);
+            }
+        } else if (regid.idWithoutHalf() >= 0x100 || regid.isIndexed()) {
+            regids.push_back(regid);
+        }
+    }
+    return regids;
+}
+
+std::vector<Regid> listFileRegids(const std::string& fileName) {
+    std::vector<Regid> regids;
+    if (readRegisterListFile(fileName, regids) != 0) regids.clear();
+    return regids;
+}
+
+std::vector<RegisterLine> buildRegisterLines(const RegistersInfo& info, const std::vector<Regid>& regids) {
+    std::vector<RegisterLine> lines;
+    lines.reserve(regids.size());
+    for (const Regid& regid : regids) {
+        const int32_t type = info.registerType(regid);
+        if (type == kRegisterTypeWriteOnly) continue;
+        RegisterLine line;
+        line.regid = regid;
+        line.accessType = registerTypeName(type);
+        line.displayText = registerDisplayText(regid);
+        line.comment = registerCommentText(regid);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::vector<Regid> registerListRegids(const RegistersInfo& info, bool allRegisters) {
+    return allRegisters ? allRegistersRegids(info.firmwareVersion()) : listFileRegids(getMorvexSettings().regListFile);
+}
+
+std::string fitToCharacters(const std::string& text, size_t count) {
+    std::vector<size_t> starts;
+    std::string out;
+    size_t characters = 0;
+    if (utf8CharacterStarts(text, starts)) {
+        characters = std::min(count, starts.size());
+        out = characters < starts.size() ? text.substr(0, starts[characters]) : text;
+    } else {
+        characters = std::min(count, text.size());
+        out = text.substr(0, characters);
+    }
+    out.append(count - characters, ' ');
+    return out;
+}
+
+std::vector<std::string> registerPrintoutLines(ZolmarPort& port, const std::vector<Regid>& regids) {
+    std::vector<std::string> lines;
+    lines.reserve(regids.size());
+    const bool open = port.isOpen();
+    for (const Regid& regid : regids) {
+        const int32_t type = port.registerType(regid);
+        if (type == kRegisterTypeWriteOnly) continue;
+        std::string text = registerLinePrefix(regid) + stringPrintf("(%s): ", registerTypeName(type).c_str());
+        int32_t value = 0;
+        uint32_t raw = 0;
+        if (!open) {
+            text += "offline";
+        } else if (!port.readRegisterLocked(regid, value, raw, false)) {
+            text += "unable to read";
+        } else {
+            const RegisterValueTexts values = registerValueTexts(port, regid, value, raw);
+            const std::string display = registerDisplayText(regid);
+            text += stringPrintf("%-10s %-11s %-20s (%s) %s", values.hex.c_str(), values.decimal.c_str(),
+                                 display.c_str(), fitToCharacters(registerNameText(regid), 13).c_str(),
+                                 registerCommentText(regid).c_str());
+        }
+        lines.push_back(std::move(text));
+    }
+    return lines;
+}

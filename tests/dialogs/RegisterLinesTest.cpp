@@ -1,0 +1,164 @@
+// Which registers the all-registers list holds and how a register becomes a line of the
+// window or of the printout.
+
+#include "core/TranslateString.h"
+#include "dialogs/RegisterLines.h"
+#include "drive/MorvexSettingsReg.h"
+#include "drive/RegistersInfo.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> texts(const std::vector<Regid>& regids) {
+    std::vector<std::string> out;
+    for (const Regid& regid : regids) out.push_back(regid.toString());
+    return out;
+}
+
+Regid indexed(int32_t id, int32_t index) {
+    Regid regid(id);
+    regid.setIndexed(true);
+    regid.setIndex(index);
+    return regid;
+}
+
+TEST(RegisterLines, PrefixNamesTheRegisterColumn) {
+    Regid low(0x05 | Regid::kLowHalf);
+    const std::pair<Regid, const char*> cases[] = {
+        {Regid(0x1b), "0x1b "}, {Regid(0x123), "0x123"}, {low, "0x1005"},
+        {indexed(0x800, 0), "0x800"},  // index 0 is shown by the id
+        {indexed(0x800, 5), "[  5]"},  {indexed(0x805, 127), "[127]"},
+    };
+    for (const auto& [regid, expected] : cases) EXPECT_EQ(registerLinePrefix(regid), expected) << regid.toString();
+}
+
+TEST(RegisterLines, ControlCharactersBecomeVisible) {
+    EXPECT_EQ(escapeControlChars("a\nb\r\tc"), "a[LF]b[CR][TAB]c");
+    EXPECT_EQ(escapeControlChars("plain"), "plain");
+}
+
+TEST(RegisterLines, AllRegistersListsPlainIdsThenDefinitionsInListOrder) {
+    TestDefinitions definitions({"regid=0x805[0] array=4 show=3 type=RW firmware=0-4095",
+                                 "regid=0x120 type=RO firmware=0-4095",
+                                 "regid=0x130 type=RO firmware=2000-2100",  // another firmware
+                                 "regid=0x20 type=RW firmware=0-4095",      // plain: listed once only
+                                 "regid=0x810[7] type=RW firmware=0-4095",
+                                 "regid=0x806[2] array=4 show=0 firmware=0-4095"},
+                                false);
+    const std::vector<Regid> regids = allRegistersRegids(100);
+    ASSERT_EQ(regids.size(), 256U + 5U);
+    EXPECT_EQ(regids[0], Regid(0));
+    EXPECT_EQ(regids[255], Regid(0xff));
+    EXPECT_EQ(texts({regids.begin() + 256, regids.end()}),
+              (std::vector<std::string>{"0x805[0]", "0x805[1]", "0x805[2]", "0x120", "0x810[7]"}));
+}
+
+TEST(RegisterLines, ShownElementsStayInsideTheArrayAndTheIndexRange) {
+    LogCapture log;
+    MorvexSettingsReg definition;
+    definition.regid = indexed(0x805, 0);
+    definition.array = 4;
+    definition.show = 9;  // a drive table entry is not bounded when read
+    EXPECT_EQ(listedArrayElements(definition), 4);
+    definition.regid = indexed(0x805, 126);
+    definition.array = 10;
+    definition.show = 10;
+    EXPECT_EQ(listedArrayElements(definition), 2);  // indices 126 and 127
+    EXPECT_NE(log.text().find("WARN  register list: 0x805[126] show=10 array=10 lists only 2 elements"),
+              std::string::npos)
+        << log.text();
+    definition.show = 1;
+    EXPECT_EQ(listedArrayElements(definition), 1);
+    definition.show = -3;
+    EXPECT_EQ(listedArrayElements(definition), 0);
+}
+
+TEST(RegisterLines, WriteOnlyRegistersGetNoLineAndUndefinedOnesDo) {
+    TestDefinitions definitions({"regid=0x21 type=WO firmware=0-4095", "regid=0x22 type=RO isSigned=0 firmware=0-4095"},
+                                false);
+    ZolmarPort port;
+    port.setFirmwareVersion(100, RegistersInfo::kSourceCreator);
+    const std::vector<RegisterLine> lines = buildRegisterLines(port, {Regid(0x20), Regid(0x21), Regid(0x22)});
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0].regid, Regid(0x20));
+    EXPECT_EQ(lines[1].accessType, "RO");
+    // Without a catalogue entry the comment column shows the key.
+    EXPECT_EQ(lines[0].comment, "RegComment_0x20");
+}
+
+TEST(RegisterLines, LineTextHoldsValuesByWidthAndSignedness) {
+    TestDefinitions definitions({"regid=0x20 type=RW is32Bit=0 isSigned=1 firmware=0-4095",
+                                 "regid=0x21 type=RO is32Bit=1 isSigned=0 firmware=0-4095"},
+                                false);
+    TextCatalogue catalogue({{"RegComment_0x20", "first\nsecond"}, {"Text reg 0x20", "Load"}});
+    setTranslationCatalogue(&catalogue);
+    ZolmarPort port;
+    port.setFirmwareVersion(100, RegistersInfo::kSourceCreator);
+    const std::vector<RegisterLine> lines = buildRegisterLines(port, {Regid(0x20), Regid(0x21)});
+    setTranslationCatalogue(nullptr);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(registerLineText(lines[0], {}),
+              "0x20 (RW): -          -           Load                 : first[LF]second");
+    EXPECT_EQ(registerLineText(lines[0], registerValueTexts(port, Regid(0x20), -2, 0xfffe)),
+              "0x20 (RW): 0xfffe     -2          Load                 : first[LF]second");
+    EXPECT_EQ(registerLineText(lines[1], registerValueTexts(port, Regid(0x21), -1, 0xffffffffU)),
+              "0x21 (RO): 0xffffffff 4294967295                       : RegComment_0x21");
+}
+
+TEST(RegisterLines, SelectionComesFromTheListFileInFileOrder) {
+    TempDir dir;
+    std::ofstream(dir.file("Reglist.txt")) << "# registers\n0x22\n0x20\n\n0x805[3]\n";
+    EXPECT_EQ(texts(listFileRegids(dir.file("Reglist.txt"))),
+              (std::vector<std::string>{"0x22", "0x20", "0x805[3]"}));
+    EXPECT_TRUE(listFileRegids(dir.file("missing.txt")).empty());
+}
+
+TEST(RegisterLines, NamesAreCutAtCharactersAndPadded) {
+    EXPECT_EQ(fitToCharacters("Speed", 13), "Speed        ");
+    EXPECT_EQ(fitToCharacters("Geschwindigkeitsgrenze", 13), "Geschwindigke");
+    // Thirteen characters of UTF-8 text, never half of one.
+    EXPECT_EQ(fitToCharacters("Drehmomentüberwachung", 13), "Drehmomentübe");
+    EXPECT_EQ(fitToCharacters("ÄÖÜ", 4), "ÄÖÜ ");
+    // Not UTF-8 (Windows-1252): one byte a character.
+    EXPECT_EQ(fitToCharacters("Gr\xf6\xdf" "e", 3), "Gr\xf6");
+}
+
+TEST(RegisterLines, PrintoutLinesTellOfflineFailedAndReadRegisters) {
+    TestDefinitions definitions({"regid=0x20 type=RW is32Bit=0 isSigned=0 firmware=0-4095",
+                                 "regid=0x21 type=RW is32Bit=1 isSigned=1 firmware=0-4095",
+                                 "regid=0x22 type=WO is32Bit=0 firmware=0-4095"},
+                                false);
+    TextCatalogue catalogue({{"RegName_0x20", "Geschwindigkeitsgrenze"}, {"RegComment_0x20", "Limit"}});
+    setTranslationCatalogue(&catalogue);
+    const std::vector<Regid> regids{Regid(0x20), Regid(0x21), Regid(0x22)};
+    {
+        ZolmarPort offline;
+        EXPECT_EQ(registerPrintoutLines(offline, regids),
+                  (std::vector<std::string>{"0x20 (RW): offline", "0x21 (RW): offline"}));
+    }
+    SimulatedPort sim;
+    sim.drive.define(Regid(0x1b), 16, 100);
+    sim.drive.define(Regid(0x20), 16, 0x1234);
+    sim.drive.define(Regid(0x21), 16, 0);  // two bytes where four are asked: the read fails
+    ASSERT_TRUE(sim.open());
+    sim.sent(1);  // the firmware read
+    const std::vector<std::string> lines = registerPrintoutLines(sim.port, regids);
+    setTranslationCatalogue(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "0x20 (RW): 0x1234     4660                             (Geschwindigke) Limit",
+                         "0x21 (RW): unable to read"}));
+}
+
+}  // namespace

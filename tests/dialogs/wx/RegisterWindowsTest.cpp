@@ -1,0 +1,265 @@
+// The register windows against the simulated drive on a pseudo-terminal: the all-registers
+// window's lines after a refresh and a Close during one, the manual window's read and write
+// with the 0.25 s rule, and the track window's values refreshed from a worker.
+
+#include "core/MessageFunction.h"
+#include "dialogs/wx/WindowAlleRegister.h"
+#include "dialogs/wx/WindowManual.h"
+#include "dialogs/wx/WindowTrack.h"
+#include "settings/MorvexSettings.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
+#include "core/TranslateString.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/ComboBoxTools.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/utils.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+std::vector<std::string> boxes;
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
+    boxes.push_back(caption + ": " + message);
+    return kMessageOk;
+}
+
+void click(wxButton* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+void enter(wxTextCtrl* field) {
+    wxCommandEvent event(wxEVT_TEXT_ENTER, field->GetId());
+    event.SetEventObject(field);
+    field->ProcessWindowEvent(event);
+}
+
+class RegisterWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(sim.link.error(), "");
+        installToolkitUiSink();
+        boxes.clear();
+        setMessageFunction(recordBox);
+        savedList = getMorvexSettings().regListFile;
+        sim.settings.readTimeout = 1000;
+        sim.drive.define(Regid(0x1b), 16, 100);
+        sim.drive.define(Regid(0x20), 16, 0xfffe);
+        sim.drive.define(Regid(0x21), 32, 70000);
+        sim.drive.define(Regid(0x22), 16, 5);
+        Regid element(0x805);
+        element.setIndexed(true);
+        element.setIndex(1);
+        sim.drive.define(element, 32, 42);
+        frame = new wxFrame(nullptr, wxID_ANY, "register windows", wxPoint(0, 0), wxSize(820, 640));
+        page = new wxPanel(frame);
+        ASSERT_TRUE(guitest::showAndWait(frame));
+    }
+    void TearDown() override {
+        frame->Destroy();
+        guitest::pumpEvents();
+        getMorvexSettings().regListFile = savedList;
+        setMessageFunction(nullptr);
+    }
+    void open() {
+        ASSERT_TRUE(sim.open());
+        sim.sent(1);
+    }
+    void useList(const std::string& text) {
+        std::ofstream(dir.file("Reglist.txt")) << text;
+        getMorvexSettings().regListFile = dir.file("Reglist.txt");
+    }
+    static std::string lineText(WindowAlleRegister* window, size_t n) {
+        return toStdString(window->lineControls().at(n)->GetValue());
+    }
+
+    TestDefinitions definitions{{"regid=0x20 type=RW is32Bit=0 isSigned=1 firmware=0-4095",
+                                 "regid=0x21 type=RO is32Bit=1 isSigned=0 firmware=0-4095",
+                                 "regid=0x22 type=RW is32Bit=0 isSigned=0 firmware=0-4095",
+                                 "regid=0x23 type=WO is32Bit=0 firmware=0-4095",
+                                 "regid=0x805[0] array=4 show=2 type=RW is32Bit=1 firmware=0-4095"},
+                                false};
+    SimulatedPort sim;
+    TempDir dir;
+    std::string savedList;
+    wxFrame* frame = nullptr;
+    wxPanel* page = nullptr;
+};
+
+TEST_F(RegisterWindows, SelectionWindowShowsTheDrivesValuesAfterItsRefresh) {
+    open();
+    useList("0x21\n0x20\n0x23\n0x805[1]\n");
+    auto* window = new WindowAlleRegister(page, wxPoint(3, 6), wxSize(800, 399), sim.port, false);
+    ASSERT_TRUE(guitest::waitUntil([&] { return !window->refreshing(); }));
+    EXPECT_EQ(sim.sent(3), (Requests{"3d0021X", "3d0020X", "3d8105X"}));  // the write-only 0x23 is not listed
+    ASSERT_EQ(window->lineControls().size(), 3U);
+    EXPECT_EQ(lineText(window, 0).substr(0, 27), "0x21 (RO): 0x00011170 70000");
+    EXPECT_EQ(lineText(window, 1).substr(0, 27), "0x20 (RW): 0xfffe     -2   ");
+    EXPECT_EQ(lineText(window, 2).substr(0, 27), "[  1](RW): 0x0000002a 42   ");
+    EXPECT_TRUE(window->updateButton()->IsEnabled());
+    EXPECT_TRUE(window->printButton()->IsEnabled());
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_EQ(toStdString(window->saveButton()->GetLabel()), "Save selection of registers");
+
+    // Update reads them all again.
+    sim.drive.write(Regid(0x20), 3, 16);
+    click(window->updateButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return !window->refreshing() && lineText(window, 1).find("0x0003") != std::string::npos; }));
+    EXPECT_EQ(sim.sent(3).size(), 3U);
+}
+
+TEST_F(RegisterWindows, OfflineWindowShowsDashesAndReadsNothing) {
+    useList("0x20\n0x21\n");
+    auto* window = new WindowAlleRegister(page, wxPoint(3, 6), wxSize(800, 399), sim.port, false);
+    EXPECT_FALSE(window->refreshing());
+    EXPECT_EQ(lineText(window, 0).substr(0, 30), "0x20 (RW): -          -       ");
+    EXPECT_FALSE(window->updateButton()->IsEnabled());
+    EXPECT_FALSE(window->saveButton()->IsEnabled());
+    EXPECT_FALSE(window->printButton()->IsEnabled());
+    window->refreshIfOnline();
+    EXPECT_FALSE(window->refreshing());
+    click(window->updateButton());
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error: Drive is offline!"});
+    EXPECT_FALSE(sim.link.waitForRequests(1, 50));
+}
+
+TEST_F(RegisterWindows, CloseDuringARefreshStopsItAndEndsTheBusyCursor) {
+    open();
+    std::string list;
+    for (int id = 0x40; id < 0x80; ++id) list += std::to_string(id) + "\n";
+    useList(list);
+    sim.link.setAnswerDelayMs(20);
+    auto* window = new WindowAlleRegister(page, wxPoint(3, 6), wxSize(800, 399), sim.port, false);
+    ASSERT_TRUE(window->refreshing());
+    EXPECT_TRUE(wxIsBusy());
+    ASSERT_TRUE(sim.link.waitForRequests(2, 5000));
+    click(window->closeButton());
+    EXPECT_FALSE(window->refreshing());
+    EXPECT_FALSE(window->IsShown());
+    EXPECT_FALSE(wxIsBusy());
+    const size_t read = sim.link.requests().size();
+    EXPECT_LT(read, 64U);
+    guitest::pumpEvents();  // the worker's own end arrives late and changes nothing
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_EQ(sim.link.requests().size(), read);
+    // Shown again, it refreshes again; destroying it in the middle joins the worker.
+    window->Show();
+    window->refreshIfOnline();
+    EXPECT_TRUE(window->refreshing());
+    window->Destroy();
+    guitest::pumpEvents();
+    EXPECT_FALSE(wxIsBusy());
+}
+
+TEST_F(RegisterWindows, AllRegistersWindowAgainstTheSimulatedDrive) {
+    open();
+    auto* window = openAllRegistersWindow(page, sim.port, true);
+    ASSERT_TRUE(guitest::waitUntil([&] { return !window->refreshing(); }, std::chrono::seconds(30)));
+    // 0x00..0xff less the write-only 0x23, then the two shown elements of 0x805.
+    ASSERT_EQ(window->lines().size(), 255U + 2U);
+    EXPECT_EQ(lineText(window, 0x20).substr(0, 27), "0x20 (RW): 0xfffe     -2   ");
+    EXPECT_EQ(lineText(window, 255).substr(0, 5), "0x805");
+    EXPECT_EQ(lineText(window, 256).substr(0, 27), "[  1](RW): 0x0000002a 42   ");
+    // Only for the picture: let the server draw the enabled buttons.
+    frame->Refresh();
+    guitest::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/all-registers-window.png");
+}
+
+TEST_F(RegisterWindows, ManualWindowReadsAndWritesByTheFocusedRow) {
+    open();
+    double now = 10.0;
+    WindowManual::setClock([&now] { return now; });
+    std::vector<RegisterWrittenNotice> notices;
+    page->Bind(EVT_REGISTER_WRITTEN, [&notices](RegisterWrittenEvent& event) { notices.push_back(event.notice()); });
+    auto* window = openManualWindow(page, sim.port);
+    guitest::pumpEvents();
+
+    window->readIdField()->SetValue("0x20");
+    window->readIdField()->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return window->readIdField()->HasFocus(); }));
+    guitest::pumpEvents();
+    now += 0.1;
+    enter(window->readIdField());  // just clicked into: ignored once
+    EXPECT_FALSE(sim.link.waitForRequests(1, 50));
+    enter(window->readIdField());
+    EXPECT_EQ(sim.sent(1), (Requests{"3d0020X"}));
+    EXPECT_EQ(toStdString(window->readResult()->GetLabel()), "-2\n(0xfffffffe)");
+
+    window->writeIdField()->SetValue("0x22");
+    window->writeValueField()->SetValue("0x10");
+    window->writeValueField()->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return window->writeValueField()->HasFocus(); }));
+    guitest::pumpEvents();
+    now += 1.0;  // long after the focus change: the first Enter writes
+    enter(window->writeValueField());
+    EXPECT_EQ(sim.sent(2), (Requests{"220010X", "3d0022X"}));
+    ASSERT_EQ(notices.size(), 1U);
+
+    window->writeValueField()->SetValue("1O");
+    click(window->writeButton());
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error: Wrong value!"});
+    click(window->closeButton());
+    EXPECT_FALSE(window->IsShown());
+    WindowManual::setClock(nullptr);
+}
+
+TEST_F(RegisterWindows, TrackWindowFollowsItsSelectionsFromAWorker) {
+    open();
+    TextCatalogue catalogue({{"Combo box registers id 1", "0x20"}, {"Combo box registers id 2", "0x21"}});
+    setTranslationCatalogue(&catalogue);
+    writeTrackListPreference("0x21;0x20;0x00");
+    auto* window = openTrackWindow(page, sim.port, nullptr);
+    setTranslationCatalogue(nullptr);
+    guitest::pumpEvents();
+    EXPECT_EQ(comboBoxGetSelectedValue(window->combo(0)), 0x21);
+    EXPECT_EQ(comboBoxGetSelectedValue(window->combo(1)), 0x20);
+    for (size_t i = 2; i < kTrackCount; ++i) EXPECT_EQ(comboBoxGetSelectedValue(window->combo(i)), 0);
+    EXPECT_EQ(toStdString(window->valueLabel(0)->GetLabel()), " -");
+
+    bool updated = false;
+    std::thread worker([&] { updated = window->updateValues(true); });
+    worker.join();
+    EXPECT_TRUE(updated);
+    EXPECT_EQ(sim.sent(2), (Requests{"3d0021X", "3d0020X"}));
+    ASSERT_TRUE(guitest::waitUntil([&] { return toStdString(window->valueLabel(1)->GetLabel()) == " -2 (0xfffe)"; }));
+    EXPECT_EQ(toStdString(window->valueLabel(0)->GetLabel()), " 70000 (0x11170)");
+    EXPECT_EQ(toStdString(window->valueLabel(2)->GetLabel()), " -");
+
+    // Hidden, a refresh that asks only for shown windows reads nothing.
+    window->Hide();
+    EXPECT_TRUE(window->updateValues(true));
+    EXPECT_FALSE(sim.link.waitForRequests(1, 50));
+    window->Show();
+
+    // A long value takes the small font; choosing "--Off--" stores the choice.
+    sim.drive.write(Regid(0x21), 0xfffffff0, 32);
+    ASSERT_TRUE(window->updateValues(false));
+    ASSERT_TRUE(guitest::waitUntil([&] { return toStdString(window->valueLabel(0)->GetLabel()) == " 4294967280 (0xfffffff0)"; }));
+    EXPECT_EQ(window->valueLabel(0)->GetFont().GetPixelSize().GetHeight(), window->smallFont().GetPixelSize().GetHeight());
+    comboBoxSelectIndex(window->combo(1), comboBoxFindValue(window->combo(1), 0));
+    wxCommandEvent selected(wxEVT_COMBOBOX, window->combo(1)->GetId());
+    selected.SetEventObject(window->combo(1));
+    window->combo(1)->ProcessWindowEvent(selected);
+    EXPECT_EQ(readTrackListPreference(), "0x21;0x00;0x00;0x00;0x00;0x00");
+    ASSERT_TRUE(guitest::waitUntil([&] { return toStdString(window->valueLabel(1)->GetLabel()) == " -"; }));
+}
+
+}  // namespace
