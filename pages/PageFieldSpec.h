@@ -8,7 +8,8 @@
 enum class PageFieldKind : uint8_t { ReadOnly, ReadWrite, Label };
 
 // The label placements a page uses; the page maps each to its `LabelUnitLayout`.
-enum class PageFieldLayout : uint8_t { None, CaptionAbove, CaptionBeside, Indicator, Default };
+// Group: the layout of a group the page names beside the field.
+enum class PageFieldLayout : uint8_t { None, CaptionAbove, CaptionBeside, Indicator, Default, Group };
 
 // What a field does beyond showing its register.
 enum class PageFieldRole : uint8_t { Plain, Default, DivisorSource, Divisor, ScaledSpeed, Calc };
