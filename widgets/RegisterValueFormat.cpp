@@ -151,6 +151,17 @@ RegisterValueFormat::RegisterValueFormat(const RegistersInfo* info, const Regid&
     decimals_.init(decimals);
 }
 
+void RegisterValueFormat::setFloatDivisorText(const std::string& text, int32_t decimals) {
+    // Fresh holders: a text that does not read must not leave an earlier divisor behind.
+    floatdivisor_ = ImmmediateOrVariableDouble{};
+    bool ok = floatdivisor_.init(text);
+    if (ok && floatdivisor_.isImmediate() && floatdivisor_.get() == 0.0) ok = false;
+    decimals_ = ImmmediateOrVariableInt{};
+    decimals_.set(ok ? decimals : 0);
+    percent100_ = ImmmediateOrVariableInt{};
+    percent100_.set(ok ? 1 : 0);
+}
+
 bool RegisterValueFormat::is32Bit() const {
     return info_ != nullptr && !regid_.isLowHalf() && !regid_.isHighHalf() && info_->is32Bit(regid_);
 }

@@ -83,6 +83,10 @@ public:
     // The signedness the decimal kinds use without units.
     bool isSigned() const;
     double floatdivisor() { return floatdivisor_.get(); }
+    // A divisor taken from another register's shown text (a number, variable or
+    // expression): with `decimals` and percent100 1 when it reads and is not an immediate
+    // 0; else divisor 0, decimals 0 and percent100 0, so the field shows a plain whole number.
+    void setFloatDivisorText(const std::string& text, int32_t decimals);
     int32_t decimals() { return decimals_.get(); }
     int32_t percent100() { return percent100_.get(); }
 

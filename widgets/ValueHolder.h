@@ -20,6 +20,8 @@ public:
     virtual T get();
 
     int32_t expressionIndex() const { return expressionIndex_; }
+    // Neither a shared variable nor an expression.
+    bool isImmediate() const { return expressionIndex_ == -1 && variable_ == nullptr; }
 
 private:
     int32_t expressionIndex_ = -1;  // item of the global expression list, -1: none
