@@ -142,4 +142,25 @@ TEST_F(StateMachineDriveTest, ExampleMachinesCompileAndRun) {
     }
 }
 
+// The ramp example does what its comment says: eleven set points step*25 into 0x21, clamped
+// at the shared limit by its function, before it moves on to watching 0x20.
+TEST_F(StateMachineDriveTest, TheRampExampleWritesItsClampedSetPoints) {
+    list.setPort(&port);
+    const int32_t index = list.add("ramp", examplesFolder() + "/machines/ramp.sm", &port);
+    ASSERT_GE(index, 0);
+    StateMachineManager& m = *list.at(index);
+    ASSERT_EQ(m.script().errorText(), "");
+    for (int i = 0; i < 100 && m.script().currentStateName() != "hold"; ++i) {
+        int32_t budget = 10;
+        list.tick(index, budget);
+    }
+    ASSERT_EQ(m.script().currentStateName(), "hold") << m.script().errorText();
+    std::vector<std::string> setPoints;
+    for (const std::string& request : link.requests())
+        if (request.rfind("21", 0) == 0) setPoints.push_back(request);
+    EXPECT_EQ(setPoints, (std::vector<std::string>{"210000X", "210019X", "210032X", "21004bX", "210064X", "21007dX",
+                                                   "210096X", "2100afX", "2100c8X", "2100c8X", "2100c8X"}));
+    EXPECT_EQ(variable(m, "failures"), 0.0);
+}
+
 }  // namespace
