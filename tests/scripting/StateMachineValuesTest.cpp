@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <sstream>
 
 using ::testing::HasSubstr;
@@ -123,6 +124,21 @@ TEST_F(StateMachineValuesTest, ANestedIndexIsACompileErrorWithTheStatement) {
         EXPECT_THAT(m->script().errorText(), HasSubstr(std::string("nested array index not supported: ") + statement));
         EXPECT_EQ(m->script().stepCounter(), 0) << "refused when compiled, never run";
     }
+}
+
+// The close statement reports a write that never reached the disk: the machine stops with
+// the reason instead of ending as if the file were whole.
+TEST_F(StateMachineValuesTest, AFileThatCouldNotBeWrittenFailsItsCloseStatement) {
+    ASSERT_EQ(::symlink("/dev/full", dir.file("full.txt").c_str()), 0);
+    auto m = run("state init\n"
+                 "  f = file.openForAppend \"full.txt\"\n"
+                 "  f.writeln \"x\"\n"
+                 "  ok = f.close\n"
+                 "  after = 1\n"
+                 "end state\n");
+    EXPECT_EQ(m->status(), machineERROR);
+    EXPECT_THAT(m->script().errorText(), HasSubstr("Expression: file not written:full.txt (full.txt) "));
+    EXPECT_NE(number(*m, "after"), 1.0);
 }
 
 }  // namespace
