@@ -163,4 +163,18 @@ TEST_F(StateMachineDriveTest, TheRampExampleWritesItsClampedSetPoints) {
     EXPECT_EQ(variable(m, "failures"), 0.0);
 }
 
+// A register number held in a variable names the register as the constant does.
+TEST_F(StateMachineDriveTest, ARegisterHeldInAVariableIsThatRegister) {
+    dir.write("reg.sm", "state init\n  r = 32\n  x = drive.read r\n  w = 33\n  drive.write w 5\nend state\n");
+    list.setPort(&port);
+    ASSERT_TRUE(list.runCommand("add reg " + dir.file("reg.sm")));
+    drive.write(Regid(0x20), 7, 16);
+    list.runCommand("tick reg 100");
+    StateMachineManager& m = *list.at(0);
+    EXPECT_EQ(m.script().errorText(), "");
+    EXPECT_EQ(variable(m, "x"), 7.0);
+    EXPECT_EQ(settled(Regid(0x21), 5), 5u);
+    EXPECT_EQ(log.take().find("bad regid"), std::string::npos);
+}
+
 }  // namespace

@@ -88,6 +88,7 @@ TEST_F(StateMachineValuesTest, AWholeNumberInAVariableIsTheSameArrayKeyAndTextAs
                  "  f.writeln i\n"
                  "  f.writeln h\n"
                  "  f.close\n"
+                 "  s = string.format \"<%s>\" i\n"
                  "end state\n");
     ASSERT_EQ(m->script().errorText(), "");
     EXPECT_EQ(number(*m, "y"), 11.0);
@@ -97,6 +98,7 @@ TEST_F(StateMachineValuesTest, AWholeNumberInAVariableIsTheSameArrayKeyAndTextAs
     std::stringstream all;
     all << in.rdbuf();
     EXPECT_EQ(all.str(), "1\n0.5\n");
+    EXPECT_EQ(text(*m, "s"), "<1>");
 }
 
 TEST_F(StateMachineValuesTest, AReturnFromInsideALoopLetsTheNextCallRunTheLoopAgain) {
