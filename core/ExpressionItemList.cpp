@@ -449,6 +449,23 @@ wzvariable* ExpressionItemList::getValue(std::string_view name, ExpressionResult
     return variable;
 }
 
+wzvariable* ExpressionItemList::getHeldValue(std::string_view name, ExpressionResult& out, wzvariable* cached) {
+    Guard guard(*this);
+    wzvariable* variable = cached ? cached : shared_.findVariable(name);
+    if (!variable) return nullptr;
+    if (variable->value.holdsComputedNumber()) {
+        out.setValue(variable->value.computedNumber(), true);
+    } else {
+        const std::string& text = variable->value.text();
+        out.type = ExpressionResult::kText;
+        out.setText(text);
+        out.intValue = int32_t(text.size());
+        out.doubleValue = 0;
+    }
+    out.numeric = false;
+    return variable;
+}
+
 wzvariable* ExpressionItemList::takeString(std::string_view name, std::string& out, wzvariable* cached) {
     Guard guard(*this);
     wzvariable* variable = shared_.getString(name, out, cached);

@@ -125,6 +125,10 @@ public:
     wzvariable* getNumber(std::string_view name, int32_t& out, wzvariable* cached = nullptr);
     wzvariable* getString(std::string_view name, std::string& out, wzvariable* cached = nullptr);
     wzvariable* getValue(std::string_view name, ExpressionResult& out, wzvariable* cached = nullptr);
+    // The variable as it is held: one set from a number gives that number (a whole floating
+    // value as the whole number, printed without fraction); one set from a text gives the text
+    // unchanged (kind text, its length as the whole number). None when it does not exist.
+    wzvariable* getHeldValue(std::string_view name, ExpressionResult& out, wzvariable* cached = nullptr);
     // Reads the text and empties the variable.
     wzvariable* takeString(std::string_view name, std::string& out, wzvariable* cached = nullptr);
     wzvariable* setBool(std::string_view name, bool value, wzvariable* cached = nullptr);

@@ -142,6 +142,12 @@ public:
     bool isQuoted() const;
     // The text begins, after blanks and tabs, with a digit, "+", "-" or ".".
     bool beginsLikeNumber() const;
+    // Set from a finite number (setNumber, setDouble, setDoubleText) rather than from a text;
+    // `computedNumber` is then that number exactly, whatever its printed text looks like.
+    bool holdsComputedNumber() const {
+        return backing_ == Backing::Int || (backing_ == Backing::Double && std::isfinite(raw_));
+    }
+    double computedNumber() const { return backing_ == Backing::Int ? double(int_) : raw_; }
 
 private:
     enum class Backing : uint8_t { None, Text, Int, Double };

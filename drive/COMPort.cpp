@@ -53,6 +53,11 @@ int COMPort::drain(int32_t waitMs, uint8_t* buffer, int size) {
     return line_.drain(drainWaitMs_, buffer, size);
 }
 
+int COMPort::drainReceived(uint8_t* buffer, int size) {
+    if (!line_.isOpen()) return 0;
+    return line_.drain(0, buffer, size);
+}
+
 std::string COMPort::lineErrorNames(uint32_t mask) {
     static const struct {
         uint32_t bit;

@@ -37,6 +37,8 @@ public:
     // Removes stray input, waiting up to the drain wait for each further byte. A waitMs above
     // 0 becomes the drain wait for this and later drains (1 ms after open).
     int drain(int32_t waitMs, uint8_t* buffer, int size);
+    // Removes the input already received, without waiting for more; the drain wait is kept.
+    int drainReceived(uint8_t* buffer, int size);
 
     const std::string& errorText() const { return errorText_; }
     void clearErrorText() { errorText_.clear(); }

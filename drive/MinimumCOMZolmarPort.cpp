@@ -127,8 +127,12 @@ int MinimumCOMZolmarPort::readWords(const Regid& /*regid*/, int32_t* words, int 
 }
 
 int MinimumCOMZolmarPort::flush() {
-    if (data_->flushBeforeCommand == 0) return 0;
-    int removed = drain(data_->flushBeforeCommand, data_->flushed, int(sizeof data_->flushed));
+    // Whatever is already received is stale (a late answer, the rest of a longer one) and
+    // would be read as the next reply, shifting every reading after it; it is always removed.
+    // A wait for a first stray byte only when one is set.
+    int removed = data_->flushBeforeCommand == 0
+                      ? drainReceived(data_->flushed, int(sizeof data_->flushed))
+                      : drain(data_->flushBeforeCommand, data_->flushed, int(sizeof data_->flushed));
     addSaturating(data_->flushedTotal, removed);
     return removed;
 }

@@ -9,6 +9,7 @@
 #include "scripting/StateMachineTerm.h"
 #include "settings/RegisterTextLookup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -103,16 +104,32 @@ bool replaceFirst(std::string& text, const std::string& from, const std::string&
     return true;
 }
 
-// The "!LOCALE=name!" prefix that stringPrintf understands, split off the format.
-std::string takeLocalePrefix(std::string& text) {
-    static const std::string kLocale = "!LOCALE=";
-    if (text.compare(0, kLocale.size(), kLocale) != 0) return {};
-    size_t end = text.find('!', kLocale.size());
-    if (end == std::string::npos) return {};
-    std::string prefix = text.substr(0, end + 1);
-    text.erase(0, end + 1);
-    return prefix;
+// A locale name as the system spells them ("de_DE.UTF-8", "sr_RS@latin"); nothing else may
+// reach the formatter as part of a format.
+bool isLocaleName(const std::string& name) {
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '-' && c != '@') return false;
+    return true;
 }
+
+// The "!LOCALE=name!" prefix that stringPrintf understands, split off the format. False when
+// the text has the prefix but its name is no locale name: the format is then bad, since the
+// prefix would otherwise pass unchecked text (conversions included) to the formatter.
+bool takeLocalePrefix(std::string& text, std::string& prefix) {
+    static const std::string kLocale = "!LOCALE=";
+    prefix.clear();
+    if (text.compare(0, kLocale.size(), kLocale) != 0) return true;
+    size_t end = text.find('!', kLocale.size());
+    if (end == std::string::npos) return true;  // no prefix: the conversion check refuses the rest
+    const std::string name = text.substr(kLocale.size(), end - kLocale.size());
+    if (!isLocaleName(name)) return false;
+    prefix = kLocale + name + "!";
+    text.erase(0, end + 1);
+    return true;
+}
+
+// A NUL byte would cut the text short wherever it goes next (files, the drive, the log).
+void dropNulBytes(std::string& text) { text.erase(std::remove(text.begin(), text.end(), '\0'), text.end()); }
 
 // The value printed by one validated conversion.
 std::string printConversion(const std::string& localePrefix, const Conversion& conversion, double number,
@@ -125,7 +142,11 @@ std::string printConversion(const std::string& localePrefix, const Conversion& c
         case 'X': return stringPrintf((spec + "X").c_str(), scriptNumberToRegisterWord(number));
         case 'f': return stringPrintf((spec + "f").c_str(), number);
         case 'g': return stringPrintf((spec + "g").c_str(), number);
-        case 'c': return stringPrintf((spec + "c").c_str(), int(scriptNumberToInt(number) & 0xff));
+        case 'c': {
+            std::string printed = stringPrintf((spec + "c").c_str(), int(scriptNumberToInt(number) & 0xff));
+            dropNulBytes(printed);
+            return printed;
+        }
         case 's': return stringPrintf((spec + "s").c_str(), valueText.c_str());
         default: return {};
     }
@@ -186,12 +207,14 @@ std::string formatScriptText(const std::string& format, double number, bool valu
     }
 
     decodeHtmlEntities(text);
+    dropNulBytes(text);
 
     std::string result;
     if (!valueGiven || valueUsed) {
         result = text;
     } else {
-        std::string localePrefix = takeLocalePrefix(text);
+        std::string localePrefix;
+        if (!takeLocalePrefix(text, localePrefix)) return "bad format! (" + format + ")";
         size_t start = 0;
         Conversion conversion = firstConversion(text, 0, start);
         if (conversion.character == '!') return "bad format! (" + format + ")";

@@ -125,6 +125,24 @@ bool findIndexedOccurrence(const std::string& text, size_t from, size_t& start, 
     return false;
 }
 
+// A '[' inside a bracket part, outside quotes.
+bool hasNestedIndex(const std::string& text) {
+    char quote = 0;
+    int32_t depth = 0;
+    for (char c : text) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            if (++depth > 1) return true;
+        } else if (c == ']' && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 StateMachineExpression::StateMachineExpression(const char* text, StateMachineTermList& terms,
@@ -177,6 +195,9 @@ void StateMachineExpression::parse(const std::string& text) {
     size_t begin = 0;
     while (begin < text.size() && isBlank(text[begin])) ++begin;
     wholeText_ = text.substr(begin);
+    // Array accesses are rewritten into plain variables one bracket pair at a time; an index
+    // that itself holds an access would be cut at its first ']' and run with a wrong value.
+    if (hasNestedIndex(wholeText_)) setFirstError("nested array index not supported: " + wholeText_);
 
     size_t position = 0, length = 0;
     std::string work = wholeText_;

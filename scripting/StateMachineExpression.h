@@ -147,6 +147,8 @@ private:
 
     // ---- execution ----
     double readOperand(StateMachineTerm* term, double x);
+    // The statement's error from a file term's failed flush, close or line read.
+    void reportFileFailure(StateMachineTerm* term);
     bool requireVariable(StateMachineTerm* term, const std::string& keyword);
     StateMachineTermPick* requirePick(StateMachineTerm* term, const std::string& keyword);
     StateMachineTermRegisters* requireRegisters(StateMachineTerm* term, const std::string& keyword);

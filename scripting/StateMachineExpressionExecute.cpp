@@ -39,6 +39,12 @@ double StateMachineExpression::execute(ZolmarPort* port, double x) {
     return result;
 }
 
+void StateMachineExpression::reportFileFailure(StateMachineTerm* term) {
+    // A file that could not be written whole or read (a line over the bound) fails the
+    // statement, so the machine does not carry on as if nothing was lost.
+    if (auto* file = dynamic_cast<StateMachineTermFile*>(term)) setFirstError(file->takeFailure());
+}
+
 double StateMachineExpression::readOperand(StateMachineTerm* term, double x) {
     return ::readOperand(term, params_.get(), &variables_, x, statementText_);
 }
@@ -87,9 +93,11 @@ double StateMachineExpression::performKind(ZolmarPort* port, double x, bool& kee
             return 0.0;
         }
         v = (kind_ == kFlush ? rhs_->flush() : rhs_->close()) ? 1.0 : 0.0;
+        reportFileFailure(rhs_);
         return readOperand(extra_, v);
     case kNextline:
         v = obj_ && obj_->nextLine() ? 1.0 : 0.0;
+        reportFileFailure(obj_);
         if (rhs_ != obj_) v = readOperand(rhs_, v);
         return readOperand(extra_, v);
     case kRead:
@@ -107,6 +115,7 @@ double StateMachineExpression::performKind(ZolmarPort* port, double x, bool& kee
         }
         if (lhs_) lhs_->setNumber(params, variables, v, statementText_);
         if (kind_ == kWriteln && rhs_) rhs_->nextLine();
+        reportFileFailure(rhs_);
         return v;
     case kSize:
         v = obj_ ? obj_->size() : 0.0;
@@ -176,6 +185,7 @@ double StateMachineExpression::performKind(ZolmarPort* port, double x, bool& kee
         if (rhs_) {
             statementText_ = rhs_->getText(params, variables, 3);
             if (kind_ == kReadln) result = rhs_->nextLine() ? 1.0 : 0.0;
+            reportFileFailure(rhs_);
         }
         if (lhs_) lhs_->setText(params, variables, statementText_);
         return kind_ == kReadln ? result : 0.0;

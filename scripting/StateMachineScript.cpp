@@ -602,6 +602,15 @@ void StateMachineScript::resetCallsAndLoops() {
     for (const auto& record : forRecords_) record->active = false;
 }
 
+void StateMachineScript::endLoopsOf(const StateMachineFunction& f) {
+    // A return from inside a loop leaves its record active; the next call must start the
+    // loop afresh (run its init), so every loop of the function ends with the function.
+    int32_t end = f.definitionLine + 1;
+    while (size_t(end) < lines_.size() && lines_[size_t(end)]->type != LINE_END_FUNCTION) ++end;
+    for (const auto& record : forRecords_)
+        if (record->forLine > f.definitionLine && record->forLine < end) record->active = false;
+}
+
 bool StateMachineScript::gotoState(const std::string& name, bool quiet) {
     const int32_t index = findState(name);
     if (index < 0) {
@@ -676,6 +685,7 @@ bool StateMachineScript::step() {
         if (!currentFunction_) {
             setError("not in func: " + r->calledFunctionName, false, currentLine_);
         } else {
+            endLoopsOf(*currentFunction_);
             std::pair<StateMachineFunction*, int32_t> back{nullptr, -1};
             if (!callStack_.empty()) {
                 back = callStack_.back();

@@ -174,6 +174,8 @@ private:
     // The variables come first: terms refer to them until the terms are gone.
     StateMachineScriptExpressionItemList variables_{this};
     IncludeFileStack sources_{kMaxOpenFiles, true};
+    // Ends every loop inside the function (its records become inactive).
+    void endLoopsOf(const StateMachineFunction& f);
     std::vector<std::unique_ptr<StateMachineLine>> lines_;
     StateMachineTermList terms_;
     ZolmarPort* port_;

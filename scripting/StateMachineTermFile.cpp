@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ScriptVocabulary;
@@ -70,6 +71,13 @@ std::string resolveForCreate(const std::string& path) {
     if (slash == std::string::npos || slash == 0) return resolved;
     return platform::resolvePath(resolved.substr(0, slash)) + resolved.substr(slash);
 }
+
+// An empty name, a name ending in a folder separator, or an existing folder.
+bool namesAFolder(const std::string& path, const std::string& resolved) {
+    if (path.empty() || path.back() == '/' || path.back() == '\\') return true;
+    struct stat info {};
+    return ::stat(resolved.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 }  // namespace
 
 StateMachineTermFile::~StateMachineTermFile() {
@@ -97,24 +105,38 @@ void StateMachineTermFile::updateBoundVariable() {
     setBoundNumber(isLog_ || (file_ && !std::feof(file_)) ? 1.0 : 0.0);
 }
 
+void StateMachineTermFile::fail(const std::string& text, const std::string& logText) {
+    setError(text);
+    if (failure_.empty()) failure_ = text;
+    logPrintf("ERROR StateMachine %s\n", logText.c_str());
+}
+
+void StateMachineTermFile::failWriting(int error) {
+    const std::string reason = systemErrorText(error ? error : EIO);
+    fail("file not written:" + fileName_ + " (" + path_ + ") " + reason, "file not written " + path_ + ": " + reason);
+}
+
 bool StateMachineTermFile::closeHandle() {
     if (!file_) return false;
+    errno = 0;
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && !writeFailed_;
-    ok = std::fclose(file_) == 0 && ok;
+    int error = ok ? 0 : errno;
+    if (std::fclose(file_) != 0 && ok) ok = false, error = errno;
     file_ = nullptr;
     if (!besidePath_.empty()) {
-        if (ok && std::rename(besidePath_.c_str(), targetPath_.c_str()) != 0) ok = false;
-        if (!ok) {
-            std::string reason = systemErrorText(errno ? errno : EIO);
-            std::remove(besidePath_.c_str());
-            setError("file not written:" + fileName_ + " (" + path_ + ") " + reason);
-            logPrintf("ERROR StateMachine file not written %s: %s\n", path_.c_str(), reason.c_str());
-        }
-        besidePath_.clear();
-        targetPath_.clear();
+        if (ok && std::rename(besidePath_.c_str(), targetPath_.c_str()) != 0) ok = false, error = errno;
+        // The file it replaces stays as it was.
+        if (!ok) std::remove(besidePath_.c_str());
+    } else if (!ok && !createdPath_.empty()) {
+        // A new file cut short would pass for a whole one.
+        std::remove(createdPath_.c_str());
     }
+    if (!ok) failWriting(error);
+    besidePath_.clear();
+    targetPath_.clear();
+    createdPath_.clear();
     writeFailed_ = false;
-    return true;
+    return ok;
 }
 
 bool StateMachineTermFile::open(const std::string& name, const std::string& mode) {
@@ -140,7 +162,10 @@ bool StateMachineTermFile::open(const std::string& name, const std::string& mode
         if (!folder.empty() && !startsWithNoCase(path, folder)) path = folder + path;
         path_ = optional ? kOptionalPrefix + path : path;
         const std::string resolved = resolveForCreate(path);
-        if (mode == kForWrite && ::access(resolved.c_str(), F_OK) == 0) {
+        if (namesAFolder(path, resolved)) {
+            // Nothing to write into: a folder would only be "replaced" by a file written
+            // beside it that is thrown away on close.
+        } else if (mode == kForWrite && ::access(resolved.c_str(), F_OK) == 0) {
             // A file that is replaced is written beside its name and renamed over it on close.
             targetPath_ = resolved;
             besidePath_ = resolved + ".tmp" + std::to_string(::getpid());
@@ -148,6 +173,7 @@ bool StateMachineTermFile::open(const std::string& name, const std::string& mode
             if (!file_) besidePath_.clear(), targetPath_.clear();
         } else {
             file_ = std::fopen(resolved.c_str(), libraryMode);
+            if (file_ && mode == kForWrite) createdPath_ = resolved;
         }
         // Logged with the name as the script and the settings wrote it.
         if (file_ || !optional)
@@ -167,7 +193,11 @@ bool StateMachineTermFile::flush() {
         return true;
     }
     if (!file_ || isReading()) return false;
-    return std::fflush(file_) == 0;
+    errno = 0;
+    if (std::fflush(file_) == 0 && !std::ferror(file_) && !writeFailed_) return true;
+    writeFailed_ = true;  // the close removes a new file that misses this part
+    failWriting(errno);
+    return false;
 }
 
 bool StateMachineTermFile::close() {
@@ -186,7 +216,20 @@ bool StateMachineTermFile::writeText(const std::string& text) {
 }
 
 bool StateMachineTermFile::readLine() {
-    if (!readWholeLine(line_, file_)) {
+    line_.clear();
+    bool any = false, tooLong = false;
+    for (int c; (c = std::fgetc(file_)) != EOF;) {
+        any = true;
+        if (c == '\n') break;
+        if (line_.size() >= kMaxLineBytes) {
+            tooLong = true;
+            break;
+        }
+        line_.push_back(char(c));
+    }
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    if (tooLong) fail("line too long:" + fileName_, "line too long " + fileName_);
+    if (!any || tooLong) {
         header_.fields.clear();
         values_.fields.clear();
         line_.clear();

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One CSV line as fields.
@@ -71,6 +72,13 @@ public:
     bool isLog() const { return isLog_; }
     bool isCsv() const { return isCsv_; }
     const CsvRecord& header() const { return header_; }
+    // The failure of the last flush, close or line read (a write that did not reach the
+    // disk, a line over the bound), emptied by taking it; the statement reports it as its
+    // error. Kept apart from the term's first error, which an earlier statement may own.
+    std::string takeFailure() { return std::exchange(failure_, std::string()); }
+    // Longer input lines are refused instead of growing without end (a file without line
+    // ends, a device).
+    static constexpr size_t kMaxLineBytes = 1024 * 1024;
 
 private:
     void reset();
@@ -81,6 +89,10 @@ private:
     bool writeText(const std::string& text);
     // Closes the handle; a file written beside is renamed into place when every write worked.
     bool closeHandle();
+    // Records a failure as the term's error, the statement's failure and a log line.
+    void fail(const std::string& text, const std::string& logText);
+    // fail with "file not written" and the system's reason.
+    void failWriting(int error);
 
     FILE* file_ = nullptr;
     std::string fileName_;
@@ -90,6 +102,9 @@ private:
     std::string besidePath_;
     std::string targetPath_;
     bool writeFailed_ = false;
+    // A file this term created for writing; removed when it could not be written whole.
+    std::string createdPath_;
+    std::string failure_;
     bool isLog_ = false;
     bool isCsv_ = false;
     bool headerDone_ = false;

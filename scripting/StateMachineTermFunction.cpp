@@ -3,6 +3,7 @@
 #include "core/LogFile.h"
 #include "core/TextScanner.h"
 #include "platform/Path.h"
+#include "platform/ProcessLauncher.h"
 #include "scripting/StateMachineShell.h"
 #include "scripting/StateMachineTermList.h"
 
@@ -25,8 +26,11 @@ bool runAction(ActionPart part, const char* refusal, SystemCall& call) {
     case ActionPart::kUrl: shown = texts.url = expandSystemArgument(argument, variables); break;
     case ActionPart::kScript: shown = texts.script = expandSystemArgument(argument, variables); break;
     case ActionPart::kCommand:
-        // Each word is expanded on its own, so a value never adds words or reaches a shell.
-        for (const std::string& word : call.words) texts.command.push_back(expandSystemArgument(word, variables));
+        // Each word is expanded on its own, so a value never adds words or reaches a shell. A
+        // command given as one word ("prog file.txt") is split into its words first, double
+        // quotes grouping, as a command line would be; still no shell runs it.
+        for (const std::string& word : call.words.size() == 1 ? platform::splitCommandWords(call.words[0]) : call.words)
+            texts.command.push_back(expandSystemArgument(word, variables));
         for (const std::string& word : texts.command) shown += (shown.empty() ? "" : " ") + word;
         break;
     }

@@ -87,6 +87,7 @@ double StateMachineTermVariable::getNumber(const StateMachineParameters* params,
         handle = list->getDouble(nameInList(), number, handleFor(list));
     }
     keepHandle(list, handle);
+    mirror(list, handle);
     return number;
 }
 
@@ -101,8 +102,16 @@ std::string StateMachineTermVariable::getText(const StateMachineParameters* para
         handle = list->getString(nameInList(), text, handleFor(list));
     }
     keepHandle(list, handle);
-    value().setText(text);
+    if (!mirror(list, handle)) value().setText(text);
     return value().text();
+}
+
+bool StateMachineTermVariable::mirror(ExpressionItemList* list, wzvariable* handle) {
+    // The value record is what a copy (`b = a`, a call argument) takes over, so it must hold
+    // the variable's kind and number as well as its text; a whole number prints as the whole
+    // number ("1", never "1.0"), so that it names the same array element, register and text
+    // as the constant.
+    return handle && list->getHeldValue(nameInList(), value(), handle);
 }
 
 void StateMachineTermVariable::assignFrom(const StateMachineParameters*, ExpressionItemList* variables,

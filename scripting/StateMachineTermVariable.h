@@ -43,6 +43,8 @@ private:
     // The cached handle when it came from `list`.
     wzvariable* handleFor(ExpressionItemList* list) const;
     void keepHandle(ExpressionItemList* list, wzvariable* handle);
+    // Copies the variable behind the handle into the term's value; false without a handle.
+    bool mirror(ExpressionItemList* list, wzvariable* handle);
     bool textMarked() const { return textMark_ && value().type == ExpressionResult::kText; }
 
     wzvariable* handle_ = nullptr;

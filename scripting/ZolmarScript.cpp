@@ -310,6 +310,9 @@ int32_t ZolmarScript::advanceLoop() {
             int32_t right = matched ? *element(operand(p, b)) : 0;
             holds = compare(op, left, right);
         }
+        // A condition that failed (an index beyond its variable) ends the run here: no
+        // statement of the body may run on its wrong value.
+        if (status_ != kOk) return status_;
         if (holds) {
             position_ = loop.bodyOffset;
             lineNumber_ = loop.bodyLine - 1;

@@ -2,6 +2,11 @@
 
 #include "drive/AdvancedZolmarPort.h"
 #include "drive/Regid.h"
+#include "drive/RegidText.h"
+#include "platform/Path.h"
+#include "scripting/ZolmarScript.h"
+
+#include <cstring>
 
 #include <algorithm>
 #include <cerrno>
@@ -96,4 +101,34 @@ int runCommandWords(const std::vector<std::string>& words) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+FILE* openScriptDataFile(const std::string& scriptFileName, const std::string& name, const std::string& mode) {
+    if (name.empty() || mode.empty()) return nullptr;
+    std::string path = name;
+    if (name.find_first_of("/\\:") == std::string::npos) {
+        const size_t slash = scriptFileName.find_last_of("/\\");
+        if (slash != std::string::npos) path = scriptFileName.substr(0, slash + 1) + name;
+    }
+    return std::fopen(platform::resolvePath(path).c_str(), mode.c_str());
+}
+
+bool readQuotedRegid(const char*& cursor, int32_t& value) {
+    if (cursor == nullptr || *cursor != '"') return false;
+    const char* text = cursor + 1;
+    const char* close = std::strchr(text, '"');
+    const std::string inside = close ? std::string(text, close) : std::string(text);
+    KeyValueExtractor extractor;
+    Regid regid;
+    if (!extractRegid(extractor, inside, "", regid)) return false;
+    value = regid.id();
+    cursor = close ? close + 1 : text + inside.size();
+    return true;
+}
+
+void installScriptHostHooks(ZolmarScriptHooks& hooks, const std::string& scriptFileName) {
+    hooks.fileOpener = [scriptFileName](const std::string& name, const std::string& mode) {
+        return openScriptDataFile(scriptFileName, name, mode);
+    };
+    hooks.quotedValue = readQuotedRegid;
 }

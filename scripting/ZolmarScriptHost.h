@@ -5,10 +5,12 @@
 // and the compile command of "qvs" sources. Every operation takes the port the interpreter
 // was opened with and answers false without one.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 class AdvancedZolmarPort;
+struct ZolmarScriptHooks;
 
 // The values of the last block read. Each interpreter owns one, so two scripts running at
 // once never hand out each other's values.
@@ -47,3 +49,14 @@ std::string joinCommandWords(const std::vector<std::string>& words);
 // waits for it. -1 when it cannot be started, else its exit status (128 + signal when a
 // signal ended it).
 int runCommandWords(const std::vector<std::string>& words);
+
+// Opens a data file of a line script: a name without a folder part lies in the folder of the
+// script file; any other name is opened as given. None without a name or a mode.
+FILE* openScriptDataFile(const std::string& scriptFileName, const std::string& name, const std::string& mode);
+// A register operand written as a quoted identifier ("0x21", "0x805[3]", "0x05 low"): its
+// register number, half flags included; the cursor moves past the closing quote. False,
+// the cursor unmoved, for a text that does not begin with a double quote.
+bool readQuotedRegid(const char*& cursor, int32_t& value);
+// Installs the file opener and the quoted-register resolver above, for every host that runs
+// line scripts (the script window and batch mode).
+void installScriptHostHooks(ZolmarScriptHooks& hooks, const std::string& scriptFileName);

@@ -87,6 +87,20 @@ bool readText(S& settings, const std::string& line, const char* key) {
                            KeyValueExtractor::Options{.separator = 0, .skipBlanks = true});
 }
 
+// A command as written, double quotes kept: they group a program path or an argument that
+// holds blanks when the command is split into its words.
+template <std::string S::*member>
+bool readCommand(S& settings, const std::string& line, const char* key) {
+    KeyValueExtractor extractor;
+    std::string value;
+    if (!extractor.extractString(line, key, value,
+                                 KeyValueExtractor::Options{.separator = 0, .takeRest = true, .skipBlanks = true}))
+        return false;
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
+    settings.*member = value;
+    return true;
+}
+
 template <Colour S::*member>
 bool readColour(S& settings, const std::string& line, const char* key) {
     KeyValueExtractor extractor;
@@ -305,7 +319,7 @@ constexpr TypedKey kTypedKeys[] = {
     {"allowEditReadCursor=", A, readBool<&S::allowEditReadCursor>},
     {"sleepGranularity=", A, readInt<&S::sleepGranularity>},
     {"regListFile=", A, readText<&S::regListFile>},
-    {"compileZiz=", A, readText<&S::compileZiz>},
+    {"compileZiz=", A, readCommand<&S::compileZiz>},
     {"dragAndDrop=", A, readBool<&S::dragAndDrop>},
     {"defaultFirmware=", A, readInt<&S::defaultFirmware>},
     {"percentButtonGreyscale=", A, readColour<&S::percentButtonGreyscale>},

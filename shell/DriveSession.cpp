@@ -11,7 +11,9 @@
 #include "drive/WrapSemaphore.h"
 #include "drive/ZolmarLoadSave.h"
 #include "scripting/RegisterScript.h"
+#include "platform/Path.h"
 #include "scripting/ZolmarScript.h"
+#include "scripting/ZolmarScriptHost.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "shell/InitInfoStore.h"
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -206,9 +209,19 @@ bool DriveSession::runLineScript(const std::string& name) {
     // key wait answers at once.
     RegisterScript script(RegisterScript::kExecute);
     script.setFileName(name);
-    script.attachInterpreter(std::make_unique<ZolmarScript>());
+    auto interpreter = std::make_unique<ZolmarScript>();
+    installScriptHostHooks(interpreter->hooks, name);
+    script.attachInterpreter(std::move(interpreter));
     std::string failure;
-    if (script.execute(&port_) != 0) {
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(platform::resolvePath(name), missing)) {
+        // Compiling or opening nothing must not pass for a run.
+        failure = ZolmarScript::statusName(ZolmarScript::kFileNotFound);
+        logPrintf("ERROR line script %s: %s\n", name.c_str(), failure.c_str());
+    } else if (!port_.isOpen()) {
+        failure = TranslateString("Drive is offline!");
+        logPrintf("ERROR line script %s: %s\n", name.c_str(), failure.c_str());
+    } else if (script.execute(&port_) != 0) {
         failure = script.errorMessage();
     } else {
         int32_t status = script.runLineScript();

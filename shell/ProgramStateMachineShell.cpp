@@ -1,5 +1,6 @@
 #include "shell/ProgramStateMachineShell.h"
 
+#include "core/LogFile.h"
 #include "scripting/ZolmarScriptHost.h"
 #include "shell/Preferences.h"
 #include "widgets/ActionLanguage.h"
@@ -22,10 +23,20 @@ bool ProgramStateMachineShell::runActionItem(const ScriptActionTexts& texts) {
     if (shell == nullptr) return false;
     ActionItemThings things;
     things.url = texts.url;
-    // The action language splits its command text into words again; quoting keeps each word.
-    if (!texts.command.empty()) things.command = joinCommandWords(texts.command);
     things.script = texts.script;
     things.action = texts.action;
+    if (!texts.url.empty()) {
+        launcher_.openInBrowser(texts.url);
+        things.url.clear();
+    }
+    // The words go to the program as they are: joined into one command text and split again
+    // they would change at every double quote a word holds.
+    if (!texts.command.empty()) {
+        std::string error;
+        if (launcher_.runProgram(texts.command, error) < 0)
+            logPrintf("ERROR ProgramStateMachineShell::runActionItem(%s) %s\n",
+                      joinCommandWords(texts.command).c_str(), error.c_str());
+    }
     PortRegisterWriter writer(shell->port());
     things.run(*shell, launcher_, &writer);
     return true;

@@ -247,11 +247,16 @@ TEST_F(MinimumCOMZolmarPortTest, TheDrainRemovesALateAnswerBeforeTheNextRead) {
     EXPECT_EQ(data_.flushed[0], 0x05);
     EXPECT_EQ(data_.flushed[1], 0x21);
 
-    // Without the drain stray input is taken for the reply.
+    // Without a drain wait, what was already received is still removed, at once.
     data_.flushBeforeCommand = 0;
+    const int32_t before = data_.flushedTotal;
     link_.sendNow("ab");
-    EXPECT_TRUE(port_.readRegister(0x1c, value, false));
-    EXPECT_EQ(value, 'a' | 'b' << 8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // received before the request
+    EXPECT_TRUE(port_.readRegister(0x1c, value, false)) << port_.lastError();
+    EXPECT_EQ(value, 0x42);
+    EXPECT_EQ(data_.flushedTotal - before, 2);
+    EXPECT_EQ(data_.flushed[0], 'a');
+    EXPECT_EQ(data_.flushed[1], 'b');
     EXPECT_EQ(port_.flush(), 0);
 
     // Stray bytes in front of the answer are no stray input yet when the drain runs.

@@ -320,6 +320,23 @@ TEST_F(PortFixture, StrayBytesAreDrainedAndLogged) {
     EXPECT_EQ(port.failedReads, 0);
 }
 
+// Without a drain wait (the default), a reply longer than the register's width leaves its
+// rest on the line; the next read still gets its own reply, and the rest is logged.
+TEST_F(PortFixture, WithoutADrainWaitLeftoversOfALongerReplyAreStillDrained) {
+    drive.define(Regid(0x20), 32, 0x2f300015);  // the drive answers 32 bits, the definition says 16
+    openPort();
+    ASSERT_EQ(port.flushBeforeCommand, 0);
+    EXPECT_EQ(read(Regid(0x20)), 0x15);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the rest has arrived
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    EXPECT_EQ(maskClock(log.take()),
+              "ERROR COM <t>: read flushed, previous read=3d0020X->0015, flushed bytes=2 data=30 2f , "
+              "this regid=0x1b, why=ZolmarPort::_ReadInternal\n"
+              "INFO  firmware version changed from 0 to 261, from drive\n");
+    EXPECT_EQ(port.failedReads, 0);
+}
+
 TEST_F(PortFixture, DebugLinesTraceWritesAndReads) {
     port.setDebug(true);
     openPort();
@@ -351,10 +368,11 @@ TEST_F(PortFixture, BlockReadTraceMarksOnlyWordsLeftOut) {
         {9, "9 x 2 bytes 0001 0002 0003 0004 0005 0006 0007 0008 ...\n"},
     };
     for (const Case& c : cases) {
-        std::string reply;
-        for (int i = 1; i <= c.count; ++i) reply += std::string{char(i), '\0'};  // low byte first
-        link.sendNow(reply);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        link.setRequestHook([&c](uint32_t code, uint32_t) {
+            std::vector<uint16_t> reply;
+            for (int i = 1; code == 0x20 && i <= c.count; ++i) reply.push_back(uint16_t(i));
+            return reply;
+        });
         int32_t words[9] = {};
         EXPECT_EQ(port.writeNbitRead16(Regid(0x20), 1, words, c.count), c.count);
         EXPECT_EQ(maskClock(log.take()), std::string("DEBUG COM <t>: write 200001X\nDEBUG COM <t>: read ") + c.words)

@@ -85,6 +85,37 @@ TEST_F(ScriptTextFormat, RefusesEverythingOutsideTheGrammar) {
     for (const FormatCase& c : cases) EXPECT_EQ(format(c), c.expected) << c.format;
 }
 
+// The locale prefix is checked like the conversion: only a locale name goes on to the
+// formatter. The first input is the one fuzzing found (its name holds a NUL byte and "%n").
+TEST_F(ScriptTextFormat, ALocalePrefixPassesOnlyALocaleName) {
+    static constexpr char kFound[] = "!LOCALE=%nc\v\0s!%.c31*v";
+    const std::string found(kFound, sizeof kFound - 1);
+    for (double number : {0.0, 65.0, -1.5})
+        EXPECT_EQ(formatScriptText(found, number, true, "abc", nullptr, false), "bad format! (" + found + ")");
+    const FormatCase cases[] = {
+        {"!LOCALE=%n!%d", 1, nullptr, "bad format! (!LOCALE=%n!%d)"},
+        {"!LOCALE=de DE!%d", 1, nullptr, "bad format! (!LOCALE=de DE!%d)"},
+        {"!LOCALE=C!%5.2f V", 1.5, nullptr, " 1.50 V"},
+        {"!LOCALE=xx_nowhere.UTF-8@x!%d", 7, nullptr, "7"},  // unknown: the current conventions
+        {"!LOCALE=!%d", 7, nullptr, "7"},
+        {"!LOCALE=C %d", 7, nullptr, "!LOCALE=C 7"},  // no closing "!": no prefix
+    };
+    for (const FormatCase& c : cases) EXPECT_EQ(format(c), c.expected) << c.format;
+}
+
+// A NUL byte never enters a text, whether a conversion or an entity makes it.
+TEST_F(ScriptTextFormat, ANulCharacterIsDropped) {
+    const FormatCase cases[] = {
+        {"%c", 0, nullptr, ""},
+        {"a%cb", 256, nullptr, "ab"},
+        {"%3c|", 0, nullptr, "  |"},
+        {"a&#0;b %d", 5, nullptr, "ab 5"},
+        {"%c", 65, nullptr, "A"},
+    };
+    for (const FormatCase& c : cases) EXPECT_EQ(format(c), std::string(c.expected)) << c.format;
+    EXPECT_EQ(formatScriptText("x&#0;y", 0, false, "", nullptr, false), "xy");
+}
+
 TEST_F(ScriptTextFormat, WithoutAValueOnlyPlaceholdersAreReplaced) {
     std::tm moment{};
     moment.tm_year = 2024 - 1900;

@@ -142,4 +142,39 @@ TEST_F(StateMachineDriveTest, ExampleMachinesCompileAndRun) {
     }
 }
 
+// The ramp example does what its comment says: eleven set points step*25 into 0x21, clamped
+// at the shared limit by its function, before it moves on to watching 0x20.
+TEST_F(StateMachineDriveTest, TheRampExampleWritesItsClampedSetPoints) {
+    list.setPort(&port);
+    const int32_t index = list.add("ramp", examplesFolder() + "/machines/ramp.sm", &port);
+    ASSERT_GE(index, 0);
+    StateMachineManager& m = *list.at(index);
+    ASSERT_EQ(m.script().errorText(), "");
+    for (int i = 0; i < 100 && m.script().currentStateName() != "hold"; ++i) {
+        int32_t budget = 10;
+        list.tick(index, budget);
+    }
+    ASSERT_EQ(m.script().currentStateName(), "hold") << m.script().errorText();
+    std::vector<std::string> setPoints;
+    for (const std::string& request : link.requests())
+        if (request.rfind("21", 0) == 0) setPoints.push_back(request);
+    EXPECT_EQ(setPoints, (std::vector<std::string>{"210000X", "210019X", "210032X", "21004bX", "210064X", "21007dX",
+                                                   "210096X", "2100afX", "2100c8X", "2100c8X", "2100c8X"}));
+    EXPECT_EQ(variable(m, "failures"), 0.0);
+}
+
+// A register number held in a variable names the register as the constant does.
+TEST_F(StateMachineDriveTest, ARegisterHeldInAVariableIsThatRegister) {
+    dir.write("reg.sm", "state init\n  r = 32\n  x = drive.read r\n  w = 33\n  drive.write w 5\nend state\n");
+    list.setPort(&port);
+    ASSERT_TRUE(list.runCommand("add reg " + dir.file("reg.sm")));
+    drive.write(Regid(0x20), 7, 16);
+    list.runCommand("tick reg 100");
+    StateMachineManager& m = *list.at(0);
+    EXPECT_EQ(m.script().errorText(), "");
+    EXPECT_EQ(variable(m, "x"), 7.0);
+    EXPECT_EQ(settled(Regid(0x21), 5), 5u);
+    EXPECT_EQ(log.take().find("bad regid"), std::string::npos);
+}
+
 }  // namespace

@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 
 namespace {
 
@@ -138,15 +142,11 @@ TEST_F(FileTerms, AReplacedFileStaysWholeUntilTheNewOneIsComplete) {
     file.close();
     EXPECT_EQ(dir.read("data.txt"), "new\n");
 
-    // A file that cannot be put in place (a folder of that name) leaves no trace.
+    // A folder is nothing to write into: the open fails, and so does every write after it.
     ::mkdir("folder.txt", 0755);
-    ASSERT_TRUE(file.open("folder.txt", "FORWRITE"));
-    write(file, {"x"}, 0);
-    file.nextLine();
     log.take();
-    EXPECT_TRUE(file.close());
-    EXPECT_EQ(file.error().rfind("file not written:folder.txt (folder.txt) ", 0), 0u) << file.error();
-    EXPECT_NE(log.take().find("ERROR StateMachine file not written folder.txt: "), std::string::npos);
+    EXPECT_FALSE(file.open("folder.txt", "FORWRITE"));
+    EXPECT_EQ(log.take(), "ERROR file open(folder.txt,w) failed\n");
     struct stat info {};
     ASSERT_EQ(::stat("folder.txt", &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
@@ -156,6 +156,92 @@ TEST_F(FileTerms, AReplacedFileStaysWholeUntilTheNewOneIsComplete) {
     EXPECT_EQ(log.take(), "ERROR file open(missing/x.txt,w) failed\n");
     EXPECT_FALSE(file.open("<optional>missing/x.txt", "FORWRITE"));
     EXPECT_EQ(log.take(), "");
+}
+
+TEST_F(FileTerms, FolderNamesAndEmptyNamesDoNotOpenForWriting) {
+    ::mkdir("sub", 0755);
+    for (const char* folder : {"", "out/"}) {
+        services.outputFolder = folder;
+        if (*folder) ::mkdir("out", 0755), ::mkdir("out/sub", 0755);
+        for (const char* name : {"", ".", "sub", "sub/", "<optional>sub"}) {
+            StateMachineTermFile& file = bound("f");
+            for (const char* mode : {"FORWRITE", "FORAPPEND"}) {
+                EXPECT_FALSE(file.open(name, mode)) << folder << name << " " << mode;
+                EXPECT_EQ(usable(file), 0.0);
+                write(file, {"x"}, 1);
+                EXPECT_EQ(file.error().rfind("file not open:", 0), 0u) << file.error();
+                EXPECT_FALSE(file.close());
+            }
+        }
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat("sub", &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    for (const char* left : {"sub", "out/sub", "out"}) {
+        EXPECT_EQ(::rmdir(left), 0) << left << " is empty: nothing was written beside it";
+    }
+}
+
+// Writes that do not reach the disk fail the flush and the close with the reason; a new file
+// that misses a part is removed, so it cannot pass for a whole one.
+TEST_F(FileTerms, AFailedWriteFailsTheFlushAndTheClose) {
+    // A file size limit cuts a new file short.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    {
+        StateMachineTermFile file("f");
+        ASSERT_TRUE(file.open("big.txt", "FORWRITE"));
+        rlimit small = before;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        for (int i = 0; i < 100; ++i) {
+            write(file, {std::string(100, 'x')}, 0);
+            file.nextLine();
+        }
+        log.take();
+        const bool closed = file.close();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(file.error().rfind("file not written:big.txt (big.txt) ", 0), 0u) << file.error();
+        EXPECT_EQ(file.takeFailure(), file.error());
+        EXPECT_EQ(file.takeFailure(), "");  // taken once
+        EXPECT_NE(log.take().find("ERROR StateMachine file not written big.txt: "), std::string::npos);
+        EXPECT_NE(::access("big.txt", F_OK), 0) << "a cut file is removed";
+    }
+    // A full disk: appending keeps the file that was there, but the failure is told.
+    if (::symlink("/dev/full", "full.txt") == 0) {
+        StateMachineTermFile file("f");
+        ASSERT_TRUE(file.open("full.txt", "FORAPPEND"));
+        write(file, {"x"}, 0);
+        file.nextLine();
+        EXPECT_FALSE(file.flush());
+        EXPECT_EQ(file.error().rfind("file not written:full.txt (full.txt) ", 0), 0u) << file.error();
+        EXPECT_FALSE(file.close());
+        EXPECT_EQ(::access("full.txt", F_OK), 0);
+    }
+}
+
+TEST_F(FileTerms, LinesAreReadWholeUpToTheBound) {
+    {
+        std::ofstream out("long.txt", std::ios::binary);
+        out << std::string(StateMachineTermFile::kMaxLineBytes, 'a') << "\n"
+            << std::string(StateMachineTermFile::kMaxLineBytes + 1, 'b') << "\nlast\n";
+    }
+    StateMachineTermFile& file = bound("f");
+    ASSERT_TRUE(file.open("long.txt", "FORREAD"));
+    ASSERT_TRUE(file.nextLine());
+    EXPECT_EQ(read(file, 3).size(), StateMachineTermFile::kMaxLineBytes);
+    EXPECT_FALSE(file.nextLine());
+    EXPECT_EQ(file.error(), "line too long:long.txt");
+    EXPECT_EQ(file.takeFailure(), "line too long:long.txt");
+    file.close();
+
+    // A device without line ends gives the error instead of eating the memory.
+    ASSERT_TRUE(file.open("/dev/zero", "FORREAD"));
+    EXPECT_FALSE(file.nextLine());
+    EXPECT_EQ(file.error(), "line too long:/dev/zero");
+    file.close();
 }
 
 TEST_F(FileTerms, ReopeningFinishesTheFileHeldBefore) {

@@ -101,6 +101,13 @@ TEST_F(SystemFunctions, CommandsAreArgumentVectorsExpandedWordByWord) {
     // Two plain words: both passed, in order.
     EXPECT_EQ(run("system.command notepad readme.txt"), 1);
     EXPECT_EQ(shell.ran[1].command, (std::vector<std::string>{"notepad", "readme.txt"}));
+
+    // The command as one word is split into its words, double quotes grouping; a value put in
+    // by a placeholder is still one word.
+    EXPECT_EQ(run("system.command \"prog file.txt\""), 1);
+    EXPECT_EQ(shell.ran[2].command, (std::vector<std::string>{"prog", "file.txt"}));
+    EXPECT_EQ(run("system.command '\"/opt/my tools/prog\" -n %var:who%'"), 1);
+    EXPECT_EQ(shell.ran[3].command, (std::vector<std::string>{"/opt/my tools/prog", "-n", "drive 1"}));
 }
 
 TEST_F(SystemFunctions, StartFileOpensOnlyExistingFiles) {

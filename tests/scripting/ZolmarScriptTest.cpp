@@ -379,6 +379,17 @@ TEST_F(ZolmarScriptDriveTest, RegisterStatements) {
     EXPECT_EQ(requests[2], "31ffffX");
 }
 
+// A run-time error in a loop condition ends the run: the body never reaches the drive.
+TEST_F(ZolmarScriptDriveTest, AFailedLoopConditionEndsTheRunBeforeTheBody) {
+    for (const char* loop : {"for i = 0 a[2] < 1 inc i\n", "for i = 0 i < a[2] inc i\n"}) {
+        ScriptRun r = run(std::string("var a [2] 0\n") + loop + "  write 0x21 7\nend for\nwrite 0x21 8\n", &port_);
+        EXPECT_EQ(r.status, ZolmarScript::kRuntime) << loop;
+        EXPECT_NE(r.out.find("var index 2, max 1"), std::string::npos) << r.out;
+        EXPECT_EQ(drive_.value(Regid(0x21)), 0U) << loop;
+        EXPECT_TRUE(link_.requests().empty()) << loop;
+    }
+}
+
 TEST_F(ZolmarScriptDriveTest, BlockReadInChunksOf50) {
     std::vector<uint16_t> captured;
     for (int i = 0; i < 120; ++i) captured.push_back(uint16_t(i * 3));

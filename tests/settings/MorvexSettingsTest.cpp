@@ -143,6 +143,7 @@ TEST_F(MorvexSettingsTest, EveryKeyReadsIntoItsSetting) {
         {"sleepGranularity=55", [](S& s) { return s.sleepGranularity == 55; }},
         {"regListFile=R.txt", [](S& s) { return s.regListFile == "R.txt"; }},
         {"compileZiz=cc -o", [](S& s) { return s.compileZiz == "cc -o"; }},
+        {"compileZiz=\"/opt/my tools/cc\" -D \"a b\" ", [](S& s) { return s.compileZiz == "\"/opt/my tools/cc\" -D \"a b\""; }},
         {"dragAndDrop=0", [](S& s) { return !s.dragAndDrop; }},
         {"defaultFirmware=56", [](S& s) { return s.defaultFirmware == 56; }},
         {"percentButtonGreyscale=RGB(11,0,0)", [](S& s) { return s.percentButtonGreyscale == Colour::rgb(11, 0, 0); }},

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -197,28 +198,92 @@ TEST_F(BatchModeTest, LineScriptsRunToTheirEnd) {
     };
     for (const Failure& failure : failures) {
         dir_.write("f.qvx", failure.script);
-        ProgramRun run = runMorvex(dir_, {"-runscript", "f.qvx"});
+        ProgramRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "f.qvx"});
         EXPECT_EQ(result(run), std::string("ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed "
                                            "f.qvx, f.qvx, f.qvx: ") + failure.expected) << run.out;
         EXPECT_EQ(run.status, 1);
     }
-    ProgramRun offline = runMorvex(dir_, {"-runscript", "ok.qvx"});
-    EXPECT_EQ(result(offline), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed ok.qvx, ok.qvx, "
-                               "ok.qvx: ZOLMARSCRIPT_ZOLMARPORT_NOTOPEN line 1");
-    ProgramRun missing = runMorvex(dir_, {"-runscript", "none.qvx"});
-    EXPECT_EQ(result(missing), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed none.qvx, "
-                               "none.qvx, none.qvx: ZOLMARSCRIPT_FILE_NOTFOUND");
+    // Like a register script, a line script needs the drive online; nothing of it runs.
+    dir_.write("offline.qvx", "msg ran\n");
+    ProgramRun offline = runMorvex(dir_, {"-runscript", "offline.qvx"});
+    EXPECT_EQ(result(offline), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed offline.qvx, "
+                               "offline.qvx, offline.qvx: Drive is offline!");
+    EXPECT_EQ(offline.out.find("ran\n"), std::string::npos) << offline.out;
+    EXPECT_EQ(offline.status, 1);
+
+    // A script that is not there fails, whatever its kind; no source is compiled.
+    dir_.write("settings.txt", dir_.read("settings.txt") + "compileZiz=/bin/true\n");
+    for (const char* name : {"none.qvx", "none.qvs", "none.qsf"}) {
+        ProgramRun missing = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", name});
+        EXPECT_EQ(result(missing).rfind(std::string("ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript "
+                                                    "failed ") + name, 0), 0u) << missing.out;
+        EXPECT_EQ(missing.status, 1) << name;
+        EXPECT_EQ(dir_.read("batch.log").find("INFO  compileZiz"), std::string::npos);
+    }
+}
+
+// Batch runs give line scripts what the script window gives them: quoted register names and
+// data files beside the script.
+TEST_F(BatchModeTest, LineScriptsReadQuotedRegistersAndOpenDataFilesBesideThemselves) {
+    ::mkdir(dir_.file("scripts").c_str(), 0755);
+    dir_.write("scripts/data.txt", "beside\n");
+    dir_.write("data.txt", "working folder\n");
+    dir_.write("scripts/q.qvx", "write \"0x21\" 5\nfopen t data.txt w\nfmsg t written\nfclose t\nexit done\n");
+    ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "scripts/q.qvx"});
+    EXPECT_EQ(result(run), "OKAY") << run.out;
+    EXPECT_EQ(drive_.value(Regid(0x21)), 5U);
+    EXPECT_EQ(dir_.read("scripts/data.txt").rfind("written", 0), 0u);
+    EXPECT_EQ(dir_.read("data.txt"), "working folder\n");
 }
 
 TEST_F(BatchModeTest, LineScriptSourcesAreCompiledFirst) {
     dir_.write("cc.sh", "#!/bin/sh\nsed 's/^say /msg /' \"$1\" > \"$2\"\n");
     ASSERT_EQ(::chmod(dir_.file("cc.sh").c_str(), 0755), 0);
-    dir_.write("settings.txt", dir_.read("settings.txt") + "compileZiz=./cc.sh\n");
+    const std::string settings = dir_.read("settings.txt");
+    dir_.write("settings.txt", settings + "compileZiz=./cc.sh\n");
     dir_.write("s.qvs", "say compiled\n");
-    ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-runscript", "s.qvs"});
+    ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "s.qvs"});
     EXPECT_EQ(result(run), "OKAY") << run.out;
     EXPECT_NE(run.out.find("\ncompiled\n"), std::string::npos);
     EXPECT_NE(dir_.read("batch.log").find("INFO  compileZiz: ./cc.sh s.qvs /"), std::string::npos);
+
+    // A program path and an argument with blanks, quoted in the setting, stay whole words.
+    ::mkdir(dir_.file("my tools").c_str(), 0755);
+    dir_.write("my tools/cc.sh", "#!/bin/sh\nsed 's/^say /msg /' \"$2\" > \"$3\"\necho \"msg [$1]\" >> \"$3\"\n");
+    ASSERT_EQ(::chmod(dir_.file("my tools/cc.sh").c_str(), 0755), 0);
+    dir_.write("settings.txt", settings + "compileZiz=\"./my tools/cc.sh\" \"--tag=a b\"\n");
+    dir_.write("t.qvs", "say quoted\n");
+    ProgramRun quoted = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "t.qvs"});
+    EXPECT_EQ(result(quoted), "OKAY") << quoted.out;
+    EXPECT_NE(quoted.out.find("\nquoted\n[--tag=a b]\n"), std::string::npos) << quoted.out;
+}
+
+// The README's example line script runs as its comment says: register 0x20 raised in steps
+// of 100, each value read back and reported. The script is taken from the README itself.
+TEST_F(BatchModeTest, TheReadmeRampScriptRaisesTheRegisterAndReportsEachValue) {
+    std::ifstream readme(std::string(MORVEX_SOURCE_DIR) + "/README.md");
+    std::string line, script;
+    bool inside = false;
+    while (std::getline(readme, line)) {
+        if (line.find("For example `ramp.qvx`:") != std::string::npos) {
+            inside = true;
+        } else if (inside && line.compare(0, 4, "    ") == 0) {
+            script += line.substr(4) + "\n";
+        } else if (inside && !script.empty()) {
+            break;
+        }
+    }
+    ASSERT_NE(script.find("for i = 0 i < 5 inc i"), std::string::npos) << script;
+    dir_.write("ramp.qvx", script);
+    ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "ramp.qvx"});
+    EXPECT_EQ(result(run), "OKAY") << run.out;
+    EXPECT_EQ(run.status, 0);
+    for (int i = 0; i < 5; ++i) {
+        const std::string reported = "step " + std::to_string(i) + ": wrote " + std::to_string(i * 100) + ", read ";
+        EXPECT_NE(run.out.find(reported), std::string::npos) << reported << "\n" << run.out;
+    }
+    EXPECT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
+    EXPECT_EQ(drive_.value(Regid(0x20)), 400U);
 }
 
 TEST_F(BatchModeTest, AValueTheDriveChangedIsAWarningOnTheConsole) {

@@ -55,6 +55,15 @@ TEST_F(ProgramStateMachineShellTest, ActionItemsAreCheckedAndRunByTheActionLangu
     EXPECT_EQ(services.requests.back(), "written(49)");
 }
 
+// Double quotes inside words are text: they neither split a word nor join two.
+TEST_F(ProgramStateMachineShellTest, ACommandKeepsItsWordsWhateverQuotesTheyHold) {
+    FakeShellServices services;
+    const std::vector<std::string> words{"prog", "x\" \"--evil", "a\"b", "c", "\"", "", "d e"};
+    EXPECT_TRUE(shell.runActionItem({"", "", "", words}));
+    EXPECT_EQ(launcher.programs, (std::vector<std::vector<std::string>>{words}));
+    EXPECT_TRUE(services.requests.empty());
+}
+
 TEST_F(ProgramStateMachineShellTest, ProgressWindowsComeFromTheFactory) {
     std::unique_ptr<ScriptProgressWindow> window = shell.createProgressWindow("Copying");
     ASSERT_NE(window, nullptr);
