@@ -307,6 +307,12 @@ TEST_F(ConnectionControlTest, TheAfterClosePolicyShowsAndSavesTheRecordedImage) 
     ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("after close save"), saved, nullptr), 0) << log_.text();
     EXPECT_EQ(saved.values32[Regid(0xf8)], kAxisName);
     EXPECT_TRUE(link_.requests().empty());  // shown and saved from the image, not the drive
+    // The image holds no read-only register as a whole: none stands in the file as a zero.
+    EXPECT_EQ(saved.values16.count(Regid(0x20)), 0U);
+    for (const auto& [regid, value] : saved.values16)
+        EXPECT_NE(session_->port().registerType(regid), kRegisterTypeReadOnly) << regid.toString();
+    for (const auto& [regid, value] : saved.values32)
+        EXPECT_NE(session_->port().registerType(regid), kRegisterTypeReadOnly) << regid.toString();
 
     // Connecting again within the wait cancels the pending image.
     session_->port().close();

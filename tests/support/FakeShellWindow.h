@@ -59,6 +59,16 @@ public:
         if (onUiPhase) onUiPhase();
     }
 
+    void waitForTransfer(const std::string& title, const std::atomic<int32_t>&,
+                         const std::function<bool()>& finished) override {
+        note();
+        transferTitles.push_back(title);
+        while (!finished()) {
+            if (onTransferWait) onTransferWait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     // The thread that made the window's calls; the first call from another thread is kept.
     void note() {
         if (std::this_thread::get_id() != uiThread && wrongThread.empty()) wrongThread = "window called off its thread";
@@ -77,6 +87,8 @@ public:
     int uiPhases = 0;
     bool lastPhaseOnline = false;
     std::function<void()> onUiPhase;  // a test's look at each user-interface phase
+    std::vector<std::string> transferTitles;
+    std::function<void()> onTransferWait;  // the window's event loop while a transfer runs
 };
 
 class FakeShellPage : public ShellPage {
