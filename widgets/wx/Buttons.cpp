@@ -52,13 +52,30 @@ bool hasActionText(const MorvexSettingsGUIElement& element) {
     return !element.url.empty() || !element.command.empty() || !element.script.empty() || !element.action.empty();
 }
 
+bool isCheckable(const MorvexSettingsGUIElement& element) {
+    return element.kind == kKindCheckBox || element.clickable != 0;
+}
+
+// A push button whose "expression=" is the value it writes to its register; a check box's
+// expression is the shared variable that follows its state instead.
+bool writesExpression(const MorvexSettingsGUIElement& element) {
+    return element.kind == kKindButton && !isCheckable(element) && !element.expression.empty() &&
+           firstRegid(element).id() != 0;
+}
+
 ActionItem actionOf(const MorvexSettingsGUIElement& element, const void* pageLink) {
     ActionItem action;
-    action.url = element.url;
-    action.command = element.command;
-    action.script = element.script;
-    action.action = element.action;
-    action.pageLink = pageLink;
+    if (writesExpression(element)) {
+        initActionItem(action, element, pageLink, true);
+    } else {
+        action.url = element.url;
+        action.command = element.command;
+        action.script = element.script;
+        action.action = element.action;
+        // Checked here as for every other action text, so a mistyped one is logged at start-up.
+        if (!action.action.empty()) ActionItemThings::verifyAction(action.action);
+        action.pageLink = pageLink;
+    }
     if (action.hasAction()) action.popup = element.popup;
     return action;
 }
@@ -643,8 +660,8 @@ void ButtonActionWidget::onClick() {
 }
 
 ButtonWidget* createButton(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element, WidgetLists* lists) {
-    const bool checkable = element.kind == kKindCheckBox || element.clickable != 0;
-    if (hasActionText(element)) return new ButtonActionWidget(parent, port, element, checkable, lists);
+    const bool checkable = isCheckable(element);
+    if (hasActionText(element) || writesExpression(element)) return new ButtonActionWidget(parent, port, element, checkable, lists);
     return new ButtonWidget(parent, port, element, checkable, lists);
 }
 

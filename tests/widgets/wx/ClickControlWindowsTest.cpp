@@ -8,6 +8,8 @@
 #include "core/TranslateString.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
+#include "tests/support/FakeShellServices.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
@@ -242,6 +244,33 @@ TEST_F(ClickControls, DrawnButtonTogglesItsBitAfterTheConfirmation) {
     guitest::saveScreenshot(guitest::screenshotFolder() + "/drawn-button-on.png");
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(clicks, 1);
+}
+
+// A button with a register and an expression writes the expression's value (clamped to
+// the register) once the question is answered Yes; a mistyped action is logged when the
+// button is made.
+TEST_F(ClickControls, ButtonWritesItsExpressionAfterTheConfirmation) {
+    FakeShellServices shell;
+    LogCapture log;
+    ButtonWidget* stop = createButton(
+        page, &sim.port,
+        element("button regid=0x21 expression=\"70000\" popup=question:Stop? label=Stop pos=20,20 size=90,34"),
+        &lists);
+    ButtonWidget* typo = createButton(page, &sim.port, element("button action=bogus label=Typo pos=20,80 size=90,34"),
+                                      &lists);
+    EXPECT_NE(log.text().find("ERROR ActionItemThings::verifyAction(bogus) action not recognised"), std::string::npos)
+        << log.text();
+    (void)typo;
+    answer = kMessageNo;
+    guitest::clickOn(stop);
+    ASSERT_TRUE(guitest::waitUntil([] { return !boxes.empty(); }));
+    EXPECT_EQ(quietRequests(), Requests{});
+    EXPECT_EQ(sim.drive.value(Regid(0x21)), 0x03u);
+
+    answer = kMessageYes;
+    guitest::clickOn(stop);
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x21)) == 0xffffu; }));
+    EXPECT_EQ(shell.requests, (std::vector<std::string>{"written(33)"}));
 }
 
 TEST_F(ClickControls, CheckBoxWritesItsBitAndGoesBackWhenOffline) {
