@@ -635,7 +635,8 @@ void ButtonWidget::onToolkitClick(wxCommandEvent& event) {
 }
 
 void ButtonWidget::onCheckBox(wxCommandEvent& event) {
-    getValue(false);
+    // The state is taken by the page's dispatch, after the question: a refused click must
+    // leave the value (and the shared variable that follows it) as it was.
     event.Skip();
 }
 
@@ -696,6 +697,8 @@ bool dispatchCheckBoxToButtons(const std::vector<ButtonWidget*>& buttons, wxComm
         if (!button->isEventFromMe(event, true)) {
             button->setValue(button->value(), false);
             button->checkBoxPart()->SetValue(button->value() != 0 && button->value() != ButtonLogic::kUnknown);
+            // A refused click is no click: nobody above the page hears of it.
+            event.StopPropagation();
             return true;
         }
         button->getValue(true);
