@@ -410,6 +410,15 @@ TEST_F(RegisterFields, BitButtonsShowTheBitAndWriteOnlyIt) {
     EXPECT_EQ(whole->controlText(), "244");
     EXPECT_EQ(followed, 1);
 
+    // A drive gone silent takes no write: the buttons keep showing the state it holds.
+    sim.link.setSilent(true);
+    guitest::clickOn(bit->leftButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return !sim.link.requests().empty(); }));
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_TRUE(bit->state());
+    EXPECT_FALSE(bit->leftLit());
+    sim.link.setSilent(false);
+
     // Offline a click changes nothing.
     sim.port.close();
     guitest::clickOn(bit->leftButton());
