@@ -570,6 +570,21 @@ TEST_F(OnDrive, DropDownWritesTheChosenValueIntoItsBits) {
     EXPECT_EQ(list.selected, 2);
     EXPECT_TRUE(boxes.empty());
 
+    // Bits taken as signed still select by their pattern: 3 is "D", never -1.
+    sim.drive.write(Regid(0x20), 0x3636, 16);
+    BitField signedBits(4, 2, true);
+    DropDownList letters;
+    fillDropDown(letters, "#A#B#C#D", 0, dropDownLastNumber(&signedBits));
+    ASSERT_TRUE(readDropDownSelection(sim.port, Regid(0x20), &signedBits, letters));
+    EXPECT_EQ(letters.selected, 3);
+    EXPECT_EQ(letters.entries.size(), 4u);
+    letters.selected = 2;
+    write = writeDropDownSelection(sim.port, Regid(0x20), &signedBits, letters, &writer);
+    EXPECT_TRUE(write.ok);
+    EXPECT_EQ(held(0x20), 0x3626u);
+    EXPECT_EQ(letters.selected, 2);
+    EXPECT_TRUE(boxes.empty());
+
     sim.drive.write(Regid(0x20), 0x0007, 16);  // a value the list does not hold
     DropDownList whole;
     fillDropDown(whole, "#a#b", 0, -1);
