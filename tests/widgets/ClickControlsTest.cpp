@@ -169,6 +169,11 @@ TEST(Gauge, ShareOfRangeOnTheAxis) {
     EXPECT_EQ(gaugeSpan(500, 100, 1, 100, plain), (GaugeSpan{1, 100}));
     EXPECT_EQ(gaugeSpan(-20, 100, 1, 100, plain), (GaugeSpan{1, 1}));
     EXPECT_FALSE(gaugeSpan(50, 0, 1, 100, plain));
+    // Far beyond full scale either way: the bar ends at the axis's end, or has no length.
+    EXPECT_EQ(gaugeSpan(1000000000, 100, 1, 300, plain), (GaugeSpan{1, 300}));
+    EXPECT_EQ(gaugeSpan(-1000000000, 100, 1, 300, plain), (GaugeSpan{1, 1}));
+    EXPECT_EQ(gaugeSpan(INT32_MAX, 1, 0, 300, parseGaugeLayout("1:50")), (GaugeSpan{150, 299}));
+    EXPECT_EQ(gaugeSpan(INT32_MIN, 1, 0, 300, parseGaugeLayout("1:50")), (GaugeSpan{0, 150}));
 
     GaugeLayout centred = parseGaugeLayout("2:50");
     EXPECT_EQ(centred.frameWidth, 2);
@@ -181,6 +186,7 @@ TEST(Gauge, ShareOfRangeOnTheAxis) {
     GaugeLayout marker;
     marker.markerWidth = 4;
     EXPECT_EQ(gaugeSpan(50, 100, 0, 100, marker), (GaugeSpan{48, 51}));
+    EXPECT_EQ(gaugeSpan(1000000000, 100, 0, 100, marker), (GaugeSpan{97, 99}));
     EXPECT_EQ(parseGaugeLayout("x:3").frameWidth, 1);
 
     EXPECT_EQ(gaugeMarkOffset(150, 80), 80);
