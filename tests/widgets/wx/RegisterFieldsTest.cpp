@@ -145,7 +145,7 @@ TEST_F(RegisterFields, TypingAndEnterWritesOnceAndShowsTheReadBackValue) {
     EXPECT_EQ(notices, 2);
 }
 
-TEST_F(RegisterFields, TheDriveKeepingAnotherValueIsShownAndReported) {
+TEST_F(RegisterFields, AnEntryBeyondItsBitsIsCutShownAndReportedAsTheProgramsCut) {
     ReadWriteText* field = editField("regid=0x21 pos=120,20 size=80,28 bit=0 bits=3 isSigned=0");
     typeInto(field, "12");  // three bits hold at most 7
     guitest::pressKey(WXK_RETURN);
@@ -153,7 +153,7 @@ TEST_F(RegisterFields, TheDriveKeepingAnotherValueIsShownAndReported) {
     EXPECT_EQ(sim.sent(3), (Requests{"3d0021X", "210007X", "3d0021X"}));
     EXPECT_EQ(field->controlText(), "7");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("Value changed by the Drive (12 -> 7)!"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("Value limited to the register's range (12 -> 7)!"), std::string::npos) << boxes[0];
 }
 
 TEST_F(RegisterFields, LeavingAChangedFieldCommitsOnceAndAnUnchangedOneNever) {
