@@ -708,6 +708,21 @@ TEST_F(DescribedPageWindow, ADescriptionWithBadPartsStillOpens) {
     EXPECT_TRUE(page->finishCycle(false, true));
 }
 
+// An element's step moves the running position: the fields after it without a position of
+// their own stand one step further each.
+TEST_F(DescribedPageWindow, AStepMovesTheNextFieldsByIt) {
+    MorvexSettingsGUIPage* page = openPage({
+        "editRead regid=0x30 pos=10,20 size=80,24 step=0,30",
+        "editRead regid=0x31 step=0,30",
+        "editRead regid=0x3a",
+    });
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(widgetOf(page, 2), nullptr);
+    EXPECT_EQ(widgetOf(page, 1)->GetPosition().y - widgetOf(page, 0)->GetPosition().y, 30);
+    EXPECT_EQ(widgetOf(page, 2)->GetPosition().y - widgetOf(page, 1)->GetPosition().y, 30);
+    EXPECT_EQ(widgetOf(page, 2)->GetPosition().x, widgetOf(page, 0)->GetPosition().x);
+}
+
 // A group box with background pictures shows the one its condition's value picks, and its
 // painting raises the countdown that repaints its children.
 TEST_F(DescribedPageWindow, AGroupBoxShowsThePictureItsConditionPicks) {
