@@ -19,6 +19,7 @@
 #include "widgets/wx/ControlPlacement.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/Panels.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
@@ -83,10 +84,10 @@ ActionItem actionOf(const MorvexSettingsGUIElement& element, const void* pageLin
 void runAction(ActionItem& action, ZolmarPort* port) {
     ShellServices* shell = getShellServices();
     if (shell == nullptr) return;
-    static ProcessDesktopLauncher launcher;
+    // The program's launcher: addresses open by "browserMode=", as from every other control.
     std::optional<PortRegisterWriter> writer;
     if (port != nullptr) writer.emplace(*port);
-    action.click(*shell, launcher, writer ? &*writer : nullptr);
+    action.click(*shell, actionLauncher(), writer ? &*writer : nullptr);
 }
 
 }  // namespace
