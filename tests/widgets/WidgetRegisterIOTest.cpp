@@ -41,6 +41,15 @@ TEST(BitSelectionTest, ExtractsAndInsertsRunsAndBitLists) {
     EXPECT_EQ(extractBits(placeholder, 0b100010), 0b101u);  // the placeholder reads 0
     EXPECT_EQ(insertBits(placeholder, 0b111, 0), 0b100010u);
 
+    // A range down past bit 0 ends there; a bit beyond 31 reads 0 and stays out of the mask.
+    const BitField downward("5--3", false);
+    EXPECT_EQ(downward.bitNums, (std::vector<int32_t>{5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(downward.mask, 0x3fu);
+    const BitField beyond("40", false);
+    EXPECT_EQ(beyond.mask, 0u);
+    EXPECT_EQ(extractBits(beyond, 0xffffffffu), 0u);
+    EXPECT_EQ(BitField("31-33", false).mask, 0x80000000u);
+
     const BitField signedRun(0, 4, true);
     EXPECT_EQ(bitsToValue(signedRun, extractBits(signedRun, 0b1110)), -2);
     EXPECT_EQ(bitsToValue(signedRun, extractBits(signedRun, 0b0110)), 6);
