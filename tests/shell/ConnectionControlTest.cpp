@@ -278,7 +278,28 @@ TEST_F(ConnectionControlTest, ConnectCanOpensThePreferredChannel) {
     EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuConnectCan);
     EXPECT_EQ(page(Kind::Home).value(0x20), 0x1111U);
     control_->onComChange(ShellWindowSide::kMenuOffline);
+    // Without the preference the sixth USB channel is the one asked for.
+    preferences.values.erase("CANport");
+    control_->onComChange(ShellWindowSide::kMenuConnectCan);
+    queue_.drain();
+    EXPECT_NE(window_.status[0].find("PCAN_USBBUS6"), std::string::npos) << window_.status[0];
+    control_->onComChange(ShellWindowSide::kMenuOffline);
     ::unsetenv("MORVEX_PCANBASIC");
+}
+
+// Choosing a baud rate leaves exactly that one checked, also when it was checked already.
+TEST_F(ConnectionControlTest, TheChosenBaudRateStaysChecked) {
+    MemoryPreferences preferences;
+    for (int32_t id : {ShellWindowSide::kMenuBaud115200, ShellWindowSide::kMenuBaud115200, ShellWindowSide::kMenuBaud9600,
+                       ShellWindowSide::kMenuBaud9600}) {
+        SCOPED_TRACE(id);
+        control_->onBaudrate(id);
+        const int32_t other = id == ShellWindowSide::kMenuBaud9600 ? ShellWindowSide::kMenuBaud115200
+                                                                   : ShellWindowSide::kMenuBaud9600;
+        EXPECT_TRUE(window_.checked[id]);
+        EXPECT_FALSE(window_.checked[other]);
+    }
+    EXPECT_EQ(preferences.values["Baudrate"], "9600");
 }
 
 TEST_F(ConnectionControlTest, FirmwareTextsWithTheTestDigit) {
