@@ -70,7 +70,9 @@ protected:
         setMessageFunction(answerYes);
         sim.drive.define(Regid(0x30), 16, 1500);
         sim.drive.define(Regid(0x31), 16, 1000);
+        // The example's 16-bit registers, as its definitions say.
         sim.drive.define(Regid(0x3a), 16, 5);
+        sim.drive.define(Regid(0x3b), 16, 215);
         sim.drive.define(Regid(0xd8), 16, 1);
         sim.drive.define(Regid(0x20), 16, 0x0020);
         sim.drive.define(Regid(0x21), 16, 0x0003);
@@ -154,6 +156,7 @@ protected:
     TestDefinitions definitions{{"regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
                                  "regid=0x31 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
                                  "regid=0x3a is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                 "regid=0x3b is32Bit=0 isSigned=1 type=RO firmware=0-4095",
                                  "regid=0xd8 is32Bit=0 isSigned=0 type=RO firmware=0-4095",
                                  "regid=0x20 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
                                  "regid=0x21 is32Bit=0 isSigned=0 type=RW firmware=0-4095"},
@@ -696,9 +699,13 @@ TEST_F(DescribedPageWindow, ADescriptionWithBadPartsStillOpens) {
         "evaluate label=trigger:rising condition=x>1 action=frobnicate=1",
         "editRead pos=10,70",
         "staticBox pos=200,10 size=100,100",
+        "editRead regid=0x30 pos=10,100 size=80,20 visible=\"(1+\"",
     });
     ASSERT_NE(page, nullptr);
     const std::vector<std::string> lines = log.take();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("ERROR parent (Nowhere)"); }),
+              1);
     EXPECT_TRUE(hasLine(lines, "ERROR parent (Nowhere) not found, file=test.txt line=1"));
     EXPECT_TRUE(hasLine(lines, "ERROR condition (x>1) is not allowed here, file=test.txt line=2"));
     EXPECT_TRUE(hasLine(lines, "ERROR ActionItemThings::verifyAction(frobnicate=1) action not recognised"));
@@ -706,6 +713,9 @@ TEST_F(DescribedPageWindow, ADescriptionWithBadPartsStillOpens) {
     EXPECT_NE(widgetOf(page, 0), nullptr);
     EXPECT_NE(widgetOf(page, 1), nullptr) << "the field is still created";
     EXPECT_TRUE(page->finishCycle(false, true));
+    // A visibility that does not parse keeps the field shown.
+    ASSERT_NE(widgetOf(page, 5), nullptr);
+    EXPECT_TRUE(widgetOf(page, 5)->IsShown());
 }
 
 // An element's step moves the running position: the fields after it without a position of
