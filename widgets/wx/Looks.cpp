@@ -128,7 +128,8 @@ bool setWindowColour(const Colour& colour, wxWindow* window, bool background) {
 }
 
 void applyLook(const MorvexSettingsGUIElement& element, wxWindow* window, bool onlyValidColours) {
-    if (window == nullptr || !window->IsShown()) return;
+    // A dialog takes its look while it is still hidden, before it is first shown.
+    if (window == nullptr || (!window->IsShown() && !window->IsTopLevel())) return;
     applyFont(element, window, false);
     if (!onlyValidColours || element.colourText.isSet()) window->SetForegroundColour(toWxColour(element.colourText));
     if (!onlyValidColours || element.colourBack.isSet()) window->SetBackgroundColour(toWxColour(element.colourBack));
