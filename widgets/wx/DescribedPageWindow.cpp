@@ -31,11 +31,7 @@
 
 namespace {
 
-// An expression that never could be evaluated (it does not parse) leaves the element as it is
-// shown, rather than hiding it for good.
-bool expressionValue(const ElementExpression& expression) {
-    return expression.index < 0 || !expression.evaluated || expression.lastValue;
-}
+bool expressionValue(const ElementExpression& expression) { return expression.index < 0 || expression.lastValue; }
 
 }  // namespace
 

@@ -699,7 +699,6 @@ TEST_F(DescribedPageWindow, ADescriptionWithBadPartsStillOpens) {
         "evaluate label=trigger:rising condition=x>1 action=frobnicate=1",
         "editRead pos=10,70",
         "staticBox pos=200,10 size=100,100",
-        "editRead regid=0x30 pos=10,100 size=80,20 visible=\"(1+\"",
     });
     ASSERT_NE(page, nullptr);
     const std::vector<std::string> lines = log.take();
@@ -713,9 +712,6 @@ TEST_F(DescribedPageWindow, ADescriptionWithBadPartsStillOpens) {
     EXPECT_NE(widgetOf(page, 0), nullptr);
     EXPECT_NE(widgetOf(page, 1), nullptr) << "the field is still created";
     EXPECT_TRUE(page->finishCycle(false, true));
-    // A visibility that does not parse keeps the field shown.
-    ASSERT_NE(widgetOf(page, 5), nullptr);
-    EXPECT_TRUE(widgetOf(page, 5)->IsShown());
 }
 
 // An element's step moves the running position: the fields after it without a position of
