@@ -9,6 +9,8 @@
 #include "drive/ZolmarPort.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -165,21 +167,46 @@ void appendRecord(std::string& out, const Regid& regid, uint32_t raw, bool is32,
 }
 
 // Reads each regid with a locked read without message and hands the successful ones to
-// `store` (regid, raw value); a register that cannot be read is left out. Returns the id
-// (with its half flags) of the first one that failed, 0 when all were read.
+// `store` (regid, raw value); a register that cannot be read is left out and added to
+// `missing`, and so is every register after the port closed (the connection was given up
+// for failures: a silent drive must not hold the transfer for a time-out per register). A
+// register that a shown file does not hold is no value of the drive: with `skipNotHeld` it
+// is left out without counting as missing. Returns the count of registers stored.
 template <typename Store>
-int32_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store) {
-    int32_t firstFailed = 0;
-    for (const Regid& regid : regids) {
+size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store, std::vector<Regid>& missing,
+                bool skipNotHeld, const ZolmarLoadSave::SaveProgress& progress = {}) {
+    size_t stored = 0;
+    for (size_t i = 0; i < regids.size(); ++i) {
+        const Regid& regid = regids[i];
+        if (!port.isOpen()) {
+            missing.insert(missing.end(), regids.begin() + std::ptrdiff_t(i), regids.end());
+            break;
+        }
         int32_t value = 0;
         uint32_t raw = 0;
-        if (port.readRegisterLocked(regid, value, raw, false)) {
-            store(regid, raw);
-        } else if (firstFailed == 0) {
-            firstFailed = regid.id();
+        bool notHeld = false;
+        if (port.readRegisterLocked(regid, value, raw, false, &notHeld)) {
+            if (!notHeld || !skipNotHeld) {
+                store(regid, raw);
+                ++stored;
+            }
+        } else {
+            missing.push_back(regid);
+            // Waiters for the drive-access lock poll every 2 ms: without a pause this loop
+            // takes it again at once, and the refresh cycle, which gives up a silent drive
+            // after its failures, would never get its turn.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        if (progress) progress(i + 1, regids.size());
     }
-    return firstFailed;
+    return stored;
+}
+
+// The common end of the saves: nothing read keeps the old file.
+int32_t finishSave(const std::string& fileName, const std::string& bytes, size_t stored, bool complete) {
+    if (stored == 0 && !complete) return ZolmarLoadSave::kSaveNothingRead;
+    if (!writeFileReplacing(fileName, bytes)) return ZolmarLoadSave::kSaveFileError;
+    return complete ? ZolmarLoadSave::kSaveComplete : ZolmarLoadSave::kSavePartly;
 }
 
 }  // namespace
@@ -354,46 +381,54 @@ int32_t ZolmarLoadSave::registersFromDriveToMaps(ZolmarPort& port, const std::ve
                                                  int32_t progressWidth) {
     maps.clear();
     Progress progress;
-    return readEach(port, regids, [&](const Regid& regid, uint32_t raw) {
+    std::vector<Regid> missing;
+    readEach(port, regids, [&](const Regid& regid, uint32_t raw) {
         if (isWhole32(port, regid)) {
             maps.values32.emplace(regid, raw);
         } else {
             maps.values16.emplace(regid, uint16_t(raw));
         }
         progressStep(progress, progressWidth, int32_t(regids.size()), 'R');
-    });
+    }, missing, false);
+    return missing.empty() ? 0 : missing.front().id();
 }
 
 int32_t ZolmarLoadSave::saveRegistersToFile(ZolmarPort& port, const std::string& fileName,
-                                            const std::vector<Regid>& regids, double version) {
-    if (hasTextExtension(fileName)) return saveRegistersToTextFile(port, fileName, regids);
-    if (!port.isOpen()) return 1;
+                                            const std::vector<Regid>& regids, double version,
+                                            std::vector<Regid>* missing, const SaveProgress& progress) {
+    if (hasTextExtension(fileName)) return saveRegistersToTextFile(port, fileName, regids, missing, progress);
+    if (!port.isOpen()) return kSavePortClosed;
     int32_t format = 0;
     std::string out;
-    if (!getVersionInfo(version, format, out)) return -1;
+    if (!getVersionInfo(version, format, out)) return kSaveFileError;
     out += '\0';
-    int32_t firstFailed = readEach(port, regids, [&](const Regid& regid, uint32_t raw) {
+    std::vector<Regid> failed;
+    size_t stored = readEach(port, regids, [&](const Regid& regid, uint32_t raw) {
         appendRecord(out, regid, raw, isWhole32(port, regid), format, port.registerType(regid));
-    });
-    if (!writeFileReplacing(fileName, out)) return -1;
-    return firstFailed;
+    }, failed, true, progress);
+    if (missing) *missing = failed;
+    return finishSave(fileName, out, stored, failed.empty());
 }
 
 int32_t ZolmarLoadSave::saveDriveRegistersToFile(ZolmarPort& port, const std::string& fileName, bool withRO,
-                                                 double version, bool withSP, bool withUK) {
+                                                 double version, bool withSP, bool withUK,
+                                                 std::vector<Regid>* missing) {
     std::vector<Regid> regids;
     collectRegisterList(port, regids, withRO, withSP, withUK);
-    return saveRegistersToFile(port, fileName, regids, version);
+    return saveRegistersToFile(port, fileName, regids, version, missing);
 }
 
 int32_t ZolmarLoadSave::saveRegistersToTextFile(ZolmarPort& port, const std::string& fileName,
-                                                const std::vector<Regid>& regids) {
-    if (!port.isOpen()) return 1;
+                                                const std::vector<Regid>& regids, std::vector<Regid>* missing,
+                                                const SaveProgress& progress) {
+    if (!port.isOpen()) return kSavePortClosed;
     std::string out = stringPrintf("identifier=%s\n", kVersion10Text);
-    int32_t firstFailed =
-        readEach(port, regids, [&](const Regid& regid, uint32_t raw) { out += textLine(port, regid, raw); });
-    if (!writeFileReplacing(fileName, out)) return -1;
-    return firstFailed;
+    std::vector<Regid> failed;
+    size_t stored = readEach(
+        port, regids, [&](const Regid& regid, uint32_t raw) { out += textLine(port, regid, raw); }, failed, true,
+        progress);
+    if (missing) *missing = failed;
+    return finishSave(fileName, out, stored, failed.empty());
 }
 
 // ---- console progress ----

@@ -15,6 +15,7 @@
 #include "drive/Regid.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,15 +82,26 @@ public:
     static void collectRegisterList(const RegistersInfo& info, std::vector<Regid>& regids, bool withRO, bool withSP,
                                     bool withUK);
 
-    // Register data file straight from the drive ("txt" names in the text form): 0, -1 on a
-    // file error, 1 when the port is not open, else the id of the first register whose read
-    // failed (that register is left out).
+    // Results of the saves straight from the drive. They are codes only, never a register
+    // id: the registers that could not be read come back in `missing`.
+    static constexpr int32_t kSaveComplete = 0;     // every register read and written
+    static constexpr int32_t kSavePartly = 1;       // written without the registers in `missing`
+    static constexpr int32_t kSaveFileError = -1;   // the file could not be written; the old one stays
+    static constexpr int32_t kSavePortClosed = -2;  // nothing read, nothing written
+    static constexpr int32_t kSaveNothingRead = -3; // no register could be read: the old file stays
+    // Called after each register: registers done, registers in all.
+    using SaveProgress = std::function<void(size_t done, size_t total)>;
+
+    // Register data file straight from the drive ("txt" names in the text form). Reading stops
+    // when the port closes meanwhile; the rest counts as missing.
     static int32_t saveRegistersToFile(ZolmarPort& port, const std::string& fileName, const std::vector<Regid>& regids,
-                                       double version);
+                                       double version, std::vector<Regid>* missing = nullptr,
+                                       const SaveProgress& progress = {});
     static int32_t saveDriveRegistersToFile(ZolmarPort& port, const std::string& fileName, bool withRO, double version,
-                                            bool withSP, bool withUK);
+                                            bool withSP, bool withUK, std::vector<Regid>* missing = nullptr);
     static int32_t saveRegistersToTextFile(ZolmarPort& port, const std::string& fileName,
-                                           const std::vector<Regid>& regids);
+                                           const std::vector<Regid>& regids, std::vector<Regid>* missing = nullptr,
+                                           const SaveProgress& progress = {});
 
     // One line of the text form.
     static std::string textLine(const RegistersInfo& info, const Regid& regid, uint32_t raw);

@@ -47,10 +47,13 @@ BitField::BitField(const std::string& bitNumbersText, bool isSigned_) : bitNumsT
             if (scanInt(bitNumbersText, afterDash, end)) position = afterDash;
         }
         if (start >= 0) {
+            // A range runs down to bit 0 at most ("5--3" is 5..0); bits beyond 31 are listed
+            // (they read as 0) but never enter the 32-bit mask.
+            end = std::max(end, 0);
             int32_t step = end >= start ? 1 : -1;
             for (int64_t n = start; bitNums.size() < kMaxListedBits; n += step) {
                 bitNums.push_back(int32_t(n));
-                mask |= uint32_t(1) << (n % 32);
+                if (n < 32) mask |= uint32_t(1) << n;
                 if (n == end) break;
             }
         } else {

@@ -51,7 +51,8 @@ ElementWidget widgetNeededFor(const MorvexSettingsGUIElement& element) {
     }
 }
 
-int32_t linkElementsToParents(const std::vector<std::unique_ptr<MorvexSettingsGUIElement>>& elements) {
+int32_t linkElementsToParents(const std::vector<std::unique_ptr<MorvexSettingsGUIElement>>& elements,
+                              bool logMissing) {
     for (const auto& element : elements) {
         element->parentElement.value = nullptr;
         element->children.value.clear();
@@ -75,7 +76,7 @@ int32_t linkElementsToParents(const std::vector<std::unique_ptr<MorvexSettingsGU
             continue;
         }
         const bool mayFloat = element->kind == kKindBitList || element->kind == kKindEditBinary;
-        if (!mayFloat) {
+        if (!mayFloat && logMissing) {
             logPrintf("ERROR parent (%s) not found, file=%s line=%d\n", name.c_str(), element->sourceFile.c_str(),
                       element->sourceLine);
         }

@@ -40,4 +40,7 @@ ElementWidget widgetNeededFor(const MorvexSettingsGUIElement& element);
 // A missing parent logs "ERROR parent (%s) not found, file=%s line=%d", except for elements
 // that may float (LED groups, on/off fields). Returns the number of links made. Earlier
 // links are cleared first, so linking twice gives the same tree.
-int32_t linkElementsToParents(const std::vector<std::unique_ptr<MorvexSettingsGUIElement>>& elements);
+// `logMissing`: each element whose parent is not found logs its ERROR line (once per page:
+// only the link made when the page's windows are built logs).
+int32_t linkElementsToParents(const std::vector<std::unique_ptr<MorvexSettingsGUIElement>>& elements,
+                              bool logMissing = true);

@@ -246,7 +246,7 @@ void ConnectionControl::onComChange(int32_t menuId) {
         InitPort(stringPrintf("COM%d", int(menuId - ShellWindowSide::kMenuCom1 + 1)));
     } else if (menuId == ShellWindowSide::kMenuConnectCan) {
         CANParameters can;
-        std::string channel = "PCAN_USBBUS1";
+        std::string channel = "PCAN_USBBUS6";  // without a "CANport" preference
         loadCANPreferences(can, channel);
         InitPort(channel);
     }
@@ -255,6 +255,8 @@ void ConnectionControl::onComChange(int32_t menuId) {
 void ConnectionControl::onBaudrate(int32_t menuId) {
     bool fast = menuId == ShellWindowSide::kMenuBaud115200;
     setPreferredBaudrate(fast ? 115200 : 9600);
+    // Choosing the rate already checked unchecks its item in the toolkit: check it again.
+    window_.checkMenuItem(menuId, true);
     window_.checkMenuItem(fast ? ShellWindowSide::kMenuBaud9600 : ShellWindowSide::kMenuBaud115200, false);
 }
 

@@ -12,13 +12,17 @@
 #include "settings/MorvexSettings.h"
 #include "shell/Preferences.h"
 
+#include <atomic>
 #include <cctype>
+#include <thread>
 
 namespace {
 
 constexpr int32_t kErrorStyle = kMessageIconHand | kMessageCancel;
 constexpr const char* kRegisterFilter = "Register File (*.qrf)|*.qrf";
 constexpr const char* kReadErrorText = "Error reading register %d from the Drive!";
+// The register list file could not be read (its box is already shown).
+constexpr int32_t kListNotRead = -100;
 
 void errorBox(const std::string& text) { messageFunction(text, TranslateString("Error"), kErrorStyle); }
 
@@ -82,7 +86,9 @@ std::string fileDialogWildcard(const std::string& wildcard) {
 RegisterFileCommands::RegisterFileCommands(ConnectionControl& control, ShellWindowSide& window)
     : control_(control), window_(window) {
     control_.setAfterCloseSave(
-        [this](const std::string& path, bool remember) { return doSaveFile(path, remember, remember, true); });
+        // The recorded image holds what the pages read, never the read-only registers as a
+        // whole: they stay out of the automatic save rather than standing in it as zeros.
+        [this](const std::string& path, bool remember) { return doSaveFile(path, remember, remember, true, false); });
 }
 
 std::string RegisterFileCommands::askFile(const std::string& caption, const std::string& wildcard, bool save,
@@ -108,9 +114,31 @@ void RegisterFileCommands::fullRefresh() {
     if (!control_.updateAll(false)) control_.closeCom("MyFrame::OnUpdateAll", "", true);
 }
 
+int32_t RegisterFileCommands::runTransfer(
+    const std::string& title, const std::function<int32_t(const ZolmarLoadSave::SaveProgress& progress)>& work) {
+    std::atomic<bool> finished{false};
+    std::atomic<int32_t> percent{0};
+    int32_t result = 0;
+    std::thread worker([&] {
+        result = work([&percent](size_t done, size_t total) {
+            percent = total == 0 ? 100 : int32_t(done * 100 / total);
+        });
+        control_.port().driveLock().removeThread();
+        finished = true;
+    });
+    window_.waitForTransfer(TranslateString(title), percent, [&finished] { return finished.load(); });
+    worker.join();
+    return result;
+}
+
 bool RegisterFileCommands::loadToDrive(const std::string& path, bool oldFormat, const std::string& failureText,
                                        bool quotePath) {
-    if (loadRegisterFileToDrive(control_.port(), path, oldFormat) != 0) {
+    ZolmarPort& port = control_.port();
+    int32_t result = runTransfer(oldFormat ? "Import old Drive File" : "Load Register File",
+                                 [&](const ZolmarLoadSave::SaveProgress&) {
+                                     return int32_t(loadRegisterFileToDrive(port, path, oldFormat));
+                                 });
+    if (result != 0) {
         errorBox(TranslateString(failureText) + (quotePath ? " (" + path + ")" : ""));
         window_.setTitleText("");
         return false;
@@ -165,53 +193,60 @@ void RegisterFileCommands::saveRegisterFile(bool allRegisters) {
     doSaveFile(path, true, true, allRegisters);
 }
 
-int32_t RegisterFileCommands::saveResult(const std::string& path, bool allRegisters, std::vector<Regid>& regids) {
+int32_t RegisterFileCommands::saveResult(const std::string& path, bool allRegisters, bool withReadOnly,
+                                        std::vector<Regid>& missing) {
     const MorvexSettings& settings = getMorvexSettings();
     ZolmarPort& port = control_.port();
+    std::vector<Regid> regids;
     if (allRegisters) {
-        ZolmarLoadSave::collectRegisterList(port, regids, settings.verboseRegisterFile, false, false);
+        ZolmarLoadSave::collectRegisterList(port, regids, withReadOnly, false, false);
     } else if (readRegisterListFile(settings.regListFile, regids) != 0) {
         errorBox(TranslateString("Can't load the list of registers to save!"));
-        return -2;
+        return kListNotRead;
     }
-    return ZolmarLoadSave::saveRegistersToFile(port, path, regids, settings.versionRegisterFile);
+    const double version = settings.versionRegisterFile;
+    return runTransfer("Save Register File", [&](const ZolmarLoadSave::SaveProgress& progress) {
+        return ZolmarLoadSave::saveRegistersToFile(port, path, regids, version, &missing, progress);
+    });
 }
 
-void RegisterFileCommands::reportMissing(const std::string& where, const std::string& path, int32_t firstFailed,
-                                         const std::vector<Regid>& regids) {
-    logPrintf("WARN %s: %s\n", where.c_str(), readErrorText(firstFailed).c_str());
+void RegisterFileCommands::reportMissing(const std::string& where, const std::string& path,
+                                         const std::vector<Regid>& missing) {
+    if (missing.empty()) return;
+    const std::string firstText = readErrorText(missing.front().id());
+    logPrintf("WARN %s: %s\n", where.c_str(), firstText.c_str());
     // The file holds what could be read; tell the user which registers it lacks.
-    RegisterMaps saved;
-    ZolmarLoadSave::registersFromFileToMaps(path, saved, nullptr);
-    std::vector<std::string> missing;
-    for (const Regid& regid : regids) {
-        uint32_t value = 0;
-        if (regid.id() <= 254 && !regid.isIndexed() && !saved.find(RegisterMaps::wholeRegisterKey(regid), value))
-            missing.push_back(std::to_string(regid.id()));
-    }
-    std::string text = readErrorText(firstFailed);
-    if (!missing.empty()) text += "\n" + TranslateString("Registers missing in the file:") + " " + joinStrings(missing, ", ");
+    std::vector<std::string> names;
+    for (const Regid& regid : missing)
+        names.push_back(regid.id() <= 254 && !regid.isIndexed() ? std::to_string(regid.id()) : regid.toString());
+    std::string text = firstText + "\n" + TranslateString("Registers missing in the file:") + " " + joinStrings(names, ", ");
     messageFunction(text + "\n" + path, TranslateString("Warning"), kWarningStyle);
 }
 
 bool RegisterFileCommands::doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters) {
+    return doSaveFile(path, remember, setTitle, allRegisters, getMorvexSettings().verboseRegisterFile);
+}
+
+bool RegisterFileCommands::doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters,
+                                      bool withReadOnly) {
     window_.setBusy(true);
     if (remember) rememberChoice(path);
-    std::vector<Regid> regids;
-    int32_t result = saveResult(path, allRegisters, regids);
-    if (result == -2) {
+    std::vector<Regid> missing;
+    int32_t result = saveResult(path, allRegisters, withReadOnly, missing);
+    if (result == kListNotRead) {
         window_.setBusy(false);
         return false;
     }
-    if (result == -1 || result == 1) {
+    if (result < 0) {
+        // The file could not be written, or nothing could be read: the old file stays as it was.
         errorBox(TranslateString("Error saving file!"));
     } else {
-        if (result > 0) reportMissing("doSaveFile", path, result, regids);
+        reportMissing("doSaveFile", path, missing);
         if (setTitle) window_.setTitleText(fileNamePart(path));
         control_.rememberRegisterFile(path, false);
     }
     window_.setBusy(false);
-    return result == 0;
+    return result == ZolmarLoadSave::kSaveComplete;
 }
 
 void RegisterFileCommands::saveFileString(const std::string& text, bool allRegisters) {
@@ -225,13 +260,13 @@ void RegisterFileCommands::saveFileString(const std::string& text, bool allRegis
             continue;
         }
         std::string path = info.expand(fileTemplate, "registers");
-        std::vector<Regid> regids;
-        int32_t result = saveResult(path, true, regids);
-        if (result == -1 || result == 1) {
+        std::vector<Regid> missing;
+        int32_t result = saveResult(path, true, getMorvexSettings().verboseRegisterFile, missing);
+        if (result < 0) {
             errorBox(TranslateString("Error saving file!") + " (" + path + ")");
             continue;
         }
-        if (result > 0) reportMissing("OnSaveFileString", path, result, regids);
+        reportMissing("OnSaveFileString", path, missing);
         window_.setTitleText(path);
     }
 }

@@ -5,8 +5,15 @@
 // action language. Dialogs go through the window side; failures show one message box and
 // leave the drive as it was. Used by the main window's menu handlers and by the after-close
 // save of ConnectionControl.
+//
+// Transfers between a file and the drive run on a worker while the window shows their
+// progress and keeps answering: a silent drive costs a time-out per register, and the
+// refresh cycle must be able to give the connection up meanwhile (which ends the transfer).
 
+#include "drive/ZolmarLoadSave.h"
 #include "shell/ConnectionControl.h"
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -26,7 +33,10 @@ public:
     void saveRegisterFile(bool allRegisters);
     void saveFileString(const std::string& text, bool allRegisters);
     // Saves the port's registers (the shown ones in file view). True when every register was
-    // read; a save with failed reads still writes the file and names what is missing.
+    // read; a save with failed reads still writes the file and names what is missing, a save
+    // that read nothing keeps the old file. `withReadOnly` (the "verboseRegisterFile=" flag)
+    // takes the read-only registers into the list of all registers.
+    bool doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters, bool withReadOnly);
     bool doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters);
     // Menu "View File...".
     void viewRegisterFileDialog();
@@ -39,9 +49,12 @@ private:
     // Loads a file into the drive; true on success, else the error box with `what`.
     bool loadToDrive(const std::string& path, bool oldFormat, const std::string& failureText, bool quotePath);
     void fullRefresh();
-    int32_t saveResult(const std::string& path, bool allRegisters, std::vector<Regid>& regids);
-    void reportMissing(const std::string& where, const std::string& path, int32_t firstFailed,
-                       const std::vector<Regid>& regids);
+    // Runs `work` on a worker while the window waits for it answering its events.
+    int32_t runTransfer(const std::string& title,
+                        const std::function<int32_t(const ZolmarLoadSave::SaveProgress& progress)>& work);
+    // The save itself; fills `missing` with the registers that could not be read.
+    int32_t saveResult(const std::string& path, bool allRegisters, bool withReadOnly, std::vector<Regid>& missing);
+    void reportMissing(const std::string& where, const std::string& path, const std::vector<Regid>& missing);
 
     ConnectionControl& control_;
     ShellWindowSide& window_;

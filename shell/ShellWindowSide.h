@@ -7,8 +7,12 @@
 
 #include "widgets/ShellServices.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 
 class ShellWindowSide {
 public:
@@ -68,4 +72,12 @@ public:
     virtual void stopOscilloscope() {}
     // The full refresh's progress (0..100) and stage label.
     virtual void showProgress(int32_t percent, const std::string& label) { (void)percent, (void)label; }
+    // While a register-file transfer runs on a worker: the progress dialog with `title`
+    // follows `percent` and the window keeps handling its events (other commands wait) until
+    // `finished` holds. Without a window it only waits.
+    virtual void waitForTransfer(const std::string& title, const std::atomic<int32_t>& percent,
+                                 const std::function<bool()>& finished) {
+        (void)title, (void)percent;
+        while (!finished()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 };

@@ -354,13 +354,14 @@ int32_t dropDownWrittenNumber(int32_t number, int32_t divisor) { return divisor 
 
 namespace {
 
-// The register's number as the list compares it (its bits with a selection, else raw).
+// The register's number as the list compares it: the raw pattern of its bits with a
+// selection (a signed selection too: entries are numbered 0, 1, 2, ...), else the raw value.
 bool readDropDownNumber(ZolmarPort& port, const Regid& regid, const BitField* bits, int32_t& number,
                         bool showErr = false) {
     int32_t value = 0;
     uint32_t raw = 0;
     if (!readRegisterBits(port, regid, value, raw, showErr, bits)) return false;
-    number = bits && selectsBits(*bits) ? value : int32_t(raw);
+    number = int32_t(raw);
     return true;
 }
 

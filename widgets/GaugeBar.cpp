@@ -27,7 +27,8 @@ std::optional<GaugeSpan> gaugeSpan(int32_t value, int32_t range, int32_t axisSta
     const double origin = axisStart + axisLength * layout.zeroPosition * 0.01;
     const int32_t originPixel = clampToAxis(roundAway(origin));
     const double end = double(int64_t(value) - layout.valueOffset) / range * axisLength + origin;
-    const int32_t endPixel = clampToAxis(roundAway(end));
+    // Clamped while still a double: a value far beyond full scale lies beyond 32 bits of pixels.
+    const int32_t endPixel = clampToAxis(roundAway(std::clamp(end, double(axisStart), double(std::max(axisStart, axisEnd)))));
     if (layout.markerWidth == 0) return GaugeSpan{std::min(originPixel, endPixel), std::max(originPixel, endPixel)};
     const int32_t markerStart = endPixel - layout.markerWidth / 2;
     const int32_t markerEnd = markerStart + layout.markerWidth - 1;

@@ -103,6 +103,40 @@ std::string windows1252ToUtf8(const std::string& bytes) {
     return out;
 }
 
+namespace {
+
+// A hexadecimal entry on a signed register (or signed bits) narrower than 32 bits taken as its
+// bit pattern: 0x8000..0xffff become -32768..-1 on 16 bits.
+int32_t hexEntryAsPattern(int32_t entry, const Regid& regid, const RegistersInfo& info, const BitField* bits);
+
+}  // namespace
+
+void warnValueLimited(const std::string& before, const std::string& after, const Regid& regid) {
+    const std::string format = translatedFormat(kValueLimitedText);
+    messageFunction(stringPrintf(format.c_str(), before.c_str(), after.c_str()) + " id=" + regid.toString(),
+                    TranslateString("Warning"), kWarningStyle);
+}
+
+namespace {
+
+int32_t hexEntryAsPattern(int32_t entry, const Regid& regid, const RegistersInfo& info, const BitField* bits) {
+    int32_t width = 32;
+    bool isSigned = false;
+    if (bits && selectsBits(*bits)) {
+        width = bitFieldWidth(*bits);
+        isSigned = bits->isSigned;
+    } else if (regid.isLowHalf() || regid.isHighHalf() || !info.is32Bit(regid)) {
+        width = 16;
+        isSigned = !info.isUnsigned(regid);
+    }
+    if (!isSigned || width <= 0 || width >= 32) return entry;
+    const int64_t span = int64_t(1) << width;
+    if (entry < span / 2 || entry >= span) return entry;
+    return int32_t(entry - span);
+}
+
+}  // namespace
+
 int32_t clampToFieldRange(int32_t value, const Regid& regid, const RegistersInfo& info, const BitField* bits) {
     const int32_t bitCount = bits && selectsBits(*bits) ? bitFieldWidth(*bits) : 0;
     return int32_t(clampToRegisterRange(value, regid, info, bitCount, bits && bits->isSigned));
@@ -198,14 +232,28 @@ bool writeRegisterText(ZolmarPort& port, const FieldRegisters& field, const std:
     RegisterValueFormat& format = field.format ? *field.format : plain;
     int32_t entry = 0;
     if (!format.parse(entered, entry, prefix, field.limits, field.units)) return false;
-    if (!writeRegisterBits(port, clampToFieldRange(entry, regid, port, field.bits), regid, field.bits)) return false;
+    // A hexadecimal entry is a bit pattern: "ffff" on a signed 16-bit register is -1, which it
+    // shows as "ffff" again, not a number beyond the register's range.
+    const size_t first = entered.find_first_not_of(" \t");
+    const std::string trimmedEntry = first == std::string::npos ? std::string() : entered.substr(first);
+    const bool hexEntry = (format.hexDefault() && trimmedEntry.rfind("0z", 0) != 0 && trimmedEntry.rfind("0Z", 0) != 0) ||
+                          trimmedEntry.rfind("0x", 0) == 0 || trimmedEntry.rfind("0X", 0) == 0;
+    if (hexEntry && format.floatdivisor() == 0.0) entry = hexEntryAsPattern(entry, regid, port, field.bits);
+    const int32_t written = clampToFieldRange(entry, regid, port, field.bits);
+    if (!writeRegisterBits(port, written, regid, field.bits)) return false;
     FieldRegisters readBack = field;
     readBack.format = &format;
     if (!readRegisterText(port, regid, readBack, shown)) return false;
     int32_t stored = 0;
     if (!format.parse(shown, stored, prefix, nullptr, field.units)) return false;
-    // Also when the register's range cut the entry: the user sees what was kept.
-    if (stored != entry) warnValueChanged(entered, shown, regid);
+    if (hexEntry && format.floatdivisor() == 0.0) stored = hexEntryAsPattern(stored, regid, port, field.bits);
+    // The user sees what was kept, and who decided it: the drive, or the register's range
+    // before anything was written.
+    if (stored != written) {
+        warnValueChanged(entered, shown, regid);
+    } else if (written != entry) {
+        warnValueLimited(entered, shown, regid);
+    }
     return true;
 }
 

@@ -20,6 +20,8 @@ class RegisterMinMax;
 class ZolmarPort;
 
 inline constexpr const char* kValueChangedText = "Value changed by the Drive (%s -> %s)!";
+// An entry beyond the register's (or bits') range, cut by the program before the write.
+inline constexpr const char* kValueLimitedText = "Value limited to the register's range (%s -> %s)!";
 inline constexpr const char* kTooManyCharactersText = "Zuviele Zeichen (max %d)!";
 inline constexpr const char* kCharacterNotAllowedText = "Zeichen nicht erlaubt: %s";
 inline constexpr int32_t kWarningStyle = 0x104;
@@ -53,6 +55,8 @@ bool readRegisterChars(ZolmarPort& port, const Regid& regid, std::string& text);
 
 // The warning box "Value changed by the Drive (%s -> %s)!" followed by " id=" and the regid.
 void warnValueChanged(const std::string& before, const std::string& after, const Regid& regid);
+// The box of an entry that the register's range cut before it was written.
+void warnValueLimited(const std::string& before, const std::string& after, const Regid& regid);
 // Writes `value` into the selected bits only (the drive's other bits stay), or the whole
 // register. False when the port is not open or the write failed.
 bool writeRegisterBits(ZolmarPort& port, int32_t value, const Regid& regid, const BitField* bits);

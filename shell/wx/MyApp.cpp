@@ -47,6 +47,7 @@ void setVersionGateBox(VersionGateBox box) { versionGateBox = box; }
 
 MyFrame* startWindowMode() {
     wxInitAllImageHandlers();
+    installToolkitAssertLogger();
     installToolkitUiSink();
     startImageCache();
     installStandardMessageBox();

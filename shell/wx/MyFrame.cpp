@@ -327,6 +327,8 @@ void MyFrame::setStatusField(int field, const std::string& text) {
 }
 
 void MyFrame::buildDescribedPages(ProgressStepper& progress) {
+    // Each page's elements go to "temp/<page>_include.*" when that folder exists.
+    WidgetListsLogFiles::enableIncludeDump();
     const auto& pages = settings_.describedPages();
     const int32_t count = int32_t(pages.size());
     for (int32_t index = 0; index < count; ++index) {
@@ -336,7 +338,8 @@ void MyFrame::buildDescribedPages(ProgressStepper& progress) {
         WidgetListsLogFiles dumps;
         dumps.open(page.name());
         WidgetListsLogFiles::makeCurrent(&dumps, true);
-        linkElementsToParents(page.description.elements);
+        // The page links again once its windows stand, and reports a missing parent then.
+        linkElementsToParents(page.description.elements, false);
         wxWindow* window = createDescribedPage(notebook_, page, session_->port());
         if (window != nullptr) window->Hide();
         WidgetListsLogFiles::makeCurrent(nullptr, false);

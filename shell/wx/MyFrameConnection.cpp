@@ -15,12 +15,14 @@
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/WxText.h"
+#include "widgets/wx/ZolmarWindowProgress.h"
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/statusbr.h>
 #include <wx/thread.h>
+#include <wx/app.h>
 #include <wx/utils.h>
 
 namespace {
@@ -267,4 +269,20 @@ void MyFrameConnection::updatePageSet() {
     if (handedOver("updatePageSet", [this] { updatePageSet(); })) return;
     frame_.updatePageSet();
     pagesChanged();
+}
+
+void MyFrameConnection::waitForTransfer(const std::string& title, const std::atomic<int32_t>& percent,
+                                        const std::function<bool()>& finished) {
+    // The window keeps painting and running posted work (the refresh cycle may take the
+    // drive offline meanwhile), while menus and pages wait for the transfer to end.
+    ZolmarWindowProgress progress(title, 0, 0);
+    wxWindowDisabler disabler;
+    int32_t shown = -1;
+    while (!finished()) {
+        const int32_t now = percent.load();
+        if (now != shown) progress.setValue(shown = now);
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    progress.close();
 }

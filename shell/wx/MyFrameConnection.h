@@ -62,6 +62,8 @@ public:
     void applySharedVariables() override;
     void refreshVisibility(bool withExpressions) override;
     void updatePageSet() override;
+    void waitForTransfer(const std::string& title, const std::atomic<int32_t>& percent,
+                         const std::function<bool()>& finished) override;
 
 private:
     void bindEvents();

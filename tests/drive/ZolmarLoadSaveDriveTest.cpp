@@ -1,3 +1,4 @@
+#include <fstream>
 #include "drive/DriveValueFile.h"
 #include "drive/ZolmarLoadSave.h"
 #include "drive/ZolmarPort.h"
@@ -181,13 +182,22 @@ TEST_F(ZolmarLoadSaveDrive, SavesStraightFromTheDrive) {
     EXPECT_EQ(maps.values16.at(Regid(0x01)), 0x0101);
     EXPECT_EQ(maps.values32.at(Regid(0x05)), 0x05050505u);
 
-    // A register that cannot be read is left out and named.
+    // A register that cannot be read is left out and named; a save that read nothing keeps the
+    // old file. The results never look like a register id.
+    std::vector<Regid> missing;
+    std::string before = dir.read("drive.qrf");
     link.setSilent(true);
-    EXPECT_EQ(ZolmarLoadSave::saveRegistersToFile(port, dir.file("part.qrf"), regids, 1.0), 0x01);
-    EXPECT_EQ(dir.read("part.qrf"), identifier("Drive data V1.0"));
+    EXPECT_EQ(ZolmarLoadSave::saveRegistersToFile(port, dir.file("drive.qrf"), regids, 1.0, &missing),
+              ZolmarLoadSave::kSaveNothingRead);
+    EXPECT_EQ(missing, regids);
+    EXPECT_EQ(dir.read("drive.qrf"), before);
+    link.setSilent(false);
     port.close();
-    EXPECT_EQ(ZolmarLoadSave::saveRegistersToFile(port, dir.file("closed.qrf"), regids, 1.0), 1);
-    EXPECT_EQ(ZolmarLoadSave::saveRegistersToTextFile(port, dir.file("closed.txt"), regids), 1);
+    EXPECT_EQ(ZolmarLoadSave::saveRegistersToFile(port, dir.file("closed.qrf"), regids, 1.0),
+              ZolmarLoadSave::kSavePortClosed);
+    EXPECT_EQ(ZolmarLoadSave::saveRegistersToTextFile(port, dir.file("closed.txt"), regids),
+              ZolmarLoadSave::kSavePortClosed);
+    EXPECT_FALSE(std::ifstream(dir.file("closed.qrf")).good());
 }
 
 TEST_F(ZolmarLoadSaveDrive, SavesTheCollectedRegisters) {

@@ -280,7 +280,28 @@ TEST_F(ConnectionControlTest, ConnectCanOpensThePreferredChannel) {
     EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuConnectCan);
     EXPECT_EQ(page(Kind::Home).value(0x20), 0x1111U);
     control_->onComChange(ShellWindowSide::kMenuOffline);
+    // Without the preference the sixth USB channel is the one asked for.
+    preferences.values.erase("CANport");
+    control_->onComChange(ShellWindowSide::kMenuConnectCan);
+    queue_.drain();
+    EXPECT_NE(window_.status[0].find("PCAN_USBBUS6"), std::string::npos) << window_.status[0];
+    control_->onComChange(ShellWindowSide::kMenuOffline);
     ::unsetenv("MORVEX_PCANBASIC");
+}
+
+// Choosing a baud rate leaves exactly that one checked, also when it was checked already.
+TEST_F(ConnectionControlTest, TheChosenBaudRateStaysChecked) {
+    MemoryPreferences preferences;
+    for (int32_t id : {ShellWindowSide::kMenuBaud115200, ShellWindowSide::kMenuBaud115200, ShellWindowSide::kMenuBaud9600,
+                       ShellWindowSide::kMenuBaud9600}) {
+        SCOPED_TRACE(id);
+        control_->onBaudrate(id);
+        const int32_t other = id == ShellWindowSide::kMenuBaud9600 ? ShellWindowSide::kMenuBaud115200
+                                                                   : ShellWindowSide::kMenuBaud9600;
+        EXPECT_TRUE(window_.checked[id]);
+        EXPECT_FALSE(window_.checked[other]);
+    }
+    EXPECT_EQ(preferences.values["Baudrate"], "9600");
 }
 
 TEST_F(ConnectionControlTest, FirmwareTextsWithTheTestDigit) {
@@ -309,6 +330,12 @@ TEST_F(ConnectionControlTest, TheAfterClosePolicyShowsAndSavesTheRecordedImage) 
     ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("after close save"), saved, nullptr), 0) << log_.text();
     EXPECT_EQ(saved.values32[Regid(0xf8)], kAxisName);
     EXPECT_TRUE(link_.requests().empty());  // shown and saved from the image, not the drive
+    // The image holds no read-only register as a whole: none stands in the file as a zero.
+    EXPECT_EQ(saved.values16.count(Regid(0x20)), 0U);
+    for (const auto& [regid, value] : saved.values16)
+        EXPECT_NE(session_->port().registerType(regid), kRegisterTypeReadOnly) << regid.toString();
+    for (const auto& [regid, value] : saved.values32)
+        EXPECT_NE(session_->port().registerType(regid), kRegisterTypeReadOnly) << regid.toString();
 
     // Connecting again within the wait cancels the pending image.
     session_->port().close();

@@ -156,23 +156,67 @@ TEST_F(RegisterFileCommandsTest, ASaveWithFailedReadsNamesTheMissingRegisters) {
     MemoryPreferences preferences;
     RegisterFileCommands files(*control_, window_);
     connect();
-    // Two 32-bit registers answer one word only: their reads fail.
-    link_.setRequestHook([](uint32_t code, uint32_t value) {
-        return code == 0x3d && (value == 0x07 || value == 0x09) ? std::vector<uint16_t>{0x1234} : std::vector<uint16_t>{};
-    });
-    EXPECT_FALSE(files.doSaveFile(dir.file("part.qrf"), false, false, true));
-    link_.setRequestHook(nullptr);
-    RegisterMaps saved;
-    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("part.qrf"), saved, nullptr), 0);
-    EXPECT_EQ(saved.values32.count(Regid(0x07)), 0U);
-    EXPECT_EQ(saved.values32.count(Regid(0x08)), 1U);
-    std::string logged = log_.text();
-    EXPECT_NE(logged.find("WARN doSaveFile: Error reading register 7 from the Drive!"), std::string::npos);
-    EXPECT_NE(logged.find("message box (Warning) Error reading register 7 from the Drive!\n"
-                          "Registers missing in the file: 7, 9\n" + dir.file("part.qrf")),
-              std::string::npos)
-        << logged;
-    EXPECT_EQ(control_->registerFileSaves(), 1);
+    // 32-bit registers that answer one word only fail their reads; whatever register fails
+    // first, the save is no failure of the file.
+    struct Case {
+        std::set<uint32_t> failing;
+        uint32_t kept;
+        const char* names;
+    } cases[] = {{{0x07, 0x09}, 0x08, "7, 9"}, {{0x08}, 0x09, "8"}};
+    int32_t saves = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names);
+        log_.take();
+        link_.setRequestHook([&c](uint32_t code, uint32_t value) {
+            return code == 0x3d && c.failing.count(value) ? std::vector<uint16_t>{0x1234} : std::vector<uint16_t>{};
+        });
+        EXPECT_FALSE(files.doSaveFile(dir.file("part.qrf"), false, false, true));
+        link_.setRequestHook(nullptr);
+        RegisterMaps saved;
+        ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("part.qrf"), saved, nullptr), 0);
+        for (uint32_t reg : c.failing)
+            EXPECT_EQ(saved.values16.count(Regid(reg)) + saved.values32.count(Regid(reg)), 0U);
+        EXPECT_EQ(saved.values16.count(Regid(c.kept)) + saved.values32.count(Regid(c.kept)), 1U);
+        std::string first = std::to_string(*c.failing.begin());
+        std::string logged = log_.text();
+        EXPECT_NE(logged.find("WARN doSaveFile: Error reading register " + first + " from the Drive!"),
+                  std::string::npos) << logged;
+        EXPECT_NE(logged.find("message box (Warning) Error reading register " + first + " from the Drive!\n"
+                              "Registers missing in the file: " + c.names + "\n" + dir.file("part.qrf")),
+                  std::string::npos)
+            << logged;
+        EXPECT_EQ(logged.find("Error saving file!"), std::string::npos);
+        EXPECT_EQ(control_->registerFileSaves(), ++saves);
+    }
+}
+
+// A drive gone silent: the save runs on a worker while the window keeps answering (the
+// refresh cycle's user-interface phases run meanwhile), the cycle's failures take the drive
+// offline, which ends the transfer, and as nothing was read the old file stays whole.
+TEST_F(RegisterFileCommandsTest, ASaveFromASilentDriveKeepsTheOldFileAndTheWindowAnswering) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    connect();
+    dir.write("keep.qrf", "the old file");
+    link_.setSilent(true);
+    int phasesBefore = window_.uiPhases;
+    // The drive status bar reads a register too, so its cycle fails as well.
+    for (PageSlot& slot : slots_)
+        if (slot.kind == Kind::StatusBar) slot.registers = {0x22};
+    control_->setShownPages(shown());
+    window_.onTransferWait = [this] { queue_.drain(); };
+    control_->startRefreshThreads();
+    EXPECT_FALSE(files.doSaveFile(dir.file("keep.qrf"), true, true, true));
+    control_->stopRefreshThreads();
+    link_.setSilent(false);
+    EXPECT_EQ(window_.transferTitles, std::vector<std::string>{"Save Register File"});
+    EXPECT_GT(window_.uiPhases, phasesBefore);
+    EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
+    EXPECT_EQ(dir.read("keep.qrf"), "the old file");
+    EXPECT_NE(log_.text().find("(Error) Error saving file!"), std::string::npos);
+    EXPECT_EQ(control_->registerFileSaves(), 0);
+    EXPECT_EQ(window_.wrongThread, "");
 }
 
 TEST_F(RegisterFileCommandsTest, AFailedSaveLeavesTheOldFileWhole) {

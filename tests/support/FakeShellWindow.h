@@ -64,6 +64,15 @@ public:
         note();
         ++sharedApplied;
     }
+    void waitForTransfer(const std::string& title, const std::atomic<int32_t>&,
+                         const std::function<bool()>& finished) override {
+        note();
+        transferTitles.push_back(title);
+        while (!finished()) {
+            if (onTransferWait) onTransferWait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 
     // The thread that made the window's calls; the first call from another thread is kept.
     void note() {
@@ -84,6 +93,8 @@ public:
     int sharedApplied = 0;
     bool lastPhaseOnline = false;
     std::function<void()> onUiPhase;  // a test's look at each user-interface phase
+    std::vector<std::string> transferTitles;
+    std::function<void()> onTransferWait;  // the window's event loop while a transfer runs
 };
 
 class FakeShellPage : public ShellPage {

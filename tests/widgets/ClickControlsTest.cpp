@@ -169,6 +169,11 @@ TEST(Gauge, ShareOfRangeOnTheAxis) {
     EXPECT_EQ(gaugeSpan(500, 100, 1, 100, plain), (GaugeSpan{1, 100}));
     EXPECT_EQ(gaugeSpan(-20, 100, 1, 100, plain), (GaugeSpan{1, 1}));
     EXPECT_FALSE(gaugeSpan(50, 0, 1, 100, plain));
+    // Far beyond full scale either way: the bar ends at the axis's end, or has no length.
+    EXPECT_EQ(gaugeSpan(1000000000, 100, 1, 300, plain), (GaugeSpan{1, 300}));
+    EXPECT_EQ(gaugeSpan(-1000000000, 100, 1, 300, plain), (GaugeSpan{1, 1}));
+    EXPECT_EQ(gaugeSpan(INT32_MAX, 1, 0, 300, parseGaugeLayout("1:50")), (GaugeSpan{150, 299}));
+    EXPECT_EQ(gaugeSpan(INT32_MIN, 1, 0, 300, parseGaugeLayout("1:50")), (GaugeSpan{0, 150}));
 
     GaugeLayout centred = parseGaugeLayout("2:50");
     EXPECT_EQ(centred.frameWidth, 2);
@@ -181,6 +186,7 @@ TEST(Gauge, ShareOfRangeOnTheAxis) {
     GaugeLayout marker;
     marker.markerWidth = 4;
     EXPECT_EQ(gaugeSpan(50, 100, 0, 100, marker), (GaugeSpan{48, 51}));
+    EXPECT_EQ(gaugeSpan(1000000000, 100, 0, 100, marker), (GaugeSpan{97, 99}));
     EXPECT_EQ(parseGaugeLayout("x:3").frameWidth, 1);
 
     EXPECT_EQ(gaugeMarkOffset(150, 80), 80);
@@ -568,6 +574,21 @@ TEST_F(OnDrive, DropDownWritesTheChosenValueIntoItsBits) {
     EXPECT_TRUE(write.ok && write.notice);
     EXPECT_EQ(held(0x20), 0xff30u);
     EXPECT_EQ(list.selected, 2);
+    EXPECT_TRUE(boxes.empty());
+
+    // Bits taken as signed still select by their pattern: 3 is "D", never -1.
+    sim.drive.write(Regid(0x20), 0x3636, 16);
+    BitField signedBits(4, 2, true);
+    DropDownList letters;
+    fillDropDown(letters, "#A#B#C#D", 0, dropDownLastNumber(&signedBits));
+    ASSERT_TRUE(readDropDownSelection(sim.port, Regid(0x20), &signedBits, letters));
+    EXPECT_EQ(letters.selected, 3);
+    EXPECT_EQ(letters.entries.size(), 4u);
+    letters.selected = 2;
+    write = writeDropDownSelection(sim.port, Regid(0x20), &signedBits, letters, &writer);
+    EXPECT_TRUE(write.ok);
+    EXPECT_EQ(held(0x20), 0x3626u);
+    EXPECT_EQ(letters.selected, 2);
     EXPECT_TRUE(boxes.empty());
 
     sim.drive.write(Regid(0x20), 0x0007, 16);  // a value the list does not hold

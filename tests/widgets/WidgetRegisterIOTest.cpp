@@ -41,6 +41,15 @@ TEST(BitSelectionTest, ExtractsAndInsertsRunsAndBitLists) {
     EXPECT_EQ(extractBits(placeholder, 0b100010), 0b101u);  // the placeholder reads 0
     EXPECT_EQ(insertBits(placeholder, 0b111, 0), 0b100010u);
 
+    // A range down past bit 0 ends there; a bit beyond 31 reads 0 and stays out of the mask.
+    const BitField downward("5--3", false);
+    EXPECT_EQ(downward.bitNums, (std::vector<int32_t>{5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(downward.mask, 0x3fu);
+    const BitField beyond("40", false);
+    EXPECT_EQ(beyond.mask, 0u);
+    EXPECT_EQ(extractBits(beyond, 0xffffffffu), 0u);
+    EXPECT_EQ(BitField("31-33", false).mask, 0x80000000u);
+
     const BitField signedRun(0, 4, true);
     EXPECT_EQ(bitsToValue(signedRun, extractBits(signedRun, 0b1110)), -2);
     EXPECT_EQ(bitsToValue(signedRun, extractBits(signedRun, 0b0110)), 6);
@@ -110,12 +119,12 @@ TEST_F(RegisterIO, BitFieldReadsItsBitsAndWritesOnlyThem) {
     EXPECT_EQ(shown, "2");
     EXPECT_TRUE(boxes.empty());
 
-    // A value beyond the three bits is cut to their range and reported.
+    // A value beyond the three bits is cut to their range and reported as the program's cut.
     ASSERT_TRUE(writeRegisterText(sim.port, field, "", "9", shown));
     EXPECT_EQ(sim.sent(3), (Requests{"3d0020X", "20007aX", "3d0020X"}));
     EXPECT_EQ(shown, "7");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].message, "Value changed by the Drive (9 -> 7)! id=0x20");
+    EXPECT_EQ(boxes[0].message, "Value limited to the register's range (9 -> 7)! id=0x20");
     EXPECT_EQ(boxes[0].caption, "Warning");
 }
 
@@ -158,7 +167,44 @@ TEST_F(RegisterIO, OneRegisterWritesTheParsedValueAndReadsItBack) {
     EXPECT_EQ(sim.sent(2), (Requests{"21ffffX", "3d0021X"}));
     EXPECT_EQ(shown, "65535");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].message, "Value changed by the Drive (70000 -> 65535)! id=0x21");
+    EXPECT_EQ(boxes[0].message, "Value limited to the register's range (70000 -> 65535)! id=0x21");
+}
+
+// A hexadecimal field writes back the pattern it shows, also on a signed register; a value
+// the register cannot hold is the program's cut, a value the drive keeps otherwise the drive's.
+TEST_F(RegisterIO, HexadecimalEntriesAreBitPatternsAndCutsAreNamedForWhoMadeThem) {
+    RegisterValueFormat hex(&sim.port, Regid(0x20), "", "", "", kKindHex);
+    FieldRegisters field = one(0x20);
+    field.format = &hex;
+    std::string shown;
+    struct Case {
+        const char* entered;
+        const char* request;
+        const char* shown;
+        const char* box;
+    } cases[] = {
+        {"ffff", "20ffffX", "ffff", ""},
+        {"8000", "208000X", "8000", ""},
+        {"0x7fff", "207fffX", "7fff", ""},
+        {"1ffff", "207fffX", "7fff", "Value limited to the register's range (1ffff -> 7fff)! id=0x20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entered);
+        boxes.clear();
+        ASSERT_TRUE(writeRegisterText(sim.port, field, "", c.entered, shown));
+        EXPECT_EQ(sim.sent(2), (Requests{c.request, "3d0020X"}));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(boxes.empty() ? std::string() : boxes[0].message, c.box);
+    }
+    // The drive keeping another value is the drive's change.
+    sim.link.setRequestHook([](uint32_t code, uint32_t) {
+        return code == 0x3d ? std::vector<uint16_t>{0x0001} : std::vector<uint16_t>{};
+    });
+    boxes.clear();
+    ASSERT_TRUE(writeRegisterText(sim.port, field, "", "ffff", shown));
+    sim.link.setRequestHook(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Value changed by the Drive (ffff -> 1)! id=0x20");
 }
 
 TEST_F(RegisterIO, RefusedEntriesSendNothing) {

@@ -19,6 +19,7 @@
 #include "widgets/wx/ControlPlacement.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/Panels.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
@@ -52,13 +53,30 @@ bool hasActionText(const MorvexSettingsGUIElement& element) {
     return !element.url.empty() || !element.command.empty() || !element.script.empty() || !element.action.empty();
 }
 
+bool isCheckable(const MorvexSettingsGUIElement& element) {
+    return element.kind == kKindCheckBox || element.clickable != 0;
+}
+
+// A push button whose "expression=" is the value it writes to its register; a check box's
+// expression is the shared variable that follows its state instead.
+bool writesExpression(const MorvexSettingsGUIElement& element) {
+    return element.kind == kKindButton && !isCheckable(element) && !element.expression.empty() &&
+           firstRegid(element).id() != 0;
+}
+
 ActionItem actionOf(const MorvexSettingsGUIElement& element, const void* pageLink) {
     ActionItem action;
-    action.url = element.url;
-    action.command = element.command;
-    action.script = element.script;
-    action.action = element.action;
-    action.pageLink = pageLink;
+    if (writesExpression(element)) {
+        initActionItem(action, element, pageLink, true);
+    } else {
+        action.url = element.url;
+        action.command = element.command;
+        action.script = element.script;
+        action.action = element.action;
+        // Checked here as for every other action text, so a mistyped one is logged at start-up.
+        if (!action.action.empty()) ActionItemThings::verifyAction(action.action);
+        action.pageLink = pageLink;
+    }
     if (action.hasAction()) action.popup = element.popup;
     return action;
 }
@@ -66,10 +84,10 @@ ActionItem actionOf(const MorvexSettingsGUIElement& element, const void* pageLin
 void runAction(ActionItem& action, ZolmarPort* port) {
     ShellServices* shell = getShellServices();
     if (shell == nullptr) return;
-    static ProcessDesktopLauncher launcher;
+    // The program's launcher: addresses open by "browserMode=", as from every other control.
     std::optional<PortRegisterWriter> writer;
     if (port != nullptr) writer.emplace(*port);
-    action.click(*shell, launcher, writer ? &*writer : nullptr);
+    action.click(*shell, actionLauncher(), writer ? &*writer : nullptr);
 }
 
 }  // namespace
@@ -635,7 +653,8 @@ void ButtonWidget::onToolkitClick(wxCommandEvent& event) {
 }
 
 void ButtonWidget::onCheckBox(wxCommandEvent& event) {
-    getValue(false);
+    // The state is taken by the page's dispatch, after the question: a refused click must
+    // leave the value (and the shared variable that follows it) as it was.
     event.Skip();
 }
 
@@ -660,8 +679,8 @@ void ButtonActionWidget::onClick() {
 }
 
 ButtonWidget* createButton(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element, WidgetLists* lists) {
-    const bool checkable = element.kind == kKindCheckBox || element.clickable != 0;
-    if (hasActionText(element)) return new ButtonActionWidget(parent, port, element, checkable, lists);
+    const bool checkable = isCheckable(element);
+    if (hasActionText(element) || writesExpression(element)) return new ButtonActionWidget(parent, port, element, checkable, lists);
     return new ButtonWidget(parent, port, element, checkable, lists);
 }
 
@@ -696,6 +715,8 @@ bool dispatchCheckBoxToButtons(const std::vector<ButtonWidget*>& buttons, wxComm
         if (!button->isEventFromMe(event, true)) {
             button->setValue(button->value(), false);
             button->checkBoxPart()->SetValue(button->value() != 0 && button->value() != ButtonLogic::kUnknown);
+            // A refused click is no click: nobody above the page hears of it.
+            event.StopPropagation();
             return true;
         }
         button->getValue(true);

@@ -72,7 +72,7 @@ wxFontFamily familyOf(int32_t family) {
 bool fontFromWindowsDescription(const std::string& desc, wxFont& font) {
     std::vector<std::string> fields = splitQuoted(desc, ";");
     if (fields.size() < 14) return false;
-    const int height = std::abs(std::atoi(fields[1].c_str()));
+    const int height = fontPixelHeight(std::atoll(fields[1].c_str()));
     const int weight = std::atoi(fields[5].c_str());
     wxFontInfo info;
     info.FaceName(toWxString(fields.back()));
@@ -87,6 +87,12 @@ bool fontFromWindowsDescription(const std::string& desc, wxFont& font) {
 }
 
 }  // namespace
+
+int fontPixelHeight(int64_t height) {
+    // Widened first: the absolute value of the smallest int does not exist as an int.
+    const int64_t pixels = height < 0 ? -height : height;
+    return int(std::min<int64_t>(pixels, kLargestFontPixels));
+}
 
 wxColour toWxColour(const Colour& colour) {
     if (!colour.isSet()) return wxNullColour;
@@ -107,9 +113,9 @@ wxFont fontFromSpec(const FontSpec& spec) {
     else if (spec.weight == -1) font.SetWeight(wxFONTWEIGHT_LIGHT);
     else if (spec.weight != 0) font.SetWeight(wxFONTWEIGHT_NORMAL);
     if (spec.height != -1 && spec.height != 0) {
-        const int height = std::abs(spec.height);  // a negative (character) height counts as its size
+        const int height = fontPixelHeight(spec.height);  // a negative (character) height counts as its size
         if (spec.heightInPoints) font.SetPointSize(height);
-        else font.SetPixelSize(wxSize(spec.width > 0 ? spec.width : 0, height));
+        else font.SetPixelSize(wxSize(spec.width > 0 ? fontPixelHeight(spec.width) : 0, height));
     }
     return font;
 }
@@ -122,7 +128,8 @@ bool setWindowColour(const Colour& colour, wxWindow* window, bool background) {
 }
 
 void applyLook(const MorvexSettingsGUIElement& element, wxWindow* window, bool onlyValidColours) {
-    if (window == nullptr || !window->IsShown()) return;
+    // A dialog takes its look while it is still hidden, before it is first shown.
+    if (window == nullptr || (!window->IsShown() && !window->IsTopLevel())) return;
     applyFont(element, window, false);
     if (!onlyValidColours || element.colourText.isSet()) window->SetForegroundColour(toWxColour(element.colourText));
     if (!onlyValidColours || element.colourBack.isSet()) window->SetBackgroundColour(toWxColour(element.colourBack));
@@ -196,7 +203,7 @@ bool scaleToolTipFont(float, float y) {
     if (toolTips.empty() || toolTips.front().first == nullptr || look.height == -1) return false;
     static int baseHeight = 0;
     static int lastHeight = 0;
-    if (baseHeight == 0) baseHeight = std::abs(look.height);
+    if (baseHeight == 0) baseHeight = fontPixelHeight(look.height);
     int height = int(float(baseHeight) * y);
     if (getMorvexSettings().fontHeightScaledReduce > 0 && height != baseHeight) --height;
     if (height <= 0 || height == lastHeight) return true;
@@ -269,7 +276,7 @@ bool setFontHeight(wxFont& font, int height) {
     ++statistics.height;
     if (height == 0 || !font.IsOk()) return false;
     if (height < 0) ++getWidgetHelperStatics().anomalies;
-    const int pixels = std::abs(height);
+    const int pixels = fontPixelHeight(height);
     if (font.GetPixelSize().GetHeight() == pixels) return false;
     font.SetPixelSize(wxSize(0, pixels));
     return true;
@@ -294,9 +301,9 @@ void applyFont(const MorvexSettingsGUIElement& element, wxWindow* window, bool f
         changed = true;
     }
     // The scaled height when the element's font record is current, else the described one.
-    int height = element.font.height == -1 ? 0 : std::abs(element.font.height);
+    int height = element.font.height == -1 ? 0 : fontPixelHeight(element.font.height);
     if (element.fontRecord && element.fontRecord->spec == element.font && element.fontRecord->scaledHeight > 0) {
-        height = element.fontRecord->scaledHeight;
+        height = fontPixelHeight(element.fontRecord->scaledHeight);
     }
     if (fitHeight && height > 0) {
         const int client = window->GetClientSize().GetHeight();

@@ -23,6 +23,10 @@ wxColour toWxColour(const Colour& colour);  // invalid for a colour not set
 // or Pango "Sans 10") wins; else face, family, weight and a pixel height (the absolute value
 // of a negative one), or a point height when asked.
 wxFont fontFromSpec(const FontSpec& spec);
+// The largest font height in pixels given to the toolkit: larger sizes make it assert.
+inline constexpr int kLargestFontPixels = 1000;
+// A described height (negative: a character height) as the pixels the toolkit gets.
+int fontPixelHeight(int64_t height);
 
 // Sets the background (or text) colour of a created window when the colour is set.
 bool setWindowColour(const Colour& colour, wxWindow* window, bool background);

@@ -54,6 +54,12 @@ void takeRunningGeometry(MorvexSettingsGUIElement& element, ElementGeometry& run
         running.w = g.w;
         running.h = g.h;
     }
+    // An element's own step moves the running position after it, and the elements that
+    // follow without a step of their own keep it.
+    if (given(g.dx) && given(g.dy)) {
+        running.dx = g.dx;
+        running.dy = g.dy;
+    }
 }
 
 void advanceRunningGeometry(const MorvexSettingsGUIElement& element, ElementGeometry& running) {

@@ -102,9 +102,11 @@ void ReadWriteBinary::onQueuedState(wxCommandEvent& event) {
     if (!isKilled()) setState(event.GetInt() != 0);
 }
 
-bool ReadWriteBinary::writeBit() {
+bool ReadWriteBinary::writeBit() { return writeBit(state_); }
+
+bool ReadWriteBinary::writeBit(bool state) {
     if (isKilled() || !switch_.bound()) return false;
-    if (!switch_.write(port_, state_)) return false;
+    if (!switch_.write(port_, state)) return false;
     wxWindow* target = left_ != nullptr ? left_->GetParent() : right_->GetParent();
     notifyRegisterWritten(target, switch_.regid(), "", this, port_);
     return true;
@@ -116,8 +118,14 @@ bool ReadWriteBinary::handleClick(wxCommandEvent& event) {
     const bool isLeft = object == left_;
     if (!isLeft && object != right_) return false;
     if (!port_.checkOnline(true)) return true;
-    setState(switch_.stateForButton(isLeft));
-    writeBit();
+    // The buttons light the new state only once the drive took it; after a failed write they
+    // show what the drive holds (or what they showed, when even reading fails).
+    const bool wanted = switch_.stateForButton(isLeft);
+    if (writeBit(wanted)) {
+        setState(wanted);
+    } else {
+        refreshFromRegister();
+    }
     return true;
 }
 

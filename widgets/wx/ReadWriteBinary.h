@@ -54,6 +54,8 @@ public:
     bool leftLit() const { return switch_.leftButtonLit(state_); }
     // Writes the bit alone and announces the write to the page; false when it failed.
     bool writeBit();
+    // Writes `state` as the bit; the notice follows a successful write.
+    bool writeBit(bool state);
     // A click on one of the two buttons: true when the event was this control's.
     bool handleClick(wxCommandEvent& event);
 

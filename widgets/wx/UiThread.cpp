@@ -70,3 +70,15 @@ void queueProgramEvent(wxEvtHandler* target, wxEventType type, int32_t value, co
     event->SetString(toWxString(text));
     wxQueueEvent(target, event);
 }
+
+namespace {
+
+void logToolkitAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                      const wxString& message) {
+    logPrintf("ERROR toolkit assertion (%s) failed in %s at %s:%d: %s\n", toStdString(condition).c_str(),
+              toStdString(function).c_str(), toStdString(file).c_str(), line, toStdString(message).c_str());
+}
+
+}  // namespace
+
+void installToolkitAssertLogger() { wxSetAssertHandler(logToolkitAssert); }

@@ -18,6 +18,9 @@
 void installToolkitUiSink();
 // Before the toolkit ends: later posts are dropped.
 void removeToolkitUiSink();
+// Toolkit assertions become ERROR lines of the log instead of a modal dialog: a bad value in a
+// description must never stop the program behind a box.
+void installToolkitAssertLogger();
 
 class WindowHandOff : public UiHandOff {
 public:

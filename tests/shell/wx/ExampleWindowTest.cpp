@@ -96,6 +96,10 @@ TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
     frame->Close(true);
     ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
     endWindowMode();
+    // The example ships every picture it names: the LEDs and the page's background.
+    const std::string log = dir.read("morvex.log");
+    EXPECT_NE(log.find("INFO  V3.03.67"), std::string::npos);
+    EXPECT_EQ(log.find(") failed! paths="), std::string::npos) << log;
 }
 
 }  // namespace

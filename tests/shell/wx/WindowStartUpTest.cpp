@@ -87,6 +87,9 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
     }
     EXPECT_NE(log.find("INFO  time="), std::string::npos);
     EXPECT_FALSE(dir.read("temp/regidTable.csv").empty());
+    // Each described page writes its include dumps: the elements as they finally stand.
+    EXPECT_NE(dir.read("temp/Conveyor_include.txt").find("regid=0x30"), std::string::npos);
+    EXPECT_FALSE(dir.read("temp/Conveyor_include.csv").empty());
 }
 
 struct GateBox {

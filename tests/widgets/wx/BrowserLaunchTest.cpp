@@ -4,8 +4,13 @@
 
 #include "core/MessageFunction.h"
 #include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "tests/support/FakeShellServices.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/ActionLanguage.h"
 #include "widgets/wx/BrowserLaunch.h"
+#include "widgets/wx/Buttons.h"
 
 #include <wx/frame.h>
 
@@ -80,6 +85,26 @@ TEST_F(BrowserLaunch, EachModeStartsItsLauncherOrShowsItsWarning) {
         EXPECT_EQ(started, *c.started ? std::vector<std::string>{c.started} : std::vector<std::string>{});
         EXPECT_EQ(messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     }
+}
+
+// A button opens its address as every other control does: by the mode, and logged (info
+// images run their actions the same way).
+TEST_F(BrowserLaunch, AButtonOpensItsAddressByTheMode) {
+    FakeShellServices shell;
+    LogCapture log;
+    getMorvexSettings().browserMode = 2;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "buttons", wxPoint(0, 0), wxSize(300, 200));
+    MorvexSettingsGUIElement buttonElement("button URL=https://example.org/manual label=Manual pos=10,10 size=100,34");
+    ButtonWidget* button = createButton(frame, nullptr, buttonElement);
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    ActionItem::resetUrlGuard();
+    guitest::clickOn(button);
+    ASSERT_TRUE(guitest::waitUntil([&] { return !started.empty(); }));
+    EXPECT_EQ(started, std::vector<std::string>{"viewer https://example.org/manual"});
+    EXPECT_NE(log.text().find("INFO  viewFileInBrowser(https://example.org/manual) 2"), std::string::npos) << log.text();
+    ActionItem::resetUrlGuard();
+    frame->Destroy();
+    guitest::pumpEvents();
 }
 
 TEST_F(BrowserLaunch, AClickOpensTheAddressWordUnderIt) {

@@ -4,10 +4,14 @@
 // the same-register follow-up), gauges (the bar's pixels), pictures at other scales and in
 // other colours, and lines on a page.
 
+#include "core/ExpressionItemList.h"
+#include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
 #include "core/TranslateString.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
+#include "tests/support/FakeShellServices.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
@@ -109,8 +113,10 @@ protected:
             ++clicks;
             event.Skip();
         });
+        // As a described page does: the click goes on to the windows above unless refused.
         page->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
-            if (!dispatchCheckBoxToButtons(lists.buttons, event)) event.Skip();
+            dispatchCheckBoxToButtons(lists.buttons, event);
+            event.Skip();
         });
         frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) {
             ++notices;
@@ -244,6 +250,33 @@ TEST_F(ClickControls, DrawnButtonTogglesItsBitAfterTheConfirmation) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A button with a register and an expression writes the expression's value (clamped to
+// the register) once the question is answered Yes; a mistyped action is logged when the
+// button is made.
+TEST_F(ClickControls, ButtonWritesItsExpressionAfterTheConfirmation) {
+    FakeShellServices shell;
+    LogCapture log;
+    ButtonWidget* stop = createButton(
+        page, &sim.port,
+        element("button regid=0x21 expression=\"70000\" popup=question:Stop? label=Stop pos=20,20 size=90,34"),
+        &lists);
+    ButtonWidget* typo = createButton(page, &sim.port, element("button action=bogus label=Typo pos=20,80 size=90,34"),
+                                      &lists);
+    EXPECT_NE(log.text().find("ERROR ActionItemThings::verifyAction(bogus) action not recognised"), std::string::npos)
+        << log.text();
+    (void)typo;
+    answer = kMessageNo;
+    guitest::clickOn(stop);
+    ASSERT_TRUE(guitest::waitUntil([] { return !boxes.empty(); }));
+    EXPECT_EQ(quietRequests(), Requests{});
+    EXPECT_EQ(sim.drive.value(Regid(0x21)), 0x03u);
+
+    answer = kMessageYes;
+    guitest::clickOn(stop);
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x21)) == 0xffffu; }));
+    EXPECT_EQ(shell.requests, (std::vector<std::string>{"written(33)"}));
+}
+
 TEST_F(ClickControls, CheckBoxWritesItsBitAndGoesBackWhenOffline) {
     ButtonWidget* box = createButton(page, &sim.port, element("checkBox regid=0x21 bit=3 bits=1 label=Enable pos=20,20 size=120,24"),
                                      &lists);
@@ -263,6 +296,45 @@ TEST_F(ClickControls, CheckBoxWritesItsBitAndGoesBackWhenOffline) {
     EXPECT_EQ(quietRequests(), Requests{});
     EXPECT_TRUE(box->checkBoxPart()->GetValue());  // the drive still holds it on
     EXPECT_EQ(notices, 1);
+}
+
+// A check box with a question: answered No, the box, the drive and the shared variable keep
+// their state and no click reaches the window above the page; answered Yes, all follow.
+TEST_F(ClickControls, RefusedCheckBoxKeepsItsStateAndSendsNoClick) {
+    ExpressionItemList& variables = getGlobalExpressionItemList();
+    const int32_t flag = variables.addStatementWithSource("boxFlag", "test");
+    ButtonWidget* box = createButton(
+        page, &sim.port,
+        element("checkBox regid=0x21 bit=3 bits=1 expression=\"boxFlag=x\" popup=question:Enable? label=Enable "
+                "pos=20,20 size=120,24"),
+        &lists);
+    ASSERT_NE(box->checkBoxPart(), nullptr);
+    ASSERT_TRUE(box->refreshFromRegister());
+    sim.sent(1);
+    guitest::EventCounter heard(frame, wxEVT_CHECKBOX);
+    answer = kMessageNo;
+    guitest::clickOn(box->checkBoxPart());
+    ASSERT_TRUE(guitest::waitUntil([] { return !boxes.empty(); }));
+    EXPECT_EQ(quietRequests(), Requests{});
+    EXPECT_FALSE(box->checkBoxPart()->GetValue());
+    EXPECT_EQ(variables.evaluateNumber(flag, 0, false), 0);
+    EXPECT_EQ(heard.count(), 0);
+
+    answer = kMessageYes;
+    guitest::clickOn(box->checkBoxPart());
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x21)) == 0x0bu; }));
+    EXPECT_TRUE(box->checkBoxPart()->GetValue());
+    EXPECT_EQ(variables.evaluateNumber(flag, 0, false), 1);
+    EXPECT_EQ(heard.count(), 1);
+
+    // Offline and refused: the box shows the state it had.
+    sim.port.close();
+    answer = kMessageNo;
+    boxes.clear();
+    guitest::clickOn(box->checkBoxPart());
+    ASSERT_TRUE(guitest::waitUntil([] { return !boxes.empty(); }));
+    EXPECT_TRUE(box->checkBoxPart()->GetValue());
+    EXPECT_EQ(variables.evaluateNumber(flag, 0, false), 1);
 }
 
 TEST_F(ClickControls, PictureCheckBoxTogglesThroughItsPicture) {

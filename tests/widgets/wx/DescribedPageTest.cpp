@@ -70,7 +70,9 @@ protected:
         setMessageFunction(answerYes);
         sim.drive.define(Regid(0x30), 16, 1500);
         sim.drive.define(Regid(0x31), 16, 1000);
+        // The example's 16-bit registers, as its definitions say.
         sim.drive.define(Regid(0x3a), 16, 5);
+        sim.drive.define(Regid(0x3b), 16, 215);
         sim.drive.define(Regid(0xd8), 16, 1);
         sim.drive.define(Regid(0x20), 16, 0x0020);
         sim.drive.define(Regid(0x21), 16, 0x0003);
@@ -154,6 +156,7 @@ protected:
     TestDefinitions definitions{{"regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
                                  "regid=0x31 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
                                  "regid=0x3a is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                 "regid=0x3b is32Bit=0 isSigned=1 type=RO firmware=0-4095",
                                  "regid=0xd8 is32Bit=0 isSigned=0 type=RO firmware=0-4095",
                                  "regid=0x20 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
                                  "regid=0x21 is32Bit=0 isSigned=0 type=RW firmware=0-4095"},
@@ -699,6 +702,9 @@ TEST_F(DescribedPageWindow, ADescriptionWithBadPartsStillOpens) {
     });
     ASSERT_NE(page, nullptr);
     const std::vector<std::string> lines = log.take();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("ERROR parent (Nowhere)"); }),
+              1);
     EXPECT_TRUE(hasLine(lines, "ERROR parent (Nowhere) not found, file=test.txt line=1"));
     EXPECT_TRUE(hasLine(lines, "ERROR condition (x>1) is not allowed here, file=test.txt line=2"));
     EXPECT_TRUE(hasLine(lines, "ERROR ActionItemThings::verifyAction(frobnicate=1) action not recognised"));
@@ -706,6 +712,21 @@ TEST_F(DescribedPageWindow, ADescriptionWithBadPartsStillOpens) {
     EXPECT_NE(widgetOf(page, 0), nullptr);
     EXPECT_NE(widgetOf(page, 1), nullptr) << "the field is still created";
     EXPECT_TRUE(page->finishCycle(false, true));
+}
+
+// An element's step moves the running position: the fields after it without a position of
+// their own stand one step further each.
+TEST_F(DescribedPageWindow, AStepMovesTheNextFieldsByIt) {
+    MorvexSettingsGUIPage* page = openPage({
+        "editRead regid=0x30 pos=10,20 size=80,24 step=0,30",
+        "editRead regid=0x31 step=0,30",
+        "editRead regid=0x3a",
+    });
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(widgetOf(page, 2), nullptr);
+    EXPECT_EQ(widgetOf(page, 1)->GetPosition().y - widgetOf(page, 0)->GetPosition().y, 30);
+    EXPECT_EQ(widgetOf(page, 2)->GetPosition().y - widgetOf(page, 1)->GetPosition().y, 30);
+    EXPECT_EQ(widgetOf(page, 2)->GetPosition().x, widgetOf(page, 0)->GetPosition().x);
 }
 
 // A group box with background pictures shows the one its condition's value picks, and its

@@ -2,6 +2,7 @@
 // thread and its facade, the scrolling text and grid dialogs, and sorting a grid column by
 // clicking its header.
 
+#include "settings/MorvexSettings.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/DialogWidget.h"
 #include "widgets/wx/GridSort.h"
@@ -39,6 +40,18 @@ protected:
     }
     std::vector<wxWindow*> windows;
 };
+
+// The "dialogBox" look reaches a dialog made hidden, as every dialog is.
+TEST_F(DialogsTest, ADialogTakesTheDialogBoxLook) {
+    MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDialogBox];
+    const MorvexSettingsGUIElement saved = look;
+    look.colourBack = Colour::rgb(10, 20, 30);
+    auto* dialog = new DialogWidget(nullptr, wxID_ANY, "Looks", wxDefaultPosition, wxSize(200, 100));
+    EXPECT_EQ(dialog->GetBackgroundColour(), wxColour(10, 20, 30));
+    dialog->Destroy();
+    guitest::pumpEvents();
+    look = saved;
+}
 
 TEST_F(DialogsTest, ScalingByOneAndAHalfScalesChildrenFromTheirDesign) {
     auto* dialog = keep(new DialogWidget(nullptr, wxID_ANY, "Scaled", wxPoint(10, 10), wxSize(300, 200)));

@@ -16,11 +16,13 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 
 namespace {
@@ -136,6 +138,35 @@ TEST_F(LooksTest, CodeBuiltWidgetTakesTheOverridesPlacementLabelAndFont) {
     EXPECT_NEAR(text->GetFont().GetPixelSize().GetHeight(), 19, 1);  // the toolkit fits the height to the face
     EXPECT_EQ(text->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
     EXPECT_EQ(text->GetForegroundColour(), wxColour(0, 128, 0));
+}
+
+// Heights beyond what the toolkit takes are limited, the smallest int included; an assertion
+// the toolkit raises anyway becomes a log line, never a dialog.
+TEST_F(LooksTest, HugeFontHeightsAreLimitedAndToolkitAssertionsAreLogged) {
+    LogCapture log;
+    installToolkitAssertLogger();
+    for (int32_t height : {INT32_MIN, INT32_MAX, 3000000, -3000000}) {
+        SCOPED_TRACE(height);
+        MorvexSettingsGUIElement element;
+        element.font.name = "DejaVu Sans";
+        element.font.height = height;
+        auto* label = new wxStaticText(panel, wxID_ANY, "big", wxPoint(10, 10));
+        applyLook(element, label, false);
+        EXPECT_LE(label->GetFont().GetPixelSize().GetHeight(), kLargestFontPixels + 10);
+        FontSpec spec;
+        spec.name = "DejaVu Sans";
+        spec.height = height;
+        EXPECT_TRUE(fontFromSpec(spec).IsOk());
+        spec.desc = "0;" + std::to_string(height) + ";0;0;0;400;0;0;0;0;3;2;1;34;DejaVu Sans";
+        EXPECT_TRUE(fontFromSpec(spec).IsOk());
+    }
+    EXPECT_EQ(fontPixelHeight(INT32_MIN), kLargestFontPixels);
+    EXPECT_EQ(fontPixelHeight(-13), 13);
+    EXPECT_EQ(log.text().find("toolkit assertion"), std::string::npos) << log.text();
+    wxFAIL_MSG("a test assertion");
+    EXPECT_NE(log.text().find("ERROR toolkit assertion"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("a test assertion"), std::string::npos);
+    wxSetAssertHandler(nullptr);
 }
 
 TEST_F(LooksTest, WindowsFontDescriptionsAreReadAsSuch) {

@@ -145,7 +145,7 @@ TEST_F(RegisterFields, TypingAndEnterWritesOnceAndShowsTheReadBackValue) {
     EXPECT_EQ(notices, 2);
 }
 
-TEST_F(RegisterFields, TheDriveKeepingAnotherValueIsShownAndReported) {
+TEST_F(RegisterFields, AnEntryBeyondItsBitsIsCutShownAndReportedAsTheProgramsCut) {
     ReadWriteText* field = editField("regid=0x21 pos=120,20 size=80,28 bit=0 bits=3 isSigned=0");
     typeInto(field, "12");  // three bits hold at most 7
     guitest::pressKey(WXK_RETURN);
@@ -153,7 +153,7 @@ TEST_F(RegisterFields, TheDriveKeepingAnotherValueIsShownAndReported) {
     EXPECT_EQ(sim.sent(3), (Requests{"3d0021X", "210007X", "3d0021X"}));
     EXPECT_EQ(field->controlText(), "7");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("Value changed by the Drive (12 -> 7)!"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("Value limited to the register's range (12 -> 7)!"), std::string::npos) << boxes[0];
 }
 
 TEST_F(RegisterFields, LeavingAChangedFieldCommitsOnceAndAnUnchangedOneNever) {
@@ -394,6 +394,15 @@ TEST_F(RegisterFields, BitButtonsShowTheBitAndWriteOnlyIt) {
     EXPECT_FALSE(bit->leftLit());
     EXPECT_EQ(whole->controlText(), "244");
     EXPECT_EQ(followed, 1);
+
+    // A drive gone silent takes no write: the buttons keep showing the state it holds.
+    sim.link.setSilent(true);
+    guitest::clickOn(bit->leftButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return !sim.link.requests().empty(); }));
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_TRUE(bit->state());
+    EXPECT_FALSE(bit->leftLit());
+    sim.link.setSilent(false);
 
     // Offline a click changes nothing.
     sim.port.close();
