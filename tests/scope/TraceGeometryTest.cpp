@@ -38,8 +38,8 @@ TEST(TraceGeometry, ValueRowsCountUpFromTheMiddleAndAreClampedFarOutside) {
         {0, 100, 0, 1, 1200},
         {-250, 100, 0, 1, 1200 + 250},
         {1000, 0, 40, 1, 1200 - 40},      // UDiv 0 draws just the position
-        {201, 200, 0, 1, 1200 - 101},     // 100.5 pixels round away from zero
-        {-201, 200, 0, 1, 1200 + 101},
+        {1, 8, 0, 1, 1200 - 13},          // 12.5 pixels round away from zero
+        {-1, 8, 0, 1, 1200 + 13},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(valueRow(c.value, c.udiv, c.pos, c.zoomY, kFull), c.row) << c.value << "/" << c.udiv;
