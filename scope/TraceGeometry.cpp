@@ -231,3 +231,20 @@ TriggerGeometry triggerGeometry(const TriggerSettings& settings, const ScopeView
     }
     return g;
 }
+
+TriggerIndicators triggerIndicators(const TriggerGeometry& geometry, ScopePoint device, const IndicatorRect& canvas,
+                                    int levelWidth, int levelHeight, int positionWidth, int positionHeight) {
+    TriggerIndicators placed;
+    if (geometry.hasY) {
+        const int t = std::clamp(device.y - levelHeight / 2, -levelHeight, canvas.height);
+        placed.level = {canvas.x - levelWidth - 1, canvas.y + t};
+        placed.showLevel = true;
+    }
+    if (geometry.hasX) {
+        const int s = std::clamp(device.x - positionWidth / 2, -positionWidth, canvas.width);
+        placed.top = {canvas.x + s, canvas.y - positionHeight - 1};
+        placed.bottom = {canvas.x + s, canvas.y + canvas.height + 1};
+        placed.showPosition = true;
+    }
+    return placed;
+}

@@ -97,3 +97,24 @@ TriggerGeometry triggerGeometry(const TriggerSettings& settings, const ScopeView
 // The trigger level text as a number: empty gives 0; an optional sign and decimal digits
 // only, else nothing.
 std::optional<long> triggerLevel(const std::string& text);
+
+// Where the three trigger indicator pictures beside the canvas go: the level mark left of
+// the canvas at the trigger row, the position marks above and below it at the trigger
+// column. `device` is the trigger point in the canvas window's coordinates; `canvas` the
+// canvas's place and size in its parent. A mark follows the view but never leaves the
+// canvas's edge by more than its own size.
+struct IndicatorRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+struct TriggerIndicators {
+    bool showLevel = false;
+    bool showPosition = false;
+    ScopePoint level;
+    ScopePoint top;
+    ScopePoint bottom;
+};
+TriggerIndicators triggerIndicators(const TriggerGeometry& geometry, ScopePoint device, const IndicatorRect& canvas,
+                                    int levelWidth, int levelHeight, int positionWidth, int positionHeight);

@@ -81,7 +81,9 @@ ScopeTracePanel::ScopeTracePanel(wxWindow* parent, const wxSize& canvasSize, con
     setZoomMode(zoom_.mode);
 }
 
-ScopeTracePanel::~ScopeTracePanel() = default;
+ScopeTracePanel::~ScopeTracePanel() {
+    if (redrawTimer_) redrawTimer_->Stop();
+}
 
 void ScopeTracePanel::setData(const SampleBlock* block, std::mutex* dataLock) {
     block_ = block;
@@ -118,7 +120,7 @@ void ScopeTracePanel::redraw(bool testPattern) {
         renderer_.renderTraces(canvas_->bitmap(), block_ != nullptr ? *block_ : kNoData, view_,
                                canvas_->GetClientSize().GetHeight(), labelFont_);
     }
-    readoutInputs_.triggerX = canvasTrigger().x;
+    placeTriggerIndicators();
     canvas_->Refresh(false);
 }
 
@@ -204,4 +206,54 @@ void ScopeTracePanel::toggleHold(ScopePoint mouse) {
     updateReadouts(mouse);
 }
 
-void ScopeTracePanel::canvasScrolled() { updateZoomButtons(); }
+void ScopeTracePanel::canvasScrolled() {
+    requestReposition(0);
+    updateZoomButtons();
+}
+
+void ScopeTracePanel::setTriggerIndicators(wxWindow* level, wxWindow* top, wxWindow* bottom) {
+    indicators_ = {level, top, bottom};
+    placeTriggerIndicators();
+}
+
+void ScopeTracePanel::placeTriggerIndicators() {
+    const TriggerGeometry geometry = canvasTrigger();
+    readoutInputs_.triggerX = geometry.x;
+    if (indicators_[0] == nullptr || indicators_[1] == nullptr || indicators_[2] == nullptr) return;
+    const wxPoint device = canvas_->CalcScrolledPosition(wxPoint(geometry.x, geometry.y));
+    const wxPoint at = canvas_->GetPosition();
+    const wxSize size = canvas_->GetSize();
+    const wxSize levelSize = indicators_[0]->GetSize();
+    const wxSize positionSize = indicators_[1]->GetSize();
+    const TriggerIndicators placed =
+        triggerIndicators(geometry, ScopePoint{device.x, device.y}, IndicatorRect{at.x, at.y, size.GetWidth(), size.GetHeight()},
+                          levelSize.GetWidth(), levelSize.GetHeight(), positionSize.GetWidth(), positionSize.GetHeight());
+    if (placed.showLevel) indicators_[0]->Move(placed.level.x, placed.level.y);
+    if (placed.showPosition) {
+        indicators_[1]->Move(placed.top.x, placed.top.y);
+        indicators_[2]->Move(placed.bottom.x, placed.bottom.y);
+    }
+    indicators_[0]->Show(placed.showLevel);
+    indicators_[1]->Show(placed.showPosition);
+    indicators_[2]->Show(placed.showPosition);
+}
+
+void ScopeTracePanel::requestReposition(int periodMs) {
+    if (periodMs >= 1 && periodMs <= 5000) {
+        if (!redrawTimer_) {
+            redrawTimer_ = std::make_unique<wxTimer>(this);
+            Bind(wxEVT_TIMER, [this](wxTimerEvent& event) {
+                if (redrawTimer_ && &event.GetTimer() == redrawTimer_.get()) {
+                    redrawTimer_->Stop();
+                    placeTriggerIndicators();
+                } else {
+                    event.Skip();
+                }
+            });
+        }
+        if (redrawTimer_->StartOnce(periodMs)) return;
+    }
+    placeTriggerIndicators();
+}
+
+bool ScopeTracePanel::repositionPending() const { return redrawTimer_ && redrawTimer_->IsRunning(); }

@@ -12,9 +12,11 @@
 #include "scope/wx/TraceRenderer.h"
 
 #include <wx/panel.h>
+#include <wx/timer.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class CanvasOszilloskop;
@@ -52,6 +54,16 @@ public:
     void updateZoomButtons();
     // The status event: a colour word (0x1000000 keeps the colour) and a text.
     void showStatus(int colour, const std::string& text);
+
+    // The three trigger indicator pictures (the page's; siblings of this panel's canvas,
+    // so children of this panel). Any of them may be null: then none is placed.
+    void setTriggerIndicators(wxWindow* level, wxWindow* top, wxWindow* bottom);
+    // Moves the indicators to the trigger lines as the view shows them now.
+    void placeTriggerIndicators();
+    // Places the indicators after `periodMs` (1..5000; a new request restarts the wait),
+    // or at once for any other period.
+    void requestReposition(int periodMs);
+    bool repositionPending() const;
 
     CanvasOszilloskop* canvas() const { return canvas_; }
     ReadoutText* timeReadout() const { return time_; }
@@ -100,4 +112,6 @@ private:
     wxButton* zoomOutButton_ = nullptr;
     wxButton* zoomResetButton_ = nullptr;
     std::array<wxCheckBox*, 3> modeBoxes_{};  // X, Y, XY
+    std::array<wxWindow*, 3> indicators_{};   // level, top, bottom
+    std::unique_ptr<wxTimer> redrawTimer_;
 };

@@ -231,3 +231,25 @@ TEST(TraceGeometry, ScreenHeightAndMarkerColumns) {
     EXPECT_EQ(markerColumn(150, 2.0f), 300);
     EXPECT_EQ(markerPosition(300, 0.0f), 300u);
 }
+
+TEST(TraceGeometry, TriggerIndicatorsFollowTheViewAndStayAtTheCanvasEdge) {
+    TriggerGeometry g;
+    g.hasX = g.hasY = true;
+    const IndicatorRect canvas{20, 30, 400, 300};
+    TriggerIndicators placed = triggerIndicators(g, {100, 150}, canvas, 10, 8, 6, 9);
+    EXPECT_TRUE(placed.showLevel);
+    EXPECT_EQ(placed.level, (ScopePoint{20 - 10 - 1, 30 + 146}));
+    EXPECT_TRUE(placed.showPosition);
+    EXPECT_EQ(placed.top, (ScopePoint{20 + 97, 30 - 9 - 1}));
+    EXPECT_EQ(placed.bottom, (ScopePoint{20 + 97, 30 + 300 + 1}));
+
+    // Far outside the view: held just beyond the edges.
+    placed = triggerIndicators(g, {-5000, 90000}, canvas, 10, 8, 6, 9);
+    EXPECT_EQ(placed.level.y, 30 + 300);
+    EXPECT_EQ(placed.top.x, 20 - 6);
+
+    g.hasY = false;
+    placed = triggerIndicators(g, {100, 150}, canvas, 10, 8, 6, 9);
+    EXPECT_FALSE(placed.showLevel);
+    EXPECT_TRUE(placed.showPosition);
+}
