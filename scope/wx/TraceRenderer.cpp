@@ -8,6 +8,7 @@
 #include <wx/graphics.h>
 #include <wx/pen.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -100,7 +101,14 @@ void TraceRenderer::renderTraces(wxBitmap& bitmap, const SampleBlock& block, con
                 if (points_.size() == 1) {
                     dc.DrawPoint(points_[0]);
                 } else {
-                    dc.DrawLines(static_cast<int>(points_.size()), points_.data());
+                    // Stroked in runs of a few dozen points that share their end points: the
+                    // drawing library fills each run within its own small box, where one long
+                    // run across the picture would be scanned as a whole.
+                    constexpr size_t kRun = 32;
+                    for (size_t start = 0; start + 1 < points_.size(); start += kRun) {
+                        const size_t count = std::min(kRun + 1, points_.size() - start);
+                        dc.DrawLines(static_cast<int>(count), points_.data() + start);
+                    }
                 }
             } else if (pen.width > 1) {
                 for (const wxPoint& p : points_) dc.DrawLine(p, p);

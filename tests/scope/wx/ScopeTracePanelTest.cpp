@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/uiaction.h>
+
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -176,4 +180,71 @@ TEST_F(PanelTest, TriggerIndicatorsArePlacedAtOnceOrAfterTheRequestedWait) {
     panel->requestReposition(6000);  // out of range: at once
     EXPECT_FALSE(level->IsShown());
     EXPECT_TRUE(top->IsShown());
+}
+
+// Four channels with labels, both markers and the crosshair, as a user sees them. With
+// MORVEX_CANVAS_SCREENSHOT set, the window is also saved there as a PNG picture.
+TEST(PanelPicture, TracesReachTheScreenInTheirColours) {
+    SampleBlock block(4 * 1000);
+    block.channels = 4;
+    block.count = 4 * 1000;
+    for (int n = 0; n < 1000; ++n) {
+        block.values[static_cast<size_t>(4 * n + 0)] = static_cast<int32_t>(1500 * std::sin(n * 0.02));
+        block.values[static_cast<size_t>(4 * n + 1)] = (n / 100) % 2 == 0 ? 800 : -800;
+        block.values[static_cast<size_t>(4 * n + 2)] = static_cast<int32_t>(600 * std::sin(n * 0.011) * std::cos(n * 0.09));
+        block.values[static_cast<size_t>(4 * n + 3)] = (n % 250) * 8 - 1000;
+    }
+    std::mutex lock;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Oscilloscope", wxPoint(0, 0), wxSize(1000, 500));
+    auto* panel = new ScopeTracePanel(frame, wxSize(780, 416));
+    const Colour colours[4] = {Colour::rgb(255, 255, 0), Colour::rgb(0, 255, 255), Colour::rgb(255, 0, 255),
+                               Colour::rgb(0, 255, 0)};
+    const char* names[4] = {"Speed actual", "Current set", "Position error", "Ramp"};
+    ScopeView& view = panel->view();
+    for (int c = 0; c < 4; ++c) {
+        ScopeChannelView& channel = view.channels[static_cast<size_t>(c)];
+        channel.hasSource = true;
+        channel.column = c;
+        channel.udiv = 1000;
+        channel.pos = 150 - 100 * c;
+        channel.colour = colours[c];
+        channel.sourceText = names[c];
+    }
+    view.label = true;
+    view.fileName = "step-response.qof";
+    view.xstep = 2.0f;
+    panel->setData(&block, &lock);
+    panel->setTimeScale(true, 1000.0);
+    panel->trigger().timeScaleData = 1;
+    panel->trigger().bufferData = 4000;
+    panel->setReadoutOptions(false, true);
+    panel->trigger().pretriggerData = 256;
+    panel->trigger().triggerIndex = 1;
+    panel->trigger().levelText = "0";
+    frame->SetClientSize(panel->GetSize());
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    panel->canvas()->Scroll(0, 100);
+    panel->redraw();
+    panel->updateReadouts({300, 1100});
+    panel->setLeftMarker({300, 1100});
+    panel->setRightMarker({520, 1100});
+    panel->updateReadouts({520, 1100});
+    panel->showStatus(0x008000, " idle");
+
+    // Channel 2's square wave lies flat at +800 from instant 0 to 99: row 1200 - 50 - 80.
+    const wxPoint onTrace = panel->canvas()->CalcScrolledPosition(wxPoint(100, 1200 - 50 - 80));
+    EXPECT_TRUE(guitest::waitUntil(
+        [&] { return guitest::screenPixel(panel->canvas(), onTrace) == wxColour(0, 255, 255); }));
+
+    if (const char* path = std::getenv("MORVEX_CANVAS_SCREENSHOT")) {
+        const std::string whole = guitest::screenshotFolder() + "/whole-screen.png";
+        ASSERT_TRUE(guitest::saveScreenshot(whole));
+        wxImage image(whole, wxBITMAP_TYPE_PNG);
+        ASSERT_TRUE(image.IsOk());
+        const wxRect rect(frame->GetScreenPosition(), frame->GetSize());
+        EXPECT_TRUE(image.GetSubImage(rect.Intersect(wxRect(0, 0, image.GetWidth(), image.GetHeight())))
+                        .SaveFile(path, wxBITMAP_TYPE_PNG));
+    }
+    frame->Destroy();
+    guitest::pumpEvents();
 }
