@@ -248,3 +248,28 @@ TEST_F(TraceRendererTest, TheTraceEndsAtItsLastSampleInsideThePicture) {
     expected.row(20, 0, 50, kRed);
     EXPECT_TRUE(samePicture(bitmap, expected));
 }
+
+TEST_F(TraceRendererTest, LabelsNameTheShownChannelsInTheirColoursBelowTheirZero) {
+    wxBitmap large(400, 200);
+    view.label = true;
+    view.channels[0].sourceText = "Speed";
+    view.channels[0].pos = 40;  // the label hangs from row 100 - 40
+    addChannel(1, 1, kGreen, 0);  // UDiv 0: neither drawn nor labelled
+    view.channels[1].sourceText = "Current";
+    view.channels[1].pos = -40;
+    wxFont font(wxFontInfo(wxSize(0, 12)));
+    renderer.renderGrid(large, view, false);
+    renderer.renderTraces(large, block, view, 200, font);
+    const wxImage image = large.ConvertToImage();
+    auto hasLabel = [&](int top, bool red) {
+        for (int y = top; y < top + 16; ++y) {
+            for (int x = 10; x < 80; ++x) {
+                const wxColour c = pixelOf(image, x, y);
+                if (red ? (c.Red() > 200 && c.Green() < 80) : (c.Green() > 200 && c.Red() < 80)) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(hasLabel(60, true));
+    EXPECT_FALSE(hasLabel(140, false));
+}
