@@ -77,6 +77,23 @@ void BM_FullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FullFrame)->Args({8, 4000})->Args({1, 4999})->Unit(benchmark::kMillisecond);
 
+// The two layers of a frame on their own: 0 the background (clear, grid, zero line),
+// 1 the traces of 8 x 4000 over it.
+void BM_FrameLayer(benchmark::State& state) {
+    Scope scope(8, 4000);
+    TraceRenderer renderer;
+    wxBitmap& bitmap = scope.panel->canvas()->bitmap();
+    const ScopeView& view = scope.panel->view();
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            renderer.renderGrid(bitmap, view, false);
+        } else {
+            renderer.renderTraces(bitmap, scope.block, view, 400, wxNullFont);
+        }
+    }
+}
+BENCHMARK(BM_FrameLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_VisibleRegion(benchmark::State& state) {
     Scope scope(8, 4000);
     CanvasOszilloskop* canvas = scope.panel->canvas();

@@ -94,6 +94,12 @@ void TraceRenderer::renderTraces(wxBitmap& bitmap, const SampleBlock& block, con
         for (int ch = 0; ch < kTraceChannels; ++ch) {
             if (!tracePoints(block, view, ch, size, trace) || trace.empty()) continue;
             wxPen channelPen(toWxColour(traceColour(view, ch)), pen.width);
+            if (view.join) {
+                // Round joins and caps cost the drawing library a curve at every sample;
+                // bevelled joins and square caps cover the same pixels at a 1-pixel pen.
+                channelPen.SetJoin(wxJOIN_BEVEL);
+                channelPen.SetCap(wxCAP_PROJECTING);
+            }
             dc.SetPen(channelPen);
             points_.resize(trace.size());
             for (size_t i = 0; i < trace.size(); ++i) points_[i] = wxPoint(trace[i].x, trace[i].y);
@@ -104,7 +110,7 @@ void TraceRenderer::renderTraces(wxBitmap& bitmap, const SampleBlock& block, con
                     // Stroked in runs of a few dozen points that share their end points: the
                     // drawing library fills each run within its own small box, where one long
                     // run across the picture would be scanned as a whole.
-                    constexpr size_t kRun = 32;
+                    constexpr size_t kRun = 64;
                     for (size_t start = 0; start + 1 < points_.size(); start += kRun) {
                         const size_t count = std::min(kRun + 1, points_.size() - start);
                         dc.DrawLines(static_cast<int>(count), points_.data() + start);
