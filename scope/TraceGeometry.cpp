@@ -64,18 +64,6 @@ int roundHalfAway(double value) {
     return toIntClamped(value >= 0.0 ? std::floor(value + 0.5) : -std::floor(0.5 - value));
 }
 
-int valueToScreenHeight(int value, int udiv, int pos, int zoom) {
-    float h = static_cast<float>(pos);
-    if (udiv != 0) h += static_cast<float>(value) / static_cast<float>(udiv) * 100.0f;
-    h *= static_cast<float>(zoom);
-    return roundHalfAway(h);
-}
-
-float divideByZoom(float value, int zoom) {
-    if (zoom == 0 || zoom == 1) return value;
-    return value / static_cast<float>(zoom);
-}
-
 int sampleColumn(uint32_t instant, float xstep, float zoomX, const ScopeCanvasSize& size) {
     const double x = clampColumn(static_cast<double>(static_cast<float>(instant) * xstep * zoomX), size);
     return x >= 0.0 ? static_cast<int>(x + 0.01) : -static_cast<int>(0.01 - x);

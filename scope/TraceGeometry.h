@@ -34,10 +34,6 @@ Colour traceColour(const ScopeView& view, int channel);
 
 // Rounds half away from zero to int, the value clamped to the int range first.
 int roundHalfAway(double value);
-// (value / udiv x 100 + pos) x zoom in single precision, rounded; udiv 0 leaves the first
-// term out. The screen height of a raw value above the zero row.
-int valueToScreenHeight(int value, int udiv, int pos, int zoom);
-float divideByZoom(float value, int zoom);
 
 // Bitmap column of sample instant n (x = n x xstep x zoom, cut toward zero after +0.01).
 int sampleColumn(uint32_t instant, float xstep, float zoomX, const ScopeCanvasSize& size);

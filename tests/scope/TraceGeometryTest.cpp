@@ -219,14 +219,7 @@ TEST(TraceGeometry, SchemeColours) {
     EXPECT_EQ(schemeColour(true, Colour::rgb(0, 0, 0)), Colour::rgb(255, 255, 255));
 }
 
-TEST(TraceGeometry, ScreenHeightAndMarkerColumns) {
-    EXPECT_EQ(valueToScreenHeight(1000, 100, 0, 1), 1000);
-    EXPECT_EQ(valueToScreenHeight(1000, 200, 500, 1), 1000);
-    EXPECT_EQ(valueToScreenHeight(1000, 0, 7, 2), 14);
-    EXPECT_EQ(valueToScreenHeight(1, 200, 0, 1), 1);  // 0.5 rounds away from zero
-    EXPECT_EQ(valueToScreenHeight(-1, 200, 0, 1), -1);
-    EXPECT_FLOAT_EQ(divideByZoom(9.0f, 0), 9.0f);
-    EXPECT_FLOAT_EQ(divideByZoom(9.0f, 3), 3.0f);
+TEST(TraceGeometry, MarkerColumns) {
     EXPECT_EQ(markerPosition(301, 2.0f), 150u);
     EXPECT_EQ(markerColumn(150, 2.0f), 300);
     EXPECT_EQ(markerPosition(300, 0.0f), 300u);
