@@ -1,0 +1,220 @@
+#include "scope/wx/CanvasOszilloskop.h"
+
+#include "scope/wx/TraceRenderer.h"
+#include "widgets/wx/Looks.h"
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/pen.h>
+#include <wx/region.h>
+
+#include <cstdlib>
+
+CanvasOszilloskop::CanvasOszilloskop(wxWindow* parent, CanvasHost* host, const wxPoint& position, const wxSize& size,
+                                     const wxSize& bitmapSize)
+    : host_(host), bitmapWidth_(bitmapSize.GetWidth()), bitmapHeight_(bitmapSize.GetHeight()),
+      blankCursor_(wxCURSOR_BLANK) {
+    // The whole window is painted from the bitmap: no background erase before it.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Create(parent, wxID_ANY, position, size, wxHSCROLL | wxVSCROLL, "panel");
+    bitmap_.Create(bitmapWidth_, bitmapHeight_);
+    SetScrollbars(scrollUnit, scrollUnit, bitmapWidth_ / scrollUnit, bitmapHeight_ / scrollUnit, 0, 0);
+    Bind(wxEVT_PAINT, &CanvasOszilloskop::onPaint, this);
+    Bind(wxEVT_MOTION, &CanvasOszilloskop::onMotion, this);
+    Bind(wxEVT_LEFT_DOWN, &CanvasOszilloskop::onLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CanvasOszilloskop::onLeftUp, this);
+    Bind(wxEVT_RIGHT_DOWN, &CanvasOszilloskop::onRightDown, this);
+    Bind(wxEVT_MIDDLE_DOWN, &CanvasOszilloskop::onMiddleDown, this);
+    Bind(wxEVT_ENTER_WINDOW, &CanvasOszilloskop::onEnterWindow, this);
+    Bind(wxEVT_LEAVE_WINDOW, &CanvasOszilloskop::onLeaveWindow, this);
+    for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                             wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                             wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE}) {
+        Bind(type, &CanvasOszilloskop::onScrollWin, this);
+    }
+    scrollHome();
+}
+
+CanvasOszilloskop::~CanvasOszilloskop() { SetCursor(wxNullCursor); }
+
+void CanvasOszilloskop::setMouseSettings(int dragTolerance, int speedCtrl, int speedShift, int speedCtrlShift) {
+    dragTolerance_ = dragTolerance;
+    if (speedCtrl != 0) mouseSpeedCtrl_ = speedCtrl;
+    if (speedShift != 0) mouseSpeedShift_ = speedShift;
+    if (speedCtrlShift != 0) mouseSpeedCtrlShift_ = speedCtrlShift;
+}
+
+void CanvasOszilloskop::scrollHome() { Scroll(0, (bitmapHeight_ / 2 - 200) / scrollUnit); }
+
+bool CanvasOszilloskop::isAtHome() const {
+    int x = 0;
+    int y = 0;
+    GetViewStart(&x, &y);
+    return x == 0 && y == (bitmapHeight_ / 2 - 200) / scrollUnit;
+}
+
+void CanvasOszilloskop::notifyScrolled() {
+    CallAfter([this] { host_->canvasScrolled(); });
+}
+
+wxPoint CanvasOszilloskop::toBitmap(const wxPoint& windowPoint) const { return CalcUnscrolledPosition(windowPoint); }
+
+void CanvasOszilloskop::endPendingDrag() {
+    if (dragCount_ != 0) {
+        dragCount_ = 0;
+        notifyScrolled();
+    }
+}
+
+void CanvasOszilloskop::applyCursorRule() { SetCursor(host_->canvasMarkers().holdFlag ? wxNullCursor : blankCursor_); }
+
+void CanvasOszilloskop::refreshCrosshairLines(int x, int y) {
+    const wxPoint device = CalcScrolledPosition(wxPoint(x, y));
+    const wxSize client = GetClientSize();
+    RefreshRect(wxRect(device.x - 1, 0, 3, client.GetHeight()), false);
+    RefreshRect(wxRect(0, device.y - 1, client.GetWidth(), 3), false);
+}
+
+void CanvasOszilloskop::moveCrosshair(int x, int y) {
+    if (crosshairShown_) refreshCrosshairLines(crosshairX_, crosshairY_);
+    crosshairX_ = x;
+    crosshairY_ = y;
+    refreshCrosshairLines(x, y);
+}
+
+void CanvasOszilloskop::onEnterWindow(wxMouseEvent& event) {
+    endPendingDrag();
+    applyCursorRule();
+    if (!host_->canvasMarkers().holdFlag) {
+        // The crosshair lives in picture coordinates, like every later move puts it.
+        const wxPoint p = toBitmap(event.GetPosition());
+        mouseX_ = p.x;
+        mouseY_ = p.y;
+        moveCrosshair(p.x, p.y);
+        crosshairShown_ = true;
+    }
+}
+
+void CanvasOszilloskop::onLeaveWindow(wxMouseEvent&) {
+    endPendingDrag();
+    applyPointerSpeed(0);
+    SetCursor(wxNullCursor);
+    if (!host_->canvasMarkers().holdFlag) {
+        crosshairShown_ = false;
+        refreshCrosshairLines(crosshairX_, crosshairY_);
+    }
+}
+
+void CanvasOszilloskop::onLeftDown(wxMouseEvent& event) {
+    endPendingDrag();
+    GetViewStart(&dragStartScrollX_, &dragStartScrollY_);
+    dragStartMouseX_ = event.GetX();
+    dragStartMouseY_ = event.GetY();
+    event.Skip();  // the window takes the focus as usual
+}
+
+void CanvasOszilloskop::onLeftUp(wxMouseEvent&) {
+    if (dragCount_ != 0) {
+        dragCount_ = 0;
+        notifyScrolled();
+        Refresh(false);
+        return;
+    }
+    host_->setLeftMarker(ScopePoint{crosshairX_, crosshairY_});
+    Refresh(false);
+}
+
+void CanvasOszilloskop::onRightDown(wxMouseEvent&) {
+    host_->setRightMarker(ScopePoint{crosshairX_, crosshairY_});
+    Refresh(false);
+    applyCursorRule();
+}
+
+void CanvasOszilloskop::onMiddleDown(wxMouseEvent&) {
+    host_->toggleHold(ScopePoint{mouseX_, mouseY_});
+    if (!host_->canvasMarkers().holdFlag) {
+        crosshairX_ = mouseX_;
+        crosshairY_ = mouseY_;
+    }
+    Refresh(false);
+    applyCursorRule();
+}
+
+void CanvasOszilloskop::onMotion(wxMouseEvent& event) {
+    const wxPoint p = toBitmap(event.GetPosition());
+    mouseX_ = p.x;
+    mouseY_ = p.y;
+    if (host_->canvasMarkers().holdFlag) return;
+    crosshairShown_ = true;
+    moveCrosshair(p.x, p.y);
+    host_->updateReadouts(ScopePoint{p.x, p.y});
+
+    const bool ctrl = event.ControlDown();
+    const bool shift = event.ShiftDown();
+    applyPointerSpeed(ctrl && shift ? mouseSpeedCtrlShift_ : shift ? mouseSpeedShift_ : ctrl ? mouseSpeedCtrl_ : 0);
+
+    if (dragTolerance_ == 0 || !event.LeftIsDown()) return;
+    const int dx = event.GetX() - dragStartMouseX_;
+    const int dy = event.GetY() - dragStartMouseY_;
+    if (dragCount_ != 0 || std::abs(dx) >= dragTolerance_ || std::abs(dy) >= dragTolerance_) {
+        Scroll(dragStartScrollX_ - dx / scrollUnit, dragStartScrollY_ - dy / scrollUnit);
+        ++dragCount_;
+    }
+}
+
+void CanvasOszilloskop::onScrollWin(wxScrollWinEvent& event) {
+    notifyScrolled();
+    event.Skip();
+}
+
+void CanvasOszilloskop::onPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    DoPrepareDC(dc);
+    preparePixelExactDc(dc);
+    if (bitmap_.IsOk()) {
+        // Copy only the parts the toolkit asks for: a crosshair move repaints two thin strips.
+        wxMemoryDC source(bitmap_);
+        for (wxRegionIterator it(GetUpdateRegion()); it; ++it) {
+            const wxRect rect = it.GetRect();
+            const wxPoint at = CalcUnscrolledPosition(rect.GetPosition());
+            dc.Blit(at.x, at.y, rect.GetWidth(), rect.GetHeight(), &source, at.x, at.y);
+        }
+    }
+    const ScopeView& view = host_->canvasView();
+    const bool inverted = view.inverted;
+    const wxColour zero = toWxColour(schemeColour(inverted, view.zeroLine));
+
+    if (crosshairShown_ && crosshairX_ >= 0 && crosshairX_ < bitmapWidth_ && crosshairY_ >= 0 &&
+        crosshairY_ < bitmapHeight_) {
+        dc.SetPen(wxPen(zero, 1));
+        dc.DrawLine(crosshairX_, 0, crosshairX_, bitmapHeight_);
+        dc.DrawLine(0, crosshairY_, bitmapWidth_, crosshairY_);
+    }
+
+    if (view.trig) {
+        const TriggerGeometry trigger = host_->canvasTrigger();
+        if (trigger.valid()) {
+            Colour colour = trigger.channel >= 0 && trigger.channel < kTraceChannels
+                                ? view.channels[static_cast<size_t>(trigger.channel)].colour
+                                : view.trigger;
+            if (inverted) colour = shiftColour(colour, traceColourShift(view));
+            dc.SetPen(wxPen(toWxColour(colour), 1, wxPENSTYLE_DOT_DASH));
+            if (trigger.hasY) dc.DrawLine(0, trigger.y, bitmapWidth_, trigger.y);
+            if (trigger.hasX) dc.DrawLine(trigger.x, 0, trigger.x, bitmapHeight_);
+        }
+    }
+
+    const ScopeMarkers& markers = host_->canvasMarkers();
+    const struct {
+        unsigned position;
+        wxPenStyle style;
+    } lines[2] = {{markers.leftMarkerX, wxPENSTYLE_DOT}, {markers.rightMarkerX, wxPENSTYLE_SHORT_DASH}};
+    for (const auto& line : lines) {
+        if (line.position == 0) continue;
+        const int x = markerColumn(line.position, view.horizontalFactor());
+        // A marker under the crosshair is drawn in the other scheme so it stays visible.
+        const bool flip = x == crosshairX_;
+        dc.SetPen(wxPen(toWxColour(schemeColour(inverted != flip, view.zeroLine)), 1, line.style));
+        dc.DrawLine(x, 0, x, bitmapHeight_);
+    }
+}

@@ -1,0 +1,55 @@
+#include "scope/wx/ReadoutText.h"
+
+#include "scope/ScopeStatus.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+
+ReadoutText::ReadoutText(wxWindow* parent, const std::string& text, const wxPoint& position, const wxSize& size)
+    : text_(text) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Create(parent, wxID_ANY, position, size, wxBORDER_NONE);
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    Bind(wxEVT_PAINT, &ReadoutText::onPaint, this);
+}
+
+bool ReadoutText::setText(const std::string& text) {
+    if (text == text_) return false;
+    text_ = text;
+    Refresh(false);
+    return true;
+}
+
+bool ReadoutText::setTextColour(const wxColour& colour) {
+    if (colour == GetForegroundColour()) return false;
+    SetForegroundColour(colour);
+    Refresh(false);
+    return true;
+}
+
+bool ReadoutText::setBackgroundColour(const wxColour& colour) {
+    if (colour == GetBackgroundColour()) return false;
+    SetBackgroundColour(colour);
+    Refresh(false);
+    return true;
+}
+
+void ReadoutText::applyStatus(int colour, const std::string& text) {
+    if (const std::optional<Colour> c = statusColour(colour)) setTextColour(toWxColour(*c));
+    setText(text);
+}
+
+void ReadoutText::onPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(GetForegroundColour());
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    const wxString label = toWxString(text_);
+    const int textHeight = dc.GetTextExtent(label.empty() ? wxString("X") : label).GetHeight();
+    dc.DrawText(label, 0, (GetClientSize().GetHeight() - textHeight) / 2);
+}

@@ -1,0 +1,259 @@
+#include "scope/wx/ScopeTracePanel.h"
+
+#include "scope/wx/CanvasOszilloskop.h"
+#include "scope/wx/ReadoutText.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+
+namespace {
+
+const SampleBlock kNoData;
+
+std::string plainValueText(int, int32_t raw, bool, bool) { return std::to_string(raw); }
+
+}  // namespace
+
+ScopeTracePanel::ScopeTracePanel(wxWindow* parent, const wxSize& canvasSize, const wxSize& bitmapSize)
+    : wxPanel(parent, wxID_ANY) {
+    labelFont_ = GetFont();
+    labelFont_.SetPixelSize(wxSize(0, 12));
+    zoom_.scale.step = &view_.xstep;
+    readoutInputs_.view = &view_;
+    readoutInputs_.valueText = plainValueText;
+
+    canvas_ = new CanvasOszilloskop(this, this, wxDefaultPosition, canvasSize, bitmapSize);
+
+    const wxSize readoutSize(110, 18);
+    auto makeReadout = [&](const char* text) {
+        auto* readout = new ReadoutText(this, text, wxDefaultPosition, readoutSize);
+        wxFont font = readout->GetFont();
+        font.SetPixelSize(wxSize(0, 12));
+        readout->SetFont(font);
+        return readout;
+    };
+    auto* readouts = new wxFlexGridSizer(2, 2, 2);
+    time_ = makeReadout(kEmptyReadout);
+    deltaTime_ = makeReadout(kEmptyReadout);
+    readouts->Add(time_);
+    readouts->Add(deltaTime_);
+    for (int c = 0; c < kTraceChannels; ++c) {
+        values_[static_cast<size_t>(c)] = makeReadout(kEmptyReadout);
+        deltas_[static_cast<size_t>(c)] = makeReadout(kEmptyReadout);
+        readouts->Add(values_[static_cast<size_t>(c)]);
+        readouts->Add(deltas_[static_cast<size_t>(c)]);
+    }
+
+    auto* zoomRow = new wxBoxSizer(wxHORIZONTAL);
+    zoomInButton_ = new wxButton(this, wxID_ANY, "2x");
+    zoomOutButton_ = new wxButton(this, wxID_ANY, "1x");
+    zoomResetButton_ = new wxButton(this, wxID_ANY, "R");
+    for (wxButton* button : {zoomInButton_, zoomOutButton_, zoomResetButton_}) zoomRow->Add(button);
+    auto* modeRow = new wxBoxSizer(wxHORIZONTAL);
+    const char* modeLabels[3] = {"X", "Y", "XY"};
+    const ZoomMode modes[3] = {ZoomMode::X, ZoomMode::Y, ZoomMode::XY};
+    for (size_t i = 0; i < 3; ++i) {
+        modeBoxes_[i] = new wxCheckBox(this, wxID_ANY, modeLabels[i]);
+        modeRow->Add(modeBoxes_[i]);
+        const ZoomMode mode = modes[i];
+        modeBoxes_[i]->Bind(wxEVT_CHECKBOX, [this, mode](wxCommandEvent&) { setZoomMode(mode); });
+    }
+    zoomInButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { zoomIn(); });
+    zoomOutButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { zoomOut(); });
+    zoomResetButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { zoomReset(); });
+
+    status_ = makeReadout(" idle");
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(readouts);
+    column->AddSpacer(6);
+    column->Add(zoomRow);
+    column->Add(modeRow);
+    column->AddSpacer(6);
+    column->Add(status_, 0, wxEXPAND);
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(canvas_, 0, wxALL, 2);
+    top->Add(column, 0, wxALL, 4);
+    SetSizerAndFit(top);
+
+    setZoomMode(zoom_.mode);
+}
+
+ScopeTracePanel::~ScopeTracePanel() {
+    if (redrawTimer_) redrawTimer_->Stop();
+}
+
+void ScopeTracePanel::setData(const SampleBlock* block, std::mutex* dataLock) {
+    block_ = block;
+    dataLock_ = dataLock;
+}
+
+void ScopeTracePanel::setTimeScale(bool selected, double microsPerDivision) {
+    readoutInputs_.timeScaleSelected = selected;
+    readoutInputs_.microsPerDivision = microsPerDivision;
+}
+
+void ScopeTracePanel::setReadoutOptions(bool withUnits, bool absDelta) {
+    readoutInputs_.withUnits = withUnits;
+    readoutInputs_.absDelta = absDelta;
+}
+
+void ScopeTracePanel::setValueText(
+    std::function<std::string(int channel, int32_t raw, bool withUnits, bool withSuffix)> valueText) {
+    readoutInputs_.valueText = valueText ? std::move(valueText) : plainValueText;
+}
+
+void ScopeTracePanel::syncZoomIntoView() {
+    zoom_.scale.update();
+    view_.zoomX = zoom_.scale.factor;
+    view_.zoomY = zoom_.zoomY;
+}
+
+void ScopeTracePanel::redraw(bool testPattern) {
+    syncZoomIntoView();
+    renderer_.renderGrid(canvas_->bitmap(), view_, testPattern);
+    {
+        std::unique_lock<std::mutex> lock;
+        if (dataLock_ != nullptr) lock = std::unique_lock<std::mutex>(*dataLock_);
+        renderer_.renderTraces(canvas_->bitmap(), block_ != nullptr ? *block_ : kNoData, view_,
+                               canvas_->GetClientSize().GetHeight(), labelFont_);
+    }
+    placeTriggerIndicators();
+    canvas_->Refresh(false);
+}
+
+TriggerGeometry ScopeTracePanel::canvasTrigger() const {
+    const wxBitmap& bitmap = canvas_->bitmap();
+    return triggerGeometry(trigger_, view_, ScopeCanvasSize{bitmap.GetWidth(), bitmap.GetHeight()});
+}
+
+void ScopeTracePanel::afterZoom(bool verticalChanged) {
+    if (verticalChanged && referencesDropped_) referencesDropped_();
+    updateZoomButtons();
+    redraw();
+}
+
+void ScopeTracePanel::zoomIn() { afterZoom(zoom_.zoomIn()); }
+void ScopeTracePanel::zoomOut() { afterZoom(zoom_.zoomOut()); }
+
+void ScopeTracePanel::zoomReset() {
+    canvas_->scrollHome();
+    afterZoom(zoom_.reset());
+}
+
+void ScopeTracePanel::setZoomMode(ZoomMode mode) {
+    zoom_.mode = mode;
+    modeBoxes_[0]->SetValue(mode == ZoomMode::X);
+    modeBoxes_[1]->SetValue(mode == ZoomMode::Y);
+    modeBoxes_[2]->SetValue(mode == ZoomMode::XY);
+    updateZoomButtons();
+    redraw();
+}
+
+void ScopeTracePanel::updateZoomButtons() {
+    const ZoomButtonsState state = zoom_.buttons(canvas_->isAtHome());
+    zoomInButton_->Enable(state.zoomInEnabled);
+    zoomOutButton_->Enable(state.zoomOutEnabled);
+    zoomResetButton_->Enable(state.resetEnabled);
+    if (!state.zoomInLabel.empty() && toWxString(state.zoomInLabel) != zoomInButton_->GetLabel()) {
+        zoomInButton_->SetLabel(toWxString(state.zoomInLabel));
+    }
+    if (!state.zoomOutLabel.empty() && toWxString(state.zoomOutLabel) != zoomOutButton_->GetLabel()) {
+        zoomOutButton_->SetLabel(toWxString(state.zoomOutLabel));
+    }
+}
+
+void ScopeTracePanel::showStatus(int colour, const std::string& text) { status_->applyStatus(colour, text); }
+
+void ScopeTracePanel::writeReadouts(const ReadoutTexts& texts) {
+    if (texts.time) time_->setText(*texts.time);
+    if (texts.deltaTime) deltaTime_->setText(*texts.deltaTime);
+    for (size_t c = 0; c < kTraceChannels; ++c) {
+        if (texts.values[c]) values_[c]->setText(*texts.values[c]);
+        if (texts.deltas[c]) deltas_[c]->setText(*texts.deltas[c]);
+    }
+}
+
+void ScopeTracePanel::updateReadouts(ScopePoint crosshair) {
+    syncZoomIntoView();
+    ReadoutTexts texts;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (dataLock_ != nullptr) lock = std::unique_lock<std::mutex>(*dataLock_);
+        readoutInputs_.block = block_ != nullptr ? block_ : &kNoData;
+        texts = computeReadouts(crosshair, readoutInputs_, markers_, crosshair_);
+    }
+    writeReadouts(texts);
+}
+
+void ScopeTracePanel::setLeftMarker(ScopePoint crosshair) {
+    syncZoomIntoView();
+    if (!markers_.setLeft(crosshair, view_.horizontalFactor(), crosshair_)) return;
+    updateReadouts(crosshair);
+    if (referencesDropped_) referencesDropped_();
+}
+
+void ScopeTracePanel::setRightMarker(ScopePoint crosshair) {
+    syncZoomIntoView();
+    if (!markers_.setRight(crosshair, view_.horizontalFactor())) return;
+    updateReadouts(crosshair);
+}
+
+void ScopeTracePanel::toggleHold(ScopePoint mouse) {
+    markers_.toggleHold();
+    updateReadouts(mouse);
+}
+
+void ScopeTracePanel::canvasScrolled() {
+    requestReposition(0);
+    updateZoomButtons();
+}
+
+void ScopeTracePanel::setTriggerIndicators(wxWindow* level, wxWindow* top, wxWindow* bottom) {
+    indicators_ = {level, top, bottom};
+    placeTriggerIndicators();
+}
+
+void ScopeTracePanel::placeTriggerIndicators() {
+    const TriggerGeometry geometry = canvasTrigger();
+    readoutInputs_.triggerX = geometry.x;
+    if (indicators_[0] == nullptr || indicators_[1] == nullptr || indicators_[2] == nullptr) return;
+    const wxPoint device = canvas_->CalcScrolledPosition(wxPoint(geometry.x, geometry.y));
+    const wxPoint at = canvas_->GetPosition();
+    const wxSize size = canvas_->GetSize();
+    const wxSize levelSize = indicators_[0]->GetSize();
+    const wxSize positionSize = indicators_[1]->GetSize();
+    const TriggerIndicators placed =
+        triggerIndicators(geometry, ScopePoint{device.x, device.y}, IndicatorRect{at.x, at.y, size.GetWidth(), size.GetHeight()},
+                          levelSize.GetWidth(), levelSize.GetHeight(), positionSize.GetWidth(), positionSize.GetHeight());
+    if (placed.showLevel) indicators_[0]->Move(placed.level.x, placed.level.y);
+    if (placed.showPosition) {
+        indicators_[1]->Move(placed.top.x, placed.top.y);
+        indicators_[2]->Move(placed.bottom.x, placed.bottom.y);
+    }
+    indicators_[0]->Show(placed.showLevel);
+    indicators_[1]->Show(placed.showPosition);
+    indicators_[2]->Show(placed.showPosition);
+}
+
+void ScopeTracePanel::requestReposition(int periodMs) {
+    if (periodMs >= 1 && periodMs <= 5000) {
+        if (!redrawTimer_) {
+            redrawTimer_ = std::make_unique<wxTimer>(this);
+            Bind(wxEVT_TIMER, [this](wxTimerEvent& event) {
+                if (redrawTimer_ && &event.GetTimer() == redrawTimer_.get()) {
+                    redrawTimer_->Stop();
+                    placeTriggerIndicators();
+                } else {
+                    event.Skip();
+                }
+            });
+        }
+        if (redrawTimer_->StartOnce(periodMs)) return;
+    }
+    placeTriggerIndicators();
+}
+
+bool ScopeTracePanel::repositionPending() const { return redrawTimer_ && redrawTimer_->IsRunning(); }

@@ -1,0 +1,127 @@
+#include "scope/wx/TraceRenderer.h"
+
+#include "scope/TraceGeometry.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
+#include <wx/pen.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+ScopeCanvasSize sizeOf(const wxBitmap& bitmap) { return ScopeCanvasSize{bitmap.GetWidth(), bitmap.GetHeight()}; }
+
+void drawTestPattern(wxDC& dc, const ScopeCanvasSize& size) {
+    const double pi = 3.14159265358979323846;
+    const wxPen pens[4] = {*wxCYAN_PEN, *wxGREEN_PEN, *wxWHITE_PEN, wxPen(wxColour(255, 255, 0), 1)};
+    std::vector<wxPoint> curve;
+    curve.reserve(static_cast<size_t>(size.width) + 1);
+    for (int k = 0; k < 4; ++k) {
+        curve.clear();
+        curve.emplace_back(-1, size.height);  // the first segment starts at height 0
+        for (int i = 0; i < size.width; ++i) {
+            const double angle = 3.0 * pi * i / size.width + (k >= 2 ? pi : 0.0);
+            const double f = (k % 2 == 0) ? std::sin(angle) : std::cos(angle);
+            const int height = static_cast<int>(100.0 * f + size.zeroRow());
+            curve.emplace_back(i, size.height - height);
+        }
+        dc.SetPen(pens[k]);
+        dc.DrawLines(static_cast<int>(curve.size()), curve.data());
+    }
+}
+
+}  // namespace
+
+void preparePixelExactDc(wxDC& dc) {
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext()) gc->SetAntialiasMode(wxANTIALIAS_NONE);
+}
+
+void TraceRenderer::renderGrid(wxBitmap& bitmap, const ScopeView& view, bool testPattern) {
+    if (!bitmap.IsOk()) return;
+    wxMemoryDC dc(bitmap);
+    preparePixelExactDc(dc);
+    const ScopeCanvasSize size = sizeOf(bitmap);
+    const wxBrush background(toWxColour(schemeColour(view.inverted, view.background)));
+    dc.SetBackground(background);
+    if (!view.over) dc.Clear();
+
+    const GridLines grid = gridLines(view.horizontalFactor(), view.verticalFactor(), size);
+    dc.SetPen(wxPen(toWxColour(schemeColour(view.inverted, view.grid)), 1));
+    for (int column : grid.columns) dc.DrawLine(column, 0, column, size.height);
+    for (int row : grid.rows) dc.DrawLine(0, row, size.width, row);
+
+    if (view.zero) {
+        dc.SetPen(wxPen(toWxColour(schemeColour(view.inverted, view.zeroLine)), 1));
+        dc.DrawLine(0, size.zeroRow(), size.width, size.zeroRow());
+    }
+    if (testPattern) drawTestPattern(dc, size);
+    dc.SelectObject(wxNullBitmap);
+}
+
+void TraceRenderer::renderTraces(wxBitmap& bitmap, const SampleBlock& block, const ScopeView& view, int windowHeight,
+                                 const wxFont& labelFont) {
+    if (!bitmap.IsOk()) return;
+    wxMemoryDC dc(bitmap);
+    preparePixelExactDc(dc);
+    const ScopeCanvasSize size = sizeOf(bitmap);
+    const int zy = view.verticalFactor();
+
+    if (view.label) {
+        dc.SetFont(labelFont);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.SetTextForeground(toWxColour(schemeColour(view.inverted, view.zeroLine)));
+        const int fontHeight = labelFont.IsOk() ? labelFont.GetPixelSize().GetHeight() : 12;
+        const int top = size.zeroRow() + windowHeight / 2 - 2;  // height above the bottom edge
+        dc.DrawText(toWxString(view.fileName), 10, size.height - top);
+        dc.DrawText(toWxString(view.firmwareText), 10, size.height - (top - fontHeight - 2));
+        for (int ch = 0; ch < kTraceChannels; ++ch) {
+            const ScopeChannelView& c = view.channels[static_cast<size_t>(ch)];
+            if (!c.hasSource || !c.shown || c.udiv == 0 || c.sourceText.empty()) continue;
+            std::string text = std::to_string(ch + 1) + ": " + c.sourceText;
+            if (!c.unitsText.empty()) text += "{" + c.unitsText + "}";
+            dc.SetTextForeground(toWxColour(traceColour(view, ch)));
+            dc.DrawText(toWxString(text), 10, size.height - (c.pos * zy + size.zeroRow()));
+        }
+    }
+
+    if (block.channels > 0 && block.count > 0) {
+        const TracePen pen = tracePen(view);
+        std::vector<ScopePoint> trace;
+        for (int ch = 0; ch < kTraceChannels; ++ch) {
+            if (!tracePoints(block, view, ch, size, trace) || trace.empty()) continue;
+            wxPen channelPen(toWxColour(traceColour(view, ch)), pen.width);
+            if (view.join) {
+                // Round joins and caps cost the drawing library a curve at every sample;
+                // bevelled joins and square caps cover the same pixels at a 1-pixel pen.
+                channelPen.SetJoin(wxJOIN_BEVEL);
+                channelPen.SetCap(wxCAP_PROJECTING);
+            }
+            dc.SetPen(channelPen);
+            points_.resize(trace.size());
+            for (size_t i = 0; i < trace.size(); ++i) points_[i] = wxPoint(trace[i].x, trace[i].y);
+            if (view.join) {
+                if (points_.size() == 1) {
+                    dc.DrawPoint(points_[0]);
+                } else {
+                    // Stroked in runs of a few dozen points that share their end points: the
+                    // drawing library fills each run within its own small box, where one long
+                    // run across the picture would be scanned as a whole.
+                    constexpr size_t kRun = 64;
+                    for (size_t start = 0; start + 1 < points_.size(); start += kRun) {
+                        const size_t count = std::min(kRun + 1, points_.size() - start);
+                        dc.DrawLines(static_cast<int>(count), points_.data() + start);
+                    }
+                }
+            } else if (pen.width > 1) {
+                for (const wxPoint& p : points_) dc.DrawLine(p, p);
+            } else {
+                for (const wxPoint& p : points_) dc.DrawPoint(p);
+            }
+        }
+    }
+    dc.SelectObject(wxNullBitmap);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Paints the oscilloscope picture into the canvas's bitmap in two layers: the background
+// (grid, zero line, the start-up test pattern) and on top of it the labels and the traces,
+// one polyline per channel. The positions come from TraceGeometry; this class only turns
+// them into pens and strokes. The caller holds the page's data lock around renderTraces,
+// since the block is the one the capture thread refills.
+
+#include "scope/SampleBlock.h"
+#include "scope/ScopeView.h"
+
+#include <wx/bitmap.h>
+#include <wx/dc.h>
+#include <wx/font.h>
+
+#include <vector>
+
+class TraceRenderer {
+public:
+    // Background, grid and zero line; with Over on, the old picture stays under the grid.
+    void renderGrid(wxBitmap& bitmap, const ScopeView& view, bool testPattern);
+    // Labels (with Label on) and the traces of the block, when it holds values.
+    // `windowHeight` is the canvas window's height: the file name and firmware lines sit at
+    // the top of a canvas scrolled to its home position.
+    void renderTraces(wxBitmap& bitmap, const SampleBlock& block, const ScopeView& view, int windowHeight,
+                      const wxFont& labelFont);
+
+private:
+    std::vector<wxPoint> points_;  // reused between channels and frames
+};
+
+// Drawing through the toolkit's cairo context: no anti-aliasing, so a trace is exactly
+// the pixels its points give and the colours stay the channel's own.
+void preparePixelExactDc(wxDC& dc);
