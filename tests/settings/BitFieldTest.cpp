@@ -38,7 +38,7 @@ TEST(BitField, BitNumberTexts) {
         {"14,3,2", {14, 3, 2}, 0x400c},
         {"-2", {-1, -1}, 0},
         {"-2,0", {-1, -1, 0}, 1},
-        {"31,33", {31, 33}, 0x80000002},  // bit numbers beyond the word wrap into it
+        {"31,33", {31, 33}, 0x80000000},  // bit numbers beyond the word stay out of the mask
         {"", {}, 0},
         {"abc", {}, 0},
         {"1,x,2", {1}, 0x2},  // reading stops at what is not a number
