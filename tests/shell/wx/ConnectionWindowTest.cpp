@@ -468,7 +468,8 @@ TEST_F(ConnectionWindowTest, AfterAnOrderlyCloseTheRecordedImageIsShownAndSaved)
     ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("after close save"), saved, nullptr), 0);
     EXPECT_EQ(saved.values16[Regid(0x31)], 1000U);
     EXPECT_EQ(saved.values32[Regid(0x32)], 0x00012345U);
-    EXPECT_EQ(saved.values32[Regid(0xf8)], SimulatedComDrive::kAxisName);
+    // Read-only registers stay out: the recorded image holds no values of theirs to save.
+    EXPECT_EQ(saved.values32.count(Regid(0xf8)), 0U);
     EXPECT_TRUE(link.requests().empty());
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
