@@ -141,7 +141,8 @@ TEST_F(ExampleDriveWindowTest, TheExampleRegisterFileAndTheSimulatedDriveShowVal
     EXPECT_NEAR(shownNumber(beltSpeed->shownText()), 600.0, 5.0) << beltSpeed->shownText();
     double positionMm = shownNumber(position->shownText());
     EXPECT_TRUE(positionMm >= 0.0 && positionMm < 2500.0) << position->shownText();
-    EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/example-file-view.png"));
+    // No picture here: a second grab of the screen in one program returns the first one again
+    // under Xvfb, and the online picture below is the one the README shows.
 
     // Online: the drive's own values, the actual speed at its set point.
     choose(kMenuCom1);
