@@ -99,6 +99,14 @@ TEST(SimulatedDriveProgramTest, AnswersReadsAndWritesWithTheExactBytesOfTheDefin
     EXPECT_EQ(line.ask("3d003aX").size(), 2u);
     EXPECT_EQ(line.ask("3d0030X").size(), 4u);
 
+    // The capture recorder: nothing recorded before the arm, then one channel at 100 µs cycles
+    // fills as time passes.
+    EXPECT_EQ(line.ask("174001X"), bytesOf({0x00, 0x00}));
+    for (const char* setUp : {"af0064X", "160000X", "100000X", "180000X"}) EXPECT_EQ(line.ask(setUp), "") << setUp;
+    const std::string count = line.ask("174001X");
+    ASSERT_EQ(count.size(), 2u);
+    EXPECT_GT(uint8_t(count[0]) | uint8_t(count[1]) << 8, 0);
+
     EXPECT_EQ(drive.end(SIGTERM), 0);
 }
 

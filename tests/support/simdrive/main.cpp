@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", link.deviceName().c_str());
     std::fflush(stdout);
 
+    // The oscilloscope's recorder behind registers 16..24 serves captures on the drive's clock.
+    drive.enableCaptureRecorder();
     SimulatedDriveMotion motion(drive);
     auto last = std::chrono::steady_clock::now();
     const timespec tick{0, 50 * 1000 * 1000};
