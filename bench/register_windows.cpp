@@ -42,6 +42,7 @@ public:
             longest = std::max(longest, took);
         });
     }
+    bool isUiThread() const override { return inner_->isUiThread(); }
     UiWorkSink* inner() const { return inner_; }
     double total = 0;
     double longest = 0;
