@@ -6,6 +6,7 @@
 // page fills it from its controls on the user-interface thread before it draws; "has a
 // source" is decided there without asking the user, so drawing never opens a box.
 
+#include "scope/CaptureConfiguration.h"
 #include "settings/Colour.h"
 
 #include <array>
@@ -14,7 +15,7 @@
 #include <string>
 
 // The channel rows of the page (the capture engine counts them the same way).
-inline constexpr int kTraceChannels = 8;
+inline constexpr int kTraceChannels = kScopeChannels;  // one trace per capture channel
 // The drawing bitmap and its grid: one division is 100 pixels at zoom 1.
 inline constexpr int kScopeBitmapWidth = 8000;
 inline constexpr int kScopeBitmapHeight = 2400;
