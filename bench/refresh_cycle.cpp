@@ -59,7 +59,7 @@ struct Machinery {
         ConnectionControl::Timing timing;
         timing.cycleWaitMs = 100;
         control = std::make_unique<ConnectionControl>(*session, window, timing);
-        page = std::make_unique<FakeShellPage>(ShellPage::Kind::Home, "page", session->port(), pageRegisters(), journal,
+        page = std::make_unique<FakeShellPage>(PageRefreshHooks::Kind::Home, "page", session->port(), pageRegisters(), journal,
                                                journalLock);
         control->setShownPages({page.get()});
         control->InitPort("COM1");

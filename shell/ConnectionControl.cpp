@@ -21,7 +21,7 @@
 
 namespace {
 
-using Kind = ShellPage::Kind;
+using Kind = PageRefreshHooks::Kind;
 
 // The page orders of every fan-out, in one place. A stage names its pages' kind and, where the
 // cycle reports or shows it, its text; described pages follow where a list says so.
@@ -102,23 +102,23 @@ ConnectionControl::~ConnectionControl() {
     handOff_.close();
 }
 
-void ConnectionControl::setShownPages(std::vector<ShellPage*> pages) {
+void ConnectionControl::setShownPages(std::vector<PageRefreshHooks*> pages) {
     std::lock_guard<std::mutex> lock(pagesLock_);
     shownPages_ = std::move(pages);
 }
 
-std::vector<ShellPage*> ConnectionControl::pagesInOrder(const std::vector<Kind>& order, bool withDescribed) {
-    std::vector<ShellPage*> pages;
+std::vector<PageRefreshHooks*> ConnectionControl::pagesInOrder(const std::vector<Kind>& order, bool withDescribed) {
+    std::vector<PageRefreshHooks*> pages;
     {
         std::lock_guard<std::mutex> lock(pagesLock_);
         pages = shownPages_;
     }
-    std::vector<ShellPage*> ordered;
+    std::vector<PageRefreshHooks*> ordered;
     for (Kind kind : order)
-        for (ShellPage* page : pages)
+        for (PageRefreshHooks* page : pages)
             if (page->kind() == kind) ordered.push_back(page);
     if (withDescribed)
-        for (ShellPage* page : pages)
+        for (PageRefreshHooks* page : pages)
             if (page->kind() == Kind::Described) ordered.push_back(page);
     return ordered;
 }
@@ -213,7 +213,7 @@ bool ConnectionControl::countCommError(bool ok, const std::string& error, const 
 
 void ConnectionControl::setOnlineControls(bool online) {
     window_.setStatusBlinking(!(online && !port().isVirtual()));
-    for (ShellPage* page : pagesInOrder(kOnlineControlsOrder, false))
+    for (PageRefreshHooks* page : pagesInOrder(kOnlineControlsOrder, false))
         page->setOnlineControls(online);
     for (int32_t id : {ShellWindowSide::kMenuSaveRegisters, ShellWindowSide::kMenuPrintRegisters,
                        ShellWindowSide::kMenuPrintSelection, ShellWindowSide::kMenuSerialBoot})
@@ -448,7 +448,7 @@ bool ConnectionControl::updateReadOnly() {
         }
         window_.refreshSharedVariables();
         for (const Stage& step : kReadOnlyOrder) {
-            for (ShellPage* page : pagesInOrder({step.kind}, false)) {
+            for (PageRefreshHooks* page : pagesInOrder({step.kind}, false)) {
                 if (!ok) break;
                 stage = step.text;
                 ok = page->updateReadOnly();
@@ -486,7 +486,7 @@ bool ConnectionControl::updateStatusBar() {
     if (inUpdateAll_.load() != 0 || (state != DriveSession::kOffline && state != DriveSession::kOnline)) return true;
     int32_t idle = 0;
     if (!inUpdateStatusBar_.compare_exchange_strong(idle, 1)) return true;
-    std::vector<ShellPage*> statusBars = pagesInOrder({Kind::StatusBar}, false);
+    std::vector<PageRefreshHooks*> statusBars = pagesInOrder({Kind::StatusBar}, false);
     if (portOpen() && state == DriveSession::kOnline) {
         statusBarWasOnline_ = true;
         // Without a drive status bar the cycle asks the drive nothing: it must not count as a
@@ -495,7 +495,7 @@ bool ConnectionControl::updateStatusBar() {
         if (!statusBars.empty()) {
             port().readCacheCycle(true, true);
             bool ok = true;
-            for (ShellPage* page : statusBars) ok = ok && page->updateStatus(commErrorCount());
+            for (PageRefreshHooks* page : statusBars) ok = ok && page->updateStatus(commErrorCount());
             bool stillOnline = countCommError(ok, "updateStatusBar Errors", "");
             if (!ok) {
                 inUpdateStatusBar_ = 0;
@@ -578,7 +578,7 @@ bool ConnectionControl::updateAll(bool afterConnect) {
         int32_t idle = kRoIdle;
         return roCycleState_.compare_exchange_strong(idle, kRoFullRefresh);
     }, timing_.cycleWaitMs);
-    std::vector<ShellPage*> updated;
+    std::vector<PageRefreshHooks*> updated;
     if (ui) window_.setBusy(true);
     int32_t progress = 10;
     auto show = [&](const std::string& label) {
@@ -605,14 +605,14 @@ bool ConnectionControl::updateAll(bool afterConnect) {
         }
         for (const auto& [kind, label, full] : kFullRefreshOrder) {
             show(label);
-            for (ShellPage* page : pagesInOrder({kind}, false)) {
+            for (PageRefreshHooks* page : pagesInOrder({kind}, false)) {
                 if (ok) ok = page->updateAll(commErrorCount());
                 if (ok) updated.push_back(page);
             }
             progress = std::max(progress, progress / 10 * 10 + (full ? 10 : 5));
         }
         if (ok && afterConnect) onUi([this] { window_.refreshVisibility(false); });
-        std::vector<ShellPage*> described = pagesInOrder({}, true);
+        std::vector<PageRefreshHooks*> described = pagesInOrder({}, true);
         for (size_t i = 0; i < described.size() && ok; ++i) {
             show("UPD " + described[i]->name());
             ok = described[i]->updateAll(commErrorCount());
@@ -632,7 +632,7 @@ bool ConnectionControl::updateAll(bool afterConnect) {
     if (ok) commErrorCount_ = 0;
     if (!ui) {
         const bool posted = handOff_.post([this, updated, holdsCycle] {
-            for (ShellPage* page : updated) page->finishUpdateAll();
+            for (PageRefreshHooks* page : updated) page->finishUpdateAll();
             if (holdsCycle) roCycleState_ = kRoIdle;
         });
         if (!posted && holdsCycle) roCycleState_ = kRoIdle;
@@ -646,13 +646,13 @@ void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
     if (noticeChangesAxisText(notice))
         window_.setStatusText(ShellWindowSide::kAxisField, TranslateString("Achse:") + " " + notice.text);
     // The drive status bar follows every notice; the bus page waits for its periodic cycle.
-    std::vector<ShellPage*> pages;
+    std::vector<PageRefreshHooks*> pages;
     {
         std::lock_guard<std::mutex> lock(pagesLock_);
         pages = shownPages_;
     }
     for (Kind kind : kNoticeOrder)
-        for (ShellPage* page : pages)
+        for (PageRefreshHooks* page : pages)
             if (page->kind() == kind) page->onRegisterWritten(notice);
 }
 
@@ -662,7 +662,7 @@ void ConnectionControl::notifyRegisterWritten(const RegisterWrittenNotice& notic
 
 bool ConnectionControl::refreshUnits(int32_t unitsMode) {
     bool ok = true;
-    for (ShellPage* page : pagesInOrder(kUnitsOrder, true)) {
+    for (PageRefreshHooks* page : pagesInOrder(kUnitsOrder, true)) {
         ok = page->refreshUnits(unitsMode);
         if (!ok) break;
     }

@@ -14,7 +14,7 @@
 // of shown pages over with setShownPages.
 
 #include "shell/DriveSession.h"
-#include "shell/ShellPage.h"
+#include "widgets/PageRefreshHooks.h"
 #include "shell/ShellWindowSide.h"
 #include "widgets/UiHandOff.h"
 
@@ -53,7 +53,7 @@ public:
     DriveSession& session() { return session_; }
     ZolmarPort& port() { return session_.port(); }
     // User-interface thread: the pages now shown, in any order (the control sorts by kind).
-    void setShownPages(std::vector<ShellPage*> pages);
+    void setShownPages(std::vector<PageRefreshHooks*> pages);
 
     // ---- connection (user-interface thread unless told) ----
     void InitPort(const std::string& name);
@@ -129,7 +129,7 @@ public:
     void closed(const std::string& error, const std::string& info, bool wasOpen, int32_t mode) override;
 
 private:
-    std::vector<ShellPage*> pagesInOrder(const std::vector<ShellPage::Kind>& order, bool withDescribed);
+    std::vector<PageRefreshHooks*> pagesInOrder(const std::vector<PageRefreshHooks::Kind>& order, bool withDescribed);
     void tickLoop(std::atomic<int32_t>& tick, int32_t divider, bool readOnly);
     void startAfterCloseTimer(int32_t mode);
     void cancelAfterCloseTimer();
@@ -144,7 +144,7 @@ private:
     UiHandOff handOff_;
 
     std::mutex pagesLock_;
-    std::vector<ShellPage*> shownPages_;
+    std::vector<PageRefreshHooks*> shownPages_;
 
     std::atomic<int32_t> commErrorCount_{0};
     std::atomic<int32_t> inUpdateReadOnly_{0};

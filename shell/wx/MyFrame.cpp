@@ -1,5 +1,7 @@
 #include "shell/wx/MyFrame.h"
 
+#include "pages/wx/BuiltInPages.h"
+
 #include "core/GlobalExpressionLists.h"
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
@@ -8,6 +10,7 @@
 #include "dialogs/TrackRegisters.h"
 #include "dialogs/wx/RegisterPrinting.h"
 #include "dialogs/wx/WindowAlleRegister.h"
+#include "pages/wx/BuiltInPages.h"
 #include "settings/ElementTree.h"
 #include "settings/FileStringInfo.h"
 #include "shell/ConnectionControl.h"
@@ -199,13 +202,17 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     buildStatusLine();
     logTimeMark(", after bottom status bar MyFrame::MyFrame");
 
-    // The drive status bar's place on the left; its widgets come with the drive status bar.
+    // The drive status bar on the left; a plain panel keeps its place while there is none.
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     wxSize barSize(100, 450);
     if (settings_.feedbackWindowSize.first >= 1 && settings_.feedbackWindowSize.second >= 1) {
         barSize = wxSize(settings_.feedbackWindowSize.first, settings_.feedbackWindowSize.second);
     }
-    driveStatusBar_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, barSize, wxTAB_TRAVERSAL, "feedback");
+    const BuiltInPageContext pageContext{port(), limits_, settings_};
+    driveStatusBar_ = createDriveStatusBar(this, pageContext, barSize);
+    if (driveStatusBar_ == nullptr) {
+        driveStatusBar_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, barSize, wxTAB_TRAVERSAL, "feedback");
+    }
     driveStatusBar_->SetMinSize(barSize);
     sizer->Add(driveStatusBar_, 0);
     logTimeMark(", after left status bar MyFrame::MyFrame");
@@ -218,10 +225,7 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     tabImages_ = std::make_unique<wxImageList>(kTabImageWidth, kTabImageHeight, true);
     notebook_->SetImageList(tabImages_.get());
 
-    // The pages built in code join here (Home, Settings, Logic, Position, Speed, Bus,
-    // Diagnosis, Monitor, then the oscilloscope page); the progress keeps their steps.
-    for (int k = 1; k <= 8; ++k) progress.advanceQuarters(((k - 1) % 4) + 1);
-    progress.advance();
+    buildBuiltInPages(progress, pageContext);
 
     buildDescribedPages(progress);
     buildNotebookOrder(progress);
@@ -326,6 +330,37 @@ void MyFrame::setStatusField(int field, const std::string& text) {
     if (statusLine_ != nullptr && field >= 0 && field < kStatusFields) statusLine_->setFieldText(text, field);
 }
 
+void MyFrame::buildBuiltInPages(ProgressStepper& progress, const BuiltInPageContext& context) {
+    struct Step {
+        FixedPage which;
+        const char* label;
+        const char* mark;
+    };
+    // The fixed order of the pages built in code; the oscilloscope page follows the
+    // described pages' settings.
+    static const Step kSteps[] = {
+        {kPageHome, "BLD Home", ", after page Home MyFrame::MyFrame"},
+        {kPageSettings, "BLD Settings", ", after page Settings MyFrame::MyFrame"},
+        {kPageLogic, "BLD Logic", ", after page Logic MyFrame::MyFrame"},
+        {kPagePosition, "BLD Position", ", after page Position MyFrame::MyFrame"},
+        {kPageSpeed, "BLD Speed", ", after page Speed MyFrame::MyFrame"},
+        {kPageBus, "BLD Bus", ", after page Bus MyFrame::MyFrame"},
+        {kPageDiagnose, "BLD Diagnosis", ", after page Diagnosis MyFrame::MyFrame"},
+        {kPageMonitor, "BLD Monitor", ", after page Monitor MyFrame::MyFrame"},
+        {kPageOscilloscope, "BLD Oscillo", ", after page Oscilloscope MyFrame::MyFrame"},
+    };
+    int quarter = 0;
+    for (const Step& step : kSteps) {
+        progress.setLabel(step.label);
+        BuiltInPage* page = createBuiltInPage(step.which, notebook_, context);
+        if (page != nullptr) page->Hide();
+        builtInPages_[step.which] = page;
+        logTimeMark(step.mark);
+        if (step.which == kPageOscilloscope) progress.advance();
+        else progress.advanceQuarters((quarter++ % 4) + 1);
+    }
+}
+
 void MyFrame::buildDescribedPages(ProgressStepper& progress) {
     // Each page's elements go to "temp/<page>_include.*" when that folder exists.
     WidgetListsLogFiles::enableIncludeDump();
@@ -378,8 +413,12 @@ void MyFrame::buildNotebookOrder(ProgressStepper& progress) {
         const std::string title = TranslateString("GUI=" + name);
         if (!settings_.startPage.empty() && settings_.startPage == title) selected = int32_t(notebook_->GetPageCount());
 
-        if (builtInPageOfKey(entry)) {
-            // The built-in pages join the notebook here once they are built.
+        if (std::optional<FixedPage> fixed = builtInPageOfKey(entry)) {
+            if (*fixed != kPageFeedback && builtInPages_[*fixed] != nullptr) {
+                PageDescription& items = settings_.page(*fixed);
+                addPage(builtInPages_[*fixed], title, false, -1, items.notebookImage, name, &items,
+                        builtInPages_[*fixed]);
+            }
         } else if (order.defined) {
             if (DescribedPage* page = settings_.findGUIPage(entry)) {
                 addPage(windowOf(page), TranslateString(guiLabel(page->name())), false, -1,
@@ -400,7 +439,9 @@ void MyFrame::buildNotebookOrder(ProgressStepper& progress) {
     }
     // Pages that are not in the notebook are frozen, so that no refresh touches them.
     for (int fixed = 0; fixed < kFixedPageCount; ++fixed) {
-        if (fixed != kPageFeedback) settings_.page(FixedPage(fixed)).frozen = true;
+        BuiltInPage* page = builtInPages_[size_t(fixed)];
+        if (fixed != kPageFeedback && (page == nullptr || recordIndexOf(page) < 0))
+            settings_.page(FixedPage(fixed)).frozen = true;
     }
     for (size_t i = 0; i < pages.size(); ++i) {
         if (recordIndexOf(describedWindows_[i]) < 0) pages[i]->description.frozen = true;

@@ -17,6 +17,7 @@
 
 #include <wx/frame.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +46,8 @@ class wxCloseEvent;
 class wxBookCtrlEvent;
 
 // One page handed to the notebook.
+class BuiltInPage;
+
 struct PageRecord {
     wxWindow* page = nullptr;
     std::string name;                     // the page name as written in the page order
@@ -113,6 +116,8 @@ public:
     // The Help and tool windows and the rescaling.
     MyFrameTools& tools() { return *tools_; }
     wxWindow* driveStatusBar() const;
+    // The page built in code for `which`, or nullptr.
+    BuiltInPage* builtInPage(FixedPage which) const { return builtInPages_[which]; }
 
     // ---- ShellServices ----
     bool executeScriptFile(const std::string& fileName) override;
@@ -139,6 +144,7 @@ private:
     void buildIcon();
     void buildMenuBar();
     void buildStatusLine();
+    void buildBuiltInPages(ProgressStepper& progress, const struct BuiltInPageContext& context);
     void buildDescribedPages(ProgressStepper& progress);
     void buildNotebookOrder(ProgressStepper& progress);
     void bindEvents();
@@ -168,7 +174,9 @@ private:
     std::string titleText_;
 
     std::map<std::string, wxMenu*> menus_;  // lower-case menu name -> menu
-    wxPanel* driveStatusBar_ = nullptr;
+    wxWindow* driveStatusBar_ = nullptr;
+    // The pages built in code by their fixed page; nullptr where the program has none.
+    std::array<BuiltInPage*, kFixedPageCount> builtInPages_{};
     wxNotebook* notebook_ = nullptr;
     std::unique_ptr<wxImageList> tabImages_;
     std::vector<PageRecord> records_;

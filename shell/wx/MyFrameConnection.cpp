@@ -29,9 +29,9 @@ namespace {
 
 // A described page window in the refresh machinery: the worker phase reads its registers,
 // the user-interface phase (the window's readOnlyUiPhase) applies what was read.
-class DescribedShellPage : public ShellPage {
+class DescribedPageHooks : public PageRefreshHooks {
 public:
-    DescribedShellPage(MorvexSettingsGUIPage& page, std::string name) : page_(page), name_(std::move(name)) {}
+    DescribedPageHooks(MorvexSettingsGUIPage& page, std::string name) : page_(page), name_(std::move(name)) {}
     Kind kind() const override { return Kind::Described; }
     std::string name() const override { return name_; }
     bool updateReadOnly() override { return page_.readAllRegisters(true); }
@@ -43,12 +43,11 @@ public:
     }
     void finishUpdateAll() override { page_.finishRefresh(false); }
     void onRegisterWritten(const RegisterWrittenNotice& notice) override { page_.visitWidgetLists(notice); }
-    void finishCycle(bool online) {
+    void finishReadOnly(bool online) override {
         if (online) page_.finishRefresh(true);
         else page_.finishOfflineCycle(true);
     }
-    const MorvexSettingsGUIPage* window() const { return &page_; }
-    void setShown(bool shown) { page_.setShownInNotebook(shown); }
+    void setShownInNotebook(bool shown) override { page_.setShownInNotebook(shown); }
 
 private:
     MorvexSettingsGUIPage& page_;
@@ -65,9 +64,14 @@ MyFrameConnection::MyFrameConnection(MyFrame& frame) : frame_(frame), shared_(ge
     CommandFileWindow* window = commandWindow_;
     frame_.session().setOutputSink([window](const std::string& text) { window->appendFromAnyThread(text); });
     frame_.session().setConnectionHooks(control_.get());
+    if (auto* bar = dynamic_cast<PageRefreshHooks*>(frame_.driveStatusBar())) pages_.push_back({bar, nullptr});
     for (const PageRecord& record : frame_.pageRecords()) {
-        if (auto* page = dynamic_cast<MorvexSettingsGUIPage*>(record.page))
-            pages_.push_back(std::make_unique<DescribedShellPage>(*page, record.name));
+        if (auto* page = dynamic_cast<MorvexSettingsGUIPage*>(record.page)) {
+            adapters_.push_back(std::make_unique<DescribedPageHooks>(*page, record.name));
+            pages_.push_back({adapters_.back().get(), page});
+        } else if (auto* hooks = dynamic_cast<PageRefreshHooks*>(record.page)) {
+            pages_.push_back({hooks, record.page});
+        }
     }
     bindEvents();
     pagesChanged();
@@ -112,9 +116,8 @@ void MyFrameConnection::bindEvents() {
 void MyFrameConnection::rememberCurrentPage() {
     const PageRecord* record = frame_.currentPageRecord();
     // Only the selected page is read by the cycles; the others wait until they are chosen.
-    for (const auto& page : pages_) {
-        auto* described = static_cast<DescribedShellPage*>(page.get());
-        described->setShown(record != nullptr && record->page == described->window());
+    for (const PageEntry& page : pages_) {
+        if (page.window != nullptr) page.hooks->setShownInNotebook(record != nullptr && record->page == page.window);
     }
     std::lock_guard<std::mutex> lock(currentPageLock_);
     currentPageName_ = record != nullptr ? record->name : std::string();
@@ -122,11 +125,12 @@ void MyFrameConnection::rememberCurrentPage() {
 
 void MyFrameConnection::pagesChanged() {
     rememberCurrentPage();
-    std::vector<ShellPage*> shown;
-    for (const auto& page : pages_) {
-        auto* described = static_cast<DescribedShellPage*>(page.get());
-        const int32_t index = frame_.recordIndexOf(described->window());
-        if (index >= 0 && frame_.notebookPositions()[size_t(index)] >= 0) shown.push_back(page.get());
+    std::vector<PageRefreshHooks*> shown;
+    for (const PageEntry& page : pages_) {
+        // The drive status bar stands beside the notebook and is always shown.
+        const int32_t index = page.window != nullptr ? frame_.recordIndexOf(page.window) : -1;
+        if (page.window == nullptr || (index >= 0 && frame_.notebookPositions()[size_t(index)] >= 0))
+            shown.push_back(page.hooks);
     }
     control_->setShownPages(std::move(shown));
 }
@@ -221,7 +225,7 @@ void MyFrameConnection::setBusy(bool busy) {
 
 void MyFrameConnection::readOnlyUiPhase(bool online, bool relabel) {
     if (handedOver("readOnlyUiPhase", [this, online, relabel] { readOnlyUiPhase(online, relabel); })) return;
-    for (const auto& page : pages_) static_cast<DescribedShellPage*>(page.get())->finishCycle(online);
+    for (const PageEntry& page : pages_) page.hooks->finishReadOnly(online);
     if (relabel) updateRegisterDependentLabels(frame_.port());
     refreshVisibility(true);
 }

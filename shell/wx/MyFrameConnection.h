@@ -4,7 +4,8 @@
 // Communication and File menu commands to them, and answers the control's requests on the
 // window (status line, menus, file dialogs, the read-only cycle's user-interface phase).
 // Each notebook page that holds a described page window takes part in the refresh through
-// a small ShellPage adapter. Kept apart from MyFrame so the frame stays about layout.
+// a small PageRefreshHooks adapter; the pages built in code and the drive status bar are
+// their own hooks. Kept apart from MyFrame so the frame stays about layout.
 //
 // User-interface thread, except refreshSharedVariables and the adapters' worker hooks.
 
@@ -22,8 +23,9 @@ class CommandFileWindow;
 class ConnectionControl;
 class MyFrame;
 class RegisterFileCommands;
-class ShellPage;
+class PageRefreshHooks;
 class wxCommandEvent;
+class wxWindow;
 
 class MyFrameConnection : public ShellWindowSide {
 public:
@@ -77,7 +79,13 @@ private:
     std::unique_ptr<RegisterFileCommands> files_;
     std::unique_ptr<CommandFileRunner> runner_;
     CommandFileWindow* commandWindow_ = nullptr;  // a child of the frame
-    std::vector<std::unique_ptr<ShellPage>> pages_;  // one adapter per described page window
+    // Every page that takes part in the refresh, with the window the notebook knows it by.
+    struct PageEntry {
+        PageRefreshHooks* hooks;
+        const wxWindow* window;
+    };
+    std::vector<PageEntry> pages_;
+    std::vector<std::unique_ptr<PageRefreshHooks>> adapters_;  // one per described page window
     SharedVariables shared_;
     std::mutex currentPageLock_;
     std::string currentPageName_;

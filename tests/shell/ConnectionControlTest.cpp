@@ -10,7 +10,7 @@
 namespace {
 
 using ConnectionControlTest = ConnectionFixture;
-using Kind = ShellPage::Kind;
+using Kind = PageRefreshHooks::Kind;
 
 TEST_F(ConnectionControlTest, ConnectingThroughTheMenuShowsTheDriveAndRefreshesEveryPage) {
     control_->onComChange(ShellWindowSide::kMenuCom1);
@@ -166,8 +166,8 @@ TEST_F(ConnectionControlTest, ADriveThatStopsAnsweringGoesOfflineAfterTheCount) 
 // Without a drive status bar the status-bar cycle asks the drive nothing, so it must not
 // clear the failures the read-only cycle counts in between.
 TEST_F(ConnectionControlTest, AStatusBarCycleThatReadsNothingLeavesTheFailureCountAlone) {
-    std::vector<ShellPage*> pages = shown();
-    pages.erase(std::remove_if(pages.begin(), pages.end(), [](ShellPage* p) { return p->kind() == Kind::StatusBar; }),
+    std::vector<PageRefreshHooks*> pages = shown();
+    pages.erase(std::remove_if(pages.begin(), pages.end(), [](PageRefreshHooks* p) { return p->kind() == Kind::StatusBar; }),
                 pages.end());
     control_->setShownPages(pages);
     connect();

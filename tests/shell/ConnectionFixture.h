@@ -29,7 +29,7 @@ inline constexpr uint32_t kAxisName = SimulatedComDrive::kAxisName;
 
 class ConnectionFixture : public ::testing::Test {
 protected:
-    using Kind = ShellPage::Kind;
+    using Kind = PageRefreshHooks::Kind;
     void SetUp() override {
         ASSERT_EQ(link_.error(), "");
         drive_.define(Regid(0x20), 16, 0x1111);
@@ -66,8 +66,8 @@ protected:
     }
     PageSlot& home() { return slots_.front(); }
     // (Re)builds the fake pages with their registers; names are the kinds' numbers.
-    std::vector<ShellPage*> shown() {
-        std::vector<ShellPage*> pages;
+    std::vector<PageRefreshHooks*> shown() {
+        std::vector<PageRefreshHooks*> pages;
         for (PageSlot& slot : slots_) {
             slot.page = std::make_unique<FakeShellPage>(slot.kind, std::to_string(int(slot.kind)), session_->port(),
                                                         slot.registers, journal_, journalLock_);

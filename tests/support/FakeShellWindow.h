@@ -7,7 +7,7 @@
 
 #include "drive/ZolmarPort.h"
 #include "shell/Preferences.h"
-#include "shell/ShellPage.h"
+#include "widgets/PageRefreshHooks.h"
 #include "shell/ShellWindowSide.h"
 #include "tests/support/MemoryPreferences.h"
 
@@ -97,7 +97,7 @@ public:
     std::function<void()> onTransferWait;  // the window's event loop while a transfer runs
 };
 
-class FakeShellPage : public ShellPage {
+class FakeShellPage : public PageRefreshHooks {
 public:
     FakeShellPage(Kind kind, std::string name, ZolmarPort& port, std::vector<int32_t> registers,
                   std::vector<std::string>& journal, std::mutex& journalLock)

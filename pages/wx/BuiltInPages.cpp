@@ -1,0 +1,17 @@
+#include "pages/wx/BuiltInPages.h"
+
+BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInPageContext& context) {
+    (void)parent;
+    (void)context;
+    switch (which) {
+        // Each page built in code joins here with its own case.
+        default: return nullptr;
+    }
+}
+
+BuiltInPage* createDriveStatusBar(wxWindow* parent, const BuiltInPageContext& context, const wxSize& size) {
+    (void)parent;
+    (void)context;
+    (void)size;
+    return nullptr;
+}
