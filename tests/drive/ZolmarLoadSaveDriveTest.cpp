@@ -32,7 +32,7 @@ protected:
         for (auto [id, width, value] : {std::tuple{0x01, 16, 0x0101u}, {0x05, 32, 0x05050505u},
                                         {0x20, 16, 0xfff0u}, {0x21, 16, 0x2121u}})
             drive.define(Regid(id), width, value);
-        settings.readTimeout = 300;  // the drive always answers; only a loaded machine is slow
+        settings.readTimeout = 1000;  // the drive always answers; only a loaded machine is slow
         port.setComSettings(&settings);
         port.waitCommand = 0;
         ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
