@@ -78,6 +78,9 @@ public:
 
     const Regid& regid() const { return regid_; }
     int32_t kind() const { return kind_; }
+    // A page that shows one register in the base its drive's firmware asks for switches it
+    // here, on the thread that formats and parses the field's text.
+    void setKind(int32_t kind) { kind_ = kind; }
     bool hexDefault() const { return kind_ != kKindDecimal; }
     bool is32Bit() const;
     // The signedness the decimal kinds use without units.

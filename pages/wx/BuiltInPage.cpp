@@ -1,11 +1,343 @@
 #include "pages/wx/BuiltInPage.h"
 
+#include "core/LogFile.h"
+#include "core/TranslateString.h"
+#include "drive/ZolmarPort.h"
+#include "settings/LabelUnitLayout.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/PageBuilder.h"
+#include "widgets/wx/Panels.h"
+#include "widgets/wx/ReadWriteBinary.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/Shapes.h"
+#include "widgets/wx/WidgetListsOperations.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/dcclient.h>
+#include <wx/stattext.h>
+#include <wx/thread.h>
+
+#include <algorithm>
+
+namespace {
+
+// Every page built in code is at least this big; the main window's minimum follows from it.
+constexpr int kPageMinWidth = 831;
+constexpr int kPageMinHeight = 619;
+
+bool hasDescribedBox(const PageDescription& description, const std::string& label) {
+    return std::any_of(description.elements.begin(), description.elements.end(), [&](const auto& element) {
+        return element->kind == kKindStaticBox && element->label == label;
+    });
+}
+
+}  // namespace
+
 BuiltInPage::BuiltInPage(wxWindow* parent, const BuiltInPageContext& context, Kind kind, FixedPage which,
                          const std::string& guiName)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
       context_(context),
       kind_(kind),
       which_(which),
-      guiName_(guiName) {}
+      guiName_(guiName),
+      selection_(*this) {
+    WidgetLists::port = &context_.port;
+    description = &describedItems();
+    describedLists_.port = &context_.port;
+    describedLists_.description = &describedItems();
+}
 
-BuiltInPage::~BuiltInPage() = default;
+BuiltInPage::~BuiltInPage() {
+    WidgetHelperStatics& statics = getWidgetHelperStatics();
+    if (statics.currentPageLists == this) statics.currentPageLists = nullptr;
+    if (statics.currentDescriptionLists == &describedLists_) statics.currentDescriptionLists = nullptr;
+    if (statics.buildingPage == this) statics.buildingPage = nullptr;
+    // The widgets go while the lists they are in still exist; the described elements (which
+    // belong to the settings and outlive the page) forget them.
+    DestroyChildren();
+    for (const auto& element : describedItems().elements) {
+        element->widget.value = nullptr;
+        element->actionPanel.value = nullptr;
+        element->commonStuff.value = nullptr;
+        element->movablePart.value = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- construction
+
+void BuiltInPage::beginConstruction(const std::string& defaultBackground) {
+    PageDescription& items = describedItems();
+    logGuiStart(guiName_.c_str());
+    WidgetListsLogFiles::enableIncludeDump();
+    open(guiName_);
+    WidgetListsLogFiles::makeCurrent(this, true);
+    applyDefaultLook(this, &items);
+
+    WidgetHelperStatics& statics = getWidgetHelperStatics();
+    statics.currentPageLists = this;
+    statics.currentDescriptionLists = &describedLists_;
+    statics.buildingPage = this;
+
+    WidgetCreationContext creation;
+    creation.parent = this;
+    creation.port = &context_.port;
+    creation.lists = &describedLists_;
+    creation.description = &items;
+    creation.geometry = &items.runningGeometry;
+    createWidgetsOfElements(creation, false);
+
+    SetMinSize(wxSize(kPageMinWidth, kPageMinHeight));
+    SetSize(0, 0, 300, 500);
+
+    // The first background element not yet taken goes to the dumps; without one, a
+    // placeholder naming the page's own picture stands for it.
+    bool taken = false;
+    for (const auto& element : items.elements) {
+        if (element->kind == kKindBackground && !element->used) {
+            element->markUsed(true);
+            taken = true;
+            break;
+        }
+    }
+    backgroundName_ = items.backgroundImage.empty() ? defaultBackground : items.backgroundImage;
+    if (!taken && !backgroundName_.empty()) {
+        MorvexSettingsGUIElement placeholder;
+        placeholder.kind = kKindBackground;
+        placeholder.image = backgroundName_;
+        WidgetListsLogFiles::writeIncludeDumpItem(placeholder);
+    }
+    // The page paints the picture itself: a child window over it would take the clicks
+    // meant for the page (the Home page's link area).
+    if (const wxBitmap* picture = pageBackgroundPicture(backgroundName_)) {
+        backgroundPicture_ = *picture;
+        background_.setSource(&backgroundPicture_);
+    }
+}
+
+void BuiltInPage::endConstruction() {
+    PageDescription& items = describedItems();
+    WidgetHelperStatics& statics = getWidgetHelperStatics();
+    createBitListGroups(this, context_.port, items, describedLists_);
+
+    WidgetCreationContext creation;
+    creation.parent = this;
+    creation.port = &context_.port;
+    creation.lists = &describedLists_;
+    creation.description = &items;
+    creation.geometry = &items.runningGeometry;
+    createWidgetsOfElements(creation, true);
+    statics.currentElement = nullptr;
+    statics.buildingPage = nullptr;
+    statics.currentPageLists = nullptr;
+    statics.currentDescriptionLists = nullptr;
+
+    WidgetListsLogFiles::makeCurrent(nullptr, false);
+    csvDump.close();
+    textDump.close();
+
+    SetAutoLayout(true);
+    linkElementsToParents(items, describedLists_);
+    pictures_ = elementPictures(items);
+
+    resize_.setMainWindow(this);
+    resize_.addChildren(false, "PageCommonStuff::PageCommonStuff");
+    for (StaticBoxWidget* box : staticBoxes) resize_.addScaleItem(box);
+    for (StaticBoxWidget* box : describedLists_.staticBoxes) resize_.addScaleItem(box);
+
+    Bind(wxEVT_PAINT, &BuiltInPage::onPaint, this);
+    Bind(wxEVT_CHILD_FOCUS, &BuiltInPage::onChildFocus, this);
+    Bind(wxEVT_MOUSEWHEEL, &BuiltInPage::onMouseWheelStep, this);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { onButton(event); });
+    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& event) { onFieldEvent(event, false); });
+    Bind(EVT_EDIT_COMMITTED, [this](wxCommandEvent& event) { onFieldEvent(event, true); });
+    constructed_ = true;
+}
+
+void BuiltInPage::setDefaultField(wxWindow* field) {
+    defaultField_ = field;
+    if (field != nullptr) selectDefaultField();
+}
+
+StaticBoxWidget* BuiltInPage::addGroupBox(const std::string& label, int x, int y, int width, int height) {
+    if (hasDescribedBox(describedItems(), label)) return nullptr;
+    auto* box = new StaticBoxWidget(this, wxPoint(x, y), wxSize(width, height), TranslateString(label), nullptr);
+    staticBoxes.push_back(box);
+    return box;
+}
+
+wxStaticText* BuiltInPage::addCaption(const std::string& key, int x, int y, int width, int height) {
+    auto* caption = new wxStaticText(this, wxID_ANY, toWxString(TranslateString(key)), wxPoint(x, y),
+                                     wxSize(width, height), wxST_NO_AUTORESIZE | wxBORDER_NONE);
+    fitToLabelTexts.push_back(caption);
+    return caption;
+}
+
+wxWindow* BuiltInPage::addField(const PageFieldSpec& spec, const LabelUnitLayout& layout, int32_t displayKind,
+                                const std::string& toolTipKey) {
+    auto element = std::make_unique<MorvexSettingsGUIElement>();
+    element->kind = spec.kind == PageFieldKind::ReadWrite ? kKindEditWrite : kKindEditRead;
+    element->regids = RegidList(spec.regid);
+    element->geometry.x = spec.x;
+    element->geometry.y = spec.y;
+    element->geometry.w = spec.width;
+    element->geometry.h = spec.height;
+    element->layout = layout;
+    element->percent100 = spec.percent100 != nullptr ? spec.percent100 : "";
+    element->floatdivisor = spec.floatdivisor != nullptr ? spec.floatdivisor : "";
+    element->decimals = spec.decimals != nullptr ? spec.decimals : "";
+    element->isHex = displayKind;
+    if (!toolTipKey.empty()) element->tooltip = TranslateString(toolTipKey);
+    element->used = true;
+    wxWindow* field = nullptr;
+    if (spec.kind == PageFieldKind::ReadWrite) {
+        field = new ReadWriteText(this, context_.port, *element, this);
+    } else {
+        field = new ReadOnlyText(this, context_.port, *element, element->tooltip, nullptr, this);
+    }
+    ownElements_.emplace_back(field, std::move(element));
+    return field;
+}
+
+MorvexSettingsGUIElement* BuiltInPage::ownElement(const wxWindow* field) const {
+    for (const auto& [window, element] : ownElements_) {
+        if (window == field) return element.get();
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- refresh hooks
+
+bool BuiltInPage::updateReadOnly() {
+    if (!shown_.load()) return true;
+    if (!context_.port.isOpen()) return false;
+    if (describedItems().frozen) return true;
+    prepareReadOnly();
+    // The field being edited is left alone: a read must not overwrite what the user types.
+    return readWidgetsForCycle(describedLists_, selection_.selected());
+}
+
+void BuiltInPage::finishReadOnly(bool online) {
+    if (!shown_.load() || describedItems().frozen) return;
+    if (online && context_.port.isOpen()) {
+        applyCycleReadings(describedLists_, selection_.selected());
+    } else {
+        refreshExpressionWidgets(describedLists_);
+    }
+    for (StaticBoxWidget* box : describedLists_.staticBoxes) box->refreshBox();
+}
+
+bool BuiltInPage::updateAll(int32_t /*commErrorCount*/) {
+    if (!context_.port.isOpen()) return false;
+    if (!wxThread::IsMain()) {
+        // A full refresh on a worker (a command file's connection) reads and queues here;
+        // the windows follow in finishUpdateAll.
+        if (describedItems().frozen) return true;
+        readWidgetsForCycle(describedLists_, nullptr);
+        for (ReadWriteText* field : describedLists_.readWriteTexts) field->refreshFromRegisterAsync();
+        for (ReadWriteTextChars* field : describedLists_.readWriteTextChars) field->refreshFromRegisterAsync();
+        return true;
+    }
+    if (!refreshOwnFields()) return false;
+    ownFieldsRefreshed();
+    if (describedItems().frozen) return true;
+    for (ReadOnlyText* field : describedLists_.readOnlyTexts) {
+        if (!field->refreshFromRegister()) return false;
+    }
+    return refreshAll(describedLists_, true, true, true);
+}
+
+void BuiltInPage::finishUpdateAll() {
+    if (!describedItems().frozen) applyCycleReadings(describedLists_, nullptr);
+    if (refreshOwnFields()) ownFieldsRefreshed();
+}
+
+bool BuiltInPage::refreshOwnFields() {
+    for (ReadWriteText* field : readWriteTexts) {
+        if (!field->refreshFromRegister()) return false;
+    }
+    for (ReadWriteTextChars* field : readWriteTextChars) {
+        if (!field->refreshFromRegister()) return false;
+    }
+    return true;
+}
+
+void BuiltInPage::onRegisterWritten(const RegisterWrittenNotice& notice) {
+    refreshFieldsOfRegister(*this, notice);
+    if (!describedItems().frozen) refreshFieldsOfRegister(describedLists_, notice);
+}
+
+bool BuiltInPage::refreshUnits(int32_t unitsMode) {
+    return refreshTextFields(*this, unitsMode) && refreshTextFields(describedLists_, unitsMode);
+}
+
+// ---------------------------------------------------------------- selection
+
+bool BuiltInPage::stepSelected(int32_t step, bool focusRequired, bool enabled, bool /*flag*/) {
+    if (!enabled || defaultField_ == nullptr) return false;
+    // The notice goes up from the page to the main window, which hands it to every page.
+    return stepSelectedField({this, &describedLists_}, selection_.selected(), step, focusRequired, this);
+}
+
+void BuiltInPage::ensureSelection() {
+    if (defaultField_ == nullptr) {
+        ++getWidgetHelperStatics().anomalies;
+        return;
+    }
+    if (restoreFocus({this, &describedLists_}, selection_.selected())) return;
+    if (restoreFocus({this, &describedLists_}, selection_.previous())) return;
+    selectDefaultField();
+}
+
+void BuiltInPage::selectDefaultField() {
+    if (defaultField_ == nullptr) {
+        ++getWidgetHelperStatics().anomalies;
+        return;
+    }
+    selection_.select(defaultField_);
+    defaultField_->SetFocus();
+}
+
+// ---------------------------------------------------------------- events
+
+void BuiltInPage::onChildFocus(wxChildFocusEvent& event) {
+    selection_.select(event.GetWindow());
+}
+
+void BuiltInPage::onMouseWheelStep(wxMouseEvent& event) {
+    const int32_t step = wheelStepOf(event);
+    if (step == 0 || !stepSelected(step, true, true, true)) event.Skip();
+}
+
+void BuiltInPage::onFieldEvent(wxCommandEvent& event, bool onlyIfChanged) {
+    bool handled = false;
+    EditableRegisterField* written =
+        commitFieldEvent({this, &describedLists_}, selection_, event, onlyIfChanged, this, &handled);
+    if (written != nullptr) fieldWritten(written);
+    if (!handled) event.Skip();
+}
+
+void BuiltInPage::onButton(wxCommandEvent& event) {
+    if (dispatchClickToReadWriteBinaries(readWriteBinaries, event)) return;
+    if (!describedItems().frozen && dispatchClickToReadWriteBinaries(describedLists_.readWriteBinaries, event)) return;
+    event.Skip();
+}
+
+void BuiltInPage::onPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    paintPagePictures(dc, background_, pictures_, scaleX, scaleY);
+    if (const ShapeLayer* shapes = ShapeLayer::find(this)) shapes->paint(dc);
+    paintGroupBoxes(dc, this);
+}
+
+void BuiltInPage::scaleOwnWindows(float x, float y) {
+    if (!resize_.apply(x, y, false, false, "scale")) return;
+    for (StaticBoxWidget* box : staticBoxes) box->moveParts();
+    for (StaticBoxWidget* box : describedLists_.staticBoxes) box->moveParts();
+    const float factors[2] = {x, y};
+    background_.setScale(factors);
+    fitPanelsToText(*this, factors);
+    fitPanelsToText(describedLists_, factors);
+    Refresh();
+}

@@ -19,6 +19,7 @@
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/PageBuilder.h"
+#include "widgets/wx/PageInteraction.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
@@ -46,6 +47,7 @@ struct MorvexSettingsGUIPage::Evaluated {
 MorvexSettingsGUIPage::MorvexSettingsGUIPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port)
     : page_(page),
       port_(port),
+      selection_(*this),
       limiter_([](MorvexSettingsGUIElement* element) { refreshElementWidgets(*element, false); }) {
     Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     SetMinSize(wxSize(831, 619));
@@ -53,7 +55,6 @@ MorvexSettingsGUIPage::MorvexSettingsGUIPage(wxWindow* parent, DescribedPage& pa
 }
 
 MorvexSettingsGUIPage::~MorvexSettingsGUIPage() {
-    commits_.reset();
     WidgetHelperStatics& statics = getWidgetHelperStatics();
     if (statics.currentPageLists == this) statics.currentPageLists = nullptr;
     if (statics.currentDescriptionLists == this) statics.currentDescriptionLists = nullptr;
@@ -93,13 +94,9 @@ void MorvexSettingsGUIPage::build() {
             break;
         }
     }
-    if (!description.backgroundImage.empty()) {
-        const wxBitmap& picture = getImageFromList(description.backgroundImage);
-        const ImageItemList* cache = getImageItemList();
-        if (picture.IsOk() && cache != nullptr && !cache->isPlaceholder(picture)) {
-            background_ = picture;
-            backgroundHelper_.setSource(&background_);
-        }
+    if (const wxBitmap* picture = pageBackgroundPicture(description.backgroundImage)) {
+        background_ = *picture;
+        backgroundHelper_.setSource(&background_);
     }
     createLedGroups();
     createWidgetsOfElements(context, true);
@@ -116,58 +113,26 @@ void MorvexSettingsGUIPage::build() {
             initActionItem(evaluated->things, element, this, false);
             triggers_[&element] = std::move(evaluated);
         }
-        if (element.widget.value == nullptr && element.actionPanel.value == nullptr && !element.image.empty() &&
-            element.kind != kKindStaticBox && element.kind != kKindBackground) {
-            const wxBitmap& picture = getImageFromList(element.image.substr(0, element.image.find(';')));
-            const ImageItemList* cache = getImageItemList();
-            if (picture.IsOk() && cache != nullptr && !cache->isPlaceholder(picture)) {
-                pictures_.emplace_back(&element, &picture);
-            }
-        }
     }
+    pictures_ = elementPictures(description);
 
     // Variable-indexed regids take their variables' values before the first read.
     followRegidIndexes();
-    commits_ = std::make_unique<PageFieldCommits>(this, *this);
     Bind(wxEVT_PAINT, &MorvexSettingsGUIPage::onPaint, this);
     Bind(wxEVT_CHILD_FOCUS, &MorvexSettingsGUIPage::onChildFocus, this);
     Bind(wxEVT_SHOW, &MorvexSettingsGUIPage::onShow, this);
     Bind(wxEVT_BUTTON, &MorvexSettingsGUIPage::onButton, this);
     Bind(wxEVT_CHECKBOX, &MorvexSettingsGUIPage::onCheckBox, this);
     Bind(wxEVT_MOUSEWHEEL, &MorvexSettingsGUIPage::onWheel, this);
+    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& event) { onFieldEvent(event, false); });
+    Bind(EVT_EDIT_COMMITTED, [this](wxCommandEvent& event) { onFieldEvent(event, true); });
 
     resize_.setMainWindow(this);
     resize_.addChildren(false, "create");
     for (StaticBoxWidget* box : staticBoxes) resize_.addScaleItem(box);
 }
 
-// The LED groups of the "bitList" texts. A group that gives no position goes below the
-// previous one (a column); "where=join" or "where=stack" continues the previous group's LEDs.
-void MorvexSettingsGUIPage::createLedGroups() {
-    PageDescription& description = page_.description;
-    wxPoint next(ElementGeometry::kNotGiven, ElementGeometry::kNotGiven);
-    for (size_t i = 0; i < description.bitListTexts.size() && i < description.bitListElements.size(); ++i) {
-        const std::string& text = description.bitListTexts[i];
-        MorvexSettingsGUIElement* element = description.bitListElements[i];
-        if (text.empty() || element == nullptr) continue;
-        expandBitList(text, *element, false);
-        const bool joining = i > 0 && !ledLists.empty() &&
-                             (text.find("where=join") != std::string::npos ||
-                              text.find("where=stack") != std::string::npos);
-        if (!joining && !element->hasPosition() && next.x != ElementGeometry::kNotGiven) {
-            element->geometry.x = next.x;
-            element->geometry.y = next.y;
-        }
-        AnAusAnzeigeList* group = createLedList(this, port_, *element, this, joining);
-        element->commonStuff.value = group;
-        element->movablePart.value = static_cast<MoveRelativeToParent*>(group);
-        element->markUsed(true);
-        if (!joining && group->groupBox() != nullptr) {
-            const wxRect box = group->groupBox()->GetRect();
-            next = wxPoint(box.x, box.GetBottom() + 1 + 4);
-        }
-    }
-}
+void MorvexSettingsGUIPage::createLedGroups() { createBitListGroups(this, port_, page_.description, *this); }
 
 // ---- the two phases ----
 
@@ -177,10 +142,7 @@ bool MorvexSettingsGUIPage::readAllRegisters(bool onlyIfShown) {
     if (frozen_) return true;
     evaluateAll(true);
     // The field being edited is left alone: a worker read must not overwrite the user's text.
-    wxWindow* except = selected_.load();
-    for (ReadWriteText* field : writeReadTexts) {
-        if (field != except) field->refreshFromRegisterAsync();
-    }
+    readWidgetsForCycle(*this, selection_.selected());
     std::vector<EditableRegisterField*> rereads;
     {
         std::lock_guard<std::mutex> lock(rereadMutex_);
@@ -189,25 +151,6 @@ bool MorvexSettingsGUIPage::readAllRegisters(bool onlyIfShown) {
     // Even the selected field: its register is another now, and a text the user typed into
     // it is kept anyway (the queued text is dropped then).
     for (EditableRegisterField* field : rereads) field->refreshFromRegisterAsync();
-    for (ReadOnlyText* field : readOnlyTexts) {
-        if (field != except) field->refreshFromRegister();
-    }
-    for (ReadOnlyBinaryText* text : readOnlyBinaryTexts) text->refreshFromRegister();
-    for (ReadWriteBinary* bits : readWriteBinaries) bits->refreshFromRegisterAsync();
-    // LED groups, info images and gauges read here and post what they show; a failed read
-    // leaves a control as it was.
-    for (AnAusAnzeigeList* group : ledLists) {
-        if (group->readValue()) group->updateLeds();
-    }
-    for (InfoImageWidget* image : infoImages) image->refreshFromRegister();
-    for (ReadOnlyGauge* gauge : gauges) gauge->refreshFromRegister();
-    // Buttons and drop-downs are read here too, inside the cycle's read cache (a register that
-    // a field shows as well costs no second request); they show it in the user-interface phase.
-    for (ButtonWidget* button : buttons) button->readForRefresh();
-    for (ButtonWidget* button : moreButtons) button->readForRefresh();
-    for (ComboBoxWidget* box : comboBoxes) {
-        if (box != except) box->readForRefresh();
-    }
     return true;
 }
 
@@ -257,11 +200,7 @@ bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate, int32_t
     }
     // Buttons and drop-downs show what the worker read for them (they are toolkit controls
     // whose state the user changes on this thread); the box being edited keeps its choice.
-    if (readAllowed && port_.isOpen()) {
-        for (ButtonWidget* button : buttons) button->applyRefreshReading();
-        for (ButtonWidget* button : moreButtons) button->applyRefreshReading();
-        for (ComboBoxWidget* box : comboBoxes) box->applyRefreshReading(box != selected_.load());
-    }
+    if (readAllowed && port_.isOpen()) applyCycleReadings(*this, selection_.selected());
     refreshButtons();
     runFired();
     page_.description.refreshRequested = false;
@@ -506,44 +445,27 @@ bool MorvexSettingsGUIPage::applyScale(double x, double y) {
 // ---- selection ----
 
 bool MorvexSettingsGUIPage::stepSelected(int32_t steps, bool needFocus, bool enabled, bool) {
-    wxWindow* selected = selected_.load();
-    if (steps == 0 || !enabled || selected == nullptr) return false;
-    if (needFocus && !selected->HasFocus()) return false;
-    auto found = std::find(readWriteTexts.begin(), readWriteTexts.end(), selected);
-    if (found == readWriteTexts.end()) return false;
-    return (*found)->incrementValue(steps);
+    if (!enabled) return false;
+    return stepSelectedField({this}, selection_.selected(), steps, needFocus, this);
 }
 
 void MorvexSettingsGUIPage::ensureSelection() {
-    wxWindow* selected = selected_.load();
-    if (selected != nullptr && std::find(readWriteTexts.begin(), readWriteTexts.end(), selected) != readWriteTexts.end()) {
-        selected->SetFocus();
-        return;
-    }
+    if (restoreFocus({this}, selection_.selected()) || restoreFocus({this}, selection_.previous())) return;
     selectDefaultField();
 }
 
 void MorvexSettingsGUIPage::selectDefaultField() {
     if (readWriteTexts.empty()) return;
     ReadWriteText* first = readWriteTexts.front();
+    selection_.select(first);
     first->SetFocus();
-    if (selected_.load() != first) {
-        selected_ = first;
-        selectedWidget = first;
-        selectionWatch.restart();
-    }
 }
 
 // ---- events ----
 
 void MorvexSettingsGUIPage::onPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
-    backgroundHelper_.drawBitmap(dc, 0, 0, false);
-    for (const auto& [element, picture] : pictures_) {
-        const ElementGeometry& g = element->geometry;
-        dc.DrawBitmap(*picture, g.x != ElementGeometry::kNotGiven ? int(g.x * scaleX) : 0,
-                      g.y != ElementGeometry::kNotGiven ? int(g.y * scaleY) : 0, false);
-    }
+    paintPagePictures(dc, backgroundHelper_, pictures_, scaleX, scaleY);
     // Lines and ellipses lie on the page, beneath its controls and over its pictures.
     if (const ShapeLayer* shapes = ShapeLayer::find(this)) shapes->paint(dc);
     paintGroupBoxes(dc, this);
@@ -556,11 +478,7 @@ void MorvexSettingsGUIPage::onChildFocus(wxChildFocusEvent& event) {
         CallAfter([this] { ensureSelection(); });
         return;
     }
-    if (window != selected_.load()) {
-        selected_ = window;
-        selectedWidget = window;
-        selectionWatch.restart();
-    }
+    selection_.select(window);
     event.Skip();
 }
 
@@ -571,7 +489,7 @@ void MorvexSettingsGUIPage::onShow(wxShowEvent& event) {
 
 void MorvexSettingsGUIPage::onButton(wxCommandEvent& event) {
     // A pending edit is taken over before the click counts.
-    if (auto* field = dynamic_cast<EditableRegisterField*>(selected_.load())) commitEditableField(this, field, true, true);
+    if (auto* field = dynamic_cast<EditableRegisterField*>(selection_.selected())) commitEditableField(this, field, true, true);
     if (!dispatchClickToReadWriteBinaries(readWriteBinaries, event)) event.Skip();
 }
 
@@ -583,11 +501,14 @@ void MorvexSettingsGUIPage::onCheckBox(wxCommandEvent& event) {
 }
 
 void MorvexSettingsGUIPage::onWheel(wxMouseEvent& event) {
-    int32_t steps = 0;
-    if (!wheelRotationToSteps(event.GetWheelRotation(), event.GetWheelDelta(), steps) ||
-        !stepSelected(steps, true, true, true)) {
-        event.Skip();
-    }
+    const int32_t steps = wheelStepOf(event);
+    if (steps == 0 || !stepSelected(steps, true, true, true)) event.Skip();
+}
+
+void MorvexSettingsGUIPage::onFieldEvent(wxCommandEvent& event, bool onlyIfChanged) {
+    bool handled = false;
+    commitFieldEvent({this}, selection_, event, onlyIfChanged, this, &handled);
+    if (!handled) event.Skip();
 }
 
 wxWindow* createDescribedPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port) {

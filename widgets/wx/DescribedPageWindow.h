@@ -15,6 +15,7 @@
 #include "widgets/PageCommonStuff.h"
 #include "widgets/RefreshDecisions.h"
 #include "widgets/wx/BitmapHelper.h"
+#include "widgets/wx/PageInteraction.h"
 #include "widgets/wx/WindowResize.h"
 
 #include <wx/bitmap.h>
@@ -113,10 +114,11 @@ private:
     void onButton(wxCommandEvent& event);
     void onCheckBox(wxCommandEvent& event);
     void onWheel(wxMouseEvent& event);
+    void onFieldEvent(wxCommandEvent& event, bool onlyIfChanged);
 
     DescribedPage& page_;
     ZolmarPort& port_;
-    std::unique_ptr<PageFieldCommits> commits_;
+    PageSelection selection_;
     std::unique_ptr<PortRegisterWriter> writer_;
     WindowResizeInfoList resize_;
     struct Evaluated;
@@ -127,7 +129,6 @@ private:
     BackgroundHelper backgroundHelper_;  // the background at the page's scale
     std::atomic<bool> frozen_{false};
     std::atomic<bool> shown_{true};
-    std::atomic<wxWindow*> selected_{nullptr};
     // Write fields whose register changed with its index: read on the next worker phase.
     std::mutex rereadMutex_;
     std::vector<EditableRegisterField*> rereads_;

@@ -399,6 +399,8 @@ FieldRegisters EditableRegisterField::registersOf(ZolmarPort&, MorvexSettingsGUI
 
 void EditableRegisterField::setClock(std::function<double()> clock) { fieldClock() = std::move(clock); }
 
+double EditableRegisterField::clock() { return clockNow(); }
+
 void EditableRegisterField::resolveUnits() {
     std::lock_guard<std::mutex> lock(unitsMutex_);
     resolveUnitsLocked();
@@ -545,6 +547,12 @@ bool ReadWriteText::incrementValue(int32_t steps) {
     ChangeValue(toWxString(*text));
     return writeToDrive(true) != FieldEditor::kWriteFailed;
 }
+
+void ReadWriteText::setDisplayKind(int32_t kind) {
+    if (format_ != nullptr) format_->setKind(kind);
+}
+
+int32_t ReadWriteText::displayKind() const { return format_ != nullptr ? format_->kind() : kKindDecimal; }
 
 ReadWriteTextChars::ReadWriteTextChars(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
                                        WidgetLists* lists)

@@ -186,6 +186,8 @@ public:
     // The clock of the 0.25 s rule (seconds); tests set their own, nullptr restores the
     // program clock.
     static void setClock(std::function<double()> clock);
+    // Seconds on that clock.
+    static double clock();
 
 protected:
     // A plain field (the field of a label-text-unit group) has no register texts, side
@@ -235,6 +237,11 @@ public:
     ~ReadWriteText() override;
     // Steps the shown value by whole units of its last decimal place and writes it.
     bool incrementValue(int32_t steps);
+    // The display kind (decimal or one of the hexadecimal kinds) the field shows and reads its
+    // text in; the next refresh shows the register in it. User-interface thread, while no
+    // worker reads the field.
+    void setDisplayKind(int32_t kind);
+    int32_t displayKind() const;
 
 protected:
     const ReadWriteText* asText() const override { return this; }

@@ -1,0 +1,227 @@
+#include "widgets/wx/PageInteraction.h"
+
+#include "core/WidgetHelperText.h"
+#include "settings/PageDescription.h"
+#include "widgets/FieldEditor.h"
+#include "widgets/PageCommonStuff.h"
+#include "widgets/WidgetLists.h"
+#include "widgets/wx/BitmapHelper.h"
+#include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/DropDowns.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/Gauges.h"
+#include "widgets/wx/Leds.h"
+#include "settings/BitListText.h"
+#include "widgets/wx/ReadWriteBinary.h"
+#include "widgets/wx/RegisterFields.h"
+
+#include <wx/dc.h>
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include <algorithm>
+
+// ---- selection ----
+
+double PageSelection::now() { return EditableRegisterField::clock(); }
+
+bool PageSelection::select(wxWindow* child) {
+    if (child == selected_.load()) return false;
+    previous_ = selected_.load();
+    lastFocused_ = child;
+    selected_ = child;
+    base_.selectedWidget = child;
+    selectedAt_ = now();
+    base_.selectionWatch.restart();
+    return true;
+}
+
+bool PageSelection::ignoreFieldEvent(const wxWindow* source) {
+    // An expired mark is cleared first, then the mark is used up by this event whatever
+    // its source: only the focus change's own event is dropped, and only once.
+    if (lastFocused_ != nullptr && now() - selectedAt_ >= FocusCommitGate::kIgnoreSeconds) lastFocused_ = nullptr;
+    const wxWindow* taken = lastFocused_;
+    lastFocused_ = nullptr;
+    return taken != nullptr && taken == source;
+}
+
+void PageSelection::forget(const wxWindow* window) {
+    if (window == nullptr) return;
+    if (selected_.load() == window) {
+        selected_ = nullptr;
+        base_.selectedWidget = nullptr;
+    }
+    if (previous_ == window) previous_ = nullptr;
+    if (lastFocused_ == window) lastFocused_ = nullptr;
+}
+
+// ---- finding and stepping fields ----
+
+int32_t wheelStepOf(const wxMouseEvent& event) {
+    int32_t steps = 0;
+    if (!wheelRotationToSteps(event.GetWheelRotation(), event.GetWheelDelta(), steps)) return 0;
+    return steps;
+}
+
+ReadWriteText* findReadWriteText(PageListChain lists, const wxWindow* window) {
+    if (window == nullptr) return nullptr;
+    for (const WidgetLists* list : lists) {
+        if (list == nullptr) continue;
+        for (ReadWriteText* field : list->readWriteTexts) {
+            if (static_cast<const wxWindow*>(field) == window) return field;
+        }
+    }
+    return nullptr;
+}
+
+EditableRegisterField* findEditableFieldOfEvent(PageListChain lists, const wxEvent& event) {
+    const wxObject* object = event.GetEventObject();
+    if (object == nullptr) return nullptr;
+    for (const WidgetLists* list : lists) {
+        if (list == nullptr) continue;
+        for (ReadWriteText* field : list->readWriteTexts) {
+            if (static_cast<const wxObject*>(static_cast<wxWindow*>(field)) == object) return field;
+        }
+        for (ReadWriteTextChars* field : list->readWriteTextChars) {
+            if (static_cast<const wxObject*>(static_cast<wxWindow*>(field)) == object) return field;
+        }
+    }
+    return nullptr;
+}
+
+bool stepSelectedField(PageListChain lists, wxWindow* selected, int32_t step, bool focusRequired, wxWindow* notify) {
+    if (step == 0 || selected == nullptr) return false;
+    if (focusRequired && wxWindow::FindFocus() != selected) return false;
+    ReadWriteText* field = findReadWriteText(lists, selected);
+    if (field == nullptr || field->isKilled()) return false;
+    if (field->incrementValue(step)) commitEditableField(notify, field, false, false);
+    return true;
+}
+
+bool restoreFocus(PageListChain lists, wxWindow* window) {
+    ReadWriteText* field = findReadWriteText(lists, window);
+    if (field == nullptr || field->isKilled() || field->IsBeingDeleted()) return false;
+    field->SetFocus();
+    return true;
+}
+
+EditableRegisterField* commitFieldEvent(PageListChain lists, PageSelection& selection, wxCommandEvent& event,
+                                        bool onlyIfChanged, wxWindow* notify, bool* handled) {
+    if (handled != nullptr) *handled = true;
+    const wxWindow* source = dynamic_cast<const wxWindow*>(event.GetEventObject());
+    if (selection.ignoreFieldEvent(source)) return nullptr;
+    EditableRegisterField* field = findEditableFieldOfEvent(lists, event);
+    if (field == nullptr) {
+        if (handled != nullptr) *handled = false;
+        return nullptr;
+    }
+    const int written = field->writeToDrive(onlyIfChanged);
+    if (written == FieldEditor::kWriteFailed) return nullptr;
+    if (onlyIfChanged && written == FieldEditor::kNothingToWrite) return nullptr;
+    // The read-back text equals the last shown one after a good write, so the commit does
+    // not test for a change again, or the other fields of the register would not follow.
+    commitEditableField(notify, field, false, false);
+    return field;
+}
+
+// ---- the two halves of a refresh ----
+
+bool readWidgetsForCycle(WidgetLists& lists, const wxWindow* except) {
+    auto skipped = [except](const void* widget) { return widget == static_cast<const void*>(except); };
+    for (ReadWriteText* field : lists.writeReadTexts) {
+        if (!skipped(static_cast<wxWindow*>(field))) field->refreshFromRegisterAsync();
+    }
+    for (ReadOnlyText* field : lists.readOnlyTexts) {
+        if (!skipped(static_cast<wxWindow*>(field))) field->refreshFromRegister();
+    }
+    for (ReadOnlyBinaryText* text : lists.readOnlyBinaryTexts) text->refreshFromRegister();
+    for (ReadWriteBinary* bits : lists.readWriteBinaries) bits->refreshFromRegisterAsync();
+    // LED groups, info images and gauges read here and post what they show; a failed read
+    // leaves a control as it was.
+    for (AnAusAnzeigeList* group : lists.ledLists) {
+        if (group->readValue()) group->updateLeds();
+    }
+    for (InfoImageWidget* image : lists.infoImages) image->refreshFromRegister();
+    for (ReadOnlyGauge* gauge : lists.gauges) gauge->refreshFromRegister();
+    // Buttons and drop-downs are read here too, inside the cycle's read cache (a register that
+    // a field shows as well costs no second request); they show it in the user-interface phase.
+    for (ButtonWidget* button : lists.buttons) button->readForRefresh();
+    for (ButtonWidget* button : lists.moreButtons) button->readForRefresh();
+    for (ComboBoxWidget* box : lists.comboBoxes) {
+        if (!skipped(static_cast<wxWindow*>(box))) box->readForRefresh();
+    }
+    return true;
+}
+
+void applyCycleReadings(WidgetLists& lists, const wxWindow* except) {
+    for (ButtonWidget* button : lists.buttons) button->applyRefreshReading();
+    for (ButtonWidget* button : lists.moreButtons) button->applyRefreshReading();
+    for (ComboBoxWidget* box : lists.comboBoxes) box->applyRefreshReading(static_cast<wxWindow*>(box) != except);
+}
+
+// ---- building ----
+
+// The LED groups of the "bitList" texts. A group that gives no position goes below the
+// previous one (a column); "where=join" or "where=stack" continues the previous group's LEDs.
+void createBitListGroups(wxWindow* parent, ZolmarPort& port, PageDescription& description, WidgetLists& lists) {
+    wxPoint next(ElementGeometry::kNotGiven, ElementGeometry::kNotGiven);
+    for (size_t i = 0; i < description.bitListTexts.size() && i < description.bitListElements.size(); ++i) {
+        const std::string& text = description.bitListTexts[i];
+        MorvexSettingsGUIElement* element = description.bitListElements[i];
+        if (text.empty() || element == nullptr) continue;
+        expandBitList(text, *element, false);
+        const bool joining = i > 0 && !lists.ledLists.empty() &&
+                             (text.find("where=join") != std::string::npos ||
+                              text.find("where=stack") != std::string::npos);
+        if (!joining && !element->hasPosition() && next.x != ElementGeometry::kNotGiven) {
+            element->geometry.x = next.x;
+            element->geometry.y = next.y;
+        }
+        AnAusAnzeigeList* group = createLedList(parent, port, *element, &lists, joining);
+        element->commonStuff.value = group;
+        element->movablePart.value = static_cast<MoveRelativeToParent*>(group);
+        element->markUsed(true);
+        if (!joining && group->groupBox() != nullptr) {
+            const wxRect box = group->groupBox()->GetRect();
+            next = wxPoint(box.x, box.GetBottom() + 1 + 4);
+        }
+    }
+}
+
+// ---- painting ----
+
+std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> elementPictures(
+    const PageDescription& description) {
+    std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures;
+    for (const auto& owned : description.elements) {
+        const MorvexSettingsGUIElement& element = *owned;
+        if (element.widget.value != nullptr || element.actionPanel.value != nullptr || element.image.empty() ||
+            element.kind == kKindStaticBox || element.kind == kKindBackground)
+            continue;
+        if (const wxBitmap* picture = pageBackgroundPicture(element.image.substr(0, element.image.find(';'))))
+            pictures.emplace_back(&element, picture);
+    }
+    return pictures;
+}
+
+const wxBitmap* pageBackgroundPicture(const std::string& name) {
+    if (name.empty()) return nullptr;
+    const wxBitmap& picture = getImageFromList(name);
+    const ImageItemList* cache = getImageItemList();
+    if (!picture.IsOk() || cache == nullptr || cache->isPlaceholder(picture)) return nullptr;
+    return &picture;
+}
+
+void paintPagePictures(wxDC& dc, const BackgroundHelper& background,
+                       const std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>>& pictures,
+                       float scaleX, float scaleY) {
+    background.drawBitmap(dc, 0, 0, false);
+    for (const auto& [element, picture] : pictures) {
+        // An element whose visibility condition is false draws nothing.
+        if (element->visible.index >= 0 && !element->visible.lastValue) continue;
+        const ElementGeometry& g = element->geometry;
+        dc.DrawBitmap(*picture, g.x != ElementGeometry::kNotGiven ? int(g.x * scaleX) : 0,
+                      g.y != ElementGeometry::kNotGiven ? int(g.y * scaleY) : 0, false);
+    }
+}
