@@ -1,0 +1,332 @@
+// The Bus page against the simulated drive: what the page sends for an entry, a wheel turn
+// and the UP/DOWN buttons (exact requests), the 0.25 s rule of field events, NBT from the
+// BTR text in the base the firmware asks for, and the refresh hooks' contract (a hidden page
+// reads nothing; the field being edited is never overwritten by the worker).
+
+#include "core/MessageFunction.h"
+#include "drive/RegisterMinMax.h"
+#include "drive/ZolmarPort.h"
+#include "pages/wx/NBpageBus.h"
+#include "settings/DescriptionReader.h"
+#include "settings/MorvexSettings.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/Panels.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WxText.h"
+
+#include "core/GlobalExpressionLists.h"
+
+#include <wx/frame.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int32_t answerOk(const std::string&, const std::string&, int32_t) { return kMessageOk; }
+
+double testClock = 100.0;
+
+class BusPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installToolkitUiSink();
+        previousBox = setMessageFunction(&answerOk);
+        EditableRegisterField::setClock([] { return testClock; });
+        sim.drive.define(Regid(0x68), 16, 0x10);
+        sim.drive.define(Regid(0x69), 16, 0x11);
+        sim.drive.define(Regid(0x73), 16, 0x1c);
+        sim.drive.define(Regid(0x30), 16, 77);
+        ASSERT_TRUE(sim.open());
+        frame = new wxFrame(nullptr, wxID_ANY, "bus page", wxPoint(0, 0), wxSize(900, 700));
+        // The page's notices travel up to the frame, which plays the main window's part.
+        frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) {
+            ++notices;
+            if (page != nullptr) page->onRegisterWritten(event.notice());
+        });
+    }
+    void TearDown() override {
+        if (frame != nullptr) frame->Destroy();
+        guitest::pumpEvents();
+        EditableRegisterField::setClock(nullptr);
+        setMessageFunction(previousBox);
+        removeToolkitUiSink();
+    }
+
+    void describe(std::initializer_list<const char*> lines) {
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t number = 0;
+        for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
+    }
+    void build() {
+        page = new NBpageBus(frame, BuiltInPageContext{sim.port, limits, settings});
+        ASSERT_TRUE(guitest::showAndWait(frame));
+        page->setShownInNotebook(true);
+        ASSERT_TRUE(guitest::waitUntil([&] { return wxWindow::FindFocus() == page->rxId(); }));
+        sim.link.clearRequests();
+    }
+    // The full refresh as the main window runs it after connecting (user-interface thread).
+    void refreshAll() {
+        sim.link.clearRequests();
+        ASSERT_TRUE(page->updateAll(0));
+    }
+    // Focus moves to `field` (the page's selection follows through the child-focus event).
+    void focus(wxWindow* field) {
+        field->SetFocus();
+        ASSERT_TRUE(guitest::waitUntil([&] { return page->selection().selected() == field; }));
+    }
+    // Enter typed in `field` with `text` in it.
+    void enter(ReadWriteText* field, const std::string& text) {
+        field->ChangeValue(toWxString(text));
+        wxCommandEvent event(wxEVT_TEXT_ENTER, field->GetId());
+        event.SetEventObject(field);
+        field->ProcessWindowEvent(event);
+    }
+    void commitOnFocusLoss(ReadWriteText* field, const std::string& text) {
+        field->ChangeValue(toWxString(text));
+        wxCommandEvent event(EVT_EDIT_COMMITTED, field->GetId());
+        event.SetEventObject(field);
+        field->ProcessWindowEvent(event);
+    }
+    // A wheel turn over the page; true when the page took it (not passed on).
+    bool wheel(int rotation, int delta = 120) {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(page);
+        event.m_wheelRotation = rotation;
+        event.m_wheelDelta = delta;
+        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        page->ProcessWindowEvent(event);
+        return !event.GetSkipped();
+    }
+    std::vector<std::string> requests() { return sim.link.requests(); }
+
+    TestDefinitions definitions{{"regid=0x68 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                 "regid=0x69 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                 "regid=0x73 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                 "regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095"},
+                                false};
+    SimulatedPort sim;
+    RegisterMinMax limits;
+    MorvexSettings settings;
+    MessageFunction previousBox = nullptr;
+    wxFrame* frame = nullptr;
+    NBpageBus* page = nullptr;
+    int notices = 0;
+};
+
+TEST_F(BusPageTest, TheFieldsStandAtTheirPlacesWithRxIdSelected) {
+    build();
+    ASSERT_TRUE(page->rxId() && page->txId() && page->btr() && page->nbt());
+    EXPECT_EQ(page->rxId()->GetPosition(), wxPoint(57, 34));
+    EXPECT_EQ(page->txId()->GetPosition(), wxPoint(57, 56));
+    EXPECT_EQ(page->btr()->GetPosition(), wxPoint(57, 78));
+    EXPECT_EQ(page->nbt()->GetPosition(), wxPoint(57, 100));
+    EXPECT_EQ(page->nbt()->GetName(), "calc");
+    EXPECT_EQ(page->GetMinSize(), wxSize(831, 619));
+    EXPECT_EQ(page->selection().selected(), page->rxId());
+    EXPECT_EQ(page->staticBoxes.size(), 1u);
+    EXPECT_EQ(page->readWriteTexts.size(), 3u);
+    EXPECT_EQ(page->readOnlyTexts.size(), 1u);
+}
+
+// A "CAN-Bus" box of the description takes the place of the page's own box and its captions;
+// the four fields stay.
+TEST_F(BusPageTest, ADescribedCanBusBoxReplacesTheOwnBoxAndCaptions) {
+    describe({"GUI=BUS", "GUIitem=staticBox label=CAN-Bus pos=10,10 size=200,200"});
+    build();
+    EXPECT_TRUE(page->staticBoxes.empty());
+    int captions = 0;
+    for (wxWindow* child : page->GetChildren())
+        if (dynamic_cast<wxStaticText*>(child) != nullptr && child->GetLabel() == "RxID") ++captions;
+    EXPECT_EQ(captions, 0);
+    EXPECT_EQ(page->describedLists().staticBoxes.size(), 1u);
+    EXPECT_EQ(page->readWriteTexts.size(), 3u);
+    EXPECT_EQ(page->btr()->GetPosition(), wxPoint(57, 78));
+}
+
+// Enter writes the text, even unchanged, and the field reads the register back.
+TEST_F(BusPageTest, RxIdEnteredWritesItAndReadsItBack) {
+    build();
+    testClock += 1.0;  // the focus of construction is long past
+    enter(page->rxId(), "1a");
+    EXPECT_EQ(requests(), (std::vector<std::string>{"68001aX", "3d0068X"}));
+    EXPECT_EQ(page->rxId()->controlText(), "1a");
+    EXPECT_GE(notices, 1);
+
+    sim.link.clearRequests();
+    enter(page->rxId(), "1a");
+    EXPECT_EQ(requests(), (std::vector<std::string>{"68001aX", "3d0068X"})) << "Enter writes an unchanged text";
+
+    // A focus loss writes only a changed text.
+    sim.link.clearRequests();
+    commitOnFocusLoss(page->rxId(), "1a");
+    EXPECT_TRUE(requests().empty());
+}
+
+// The first field event from the field that got the focus less than 0.25 s earlier belongs
+// to the focus change: dropped once. Any field event uses the mark up.
+TEST_F(BusPageTest, TheFirstFieldEventWithinAQuarterSecondOfTheFocusIsDroppedOnce) {
+    build();
+    testClock += 10.0;
+    focus(page->txId());
+    testClock += 0.1;
+    enter(page->txId(), "22");
+    EXPECT_TRUE(requests().empty()) << "dropped: it belongs to the focus change";
+    enter(page->txId(), "22");
+    EXPECT_EQ(requests(), (std::vector<std::string>{"690022X", "3d0069X"})) << "a second one is processed";
+
+    // An event of another field within the 0.25 s is processed and spends the mark.
+    testClock += 10.0;
+    focus(page->rxId());
+    sim.link.clearRequests();
+    testClock += 0.05;
+    enter(page->txId(), "23");
+    enter(page->rxId(), "24");
+    EXPECT_EQ(requests(), (std::vector<std::string>{"690023X", "3d0069X", "680024X", "3d0068X"}));
+
+    // After 0.25 s the mark has expired.
+    testClock += 10.0;
+    focus(page->btr());
+    sim.link.clearRequests();
+    testClock += 0.25;
+    enter(page->btr(), "1c");
+    EXPECT_EQ(requests(), (std::vector<std::string>{"73001cX", "3d0073X"}));
+}
+
+// The wheel steps the selected field in its own direction (a notch 1, three notches 5, less
+// than a notch 1 the way it turned), in the field's base, and only while it has the focus.
+TEST_F(BusPageTest, TheWheelStepsTheFocusedSelectedFieldByItsNotchRule) {
+    build();
+    refreshAll();
+    ASSERT_EQ(page->rxId()->controlText(), "10");
+    focus(page->rxId());
+    sim.link.clearRequests();
+
+    struct Case {
+        int rotation;
+        const char* written;
+    } cases[] = {
+        {120, "680011X"},   // one notch up: +1
+        {-360, "68000cX"},  // three notches down: -5
+        {-40, "68000bX"},   // less than a notch down: -1
+        {40, "68000cX"},    // less than a notch up: +1
+        {480, "680016X"},   // four notches: +10
+    };
+    for (const Case& c : cases) {
+        sim.link.clearRequests();
+        EXPECT_TRUE(wheel(c.rotation)) << c.rotation;
+        const std::vector<std::string> sent = requests();
+        ASSERT_FALSE(sent.empty()) << c.rotation;
+        EXPECT_EQ(sent.front(), c.written) << c.rotation;
+    }
+    EXPECT_EQ(page->rxId()->controlText(), "16");
+
+    sim.link.clearRequests();
+    EXPECT_FALSE(wheel(120, 0)) << "a delta of 0 is passed on";
+    EXPECT_TRUE(requests().empty());
+
+    // NBT, a read-only field, can hold the selection: the wheel then steps nothing and goes on.
+    page->nbt()->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->selection().selected() == page->nbt(); }));
+    sim.link.clearRequests();
+    EXPECT_FALSE(wheel(120));
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(BusPageTest, UpAndDownStepTheSelectedFieldWithoutTheFocus) {
+    build();
+    refreshAll();
+    focus(page->btr());
+    page->nbt()->SetFocus();  // the read-only NBT now holds the selection
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->selection().selected() == page->nbt(); }));
+    EXPECT_FALSE(page->stepSelected(1, false, true, false));
+
+    focus(page->btr());
+    // The focus goes to a window outside the page: the selection stays.
+    auto* elsewhere = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(850, 10), wxSize(40, 30));
+    elsewhere->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return wxWindow::FindFocus() == elsewhere; }));
+    ASSERT_EQ(page->selection().selected(), page->btr());
+    sim.link.clearRequests();
+    EXPECT_FALSE(page->stepSelected(1, true, true, true)) << "the wheel wants the focus";
+    EXPECT_TRUE(page->stepSelected(1, false, true, false));
+    EXPECT_TRUE(page->stepSelected(-1, false, true, false));
+    const std::vector<std::string> sent = requests();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.front(), "73001dX");
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "73001cX"), sent.end());
+    EXPECT_FALSE(page->stepSelected(0, false, true, false));
+    EXPECT_FALSE(page->stepSelected(1, false, false, false));
+
+    // A killed field is never stepped.
+    page->btr()->killWidget();
+    sim.link.clearRequests();
+    EXPECT_FALSE(page->stepSelected(1, false, true, false));
+    EXPECT_TRUE(requests().empty());
+}
+
+// NBT follows the BTR text the user wrote and the text read after connecting; below firmware
+// 600 BTR shows hexadecimal, from 600 on decimal, and NBT reads the text in the base shown.
+TEST_F(BusPageTest, NbtIsComputedFromTheBtrTextInTheBaseTheFirmwareAsksFor) {
+    build();
+    testClock += 1.0;
+    sim.port.setFirmwareVersion(599, "test");
+    refreshAll();
+    EXPECT_EQ(page->btr()->controlText(), "1c");
+    EXPECT_EQ(page->nbt()->shownText(), "312.50");
+    enter(page->btr(), "0");
+    EXPECT_EQ(page->nbt()->shownText(), "1666.67");
+    enter(page->btr(), "zz");
+    EXPECT_EQ(page->nbt()->shownText(), "1666.67") << "no number: NBT stays";
+
+    sim.drive.write(Regid(0x73), 0x1c, 16);
+    sim.port.setFirmwareVersion(600, "test");
+    refreshAll();
+    EXPECT_EQ(page->btr()->controlText(), "28");
+    EXPECT_EQ(page->nbt()->shownText(), "312.50") << "the decimal 28 is the register's 0x1c";
+}
+
+// A page the notebook does not show reads nothing in a cycle; a shown one reads its described
+// items, except the field being edited.
+TEST_F(BusPageTest, AHiddenPageSendsNoRequestInACycle) {
+    describe({"GUI=BUS", "GUIitem=editRead regid=0x30 pos=300,40 size=80,28"});
+    build();
+    ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 1u);
+    auto cycle = [&] {
+        bool ok = false;
+        std::thread worker([&] {
+            sim.port.readCacheCycle(true);
+            ok = page->updateReadOnly();
+            sim.port.readCacheCycle(false);
+        });
+        worker.join();
+        page->finishReadOnly(true);
+        return ok;
+    };
+    page->setShownInNotebook(false);
+    sim.link.clearRequests();
+    EXPECT_TRUE(cycle());
+    EXPECT_TRUE(requests().empty());
+
+    page->setShownInNotebook(true);
+    EXPECT_TRUE(cycle());
+    EXPECT_EQ(requests(), (std::vector<std::string>{"3d0030X"}));
+    ReadOnlyText* shown = page->describedLists().readOnlyTexts.front();
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "77"; })) << shown->shownText();
+
+    sim.port.close();
+    EXPECT_FALSE(cycle()) << "without a port the cycle fails";
+}
+
+}  // namespace
