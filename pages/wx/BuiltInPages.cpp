@@ -1,12 +1,14 @@
 #include "pages/wx/BuiltInPages.h"
 
 #include "pages/wx/NBpageBus.h"
+#include "pages/wx/NBpageZolmar.h"
 
 BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInPageContext& context) {
     (void)parent;
     (void)context;
     switch (which) {
         // Each page built in code joins here with its own case.
+        case kPageHome: return new NBpageZolmar(parent, context);
         case kPageBus: return new NBpageBus(parent, context);
         default: return nullptr;
     }

@@ -1,0 +1,243 @@
+// The pages built in code in the main window, against the simulated drive: the notebook holds
+// them in the fixed order beside the described pages, the full refresh after connecting fills
+// the Bus page, a page the notebook does not show is not read by the cycle, and the Home
+// page's link area opens the home link once in two seconds and shows the hand cursor.
+
+#include "core/GlobalExpressionLists.h"
+#include "core/MessageFunction.h"
+#include "core/TranslateString.h"
+#include "pages/HomeLink.h"
+#include "pages/wx/NBpageBus.h"
+#include "pages/wx/NBpageZolmar.h"
+#include "settings/DescriptionReader.h"
+#include "settings/MorvexSettings.h"
+#include "shell/DriveSession.h"
+#include "shell/MainWindowLayout.h"
+#include "shell/wx/MyFrame.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryPreferences.h"
+#include "tests/support/SimulatedComDrive.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/BrowserLaunch.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/notebook.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+int32_t answerOk(const std::string&, const std::string&, int32_t) { return kMessageOk; }
+
+// The frame as the screen shows it (Xvfb has no window manager, so no decorations).
+bool saveFramePicture(wxWindow* frame, const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const wxRect rect = frame->GetScreenRect();
+    wxBitmap picture(rect.width, rect.height);
+    wxMemoryDC memory(picture);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return picture.SaveFile(toWxString(path), wxBITMAP_TYPE_PNG);
+}
+
+class BuiltInPagesWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(link.error(), "");
+        wxInitAllImageHandlers();
+        installToolkitUiSink();
+        startImageCache();
+        savedUseRegidTable = getMorvexSettings().useRegidTable;
+        getMorvexSettings().useRegidTable = false;
+        previousBox = setMessageFunction(&answerOk);
+        drive.define(Regid(0x68), 16, 0x1a0);
+        drive.define(Regid(0x69), 16, 0x1a1);
+        drive.define(Regid(0x73), 16, 0x1c);
+        drive.define(Regid(0x30), 16, 1500);
+        starter.defaultBrowser = [this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        };
+        starter.htmlViewer = starter.defaultBrowser;
+        setBrowserStarter(&starter);
+        homeLinkGuard().reset();
+        homeLinkGuard().setClock([this] { return seconds; });
+    }
+    void TearDown() override {
+        if (frame != nullptr) {
+            frame->Close(true);
+            EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+        }
+        homeLinkGuard().setClock(nullptr);
+        homeLinkGuard().reset();
+        setBrowserStarter(nullptr);
+        stopImageCache();
+        removeToolkitUiSink();
+        setMessageFunction(previousBox);
+        getMorvexSettings().useRegidTable = savedUseRegidTable;
+    }
+
+    void describe(std::initializer_list<const char*> lines) {
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t number = 0;
+        for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
+    }
+    void open() {
+        frame = new MyFrame(settings, "", wxPoint(0, 0), wxSize(1000, 720));
+        frame->start();
+        ASSERT_TRUE(guitest::showAndWait(frame));
+    }
+    void connect() {
+        ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
+        ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
+                                       guitest::Deadline(10000)));
+    }
+    std::vector<std::string> tabs() {
+        std::vector<std::string> titles;
+        for (size_t i = 0; i < frame->notebook()->GetPageCount(); ++i)
+            titles.push_back(toStdString(frame->notebook()->GetPageText(i)));
+        return titles;
+    }
+    size_t tabOf(wxWindow* page) {
+        for (size_t i = 0; i < frame->notebook()->GetPageCount(); ++i)
+            if (frame->notebook()->GetPage(i) == page) return i;
+        return size_t(-1);
+    }
+    size_t countOf(const std::string& request) {
+        const std::vector<std::string> sent = link.requests();
+        return size_t(std::count(sent.begin(), sent.end(), request));
+    }
+    wxMouseEvent mouseAt(wxEventType type, int x, int y) {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, y));
+        return event;
+    }
+
+    TestDefinitions definitions{{"regid=0x1b is32Bit=0 type=RO firmware=0-4095",
+                                 "regid=0x40 is32Bit=1 type=RO firmware=0-4095",
+                                 "regid=0xf8 is32Bit=1 type=RO firmware=0-4095",
+                                 "regid=0x68 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                 "regid=0x69 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                 "regid=0x73 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                 "regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095"},
+                                false};
+    SimulatedComDrive com{50};
+    SimulatedDrive& drive = com.drive;
+    SimulatedSerialLink& link = com.link;
+    LogCapture log;
+    MemoryPreferences preferences;
+    TempDir dir;
+    MorvexSettings settings;
+    bool savedUseRegidTable = true;
+    MessageFunction previousBox = nullptr;
+    MyFrame* frame = nullptr;
+    BrowserStarter starter;
+    std::vector<std::string> opened;
+    int64_t seconds = 1000;
+};
+
+// Home first, then the pages of "pageOrder=" that exist, the described pages after them; the
+// Bus page is the page built in code, and the frame knows both by their fixed place.
+TEST_F(BuiltInPagesWindowTest, TheNotebookHoldsTheBuiltInPagesInTheirOrder) {
+    describe({"pageOrder=Home,BUS,Extra", "GUI=Extra", "GUIitem=editRead regid=0x30 pos=150,40 size=80,28"});
+    open();
+    auto* home = dynamic_cast<NBpageZolmar*>(frame->builtInPage(kPageHome));
+    auto* bus = dynamic_cast<NBpageBus*>(frame->builtInPage(kPageBus));
+    ASSERT_TRUE(home && bus);
+    EXPECT_EQ(tabOf(home), 0u);
+    EXPECT_EQ(tabOf(bus), 1u);
+    const std::vector<std::string> titles = tabs();
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ(titles[0], TranslateString("GUI=Home"));
+    EXPECT_EQ(titles[1], TranslateString("GUI=BUS"));
+    EXPECT_EQ(frame->notebook()->GetSelection(), 0);
+}
+
+// After connecting the full refresh fills the Bus page (NBT from the BTR read); the cycle reads
+// a page's described items only while the notebook shows it.
+TEST_F(BuiltInPagesWindowTest, TheBusPageIsFilledOnConnectAndReadOnlyWhileShown) {
+    describe({"pageOrder=Home,BUS", "GUI=BUS", "GUIitem=editRead regid=0x30 pos=300,40 size=80,28"});
+    open();
+    auto* bus = dynamic_cast<NBpageBus*>(frame->builtInPage(kPageBus));
+    ASSERT_NE(bus, nullptr);
+    connect();
+    EXPECT_TRUE(guitest::waitUntil([&] { return bus->rxId()->controlText() == "1a0"; })) << bus->rxId()->controlText();
+    // The simulated drive's firmware is past 600: BTR shows decimal, and NBT reads it so.
+    EXPECT_EQ(bus->btr()->controlText(), "28");
+    EXPECT_EQ(bus->nbt()->shownText(), "312.50");
+
+    // Home is shown: several cycles pass (each reads the status register) without a read of
+    // the Bus page's described field.
+    link.clearRequests();
+    ASSERT_TRUE(guitest::waitUntil([&] { return countOf("3d0040X") >= 3; }, guitest::Deadline(10000)));
+    EXPECT_EQ(countOf("3d0030X"), 0u);
+
+    frame->notebook()->SetSelection(tabOf(bus));
+    EXPECT_TRUE(guitest::waitUntil([&] { return countOf("3d0030X") >= 1; }, guitest::Deadline(10000)));
+    ReadOnlyText* described = bus->describedLists().readOnlyTexts.front();
+    EXPECT_TRUE(guitest::waitUntil([&] { return described->shownText() == "1500"; })) << described->shownText();
+
+    if (const char* path = std::getenv("MORVEX_BUS_PAGE_SCREENSHOT")) {
+        guitest::waitUntil([] { return false; }, guitest::Deadline(300));
+        EXPECT_TRUE(saveFramePicture(frame, path));
+    }
+}
+
+// A release inside the area opens the link; another within the two seconds does not; one
+// three whole seconds later does. Outside the area nothing opens. The cursor changes once on
+// entering and goes back on leaving.
+TEST_F(BuiltInPagesWindowTest, TheHomeLinkOpensOnceInTwoSecondsAndShowsTheHandCursor) {
+    settings.homeURL = "https://home.example/start";
+    open();
+    auto* home = dynamic_cast<NBpageZolmar*>(frame->builtInPage(kPageHome));
+    ASSERT_NE(home, nullptr);
+
+    wxMouseEvent outside = mouseAt(wxEVT_LEFT_UP, 70, 100);
+    home->ProcessWindowEvent(outside);
+    EXPECT_TRUE(opened.empty());
+
+    wxMouseEvent click = mouseAt(wxEVT_LEFT_UP, 71, 61);
+    home->ProcessWindowEvent(click);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://home.example/start"}));
+    seconds += 2;
+    home->ProcessWindowEvent(click);
+    EXPECT_EQ(opened.size(), 1u) << "two whole seconds later is still refused";
+    seconds += 1;
+    home->ProcessWindowEvent(click);
+    EXPECT_EQ(opened.size(), 2u);
+
+    wxMouseEvent in = mouseAt(wxEVT_MOTION, 100, 100);
+    home->ProcessWindowEvent(in);
+    EXPECT_TRUE(home->handCursorShown());
+    EXPECT_TRUE(home->GetCursor().IsOk());
+    wxMouseEvent out = mouseAt(wxEVT_MOTION, 300, 300);
+    home->ProcessWindowEvent(out);
+    EXPECT_FALSE(home->handCursorShown());
+    EXPECT_FALSE(home->GetCursor().IsOk());
+
+    // An empty link switches the area off.
+    settings.homeURL.clear();
+    seconds += 10;
+    home->ProcessWindowEvent(click);
+    home->ProcessWindowEvent(in);
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_FALSE(home->handCursorShown());
+}
+
+}  // namespace
