@@ -63,10 +63,13 @@ void MyFrameTools::bind() {
     frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { toggleCanParameters(); }, kMenuParametersCAN);
     frame_.Bind(wxEVT_SIZE, &MyFrameTools::onSize, this);
     frame_.Bind(wxEVT_ICONIZE, &MyFrameTools::onIconize, this);
-    // Only the shown page is rescaled: the others follow when the notebook shows them.
+    // Only the shown page is rescaled: the others follow when the notebook shows them. Then
+    // the page gives the focus back to its selected field (pages without one do nothing).
     frame_.Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
         event.Skip();
+        if (event.GetEventObject() != frame_.notebook()) return;
         rescaleShownPage();
+        if (PageCommonStuff* page = shownPageBase()) page->refocus();
     });
 }
 
@@ -264,12 +267,16 @@ void MyFrameTools::rescaleStep(int32_t step) {
     }
 }
 
-void MyFrameTools::rescaleShownPage() {
+PageCommonStuff* MyFrameTools::shownPageBase() const {
     wxWindow* page = frame_.notebook() ? frame_.notebook()->GetCurrentPage() : nullptr;
-    if (!page) return;
+    if (!page) return nullptr;
     const int32_t index = frame_.recordIndexOf(page);
     PageCommonStuff* base = index >= 0 ? frame_.pageRecords()[size_t(index)].pageBase : nullptr;
-    if (!base) base = dynamic_cast<PageCommonStuff*>(page);
+    return base ? base : dynamic_cast<PageCommonStuff*>(page);
+}
+
+void MyFrameTools::rescaleShownPage() {
+    PageCommonStuff* base = shownPageBase();
     // A page scales from its designed places; one already at these factors stays as it is.
     const ScaleFactors factors = programScaleFactors();
     if (base) base->setScale(float(factors.x), float(factors.y));

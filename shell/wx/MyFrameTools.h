@@ -20,6 +20,7 @@
 #include <string>
 
 class MyFrame;
+class PageCommonStuff;
 class wxCommandEvent;
 class wxIconizeEvent;
 class wxSizeEvent;
@@ -65,6 +66,8 @@ private:
     void rescaleStep(int32_t step);
     void layoutStatusBarAndNotebook();
     void rescaleShownPage();
+    // The page base of the page the notebook shows; none when there is none.
+    PageCommonStuff* shownPageBase() const;
     void onSize(wxSizeEvent& event);
     void onIconize(wxIconizeEvent& event);
 

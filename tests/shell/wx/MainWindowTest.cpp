@@ -15,6 +15,7 @@
 #include "shell/MorvexApp.h"
 #include "shell/Preferences.h"
 #include "shell/wx/LanguageCatalogues.h"
+#include "pages/wx/BuiltInPage.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/StartupProgress.h"
 #include "shell/wx/MyFrameConnection.h"
@@ -44,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <clocale>
 #include <cstdlib>
@@ -62,6 +65,9 @@ protected:
         startImageCache();
         // File commands run here answer their dialogs as cancelled instead of waiting for a user.
         MyFrame::setFileDialogRunner([](FileDialogRequest&) { return false; });
+        // The notebook holds the described pages alone unless a test names pages built in code
+        // ("feedback" is no notebook page).
+        settings.pageOrder = "feedback";
     }
     void TearDown() override {
         closeFrame();
@@ -91,6 +97,19 @@ protected:
         frame = nullptr;
     }
 
+    // The tabs of the Home and Bus pages and of the described pages, in notebook order (other
+    // pages built in code left out, so that the cases hold whichever of them exist).
+    std::vector<std::string> builtInAndDescribedTabs() const {
+        std::vector<std::string> titles;
+        for (size_t i = 0; i < frame->notebook()->GetPageCount(); ++i) {
+            wxWindow* page = frame->notebook()->GetPage(i);
+            auto* builtIn = dynamic_cast<BuiltInPage*>(page);
+            if (builtIn != nullptr && builtIn != frame->builtInPage(kPageHome) && builtIn != frame->builtInPage(kPageBus))
+                continue;
+            titles.push_back(toStdString(frame->notebook()->GetPageText(i)));
+        }
+        return titles;
+    }
     std::vector<std::string> tabs() const {
         std::vector<std::string> titles;
         for (size_t i = 0; i < frame->notebook()->GetPageCount(); ++i) {
@@ -219,11 +238,14 @@ TEST_F(MainWindowTest, NotebookFollowsThePageOrderAndStartPage) {
         int selection;
     };
     const std::vector<Case> cases = {
-        // Built-in pages are not built here: the described pages follow the list.
-        {"", "Alpha", {"GUI=Beta", "GUI=Alpha"}, 0},  // appended pages are never the start page
-        {"Home,BUS", "", {"GUI=Beta", "GUI=Alpha"}, 0},
-        {"defined", "Alpha", {"GUI=Beta", "GUI=Alpha"}, 1},
-        {"defined", "GUI=Alpha", {"GUI=Beta", "GUI=Alpha"}, 1},
+        // The pages built in code that this program has come first in the list's order (the
+        // default list starts with Home); the described pages follow.
+        {"", "Alpha", {"GUI=Home", "GUI=BUS", "GUI=Beta", "GUI=Alpha"}, 0},  // appended pages are never the start page
+        {"Home,BUS", "", {"GUI=Home", "GUI=BUS", "GUI=Beta", "GUI=Alpha"}, 0},
+        {"BUS,Home", "", {"GUI=BUS", "GUI=Home", "GUI=Beta", "GUI=Alpha"}, 0},
+        // The defined order is the order of the "GUI=" blocks, Home's included.
+        {"defined", "Alpha", {"GUI=Beta", "GUI=Alpha", "GUI=Home"}, 1},
+        {"defined", "GUI=Alpha", {"GUI=Beta", "GUI=Alpha", "GUI=Home"}, 1},
         {"Defined", "", {"GUI=Beta", "GUI=Alpha"}, 0},
         {"Alpha,feedback", "", {"GUI=Beta", "GUI=Alpha"}, 0},
     };
@@ -232,11 +254,12 @@ TEST_F(MainWindowTest, NotebookFollowsThePageOrderAndStartPage) {
         settings.pageOrder = c.pageOrder;
         settings.startPage = c.startPage;
         open();
-        EXPECT_EQ(tabs(), c.tabs);
+        EXPECT_EQ(builtInAndDescribedTabs(), c.tabs);
         EXPECT_EQ(frame->notebook()->GetSelection(), c.selection);
         // Pages not in the notebook are frozen, so no refresh touches them.
-        EXPECT_TRUE(settings.page(kPageHome).frozen);
-        EXPECT_TRUE(settings.page(kPageBus).frozen);
+        auto listed = [&](const char* tab) { return std::find(c.tabs.begin(), c.tabs.end(), tab) != c.tabs.end(); };
+        EXPECT_EQ(settings.page(kPageHome).frozen, !listed("GUI=Home"));
+        EXPECT_EQ(settings.page(kPageBus).frozen, !listed("GUI=BUS"));
         closeFrame();
     }
 }
