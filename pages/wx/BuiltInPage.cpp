@@ -149,6 +149,11 @@ void BuiltInPage::endConstruction() {
     Bind(wxEVT_PAINT, &BuiltInPage::onPaint, this);
     Bind(wxEVT_CHILD_FOCUS, &BuiltInPage::onChildFocus, this);
     Bind(wxEVT_MOUSEWHEEL, &BuiltInPage::onMouseWheelStep, this);
+    auto stepPage = [this](wxMouseEvent& event) {
+        if (const int32_t step = wheelStepOf(event)) stepSelected(step, true, true, true);
+    };
+    forwardDropDownWheels(*this, stepPage);
+    forwardDropDownWheels(describedLists_, stepPage);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { onButton(event); });
     Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& event) { onFieldEvent(event, false); });
     Bind(EVT_EDIT_COMMITTED, [this](wxCommandEvent& event) { onFieldEvent(event, true); });

@@ -16,6 +16,10 @@
 //                                          resize list, event bindings
 //     setDefaultField(field);              pages that have one; selects and focuses it
 //
+// A page whose own widgets are read by the read-only cycle extends the hooks with the same
+// helpers: readWidgetsForCycle(*this, selection().selected()) in updateReadOnly (worker) and
+// applyCycleReadings(*this, selection().selected()) in finishReadOnly.
+//
 // Threads: updateReadOnly and (when the full refresh runs on a worker) updateAll run on a
 // worker and only read: they never touch a window and skip the selected field through an
 // atomic copy. Everything else runs on the user-interface thread.

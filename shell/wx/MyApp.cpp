@@ -10,6 +10,7 @@
 #include "shell/wx/FilePreferences.h"
 #include "shell/wx/LanguageCatalogues.h"
 #include "shell/wx/MyFrame.h"
+#include "widgets/wx/ToolkitStyle.h"
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/MessageBoxDialog.h"
 #include "widgets/wx/UiThread.h"
@@ -51,6 +52,8 @@ MyFrame* startWindowMode() {
     installToolkitUiSink();
     startImageCache();
     installStandardMessageBox();
+    // Controls take the sizes the pages give them (GTK's minimums are far larger).
+    installCompactControlStyle();
 
     std::string tooOld;
     if (!runCommonStartUp(tooOld)) {

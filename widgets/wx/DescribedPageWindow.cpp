@@ -124,6 +124,9 @@ void MorvexSettingsGUIPage::build() {
     Bind(wxEVT_BUTTON, &MorvexSettingsGUIPage::onButton, this);
     Bind(wxEVT_CHECKBOX, &MorvexSettingsGUIPage::onCheckBox, this);
     Bind(wxEVT_MOUSEWHEEL, &MorvexSettingsGUIPage::onWheel, this);
+    forwardDropDownWheels(*this, [this](wxMouseEvent& event) {
+        if (const int32_t steps = wheelStepOf(event)) stepSelected(steps, true, true, true);
+    });
     Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& event) { onFieldEvent(event, false); });
     Bind(EVT_EDIT_COMMITTED, [this](wxCommandEvent& event) { onFieldEvent(event, true); });
 

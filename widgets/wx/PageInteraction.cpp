@@ -90,6 +90,13 @@ EditableRegisterField* findEditableFieldOfEvent(PageListChain lists, const wxEve
     return nullptr;
 }
 
+void forwardDropDownWheels(const WidgetLists& lists, const std::function<void(wxMouseEvent&)>& toPage) {
+    for (ComboBoxWidget* box : lists.comboBoxes) {
+        // Not skipped: the toolkit's own scroll handling of the box never runs.
+        box->Bind(wxEVT_MOUSEWHEEL, [toPage](wxMouseEvent& event) { toPage(event); });
+    }
+}
+
 bool stepSelectedField(PageListChain lists, wxWindow* selected, int32_t step, bool focusRequired, wxWindow* notify) {
     if (step == 0 || selected == nullptr) return false;
     if (focusRequired && wxWindow::FindFocus() != selected) return false;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -79,6 +80,12 @@ int32_t wheelStepOf(const wxMouseEvent& event);
 ReadWriteText* findReadWriteText(PageListChain lists, const wxWindow* window);
 // The editable field (number or character field) that sent `event`, searched in order.
 EditableRegisterField* findEditableFieldOfEvent(PageListChain lists, const wxEvent& event);
+
+// A drop-down of the lists never changes its entry by a wheel turn (GTK gives the wheel to
+// the widget under the pointer, and a combo box steps its entry on scroll, which would write
+// to the drive by accident): the turn goes to `toPage` (the page's stepping) instead and
+// never on to the toolkit.
+void forwardDropDownWheels(const WidgetLists& lists, const std::function<void(wxMouseEvent&)>& toPage);
 
 // Steps the selected field by `step` when one of the lists holds it as a read-write text
 // field that is not killed, and commits it to `notify` (the register-written notice lets

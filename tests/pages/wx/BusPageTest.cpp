@@ -10,8 +10,10 @@
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/SimulatedPort.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/DropDowns.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/RegisterFields.h"
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -140,6 +143,19 @@ TEST_F(BusPageTest, TheFieldsStandAtTheirPlacesWithRxIdSelected) {
     EXPECT_EQ(page->readOnlyTexts.size(), 1u);
 }
 
+// The page writes its include dumps while it is built: the described items, the background
+// it shows and its own fields, so that the page reads back as a description.
+TEST_F(BusPageTest, ThePageWritesItsIncludeDumps) {
+    TempDir dir(true);
+    std::filesystem::create_directories(dir.file("temp"));
+    describe({"GUI=BUS", "GUIitem=editRead regid=0x30 pos=300,40 size=80,28"});
+    build();
+    const std::string text = dir.read("temp/BUS_include.txt");
+    for (const char* part : {"regid=0x30", "blank_1-page", "regid=0x68", "regid=0x69", "regid=0x73"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
+    EXPECT_FALSE(dir.read("temp/BUS_include.csv").empty());
+}
+
 // A "CAN-Bus" box of the description takes the place of the page's own box and its captions;
 // the four fields stay.
 TEST_F(BusPageTest, ADescribedCanBusBoxReplacesTheOwnBoxAndCaptions) {
@@ -242,6 +258,31 @@ TEST_F(BusPageTest, TheWheelStepsTheFocusedSelectedFieldByItsNotchRule) {
     sim.link.clearRequests();
     EXPECT_FALSE(wheel(120));
     EXPECT_TRUE(requests().empty());
+}
+
+// A wheel turn over a drop-down of the page never changes its entry (that would write to the
+// drive): it steps the page's selected field and goes no further.
+TEST_F(BusPageTest, TheWheelOverADropDownStepsTheSelectedFieldInstead) {
+    describe({"GUI=BUS", "GUIitem=dropDown regid=0x30 format=\"#zero#one#two\" pos=300,40 size=160,34"});
+    build();
+    refreshAll();
+    ASSERT_EQ(page->describedLists().comboBoxes.size(), 1u);
+    ComboBoxWidget* box = page->describedLists().comboBoxes.front();
+    const int before = box->GetSelection();
+    focus(page->rxId());
+    sim.link.clearRequests();
+
+    wxMouseEvent event(wxEVT_MOUSEWHEEL);
+    event.SetEventObject(box);
+    event.m_wheelRotation = -120;
+    event.m_wheelDelta = 120;
+    box->ProcessWindowEvent(event);
+    EXPECT_FALSE(event.GetSkipped()) << "the box's own scrolling must not run";
+    EXPECT_EQ(box->GetSelection(), before);
+    const std::vector<std::string> sent = requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "68000fX");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "300000X") + std::count(sent.begin(), sent.end(), "300001X"), 0);
 }
 
 TEST_F(BusPageTest, UpAndDownStepTheSelectedFieldWithoutTheFocus) {

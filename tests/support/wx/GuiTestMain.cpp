@@ -3,6 +3,7 @@
 // last test; a screenshot of the screen for every failed test.
 
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/ToolkitStyle.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -33,6 +34,10 @@ public:
         // The toolkit's own messages go to standard error: a log box would wait for a click
         // that never comes.
         delete wxLog::SetActiveTarget(new wxLogStderr);
+        // Window tests see the controls as the program shows them, and fail on a GTK critical
+        // message (a programming error in the use of a widget), which names itself.
+        installCompactControlStyle();
+        watchToolkitCriticals([](const std::string& message) { ADD_FAILURE() << message; });
         // The loop the tests pump: queued events and CallAfter work need an active one.
         loop_ = new wxEventLoop;
         wxEventLoopBase::SetActive(loop_);

@@ -1,0 +1,94 @@
+#include "widgets/wx/ToolkitStyle.h"
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace {
+
+// The few GTK and GLib entry points used here, by name from the process; their objects stay
+// opaque to this program.
+using CssProviderNew = void* (*)();
+using CssProviderLoad = int (*)(void* provider, const char* data, long length, void** error);
+using ScreenDefault = void* (*)();
+using AddProviderForScreen = void (*)(void* screen, void* provider, unsigned priority);
+using LogHandler = void (*)(const char* domain, int level, const char* message, void* data);
+using LogSetHandler = unsigned (*)(const char* domain, int levels, LogHandler handler, void* data);
+
+// Above the theme's and the settings' priorities, below a user's own style sheet.
+constexpr unsigned kApplicationPriority = 600;
+// GLib's log level bits: critical, and the flags a handler is asked for with it.
+constexpr int kLevelCritical = 1 << 3;
+constexpr int kFlagRecursion = 1 << 0;
+constexpr int kFlagFatal = 1 << 1;
+
+template <typename Function>
+Function lookUp(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
+
+std::mutex sinkLock;
+std::function<void(const std::string&)>& criticalSink() {
+    static std::function<void(const std::string&)> sink;
+    return sink;
+}
+
+void onCritical(const char* domain, int /*level*/, const char* message, void* /*data*/) {
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard<std::mutex> lock(sinkLock);
+        sink = criticalSink();
+    }
+    if (sink) sink(std::string(domain ? domain : "") + "-CRITICAL **: " + (message ? message : ""));
+}
+
+}  // namespace
+
+const std::string& compactControlStyleText() {
+    static const std::string text =
+        "entry { min-height: 0; padding-top: 0; padding-bottom: 0; padding-left: 2px; padding-right: 2px; }\n"
+        "button { min-height: 0; min-width: 0; padding: 0 4px; }\n"
+        "combobox button, combobox entry, combobox box { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
+        "combobox arrow { min-height: 0; min-width: 8px; }\n"
+        "spinbutton, spinbutton entry, spinbutton button { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
+        "radio, check { min-height: 8px; min-width: 8px; }\n"
+        "radiobutton, checkbutton { min-height: 0; padding: 0; }\n";
+    return text;
+}
+
+bool installCompactControlStyle() {
+    static bool installed = false;
+    if (installed) return true;
+    auto providerNew = lookUp<CssProviderNew>("gtk_css_provider_new");
+    auto load = lookUp<CssProviderLoad>("gtk_css_provider_load_from_data");
+    auto screenDefault = lookUp<ScreenDefault>("gdk_screen_get_default");
+    auto add = lookUp<AddProviderForScreen>("gtk_style_context_add_provider_for_screen");
+    if (!providerNew || !load || !screenDefault || !add) return false;
+    void* screen = screenDefault();
+    if (screen == nullptr) return false;
+    // The provider lives for the whole program (the screen keeps a reference to it).
+    void* provider = providerNew();
+    if (provider == nullptr) return false;
+    const std::string& text = compactControlStyleText();
+    void* error = nullptr;
+    if (!load(provider, text.c_str(), long(text.size()), &error)) return false;
+    add(screen, provider, kApplicationPriority);
+    installed = true;
+    return true;
+}
+
+bool watchToolkitCriticals(std::function<void(const std::string&)> sink) {
+    {
+        std::lock_guard<std::mutex> lock(sinkLock);
+        criticalSink() = std::move(sink);
+    }
+    static bool hooked = false;
+    if (hooked) return true;
+    auto setHandler = lookUp<LogSetHandler>("g_log_set_handler");
+    if (!setHandler) return false;
+    for (const char* domain : {"Gtk", "Gdk", "GLib-GObject"})
+        setHandler(domain, kLevelCritical | kFlagFatal | kFlagRecursion, &onCritical, nullptr);
+    hooked = true;
+    return true;
+}
