@@ -102,6 +102,9 @@ protected:
         drive.define(Regid(0x31), 16, 1000);
         drive.define(Regid(0x32), 32, 0x00012345);
 
+        // The notebook holds the described pages alone (the pages built in code are tested
+        // on their own); record 0 is the first described page.
+        settings.pageOrder = "feedback";
         DescriptionReader reader(settings, getGlobalExpressionItemList());
         int32_t number = 0;
         for (const char* line : {"GUI=Drive", "GUIitem=staticText label=\"Belt speed\" pos=20,40 size=120,20",

@@ -51,6 +51,9 @@ protected:
         drive.define(Regid(0x30), 16, 1500);
         drive.define(Regid(0x31), 16, 1000);
         ActionItem::resetUrlGuard();
+        // The notebook holds the described pages alone (the pages built in code are tested
+        // on their own); record 0 is the first described page.
+        settings.pageOrder = "feedback";
     }
     void TearDown() override {
         if (frame != nullptr) {
