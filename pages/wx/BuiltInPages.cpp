@@ -1,10 +1,13 @@
 #include "pages/wx/BuiltInPages.h"
 
+#include "pages/wx/NBpageEinstellungen.h"
+
 BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInPageContext& context) {
     (void)parent;
     (void)context;
     switch (which) {
         // Each page built in code joins here with its own case.
+        case kPageSettings: return new NBpageEinstellungen(parent, context);
         default: return nullptr;
     }
 }
