@@ -51,6 +51,8 @@ NBpageEinstellungen::NBpageEinstellungen(wxWindow* parent, const BuiltInPageCont
     WidgetLists::port = &BuiltInPage::port();
     SetMinSize(wxSize(831, 619));
     build();
+    // The page starts offline: the connection enables the buttons (setOnlineControls).
+    enableButtons(false);
 
     Bind(wxEVT_BUTTON, &NBpageEinstellungen::onButton, this);
     Bind(wxEVT_TEXT_ENTER, &NBpageEinstellungen::onTextEnter, this);
