@@ -272,6 +272,8 @@ bool NBpageEinstellungen::refreshOwnFields(bool ui) {
                 }
                 continue;
             }
+            // Its divisor comes from 0x7C: the user-interface phase reads it with the divisor.
+            if (field == divisorField_) continue;
             if (!field->refreshFromRegisterAsync()) return false;
         }
         int32_t divisor = 0;

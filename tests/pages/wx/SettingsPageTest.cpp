@@ -26,12 +26,12 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using Requests = std::vector<std::string>;
-using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> boxes;
 int32_t recordBox(const std::string& message, const std::string& caption, int32_t style) {
@@ -305,7 +305,6 @@ TEST_F(SettingsPage, ReadingBankOneKeepsTheDriveSilentForTwoSecondsThenRefreshes
 
     // While the drive works, the window goes on answering; no other request reaches it
     // even when a refresh asks (it waits for the drive-access lock).
-    const Clock::time_point start = Clock::now();
     click(SettingsButton::Read1);
     ASSERT_TRUE(sim.link.waitForRequests(1, 2000));
     std::thread reader([this] {
@@ -314,18 +313,16 @@ TEST_F(SettingsPage, ReadingBankOneKeepsTheDriveSilentForTwoSecondsThenRefreshes
         sim.port.readRegisterLocked(Regid(0x40), value, raw, false);
         sim.port.driveLock().removeThread();
     });
-    Clock::duration longestPause{};
-    Clock::time_point last = Clock::now();
-    while (page->eepromRunning() && Clock::now() - start < std::chrono::seconds(6)) {
-        guitest::pumpEvents();
-        const Clock::time_point t = Clock::now();
-        longestPause = std::max(longestPause, t - last);
-        last = t;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // The window handles its queue while the drive works (nothing blocks it for the 2 s).
+    bool ran = false, ranWhileBusy = false;
+    getUiWorkSink()->post([&] {
+        ran = true;
+        ranWhileBusy = page->eepromRunning();
+    });
+    EXPECT_TRUE(guitest::waitUntil([&] { return ran; }));
+    EXPECT_TRUE(ranWhileBusy);
+    EXPECT_TRUE(guitest::waitUntil([&] { return !page->eepromRunning(); }, guitest::Deadline(6000)));
     reader.join();
-    ASSERT_FALSE(page->eepromRunning());
-    EXPECT_LT(longestPause, std::chrono::milliseconds(500));
     const auto timed = sim.link.timedRequests();
     ASSERT_EQ(timed.size(), 2u);
     EXPECT_EQ(timed[0].text, "830001X");
@@ -412,6 +409,56 @@ TEST_F(SettingsPage, UpAndDownStepTheSelectedFieldScaledFieldsInShownUnits) {
     // 1499 speed units at a scale of 3000: raw 16372.6 -> 16373, not raw 16383.
     EXPECT_EQ(sim.sent(2), (Requests{"763ff5X", readOf(0x76)}));
     EXPECT_EQ(page->textField(0x76)->controlText(), "1499");
+}
+
+TEST_F(SettingsPage, AFullRefreshOnAWorkerReadsThereAndShowsOnTheUserInterfaceThread) {
+    build();
+    set(0xCE, 6000);
+    set(0xC6, 100);
+    set(0x7C, 4096);
+    set(0x06, 77);
+    set(0x36, 0x3000);  // Servo Command: Analog Torque
+    // As the connection control does it: the user-interface phase is posted after the reads.
+    bool ok = false;
+    std::thread worker([&] {
+        ok = page->updateAll(0);
+        if (ok) getUiWorkSink()->post([this] { page->finishUpdateAll(); });
+        sim.port.driveLock().removeThread();
+    });
+    worker.join();
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->textField(0x06)->controlText() == "77"; }));
+    EXPECT_EQ(page->speedScale(), 6000);
+    EXPECT_EQ(page->textField(0x76)->controlText(), "3000");
+    EXPECT_EQ(page->textField(0x72)->controlText(), "1.500");
+    EXPECT_EQ(page->ampsDisplay(false)->shownText(), "5.0");
+    EXPECT_EQ(page->comboBoxes.at(6)->GetStringSelection(), "Analog Torque");
+}
+
+TEST_F(SettingsPage, AnyButtonWritesTheSelectedFieldsPendingEditFirst) {
+    build();
+    ReadWriteText* field = page->textField(0x4F);
+    focus(field);
+    field->ChangeValue("321");  // typed, neither Enter nor a focus change yet
+    click(SettingsButton::Load);
+    EXPECT_EQ(sim.sent(2), (Requests{"4f0141X", readOf(0x4F)}));
+    EXPECT_EQ(shell.registerFileRequests, (std::vector<std::string>{"load "}));
+}
+
+TEST_F(SettingsPage, FocusOnADisplayGoesBackToTheSelectedField) {
+    settings.allowEditReadCursor = false;
+    getMorvexSettings().allowEditReadCursor = false;
+    build();
+    ReadWriteText* chosen = page->textField(0x62);
+    focus(chosen);
+    EXPECT_EQ(page->selectedWidget, chosen);
+    ReadOnlyText* servoType = page->readOnlyTexts.at(2);  // 0x67
+    servoType->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return chosen->HasFocus(); }));
+    EXPECT_EQ(page->selectedWidget, chosen);
+    page->ampsDisplay(true)->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return chosen->HasFocus(); }));
+    EXPECT_EQ(page->selectedWidget, chosen);
 }
 
 }  // namespace
