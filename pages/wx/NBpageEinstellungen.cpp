@@ -218,6 +218,13 @@ ReadWriteText* NBpageEinstellungen::textField(int32_t regid) const {
 
 bool NBpageEinstellungen::updateAll(int32_t) {
     ZolmarPort& drive = BuiltInPage::port();
+    // Many fields share a register (the bit pairs and drop-downs of 0x5A, 0x36 and 0xA4, the
+    // halves): within one full refresh each register is read from the drive once.
+    struct CacheCycle {
+        explicit CacheCycle(ZolmarPort& port) : port(port) { port.readCacheCycle(true); }
+        ~CacheCycle() { port.readCacheCycle(false); }
+        ZolmarPort& port;
+    } cycle(drive);
     int32_t scale = 0, current = 0;
     uint32_t raw = 0;
     if (!drive.readRegisterLocked(Regid(kSpeedScaleRegister), scale, raw, true)) return false;

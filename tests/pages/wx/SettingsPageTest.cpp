@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -156,20 +157,25 @@ TEST_F(SettingsPage, TheWrite2PreferenceShowsTheBank2Save) {
     EXPECT_TRUE(page->button(SettingsButton::Write2)->IsShown());
 }
 
-TEST_F(SettingsPage, TheFullRefreshReadsEveryFieldOnceInCreationOrder) {
+TEST_F(SettingsPage, TheFullRefreshReadsEveryRegisterOnceInCreationOrder) {
     build();
     ASSERT_TRUE(page->updateAll(0));
     // The scale and current first, then the read-only cycle (status, the three displays),
-    // every editable number field, 0x72 again with its divisor from 0x7C, the name, the bit
-    // pairs and the drop-downs.
+    // every editable number field, the name, the bit pairs and the drop-downs. A register
+    // that several fields show (the bit selections of 0x5A, 0x36 and 0xA4; 0x72 again with
+    // its divisor) is read once, where its first field asks for it; each half is read as
+    // its whole register.
     Requests expected = {readOf(0xCE), readOf(0xC6), readOf(0x40)};
+    std::vector<int32_t> seen;
     auto add = [&](SettingsWidget widget) {
-        for (const SettingsFieldSpec& spec : kSettingsFields)
-            if (spec.widget == widget) expected.push_back(readOf(spec.regid));
+        for (const SettingsFieldSpec& spec : kSettingsFields) {
+            if (spec.widget != widget || std::find(seen.begin(), seen.end(), spec.regid) != seen.end()) continue;
+            seen.push_back(spec.regid);
+            expected.push_back(readOf(spec.regid));
+        }
     };
     add(SettingsWidget::ReadOnly);
     add(SettingsWidget::Text);
-    expected.push_back(readOf(0x72));
     add(SettingsWidget::Chars);
     add(SettingsWidget::Binary);
     add(SettingsWidget::DropDown);
