@@ -227,8 +227,9 @@ bool NBpageEinstellungen::updateAll(int32_t) {
     } cycle(drive);
     int32_t scale = 0, current = 0;
     uint32_t raw = 0;
-    if (!drive.readRegisterLocked(Regid(kSpeedScaleRegister), scale, raw, true)) return false;
-    if (!drive.readRegisterLocked(Regid(kDeviceCurrentRegister), current, raw, true)) return false;
+    // A failed read ends the refresh; the connection's failure handling reports it.
+    if (!drive.readRegisterLocked(Regid(kSpeedScaleRegister), scale, raw, false)) return false;
+    if (!drive.readRegisterLocked(Regid(kDeviceCurrentRegister), current, raw, false)) return false;
     const bool ui = onUiThread();
     if (ui) {
         speed_.setScale(scale);
@@ -273,7 +274,7 @@ bool NBpageEinstellungen::refreshOwnFields(bool ui) {
             if (isScaled(field)) {
                 int32_t value = 0;
                 uint32_t raw = 0;
-                if (drive.readRegisterLocked(field->regids().at(0), value, raw, true)) {
+                if (drive.readRegisterLocked(field->regids().at(0), value, raw, false)) {
                     std::lock_guard<std::mutex> lock(workerMutex_);
                     workerReading_.scaledRaw[field] = value;
                 }
@@ -285,7 +286,7 @@ bool NBpageEinstellungen::refreshOwnFields(bool ui) {
         }
         int32_t divisor = 0;
         uint32_t raw = 0;
-        if (drive.readRegisterLocked(Regid(0x7C), divisor, raw, true)) {
+        if (drive.readRegisterLocked(Regid(0x7C), divisor, raw, false)) {
             std::lock_guard<std::mutex> lock(workerMutex_);
             workerReading_.divisorText = std::to_string(divisor);
         }
@@ -563,7 +564,7 @@ void NBpageEinstellungen::onButton(wxCommandEvent& event) {
             if (!drive.isOpen()) return refuseOffline();
             enableButtons(false);
             printRegisters(this, drive, false, std::string());
-            enableButtons(true);
+            enableButtonsAfterCommand();
             break;
         case SettingsButton::Read0: readEeprom(0); break;
         case SettingsButton::Read1: readEeprom(1); break;
@@ -641,6 +642,13 @@ void NBpageEinstellungen::finishEeprom(int32_t regid, bool ok) {
                                               : "Fehler beim Speichern ins EEprom (Kommando FUN_PARAWRITE)!");
     }
     eepromRunning_ = false;
-    enableButtons(true);
+    enableButtonsAfterCommand();
     wxEndBusyCursor();
+}
+
+void NBpageEinstellungen::enableButtonsAfterCommand() {
+    // Every button comes back, unless the drive went offline (or a file is shown) meanwhile;
+    // the next read-only cycle applies the drive-enable rule again.
+    ZolmarPort& drive = BuiltInPage::port();
+    enableButtons(online_ && drive.isOpen() && !drive.isVirtual());
 }

@@ -114,6 +114,7 @@ private:
     bool startEeprom(int32_t regid, int32_t bank);
     void finishEeprom(int32_t regid, bool ok);
     void refuseOffline();
+    void enableButtonsAfterCommand();
 
     std::deque<std::unique_ptr<MorvexSettingsGUIElement>> elements_;  // the widgets keep references
     std::vector<std::unique_ptr<StaticTextWidget>> titles_;

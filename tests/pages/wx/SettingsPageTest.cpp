@@ -370,6 +370,16 @@ TEST_F(SettingsPage, OfflineAndFileViewRefuseTheDriveButtons) {
     EXPECT_EQ(shell.updateAllRequests, 0);
 }
 
+TEST_F(SettingsPage, AnEepromCommandEndingAfterGoingOfflineEnablesNoButton) {
+    build();
+    click(SettingsButton::Write1);
+    ASSERT_TRUE(page->eepromRunning());
+    page->setOnlineControls(false);
+    ASSERT_TRUE(guitest::waitUntil([&] { return !page->eepromRunning(); }, guitest::Deadline(6000)));
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    for (const SettingsButtonSpec& spec : kSettingsButtons) EXPECT_FALSE(enabled(spec.button)) << spec.label;
+}
+
 TEST_F(SettingsPage, LoadAndSaveGoThroughTheRegisterFileCommands) {
     build();
     click(SettingsButton::Load);
