@@ -576,7 +576,8 @@ bool ZolmarPort::readCacheCycle(bool begin, bool force) {
     auto it = readCaches_.find(self);
     if (it == readCaches_.end()) {
         if (!begin) return false;
-        it = readCaches_.emplace(self, std::make_unique<ThreadReadCache>(0, true)).first;
+        // Used only while its cycle runs: between cycles every read asks the drive.
+        it = readCaches_.emplace(self, std::make_unique<ThreadReadCache>(0, false)).first;
     }
     ThreadReadCache& cache = *it->second;
     if (begin != (cache.owner() != 0) || force) {

@@ -15,6 +15,7 @@
 class ZolmarPort;
 class RegisterMinMax;
 class Regid;
+class wxWindow;
 
 // A file dialog that a worker or a script asks for: shown by the main window on the
 // user-interface thread, which records the answer here.
@@ -70,6 +71,14 @@ public:
     virtual void resetStatusBarTick() = 0;
     // True on the user-interface thread.
     virtual bool isMainThread() const = 0;
+
+    // A text of the user's preferences; empty when it is not stored. User-interface thread.
+    virtual std::string preferenceText(const std::string& key) {
+        (void)key;
+        return {};
+    }
+    // The e-mail of the drive's settings, its dialog over `parent`. User-interface thread.
+    virtual void mailSettings(wxWindow* parent) { (void)parent; }
 
     // The port of the connected drive and the register limits; never null while installed.
     virtual ZolmarPort& port() = 0;

@@ -820,6 +820,10 @@ UiHandOff& MyFrame::handOff() { return *handOff_; }
 
 bool MyFrame::isMainThread() const { return std::this_thread::get_id() == uiThread_; }
 
+std::string MyFrame::preferenceText(const std::string& key) { return readPreference(key, std::string()); }
+
+void MyFrame::mailSettings(wxWindow* parent) { tools_->mailSettings(parent); }
+
 ZolmarPort& MyFrame::port() { return session_->port(); }
 
 // ---------------------------------------------------------------- process-wide services

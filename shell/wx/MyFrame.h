@@ -137,6 +137,8 @@ public:
     void resetReadOnlyTick() override;
     void resetStatusBarTick() override;
     bool isMainThread() const override;
+    std::string preferenceText(const std::string& key) override;
+    void mailSettings(wxWindow* parent) override;
     ZolmarPort& port() override;
     const RegisterMinMax& limits() const override { return limits_; }
 

@@ -194,11 +194,17 @@ TEST_F(PortFixture, EachThreadHasItsOwnReadCache) {
     read(uncached);
     EXPECT_EQ(sent(1), Requests{"3d0020X"});
 
-    // The end of the cycle empties the cache.
+    // The end of the cycle empties the cache, and until the next cycle every read asks the
+    // drive, also after a write (the drive may keep another value than the one written).
     ASSERT_TRUE(port.readCacheCycle(false));
     drive.write(Regid(0x20), 8, 16);
     EXPECT_EQ(read(Regid(0x20)), 8);
-    EXPECT_EQ(sent(1), Requests{"3d0020X"});
+    EXPECT_EQ(read(Regid(0x20)), 8);
+    EXPECT_EQ(sent(2), (Requests{"3d0020X", "3d0020X"}));
+    ASSERT_TRUE(port.writeRegisterLocked(Regid(0x20), 9, false));
+    drive.write(Regid(0x20), 5, 16);
+    EXPECT_EQ(read(Regid(0x20)), 5);
+    EXPECT_EQ(sent(2), (Requests{"200009X", "3d0020X"}));
 }
 
 TEST_F(PortFixture, WritesUpdateEveryCacheAtTheRegistersWidth) {

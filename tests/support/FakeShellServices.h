@@ -9,6 +9,7 @@
 #include "widgets/ShellServices.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,14 @@ public:
     void resetReadOnlyTick() override { ++readOnlyTickResets; }
     void resetStatusBarTick() override { ++statusBarTickResets; }
     bool isMainThread() const override { return true; }
+    std::string preferenceText(const std::string& key) override {
+        auto found = preferences.find(key);
+        return found == preferences.end() ? std::string() : found->second;
+    }
+    void mailSettings(wxWindow*) override {
+        ++mailRequests;
+        requests.push_back("mail");
+    }
     ZolmarPort& port() override { return drivePort; }
     const RegisterMinMax& limits() const override { return registerLimits; }
 
@@ -66,7 +75,8 @@ public:
     std::vector<std::string> requests, scripts, menuActions, menuCommands, registerFileRequests, helpFiles;
     std::vector<FileDialogRequest*> fileDialogs;
     std::string output;
-    int updateAllRequests = 0, readOnlyTickResets = 0, statusBarTickResets = 0;
+    int updateAllRequests = 0, readOnlyTickResets = 0, statusBarTickResets = 0, mailRequests = 0;
+    std::map<std::string, std::string> preferences;
     ZolmarPort drivePort;
     RegisterMinMax registerLimits;
 };

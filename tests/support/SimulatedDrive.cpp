@@ -35,6 +35,23 @@ void SimulatedDrive::write(const Regid& regid, uint32_t value, int32_t requestWi
     std::lock_guard<std::mutex> lock(mutex_);
     auto [it, added] = registers_.try_emplace(regid.code32(), Register{0, requestWidth});
     it->second.value = keepWidth(value, it->second.width);
+    const uint32_t bank = it->second.value;
+    if (regid.code32() == Regid(kEepromWriteRegister).code32()) {
+        std::map<uint32_t, Register>& saved = eepromBanks_[bank];
+        saved = registers_;
+        saved.erase(Regid(kEepromWriteRegister).code32());
+        saved.erase(Regid(kEepromReadRegister).code32());
+    } else if (regid.code32() == Regid(kEepromReadRegister).code32()) {
+        auto found = eepromBanks_.find(bank);
+        if (found == eepromBanks_.end()) return;
+        for (const auto& [code, reg] : found->second) registers_[code] = reg;
+    }
+}
+
+std::map<uint32_t, SimulatedDrive::Register> SimulatedDrive::eepromBank(uint32_t bank) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = eepromBanks_.find(bank);
+    return found == eepromBanks_.end() ? std::map<uint32_t, Register>{} : found->second;
 }
 
 void SimulatedDrive::update(const Regid& regid, const std::function<uint32_t(uint32_t)>& change) {
@@ -282,6 +299,7 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
+        requestTimes_.push_back(std::chrono::steady_clock::now());
     }
     requestArrived_.notify_all();
 
@@ -365,6 +383,13 @@ std::vector<std::string> SimulatedSerialLink::requests() const {
     return requests_;
 }
 
+std::vector<SimulatedSerialLink::TimedRequest> SimulatedSerialLink::timedRequests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<TimedRequest> timed;
+    for (size_t i = 0; i < requests_.size(); ++i) timed.push_back({requests_[i], requestTimes_[i]});
+    return timed;
+}
+
 std::vector<std::string> SimulatedSerialLink::malformedRequests() const {
     std::vector<std::string> malformed;
     for (const std::string& request : requests()) {
@@ -381,6 +406,7 @@ std::vector<std::string> SimulatedSerialLink::malformedRequests() const {
 void SimulatedSerialLink::clearRequests() {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.clear();
+    requestTimes_.clear();
 }
 
 bool SimulatedSerialLink::waitForRequests(size_t count, int32_t timeoutMs) const {
@@ -395,5 +421,6 @@ std::vector<std::string> SimulatedSerialLink::takeRequests(size_t count) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> taken;
     taken.swap(requests_);
+    requestTimes_.clear();
     return taken;
 }

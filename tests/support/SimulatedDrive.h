@@ -8,6 +8,7 @@
 #include "drive/Regid.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <cstdint>
@@ -42,6 +43,13 @@ public:
     // moves by itself never overwrites a write that arrived meanwhile. The width stays; a
     // register not yet known is left alone.
     void update(const Regid& regid, const std::function<uint32_t(uint32_t)>& change);
+
+    // The parameter banks of the EEPROM: a write of n to 0x84 saves every register except
+    // the two commands into bank n, a write of n to 0x83 restores the registers of bank n
+    // (a bank never saved changes nothing).
+    static constexpr int32_t kEepromReadRegister = 0x83, kEepromWriteRegister = 0x84;
+    // The registers bank n holds (empty for a bank never saved).
+    std::map<uint32_t, Register> eepromBank(uint32_t bank) const;
 
     // The capture buffer behind register 23, off until values are set: a write of 0x4001 is
     // answered with the number of values, a write of n with the first n values, a write of
@@ -107,6 +115,7 @@ private:
 
     mutable std::mutex mutex_;
     std::map<uint32_t, Register> registers_;
+    std::map<uint32_t, std::map<uint32_t, Register>> eepromBanks_;
     std::vector<uint16_t> captured_;
     bool captureEnabled_ = false;
     size_t captureRead_ = 0;
@@ -156,6 +165,12 @@ public:
 
     // Every complete request received, terminator included, in order.
     std::vector<std::string> requests() const;
+    // The same requests with the moment each arrived.
+    struct TimedRequest {
+        std::string text;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::vector<TimedRequest> timedRequests() const;
     // The requests that are not one whole request (a register, a 16- or 32-bit value, "X"):
     // two threads writing at once without the drive-access lock leave their bytes mixed.
     std::vector<std::string> malformedRequests() const;
@@ -192,6 +207,7 @@ private:
     mutable std::mutex mutex_;  // guards the fields below and writes to the master side
     mutable std::condition_variable requestArrived_;
     std::vector<std::string> requests_;
+    std::vector<std::chrono::steady_clock::time_point> requestTimes_;  // one per request
     std::string strayBytes_;
     RequestHook requestHook_;
 

@@ -44,10 +44,11 @@ ReadWriteBinary::ReadWriteBinary(wxWindow* parent, ZolmarPort& port, MorvexSetti
     const int32_t ey = look(kLookEditBinaryOff).expand[1];
     const std::string off = element.textOff.empty() ? offCaption : element.textOff;
     const std::string on = element.textOn.empty() ? onCaption : element.textOn;
+    // Half a field wide each: without the toolkit's padding their captions fit.
     left_ = new wxButton(parent, wxID_ANY, toWxString(TranslateString(off)), wxPoint(x - ex, y - ey / 2),
-                         wxSize(w - w / 2 + ex, h + ey));
+                         wxSize(w - w / 2 + ex, h + ey), wxBU_EXACTFIT);
     right_ = new wxButton(parent, wxID_ANY, toWxString(TranslateString(on)), wxPoint(x + w - w / 2, y - ey / 2),
-                          wxSize(w / 2 + ex, h + ey));
+                          wxSize(w / 2 + ex, h + ey), wxBU_EXACTFIT);
     if (!texts_.toolTip.empty()) {
         setToolTipText(left_, texts_.toolTip);
         setToolTipText(right_, texts_.toolTip);

@@ -1,0 +1,654 @@
+#include "pages/wx/NBpageEinstellungen.h"
+
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "dialogs/wx/RegisterPrinting.h"
+#include "dialogs/wx/SettingsMailDialog.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "widgets/ShellServices.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/DropDowns.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/ReadWriteBinary.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/StaticTextWidget.h"
+#include "widgets/RegisterValueFormat.h"
+#include "widgets/wx/WidgetListsOperations.h"
+
+#include <wx/utils.h>
+
+#include <algorithm>
+
+wxDEFINE_EVENT(EVT_SETTINGS_DRIVE_ENABLED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_SETTINGS_RESTORE_SELECTION, wxCommandEvent);
+
+namespace {
+
+constexpr int32_t kWarnBoxStyle = kMessageIconExclamation | kMessageOk;   // 0x104
+
+void errorBox(const std::string& text) { messageFunction(TranslateString(text), TranslateString("Error"), kErrorBoxStyle); }
+
+bool onUiThread() {
+    UiWorkSink* sink = getUiWorkSink();
+    return sink == nullptr ? wxThread::IsMain() : sink->isUiThread();
+}
+
+// The register the buttons stepping and the drive-enable rule act on.
+constexpr SettingsButton kDriveChangingButtons[] = {SettingsButton::Load,   SettingsButton::Read0,
+                                                    SettingsButton::Read1,  SettingsButton::Read2,
+                                                    SettingsButton::Write0, SettingsButton::Write1,
+                                                    SettingsButton::Write2};
+
+}  // namespace
+
+NBpageEinstellungen::NBpageEinstellungen(wxWindow* parent, const BuiltInPageContext& context)
+    : BuiltInPage(parent, context, Kind::Settings, kPageSettings, "Settings") {
+    logGuiStart("Settings");
+    WidgetLists::port = &BuiltInPage::port();
+    SetMinSize(wxSize(831, 619));
+    build();
+    // The page starts offline: the connection enables the buttons (setOnlineControls).
+    enableButtons(false);
+
+    Bind(wxEVT_BUTTON, &NBpageEinstellungen::onButton, this);
+    Bind(wxEVT_TEXT_ENTER, &NBpageEinstellungen::onTextEnter, this);
+    Bind(EVT_EDIT_COMMITTED, &NBpageEinstellungen::onEditCommitted, this);
+    Bind(wxEVT_COMBOBOX, &NBpageEinstellungen::onComboSelected, this);
+    Bind(wxEVT_CHILD_FOCUS, &NBpageEinstellungen::onChildFocus, this);
+    Bind(wxEVT_MOUSEWHEEL, &NBpageEinstellungen::onMouseWheel, this);
+    Bind(EVT_SETTINGS_DRIVE_ENABLED, &NBpageEinstellungen::applyDriveEnabled, this);
+    Bind(EVT_SETTINGS_RESTORE_SELECTION, [this](wxCommandEvent&) { ensureSelection(); });
+
+    ensureSelection();
+}
+
+NBpageEinstellungen::~NBpageEinstellungen() {
+    // A command still running finishes its wait; its result has nowhere to go.
+    handOff_.close();
+    if (eepromWorker_.joinable()) eepromWorker_.join();
+    if (eepromRunning_.exchange(false)) wxEndBusyCursor();
+}
+
+MorvexSettingsGUIElement& NBpageEinstellungen::newElement() {
+    elements_.push_back(std::make_unique<MorvexSettingsGUIElement>());
+    return *elements_.back();
+}
+
+void NBpageEinstellungen::build() {
+    for (size_t i = 0; i < kSettingsFields.size(); ++i) {
+        if (i == kSettingsButtonsBefore) createButtons();
+        createRow(i);
+    }
+}
+
+void NBpageEinstellungen::createRow(size_t index) {
+    const SettingsFieldSpec& spec = kSettingsFields[index];
+    MorvexSettingsGUIElement& element = newElement();
+    element.geometry.x = spec.x;
+    element.geometry.y = spec.y;
+    element.geometry.w = spec.w;
+    element.geometry.h = spec.h;
+    element.regids.assign(Regid(spec.regid));
+    element.percent100 = spec.percent100;
+    element.floatdivisor = spec.floatdivisor;
+    element.decimals = spec.decimals;
+    element.label = spec.label;
+    element.descText = spec.descText;
+    element.format = spec.format;
+    element.isSigned = !spec.isUnsigned;
+    if (spec.bitNums[0] != '\0') {
+        element.bitNums = spec.bitNums;
+    } else if (spec.bits > 0 && spec.widget != SettingsWidget::Binary) {
+        element.bit = spec.bit;
+        element.bits = spec.bits;
+    } else if (spec.widget == SettingsWidget::Binary) {
+        element.bit = spec.bit;
+    }
+    const SettingsGroupLayout& group =
+        spec.widget == SettingsWidget::DropDown ? kDropDownLayout : settingsGroupLayout(spec.group);
+    element.layout = LabelUnitLayout(group.name[0] != '\0' ? TranslateString(group.name) : std::string(),
+                                     group.descWidth, group.unitsWidth, group.spacing, group.descLeft);
+    element.layout.regidExtension = spec.regidExtension;
+
+    ZolmarPort& drive = BuiltInPage::port();
+    wxWindow* made = nullptr;
+    switch (spec.widget) {
+        case SettingsWidget::Text: {
+            element.kind = kKindEditWrite;
+            element.rebuildDerived();
+            auto* field = new ReadWriteText(this, drive, element, this);
+            made = field;
+            switch (spec.role) {
+                case SettingsRole::Default: defaultField_ = field; break;
+                case SettingsRole::PercentC4: percentC4_ = field; break;
+                case SettingsRole::PercentC5: percentC5_ = field; break;
+                case SettingsRole::ScaledSpeed: (spec.regid == 0x76 ? scaled76_ : scaled77_) = field; break;
+                case SettingsRole::Divisor: divisorField_ = field; break;
+                case SettingsRole::DivisorSource: divisorSource_ = field; break;
+                default: break;
+            }
+            break;
+        }
+        case SettingsWidget::ReadOnly:
+        case SettingsWidget::Amps: {
+            element.kind = kKindEditRead;
+            element.rebuildDerived();
+            // The computed displays belong to no list: no cycle reads them.
+            const bool computed = spec.widget == SettingsWidget::Amps;
+            auto* field = new ReadOnlyText(this, drive, element, computed ? nullptr : this);
+            made = field;
+            if (spec.role == SettingsRole::AmpsC4) ampsC4_ = field;
+            if (spec.role == SettingsRole::AmpsC5) ampsC5_ = field;
+            break;
+        }
+        case SettingsWidget::Chars: {
+            element.kind = kKindEditWrite;
+            element.rebuildDerived();
+            nameField_ = new ReadWriteTextChars(this, drive, element, this);
+            made = nameField_;
+            break;
+        }
+        case SettingsWidget::Binary: {
+            element.kind = kKindEditBinary;
+            element.textOff = spec.textOff;
+            element.textOn = spec.textOn;
+            element.invert = spec.invert;
+            element.rebuildDerived();
+            made = new ReadWriteBinary(this, drive, element, spec.textOff, spec.textOn, this);
+            break;
+        }
+        case SettingsWidget::DropDown: {
+            element.kind = kKindDropDown;
+            element.rebuildDerived();
+            auto* box = new ComboBoxWidget(this, drive, element, true, this);
+            made = box;
+            if (spec.role == SettingsRole::ServoCommand) servoCommand_ = box;
+            break;
+        }
+        case SettingsWidget::Title: {
+            element.kind = kKindStaticText;
+            element.rebuildDerived();
+            titles_.push_back(std::make_unique<StaticTextWidget>(this, element));
+            made = titles_.back()->text();
+            break;
+        }
+    }
+    rows_[index] = made;
+}
+
+void NBpageEinstellungen::createButtons() {
+    for (const SettingsButtonSpec& spec : kSettingsButtons) {
+        MorvexSettingsGUIElement& element = newElement();
+        element.kind = kKindButton;
+        element.label = spec.label;
+        element.geometry.x = spec.x;
+        element.geometry.y = spec.y;
+        element.geometry.w = kSettingsButtonWidth;
+        element.geometry.h = kSettingsButtonHeight;
+        element.rebuildDerived();
+        auto* button = new ButtonWidget(this, nullptr, element, false, nullptr);
+        button->SetName("button");
+        button->setToolTipText(TranslateString(spec.toolTip));
+        buttons_[size_t(spec.button)] = button;
+        if (spec.button == SettingsButton::MailTo) {
+            // Decided once: the desktop has a mail program to hand the message to.
+            mapiAvailable_ = settingsMailAvailable();
+            button->Enable(mapiAvailable_);
+        }
+        if (spec.button == SettingsButton::Write2) {
+            // Saving into bank 2 is for those whose preferences ask for it.
+            ShellServices* shell = getShellServices();
+            write2Shown_ = shell != nullptr && !shell->preferenceText("Write2").empty();
+            button->Show(write2Shown_);
+        }
+    }
+}
+
+ReadWriteText* NBpageEinstellungen::textField(int32_t regid) const {
+    for (ReadWriteText* field : readWriteTexts)
+        if (field->regids().at(0) == Regid(regid)) return field;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- refresh
+
+bool NBpageEinstellungen::updateAll(int32_t) {
+    ZolmarPort& drive = BuiltInPage::port();
+    // Many fields share a register (the bit pairs and drop-downs of 0x5A, 0x36 and 0xA4, the
+    // halves): within one full refresh each register is read from the drive once.
+    struct CacheCycle {
+        explicit CacheCycle(ZolmarPort& port) : port(port) { port.readCacheCycle(true); }
+        ~CacheCycle() { port.readCacheCycle(false); }
+        ZolmarPort& port;
+    } cycle(drive);
+    int32_t scale = 0, current = 0;
+    uint32_t raw = 0;
+    // A failed read ends the refresh; the connection's failure handling reports it.
+    if (!drive.readRegisterLocked(Regid(kSpeedScaleRegister), scale, raw, false)) return false;
+    if (!drive.readRegisterLocked(Regid(kDeviceCurrentRegister), current, raw, false)) return false;
+    const bool ui = onUiThread();
+    if (ui) {
+        speed_.setScale(scale);
+        deviceCurrent_ = current;
+    } else {
+        std::lock_guard<std::mutex> lock(workerMutex_);
+        workerReading_ = WorkerReading{};
+        workerReading_.speedScale = scale;
+        workerReading_.deviceCurrent = current;
+    }
+    if (!readOnlyCycle(false)) return false;
+    return refreshOwnFields(ui);
+}
+
+void NBpageEinstellungen::finishUpdateAll() {
+    WorkerReading reading;
+    {
+        std::lock_guard<std::mutex> lock(workerMutex_);
+        reading = std::move(workerReading_);
+        workerReading_ = WorkerReading{};
+    }
+    if (reading.speedScale) speed_.setScale(*reading.speedScale);
+    if (reading.deviceCurrent) deviceCurrent_ = *reading.deviceCurrent;
+    for (const auto& [field, value] : reading.scaledRaw) {
+        auto* shown = const_cast<ReadWriteText*>(field);
+        const std::string text = speed_.shownText(value);
+        shown->setValueText(text);
+        scaledShown_[shown] = text;
+    }
+    for (ComboBoxWidget* box : comboBoxes) box->applyRefreshReading(true);
+    if (reading.divisorText) applyDivisor(*reading.divisorText);
+    showAmps(true);
+    showAmps(false);
+}
+
+bool NBpageEinstellungen::refreshOwnFields(bool ui) {
+    ZolmarPort& drive = BuiltInPage::port();
+    if (!drive.isOpen()) return false;
+    if (!ui) {
+        // A worker reads and queues; finishUpdateAll shows what is not queued.
+        for (ReadWriteText* field : readWriteTexts) {
+            if (isScaled(field)) {
+                int32_t value = 0;
+                uint32_t raw = 0;
+                if (drive.readRegisterLocked(field->regids().at(0), value, raw, false)) {
+                    std::lock_guard<std::mutex> lock(workerMutex_);
+                    workerReading_.scaledRaw[field] = value;
+                }
+                continue;
+            }
+            // Its divisor comes from 0x7C: the user-interface phase reads it with the divisor.
+            if (field == divisorField_) continue;
+            if (!field->refreshFromRegisterAsync()) return false;
+        }
+        int32_t divisor = 0;
+        uint32_t raw = 0;
+        if (drive.readRegisterLocked(Regid(0x7C), divisor, raw, false)) {
+            std::lock_guard<std::mutex> lock(workerMutex_);
+            workerReading_.divisorText = std::to_string(divisor);
+        }
+        if (nameField_ != nullptr && !nameField_->refreshFromRegisterAsync()) return false;
+        for (ReadWriteBinary* binary : readWriteBinaries)
+            if (!binary->refreshFromRegisterAsync()) return false;
+        for (ComboBoxWidget* box : comboBoxes) box->readForRefresh();
+        return true;
+    }
+
+    wxBusyCursor busy;
+    for (ReadWriteText* field : readWriteTexts) {
+        if (isScaled(field)) {
+            showScaledValue(field);  // a failure does not stop the others
+            continue;
+        }
+        if (!field->refreshFromRegister()) return false;
+    }
+    if (divisorSource_ != nullptr) applyDivisor(divisorSource_->controlText());
+    if (nameField_ != nullptr && !nameField_->refreshFromRegister()) return false;
+    showAmps(true);
+    showAmps(false);
+    return refreshAll(*this, false, true, true);
+}
+
+bool NBpageEinstellungen::updateReadOnly() { return readOnlyCycle(true); }
+
+bool NBpageEinstellungen::readOnlyCycle(bool onlyShown) {
+    if (onlyShown && !isShownInNotebook()) return true;
+    ZolmarPort& drive = BuiltInPage::port();
+    int32_t enabled = 0;
+    if (drive.isOpen()) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        if (!drive.readRegisterLocked(Regid(kDriveStatusRegister), value, raw, false)) return false;
+        enabled = int32_t(raw & 1u);
+    }
+    // Always queued, also from the user-interface thread: the buttons follow when the queue
+    // is next handled.
+    handOff_.post([this, enabled] {
+        wxCommandEvent event(EVT_SETTINGS_DRIVE_ENABLED);
+        event.SetInt(enabled);
+        applyDriveEnabled(event);
+    });
+    for (ReadOnlyText* field : readOnlyTexts)
+        if (!field->refreshFromRegister()) return false;
+    return true;
+}
+
+std::string NBpageEinstellungen::showScaledValue(ReadWriteText* field) {
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (!BuiltInPage::port().readRegisterLocked(field->regids().at(0), value, raw, true)) {
+        field->setValueText(scaledShown_[field]);
+        return {};
+    }
+    const std::string text = speed_.shownText(value);
+    field->setValueText(text);
+    scaledShown_[field] = text;
+    return text;
+}
+
+void NBpageEinstellungen::applyDivisor(const std::string& text) {
+    if (divisorField_ == nullptr) return;
+    RegisterValueFormat* format = divisorField_->editor().registers().format;
+    if (format != nullptr) format->setFloatDivisorText(text, 3);
+    divisorField_->refreshFromRegister();
+}
+
+void NBpageEinstellungen::showAmps(bool c4) {
+    ReadWriteText* percent = c4 ? percentC4_ : percentC5_;
+    ReadOnlyText* display = c4 ? ampsC4_ : ampsC5_;
+    if (percent == nullptr || display == nullptr) return;
+    if (std::optional<std::string> text = settingsAmpsText(percent->controlText(), deviceCurrent_, c4))
+        display->showText(*text);
+}
+
+void NBpageEinstellungen::onRegisterWritten(const RegisterWrittenNotice& notice) {
+    // Every other field of a written register reads it again; the scaled speeds in their units.
+    for (ReadWriteText* field : readWriteTexts) {
+        if (field == notice.writerTextField || field == notice.writerWidget ||
+            !textFieldFollows(field->regids(), notice))
+            continue;
+        if (isScaled(field)) showScaledValue(field);
+        else field->refreshFromRegister();
+    }
+    refreshReadWriteBinariesOfRegister(*this, notice);
+    refreshReadWriteTextCharsOfRegister(*this, notice);
+    refreshComboBoxesOfRegister(*this, notice);
+    refreshButtonsOfRegister(*this, notice);
+    refreshReadOnlyTextsOfRegister(*this, notice);
+
+    for (ReadWriteText* field : readWriteTexts) {
+        if (!field->regids().matches(notice.regids)) continue;
+        if (field == percentC4_) showAmps(true);
+        if (field == percentC5_) showAmps(false);
+    }
+    const Regid first = notice.regids.at(0);
+    if (first == Regid(0x7C)) applyDivisor(notice.text);
+    if (nameField_ != nullptr && first == nameField_->element().regids.at(0)) {
+        nameField_->refreshFromRegister();
+        return;
+    }
+    if (first == Regid(0x59) || first == Regid(0xC8)) {
+        int32_t scale = 0;
+        uint32_t raw = 0;
+        if (BuiltInPage::port().readRegisterLocked(Regid(kSpeedScaleRegister), scale, raw, true)) speed_.setScale(scale);
+    }
+}
+
+// ---------------------------------------------------------------- fields
+
+void NBpageEinstellungen::onTextEnter(wxCommandEvent& event) { onFieldEvent(event, false); }
+
+void NBpageEinstellungen::onEditCommitted(wxCommandEvent& event) { onFieldEvent(event, true); }
+
+void NBpageEinstellungen::onFieldEvent(wxCommandEvent& event, bool onlyIfChanged) {
+    EditableRegisterField* editable = findEditableFieldOfEvent(event, *this, nullptr);
+    if (editable == nullptr) {
+        event.Skip();
+        return;
+    }
+    if (editable->ignoreAfterFocusChange()) return;
+    if (editable == nameField_) {
+        if (editable->writeToDrive(onlyIfChanged) == FieldEditor::kWritten) commitEditableField(this, editable, false, false);
+        return;
+    }
+    auto* field = dynamic_cast<ReadWriteText*>(editable);
+    if (field == nullptr) return;
+    if (field->regids().at(0).id() == 0) {
+        messageFunction(TranslateString(kNotImplementedText), TranslateString("Error"), kErrorBoxStyle);
+        return;
+    }
+    if (isScaled(field)) {
+        checkTypedValue(field);
+        return;
+    }
+    const int result = field->writeToDrive(onlyIfChanged);
+    if (field == percentC4_) showAmps(true);
+    if (field == percentC5_) showAmps(false);
+    // Enter commits what stands (changed or not); a focus loss only a good write.
+    if (!onlyIfChanged || result == FieldEditor::kWritten) commitEditableField(this, field, false, false);
+}
+
+void NBpageEinstellungen::checkTypedValue(ReadWriteText* field) {
+    const std::string typed = field->controlText();
+    std::string& last = scaledShown_[field];
+    if (typed == last) return;
+    const Regid regid = field->regids().at(0);
+    ZolmarPort& drive = BuiltInPage::port();
+    const RawRange range = registerRawRange(drive.is32Bit(regid), !drive.isUnsigned(regid));
+    const ScaledEntry entry = speed_.rawOfEntry(typed, range);
+    if (entry.status != ScaledEntryStatus::Ok) {
+        // Not a number, no scale read yet (or the drive holds 0), or a value the register
+        // cannot hold: refused like a wrong entry.
+        const std::string prefix = field->texts().toolTip.empty() ? "" : field->texts().toolTip + ": ";
+        messageFunction(prefix + TranslateString("Falsche Eingabe (keine Nummer)!"), TranslateString("Error"),
+                        kErrorBoxStyle);
+        field->setValueText(last);
+        return;
+    }
+    if (!drive.writeRegister(regid, entry.raw, true)) {
+        field->setValueText(last);
+        return;
+    }
+    const std::string shown = showScaledValue(field);
+    if (!shown.empty() && shown != entry.shown)
+        messageFunction(stringPrintf(TranslateString("Value changed by the Drive (%s -> %s)!").c_str(),
+                                     typed.c_str(), shown.c_str()),
+                        TranslateString("Warning"), kWarnBoxStyle);
+    if (!shown.empty()) notifyRegisterWritten(this, regid, shown, field, drive);
+}
+
+void NBpageEinstellungen::onComboSelected(wxCommandEvent& event) {
+    if (servoCommand_ != nullptr && event.GetEventObject() == servoCommand_) {
+        Refresh(false);
+        return;
+    }
+    event.Skip();
+}
+
+// ---------------------------------------------------------------- selection and stepping
+
+void NBpageEinstellungen::select(wxWindow* widget) {
+    if (widget == selectedWidget) return;
+    previousSelection_ = selectedWidget;
+    lastFocusedWidget_ = widget;
+    selectedWidget = widget;
+    selectionWatch.restart();
+}
+
+void NBpageEinstellungen::onChildFocus(wxChildFocusEvent& event) {
+    wxWindow* child = event.GetWindow();
+    const bool display = child == ampsC4_ || child == ampsC5_ ||
+                         std::find(readOnlyTexts.begin(), readOnlyTexts.end(), child) != readOnlyTexts.end();
+    if (display && !getMorvexSettings().allowEditReadCursor) {
+        wxQueueEvent(this, new wxCommandEvent(EVT_SETTINGS_RESTORE_SELECTION));
+        return;
+    }
+    if (child == button(SettingsButton::Up) || child == button(SettingsButton::Down)) return;
+    select(child);
+}
+
+void NBpageEinstellungen::refocus() { ensureSelection(); }
+
+void NBpageEinstellungen::ensureSelection() {
+    if (selectedWidget != nullptr && selectedWidget == nameField_) {
+        nameField_->SetFocus();
+        return;
+    }
+    for (wxWindow* candidate : {selectedWidget, previousSelection_}) {
+        auto found = std::find(readWriteTexts.begin(), readWriteTexts.end(), candidate);
+        if (candidate != nullptr && found != readWriteTexts.end() && candidate->IsShown() && candidate->IsEnabled()) {
+            candidate->SetFocus();
+            select(candidate);
+            return;
+        }
+    }
+    if (defaultField_ == nullptr) return;
+    defaultField_->SetFocus();
+    select(defaultField_);
+}
+
+bool NBpageEinstellungen::stepSelected(int32_t step, bool focusRequired, bool, bool) {
+    auto found = std::find(readWriteTexts.begin(), readWriteTexts.end(), selectedWidget);
+    if (found == readWriteTexts.end()) return false;
+    ReadWriteText* field = *found;
+    if (focusRequired && !field->HasFocus()) return false;
+    if (!isScaled(field)) {
+        if (!field->incrementValue(step)) return false;
+        commitEditableField(this, field, false, false);
+        return true;
+    }
+    // A scaled field steps what it shows: one unit of speed, written as its raw conversion.
+    const Regid regid = field->regids().at(0);
+    ZolmarPort& drive = BuiltInPage::port();
+    const ScaledEntry entry =
+        speed_.rawOfStep(scaledShown_[field], step, registerRawRange(drive.is32Bit(regid), !drive.isUnsigned(regid)));
+    if (entry.status != ScaledEntryStatus::Ok || !drive.writeRegister(regid, entry.raw, true)) return false;
+    const std::string shown = showScaledValue(field);
+    if (!shown.empty()) notifyRegisterWritten(this, regid, shown, field, drive);
+    return true;
+}
+
+void NBpageEinstellungen::onMouseWheel(wxMouseEvent& event) {
+    const int rotation = event.GetWheelRotation();
+    if (rotation == 0) return;
+    stepSelected(rotation > 0 ? 1 : -1, false, true, false);
+}
+
+// ---------------------------------------------------------------- buttons
+
+void NBpageEinstellungen::refuseOffline() { errorBox("Drive is offline!"); }
+
+void NBpageEinstellungen::onButton(wxCommandEvent& event) {
+    // A changed, not yet committed text of the selected field is written first.
+    if (selectedWidget != nullptr) {
+        wxCommandEvent pending;
+        pending.SetEventObject(selectedWidget);
+        onFieldEvent(pending, true);
+    }
+    if (dispatchClickToReadWriteBinaries(readWriteBinaries, event)) return;
+
+    std::optional<SettingsButton> which;
+    for (const SettingsButtonSpec& spec : kSettingsButtons)
+        if (button(spec.button) != nullptr && button(spec.button)->isEventFromMe(event, true)) which = spec.button;
+    if (!which) {
+        event.Skip();
+        return;
+    }
+    ZolmarPort& drive = BuiltInPage::port();
+    ShellServices* shell = getShellServices();
+    switch (*which) {
+        case SettingsButton::Print:
+            if (!drive.isOpen()) return refuseOffline();
+            enableButtons(false);
+            printRegisters(this, drive, false, std::string());
+            enableButtonsAfterCommand();
+            break;
+        case SettingsButton::Read0: readEeprom(0); break;
+        case SettingsButton::Read1: readEeprom(1); break;
+        case SettingsButton::Read2: readEeprom(2); break;
+        case SettingsButton::Write0: writeEeprom(0); break;
+        case SettingsButton::Write1: writeEeprom(1); break;
+        case SettingsButton::Write2: writeEeprom(2); break;
+        case SettingsButton::Down: stepSelected(-1, false, true, false); break;
+        case SettingsButton::Up: stepSelected(+1, false, true, false); break;
+        case SettingsButton::Save:
+        case SettingsButton::Load:
+            if (!drive.isOpen()) return refuseOffline();
+            // Save: all registers, the user picks the file.
+            if (shell != nullptr) shell->postRegisterFileRequest(*which == SettingsButton::Save, std::string());
+            break;
+        case SettingsButton::MailTo:
+            if (shell != nullptr) shell->mailSettings(this);
+            break;
+    }
+}
+
+void NBpageEinstellungen::enableButtons(bool on) {
+    for (const SettingsButtonSpec& spec : kSettingsButtons) {
+        ButtonWidget* b = button(spec.button);
+        if (b == nullptr) continue;
+        b->Enable(spec.button == SettingsButton::MailTo ? on && mapiAvailable_ : on);
+    }
+}
+
+void NBpageEinstellungen::setOnlineControls(bool online) {
+    online_ = online;
+    // A file shown through the port is no drive: nothing to load into, save or switch.
+    enableButtons(online && !BuiltInPage::port().isVirtual());
+}
+
+void NBpageEinstellungen::applyDriveEnabled(wxCommandEvent& event) {
+    // A state read before the drive went offline (or while a file is shown) must not enable
+    // drive buttons; neither while an EEPROM command runs.
+    if (!online_ || BuiltInPage::port().isVirtual() || !BuiltInPage::port().isOpen() || eepromRunning_) return;
+    const bool enabled = event.GetInt() == 0;
+    for (SettingsButton which : kDriveChangingButtons)
+        if (ButtonWidget* b = button(which)) b->Enable(enabled);
+}
+
+bool NBpageEinstellungen::readEeprom(int32_t bank) { return startEeprom(kEepromReadRegister, bank); }
+
+bool NBpageEinstellungen::writeEeprom(int32_t bank) { return startEeprom(kEepromWriteRegister, bank); }
+
+bool NBpageEinstellungen::startEeprom(int32_t regid, int32_t bank) {
+    ZolmarPort& drive = BuiltInPage::port();
+    if (!drive.isOpen()) {
+        refuseOffline();
+        return false;
+    }
+    if (eepromRunning_.exchange(true)) return false;
+    if (eepromWorker_.joinable()) eepromWorker_.join();  // the last one has posted its result
+    enableButtons(false);
+    wxBeginBusyCursor();
+    eepromWorker_ = std::thread([this, &drive, regid, bank] {
+        // The drive-access lock is held for the whole wait: no other request reaches the
+        // drive while it reads or writes its EEPROM.
+        const bool ok = drive.writeAndSleep(Regid(regid), bank, kEepromBusyMs);
+        drive.driveLock().removeThread();
+        handOff_.post([this, regid, ok] { finishEeprom(regid, ok); });
+    });
+    return true;
+}
+
+void NBpageEinstellungen::finishEeprom(int32_t regid, bool ok) {
+    if (eepromWorker_.joinable()) eepromWorker_.join();
+    if (ok) {
+        if (regid == kEepromReadRegister) shellPostUpdateAll();
+    } else {
+        errorBox(regid == kEepromReadRegister ? "Fehler beim Lesen vom EEprom (Kommando FUN_PARAREAD)!"
+                                              : "Fehler beim Speichern ins EEprom (Kommando FUN_PARAWRITE)!");
+    }
+    eepromRunning_ = false;
+    enableButtonsAfterCommand();
+    wxEndBusyCursor();
+}
+
+void NBpageEinstellungen::enableButtonsAfterCommand() {
+    // Every button comes back, unless the drive went offline (or a file is shown) meanwhile;
+    // the next read-only cycle applies the drive-enable rule again.
+    ZolmarPort& drive = BuiltInPage::port();
+    enableButtons(online_ && drive.isOpen() && !drive.isVirtual());
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The Settings page: the drive's parameter set in fixed groups (motor, feedback, servo, the
+// servo command with its two analog inputs, current, FU start/stop, speed and position),
+// every field bound to one register at a fixed place, and the buttons for register files,
+// printing, mail, the three EEPROM banks and stepping the selected field.
+//
+// Beside the plain fields: the reference speeds 0x76/0x77 are shown and entered in speed
+// units scaled by 0xCE; 0x72 is divided by the value of 0x7C; the 0xC4/0xC5 percent fields
+// drive two displays of the current computed from 0xC6; and bit 0 of 0x40 (the power stage
+// is enabled) disables the buttons that change the drive's parameter set.
+//
+// An EEPROM command keeps the drive silent for 2 s: it runs on a worker that holds the
+// drive-access lock for the whole wait, while the page shows the busy cursor and its buttons
+// are disabled; the result comes back to the user-interface thread through the page's
+// hand-off, so the window never freezes.
+
+#include "pages/ScaledSpeed.h"
+#include "pages/SettingsPageFields.h"
+#include "pages/wx/BuiltInPage.h"
+#include "widgets/wx/UiThread.h"
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ButtonWidget;
+class ComboBoxWidget;
+class EditableRegisterField;
+class MorvexSettingsGUIElement;
+class ReadOnlyText;
+class ReadWriteBinary;
+class ReadWriteText;
+class ReadWriteTextChars;
+class StaticTextWidget;
+class wxCommandEvent;
+class wxChildFocusEvent;
+class wxMouseEvent;
+
+// Posted by the read-only cycle: the integer is 1 while the drive is enabled.
+wxDECLARE_EVENT(EVT_SETTINGS_DRIVE_ENABLED, wxCommandEvent);
+// Posted by a focus change onto a display: the selection goes back to the selected field.
+wxDECLARE_EVENT(EVT_SETTINGS_RESTORE_SELECTION, wxCommandEvent);
+
+class NBpageEinstellungen : public BuiltInPage {
+public:
+    NBpageEinstellungen(wxWindow* parent, const BuiltInPageContext& context);
+    ~NBpageEinstellungen() override;
+
+    // ---- refresh hooks ----
+    // Worker of the read-only cycle (and step 3 of updateAll): posts the drive's enable
+    // state and reads the read-only fields; the editable fields are left alone.
+    bool updateReadOnly() override;
+    // The full refresh: the speed scale and device current, the read-only cycle, then every
+    // own field. On a worker the fields read and queue; finishUpdateAll shows the rest.
+    bool updateAll(int32_t commErrorCount) override;
+    void finishUpdateAll() override;
+    void onRegisterWritten(const RegisterWrittenNotice& notice) override;
+    void setOnlineControls(bool online) override;
+
+    // ---- page operations ----
+    void refocus() override;
+    bool stepSelected(int32_t step, bool focusRequired, bool enabled, bool flag) override;
+    void ensureSelection() override;
+
+    // Starts the EEPROM command (register 0x83 reads bank `bank` into the drive, 0x84 saves
+    // into it); false when refused (offline: the message is shown; a command still running).
+    bool readEeprom(int32_t bank);
+    bool writeEeprom(int32_t bank);
+    bool eepromRunning() const { return eepromRunning_.load(); }
+    void enableButtons(bool on);
+
+    // ---- for the window tests ----
+    ButtonWidget* button(SettingsButton which) const { return buttons_[size_t(which)]; }
+    // The window made for row `index` of kSettingsFields (a binary's anchor, a title's text).
+    wxWindow* widgetOfRow(size_t index) const { return rows_[index]; }
+    ReadWriteText* textField(int32_t regid) const;
+    ReadOnlyText* ampsDisplay(bool c4) const { return c4 ? ampsC4_ : ampsC5_; }
+    ReadWriteTextChars* nameField() const { return nameField_; }
+    int32_t speedScale() const { return speed_.scale(); }
+    int32_t deviceCurrent() const { return deviceCurrent_; }
+    bool mailAvailable() const { return mapiAvailable_; }
+    // A scaled speed field's entry (the Enter of the field): writes and shows the value.
+    void checkTypedValue(ReadWriteText* field);
+
+private:
+    void build();
+    MorvexSettingsGUIElement& newElement();
+    void createRow(size_t index);
+    void createButtons();
+
+    bool refreshOwnFields(bool onUi);
+    bool readOnlyCycle(bool onlyShown);
+    std::string showScaledValue(ReadWriteText* field);
+    void applyDivisor(const std::string& text);
+    void showAmps(bool c4);
+    bool isScaled(const ReadWriteText* field) const { return field == scaled76_ || field == scaled77_; }
+
+    void onButton(wxCommandEvent& event);
+    void onTextEnter(wxCommandEvent& event);
+    void onEditCommitted(wxCommandEvent& event);
+    void onFieldEvent(wxCommandEvent& event, bool onlyIfChanged);
+    void onComboSelected(wxCommandEvent& event);
+    void onChildFocus(wxChildFocusEvent& event);
+    void onMouseWheel(wxMouseEvent& event);
+    void applyDriveEnabled(wxCommandEvent& event);
+    void select(wxWindow* widget);
+
+    bool startEeprom(int32_t regid, int32_t bank);
+    void finishEeprom(int32_t regid, bool ok);
+    void refuseOffline();
+    void enableButtonsAfterCommand();
+
+    std::deque<std::unique_ptr<MorvexSettingsGUIElement>> elements_;  // the widgets keep references
+    std::vector<std::unique_ptr<StaticTextWidget>> titles_;
+    std::array<wxWindow*, kSettingsFieldCount> rows_{};
+    std::array<ButtonWidget*, kSettingsButtons.size()> buttons_{};
+
+    ReadWriteText* defaultField_ = nullptr;  // 0x59
+    ReadWriteTextChars* nameField_ = nullptr;
+    ComboBoxWidget* servoCommand_ = nullptr;
+    ReadWriteText* percentC4_ = nullptr;
+    ReadWriteText* percentC5_ = nullptr;
+    ReadOnlyText* ampsC4_ = nullptr;
+    ReadOnlyText* ampsC5_ = nullptr;
+    ReadWriteText* scaled76_ = nullptr;
+    ReadWriteText* scaled77_ = nullptr;
+    ReadWriteText* divisorField_ = nullptr;  // 0x72
+    ReadWriteText* divisorSource_ = nullptr;  // 0x7C
+
+    // User-interface thread only: the scale the scaled fields are shown with, the device
+    // current, and the text each scaled field last showed.
+    ScaledSpeed speed_;
+    int32_t deviceCurrent_ = 0;
+    std::map<const wxWindow*, std::string> scaledShown_;
+    // What a full refresh on a worker read for the user-interface phase.
+    struct WorkerReading {
+        std::optional<int32_t> speedScale, deviceCurrent;
+        std::map<const ReadWriteText*, int32_t> scaledRaw;
+        std::optional<std::string> divisorText;
+    };
+    std::mutex workerMutex_;
+    WorkerReading workerReading_;
+
+    wxWindow* previousSelection_ = nullptr;
+    wxWindow* lastFocusedWidget_ = nullptr;
+    bool mapiAvailable_ = false;
+    bool write2Shown_ = false;
+    bool online_ = false;
+
+    std::thread eepromWorker_;
+    std::atomic<bool> eepromRunning_{false};
+    WindowHandOff handOff_{this};
+};

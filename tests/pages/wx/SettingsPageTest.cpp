@@ -1,0 +1,480 @@
+// The Settings page against the simulated drive on a pseudo-terminal: what it builds, what
+// its full refresh reads (request by request), what each kind of field writes when the user
+// enters a value, the EEPROM bank commands with their 2 s of silence, the button rules with
+// the connection and the drive's enable bit, and the refusals offline and in file view.
+
+#include "core/MessageFunction.h"
+#include "drive/RegisterMaps.h"
+#include "pages/SettingsPageFields.h"
+#include "pages/wx/NBpageEinstellungen.h"
+#include "settings/MorvexSettings.h"
+#include "tests/support/FakeShellServices.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/DropDowns.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/ReadWriteBinary.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/UiThread.h"
+
+#include <wx/frame.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+std::vector<std::string> boxes;
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t style) {
+    char styleText[16];
+    std::snprintf(styleText, sizeof styleText, " [%#x]", unsigned(style));
+    boxes.push_back(caption + ": " + message + styleText);
+    return kMessageOk;
+}
+
+// The read request of a register behind "3d"; a half (0x1000/0x2000 plus the register) is
+// read as its whole register.
+std::string readOf(int32_t regid) {
+    char text[16];
+    std::snprintf(text, sizeof text, "3d%04xX", unsigned(regid < 0x1000 ? regid : regid & 0xff));
+    return text;
+}
+
+class SettingsPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(sim.link.error(), "");
+        installToolkitUiSink();
+        boxes.clear();
+        setMessageFunction(recordBox);
+        EditableRegisterField::setClock([this] { return now; });
+        defineBuiltInRegisters(sim.drive);
+        set(0xCE, 3000);  // speed at full scale
+        set(0xC6, 200);   // device current
+        set(0xC5, 8192);  // 50 %
+        set(0xC4, 8192);
+        set(0x40, 0);     // power stage off
+        set(0x76, 16384);
+        set(0x7C, 0);
+        set(0x72, 6144);
+        sim.settings.readTimeout = 1000;
+        ASSERT_TRUE(sim.open());
+        frame = new wxFrame(nullptr, wxID_ANY, "settings", wxPoint(0, 0), wxSize(860, 660));
+        frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) {
+            ++notices;
+            if (page != nullptr) page->onRegisterWritten(event.notice());
+        });
+    }
+    void TearDown() override {
+        if (frame != nullptr) frame->Destroy();
+        guitest::pumpEvents();
+        EditableRegisterField::setClock(nullptr);
+        setMessageFunction(nullptr);
+    }
+
+    // Builds the page, shows it and brings it online with a full refresh.
+    void build(bool online = true) {
+        page = new NBpageEinstellungen(frame, BuiltInPageContext{sim.port, shell.registerLimits, settings});
+        ASSERT_TRUE(guitest::showAndWait(frame));
+        page->setShownInNotebook(true);
+        if (!online) return;
+        page->setOnlineControls(true);
+        ASSERT_TRUE(page->updateAll(0)) << ::testing::PrintToString(sim.link.requests()) << ::testing::PrintToString(boxes);
+        guitest::pumpEvents();
+        sim.link.clearRequests();
+    }
+    // A register of the built-in table takes a value at its own width.
+    void set(int32_t regid, uint32_t value) {
+        sim.drive.update(Regid(regid), [value](uint32_t) { return value; });
+    }
+    void focus(wxWindow* field) {
+        field->SetFocus();
+        ASSERT_TRUE(guitest::waitUntil([&] { return field->HasFocus(); }));
+        now += 1.0;
+    }
+    void enter(EditableRegisterField* field, const std::string& text) {
+        focus(field);
+        field->ChangeValue(text);
+        guitest::pressKey(WXK_RETURN);
+    }
+    void click(SettingsButton which) {
+        wxCommandEvent event(wxEVT_BUTTON, page->button(which)->GetId());
+        event.SetEventObject(page->button(which));
+        page->button(which)->GetEventHandler()->ProcessEvent(event);
+    }
+    bool enabled(SettingsButton which) { return page->button(which)->IsEnabled(); }
+    Requests quietRequests() {
+        for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+        return sim.sent(0);
+    }
+
+    TestDefinitions definitions{{}, true};
+    SimulatedPort sim;
+    FakeShellServices shell;
+    MorvexSettings settings;
+    double now = 100.0;
+    wxFrame* frame = nullptr;
+    NBpageEinstellungen* page = nullptr;
+    int notices = 0;
+};
+
+TEST_F(SettingsPage, BuildsEveryFieldAtItsPlaceAndSelectsTheMotorField) {
+    build(false);
+    EXPECT_EQ(page->readWriteTexts.size(), 79u);
+    EXPECT_EQ(page->readWriteTextChars.size(), 1u);
+    EXPECT_EQ(page->readOnlyTexts.size(), 3u);  // the computed currents are in no list
+    EXPECT_EQ(page->readWriteBinaries.size(), 8u);
+    EXPECT_EQ(page->comboBoxes.size(), 11u);
+    EXPECT_TRUE(page->buttons.empty());
+    for (size_t i = 0; i < kSettingsFields.size(); ++i) {
+        const SettingsFieldSpec& spec = kSettingsFields[i];
+        if (spec.widget != SettingsWidget::Text && spec.widget != SettingsWidget::ReadOnly &&
+            spec.widget != SettingsWidget::Amps && spec.widget != SettingsWidget::Chars)
+            continue;
+        ASSERT_NE(page->widgetOfRow(i), nullptr) << i;
+        EXPECT_EQ(page->widgetOfRow(i)->GetPosition(), wxPoint(spec.x, spec.y)) << std::hex << spec.regid;
+    }
+    EXPECT_EQ(page->selectedWidget, page->textField(0x59));
+    EXPECT_TRUE(guitest::waitUntil([&] { return page->textField(0x59)->HasFocus(); }));
+    // Without the preference "Write2" the bank-2 save stays hidden.
+    EXPECT_FALSE(page->button(SettingsButton::Write2)->IsShown());
+    EXPECT_TRUE(page->button(SettingsButton::Read2)->IsShown());
+}
+
+TEST_F(SettingsPage, TheWrite2PreferenceShowsTheBank2Save) {
+    shell.preferences["Write2"] = "yes";
+    build(false);
+    EXPECT_TRUE(page->button(SettingsButton::Write2)->IsShown());
+}
+
+TEST_F(SettingsPage, TheFullRefreshReadsEveryRegisterOnceInCreationOrder) {
+    build();
+    ASSERT_TRUE(page->updateAll(0));
+    // The scale and current first, then the read-only cycle (status, the three displays),
+    // every editable number field, the name, the bit pairs and the drop-downs. A register
+    // that several fields show (the bit selections of 0x5A, 0x36 and 0xA4; 0x72 again with
+    // its divisor) is read once, where its first field asks for it; each half is read as
+    // its whole register.
+    Requests expected = {readOf(0xCE), readOf(0xC6), readOf(0x40)};
+    std::vector<int32_t> seen;
+    auto add = [&](SettingsWidget widget) {
+        for (const SettingsFieldSpec& spec : kSettingsFields) {
+            if (spec.widget != widget || std::find(seen.begin(), seen.end(), spec.regid) != seen.end()) continue;
+            seen.push_back(spec.regid);
+            expected.push_back(readOf(spec.regid));
+        }
+    };
+    add(SettingsWidget::ReadOnly);
+    add(SettingsWidget::Text);
+    add(SettingsWidget::Chars);
+    add(SettingsWidget::Binary);
+    add(SettingsWidget::DropDown);
+    EXPECT_EQ(sim.sent(expected.size()), expected);
+    EXPECT_EQ(page->speedScale(), 3000);
+    EXPECT_EQ(page->deviceCurrent(), 200);
+    // What the special fields show: the scaled speed, the computed currents.
+    EXPECT_EQ(page->textField(0x76)->controlText(), "1500");
+    EXPECT_EQ(page->textField(0xC5)->controlText(), "50");
+    EXPECT_EQ(page->ampsDisplay(false)->shownText(), "10.0");
+    EXPECT_EQ(page->ampsDisplay(true)->shownText(), "21.2");
+}
+
+TEST_F(SettingsPage, EachKindOfFieldWritesItsBytesAndShowsTheReadBack) {
+    set(0x65, 0x00070005);
+    build();
+    // A whole number.
+    enter(page->textField(0x06), "123");
+    EXPECT_EQ(sim.sent(2), (Requests{"06007bX", readOf(0x06)}));
+    EXPECT_EQ(page->textField(0x06)->controlText(), "123");
+    // raw / 10 with one decimal.
+    enter(page->textField(0x05), "12.3");
+    EXPECT_EQ(sim.sent(2), (Requests{"05007bX", readOf(0x05)}));
+    // A half register: the low half of 0x65 alone.
+    EXPECT_EQ(page->textField(0x2065)->controlText(), "7");
+    enter(page->textField(0x1065), "9");
+    Requests half = sim.sent(3);
+    EXPECT_EQ(sim.drive.value(Regid(0x65)), 0x00070009u) << ::testing::PrintToString(half);
+    EXPECT_EQ(page->textField(0x1065)->controlText(), "9");
+    EXPECT_EQ(page->textField(0x2065)->controlText(), "7");
+    // The scaled speed: 1500 at a scale of 3000 is raw 16383.5, rounded away from zero.
+    enter(page->textField(0x77), "1500");
+    EXPECT_EQ(sim.sent(2), (Requests{"774000X", readOf(0x77)}));
+    EXPECT_EQ(page->textField(0x77)->controlText(), "1500");
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+
+    // A bit pair writes its own bit of 0x5A only.
+    const uint32_t before = sim.drive.value(Regid(0x5A));
+    ReadWriteBinary* direction = page->readWriteBinaries.at(0);  // bit 8: "cw" 0, "ccw" 1
+    wxCommandEvent right(wxEVT_BUTTON, direction->rightButton()->GetId());
+    right.SetEventObject(direction->rightButton());
+    direction->rightButton()->GetEventHandler()->ProcessEvent(right);
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x5A)) != before; }));
+    EXPECT_EQ(sim.drive.value(Regid(0x5A)), before | 0x100u);
+    sim.link.clearRequests();
+
+    // A drop-down writes its bits: Servo Command "Analog Torque" is 3 in bits 12..13 of 0x36.
+    ComboBoxWidget* command = page->comboBoxes.at(6);
+    set(0x36, 0x0005);
+    int index = command->FindString("Analog Torque");
+    ASSERT_NE(index, wxNOT_FOUND);
+    command->SetSelection(index);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, command->GetId());
+    chosen.SetEventObject(command);
+    chosen.SetInt(index);
+    command->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(sim.drive.value(Regid(0x36)), 0x3005u);
+}
+
+TEST_F(SettingsPage, ScaledSpeedEntriesAreRefusedWithoutANumberOrAScale) {
+    build();
+    ReadWriteText* field = page->textField(0x77);
+    const std::string shown = field->controlText();
+    enter(field, "15x");
+    EXPECT_EQ(quietRequests(), Requests{});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Falsche Eingabe (keine Nummer)!"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("[0x210]"), std::string::npos) << boxes[0];
+    EXPECT_EQ(field->controlText(), shown);
+
+    // An empty entry writes 0.
+    boxes.clear();
+    enter(field, "");
+    EXPECT_EQ(sim.sent(2), (Requests{"770000X", readOf(0x77)}));
+    EXPECT_EQ(field->controlText(), "0");
+
+    // The drive keeps another value: the warning names both.
+    sim.link.setRequestHook([this](uint32_t code, uint32_t) -> std::vector<uint16_t> {
+        if (code == 0x77) set(0x77, 10923);  // the drive limits to 1000
+        return {};
+    });
+    enter(field, "1200");
+    sim.sent(2);
+    EXPECT_EQ(field->controlText(), "1000");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Value changed by the Drive (1200 -> 1000)!"), std::string::npos) << boxes[0];
+    sim.link.setRequestHook(nullptr);
+
+    // A scale of 0 refuses every entry instead of dividing by it.
+    boxes.clear();
+    set(0xCE, 0);
+    ASSERT_TRUE(page->updateAll(0));
+    sim.link.clearRequests();
+    enter(field, "100");
+    EXPECT_EQ(quietRequests(), Requests{});
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(SettingsPage, DivisorAndComputedCurrentsFollowTheirRegisters) {
+    build();
+    ReadWriteText* divided = page->textField(0x72);
+    EXPECT_EQ(divided->controlText(), "6144");  // 0x7C holds 0: a plain number
+    enter(page->textField(0x7C), "4096");
+    ASSERT_TRUE(guitest::waitUntil([&] { return divided->controlText() == "1.500"; })) << divided->controlText();
+    enter(page->textField(0x7C), "0");
+    ASSERT_TRUE(guitest::waitUntil([&] { return divided->controlText() == "6144"; })) << divided->controlText();
+
+    // A new percentage recomputes its current display at once.
+    enter(page->textField(0xC5), "25");
+    EXPECT_EQ(page->ampsDisplay(false)->shownText(), "5.0");
+    enter(page->textField(0xC4), "100");
+    EXPECT_EQ(page->ampsDisplay(true)->shownText(), "42.4");
+}
+
+TEST_F(SettingsPage, ReadingBankOneKeepsTheDriveSilentForTwoSecondsThenRefreshesAll) {
+    build();
+    set(0x06, 11);
+    click(SettingsButton::Write0);
+    EXPECT_TRUE(page->eepromRunning());
+    EXPECT_FALSE(enabled(SettingsButton::Save));
+    ASSERT_TRUE(guitest::waitUntil([&] { return !page->eepromRunning(); }, guitest::Deadline(6000)));
+    EXPECT_EQ(sim.sent(1), Requests{"840000X"});
+    EXPECT_EQ(shell.updateAllRequests, 0);  // saving refreshes nothing
+    EXPECT_EQ(sim.drive.eepromBank(0).at(Regid(0x06).code32()).value, 11u);
+    EXPECT_TRUE(enabled(SettingsButton::Save));
+
+    // Bank 1 holds another value; reading it makes the drive take it.
+    set(0x06, 22);
+    click(SettingsButton::Write1);
+    ASSERT_TRUE(guitest::waitUntil([&] { return !page->eepromRunning(); }, guitest::Deadline(6000)));
+    set(0x06, 33);
+    sim.link.clearRequests();
+
+    // While the drive works, the window goes on answering; no other request reaches it
+    // even when a refresh asks (it waits for the drive-access lock).
+    click(SettingsButton::Read1);
+    ASSERT_TRUE(sim.link.waitForRequests(1, 2000));
+    std::thread reader([this] {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        sim.port.readRegisterLocked(Regid(0x40), value, raw, false);
+        sim.port.driveLock().removeThread();
+    });
+    // The window handles its queue while the drive works (nothing blocks it for the 2 s).
+    bool ran = false, ranWhileBusy = false;
+    getUiWorkSink()->post([&] {
+        ran = true;
+        ranWhileBusy = page->eepromRunning();
+    });
+    EXPECT_TRUE(guitest::waitUntil([&] { return ran; }));
+    EXPECT_TRUE(ranWhileBusy);
+    EXPECT_TRUE(guitest::waitUntil([&] { return !page->eepromRunning(); }, guitest::Deadline(6000)));
+    reader.join();
+    const auto timed = sim.link.timedRequests();
+    ASSERT_EQ(timed.size(), 2u);
+    EXPECT_EQ(timed[0].text, "830001X");
+    EXPECT_EQ(timed[1].text, readOf(0x40));
+    EXPECT_GE(timed[1].at - timed[0].at, std::chrono::milliseconds(1990));
+    EXPECT_EQ(shell.updateAllRequests, 1);
+    EXPECT_EQ(sim.drive.value(Regid(0x06)), 22u);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(enabled(SettingsButton::Read1));
+}
+
+TEST_F(SettingsPage, OfflineAndFileViewRefuseTheDriveButtons) {
+    build(false);
+    struct Case {
+        SettingsButton button;
+    } cases[] = {{SettingsButton::Read1}, {SettingsButton::Write0}, {SettingsButton::Load}, {SettingsButton::Save},
+                 {SettingsButton::Print}};
+    sim.port.close();
+    for (const Case& c : cases) {
+        boxes.clear();
+        click(c.button);
+        EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is offline! [0x210]"})) << int(c.button);
+    }
+    EXPECT_FALSE(page->eepromRunning());
+    EXPECT_TRUE(shell.registerFileRequests.empty());
+    EXPECT_EQ(sim.sent(0), Requests{});
+
+    // A register file shown through the port: the port refuses the EEPROM command.
+    RegisterMaps maps;
+    maps.values16[0x40] = 0;
+    sim.port.openVirtual(maps, 310);
+    page->setOnlineControls(true);
+    for (const SettingsButtonSpec& spec : kSettingsButtons) EXPECT_FALSE(enabled(spec.button)) << spec.label;
+    boxes.clear();
+    ASSERT_TRUE(page->readEeprom(1));
+    ASSERT_TRUE(guitest::waitUntil([&] { return !page->eepromRunning(); }));
+    EXPECT_EQ(boxes,
+              (std::vector<std::string>{"Error: Fehler beim Lesen vom EEprom (Kommando FUN_PARAREAD)! [0x210]"}));
+    EXPECT_EQ(shell.updateAllRequests, 0);
+}
+
+TEST_F(SettingsPage, AnEepromCommandEndingAfterGoingOfflineEnablesNoButton) {
+    build();
+    click(SettingsButton::Write1);
+    ASSERT_TRUE(page->eepromRunning());
+    page->setOnlineControls(false);
+    ASSERT_TRUE(guitest::waitUntil([&] { return !page->eepromRunning(); }, guitest::Deadline(6000)));
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    for (const SettingsButtonSpec& spec : kSettingsButtons) EXPECT_FALSE(enabled(spec.button)) << spec.label;
+}
+
+TEST_F(SettingsPage, LoadAndSaveGoThroughTheRegisterFileCommands) {
+    build();
+    click(SettingsButton::Load);
+    click(SettingsButton::Save);
+    EXPECT_EQ(shell.registerFileRequests, (std::vector<std::string>{"load ", "save "}));
+}
+
+TEST_F(SettingsPage, TheDriveEnableBitDisablesTheButtonsThatChangeTheDrive) {
+    build();
+    const SettingsButton driveChanging[] = {SettingsButton::Load,   SettingsButton::Read0,  SettingsButton::Read1,
+                                            SettingsButton::Read2,  SettingsButton::Write0, SettingsButton::Write1};
+    set(0x40, 1);
+    ASSERT_TRUE(page->updateReadOnly());
+    ASSERT_TRUE(guitest::waitUntil([&] { return !enabled(SettingsButton::Load); }));
+    for (SettingsButton b : driveChanging) EXPECT_FALSE(enabled(b)) << int(b);
+    for (SettingsButton b : {SettingsButton::Save, SettingsButton::Print, SettingsButton::Up, SettingsButton::Down})
+        EXPECT_TRUE(enabled(b)) << int(b);
+
+    set(0x40, 0);
+    ASSERT_TRUE(page->updateReadOnly());
+    ASSERT_TRUE(guitest::waitUntil([&] { return enabled(SettingsButton::Load); }));
+
+    // A state queued before going offline enables nothing afterwards.
+    ASSERT_TRUE(page->updateReadOnly());
+    sim.port.close();
+    page->setOnlineControls(false);
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    for (const SettingsButtonSpec& spec : kSettingsButtons) EXPECT_FALSE(enabled(spec.button)) << spec.label;
+}
+
+TEST_F(SettingsPage, UpAndDownStepTheSelectedFieldScaledFieldsInShownUnits) {
+    build();
+    set(0x06, 10);
+    ASSERT_TRUE(page->textField(0x06)->refreshFromRegister());
+    focus(page->textField(0x06));
+    click(SettingsButton::Up);
+    EXPECT_EQ(sim.drive.value(Regid(0x06)), 11u);
+    sim.link.clearRequests();
+
+    focus(page->textField(0x76));
+    EXPECT_EQ(page->textField(0x76)->controlText(), "1500");
+    click(SettingsButton::Down);
+    // 1499 speed units at a scale of 3000: raw 16372.6 -> 16373, not raw 16383.
+    EXPECT_EQ(sim.sent(2), (Requests{"763ff5X", readOf(0x76)}));
+    EXPECT_EQ(page->textField(0x76)->controlText(), "1499");
+}
+
+TEST_F(SettingsPage, AFullRefreshOnAWorkerReadsThereAndShowsOnTheUserInterfaceThread) {
+    build();
+    set(0xCE, 6000);
+    set(0xC6, 100);
+    set(0x7C, 4096);
+    set(0x06, 77);
+    set(0x36, 0x3000);  // Servo Command: Analog Torque
+    // As the connection control does it: the user-interface phase is posted after the reads.
+    bool ok = false;
+    std::thread worker([&] {
+        ok = page->updateAll(0);
+        if (ok) getUiWorkSink()->post([this] { page->finishUpdateAll(); });
+        sim.port.driveLock().removeThread();
+    });
+    worker.join();
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->textField(0x06)->controlText() == "77"; }));
+    EXPECT_EQ(page->speedScale(), 6000);
+    EXPECT_EQ(page->textField(0x76)->controlText(), "3000");
+    EXPECT_EQ(page->textField(0x72)->controlText(), "1.500");
+    EXPECT_EQ(page->ampsDisplay(false)->shownText(), "5.0");
+    EXPECT_EQ(page->comboBoxes.at(6)->GetStringSelection(), "Analog Torque");
+}
+
+TEST_F(SettingsPage, AnyButtonWritesTheSelectedFieldsPendingEditFirst) {
+    build();
+    ReadWriteText* field = page->textField(0x4F);
+    focus(field);
+    field->ChangeValue("321");  // typed, neither Enter nor a focus change yet
+    click(SettingsButton::Load);
+    EXPECT_EQ(sim.sent(2), (Requests{"4f0141X", readOf(0x4F)}));
+    EXPECT_EQ(shell.registerFileRequests, (std::vector<std::string>{"load "}));
+}
+
+TEST_F(SettingsPage, FocusOnADisplayGoesBackToTheSelectedField) {
+    settings.allowEditReadCursor = false;
+    getMorvexSettings().allowEditReadCursor = false;
+    build();
+    ReadWriteText* chosen = page->textField(0x62);
+    focus(chosen);
+    EXPECT_EQ(page->selectedWidget, chosen);
+    ReadOnlyText* servoType = page->readOnlyTexts.at(2);  // 0x67
+    servoType->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return chosen->HasFocus(); }));
+    EXPECT_EQ(page->selectedWidget, chosen);
+    page->ampsDisplay(true)->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return chosen->HasFocus(); }));
+    EXPECT_EQ(page->selectedWidget, chosen);
+}
+
+}  // namespace
