@@ -1,6 +1,7 @@
 #include "pages/wx/BuiltInPages.h"
 
 #include "pages/wx/NBpageBus.h"
+#include "pages/wx/NBpageSpeedController.h"
 #include "pages/wx/NBpageZolmar.h"
 
 BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInPageContext& context) {
@@ -9,6 +10,7 @@ BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInP
     switch (which) {
         // Each page built in code joins here with its own case.
         case kPageHome: return new NBpageZolmar(parent, context);
+        case kPageSpeed: return new NBpageSpeedController(parent, context);
         case kPageBus: return new NBpageBus(parent, context);
         default: return nullptr;
     }
