@@ -126,7 +126,9 @@ void NBpagePositionController::showReadings() {
         readings.swap(readings_);
     }
     if (!readings) return;
-    calcLabel_->SetLabel(wxString::Format("%d", readings->calc));
+    // Set only when it changed: a steady value never repaints.
+    const wxString calc = wxString::Format("%d", readings->calc);
+    if (calcLabel_->GetLabel() != calc) calcLabel_->SetLabel(calc);
     auto registerValue = [&](int32_t regid) {
         return regid == kInputsRegister ? readings->inputsD8 : regid == kOutputsRegister ? readings->outputs67
                                                                                          : readings->status40;

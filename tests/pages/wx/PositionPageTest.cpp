@@ -9,6 +9,7 @@
 #include "settings/MorvexSettings.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/FieldCommits.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,6 +272,54 @@ TEST_F(PositionPage, TheSecondFieldOfTheLowHalfFollowsAWriteOfTheFirst) {
     EXPECT_NE(std::find(requests.begin(), requests.end(), "35000704d2X"), requests.end())
         << ::testing::PrintToString(requests);
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+}
+
+}  // namespace
+
+namespace {
+
+// The page as a drive engineer sees it, with the register names of a language file, for the
+// documentation; the default field has the focus at its place.
+TEST_F(PositionPage, Screenshot) {
+    std::map<std::string, std::string> names;
+    const std::pair<const char*, const char*> texts[] = {
+        {"0x6e", "Pos. command"}, {"0x91", "Pos. actual"}, {"0x70", "Pos. error"}, {"0x5d", "Speed cmd"},
+        {"0x32", "Speed error"}, {"0x6d", "Following"}, {"0x26", "I set"}, {"0x35_low", "Accel."},
+        {"0xed_low", "Decel."}, {"0xc7", "Stop ramp"}, {"0x6a", "Kp"}, {"0x6b", "Ti"}, {"0x6c", "Kd"},
+        {"0x71", "Feed fwd"}, {"0x34", "Max speed"}, {"0xcf", "Pos. state"}, {"0x81", "Counter"},
+        {"0x79", "Offset"}, {"0x7e", "Ref. mode"}, {"0xc9", "Window"}, {"0xca", "Win. time"},
+        {"0xcb", "Tolerance"}, {"0xcc", "Tol. time"}, {"0xcd", "Tol. time"}, {"0x7c", "Resolution"},
+        {"0x7d", "Gear"}, {"0x76", "Ref. speed"}, {"0x77", "Jog speed"}, {"0x72", "Target"}};
+    for (const auto& [regid, text] : texts) names[std::string("Text reg ") + regid] = text;
+    for (const char* regid : {"0x76", "0x77"}) names[std::string("Unit reg ") + regid] = "rpm";
+    TextCatalogue catalogue(names);
+    setTranslationCatalogue(&catalogue);
+    for (auto [id, value] : {std::pair{0x7C, 4096}, {0x91, 20480}, {0x70, 41}, {0x6D, 12}, {0x6E, 20521},
+                             {0x37, 1000}, {0xAF, 83}, {0x59, 1000}, {0xC8, 2000}, {0x6A, 50}, {0x6B, 20},
+                             {0xCE, 3000}, {0x76, 16384}, {0x77, 1092}, {0x72, 8192}, {0x34, 16384}})
+        sim.drive.write(Regid(id), uint32_t(value), 16);
+    sim.drive.write(Regid(0x40), 0x2081, 32);
+    sim.drive.write(Regid(0xD8), 0x0800, 16);
+    frame->Destroy();
+    frame = new wxFrame(nullptr, wxID_ANY, "position page", wxPoint(0, 0), wxSize(860, 660));
+    page = new NBpagePositionController(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
+    page->setShownInNotebook(true);
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    ASSERT_TRUE(page->updateAll(0));
+    EXPECT_EQ(fieldOf(0x76)->controlText(), "1500");
+    ASSERT_TRUE(workerPhase());
+    page->finishReadOnly(true);
+    EXPECT_EQ(page->defaultField(), fieldOf(0x6A));
+    EXPECT_EQ(page->defaultField()->GetRect(), wxRect(481, 55, 58, 12));
+    EXPECT_TRUE(guitest::waitUntil([&] { return page->defaultField()->HasFocus(); }));
+    EXPECT_EQ(page->calcLabel()->GetRect(), wxRect(683, 101, 55, 12));
+    guitest::waitUntil([&] { return readOnlyOf(0x91)->shownText() == "5.000"; }, guitest::Deadline(500));
+    frame->Refresh();
+    for (int i = 0; i < 10; ++i) guitest::pumpEvents();
+    EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/position-page.png"));
+    frame->Destroy();
+    frame = new wxFrame(nullptr, wxID_ANY, "after");
+    setTranslationCatalogue(nullptr);
 }
 
 }  // namespace

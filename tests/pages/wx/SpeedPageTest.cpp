@@ -9,6 +9,7 @@
 #include "settings/MorvexSettings.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/FieldCommits.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,6 +209,108 @@ TEST_F(SpeedPage, UpWritesThePendingEditThenSteps) {
     EXPECT_EQ(page->selectedWidget, field);
     EXPECT_EQ(field->controlText(), "8");
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+}
+
+}  // namespace
+
+namespace {
+
+// The schematic's places: the default field has the focus at its place, a label-above field
+// has its caption 16 pixels above it, the step buttons stand at the left edge.
+TEST_F(SpeedPage, FieldsStandAtTheirPlacesOfTheSchematic) {
+    sim.drive.write(Regid(0x2F), 0x18000005, 32);
+    sim.drive.write(Regid(0x40), 0x00060001, 32);
+    sim.drive.write(Regid(0xD8), 0x0800, 16);
+    sim.drive.write(Regid(0x36), 0x1000, 16);
+    ASSERT_TRUE(page->updateAll(0));
+    ReadWriteText* selected = page->defaultField();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected, fieldOf(0x102F));
+    EXPECT_EQ(selected->GetRect(), wxRect(75, 94, 40, 12));
+    EXPECT_TRUE(guitest::waitUntil([&] { return selected->HasFocus(); }));
+    EXPECT_EQ(page->upButton()->GetRect(), wxRect(16, 344, 49, 18));
+    EXPECT_EQ(page->downButton()->GetRect(), wxRect(16, 366, 49, 18));
+    const ReadOnlyText* above = nullptr;
+    for (ReadOnlyText* field : page->readOnlyTexts) {
+        if (field->regids().at(0) == Regid(0x90)) above = field;
+    }
+    ASSERT_NE(above, nullptr);
+    EXPECT_EQ(above->GetRect(), wxRect(16, 227, 58, 14));
+    ASSERT_NE(above->labels().description, nullptr);
+    EXPECT_EQ(above->labels().description->GetPosition(), wxPoint(16, 211));
+    EXPECT_EQ(above->labels().unit, nullptr) << "the schematic's fields have no unit labels";
+
+}
+
+// The page as a drive engineer sees it, with the register names of a language file, for the
+// documentation.
+TEST_F(SpeedPage, Screenshot) {
+    std::map<std::string, std::string> names;
+    const std::pair<const char*, const char*> texts[] = {
+        {"0xd5_low", "AI1 raw"}, {"0x2f_low", "AI1 offset"}, {"0x50", "AI1 filter"}, {"0x2f_high", "AI1 gain"},
+        {"0xd5_high", "AI1 value"}, {"0x90", "Set speed"}, {"0x31", "Speed cmd"}, {"0x1e", "Speed ext."},
+        {"0x5d", "Ramp out"}, {"0x32", "Speed error"}, {"0x33", "Speed filt."}, {"0x30", "Actual speed"},
+        {"0xa8", "Speed obs."}, {"0x35_low", "Accel."}, {"0xed_low", "Decel."}, {"0xc7", "Stop ramp"},
+        {"0x34", "Max speed"}, {"0x3f", "Limit +"}, {"0x3e", "Limit -"}, {"0x5e", "Speed offset"},
+        {"0x2c", "Kp"}, {"0x2d", "Ti"}, {"0x2e", "Kd"}, {"0x3b", "Filter"}, {"0x21", "I max"},
+        {"0x25", "I ramp"}, {"0xc4", "I peak"}, {"0xc5", "I cont."}, {"0xf0", "I2t time"}, {"0x46", "I limit"},
+        {"0x61", "I reduced"}, {"0x48", "I2t"}, {"0x26", "I set"}, {"0x22", "Iq actual"}, {"0x23", "Id actual"},
+        {"0x27", "Iq cmd"}, {"0x28", "Id cmd"}, {"0x20", "I actual"}, {"0x5f", "I filt."}, {"0x38", "Uq"},
+        {"0x39", "Ud"}, {"0x29", "U alpha"}, {"0x2a", "U beta"}, {"0xeb", "Bus voltage"}, {"0x1c", "Kp I"},
+        {"0x1d", "Ti I"}, {"0x2b", "Kd I"}, {"0xb2", "Id ref."}, {"0xb5", "Id max"}, {"0x8a", "PWM freq."},
+        {"0x8b", "Dead time"}, {"0x8c", "Min pulse"}, {"0x8d", "PWM mode"}};
+    for (const auto& [regid, text] : texts) names[std::string("Text reg ") + regid] = text;
+    TextCatalogue catalogue(names);
+    setTranslationCatalogue(&catalogue);
+    for (auto [id, value] : {std::pair{0x30, 1500}, {0x31, 1500}, {0x90, 1500}, {0x33, 1498}, {0x32, 2},
+                             {0x34, 16384}, {0x3F, 32767}, {0x3E, 32767}, {0x2C, 800}, {0x2D, 40},
+                             {0x1C, 1200}, {0x1D, 25}, {0x22, 312}, {0x27, 315}, {0xEB, 5600}, {0x8A, 16}})
+        sim.drive.write(Regid(id), uint32_t(value), 16);
+    sim.drive.write(Regid(0x2F), 0x18000005, 32);
+    sim.drive.write(Regid(0x40), 0x00060001, 32);
+    sim.drive.write(Regid(0xD8), 0x0800, 16);
+    sim.drive.write(Regid(0x36), 0x1000, 16);
+    frame->Destroy();
+    frame = new wxFrame(nullptr, wxID_ANY, "speed page", wxPoint(0, 0), wxSize(860, 660));
+    page = new NBpageSpeedController(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
+    page->setShownInNotebook(true);
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    ASSERT_TRUE(page->updateAll(0));
+    ASSERT_TRUE(workerPhase());
+    page->finishReadOnly(true);
+    guitest::waitUntil([&] { return page->readOnlyTexts.at(0)->shownText() != "0"; }, guitest::Deadline(500));
+    frame->Refresh();
+    for (int i = 0; i < 10; ++i) guitest::pumpEvents();
+    EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/speed-page.png"));
+    frame->Destroy();
+    frame = new wxFrame(nullptr, wxID_ANY, "after");
+    setTranslationCatalogue(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// With "allowEditReadCursor=" 0 a click into a read-only display gives the focus back to the
+// selected field; with 1 the display may keep it (and takes the selection).
+TEST_F(SpeedPage, AReadOnlyDisplayDoesNotTakeTheSelection) {
+    MorvexSettings& settings = getMorvexSettings();
+    const bool saved = settings.allowEditReadCursor;
+    ReadWriteText* selected = fieldOf(0x50);
+    ASSERT_NE(selected, nullptr);
+    focus(selected);
+    ReadOnlyText* display = page->readOnlyTexts.at(2);
+
+    settings.allowEditReadCursor = false;
+    guitest::clickOn(display);
+    EXPECT_TRUE(guitest::waitUntil([&] { return selected->HasFocus(); }));
+    EXPECT_EQ(page->selectedWidget, selected);
+
+    settings.allowEditReadCursor = true;
+    guitest::clickOn(display);
+    EXPECT_TRUE(guitest::waitUntil([&] { return display->HasFocus(); }));
+    EXPECT_EQ(page->selectedWidget, display);
+    settings.allowEditReadCursor = saved;
 }
 
 }  // namespace
