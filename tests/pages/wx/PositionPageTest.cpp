@@ -291,7 +291,12 @@ TEST_F(PositionPage, Screenshot) {
         {"0xcb", "Tolerance"}, {"0xcc", "Tol. time"}, {"0xcd", "Tol. time"}, {"0x7c", "Resolution"},
         {"0x7d", "Gear"}, {"0x76", "Ref. speed"}, {"0x77", "Jog speed"}, {"0x72", "Target"}};
     for (const auto& [regid, text] : texts) names[std::string("Text reg ") + regid] = text;
-    for (const char* regid : {"0x76", "0x77"}) names[std::string("Unit reg ") + regid] = "rpm";
+    const std::pair<const char*, const char*> units[] = {
+        {"0x76", "rpm"}, {"0x77", "rpm"}, {"0x35_low", "ms"}, {"0xed_low", "ms"}, {"0xc7", "ms"}, {"0x6a", "%"},
+        {"0x6b", "ms"},  {"0x6c", "ms"},  {"0x71", "%"},       {"0x34", "%"},        {"0xcf", "hex"}, {"0x81", "n"},
+        {"0x79", "inc"}, {"0xc9", "inc"}, {"0xca", "ms"},      {"0xcb", "inc"},      {"0xcd", "ms"},  {"0x7c", "inc"},
+        {"0x7d", "n"},   {"0x72", "rev"}};
+    for (const auto& [regid, unit] : units) names[std::string("Unit reg ") + regid] = unit;
     TextCatalogue catalogue(names);
     setTranslationCatalogue(&catalogue);
     for (auto [id, value] : {std::pair{0x7C, 4096}, {0x91, 20480}, {0x70, 41}, {0x6D, 12}, {0x6E, 20521},
