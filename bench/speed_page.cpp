@@ -102,6 +102,35 @@ void readOnlyCycleAgainstBareReads(benchmark::State& state) {
     timing.report(state);
 }
 
+// The same requests through the program's port on a worker inside a read cache, without the
+// page: what the port itself adds to the line, against which the page's share shows.
+void portReadsAgainstBareReads(benchmark::State& state) {
+    Bench bench;
+    if (!bench.ok) return state.SkipWithError("open failed");
+    const std::vector<int32_t> requests = cycleRequests();
+    auto portReads = [&] {
+        bool read = true;
+        std::thread worker([&] {
+            bench.sim.port.readCacheCycle(true);
+            int32_t value = 0;
+            uint32_t raw = 0;
+            for (int32_t id : requests) read = bench.sim.port.readRegisterLocked(Regid(id), value, raw, false) && read;
+            bench.sim.port.readCacheCycle(false);
+        });
+        worker.join();
+        return read;
+    };
+    PairedTiming timing;
+    for (auto _ : state) {
+        if (!timing.time(true, [&] { return bench.bare.readAll(requests); }))
+            return state.SkipWithError(bench.bare.error().c_str());
+        if (!timing.time(false, portReads)) return state.SkipWithError("read failed");
+        bench.sim.link.clearRequests();
+        bench.bare.link.clearRequests();
+    }
+    timing.report(state);
+}
+
 // The user-interface phase: the read-only fields' queued readings handled, then the status
 // texts and pictures set. `changing` gives every register a new value before each cycle.
 void userInterfacePhase(benchmark::State& state, bool changing) {
@@ -139,6 +168,7 @@ void allChanged(benchmark::State& state) { userInterfacePhase(state, true); }
 }  // namespace
 
 BENCHMARK(readOnlyCycleAgainstBareReads)->Name("speed_page/read_only_cycle_against_bare_reads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(portReadsAgainstBareReads)->Name("speed_page/port_reads_against_bare_reads")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(unchanged)->Name("speed_page/ui_phase_nothing_changed")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(allChanged)->Name("speed_page/ui_phase_everything_changed")->UseRealTime()->Unit(benchmark::kMicrosecond);
 

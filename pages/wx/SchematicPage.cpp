@@ -23,6 +23,10 @@ SchematicPage::SchematicPage(wxWindow* parent, const BuiltInPageContext& context
     : BuiltInPage(parent, context, kind, which, guiName) {
     WidgetLists::port = &context.port;
     logPrintf("\nINFO  GUI=%s", guiName.c_str());
+    // The page's fields go into its include dumps while it is built, so that the page reads
+    // back as a description.
+    open(guiName);
+    WidgetListsLogFiles::makeCurrent(this, true);
     PageDescription& described = describedItems();
     applyDefaultLook(this, &described);
     SetMinSize(wxSize(831, 619));
@@ -129,6 +133,9 @@ void SchematicPage::addStepButtons(int32_t x, int32_t upY, int32_t downY) {
 }
 
 void SchematicPage::finishConstruction() {
+    csvDump.close();
+    textDump.close();
+    WidgetListsLogFiles::makeCurrent(nullptr, false);
     SetAutoLayout(true);
     selectDefaultField();
     Bind(wxEVT_MOUSEWHEEL, &SchematicPage::onWheel, this);
