@@ -98,12 +98,11 @@ protected:
         }
         ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == text; })) << field->controlText();
         const size_t boxesBefore = boxes.size();
-        const std::string before = field->controlText();
         guitest::pressKey(WXK_RETURN);
-        // Done once the field shows the drive's answer, a box came, or the drive was asked.
+        // Handled once a box came or the drive was asked (a refusal asks nothing: the wait
+        // then ends with the box).
         guitest::waitUntil([&] { return boxes.size() > boxesBefore || !sim.link.requests().empty(); });
         for (int i = 0; i < 5; ++i) guitest::pumpEvents();
-        (void)before;
     }
 
     TestDefinitions definitions{{"regid=0x40 is32Bit=1 isSigned=0 type=RO firmware=0-4095",
@@ -325,6 +324,34 @@ TEST_F(PositionPage, Screenshot) {
     frame->Destroy();
     frame = new wxFrame(nullptr, wxID_ANY, "after");
     setTranslationCatalogue(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A full refresh asked for on a worker (a command file's connection) reads there and shows
+// the scaled and divisor fields, the computed value and the pictures in finishUpdateAll.
+TEST_F(PositionPage, AFullRefreshOnAWorkerShowsEverythingInItsUserInterfaceHalf) {
+    for (auto [id, value] : {std::pair{0xCE, 16384}, {0x76, 100}, {0x7C, 4096}, {0x72, 10240}, {0x6B, 77},
+                             {0x37, 1000}, {0xAF, 83}, {0x59, 1000}, {0xC8, 2000}, {0x6A, 50}})
+        sim.drive.write(Regid(id), uint32_t(value), 16);
+    sim.drive.write(Regid(0x40), 0x0081, 32);
+    sim.drive.write(Regid(0xD8), 0x0800, 16);
+    bool ok = false;
+    std::thread worker([&] { ok = page->updateAll(0); });
+    worker.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(page->speedScale(), 16384);
+    EXPECT_EQ(toStdString(page->calcLabel()->GetLabel()), "calc") << "nothing shown on the worker";
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();  // the queued texts come first
+    page->finishUpdateAll();
+    EXPECT_EQ(fieldOf(0x6B)->controlText(), "77");
+    EXPECT_EQ(fieldOf(0x76)->controlText(), "50");
+    EXPECT_EQ(fieldOf(0x72)->controlText(), "2.500");
+    EXPECT_EQ(toStdString(page->calcLabel()->GetLabel()), "390");
+    EXPECT_EQ(page->images()[0]->value(), 1);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
 }
 
 }  // namespace
