@@ -1,6 +1,8 @@
 #include "pages/wx/BuiltInPages.h"
 
 #include "pages/wx/NBpageBus.h"
+#include "pages/wx/NBpagePositionController.h"
+#include "pages/wx/NBpageSpeedController.h"
 #include "pages/wx/NBpageZolmar.h"
 #include "pages/wx/NBpageEinstellungen.h"
 
@@ -10,6 +12,8 @@ BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInP
     switch (which) {
         // Each page built in code joins here with its own case.
         case kPageHome: return new NBpageZolmar(parent, context);
+        case kPagePosition: return new NBpagePositionController(parent, context);
+        case kPageSpeed: return new NBpageSpeedController(parent, context);
         case kPageBus: return new NBpageBus(parent, context);
         case kPageSettings: return new NBpageEinstellungen(parent, context);
         default: return nullptr;

@@ -89,6 +89,9 @@ public:
     const RegisterTexts& texts() const { return texts_; }
     const FieldLabels& labels() const override { return labels_; }
     MorvexSettingsGUIElement& element() { return element_; }
+    // The field's value format (a page changes its divisor). User-interface thread, between
+    // refresh cycles.
+    RegisterValueFormat* valueFormat() const { return format_.get(); }
     // How many times the control's text was actually set.
     int32_t textSets() const { return textSets_; }
 

@@ -1,0 +1,321 @@
+#include "pages/wx/NBpagePositionController.h"
+
+#include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "drive/ZolmarPort.h"
+#include "pages/PositionCalculation.h"
+#include "pages/PositionPageFields.h"
+#include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "widgets/RegisterValueFormat.h"
+#include "widgets/WidgetRegisterIO.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/stattext.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int32_t kStatusRegister = 0x40, kInputsRegister = 0xD8, kOutputsRegister = 0x67;
+constexpr int32_t kSpeedScaleRegister = 0xCE, kDivisorRegister = 0x7C;
+// The computed value's registers, in the order they are read: a, cycle code, v, b, c.
+constexpr int32_t kCalcRegisters[5] = {0x37, 0xAF, 0x59, 0xC8, 0x6A};
+constexpr int32_t kWarningBoxStyle = 0x104;
+// An entry in a scaled speed field while register 0xCE holds 0 (not read yet, or 0 in the
+// drive) has no raw value.
+constexpr const char* kNoSpeedScaleText = "Speed scale (register 0xCE) is 0, the value cannot be converted!";
+
+bool bitOf(uint32_t value, int32_t bit) { return ((value >> bit) & 1u) != 0; }
+
+}  // namespace
+
+NBpagePositionController::NBpagePositionController(wxWindow* parent, const BuiltInPageContext& context)
+    : SchematicPage(parent, context, Kind::Position, kPagePosition, "Position", "position-page") {
+    LabelUnitLayout captionAbove(TranslateString("Position "), 58, 0, -58, -1, 0, 0, false, false);
+    captionAbove.descOffsetY = -16;
+    const LabelUnitLayout captionBeside(TranslateString("Position "), 58, 30, 3, -1, 0, 0, false, false);
+    const LabelUnitLayout indicatorLayout("NP InfoBinary", 0, 0, 3, -1, 0, 0, false, false);
+
+    size_t readOnlyDivisors = 0;
+    size_t scaled = 0;
+    for (const PageFieldSpec& spec : kPositionFields) {
+        const LabelUnitLayout& layout = spec.layout == PageFieldLayout::CaptionAbove ? captionAbove : captionBeside;
+        if (spec.kind == PageFieldKind::Label) {
+            calcLabel_ = new wxStaticText(this, wxID_ANY, toWxString(TranslateString("calc")), wxPoint(spec.x, spec.y),
+                                          wxSize(spec.width, spec.height), wxST_NO_AUTORESIZE, "staticText");
+            applyLook(settings().looks[kLookEditRead], calcLabel_, true);
+        } else if (spec.kind == PageFieldKind::ReadOnly) {
+            ReadOnlyText* field = addReadOnly(spec, layout);
+            if (spec.role == PageFieldRole::Divisor) readOnlyDivisorFields_.at(readOnlyDivisors++) = field;
+        } else {
+            ReadWriteText* field = addReadWrite(spec, layout);
+            switch (spec.role) {
+            case PageFieldRole::Default: setDefaultField(field); break;
+            case PageFieldRole::DivisorSource: divisorSource_ = field; break;
+            case PageFieldRole::Divisor: readWriteDivisorField_ = field; break;
+            case PageFieldRole::ScaledSpeed: scaledFields_.at(scaled++) = field; break;
+            default: break;
+            }
+        }
+    }
+    for (size_t i = 0; i < kPositionIndicators.size(); ++i) {
+        const PositionIndicatorSpec& spec = kPositionIndicators[i];
+        indicators_[i] =
+            addBinaryText(spec.label, spec.regid, spec.bit, spec.invert, indicatorLayout, 340, 25 + 13 * int32_t(i));
+    }
+    addStepButtons(kPositionUpX, kPositionUpY, kPositionDownY);
+    for (size_t i = 0; i < kPositionImages.size(); ++i) {
+        const PositionImageSpec& spec = kPositionImages[i];
+        images_[i] = addPicture(spec.name, spec.onPicture, spec.offPicture, spec.x, spec.y);
+    }
+    finishConstruction();
+}
+
+NBpagePositionController::~NBpagePositionController() = default;
+
+bool NBpagePositionController::isScaled(const ReadWriteText& field) const {
+    return std::find(scaledFields_.begin(), scaledFields_.end(), &field) != scaledFields_.end();
+}
+
+// ---- the read-only cycle ----
+
+bool NBpagePositionController::updateReadOnly() { return readCycle(true); }
+
+bool NBpagePositionController::readCycle(bool onlyShown) {
+    if (onlyShown && !isShownInNotebook()) return true;
+    if (!port().isOpen()) return false;
+    for (ReadOnlyText* field : readOnlyTexts) {
+        if (!field->refreshFromRegister()) return false;
+    }
+    Readings readings;
+    int32_t value = 0;
+    uint32_t raw[5] = {};
+    for (size_t i = 0; i < 5; ++i) {
+        if (!port().readRegisterLocked(Regid(kCalcRegisters[i]), value, raw[i], false)) return false;
+    }
+    readings.calc = positionCalcValue(int32_t(raw[0]), int32_t(raw[1]), int32_t(raw[2]), int32_t(raw[3]), int32_t(raw[4]));
+    // The indicators, the enable switch and LED and the three status pictures all come from
+    // these readings of this cycle.
+    if (!port().readRegisterLocked(Regid(kStatusRegister), value, readings.status40, false) ||
+        !port().readRegisterLocked(Regid(kInputsRegister), value, readings.inputsD8, false) ||
+        !port().readRegisterLocked(Regid(kOutputsRegister), value, readings.outputs67, false)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(readingsMutex_);
+    readings_ = readings;
+    return true;
+}
+
+void NBpagePositionController::finishReadOnly(bool online) {
+    if (online) showReadings();
+}
+
+void NBpagePositionController::showReadings() {
+    std::optional<Readings> readings;
+    {
+        std::lock_guard<std::mutex> lock(readingsMutex_);
+        readings.swap(readings_);
+    }
+    if (!readings) return;
+    // Set only when it changed: a steady value never repaints.
+    const wxString calc = wxString::Format("%d", readings->calc);
+    if (calcLabel_->GetLabel() != calc) calcLabel_->SetLabel(calc);
+    auto registerValue = [&](int32_t regid) {
+        return regid == kInputsRegister ? readings->inputsD8 : regid == kOutputsRegister ? readings->outputs67
+                                                                                         : readings->status40;
+    };
+    for (size_t i = 0; i < indicators_.size(); ++i)
+        showBinaryValue(*indicators_[i], registerValue(kPositionIndicators[i].regid));
+    const bool chainOn = positionEnableChainOn(registerValue);
+    images_[0]->setValue(chainOn ? 1 : 0);
+    images_[1]->setValue(chainOn ? 1 : 0);
+    for (size_t i = 2; i < images_.size(); ++i) {
+        const PositionImageSpec& spec = kPositionImages[i];
+        images_[i]->setValue(bitOf(registerValue(spec.regid), spec.bit) ? 1 : 0);
+    }
+}
+
+// ---- the full refresh ----
+
+bool NBpagePositionController::readSpeedScale() {
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (!port().readRegisterLocked(Regid(kSpeedScaleRegister), value, raw, false)) return false;
+    speedScale_ = value;
+    return true;
+}
+
+bool NBpagePositionController::updateAll(int32_t) {
+    if (!readSpeedScale() || !readCycle(false)) return false;
+    if (!wxThread::IsMain()) {
+        // A full refresh on a worker: the plain fields' texts are queued here; the scaled and
+        // divisor fields, the computed value and the pictures follow in finishUpdateAll.
+        if (!port().isOpen()) return false;
+        for (ReadWriteText* field : readWriteTexts) {
+            if (!isScaled(*field) && !field->refreshFromRegisterAsync()) return false;
+        }
+        return true;
+    }
+    if (!refreshOwnFields()) return false;
+    showReadings();
+    return true;
+}
+
+void NBpagePositionController::finishUpdateAll() {
+    for (ReadWriteText* field : scaledFields_) showScaledValue(*field);
+    applyDivisor(divisorSource_->editor().lastShownText());
+    showReadings();
+}
+
+bool NBpagePositionController::refreshOwnFields() {
+    if (!port().isOpen()) return false;
+    wxBusyCursor busy;
+    for (ReadWriteText* field : readWriteTexts) {
+        if (isScaled(*field)) {
+            showScaledValue(*field);  // a failure shows the last text again and goes on
+        } else if (!field->refreshFromRegister()) {
+            return false;
+        }
+    }
+    applyDivisor(divisorSource_->editor().lastShownText());
+    return true;
+}
+
+void NBpagePositionController::applyDivisor(const std::string& text) {
+    for (ReadOnlyText* field : readOnlyDivisorFields_) {
+        field->valueFormat()->setFloatDivisorText(text, 3);
+        field->refreshNow();
+    }
+    readWriteDivisorField_->editor().registers().format->setFloatDivisorText(text, 3);
+    readWriteDivisorField_->refreshFromRegister();
+}
+
+void NBpagePositionController::onRegisterWritten(const RegisterWrittenNotice& notice) {
+    refreshFieldsOfRegister(*this, notice);
+    // The same-register refresh showed the raw value; a scaled field shows speed units.
+    for (ReadWriteText* field : scaledFields_) {
+        if (field != notice.writerTextField && textFieldFollows(field->regids(), notice)) showScaledValue(*field);
+    }
+    const Regid written = notice.regids.at(0);
+    if (written == Regid(kDivisorRegister)) applyDivisor(notice.text);
+    if (written == Regid(0xC8) || written == Regid(0x59)) readSpeedScale();
+}
+
+// ---- scaled speed fields ----
+
+std::string NBpagePositionController::showScaledValue(ReadWriteText& field) {
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (!port().readRegisterLocked(field.regids().at(0), value, raw, true)) {
+        field.setValueText(field.editor().lastShownText());
+        return "";
+    }
+    ScaledSpeed scale;
+    scale.setScale(speedScale_.load());
+    const std::string text = scale.shownText(value);
+    field.setValueText(text);
+    return text;
+}
+
+void NBpagePositionController::commitScaledField(ReadWriteText& field) {
+    const std::string typed = field.controlText();
+    if (typed == field.editor().lastShownText()) return;
+    const Regid regid = field.regids().at(0);
+    ScaledSpeed scale;
+    scale.setScale(speedScale_.load());
+    const ScaledEntry entry = scale.rawOfEntry(typed, registerRawRange(port().is32Bit(regid), !port().isUnsigned(regid)));
+    if (entry.status != ScaledEntryStatus::Ok) {
+        refuseScaled(field, entry, typed);
+        return;
+    }
+    writeScaled(field, entry, typed);
+}
+
+void NBpagePositionController::refuseScaled(ReadWriteText& field, const ScaledEntry& entry, const std::string& typed) {
+    const std::string prefix = field.texts().toolTip.empty() ? "" : field.texts().toolTip + ": ";
+    std::string text;
+    switch (entry.status) {
+    case ScaledEntryStatus::NoScale: text = TranslateString(kNoSpeedScaleText); break;
+    case ScaledEntryStatus::OutOfRange: {
+        // The largest (or smallest) number the register can take, in speed units.
+        const Regid regid = field.regids().at(0);
+        const RawRange range = registerRawRange(port().is32Bit(regid), !port().isUnsigned(regid));
+        ScaledSpeed scale;
+        scale.setScale(speedScale_.load());
+        const bool negative = !typed.empty() && typed[0] == '-';
+        const int64_t bound = std::clamp<int64_t>(negative == (scale.scale() > 0) ? range.min : range.max,
+                                                  std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max());
+        text = stringPrintf(TranslateString(negative ? kTooSmallText : kTooLargeText).c_str(),
+                            long(scale.shownValue(int32_t(bound))));
+        break;
+    }
+    default: text = TranslateString(kBadEntryText); break;
+    }
+    messageFunction(prefix + text, TranslateString("Error"), kErrorBoxStyle);
+    field.setValueText(field.editor().lastShownText());
+}
+
+void NBpagePositionController::writeScaled(ReadWriteText& field, const ScaledEntry& entry, const std::string& typed) {
+    const Regid regid = field.regids().at(0);
+    if (!port().writeRegisterLocked(regid, entry.raw, true)) {
+        field.setValueText(field.editor().lastShownText());
+        return;
+    }
+    const std::string shown = showScaledValue(field);
+    // Compared with the number the entry stands for: "+60" or a lone "-" that the drive kept
+    // as 60 or 0 was not changed by the drive.
+    if (shown != entry.shown) {
+        messageFunction(stringPrintf(TranslateString(kValueChangedText).c_str(), typed.c_str(), shown.c_str()),
+                        TranslateString("Warning"), kWarningBoxStyle);
+    }
+    // The other fields of the register follow the write.
+    port().takeWrittenRegister(regid);
+    RegisterWrittenNotice notice;
+    notice.regids = field.regids();
+    notice.text = shown;
+    notice.writerTextField = &field;
+    sendRegisterWrittenNotice(this, notice);
+}
+
+bool NBpagePositionController::stepOwnField(ReadWriteText& field, int32_t step) {
+    if (!isScaled(field)) return false;
+    // A step moves the shown speed by whole units, not the raw value.
+    const Regid regid = field.regids().at(0);
+    ScaledSpeed scale;
+    scale.setScale(speedScale_.load());
+    const std::string shown = field.controlText();
+    const ScaledEntry entry =
+        scale.rawOfStep(shown, step, registerRawRange(port().is32Bit(regid), !port().isUnsigned(regid)));
+    if (entry.status != ScaledEntryStatus::Ok) {
+        refuseScaled(field, entry, entry.shown.empty() ? shown : entry.shown);
+        return true;
+    }
+    writeScaled(field, entry, entry.shown);
+    return true;
+}
+
+// ---- field events ----
+
+void NBpagePositionController::commitField(ReadWriteText& field, bool onlyIfChanged) {
+    const RegidList& regids = field.regids();
+    if (regids.size() == 0 || (regids.size() == 1 && regids.at(0) == Regid(0))) {
+        messageFunction(TranslateString(kNotImplementedText), TranslateString("Error"), kErrorBoxStyle);
+        return;
+    }
+    if (isScaled(field)) {
+        commitScaledField(field);
+        return;
+    }
+    const int written = field.writeToDrive(onlyIfChanged);
+    commitEditableField(this, &field, false, written == FieldEditor::kWritten ? false : onlyIfChanged);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The Position page: the drive's position controller drawn as a schematic. Besides its
+// register fields it shows a value computed from five registers ("calc"), two speed fields
+// in units scaled by register 0xCE, four fields divided by the value of register 0x7C, and
+// an enable switch and LED that light when all five enable indicators are on.
+//
+// The read-only cycle reads every register it needs once on the worker (the read-only
+// fields, the five registers of the computed value, 0x40, 0xD8 and 0x67); the computed
+// value, the indicators and the pictures are shown from those readings together in the
+// cycle's user-interface phase.
+
+#include "pages/ScaledSpeed.h"
+#include "pages/wx/SchematicPage.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class wxStaticText;
+
+class NBpagePositionController : public SchematicPage {
+public:
+    NBpagePositionController(wxWindow* parent, const BuiltInPageContext& context);
+    ~NBpagePositionController() override;
+
+    // Worker of the read-only cycle: nothing for a page not shown; false without an open port
+    // or at the first failed read.
+    bool updateReadOnly() override;
+    // User-interface phase: the computed value, indicators and pictures of the readings
+    // (online only; offline they keep their last state).
+    void finishReadOnly(bool online) override;
+    bool updateAll(int32_t commErrorCount) override;
+    void finishUpdateAll() override;
+    void onRegisterWritten(const RegisterWrittenNotice& notice) override;
+
+    // User-interface thread. Reads a scaled speed field's register and shows it in speed
+    // units; the empty text when the read failed (the field shows its last text again).
+    std::string showScaledValue(ReadWriteText& field);
+    // Converts what the user typed into a scaled speed field and writes it.
+    void commitScaledField(ReadWriteText& field);
+    // The read-write fields from the drive, then the divisor fields with the divisor of 0x7C.
+    bool refreshOwnFields();
+
+    int32_t speedScale() const { return speedScale_.load(); }
+    wxStaticText* calcLabel() const { return calcLabel_; }
+    // "Ena", "PosKp > 0", "GO", "Lim -", "Lim +".
+    const std::array<ReadOnlyBinaryText*, 5>& indicators() const { return indicators_; }
+    // "Schalter", "LED", "X8", "Toler", "Cal".
+    const std::array<InfoImageWidget*, 5>& images() const { return images_; }
+
+protected:
+    void commitField(ReadWriteText& field, bool onlyIfChanged) override;
+    bool stepOwnField(ReadWriteText& field, int32_t step) override;
+
+private:
+    struct Readings {
+        int32_t calc = 0;
+        uint32_t status40 = 0, inputsD8 = 0, outputs67 = 0;
+    };
+    bool readCycle(bool onlyShown);
+    void showReadings();
+    bool readSpeedScale();
+    bool isScaled(const ReadWriteText& field) const;
+    // Writes a converted entry, shows the read-back and tells the other fields of the register.
+    void writeScaled(ReadWriteText& field, const ScaledEntry& entry, const std::string& typed);
+    void refuseScaled(ReadWriteText& field, const ScaledEntry& entry, const std::string& typed);
+    void applyDivisor(const std::string& text);
+
+    std::atomic<int32_t> speedScale_{0};
+    wxStaticText* calcLabel_ = nullptr;
+    std::array<ReadOnlyBinaryText*, 5> indicators_{};
+    std::array<InfoImageWidget*, 5> images_{};
+    std::array<ReadWriteText*, 2> scaledFields_{};
+    ReadWriteText* divisorSource_ = nullptr;
+    std::array<ReadOnlyText*, 3> readOnlyDivisorFields_{};
+    ReadWriteText* readWriteDivisorField_ = nullptr;
+    std::mutex readingsMutex_;
+    std::optional<Readings> readings_;
+};

@@ -1,0 +1,357 @@
+// The Position page against the simulated drive: what its read-only cycle asks the drive,
+// the computed value, indicators and pictures shown in the cycle's user-interface phase, the
+// divisor fields that follow register 0x7C, the speed fields scaled by 0xCE (entries, refusals
+// and steps with their exact bytes), and the two fields of register 0x35's low half.
+
+#include "core/MessageFunction.h"
+#include "drive/RegisterMinMax.h"
+#include "pages/wx/NBpagePositionController.h"
+#include "settings/MorvexSettings.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/frame.h>
+#include <wx/stattext.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+std::vector<std::string> boxes;
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
+    boxes.push_back(caption + ": " + message);
+    return 0;
+}
+
+class PositionPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        boxes.clear();
+        setMessageFunction(recordBox);
+        ASSERT_EQ(sim.link.error(), "");
+        sim.drive.define(Regid(0x40), 32, 0);
+        sim.drive.define(Regid(0x35), 32, 0);
+        sim.drive.define(Regid(0x67), 32, 0);
+        ASSERT_TRUE(sim.open());
+        EditableRegisterField::setClock([this] { return now; });
+        frame = new wxFrame(nullptr, wxID_ANY, "position page", wxPoint(0, 0), wxSize(900, 680));
+        page = new NBpagePositionController(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
+        page->setShownInNotebook(true);
+        // The main window hands every notice to its pages; here the frame does.
+        frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) { page->onRegisterWritten(event.notice()); });
+        ASSERT_TRUE(guitest::showAndWait(frame));
+        sim.link.clearRequests();
+    }
+    void TearDown() override {
+        frame->Destroy();
+        guitest::pumpEvents();
+        EditableRegisterField::setClock(nullptr);
+        setMessageFunction(nullptr);
+    }
+    bool workerPhase() {
+        bool read = false;
+        std::thread worker([&] {
+            sim.port.readCacheCycle(true);
+            read = page->updateReadOnly();
+            sim.port.readCacheCycle(false);
+        });
+        worker.join();
+        return read;
+    }
+    ReadWriteText* fieldOf(int32_t regid, size_t match = 0) {
+        for (ReadWriteText* field : page->readWriteTexts) {
+            if (field->regids().at(0) == Regid(regid) && match-- == 0) return field;
+        }
+        return nullptr;
+    }
+    ReadOnlyText* readOnlyOf(int32_t regid) {
+        for (ReadOnlyText* field : page->readOnlyTexts) {
+            if (field->regids().at(0) == Regid(regid)) return field;
+        }
+        return nullptr;
+    }
+    // Types a text into a field as the user does and ends it with Enter.
+    void enter(ReadWriteText* field, const std::string& text) {
+        field->SetFocus();
+        ASSERT_TRUE(guitest::waitUntil([&] { return field->HasFocus(); }));
+        now += 1.0;  // past the 0.25 s in which a field event belongs to the focus change
+        field->SelectAll();
+        if (text.empty()) {
+            guitest::pressKey(WXK_DELETE);
+        } else {
+            guitest::typeText(text);
+        }
+        ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == text; })) << field->controlText();
+        const size_t boxesBefore = boxes.size();
+        guitest::pressKey(WXK_RETURN);
+        // Handled once a box came or the drive was asked (a refusal asks nothing: the wait
+        // then ends with the box).
+        guitest::waitUntil([&] { return boxes.size() > boxesBefore || !sim.link.requests().empty(); });
+        for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    }
+
+    TestDefinitions definitions{{"regid=0x40 is32Bit=1 isSigned=0 type=RO firmware=0-4095",
+                                 "regid=0x67 is32Bit=1 isSigned=0 type=RO firmware=0-4095",
+                                 "regid=0x35 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
+                                 "regid=0x76 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                 "regid=0x72 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                 "regid=0x7C is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                 "regid=0xCE is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
+                                false};
+    SimulatedPort sim;
+    RegisterMinMax limits;
+    wxFrame* frame = nullptr;
+    NBpagePositionController* page = nullptr;
+    double now = 100.0;
+};
+
+TEST_F(PositionPage, TheReadOnlyCycleAsksEachRegisterOnceAndShowsInItsUserInterfacePhase) {
+    // The computed value's worked example: a = 1000, code 'S', v = 1000, b = 2000, c = 50.
+    for (auto [id, value] : {std::pair{0x37, 1000}, {0xAF, 83}, {0x59, 1000}, {0xC8, 2000}, {0x6A, 50}})
+        sim.drive.write(Regid(id), uint32_t(value), 16);
+    ASSERT_TRUE(workerPhase());
+    // Read-only fields in creation order, the computed value's five, then status, inputs and
+    // outputs; no read-write field.
+    const Requests expected{"3d006eX", "3d0091X", "3d0070X", "3d005dX", "3d0032X", "3d006dX",
+                            "3d0026X", "3d00cfX", "3d0081X", "3d0037X", "3d00afX", "3d0059X",
+                            "3d00c8X", "3d006aX", "3d0040X", "3d00d8X", "3d0067X"};
+    EXPECT_EQ(sim.sent(expected.size()), expected);
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_EQ(toStdString(page->calcLabel()->GetLabel()), "calc") << "nothing shows before the user-interface phase";
+    page->finishReadOnly(true);
+    EXPECT_EQ(toStdString(page->calcLabel()->GetLabel()), "390");
+
+    // Offline the value stays.
+    page->finishReadOnly(false);
+    EXPECT_EQ(toStdString(page->calcLabel()->GetLabel()), "390");
+
+    page->setShownInNotebook(false);
+    EXPECT_TRUE(workerPhase());
+    EXPECT_EQ(sim.sent(0), Requests{});
+}
+
+TEST_F(PositionPage, IndicatorsEnableSwitchAndPicturesFollowOneCyclesReadings) {
+    struct Case {
+        const char* what;
+        uint32_t status40, inputsD8, outputs67;
+        std::array<bool, 5> indicators;  // Ena, PosKp > 0, GO, Lim -, Lim +
+        std::array<int, 5> images;       // Schalter, LED, X8, Toler, Cal
+    };
+    const Case cases[] = {
+        {"all enabled, X8 on", 0x0081, 0x0800, 1u << 19, {1, 1, 1, 1, 1}, {1, 1, 1, 0, 0}},
+        {"limit + reached, in tolerance", 0x2085, 0x0800, 0, {1, 1, 1, 1, 0}, {0, 0, 0, 1, 1}},
+        {"no GO", 0x0081, 0x0000, 0, {1, 1, 0, 1, 1}, {0, 0, 0, 0, 0}},
+        {"no position gain, limit -", 0x0009, 0x0800, 1u << 18, {1, 0, 1, 0, 1}, {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.drive.write(Regid(0x40), c.status40, 32);
+        sim.drive.write(Regid(0xD8), c.inputsD8, 16);
+        sim.drive.write(Regid(0x67), c.outputs67, 32);
+        ASSERT_TRUE(workerPhase());
+        page->finishReadOnly(true);
+        for (size_t i = 0; i < c.indicators.size(); ++i)
+            EXPECT_EQ(page->indicators()[i]->lit(), c.indicators[i]) << "indicator " << i;
+        for (size_t i = 0; i < c.images.size(); ++i)
+            EXPECT_EQ(page->images()[i]->value(), c.images[i]) << "image " << toStdString(page->images()[i]->GetName());
+    }
+}
+
+// The divisor fields divide by what register 0x7C shows; an entry is multiplied back, and a
+// write of 0x7C through its field changes all four at once.
+TEST_F(PositionPage, DivisorFieldsFollowRegister7C) {
+    sim.drive.write(Regid(0x7C), 4096, 16);
+    sim.drive.write(Regid(0x72), 10240, 16);
+    sim.drive.write(Regid(0x91), 8192, 16);
+    ReadWriteText* divisor = fieldOf(0x72);
+    ASSERT_NE(divisor, nullptr);
+    ASSERT_TRUE(page->updateAll(0));
+    EXPECT_EQ(divisor->controlText(), "2.500");
+    ASSERT_TRUE(guitest::waitUntil([&] { return readOnlyOf(0x91)->shownText() == "2.000"; }))
+        << readOnlyOf(0x91)->shownText();
+    sim.link.clearRequests();
+
+    enter(divisor, "1.25");
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x72)) == 5120u; }))
+        << ::testing::PrintToString(sim.link.requests());
+    const Requests written = sim.link.requests();
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.front(), "721400X");
+    EXPECT_EQ(divisor->controlText(), "1.250");
+
+    // 0x7C = 0 leaves no divisor: the plain whole numbers show.
+    enter(fieldOf(0x7C), "0");
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x7C)) == 0u; }));
+    ASSERT_TRUE(guitest::waitUntil([&] { return divisor->controlText() == "5120"; })) << divisor->controlText();
+    EXPECT_TRUE(guitest::waitUntil([&] { return readOnlyOf(0x91)->shownText() == "8192"; }))
+        << readOnlyOf(0x91)->shownText();
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+}
+
+// 0xCE = 16384: raw 100 shows 50; "60" writes round(60 * 32767 / 16384) = 120. Refusals write
+// nothing and bring the last text back; a step moves the shown speed by one unit.
+TEST_F(PositionPage, ScaledSpeedFieldsConvertEntriesAndSteps) {
+    sim.drive.write(Regid(0xCE), 16384, 16);
+    sim.drive.write(Regid(0x76), 100, 16);
+    ReadWriteText* speed = fieldOf(0x76);
+    ASSERT_NE(speed, nullptr);
+    ASSERT_TRUE(page->updateAll(0));
+    EXPECT_EQ(page->speedScale(), 16384);
+    EXPECT_EQ(speed->controlText(), "50");
+    sim.link.clearRequests();
+
+    enter(speed, "60");
+    EXPECT_EQ(sim.sent(2), (Requests{"760078X", "3d0076X"}));
+    EXPECT_EQ(speed->controlText(), "60");
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+
+    enter(speed, "6x");
+    EXPECT_EQ(sim.sent(0), Requests{}) << "not a number: nothing written";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Error: "), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("Falsche Eingabe (keine Nummer)!"), std::string::npos) << boxes[0];
+    EXPECT_EQ(speed->controlText(), "60");
+    boxes.clear();
+
+    enter(speed, "-");
+    EXPECT_EQ(sim.sent(2), (Requests{"760000X", "3d0076X"})) << "a lone sign stands for 0";
+    EXPECT_EQ(speed->controlText(), "0");
+    EXPECT_TRUE(boxes.empty()) << "the drive kept what the sign stands for: " << ::testing::PrintToString(boxes);
+
+    // UP steps the shown speed: 0 -> 1 writes round(32767 / 16384) = 2.
+    now += 1.0;
+    guitest::clickOn(page->upButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x76)) == 2u; }))
+        << ::testing::PrintToString(sim.link.requests());
+    EXPECT_EQ(sim.sent(2), (Requests{"760002X", "3d0076X"}));
+    EXPECT_EQ(speed->controlText(), "1");
+
+    // A drive whose scale is 0 gives no conversion: refused, nothing written.
+    sim.drive.write(Regid(0xCE), 0, 16);
+    ASSERT_TRUE(page->updateAll(0));
+    EXPECT_EQ(page->speedScale(), 0);
+    sim.link.clearRequests();
+    enter(speed, "10");
+    EXPECT_EQ(sim.sent(0), Requests{});
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_NE(boxes[0].find("0xCE"), std::string::npos) << boxes[0];
+    EXPECT_EQ(sim.drive.value(Regid(0x76)), 2u);
+}
+
+// Register 0x35's low half has two fields; a write through one shows in the other, and only
+// the low half is written.
+TEST_F(PositionPage, TheSecondFieldOfTheLowHalfFollowsAWriteOfTheFirst) {
+    sim.drive.write(Regid(0x35), 0x00070005, 32);
+    ReadWriteText* first = fieldOf(0x1035, 0);
+    ReadWriteText* second = fieldOf(0x1035, 1);
+    ASSERT_TRUE(first && second && first != second);
+    ASSERT_TRUE(page->updateAll(0));
+    EXPECT_EQ(second->controlText(), "5");
+    sim.link.clearRequests();
+
+    enter(first, "1234");
+    ASSERT_TRUE(guitest::waitUntil([&] { return second->controlText() == "1234"; })) << second->controlText();
+    EXPECT_EQ(sim.drive.value(Regid(0x35)), 0x000704d2u);
+    const Requests requests = sim.link.requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "35000704d2X"), requests.end())
+        << ::testing::PrintToString(requests);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+}
+
+}  // namespace
+
+namespace {
+
+// The page as a drive engineer sees it, with the register names of a language file, for the
+// documentation; the default field has the focus at its place.
+TEST_F(PositionPage, Screenshot) {
+    std::map<std::string, std::string> names;
+    const std::pair<const char*, const char*> texts[] = {
+        {"0x6e", "Pos. command"}, {"0x91", "Pos. actual"}, {"0x70", "Pos. error"}, {"0x5d", "Speed cmd"},
+        {"0x32", "Speed error"}, {"0x6d", "Following"}, {"0x26", "I set"}, {"0x35_low", "Accel."},
+        {"0xed_low", "Decel."}, {"0xc7", "Stop ramp"}, {"0x6a", "Kp"}, {"0x6b", "Ti"}, {"0x6c", "Kd"},
+        {"0x71", "Feed fwd"}, {"0x34", "Max speed"}, {"0xcf", "Pos. state"}, {"0x81", "Counter"},
+        {"0x79", "Offset"}, {"0x7e", "Ref. mode"}, {"0xc9", "Window"}, {"0xca", "Win. time"},
+        {"0xcb", "Tolerance"}, {"0xcc", "Tol. time"}, {"0xcd", "Tol. time"}, {"0x7c", "Resolution"},
+        {"0x7d", "Gear"}, {"0x76", "Ref. speed"}, {"0x77", "Jog speed"}, {"0x72", "Target"}};
+    for (const auto& [regid, text] : texts) names[std::string("Text reg ") + regid] = text;
+    const std::pair<const char*, const char*> units[] = {
+        {"0x76", "rpm"}, {"0x77", "rpm"}, {"0x35_low", "ms"}, {"0xed_low", "ms"}, {"0xc7", "ms"}, {"0x6a", "%"},
+        {"0x6b", "ms"},  {"0x6c", "ms"},  {"0x71", "%"},       {"0x34", "%"},        {"0xcf", "hex"}, {"0x81", "n"},
+        {"0x79", "inc"}, {"0xc9", "inc"}, {"0xca", "ms"},      {"0xcb", "inc"},      {"0xcd", "ms"},  {"0x7c", "inc"},
+        {"0x7d", "n"},   {"0x72", "rev"}};
+    for (const auto& [regid, unit] : units) names[std::string("Unit reg ") + regid] = unit;
+    TextCatalogue catalogue(names);
+    setTranslationCatalogue(&catalogue);
+    for (auto [id, value] : {std::pair{0x7C, 4096}, {0x91, 20480}, {0x70, 41}, {0x6D, 12}, {0x6E, 20521},
+                             {0x37, 1000}, {0xAF, 83}, {0x59, 1000}, {0xC8, 2000}, {0x6A, 50}, {0x6B, 20},
+                             {0xCE, 3000}, {0x76, 16384}, {0x77, 1092}, {0x72, 8192}, {0x34, 16384}})
+        sim.drive.write(Regid(id), uint32_t(value), 16);
+    sim.drive.write(Regid(0x40), 0x2081, 32);
+    sim.drive.write(Regid(0xD8), 0x0800, 16);
+    frame->Destroy();
+    frame = new wxFrame(nullptr, wxID_ANY, "position page", wxPoint(0, 0), wxSize(860, 660));
+    page = new NBpagePositionController(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
+    page->setShownInNotebook(true);
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    ASSERT_TRUE(page->updateAll(0));
+    EXPECT_EQ(fieldOf(0x76)->controlText(), "1500");
+    ASSERT_TRUE(workerPhase());
+    page->finishReadOnly(true);
+    EXPECT_EQ(page->defaultField(), fieldOf(0x6A));
+    EXPECT_EQ(page->defaultField()->GetRect(), wxRect(481, 55, 58, 12));
+    EXPECT_TRUE(guitest::waitUntil([&] { return page->defaultField()->HasFocus(); }));
+    EXPECT_EQ(page->calcLabel()->GetRect(), wxRect(683, 101, 55, 12));
+    guitest::waitUntil([&] { return readOnlyOf(0x91)->shownText() == "5.000"; }, guitest::Deadline(500));
+    frame->Refresh();
+    for (int i = 0; i < 10; ++i) guitest::pumpEvents();
+    EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/position-page.png"));
+    frame->Destroy();
+    frame = new wxFrame(nullptr, wxID_ANY, "after");
+    setTranslationCatalogue(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A full refresh asked for on a worker (a command file's connection) reads there and shows
+// the scaled and divisor fields, the computed value and the pictures in finishUpdateAll.
+TEST_F(PositionPage, AFullRefreshOnAWorkerShowsEverythingInItsUserInterfaceHalf) {
+    for (auto [id, value] : {std::pair{0xCE, 16384}, {0x76, 100}, {0x7C, 4096}, {0x72, 10240}, {0x6B, 77},
+                             {0x37, 1000}, {0xAF, 83}, {0x59, 1000}, {0xC8, 2000}, {0x6A, 50}})
+        sim.drive.write(Regid(id), uint32_t(value), 16);
+    sim.drive.write(Regid(0x40), 0x0081, 32);
+    sim.drive.write(Regid(0xD8), 0x0800, 16);
+    bool ok = false;
+    std::thread worker([&] { ok = page->updateAll(0); });
+    worker.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(page->speedScale(), 16384);
+    EXPECT_EQ(toStdString(page->calcLabel()->GetLabel()), "calc") << "nothing shown on the worker";
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();  // the queued texts come first
+    page->finishUpdateAll();
+    EXPECT_EQ(fieldOf(0x6B)->controlText(), "77");
+    EXPECT_EQ(fieldOf(0x76)->controlText(), "50");
+    EXPECT_EQ(fieldOf(0x72)->controlText(), "2.500");
+    EXPECT_EQ(toStdString(page->calcLabel()->GetLabel()), "390");
+    EXPECT_EQ(page->images()[0]->value(), 1);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+}
+
+}  // namespace

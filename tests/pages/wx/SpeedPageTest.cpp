@@ -1,0 +1,316 @@
+// The Speed page against the simulated drive: what its read-only cycle asks the drive, the
+// status texts and pictures it shows for chosen status, input and mode registers (only in
+// the cycle's user-interface phase), an entry in a scaled half-register field with its exact
+// bytes, and UP writing a pending edit before it steps.
+
+#include "core/MessageFunction.h"
+#include "drive/RegisterMinMax.h"
+#include "pages/wx/NBpageSpeedController.h"
+#include "settings/MorvexSettings.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/frame.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+std::vector<std::string> boxes;
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
+    boxes.push_back(caption + ": " + message);
+    return 0;
+}
+
+class SpeedPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        boxes.clear();
+        setMessageFunction(recordBox);
+        ASSERT_EQ(sim.link.error(), "");
+        for (int32_t id : {0x40, 0x2F, 0xD5, 0xD6, 0xD7, 0x35, 0xED}) sim.drive.define(Regid(id), 32, 0);
+        ASSERT_TRUE(sim.open());
+        EditableRegisterField::setClock([this] { return now; });
+        frame = new wxFrame(nullptr, wxID_ANY, "speed page", wxPoint(0, 0), wxSize(900, 680));
+        page = new NBpageSpeedController(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
+        page->setShownInNotebook(true);
+        // The main window hands every notice to its pages; here the frame does.
+        frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) { page->onRegisterWritten(event.notice()); });
+        ASSERT_TRUE(guitest::showAndWait(frame));
+        sim.link.clearRequests();
+    }
+    void TearDown() override {
+        frame->Destroy();
+        guitest::pumpEvents();
+        EditableRegisterField::setClock(nullptr);
+        setMessageFunction(nullptr);
+    }
+    // The worker phase as the read-only cycle runs it, inside its read cache.
+    bool workerPhase() {
+        bool read = false;
+        std::thread worker([&] {
+            sim.port.readCacheCycle(true);
+            read = page->updateReadOnly();
+            sim.port.readCacheCycle(false);
+        });
+        worker.join();
+        return read;
+    }
+    ReadWriteText* fieldOf(int32_t regid) {
+        for (ReadWriteText* field : page->readWriteTexts) {
+            if (field->regids().at(0) == Regid(regid)) return field;
+        }
+        return nullptr;
+    }
+    void focus(wxWindow* window) {
+        window->SetFocus();
+        ASSERT_TRUE(guitest::waitUntil([&] { return window->HasFocus(); }));
+        now += 1.0;  // past the 0.25 s in which a field event belongs to the focus change
+    }
+
+    TestDefinitions definitions{{"regid=0x40 is32Bit=1 isSigned=0 type=RO firmware=0-4095",
+                                 "regid=0x2F is32Bit=1 isSigned=1 type=RW firmware=0-4095",
+                                 "regid=0xD5 is32Bit=1 isSigned=1 type=RO firmware=0-4095",
+                                 "regid=0xD6 is32Bit=1 isSigned=1 type=RO firmware=0-4095",
+                                 "regid=0xD7 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
+                                 "regid=0x50 is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
+                                false};
+    SimulatedPort sim;
+    RegisterMinMax limits;
+    wxFrame* frame = nullptr;
+    NBpageSpeedController* page = nullptr;
+    double now = 100.0;
+};
+
+TEST_F(SpeedPage, TheReadOnlyCycleAsksEachRegisterOnceAndOnlyWhileShown) {
+    ASSERT_TRUE(workerPhase());
+    // The read-only fields in creation order, then the status, input and mode registers; no
+    // read-write field is read. The port's cycle cache keeps the two halves of a register
+    // apart, so 0xD5 and 0xD6 are asked once for each half.
+    const Requests expected{"3d00d5X", "3d00d5X", "3d00d6X", "3d00d6X", "3d0090X", "3d0031X", "3d005dX", "3d0032X", "3d0033X",
+                            "3d0030X", "3d00a8X", "3d0048X", "3d0026X", "3d0022X", "3d0023X", "3d0027X",
+                            "3d0028X", "3d0020X", "3d005fX", "3d0038X", "3d0039X", "3d0029X", "3d002aX",
+                            "3d00ebX", "3d008aX", "3d0040X", "3d00d8X", "3d0036X"};
+    EXPECT_EQ(sim.sent(expected.size()), expected);
+
+    page->setShownInNotebook(false);
+    EXPECT_TRUE(workerPhase()) << "a hidden page reports success";
+    EXPECT_EQ(sim.sent(0), Requests{}) << "and reads nothing";
+
+    sim.port.close();
+    page->setShownInNotebook(true);
+    EXPECT_FALSE(workerPhase()) << "no port, no cycle";
+}
+
+TEST_F(SpeedPage, StatusTextsAndPicturesFollowOneCyclesReadings) {
+    struct Case {
+        const char* what;
+        uint32_t status40, inputsD8, mode36;
+        std::array<bool, 7> texts;     // Ena, GO, Ena, Lim -, Lim +, NcR0, Brk
+        std::array<int, 11> pictures;  // Schalter1, LED1, Schalter2, LED2, Analog, Digital, Torque,
+                                       // Limit, Limit+, Limit-, Ireduced
+    };
+    const Case cases[] = {
+        {"both chains on, digital mode", 0x0001, 0x0800, 0x0000, {1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0}},
+        {"brake breaks the second chain; mode 1", 0x8001, 0x0800, 0x1000, {1, 1, 1, 1, 1, 1, 0},
+         {1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0}},
+        {"no GO breaks the first chain; mode 2", 0x0001, 0x0000, 0x2000, {1, 0, 1, 1, 1, 1, 1},
+         {0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}},
+        {"limit switches, torque mode; bits 23 and 24 do not reduce", 0x0180000D | (1u << 17) | (1u << 19), 0x0800,
+         0x3000, {1, 1, 1, 0, 0, 1, 1}, {1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0}},
+        {"reduced current, drive disabled", 1u << 25, 0x0800, 0x0000, {0, 1, 0, 1, 1, 1, 1},
+         {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {"bit 18 alone", 1u << 18, 0, 0x0000, {0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.drive.write(Regid(0x40), c.status40, 32);
+        sim.drive.write(Regid(0xD8), c.inputsD8, 16);
+        sim.drive.write(Regid(0x36), c.mode36, 16);
+        std::array<int, 11> before{};
+        for (size_t i = 0; i < before.size(); ++i) before[i] = page->pictures()[i]->value();
+        ASSERT_TRUE(workerPhase());
+        for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(page->pictures()[i]->value(), before[i]) << "picture " << i << " changed before the user-interface phase";
+        page->finishReadOnly(true);
+        for (size_t i = 0; i < c.texts.size(); ++i)
+            EXPECT_EQ(page->binaryTexts()[i]->lit(), c.texts[i]) << "text " << i;
+        for (size_t i = 0; i < c.pictures.size(); ++i)
+            EXPECT_EQ(page->pictures()[i]->value(), c.pictures[i]) << "picture " << toStdString(page->pictures()[i]->GetName());
+    }
+    // Offline the last state stays.
+    page->finishReadOnly(false);
+    EXPECT_EQ(page->pictures()[10]->value(), 0);
+    EXPECT_EQ(page->pictures()[8]->value(), 1);
+}
+
+// The high half of 0x2F is shown divided by 4096 with three decimals; an entry writes that
+// half alone, keeping the low half.
+TEST_F(SpeedPage, AnEntryInTheScaledHalfFieldWritesThatHalf) {
+    sim.drive.write(Regid(0x2F), 0x18000005, 32);
+    ReadWriteText* field = fieldOf(0x202F);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(page->updateAll(0));
+    EXPECT_EQ(field->controlText(), "1.500");
+    EXPECT_EQ(fieldOf(0x102F)->controlText(), "5");
+    sim.link.clearRequests();
+
+    focus(field);
+    field->SelectAll();
+    guitest::typeText("2.25");
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "2.25"; }));
+    guitest::pressKey(WXK_RETURN);
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x2F)) == 0x24000005u; }))
+        << ::testing::PrintToString(sim.link.requests());
+    const Requests written = sim.sent(3);
+    ASSERT_GE(written.size(), 2u) << ::testing::PrintToString(written);
+    EXPECT_EQ(written[0], "3d002fX");
+    EXPECT_EQ(written[1], "2f24000005X");
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "2.250"; })) << field->controlText();
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+}
+
+// UP takes over a pending edit of the selected field, then steps the field by one; focusing
+// the button leaves the selection where it was.
+TEST_F(SpeedPage, UpWritesThePendingEditThenSteps) {
+    ReadWriteText* field = fieldOf(0x50);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(page->updateAll(0));
+    focus(field);
+    EXPECT_EQ(page->selectedWidget, field);
+    field->SelectAll();
+    guitest::typeText("7");
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "7"; }));
+    sim.link.clearRequests();
+
+    guitest::clickOn(page->upButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x50)) == 8u; }))
+        << ::testing::PrintToString(sim.link.requests()) << " value " << sim.drive.value(Regid(0x50));
+    const Requests requests = sim.link.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), "500007X");
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "500008X"), 1) << ::testing::PrintToString(requests);
+    EXPECT_EQ(page->selectedWidget, field);
+    EXPECT_EQ(field->controlText(), "8");
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+}
+
+}  // namespace
+
+namespace {
+
+// The schematic's places: the default field has the focus at its place, a label-above field
+// has its caption 16 pixels above it, the step buttons stand at the left edge.
+TEST_F(SpeedPage, FieldsStandAtTheirPlacesOfTheSchematic) {
+    sim.drive.write(Regid(0x2F), 0x18000005, 32);
+    sim.drive.write(Regid(0x40), 0x00060001, 32);
+    sim.drive.write(Regid(0xD8), 0x0800, 16);
+    sim.drive.write(Regid(0x36), 0x1000, 16);
+    ASSERT_TRUE(page->updateAll(0));
+    ReadWriteText* selected = page->defaultField();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected, fieldOf(0x102F));
+    EXPECT_EQ(selected->GetRect(), wxRect(75, 94, 40, 12));
+    EXPECT_TRUE(guitest::waitUntil([&] { return selected->HasFocus(); }));
+    EXPECT_EQ(page->upButton()->GetRect(), wxRect(16, 344, 49, 18));
+    EXPECT_EQ(page->downButton()->GetRect(), wxRect(16, 366, 49, 18));
+    const ReadOnlyText* above = nullptr;
+    for (ReadOnlyText* field : page->readOnlyTexts) {
+        if (field->regids().at(0) == Regid(0x90)) above = field;
+    }
+    ASSERT_NE(above, nullptr);
+    EXPECT_EQ(above->GetRect(), wxRect(16, 227, 58, 14));
+    ASSERT_NE(above->labels().description, nullptr);
+    EXPECT_EQ(above->labels().description->GetPosition(), wxPoint(16, 211));
+    EXPECT_EQ(above->labels().unit, nullptr) << "the schematic's fields have no unit labels";
+
+}
+
+// The page as a drive engineer sees it, with the register names of a language file, for the
+// documentation.
+TEST_F(SpeedPage, Screenshot) {
+    std::map<std::string, std::string> names;
+    const std::pair<const char*, const char*> texts[] = {
+        {"0xd5_low", "AI1 raw"}, {"0x2f_low", "AI1 offset"}, {"0x50", "AI1 filter"}, {"0x2f_high", "AI1 gain"},
+        {"0xd5_high", "AI1 value"}, {"0x90", "Set speed"}, {"0x31", "Speed cmd"}, {"0x1e", "Speed ext."},
+        {"0x5d", "Ramp out"}, {"0x32", "Speed error"}, {"0x33", "Speed filt."}, {"0x30", "Actual speed"},
+        {"0xa8", "Speed obs."}, {"0x35_low", "Accel."}, {"0xed_low", "Decel."}, {"0xc7", "Stop ramp"},
+        {"0x34", "Max speed"}, {"0x3f", "Limit +"}, {"0x3e", "Limit -"}, {"0x5e", "Speed offset"},
+        {"0x2c", "Kp"}, {"0x2d", "Ti"}, {"0x2e", "Kd"}, {"0x3b", "Filter"}, {"0x21", "I max"},
+        {"0x25", "I ramp"}, {"0xc4", "I peak"}, {"0xc5", "I cont."}, {"0xf0", "I2t time"}, {"0x46", "I limit"},
+        {"0x61", "I reduced"}, {"0x48", "I2t"}, {"0x26", "I set"}, {"0x22", "Iq actual"}, {"0x23", "Id actual"},
+        {"0x27", "Iq cmd"}, {"0x28", "Id cmd"}, {"0x20", "I actual"}, {"0x5f", "I filt."}, {"0x38", "Uq"},
+        {"0x39", "Ud"}, {"0x29", "U alpha"}, {"0x2a", "U beta"}, {"0xeb", "Bus voltage"}, {"0x1c", "Kp I"},
+        {"0x1d", "Ti I"}, {"0x2b", "Kd I"}, {"0xb2", "Id ref."}, {"0xb5", "Id max"}, {"0x8a", "PWM freq."},
+        {"0x8b", "Dead time"}, {"0x8c", "Min pulse"}, {"0x8d", "PWM mode"}};
+    for (const auto& [regid, text] : texts) names[std::string("Text reg ") + regid] = text;
+    TextCatalogue catalogue(names);
+    setTranslationCatalogue(&catalogue);
+    for (auto [id, value] : {std::pair{0x30, 1500}, {0x31, 1500}, {0x90, 1500}, {0x33, 1498}, {0x32, 2},
+                             {0x34, 16384}, {0x3F, 32767}, {0x3E, 32767}, {0x2C, 800}, {0x2D, 40},
+                             {0x1C, 1200}, {0x1D, 25}, {0x22, 312}, {0x27, 315}, {0xEB, 5600}, {0x8A, 16}})
+        sim.drive.write(Regid(id), uint32_t(value), 16);
+    sim.drive.write(Regid(0x2F), 0x18000005, 32);
+    sim.drive.write(Regid(0x40), 0x00060001, 32);
+    sim.drive.write(Regid(0xD8), 0x0800, 16);
+    sim.drive.write(Regid(0x36), 0x1000, 16);
+    frame->Destroy();
+    frame = new wxFrame(nullptr, wxID_ANY, "speed page", wxPoint(0, 0), wxSize(860, 660));
+    page = new NBpageSpeedController(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
+    page->setShownInNotebook(true);
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    ASSERT_TRUE(page->updateAll(0));
+    ASSERT_TRUE(workerPhase());
+    page->finishReadOnly(true);
+    guitest::waitUntil([&] { return page->readOnlyTexts.at(0)->shownText() != "0"; }, guitest::Deadline(500));
+    frame->Refresh();
+    for (int i = 0; i < 10; ++i) guitest::pumpEvents();
+    EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/speed-page.png"));
+    frame->Destroy();
+    frame = new wxFrame(nullptr, wxID_ANY, "after");
+    setTranslationCatalogue(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// With "allowEditReadCursor=" 0 a click into a read-only display gives the focus back to the
+// selected field; with 1 the display may keep it (and takes the selection).
+TEST_F(SpeedPage, AReadOnlyDisplayDoesNotTakeTheSelection) {
+    MorvexSettings& settings = getMorvexSettings();
+    const bool saved = settings.allowEditReadCursor;
+    ReadWriteText* selected = fieldOf(0x50);
+    ASSERT_NE(selected, nullptr);
+    focus(selected);
+    ReadOnlyText* display = page->readOnlyTexts.at(2);
+
+    settings.allowEditReadCursor = false;
+    guitest::clickOn(display);
+    EXPECT_TRUE(guitest::waitUntil([&] { return selected->HasFocus(); }));
+    EXPECT_EQ(page->selectedWidget, selected);
+
+    settings.allowEditReadCursor = true;
+    guitest::clickOn(display);
+    EXPECT_TRUE(guitest::waitUntil([&] { return display->HasFocus(); }));
+    EXPECT_EQ(page->selectedWidget, display);
+    settings.allowEditReadCursor = saved;
+}
+
+}  // namespace
