@@ -14,6 +14,7 @@
 
 class ZolmarPort;
 class RegisterMinMax;
+class StateMachineList;
 class Regid;
 
 // A file dialog that a worker or a script asks for: shown by the main window on the
@@ -70,6 +71,9 @@ public:
     virtual void resetStatusBarTick() = 0;
     // True on the user-interface thread.
     virtual bool isMainThread() const = 0;
+    // The program's state machines (the debug windows show them); owned by the main window
+    // and used on the user-interface thread only. Null where there is none.
+    virtual StateMachineList* machineList() { return nullptr; }
 
     // The port of the connected drive and the register limits; never null while installed.
     virtual ZolmarPort& port() = 0;
@@ -86,6 +90,8 @@ bool shellExecuteMenuAction(const std::string& action);
 void shellPostMenuCommand(const std::string& command);
 void shellPostUpdateAll();
 void shellCommandFileOutput(const std::string& text);
+// The installed shell's state machines, or null.
+StateMachineList* shellMachineList();
 // Formatted command and script output through shellCommandFileOutput. The format is the
 // program's own text (checked when compiled); a format from settings, a catalogue or a script
 // goes through outputPrintfChecked, which uses it only when its conversions take the
