@@ -32,9 +32,6 @@ const DialogScript::Button kButtonOrder[] = {DialogScript::kClear, DialogScript:
                                              DialogScript::kPause, DialogScript::kContinue, DialogScript::kKey,
                                              DialogScript::kSaveAs};
 constexpr int32_t kKeyButtonCode = 97;  // the character "a"
-// Passes of the stepping loop between two 1 ms sleeps.
-constexpr int32_t kPassesPerSleep = 102;
-constexpr auto kPausedSlice = std::chrono::milliseconds(10);
 
 std::function<bool(std::string& path)> saveDialogRunner;
 
@@ -63,8 +60,14 @@ DialogScript::DialogScript(wxWindow* parent, const wxPoint& position, const wxSi
     : wxDialog(parent, wxID_ANY, toWxString(TranslateString("Script: ") + fileName), position, wxDefaultSize,
                style | wxWANTS_CHARS, "dialog"),
       handOff_(std::make_unique<WindowHandOff>(this)),
-      port_(port),
       fileName_(fileName) {
+    // The worker only posts: the hand-off drops what arrives after the window has gone.
+    LineScriptRun::Callbacks callbacks;
+    callbacks.outputWaiting = [this] { handOff_->post([this] { flushOutput(); }); };
+    callbacks.stateChanged = [this] { postButtonUpdate(); };
+    callbacks.ended = [this] { handOff_->post([this] { workerEnded(); }); };
+    run_ = std::make_unique<LineScriptRun>(port, std::move(callbacks));
+
     MorvexSettings& settings = getMorvexSettings();
     applyLook(settings.looks[kLookDialogBox], this, true);
     applyLook(settings.dialogScript, this, true);
@@ -93,105 +96,20 @@ DialogScript::DialogScript(wxWindow* parent, const wxPoint& position, const wxSi
     SetDropTarget(new DropTarget(*this));
 
     Show();
-    newHolder();
     run();
 }
 
 DialogScript::~DialogScript() {
-    stopAndJoin();
+    run_.reset();  // stops and joins the worker before the window's parts go
     handOff_.reset();
-    if (holder_) holder_->release();
 }
 
 // ---------------------------------------------------------------- running
 
-bool DialogScript::isRunning() const { return workerActive_.load(); }
-
-void DialogScript::newHolder() {
-    if (holder_) {
-        holder_->attachInterpreter(nullptr);
-        holder_->release();
-    }
-    holder_ = std::make_unique<RegisterScript>(RegisterScript::kExecute);
-    nameSet_ = false;
-}
-
-bool DialogScript::run() {
-    if (isRunning()) return false;
-    pendingKey_ = 0;
-    waitingForKey_ = false;
-    output(TranslateString("DialogScript load ") + fileName_, false);
-
-    holder_->attachInterpreter(nullptr);
-    if (holder_->fileName() != fileName_ || !nameSet_) {
-        holder_->setFileName(fileName_);
-        nameSet_ = true;
-        holder_->release();
-    }
-    std::error_code error;
-    const bool exists = std::filesystem::is_regular_file(platform::resolvePath(fileName_), error);
-    if (!exists) {
-        output(TranslateString(" failed "), false);
-    } else {
-        holder_->attachInterpreter(std::make_unique<ZolmarScript>());
-        output(TranslateString(" = ") + ZolmarScript::statusName(ZolmarScript::kOk), false);
-    }
-    output("", true);
-    if (!exists) {
-        postButtonUpdate();
-        return false;
-    }
-    ZolmarScriptHooks& hooks = holder_->interpreter()->hooks;
-    installScriptHostHooks(hooks, fileName_);
-    hooks.output = this;
-    hooks.keyPoll = [this] { return pollKey(); };
-    hooks.stopRequested = [this] { return stop_.load(); };
-    output(TranslateString("DialogScript start"), true);
-
-    stop_ = false;
-    pause_ = false;
-    workerActive_ = true;
-    try {
-        worker_ = std::thread([this] { workerRun(); });
-    } catch (const std::system_error&) {
-        workerActive_ = false;
-        holder_->attachInterpreter(nullptr);
-        output("ERROR thread->Run() failed", true);
-    }
-    postButtonUpdate();
-    return workerActive_.load();
-}
-
-void DialogScript::workerRun() {
-    // The compile step of a "qvs" source runs here, off the user-interface thread.
-    const int started = holder_->execute(port_);
-    if (!holder_->errorMessage().empty()) output("ERROR " + holder_->errorMessage(), true);
-    if (started == 0 && holder_->running()) {
-        int32_t passes = 0;
-        holder_->runLineScript([this, &passes] {
-            while (pause_.load() && !stop_.load()) std::this_thread::sleep_for(kPausedSlice);
-            if (++passes % kPassesPerSleep == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return stop_.load();
-        });
-        finish();
-    }
-    if (port_ != nullptr) port_->driveLock().removeThread();
-    handOff_->post([this] { workerEnded(); });
-}
-
-void DialogScript::finish() {
-    const std::string endText =
-        TranslateString(stop_.load() ? "DialogScript stopped " : "DialogScript finished ");
-    output("", true, true);
-    output(endText + ZolmarScript::statusName(holder_->lastStatus()), true, true);
-    output("", true, true);
-}
+bool DialogScript::run() { return run_->start(fileName_); }
 
 void DialogScript::workerEnded() {
-    if (worker_.joinable()) worker_.join();
-    holder_->attachInterpreter(nullptr);
-    workerActive_ = false;
-    waitingForKey_ = false;
+    run_->join();
     if (closing_) {
         Destroy();
         return;
@@ -199,54 +117,24 @@ void DialogScript::workerEnded() {
     updateButtons();
 }
 
-void DialogScript::stop() {
-    if (!isRunning()) return;
-    stop_ = true;
-    postButtonUpdate();
-}
-
 void DialogScript::stopAndJoin() {
-    stop_ = true;
-    if (worker_.joinable()) worker_.join();
-}
-
-void DialogScript::setPaused(bool paused) {
-    pause_ = paused;
-    postButtonUpdate();
-}
-
-void DialogScript::deliverKey(int32_t key) {
-    if (key != 0 && waitingForKey_.load()) pendingKey_ = key;
-}
-
-int32_t DialogScript::pollKey() {
-    const int32_t key = pendingKey_.exchange(0);
-    if (key != 0 || !waitingForKey_.load()) {
-        waitingForKey_ = key == 0;
-        postButtonUpdate();
-    }
-    return key;
+    run_->stop();
+    run_->join();
 }
 
 bool DialogScript::takeFile(const std::string& fileName) {
     if (isRunning()) return false;
     fileName_ = fileName;
     SetTitle(toWxString(TranslateString("Script: ") + fileName_));
-    newHolder();
+    run_->newHolder();
     run();
     return true;
 }
 
 // ---------------------------------------------------------------- output
 
-void DialogScript::scriptOutput(const std::string& text, bool lineEnd) { output(text, lineEnd); }
-
-void DialogScript::output(const std::string& text, bool lineEnd, bool always) {
-    if (queue_.push(text, lineEnd, always)) handOff_->post([this] { flushOutput(); });
-}
-
 void DialogScript::flushOutput() {
-    std::vector<ScriptOutputPiece> pieces = queue_.take();
+    std::vector<ScriptOutputPiece> pieces = run_->queue().take();
     if (pieces.empty()) return;
     std::vector<int32_t> changed;
     for (const ScriptOutputPiece& piece : pieces) cells_.apply(piece, changed);
@@ -290,19 +178,19 @@ void DialogScript::postButtonUpdate() {
 
 void DialogScript::updateButtons() {
     const bool running = isRunning();
-    const bool paused = pause_.load();
+    const bool paused = run_->paused();
     buttons_[kStart]->Enable(!running);
     buttons_[kStop]->Enable(running);
     buttons_[kPause]->Enable(running && !paused);
     buttons_[kContinue]->Enable(running && paused);
-    buttons_[kKey]->Enable(running && waitingForKey_.load() && pendingKey_.load() == 0);
+    buttons_[kKey]->Enable(running && run_->waitingForKey() && !run_->keyPending());
     buttons_[kSaveAs]->Enable(true);
 }
 
 void DialogScript::onButton(wxCommandEvent& event) {
     const wxObject* source = event.GetEventObject();
     if (source == buttons_[kClear]) {
-        queue_.restart();
+        run_->queue().restart();
         cells_.clear();
         grid_->ClearGrid();
         if (grid_->GetNumberRows() > kScriptOutputRows)
@@ -317,7 +205,7 @@ void DialogScript::onButton(wxCommandEvent& event) {
     } else if (source == buttons_[kContinue]) {
         setPaused(false);
     } else if (source == buttons_[kKey]) {
-        pendingKey_ = kKeyButtonCode;
+        run_->pressKey(kKeyButtonCode);
     } else if (source == buttons_[kSaveAs]) {
         std::string path;
         bool chosen = false;
@@ -341,9 +229,8 @@ void DialogScript::onButton(wxCommandEvent& event) {
 void DialogScript::onCharHook(wxKeyEvent& event) {
     int32_t key = int32_t(event.GetUnicodeKey());
     if (key == WXK_NONE) key = event.GetKeyCode() == WXK_ESCAPE ? 27 : 0;
-    if (key != 0 && waitingForKey_.load()) {
-        pendingKey_ = key;
-        postButtonUpdate();
+    if (key != 0 && run_->waitingForKey()) {
+        run_->pressKey(key);
         return;
     }
     // Escape would close (hide) the window in the middle of a run.

@@ -139,8 +139,10 @@ TEST_F(ScriptDebugWindowsTest, ABreakpointStopsTheMachineAtItsLineAndAStepAdvanc
     EXPECT_EQ(sourceText(*controller), "");
 
     controller->select("t");
+    controller->press(DialogDebugController::kShow);
     controller->refresh();
-    guitest::pumpEvents();
+    // Only the picture waits for the window to be painted; nothing is asserted on time.
+    guitest::waitUntil([] { return false; }, guitest::Deadline(500));
     std::error_code ignored;
     std::filesystem::create_directories(guitest::screenshotFolder(), ignored);
     EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/debug-controller.png"));
