@@ -80,6 +80,9 @@ DialogScript::DialogScript(wxWindow* parent, const wxPoint& position, const wxSi
     grid_->SetColLabelValue(0, toWxString(TranslateString("output")));
     // Output only: a typed letter must not start editing a cell.
     grid_->EnableEditing(false);
+    // The rows in the window's font (the "dialogScript=" look).
+    grid_->SetDefaultCellFont(GetFont());
+    grid_->SetDefaultRowSize(std::max(grid_->GetDefaultRowSize(), GetFont().GetPixelSize().GetHeight() + 6), true);
     gridRow->Add(grid_, 1, wxALL | wxEXPAND, 5);
     box->Add(gridRow, 1, wxEXPAND);
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);

@@ -21,7 +21,10 @@
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/WxText.h"
 
+#include <wx/bitmap.h>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -46,6 +49,20 @@ int32_t recordBox(const std::string& message, const std::string& caption, int32_
     std::lock_guard<std::mutex> lock(boxesLock);
     boxes.push_back("(" + caption + ") " + message);
     return kMessageOk;
+}
+
+// The window as the screen shows it (Xvfb has no window manager, so no decorations).
+bool saveWindowPicture(wxWindow* window, const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    // Only the picture waits for the window to be painted; nothing is asserted on time.
+    guitest::waitUntil([] { return false; }, guitest::Deadline(300));
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap picture(rect.width, rect.height);
+    wxMemoryDC memory(picture);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return picture.SaveFile(toWxString(path), wxBITMAP_TYPE_PNG);
 }
 
 std::string readFile(const std::string& path) {
@@ -232,6 +249,7 @@ TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
     ASSERT_TRUE(guitest::waitUntil([&] { return shows(window, "loop 3"); })) << joined(rows(window));
     EXPECT_TRUE(shows(window, "got 97"));
     EXPECT_EQ(driveValue(0x21), 77);
+    EXPECT_TRUE(saveWindowPicture(&window, guitest::screenshotFolder() + "/script-window.png"));
 
     // Paused, nothing more comes; Continue goes on.
     guitest::clickOn(window.button(DialogScript::kPause));
