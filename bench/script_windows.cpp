@@ -153,7 +153,10 @@ void BM_DebugControllerRefreshUnchanged(benchmark::State& state) {
     text += "  continue\nend state\n";
     dir.write("long.sm", text);
     StateMachineList machines;
-    for (int m = 0; m < 20; ++m) machines.add("m" + std::to_string(m), dir.file("long.sm"), nullptr);
+    for (int m = 0; m < 20; ++m) {
+        machines.add("m" + std::to_string(m), dir.file("long.sm"), nullptr);
+        machines.runCommand("tick m" + std::to_string(m) + " 1");  // a current line: the listing shows
+    }
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(300, 200));
     frame->Show();
     auto* controller = new DialogDebugController(frame, machines);
@@ -163,6 +166,7 @@ void BM_DebugControllerRefreshUnchanged(benchmark::State& state) {
     for (auto _ : state) controller->refresh();
     state.counters["machines"] = double(machines.size());
     state.counters["listing_lines"] = double(machines.at(7)->script().lineCount());
+    state.counters["source_chars"] = double(controller->sourceText()->GetLastPosition());
     frame->Destroy();
     pump();
 }

@@ -2,6 +2,7 @@
 // script against the simulated drive while another thread takes its output, answers its key
 // wait, pauses it and stops it. Built for the ThreadSanitizer as well (*Threads.cpp).
 #include "dialogs/LineScriptRun.h"
+#include "settings/MorvexSettings.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
 
@@ -14,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -116,6 +119,34 @@ TEST_F(LineScriptRunThreads, ARunEndsByItselfAndTheNextStartsOnTheSameHolder) {
     EXPECT_FALSE(owner.run.start(dir.file("none.qvx")));
     owner.take();
     EXPECT_TRUE(owner.shows("DialogScript load " + dir.file("none.qvx") + " failed "));
+}
+
+TEST_F(LineScriptRunThreads, ASourceIsCompiledOnTheWorkerOncePerFile) {
+    dir.write("cc.sh", "#!/bin/sh\necho compiled >> \"$(dirname \"$1\")/runs.txt\"\nsed 's/^say /msg /' \"$1\" > \"$2\"\n");
+    ASSERT_EQ(::chmod(dir.file("cc.sh").c_str(), 0755), 0);
+    dir.write("s.qvs", "say from the source\n");
+    const std::string savedCommand = getMorvexSettings().compileZiz;
+    getMorvexSettings().compileZiz = dir.file("cc.sh");
+    {
+        RunOwner owner(&drive.port);
+        for (int run = 0; run < 2; ++run) {
+            owner.ended = false;
+            ASSERT_TRUE(owner.run.start(dir.file("s.qvs")));
+            ASSERT_TRUE(owner.waitFor([&] { return owner.ended.load(); }));
+            owner.run.join();
+        }
+        owner.take();
+        EXPECT_TRUE(owner.shows("from the source"));
+        // The same file on the same holder is not compiled again; a new holder compiles.
+        EXPECT_EQ(dir.read("runs.txt"), "compiled\n");
+        owner.run.newHolder();
+        owner.ended = false;
+        ASSERT_TRUE(owner.run.start(dir.file("s.qvs")));
+        ASSERT_TRUE(owner.waitFor([&] { return owner.ended.load(); }));
+        owner.run.join();
+        EXPECT_EQ(dir.read("runs.txt"), "compiled\ncompiled\n");
+    }
+    getMorvexSettings().compileZiz = savedCommand;
 }
 
 TEST_F(LineScriptRunThreads, DestroyingARunningRunStopsAndJoinsItsWorker) {

@@ -352,6 +352,20 @@ TEST_F(ScriptWindowTest, RegisterScriptsReportTheirOutcome) {
     EXPECT_EQ(lastDialog.defaultDirectory, dir.path());
 }
 
+TEST_F(ScriptWindowTest, WhileExecuteScriptIsDisabledADroppedRegisterScriptIsSkipped) {
+    dir.write("skip.qsf", "SETREGISTER 0x21 0x44\n");
+    dir.write("runs.qvx", "msg still runs\n");
+    ASSERT_FALSE(frame->GetMenuBar()->IsEnabled(kMenuExecuteScript));  // offline
+    ASSERT_TRUE(frame->dropFiles({dir.file("skip.qsf"), dir.file("runs.qvx")}));
+    ASSERT_TRUE(guitest::waitUntil([&] { return scriptWindows().size() == 1; }));
+    DialogScript& window = *scriptWindows().front();
+    ASSERT_TRUE(guitest::waitUntil([&] { return !window.isRunning(); }));
+    EXPECT_TRUE(shows(window, "DialogScript load " + dir.file("runs.qvx") + " = ZOLMARSCRIPT_OK"));
+    EXPECT_TRUE(shownBoxes().empty());  // the register script was not even tried
+    connect();
+    EXPECT_NE(driveValue(0x21), 0x44);
+}
+
 TEST_F(ScriptWindowTest, DroppedScriptsRunAfterTheDrop) {
     connect();
     // ";" is a legal character of a file name: the name stays whole.
