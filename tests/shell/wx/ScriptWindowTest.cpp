@@ -305,7 +305,17 @@ TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
     ASSERT_TRUE(guitest::waitUntil([&] { return window.button(DialogScript::kKey)->IsEnabled(); }));
     EXPECT_EQ(rows(window).front(), "DialogScript load " + answer + " = ZOLMARSCRIPT_OK");
 
+    // A file dropped on the window while it runs is refused; once idle it becomes the script.
+    dir.write("other.qvx", "msg other\n");
+    EXPECT_FALSE(window.takeFile(dir.file("other.qvx")));
+    window.stop();
+    ASSERT_TRUE(guitest::waitUntil([&] { return !window.isRunning(); }));
+    ASSERT_TRUE(window.takeFile(dir.file("other.qvx")));
+    EXPECT_EQ(window.GetTitle(), "Script: " + dir.file("other.qvx"));
+    ASSERT_TRUE(guitest::waitUntil([&] { return shows(window, "other"); }));
+
     // Closing stops the run; the window goes once its worker has ended.
+    guitest::clickOn(window.button(DialogScript::kStart));
     window.Close();
     ASSERT_TRUE(guitest::waitUntil([&] { return scriptWindows().empty(); }));
 }
