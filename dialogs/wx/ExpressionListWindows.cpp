@@ -122,6 +122,10 @@ ExpressionListWindows::ExpressionListWindows(wxWindow* parent, const std::string
     variables_->Show();
 }
 
+ExpressionListWindows::~ExpressionListWindows() {
+    if (variables_) variables_->grid()->Unbind(wxEVT_GRID_CELL_CHANGED, &ExpressionListWindows::onWrite, this);
+}
+
 ExpressionListWindows::ListLookup ExpressionListWindows::globalList() {
     return [] { return &getGlobalExpressionItemList(); };
 }

@@ -56,6 +56,10 @@ public:
     // Both windows are made and shown (titles translated).
     ExpressionListWindows(wxWindow* parent, const std::string& functionsTitle, const std::string& variablesTitle,
                           ListLookup lookup);
+    // The windows stay with their parent; they stop calling back here.
+    ~ExpressionListWindows();
+    ExpressionListWindows(const ExpressionListWindows&) = delete;
+    ExpressionListWindows& operator=(const ExpressionListWindows&) = delete;
     // The global and the internal list, and the list of the machine `name` of `machines`.
     static ListLookup globalList();
     static ListLookup internList();
