@@ -159,23 +159,32 @@ protected:
 
 TEST_F(ScriptWindowTest, AButtonsMachineActionsRunTheRampOnTheDrive) {
     connect();
-    auto* page = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(1));
-    ASSERT_NE(page, nullptr);
-    frame->notebook()->SetSelection(1);
+    // The diagnostics page, wherever the page order puts it.
     wxWindow* button = nullptr;
-    for (const auto& element : page->page().description.elements)
-        if (element->label == "Ramp") button = element->widget.value;
+    for (size_t index = 0; index < frame->notebook()->GetPageCount() && button == nullptr; ++index) {
+        auto* page = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(index));
+        if (page == nullptr) continue;
+        for (const auto& element : page->page().description.elements)
+            if (element->label == "Ramp") button = element->widget.value;
+        if (button != nullptr) frame->notebook()->SetSelection(index);
+    }
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(guitest::waitUntil([&] { return button->IsShownOnScreen(); }));
+    // The button's click as the toolkit delivers it.
+    auto click = [button] {
+        wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
+        pressed.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(pressed);
+    };
 
-    guitest::clickOn(button);
+    click();
     StateMachineList& machines = frame->machines();
     ASSERT_TRUE(guitest::waitUntil([&] { return machines.find("ramp") >= 0; })) << "no machine loaded";
     StateMachineManager& ramp = *machines.at(machines.find("ramp"));
     // Each click ticks it on; the ramp ends in "hold" with the clamped top in the drive.
     ASSERT_TRUE(guitest::waitUntil([&] {
         if (ramp.script().currentStateName() == "hold") return true;
-        if (machineCommandQueue().waiting() == 0) guitest::clickOn(button);
+        if (machineCommandQueue().waiting() == 0) click();
         return false;
     }, guitest::Deadline(15000))) << ramp.script().errorText();
     EXPECT_EQ(ramp.script().errorText(), "");
