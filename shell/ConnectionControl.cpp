@@ -225,9 +225,8 @@ void ConnectionControl::setOnlineControls(bool online) {
 }
 
 void ConnectionControl::setFileMenuEnabled(bool enable) {
-    // "Execute script" is left out: it stays disabled until the script picker exists.
-    for (int32_t id : {ShellWindowSide::kMenuLoadRegisters, ShellWindowSide::kMenuExecuteCommandFile,
-                       ShellWindowSide::kMenuImportDriveFile})
+    for (int32_t id : {ShellWindowSide::kMenuLoadRegisters, ShellWindowSide::kMenuExecuteScript,
+                       ShellWindowSide::kMenuExecuteCommandFile, ShellWindowSide::kMenuImportDriveFile})
         window_.enableMenuItem(id, enable);
 }
 

@@ -204,13 +204,32 @@ bool DriveSession::executeScriptFile(const std::string& names) {
     return allOk;
 }
 
+namespace {
+
+// A line script's output as command output: standard output in batch mode, else the
+// "Command File" window; the log in both.
+class CommandOutput : public ZolmarScriptOutput {
+public:
+    explicit CommandOutput(DriveSession& session) : session_(session) {}
+    void scriptOutput(const std::string& text, bool lineEnd) override {
+        session_.commandFileOutput(lineEnd ? text + "\n" : text);
+    }
+
+private:
+    DriveSession& session_;
+};
+
+}  // namespace
+
 bool DriveSession::runLineScript(const std::string& name) {
-    // On this thread to its end, the output to standard output; no keyboard is read, so a
-    // key wait answers at once.
+    // On this thread to its end, the output as command output; no keyboard is read, so a key
+    // wait answers at once.
     RegisterScript script(RegisterScript::kExecute);
     script.setFileName(name);
+    CommandOutput output(*this);
     auto interpreter = std::make_unique<ZolmarScript>();
     installScriptHostHooks(interpreter->hooks, name);
+    interpreter->hooks.output = &output;
     script.attachInterpreter(std::move(interpreter));
     std::string failure;
     std::error_code missing;

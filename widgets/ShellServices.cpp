@@ -62,3 +62,8 @@ void outputPrintfChecked(const std::string& format, const char* builtIn, ...) {
     va_end(args);
     shellCommandFileOutput(text);
 }
+
+StateMachineList* shellMachineList() {
+    ShellServices* shell = getShellServices();
+    return shell != nullptr ? shell->machineList() : nullptr;
+}

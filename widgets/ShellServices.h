@@ -14,6 +14,7 @@
 
 class ZolmarPort;
 class RegisterMinMax;
+class StateMachineList;
 class Regid;
 class wxWindow;
 
@@ -71,6 +72,9 @@ public:
     virtual void resetStatusBarTick() = 0;
     // True on the user-interface thread.
     virtual bool isMainThread() const = 0;
+    // The program's state machines (the debug windows show them); owned by the main window
+    // and used on the user-interface thread only. Null where there is none.
+    virtual StateMachineList* machineList() { return nullptr; }
 
     // A text of the user's preferences; empty when it is not stored. User-interface thread.
     virtual std::string preferenceText(const std::string& key) {
@@ -95,6 +99,8 @@ bool shellExecuteMenuAction(const std::string& action);
 void shellPostMenuCommand(const std::string& command);
 void shellPostUpdateAll();
 void shellCommandFileOutput(const std::string& text);
+// The installed shell's state machines, or null.
+StateMachineList* shellMachineList();
 // Formatted command and script output through shellCommandFileOutput. The format is the
 // program's own text (checked when compiled); a format from settings, a catalogue or a script
 // goes through outputPrintfChecked, which uses it only when its conversions take the

@@ -8,9 +8,13 @@
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "dialogs/TrackRegisters.h"
+#include "core/FileUtil.h"
+#include "core/FormatCheck.h"
+#include "dialogs/wx/DialogScript.h"
 #include "dialogs/wx/RegisterPrinting.h"
 #include "dialogs/wx/WindowAlleRegister.h"
-#include "pages/wx/BuiltInPages.h"
+#include "scripting/RegisterScript.h"
+#include "scripting/StateMachineManager.h"
 #include "settings/ElementTree.h"
 #include "settings/FileStringInfo.h"
 #include "shell/ConnectionControl.h"
@@ -40,6 +44,7 @@
 #include "widgets/wx/WxText.h"
 
 #include <wx/app.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/iconbndl.h>
 #include <wx/imaglist.h>
@@ -54,6 +59,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -148,6 +154,42 @@ public:
 
 private:
     Poster poster_;
+};
+
+// Where the machines' "menu" command puts its items: the window's menus.
+class FrameMenuHost : public StateMachineMenuHost {
+public:
+    explicit FrameMenuHost(MyFrame& frame) : frame_(frame) {}
+    bool hasMenu(const std::string& title) override { return frame_.menuByName(title) != nullptr; }
+    bool hasFileMenu() override { return frame_.menuByName("File") != nullptr; }
+    void addSeparator(const std::string& title) override {
+        if (wxMenu* menu = menuFor(title)) menu->AppendSeparator();
+    }
+    void addItem(const std::string& title, int32_t id, const std::string& label) override {
+        if (wxMenu* menu = menuFor(title)) menu->Append(id, toWxString(label));
+    }
+
+private:
+    wxMenu* menuFor(const std::string& title) {
+        wxMenu* menu = title.empty() ? nullptr : frame_.menuByName(title);
+        return menu != nullptr ? menu : frame_.menuByName("File");
+    }
+    MyFrame& frame_;
+};
+
+// Files dropped on the main window. The names travel as a list (";" is a legal character
+// of a file name here).
+class DnDFile : public wxFileDropTarget {
+public:
+    explicit DnDFile(MyFrame& frame) : frame_(frame) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
+        std::vector<std::string> files;
+        for (const wxString& name : names) files.push_back(toStdString(name));
+        return frame_.dropFiles(files);
+    }
+
+private:
+    MyFrame& frame_;
 };
 
 }  // namespace
@@ -253,12 +295,29 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
         return handOff_->post([this, request] { answerScriptFileRequest(request); });
     });
     setStateMachineShell(scriptShell_.get());
+    // The program's machines run on this thread, on the session's port, and hang their
+    // "menu" items into this window's menus.
+    menuHost_ = std::make_unique<FrameMenuHost>(*this);
+    machines_ = std::make_unique<StateMachineList>();
+    machines_->setOwnerThread(uiThread_);
+    machines_->setPort(&port());
+    machines_->setMenuHost(menuHost_.get());
+    // Script windows stop their runs before the port and the pages go.
+    workers_.add("script windows", [this] {
+        for (wxWindow* child : GetChildren())
+            if (auto* dialog = dynamic_cast<DialogScript*>(child)) dialog->stopAndJoin();
+    });
+    if (settings_.dragAndDrop) SetDropTarget(new DnDFile(*this));
     logTimeMark(", finished MyFrame::MyFrame");
 }
 
 MyFrame::~MyFrame() {
     connection_.reset();  // joins its threads while the pages still exist
     workers_.stopAll();  // closing did it already; a frame destroyed otherwise still joins first
+    if (machines_) {
+        machines_->setMenuHost(nullptr);
+        machines_->clear();
+    }
     if (getShellServices() == this) setShellServices(nullptr);
     setRegisterSaveRequest(nullptr);
     if (&stateMachineShell() == scriptShell_.get()) setStateMachineShell(nullptr);
@@ -602,10 +661,18 @@ bool MyFrame::postMenuCommandText(const std::string& text) {
     return command.number && postMenuCommandId(*command.number);
 }
 
-bool MyFrame::runMenuAction(const std::string& action, bool queued) {
-    // The interpreter of menu actions (scripts, machine commands, Extras items) comes in here.
-    logPrintf("INFO  menu action (%s)%s: no interpreter yet\n", action.c_str(), queued ? " queued" : "");
-    return false;
+bool MyFrame::runMenuAction(const std::string& action, bool fromMainThread) {
+    if (!machines_) return false;
+    const bool result = machines_->runCommand(action, fromMainThread);
+    // A command from another thread waits in the list's queue: the owner runs it next.
+    if (!isMainThread()) handOff_->post([this] { machines_->runPending(); });
+    return result;
+}
+
+void MyFrame::takeDebugWindows() {
+    int32_t on = 0;
+    getGlobalExpressionItemList().getNumber("debugWindows", on);
+    if (machines_) machines_->setDebugWindows(on != 0);
 }
 
 bool MyFrame::postInitInfo(bool force) {
@@ -631,10 +698,11 @@ void MyFrame::bindEvents() {
     for (int id : {int(kMenuPrintRegisters), int(kMenuPrintSelection)}) {
         Bind(wxEVT_MENU, &MyFrame::onLaterCommand, this, id);
     }
-    Bind(wxEVT_MENU, &MyFrame::onLaterCommand, this, kMenuExtrasFirst, kMenuExtrasLast);
+    Bind(wxEVT_MENU, &MyFrame::onExtrasItem, this, kMenuExtrasFirst, kMenuExtrasLast);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_LOAD_REGISTER_FILE, 0, {}); }, kMenuLoadRegisters);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_SAVE_REGISTER_FILE, 1, {}); }, kMenuSaveRegisters);
-    // "Execute script" stays disabled until the script picker exists: no handler for it yet.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_EXECUTE_SCRIPT, 0, {}); }, kMenuExecuteScript);
+    Bind(EVT_EXECUTE_SCRIPT, &MyFrame::onExecuteScript, this);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_EXECUTE_COMMAND_FILE, 0, {}); }, kMenuExecuteCommandFile);
     Bind(EVT_LOG_TEXT, &MyFrame::onLogText, this);
     Bind(EVT_RUN_MENU_ACTION, &MyFrame::onRunMenuAction, this);
@@ -660,6 +728,9 @@ void MyFrame::onClose(wxCloseEvent& /*event*/) {
     // that is being destroyed.
     connection_->shutdown();
     workers_.stopAll();
+    // No worker can queue a command any more: the machines stop here, before the port closes.
+    machines_->setMenuHost(nullptr);
+    machines_->clear();
     if (session_->connectionState() != DriveSession::kOffline) session_->closeCom("", "OnClose", false);
     if (getShellServices() == this) setShellServices(nullptr);
     if (&stateMachineShell() == scriptShell_.get()) setStateMachineShell(nullptr);
@@ -768,9 +839,117 @@ void MyFrame::destroyProgressDialogs() {
     }
 }
 
+// ---------------------------------------------------------------- scripts
+
+void MyFrame::onExecuteScript(wxCommandEvent& /*event*/) {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.message = TranslateString("Execute script");
+    request.defaultDirectory = readPreference("ScriptDataDirectory", "");
+    request.defaultFile = readPreference("ScriptDataFilename", "");
+    request.wildcard = "Script File (*.qsf)|*.qsf|Script File (*.qvs)|*.qvs|Script File (*.qvx)|*.qvx";
+    if (!runFileDialog(request)) return;
+    wxBusyCursor busy;
+    const std::filesystem::path chosen(request.chosenPath);
+    writePreference("ScriptDataDirectory", chosen.parent_path().string());
+    writePreference("ScriptDataFilename", chosen.filename().string());
+    executeScriptFiles({request.chosenPath}, true);
+}
+
+void MyFrame::onExtrasItem(wxCommandEvent& event) {
+    const std::string& action = machines_->menuAction(event.GetId() - kMenuExtrasFirst);
+    if (action.empty()) return;  // a free slot
+    if (machineCommandQueue().reserve(action)) queueEvent(EVT_RUN_MENU_ACTION, 0, action);
+}
+
+bool MyFrame::executeScriptFile(const std::string& names, bool showSuccess) {
+    return executeScriptFiles(splitQuoted(names, ";"), showSuccess);
+}
+
+bool MyFrame::executeScriptFiles(const std::vector<std::string>& names, bool showSuccess) {
+    if (!isMainThread()) {
+        // A command file's worker: no windows and no boxes from here.
+        bool allOk = true;
+        for (const std::string& name : names) allOk = session_->executeScriptFile(name) && allOk;
+        return allOk;
+    }
+    bool allOk = true;
+    for (const std::string& name : names) {
+        if (name.empty()) continue;
+        const std::string extension = lowerCaseExtension(name);
+        if (extension == "qvs" || extension == "qvx") {
+            auto* dialog = new DialogScript(this, wxPoint(100, 200), wxSize(800, 600), name, &port(),
+                                            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+            allOk = dialog->isRunning() && allOk;
+        } else {
+            allOk = executeRegisterScript(name, showSuccess) && allOk;
+        }
+    }
+    return allOk;
+}
+
+bool MyFrame::executeRegisterScript(const std::string& name, bool showSuccess) {
+    // Formats from a catalogue are used only when they take the arguments given here.
+    auto translatedFormat = [](const char* text) { return checkedFormat(TranslateString(text), text); };
+    const int32_t errorStyle = kMessageIconHand | kMessageOk;
+    RegisterScript script(RegisterScript::kExecute);
+    const int loaded = script.load(name);
+    bool ok = false;
+    if (loaded == -1) {
+        messageFunction(stringPrintf((translatedFormat("Error loading script!") + "\n\n%s").c_str(), name.c_str()),
+                        TranslateString("Error"), errorStyle);
+    } else if (loaded > 0) {
+        const std::string format = checkedFormat(TranslateString("Error in script on line %d!"),
+                                                 "Error in script on line %d!") +
+                                   "\n%s\n\n%s";
+        messageFunction(stringPrintf(format.c_str(), loaded, script.errorMessage().c_str(), name.c_str()),
+                        TranslateString("Error"), errorStyle);
+    } else if (!port().isOpen()) {
+        messageFunction(TranslateString("Drive is offline!"), TranslateString("Error"), errorStyle);
+    } else if (script.execute(&port()) != 0) {
+        connection_->control().postUpdateAll();
+        messageFunction(stringPrintf((translatedFormat("Error executing script!") + "\n%s\n\n%s").c_str(),
+                                     script.errorMessage().c_str(), name.c_str()),
+                        TranslateString("Error"), errorStyle);
+    } else {
+        ok = true;
+        if (script.readFromDriveFlag() != 0) connection_->control().postUpdateAll();
+        if (showSuccess) {
+            messageFunction(stringPrintf(translatedFormat("Script '%s' executed succesful!").c_str(), name.c_str()),
+                            TranslateString("Information"), kMessageIconInformation | kMessageOk);
+        }
+    }
+    script.release();
+    return ok;
+}
+
+bool MyFrame::dropFiles(const std::vector<std::string>& names) {
+    if (!settings_.dragAndDrop) return false;
+    wxMenuBar* bar = GetMenuBar();
+    const bool registerScripts = bar != nullptr && bar->IsEnabled(kMenuExecuteScript);
+    std::vector<std::string> scripts;
+    bool taken = false;
+    for (const std::string& name : names) {
+        const std::string extension = lowerCaseExtension(name);
+        if (extension == "qvs" || extension == "qvx" || (extension == "qsf" && registerScripts)) {
+            scripts.push_back(name);
+            taken = true;
+        } else if (extension == "qrf") {
+            // Whether a dropped register file should load is not settled: nothing is loaded.
+            logPrintf("INFO  dropped register file not loaded: %s\n", name.c_str());
+        } else {
+            logPrintf("INFO  dropped file ignored: %s\n", name.c_str());
+        }
+    }
+    // The scripts run once the drop has returned: a script window or a message box must not
+    // open inside the toolkit's drag-and-drop handling.
+    if (!scripts.empty()) handOff_->post([this, scripts] { executeScriptFiles(scripts, false); });
+    return taken;
+}
+
 // ---------------------------------------------------------------- ShellServices
 
-bool MyFrame::executeScriptFile(const std::string& fileName) { return session_->executeScriptFile(fileName); }
+bool MyFrame::executeScriptFile(const std::string& fileName) { return executeScriptFile(fileName, false); }
 
 bool MyFrame::executeMenuAction(const std::string& action) { return runMenuAction(action, false); }
 

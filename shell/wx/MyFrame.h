@@ -32,6 +32,8 @@ class MyFrameConnection;
 class MyFrameTools;
 class ScriptFileRequest;
 class StartupProgressWindow;
+class StateMachineList;
+class StateMachineMenuHost;
 class StateMachineShell;
 class UiHandOff;
 class WindowHandOff;
@@ -97,7 +99,15 @@ public:
     bool postMenuCommandId(int32_t id);
     // A menu command by text ("Menu->Item") or by number; any thread.
     bool postMenuCommandText(const std::string& text);
-    bool runMenuAction(const std::string& action, bool queued);
+    // The state-machine command interpreter of the action language, the Extras items and
+    // the described buttons; `fromMainThread` is false for executeMenuAction ("menu" then
+    // refuses). Any thread: off the user-interface thread the command waits in the machine
+    // list's queue, which a posted runPending empties.
+    bool runMenuAction(const std::string& action, bool fromMainThread);
+    // The program's state machines (owner: the user-interface thread).
+    StateMachineList& machines() { return *machines_; }
+    // Feeds the script variable "debugWindows" to the machines (each read-only cycle).
+    void takeDebugWindows();
     // Any thread (the status line posts it to its own).
     void setStatusField(int field, const std::string& text);
     BlinkingStatusBar* statusLine() const { return statusLine_; }
@@ -119,8 +129,21 @@ public:
     // The page built in code for `which`, or nullptr.
     BuiltInPage* builtInPage(FixedPage which) const { return builtInPages_[which]; }
 
+    // ---- scripts ----
+    // Runs script files in order: line scripts ("qvx", "qvs") each in a script window of
+    // their own, register scripts at once with their messages (and, when `showSuccess`, the
+    // success box). True when every one ran (a line script: its window runs it). Off the
+    // user-interface thread (a command file) the files run there without windows or boxes.
+    bool executeScriptFiles(const std::vector<std::string>& names, bool showSuccess);
+    // The same for one text with ";" between names.
+    bool executeScriptFile(const std::string& names, bool showSuccess);
+    // Files dropped on the window: true when one was taken; scripts run once the drop has
+    // returned (posted), register scripts only while "Execute script" is enabled.
+    bool dropFiles(const std::vector<std::string>& names);
+
     // ---- ShellServices ----
     bool executeScriptFile(const std::string& fileName) override;
+    StateMachineList* machineList() override { return machines_.get(); }
     bool executeMenuAction(const std::string& action) override;
     void postMenuCommand(const std::string& command) override;
     void postUpdateAll() override;
@@ -165,6 +188,11 @@ private:
     // Action "incValue": the selected page steps its selected value.
     void onIncValue(wxCommandEvent& event);
     void onFileDialogRequest(wxCommandEvent& event);
+    // File > Execute script: the script picker.
+    void onExecuteScript(wxCommandEvent& event);
+    // Extras items 35..40: the action of their slot, queued.
+    void onExtrasItem(wxCommandEvent& event);
+    bool executeRegisterScript(const std::string& name, bool showSuccess);
     void answerScriptFileRequest(const std::shared_ptr<ScriptFileRequest>& request);
     void destroyProgressDialogs();
 
@@ -188,6 +216,8 @@ private:
     std::unique_ptr<StartupProgressWindow> sharedProgress_;
     std::unique_ptr<StartupProgressWindow> connectProgress_;
     std::unique_ptr<StateMachineShell> scriptShell_;  // installed while the frame exists
+    std::unique_ptr<StateMachineMenuHost> menuHost_;
+    std::unique_ptr<StateMachineList> machines_;
     std::unique_ptr<WindowHandOff> handOff_;
     wxSize initialSize_;
     std::unique_ptr<MyFrameConnection> connection_;  // after session_: it goes first

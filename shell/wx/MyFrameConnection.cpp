@@ -225,6 +225,7 @@ void MyFrameConnection::setBusy(bool busy) {
 
 void MyFrameConnection::readOnlyUiPhase(bool online, bool relabel) {
     if (handedOver("readOnlyUiPhase", [this, online, relabel] { readOnlyUiPhase(online, relabel); })) return;
+    frame_.takeDebugWindows();
     for (const PageEntry& page : pages_) page.hooks->finishReadOnly(online);
     if (relabel) updateRegisterDependentLabels(frame_.port());
     refreshVisibility(true);

@@ -17,6 +17,7 @@ wxDECLARE_EVENT(EVT_ENABLE_FILE_MENU, wxCommandEvent);      // enable
 wxDECLARE_EVENT(EVT_FOCUS_WIDGET, wxCommandEvent);          // element name
 wxDECLARE_EVENT(EVT_OSCILLO_COMMAND, wxCommandEvent);       // step generator allowed
 wxDECLARE_EVENT(EVT_EXECUTE_COMMAND_FILE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_EXECUTE_SCRIPT, wxCommandEvent);
 wxDECLARE_EVENT(EVT_PAGE_MACHINE_CALL, wxCommandEvent);     // step
 wxDECLARE_EVENT(EVT_LOAD_REGISTER_FILE, wxCommandEvent);
 wxDECLARE_EVENT(EVT_LOAD_FILE_ACTION, wxCommandEvent);      // file name template

@@ -55,9 +55,8 @@ TEST_F(ConnectionControlTest, TheReadOnlyCycleAlternatesWithItsUiPhaseAndSeesDri
     drive_.define(Regid(0x40), 32, 0);
     EXPECT_TRUE(cycle());
     EXPECT_EQ(page(Kind::Home).value(0x20), 0x4321U);
-    for (int32_t id : {14, 21, 29}) EXPECT_TRUE(window_.enabled[id]) << id;
-    // "Execute script" has no script picker yet: it stays disabled.
-    EXPECT_FALSE(window_.enabled[20]);
+    // The File menu's load, "Execute script", command file and import items.
+    for (int32_t id : {14, 20, 21, 29}) EXPECT_TRUE(window_.enabled[id]) << id;
     EXPECT_EQ(window_.wrongThread, "");
 }
 

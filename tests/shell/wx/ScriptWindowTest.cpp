@@ -1,0 +1,426 @@
+// Scripts and state machines as the engineer runs them from the main window, against
+// morvex-simdrive: a described button's machine actions run the example ramp machine on the
+// drive, a machine's "menu" command hangs an Extras item that queues its state, File > Execute
+// script runs a line script in its window (output rows, key, pause, stop, saved output) and a
+// register script with its messages, dropped scripts run, and a line script named in a
+// command file writes to the "Command File" window.
+#include "core/MessageFunction.h"
+#include "dialogs/wx/DialogScript.h"
+#include "drive/ZolmarPort.h"
+#include "scripting/StateMachineManager.h"
+#include "shell/DriveSession.h"
+#include "shell/MainWindowLayout.h"
+#include "shell/wx/CommandFileWindow.h"
+#include "shell/wx/MyApp.h"
+#include "shell/wx/MyFrame.h"
+#include "tests/support/ExamplesFolder.h"
+#include "tests/support/SimulatedDriveProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/ActionLanguage.h"
+#include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/grid.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::mutex boxesLock;
+std::vector<std::string> boxes;
+
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t /*style*/) {
+    std::lock_guard<std::mutex> lock(boxesLock);
+    boxes.push_back("(" + caption + ") " + message);
+    return kMessageOk;
+}
+
+// The window as the screen shows it (Xvfb has no window manager, so no decorations).
+bool saveWindowPicture(wxWindow* window, const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    // Only the picture waits for the window to be painted; nothing is asserted on time.
+    guitest::waitUntil([] { return false; }, guitest::Deadline(300));
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap picture(rect.width, rect.height);
+    wxMemoryDC memory(picture);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return picture.SaveFile(toWxString(path), wxBITMAP_TYPE_PNG);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class ScriptWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(examplesFolder(), dir.path(), std::filesystem::copy_options::recursive);
+        // A button on the diagnostics page that loads the ramp machine and ticks it.
+        std::ofstream page(dir.file("pages/diagnostics.txt"), std::ios::app);
+        page << "GUIitem=button label=\"Ramp\" pos=300,160 size=120,28 "
+                "action=\"loadMachine=ramp machines/ramp.sm;tickMachine=ramp 200\"\n";
+        page.close();
+        drive = std::make_unique<SimulatedDriveProcess>(MORVEX_SIMDRIVE, std::vector<std::string>{"drive/registers.txt"});
+        device = drive->firstLine();
+        ASSERT_FALSE(device.empty());
+        ::setenv("MORVEX_COM1", device.c_str(), 1);
+        frame = startWindowMode();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(guitest::showAndWait(frame));
+        previousBox = setMessageFunction(&recordBox);
+        MyFrame::setFileDialogRunner([this](FileDialogRequest& request) {
+            lastDialog = request;
+            request.chosenPath = answer;
+            return !answer.empty();
+        });
+    }
+    void TearDown() override {
+        if (frame != nullptr) {
+            frame->Close(true);
+            EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+            endWindowMode();
+        }
+        MyFrame::setFileDialogRunner(nullptr);
+        DialogScript::setSaveDialogRunner(nullptr);
+        setMessageFunction(previousBox);
+        ::unsetenv("MORVEX_COM1");
+        std::lock_guard<std::mutex> lock(boxesLock);
+        boxes.clear();
+    }
+
+    void connect() {
+        ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
+        ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
+                                       guitest::Deadline(10000)));
+    }
+    std::vector<DialogScript*> scriptWindows() const {
+        std::vector<DialogScript*> found;
+        for (wxWindow* child : frame->GetChildren())
+            if (auto* dialog = dynamic_cast<DialogScript*>(child)) found.push_back(dialog);
+        return found;
+    }
+    // The rows of a script window's output up to the last one written.
+    static std::vector<std::string> rows(const DialogScript& dialog) {
+        std::vector<std::string> out;
+        for (int32_t row = 0; row < dialog.output().rowCount(); ++row) out.push_back(dialog.output().cell(row));
+        while (!out.empty() && out.back().empty()) out.pop_back();
+        return out;
+    }
+    static bool shows(const DialogScript& dialog, const std::string& text) {
+        for (const std::string& row : rows(dialog))
+            if (row == text) return true;
+        return false;
+    }
+    static std::string joined(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "|";
+        return text;
+    }
+    std::vector<std::string> shownBoxes() const {
+        std::lock_guard<std::mutex> lock(boxesLock);
+        return boxes;
+    }
+    int32_t driveValue(int32_t id) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        EXPECT_TRUE(frame->port().readRegisterLocked(Regid(id), value, raw, false));
+        return value;
+    }
+
+    TempDir dir{true};
+    std::unique_ptr<SimulatedDriveProcess> drive;
+    std::string device;
+    MyFrame* frame = nullptr;
+    std::string answer;
+    FileDialogRequest lastDialog;
+    MessageFunction previousBox = nullptr;
+};
+
+TEST_F(ScriptWindowTest, AButtonsMachineActionsRunTheRampOnTheDrive) {
+    connect();
+    // The diagnostics page, wherever the page order puts it.
+    wxWindow* button = nullptr;
+    for (size_t index = 0; index < frame->notebook()->GetPageCount() && button == nullptr; ++index) {
+        auto* page = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(index));
+        if (page == nullptr) continue;
+        for (const auto& element : page->page().description.elements)
+            if (element->label == "Ramp") button = element->widget.value;
+        if (button != nullptr) frame->notebook()->SetSelection(index);
+    }
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return button->IsShownOnScreen(); }));
+    // The button's click as the toolkit delivers it.
+    auto click = [button] {
+        wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
+        pressed.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(pressed);
+    };
+
+    click();
+    StateMachineList& machines = frame->machines();
+    ASSERT_TRUE(guitest::waitUntil([&] { return machines.find("ramp") >= 0; })) << "no machine loaded";
+    StateMachineManager& ramp = *machines.at(machines.find("ramp"));
+    // Each click ticks it on; the ramp ends in "hold" with the clamped top in the drive.
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        if (ramp.script().currentStateName() == "hold") return true;
+        if (machineCommandQueue().waiting() == 0) click();
+        return false;
+    }, guitest::Deadline(15000))) << ramp.script().errorText();
+    EXPECT_EQ(ramp.script().errorText(), "");
+    EXPECT_EQ(driveValue(0x21), 200);
+    EXPECT_EQ(machineCommandQueue().waiting(), 0);
+}
+
+TEST_F(ScriptWindowTest, AMachinesMenuItemQueuesItsState) {
+    connect();
+    ASSERT_TRUE(frame->runMenuAction("add ramp machines/ramp.sm", true));
+    StateMachineManager& ramp = *frame->machines().at(frame->machines().find("ramp"));
+    // A menu that does not exist puts the item into the File menu, after a separator.
+    ASSERT_TRUE(frame->runMenuAction("menu ramp hold NoSuchMenu \"<sep>Hold the ramp\"", true));
+    wxMenu* file = frame->menuByName("File");
+    ASSERT_NE(file, nullptr);
+    const size_t count = file->GetMenuItemCount();
+    wxMenuItem* item = file->FindItemByPosition(count - 1);
+    EXPECT_EQ(item->GetId(), StateMachineList::kFirstMenuId);
+    EXPECT_EQ(item->GetItemLabelText(), "Hold the ramp");
+    EXPECT_TRUE(file->FindItemByPosition(count - 2)->IsSeparator());
+    // The same item is not added twice.
+    EXPECT_FALSE(frame->runMenuAction("menu ramp hold NoSuchMenu \"Hold the ramp\"", true));
+    EXPECT_EQ(file->GetMenuItemCount(), count);
+    // "menu" is refused from anything but the queued command of the user-interface thread.
+    EXPECT_FALSE(frame->runMenuAction("menu ramp init File Again", false));
+    EXPECT_EQ(file->GetMenuItemCount(), count);
+
+    const int32_t waitingBefore = machineCommandQueue().waiting();
+    ASSERT_TRUE(frame->postMenuCommandId(StateMachineList::kFirstMenuId));
+    // The machine has not finished its first state yet: "hold" comes next.
+    ASSERT_TRUE(guitest::waitUntil([&] { return ramp.pendingState() == "hold"; }))
+        << ramp.script().currentStateName();
+    EXPECT_EQ(machineCommandQueue().waiting(), waitingBefore);
+    // A free Extras slot does nothing.
+    ASSERT_TRUE(frame->postMenuCommandId(StateMachineList::kFirstMenuId + 1));
+    guitest::pumpEvents();
+    EXPECT_EQ(machineCommandQueue().waiting(), waitingBefore);
+
+    // A command from a worker waits for the user-interface thread and runs there.
+    std::thread worker([&] { frame->runMenuAction("goto ramp init", false); });
+    worker.join();
+    ASSERT_TRUE(guitest::waitUntil([&] { return ramp.script().currentStateName() == "init"; }))
+        << ramp.script().currentStateName();
+}
+
+TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
+    connect();
+    dir.write("run.qvx",
+              "msg a\tb\tc\n"
+              "key k\n"
+              "msg got %k\n"
+              "write 0x21 77\n"
+              "for i = 0 i < 100000 inc i\n"
+              "  msg loop %i\n"
+              "  sleep 5\n"
+              "end for\n");
+    answer = dir.file("run.qvx");
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(kMenuExecuteScript); }));
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteScript));
+    ASSERT_TRUE(guitest::waitUntil([&] { return scriptWindows().size() == 1; }));
+    EXPECT_EQ(lastDialog.wildcard, "Script File (*.qsf)|*.qsf|Script File (*.qvs)|*.qvs|Script File (*.qvx)|*.qvx");
+    DialogScript& window = *scriptWindows().front();
+    EXPECT_EQ(window.GetTitle(), "Script: " + answer);
+
+    // The script waits at "key": only then is "Key" enabled, and it delivers an "a".
+    ASSERT_TRUE(guitest::waitUntil([&] { return window.button(DialogScript::kKey)->IsEnabled(); }));
+    EXPECT_EQ(rows(window), (std::vector<std::string>{"DialogScript load " + answer + " = ZOLMARSCRIPT_OK",
+                                                      "DialogScript start", "a       b       c"}));
+    EXPECT_FALSE(window.grid()->IsEditable());
+    guitest::clickOn(window.button(DialogScript::kKey));
+    ASSERT_TRUE(guitest::waitUntil([&] { return shows(window, "loop 3"); })) << joined(rows(window));
+    EXPECT_TRUE(shows(window, "got 97"));
+    EXPECT_EQ(driveValue(0x21), 77);
+    EXPECT_TRUE(saveWindowPicture(&window, guitest::screenshotFolder() + "/script-window.png"));
+
+    // Paused, nothing more comes; Continue goes on.
+    guitest::clickOn(window.button(DialogScript::kPause));
+    ASSERT_TRUE(guitest::waitUntil([&] { return window.button(DialogScript::kContinue)->IsEnabled(); }));
+    guitest::waitUntil([] { return false; }, guitest::Deadline(200));  // let the last step land
+    const int32_t pausedAt = window.output().row();
+    guitest::waitUntil([] { return false; }, guitest::Deadline(300));
+    EXPECT_EQ(window.output().row(), pausedAt);
+    guitest::clickOn(window.button(DialogScript::kContinue));
+    ASSERT_TRUE(guitest::waitUntil([&] { return window.output().row() > pausedAt; }));
+
+    // Escape does not hide the window in the middle of a run.
+    window.SetFocus();
+    guitest::pressKey(WXK_ESCAPE);
+    guitest::pumpEvents();
+    EXPECT_TRUE(window.IsShown());
+
+    guitest::clickOn(window.button(DialogScript::kStop));
+    ASSERT_TRUE(guitest::waitUntil([&] { return !window.isRunning(); }));
+    ASSERT_TRUE(guitest::waitUntil([&] { return shows(window, "DialogScript stopped ZOLMARSCRIPT_OK"); }))
+        << joined(rows(window));
+    EXPECT_TRUE(window.button(DialogScript::kStart)->IsEnabled());
+    EXPECT_FALSE(window.button(DialogScript::kStop)->IsEnabled());
+
+    // Save As writes the rows up to the last one, each with its line end.
+    const std::string saved = dir.file("out.txt");
+    DialogScript::setSaveDialogRunner([&](std::string& path) {
+        path = saved;
+        return true;
+    });
+    guitest::clickOn(window.button(DialogScript::kSaveAs));
+    ASSERT_TRUE(guitest::waitUntil([&] { return std::filesystem::exists(saved); }));
+    std::string expected;
+    for (const std::string& row : rows(window)) expected += row + "\n";
+    EXPECT_EQ(readFile(saved), expected);
+    EXPECT_EQ(readFile(saved).rfind("DialogScript load " + answer + " = ZOLMARSCRIPT_OK\nDialogScript start\n"
+                                    "a       b       c\ngot 97\nloop 0\n", 0), 0u);
+    // A path that cannot be written is an error box, and no file.
+    DialogScript::setSaveDialogRunner([&](std::string& path) {
+        path = dir.file("no/such/folder/out.txt");
+        return true;
+    });
+    guitest::clickOn(window.button(DialogScript::kSaveAs));
+    ASSERT_TRUE(guitest::waitUntil([&] { return !shownBoxes().empty(); }));
+    EXPECT_EQ(shownBoxes().back(), "(Error) Unable to open file '" + dir.file("no/such/folder/out.txt") +
+                                       "' for writing!");
+
+    // Clear starts again at the first row; Start runs the file again there.
+    guitest::clickOn(window.button(DialogScript::kClear));
+    guitest::pumpEvents();
+    EXPECT_TRUE(rows(window).empty());
+    guitest::clickOn(window.button(DialogScript::kStart));
+    ASSERT_TRUE(guitest::waitUntil([&] { return window.button(DialogScript::kKey)->IsEnabled(); }));
+    EXPECT_EQ(rows(window).front(), "DialogScript load " + answer + " = ZOLMARSCRIPT_OK");
+
+    // A file dropped on the window while it runs is refused; once idle it becomes the script.
+    dir.write("other.qvx", "msg other\n");
+    EXPECT_FALSE(window.takeFile(dir.file("other.qvx")));
+    window.stop();
+    ASSERT_TRUE(guitest::waitUntil([&] { return !window.isRunning(); }));
+    ASSERT_TRUE(window.takeFile(dir.file("other.qvx")));
+    EXPECT_EQ(window.GetTitle(), "Script: " + dir.file("other.qvx"));
+    ASSERT_TRUE(guitest::waitUntil([&] { return shows(window, "other"); }));
+
+    // Closing stops the run; the window goes once its worker has ended.
+    guitest::clickOn(window.button(DialogScript::kStart));
+    window.Close();
+    ASSERT_TRUE(guitest::waitUntil([&] { return scriptWindows().empty(); }));
+}
+
+TEST_F(ScriptWindowTest, OutputBeyondTheGridIsDroppedButTheEndStatusShows) {
+    connect();
+    dir.write("many.qvx", "for i = 0 i < 1500 inc i\n  msg line %i\nend for\n");
+    ASSERT_TRUE(frame->executeScriptFile(dir.file("many.qvx"), false));
+    ASSERT_EQ(scriptWindows().size(), 1u);
+    DialogScript& window = *scriptWindows().front();
+    ASSERT_TRUE(guitest::waitUntil([&] { return shows(window, "DialogScript finished ZOLMARSCRIPT_FILE_END"); },
+                                   guitest::Deadline(20000)))
+        << window.output().row();
+    const std::vector<std::string> shown = rows(window);
+    EXPECT_EQ(shown.at(kScriptOutputRows - 1), "line 997");  // two rows went to load and start
+    EXPECT_EQ(shown.back(), "DialogScript finished ZOLMARSCRIPT_FILE_END");
+    EXPECT_FALSE(shows(window, "line 998"));
+}
+
+TEST_F(ScriptWindowTest, RegisterScriptsReportTheirOutcome) {
+    dir.write("good.qsf", "SETREGISTER 0x21 0x55\n");
+    dir.write("bad.qsf", "SETREGISTER 0x21 0x1\nSETREGISTER 0x21 0x1\nSETREGISTER 0x21 0x1\nSETREGISTER 0x21 0x1\n"
+                         "SETREGISTER 0x21 0x1\nSETREGISTER 0x21 0x1\nNOSUCH 1\n");
+    // Offline a loaded script is refused.
+    EXPECT_FALSE(frame->executeScriptFile(dir.file("good.qsf"), true));
+    EXPECT_EQ(shownBoxes().back(), "(Error) Drive is offline!");
+    connect();
+    EXPECT_FALSE(frame->executeScriptFile(dir.file("none.qsf"), true));
+    EXPECT_EQ(shownBoxes().back(), "(Error) Error loading script!\n\n" + dir.file("none.qsf"));
+    EXPECT_FALSE(frame->executeScriptFile(dir.file("bad.qsf"), true));
+    EXPECT_EQ(shownBoxes().back().rfind("(Error) Error in script on line 7!\n", 0), 0u) << shownBoxes().back();
+    EXPECT_NE(shownBoxes().back().find("\n\n" + dir.file("bad.qsf")), std::string::npos);
+
+    answer = dir.file("good.qsf");
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(kMenuExecuteScript); }));
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteScript));
+    ASSERT_TRUE(guitest::waitUntil([&] { return shownBoxes().size() == 4; }));
+    EXPECT_EQ(shownBoxes().back(), "(Information) Script '" + answer + "' executed succesful!");
+    EXPECT_EQ(driveValue(0x21), 0x55);
+    // The chosen folder and name are remembered for the next pick.
+    answer.clear();
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteScript));
+    ASSERT_TRUE(guitest::waitUntil([&] { return lastDialog.defaultFile == "good.qsf"; }));
+    EXPECT_EQ(lastDialog.defaultDirectory, dir.path());
+}
+
+TEST_F(ScriptWindowTest, WhileExecuteScriptIsDisabledADroppedRegisterScriptIsSkipped) {
+    dir.write("skip.qsf", "SETREGISTER 0x21 0x44\n");
+    dir.write("runs.qvx", "msg still runs\n");
+    ASSERT_FALSE(frame->GetMenuBar()->IsEnabled(kMenuExecuteScript));  // offline
+    ASSERT_TRUE(frame->dropFiles({dir.file("skip.qsf"), dir.file("runs.qvx")}));
+    ASSERT_TRUE(guitest::waitUntil([&] { return scriptWindows().size() == 1; }));
+    DialogScript& window = *scriptWindows().front();
+    ASSERT_TRUE(guitest::waitUntil([&] { return !window.isRunning(); }));
+    EXPECT_TRUE(shows(window, "DialogScript load " + dir.file("runs.qvx") + " = ZOLMARSCRIPT_OK"));
+    EXPECT_TRUE(shownBoxes().empty());  // the register script was not even tried
+    connect();
+    EXPECT_NE(driveValue(0x21), 0x44);
+}
+
+TEST_F(ScriptWindowTest, DroppedScriptsRunAfterTheDrop) {
+    connect();
+    // ";" is a legal character of a file name: the name stays whole.
+    dir.write("a;b.qvx", "msg dropped\n");
+    dir.write("set.qsf", "SETREGISTER 0x21 0x66\n");
+    dir.write("regs.qrf", "");
+    EXPECT_FALSE(frame->dropFiles({dir.file("regs.qrf"), dir.file("notes.txt")}));
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(kMenuExecuteScript); }));
+    ASSERT_TRUE(frame->dropFiles({dir.file("set.qsf"), dir.file("a;b.qvx")}));
+    // Nothing ran inside the drop itself.
+    EXPECT_TRUE(scriptWindows().empty());
+    ASSERT_TRUE(guitest::waitUntil([&] { return scriptWindows().size() == 1; }));
+    DialogScript& window = *scriptWindows().front();
+    ASSERT_TRUE(guitest::waitUntil([&] { return shows(window, "dropped"); })) << joined(rows(window));
+    EXPECT_EQ(window.fileName(), dir.file("a;b.qvx"));
+    EXPECT_EQ(driveValue(0x21), 0x66);
+    EXPECT_TRUE(shownBoxes().empty());  // no success box for dropped scripts
+}
+
+TEST_F(ScriptWindowTest, ALineScriptOfACommandFileWritesToTheCommandFileWindow) {
+    connect();
+    dir.write("hello.qvx", "msg hello from the worker\nwrite 0x21 12\n");
+    dir.write("c.txt", "-runscript hello.qvx\n");
+    answer = dir.file("c.txt");
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(kMenuExecuteCommandFile); }));
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteCommandFile));
+    CommandFileWindow* window = nullptr;
+    for (wxWindow* child : frame->GetChildren())
+        if (auto* found = dynamic_cast<CommandFileWindow*>(child)) window = found;
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return window->text().find("hello from the worker\n") != std::string::npos; },
+                                   guitest::Deadline(10000)))
+        << window->text();
+    ASSERT_TRUE(guitest::waitUntil([&] { return !shownBoxes().empty(); }));
+    EXPECT_EQ(driveValue(0x21), 12);
+    EXPECT_TRUE(scriptWindows().empty());
+}
+
+}  // namespace
