@@ -1,6 +1,8 @@
 #include "pages/wx/BuiltInPages.h"
 
+#include "pages/wx/DriveStatusBar.h"
 #include "pages/wx/NBpageBus.h"
+#include "pages/wx/NBpageMonitor.h"
 #include "pages/wx/NBpageZolmar.h"
 
 BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInPageContext& context) {
@@ -10,13 +12,12 @@ BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInP
         // Each page built in code joins here with its own case.
         case kPageHome: return new NBpageZolmar(parent, context);
         case kPageBus: return new NBpageBus(parent, context);
+        case kPageMonitor: return new NBpageMonitor(parent, context);
         default: return nullptr;
     }
 }
 
 BuiltInPage* createDriveStatusBar(wxWindow* parent, const BuiltInPageContext& context, const wxSize& size) {
-    (void)parent;
-    (void)context;
-    (void)size;
-    return nullptr;
+    const auto& fixed = context.settings.feedbackWindowSize;
+    return new DriveStatusBar(parent, context, size, fixed.first >= 1 && fixed.second >= 1);
 }
