@@ -661,7 +661,7 @@ void DriveStatusBar::showStatus(const StatusReading& reading) {
 int32_t DriveStatusBar::repaints() const {
     int32_t total = textRepaints_ + speedGauge_->repaints() + currentGauge_->repaints();
     for (AnAusAnzeigeList* group : ledLists) {
-        (void)group;
+        for (size_t i = 0; i < group->size(); ++i) total += group->led(i)->repaints();
     }
     return total;
 }

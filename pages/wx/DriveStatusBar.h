@@ -96,7 +96,7 @@ public:
     wxButton* testButton(char which) const;  // '+', 'O', '-', 'D' (Dest), 'P' (P.), 'C' (Calib)
     const std::vector<TestType>& testTypes() const { return testTypes_; }
     int32_t speedScale() const { return speedScale_.load(); }
-    // Repaint requests of the own windows so far (text changes and gauge repaints).
+    // Repaint requests of the bar's windows so far (text changes, gauges and LEDs).
     int32_t repaints() const;
 
 private:
