@@ -396,10 +396,24 @@ bool DriveStatusBar::addTestType(const std::string& text, wxComboBox* box) {
     return true;
 }
 
-const DriveStatusBar::TestType* DriveStatusBar::selectedTestType() const {
+int32_t DriveStatusBar::selectedIndex() const {
     const int32_t index = comboBoxGetSelection(testType_);
-    if (index < 0 || size_t(index) >= testTypes_.size()) return nullptr;
-    return &testTypes_[size_t(index)];
+    return index < 0 || size_t(index) >= testTypes_.size() ? -1 : index;
+}
+
+const DriveStatusBar::TestType* DriveStatusBar::selectedTestType() const {
+    const int32_t index = selectedIndex();
+    return index < 0 ? nullptr : &testTypes_[size_t(index)];
+}
+
+DriveStatusBar::TestType* DriveStatusBar::selectedType() {
+    const int32_t index = selectedIndex();
+    return index < 0 ? nullptr : &testTypes_[size_t(index)];
+}
+
+const MorvexSettingsUnits* DriveStatusBar::unitsOf(TestType& test) {
+    // The cache answers what the last resolution found (none before the first one).
+    return test.units.getById(test.type.regid, port(), test.units.key());
 }
 
 void DriveStatusBar::selectSpeedTest() {
@@ -411,12 +425,11 @@ void DriveStatusBar::selectSpeedTest() {
 }
 
 void DriveStatusBar::applyTestUnits() {
-    const TestType* selected = selectedTestType();
+    TestType* selected = selectedType();
     const Regid regid = selected != nullptr ? selected->type.regid : Regid(0);
     UnitsCache portUnits;
-    const MorvexSettingsUnits* units = nullptr;
-    if (selected != nullptr) units = const_cast<TestType*>(selected)->units.getById(regid, port(), selected->units.key());
-    else units = portUnits.getForPort(regid, port(), getUnitsSystemIndex());
+    const MorvexSettingsUnits* units = selected != nullptr ? unitsOf(*selected)
+                                                           : portUnits.getForPort(regid, port(), getUnitsSystemIndex());
     RegisterDependentLabels& labels = getRegisterDependentLabels();
     labels.retarget(testUnits_, regid, kUnitsDefault, nullptr);
     for (const auto& label : labels.labels()) {
@@ -440,7 +453,7 @@ void DriveStatusBar::applyPositionUnits() {
 bool DriveStatusBar::checkTestValue(const std::string& text, int32_t& value, TestType& type) {
     value = 0;
     if (!type.type.hasRegister()) return false;
-    const MorvexSettingsUnits* units = type.units.getById(type.type.regid, port(), type.units.key());
+    const MorvexSettingsUnits* units = unitsOf(type);
     RegisterValueFormat format(&port(), type.type.regid, "0", "", "0", kKindDecimal);
     int32_t parsed = 0;
     if (!format.parse(text, parsed, TranslateString(type.type.parseErrorText), nullptr, units)) return false;
@@ -491,9 +504,9 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
     stopOscilloscopeStepGenerator();
     const std::string entry = toStdString(testValue_->GetValue());
     if (source == plus_ || source == minus_) {
-        const TestType* selected = selectedTestType();
+        TestType* selected = selectedType();
         int32_t value = 0;
-        if (selected == nullptr || !checkTestValue(entry, value, const_cast<TestType&>(*selected))) return;
+        if (selected == nullptr || !checkTestValue(entry, value, *selected)) return;
         if (source == minus_) {
             const std::optional<int32_t> negated = negatedTestValue(value);
             if (!negated) {
@@ -504,7 +517,7 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
         }
         writeTestRegister(selected->type.regid, value);
     } else if (source == stop_) {
-        const TestType* selected = selectedTestType();
+        const TestType* selected = selectedType();
         if (selected == nullptr) {
             showError(TranslateString("No test type selected!"));
             return;

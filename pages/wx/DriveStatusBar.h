@@ -100,6 +100,10 @@ public:
     int32_t repaints() const;
 
 private:
+    // The drop-down's selection as an index of the types, -1 for none.
+    int32_t selectedIndex() const;
+    TestType* selectedType();
+    const MorvexSettingsUnits* unitsOf(TestType& test);
     // The first description element of that kind and name not yet taken: taken now.
     MorvexSettingsGUIElement* takeOverride(int32_t kind, const std::string& name);
     // Applies an override's size (where given), style keywords and look to a new window.
