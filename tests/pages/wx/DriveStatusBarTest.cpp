@@ -142,7 +142,9 @@ protected:
                                  "regid=0xa8 isSigned=1 is32Bit=1 type=R firmware=0-4095",
                                  "regid=0x5f isSigned=1 is32Bit=0 type=R firmware=0-4095",
                                  "regid=0x8f isSigned=0 is32Bit=1 type=R firmware=0-4095",
-                                 "regid=0x40 isSigned=0 is32Bit=1 type=R firmware=0-4095"},
+                                 "regid=0x40 isSigned=0 is32Bit=1 type=R firmware=0-4095",
+                                 "regid=0x6e isSigned=1 is32Bit=1 type=RW firmware=0-4095",
+                                 "regid=0x7a isSigned=1 is32Bit=1 type=RW firmware=0-4095"},
                                 false};
     SimulatedPort sim;
     RegisterMinMax limits;
@@ -265,12 +267,28 @@ TEST_F(DriveStatusBarTest, TestButtonsWriteTheSelectedTypesRegister) {
     EXPECT_EQ(stepGenerator.stops, 3);
     EXPECT_TRUE(takeBoxes().empty());
 
-    // Calib writes 0 to 0x78 and returns the drop-down to the speed type.
-    bar->testTypeBox()->SetSelection(0);
-    ASSERT_EQ(bar->selectedTestType()->type.regid, Regid(0x90));
-    click('C');
-    EXPECT_EQ(writes(1), std::vector<std::string>{"780000X"});
-    EXPECT_EQ(bar->selectedTestType()->type.regid, Regid(0x31));
+    // The position row: Dest writes the entry to 0x6E, P. to 0x7A, Calib 0 to 0x78; Dest and
+    // Calib return the drop-down to the speed type.
+    struct PositionPress {
+        char button;
+        const char* entry;
+        const char* request;
+        bool backToSpeed;
+    };
+    for (const PositionPress& press : {PositionPress{'D', "-1000", "6efffffc18X", true},
+                                       PositionPress{'P', "1000", "7a000003e8X", false},
+                                       PositionPress{'C', "1000", "780000X", true}}) {
+        bar->testTypeBox()->SetSelection(0);
+        ASSERT_EQ(bar->selectedTestType()->type.regid, Regid(0x90));
+        bar->positionEntry()->ChangeValue(press.entry);
+        click(press.button);
+        EXPECT_EQ(writes(1), std::vector<std::string>{press.request}) << press.button;
+        EXPECT_EQ(bar->selectedTestType()->type.regid, Regid(press.backToSpeed ? 0x31 : 0x90)) << press.button;
+    }
+    bar->positionEntry()->ChangeValue("far");
+    click('D');
+    EXPECT_EQ(takeBoxes(), std::vector<std::string>{"(Error) Wrong value for Test position!Falsche Eingabe (keine Nummer)!"});
+    EXPECT_TRUE(writes(0).empty());
 }
 
 TEST_F(DriveStatusBarTest, RefusedEntriesAndOfflineWriteNothing) {
