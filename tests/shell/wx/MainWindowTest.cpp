@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, NotebookFollowsThePageOrderAndStartPage) {
     const std::vector<Case> cases = {
         // The pages built in code that this program has come first in the list's order (the
         // default list starts with Home); the described pages follow.
-        {"", "Alpha", {"GUI=Home", "GUI=BUS", "GUI=Monitor", "GUI=Beta", "GUI=Alpha"}, 0},  // appended pages are never the start page
+        {"", "Alpha", {"GUI=Home", "GUI=BUS", "GUI=Beta", "GUI=Alpha"}, 0},  // appended pages are never the start page
         {"Home,BUS", "", {"GUI=Home", "GUI=BUS", "GUI=Beta", "GUI=Alpha"}, 0},
         {"BUS,Home", "", {"GUI=BUS", "GUI=Home", "GUI=Beta", "GUI=Alpha"}, 0},
         // The defined order is the order of the "GUI=" blocks, Home's included.
