@@ -49,9 +49,10 @@ const std::vector<Stage> kFullRefreshOrder = {
 const std::vector<Kind> kNoticeOrder = {Kind::Settings,     Kind::Logic,     Kind::Monitor,   Kind::Speed,
                                         Kind::Position,     Kind::Oscilloscope, Kind::Diagnosis, Kind::StatusBar,
                                         Kind::Home,         Kind::Described};
-// The units change (the described pages follow).
+// The units change (the described pages follow); the drive status bar's Test box follows
+// the pages.
 const std::vector<Kind> kUnitsOrder = {Kind::Home,  Kind::Settings,     Kind::Speed,     Kind::Position, Kind::Logic,
-                                       Kind::Oscilloscope, Kind::Diagnosis, Kind::Bus, Kind::Monitor};
+                                       Kind::Oscilloscope, Kind::Diagnosis, Kind::Bus, Kind::Monitor, Kind::StatusBar};
 // The online switch of the pages' controls.
 const std::vector<Kind> kOnlineControlsOrder = {Kind::StatusBar, Kind::Diagnosis, Kind::Oscilloscope,
                                                 Kind::Settings,  Kind::Logic,     Kind::Monitor};

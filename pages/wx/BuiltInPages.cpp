@@ -1,8 +1,10 @@
 #include "pages/wx/BuiltInPages.h"
 
+#include "pages/wx/DriveStatusBar.h"
 #include "pages/wx/NBpageBus.h"
 #include "pages/wx/NBpagePositionController.h"
 #include "pages/wx/NBpageSpeedController.h"
+#include "pages/wx/NBpageMonitor.h"
 #include "pages/wx/NBpageZolmar.h"
 #include "pages/wx/NBpageEinstellungen.h"
 
@@ -16,13 +18,12 @@ BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInP
         case kPageSpeed: return new NBpageSpeedController(parent, context);
         case kPageBus: return new NBpageBus(parent, context);
         case kPageSettings: return new NBpageEinstellungen(parent, context);
+        case kPageMonitor: return new NBpageMonitor(parent, context);
         default: return nullptr;
     }
 }
 
 BuiltInPage* createDriveStatusBar(wxWindow* parent, const BuiltInPageContext& context, const wxSize& size) {
-    (void)parent;
-    (void)context;
-    (void)size;
-    return nullptr;
+    const auto& fixed = context.settings.feedbackWindowSize;
+    return new DriveStatusBar(parent, context, size, fixed.first >= 1 && fixed.second >= 1);
 }

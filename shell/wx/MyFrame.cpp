@@ -254,8 +254,8 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     driveStatusBar_ = createDriveStatusBar(this, pageContext, barSize);
     if (driveStatusBar_ == nullptr) {
         driveStatusBar_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, barSize, wxTAB_TRAVERSAL, "feedback");
+        driveStatusBar_->SetMinSize(barSize);
     }
-    driveStatusBar_->SetMinSize(barSize);
     sizer->Add(driveStatusBar_, 0);
     logTimeMark(", after left status bar MyFrame::MyFrame");
 

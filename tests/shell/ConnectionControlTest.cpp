@@ -241,7 +241,9 @@ TEST_F(ConnectionControlTest, RegisterWrittenNoticesAndUnitsReachThePagesInTheir
     page(Kind::Speed).answerUnits = true;
     control_->postUpdateUnits(1);
     queue_.drain();
-    EXPECT_EQ(takeJournal().size(), 10U);
+    const std::vector<std::string> units = takeJournal();
+    ASSERT_EQ(units.size(), 11U);  // nine pages, the drive status bar, the described page
+    EXPECT_EQ(units[9], name(Kind::StatusBar, "units"));
 }
 
 // A drive that ends read requests with its own character: the firmware reads after a

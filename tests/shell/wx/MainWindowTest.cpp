@@ -178,7 +178,7 @@ TEST_F(MainWindowTest, DefaultMenusStatusLineAndPlaces) {
     EXPECT_EQ(frame->statusLine()->fieldText(2), "Achse: -");
 
     // The drive status bar's place is on the left of the notebook.
-    wxWindow* left = wxWindow::FindWindowByName("feedback", frame);
+    wxWindow* left = wxWindow::FindWindowByName("DriveStatusBar", frame);
     ASSERT_NE(left, nullptr);
     EXPECT_LT(left->GetPosition().x, frame->notebook()->GetPosition().x);
     EXPECT_EQ(frame->notebook()->GetName(), "notebook");
@@ -281,6 +281,7 @@ TEST_F(MainWindowTest, TitleWithAndWithoutVersion) {
 TEST_F(MainWindowTest, PageConditionsSwapPagesAndKeepTheOthersInPlace) {
     describe({"variable=testService=0", "GUI=A", "GUI=Service condition=\"testService==1\"", "GUI=C",
               "GUI=Drive condition=\"testService==1\"", "GUI=Drive condition=\"testService==0\""});
+    settings.pageOrder = "feedback";  // the described pages only
     open();
     // The two Drive pages share one slot; the one whose condition holds is shown.
     EXPECT_EQ(tabs(), (std::vector<std::string>{"GUI=A", "GUI=C", "GUI=Drive"}));
@@ -576,6 +577,7 @@ TEST_F(MainWindowTest, ScriptFilePicksAreAnsweredByTheWindow) {
 TEST_F(MainWindowTest, DescribedPagesCarryTheirWidgets) {
     describe({"GUI=Conveyor", "GUIitem=staticText label=\"Belt speed\" pos=10,10 size=100,20",
               "GUIitem=editRead regid=0x30 pos=150,10 size=80,20"});
+    settings.pageOrder = "feedback";  // the described page only
     open();
     ASSERT_EQ(frame->notebook()->GetPageCount(), 1u);
     auto* page = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(0));
@@ -701,6 +703,7 @@ TEST_F(MainWindowTest, HelpItemsOpenTheirFilesAndWindowsOnce) {
 // sizes; the same size again only lays out.
 TEST_F(MainWindowTest, EnlargingTheWindowRescalesOnce) {
     describe({"GUI=Drive", "GUIitem=staticText label=Speed pos=20,40 size=120,20"});
+    settings.pageOrder = "feedback";  // the described page only
     open();
     const wxSize start = frame->GetClientSize();
     frame->SetClientSize(wxSize(start.x * 5 / 4, start.y));

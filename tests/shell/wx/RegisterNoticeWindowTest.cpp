@@ -72,6 +72,8 @@ protected:
         for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
     }
     void open() {
+        // Only the described pages: the pages built in code stay out of the notebook.
+        settings.pageOrder = "feedback";
         frame = new MyFrame(settings, "", wxPoint(20, 20), wxSize(640, 420));
         frame->start();
         ASSERT_TRUE(guitest::showAndWait(frame));

@@ -1,0 +1,696 @@
+#include "pages/wx/DriveStatusBar.h"
+
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "drive/ZolmarPort.h"
+#include "pages/DriveStatusValues.h"
+#include "settings/BitListText.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "widgets/OscilloscopeService.h"
+#include "widgets/RegisterDependentLabels.h"
+#include "widgets/RegisterValueFormat.h"
+#include "widgets/wx/ComboBoxTools.h"
+#include "widgets/wx/Gauges.h"
+#include "widgets/wx/Leds.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/StyleKeywords.h"
+#include "widgets/wx/WindowLabelTarget.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/dcclient.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int32_t kSpeedScaleRegister = 0xce;
+constexpr int32_t kSpeedLimitRegister = 0x34;
+constexpr int32_t kCurrentAt200Register = 0xd9;
+constexpr int32_t kDeviceCurrentRegister = 0xc6;
+constexpr int32_t kClearErrorsRegister = 0x8e;
+constexpr int32_t kPresetRegister = 0x7a;
+constexpr int32_t kCalibRegister = 0x78;
+constexpr int32_t kWritePriority = 5;
+constexpr const char* kUnitsDefault = "  ";
+
+void showError(const std::string& text) {
+    messageFunction(text, TranslateString("Error"), kMessageIconHand | kMessageCancel);
+}
+
+bool readRegister(ZolmarPort& port, int32_t id, int32_t& value) {
+    uint32_t raw = 0;
+    return port.readRegisterLocked(Regid(id), value, raw, false);
+}
+
+// The caption of a row: a static text translated, default style.
+wxStaticText* caption(wxWindow* parent, const char* key) {
+    return createStaticText(parent, TranslateString(key), wxDefaultPosition, wxDefaultSize);
+}
+
+}  // namespace
+
+DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& context, const wxSize& size,
+                               bool fixedSize)
+    : BuiltInPage(parent, context, Kind::StatusBar, kPageFeedback, "Feedback") {
+    SetName("DriveStatusBar");
+    SetSize(size);
+    logPrintf("\nINFO  GUI=%s\n", guiName().c_str());
+    WidgetLists::description = &describedItems();
+    WidgetLists::port = &context.port;
+    applyLook(describedItems().look, this, true);
+
+    auto* main = new wxBoxSizer(wxVERTICAL);
+    main->Add(buildSpeedBox(), 0, wxEXPAND | wxALL, 2);
+    main->Add(buildCurrentBox(), 0, wxEXPAND | wxALL, 2);
+    if (wxWindow* leds = buildLedGroups()) main->Add(leds, 0, wxALL, 2);
+    main->Add(buildMessageBox("Warnings", warnings_), 0, wxEXPAND | wxALL, 2);
+    wxSizer* errorsBox = buildMessageBox("Errors", errors_);
+    MorvexSettingsGUIElement* clearLook = takeOverride(kKindButton, "Errors Clear errors");
+    clearErrors_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Clear errors")), wxDefaultPosition,
+                                wxDefaultSize, wxBU_EXACTFIT);
+    wxFont smaller = GetFont();
+    smaller.SetPointSize(std::max(1, smaller.GetPointSize() - 1));
+    clearErrors_->SetFont(smaller);
+    setToolTipText(clearErrors_, TranslateString("Tooltip Button Clear errors"));
+    applyOverrideLook(clearLook, clearErrors_);
+    errorsBox->Add(clearErrors_, 0, wxALL, 2);
+    main->Add(errorsBox, 0, wxEXPAND | wxALL, 2);
+    main->Add(buildTestBox(), 0, wxEXPAND | wxALL, 2);
+
+    if (MorvexSettingsGUIElement* others = takeOverride(kKindStaticBox, "FeedbackOthers");
+        others != nullptr && others->geometry.h > 0) {
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, this, toWxString(TranslateString(others->label)));
+        const int32_t width = std::max(0, others->geometry.w - 10);
+        box->Add(new wxPanel(box->GetStaticBox(), wxID_ANY, wxDefaultPosition,
+                             wxSize(width, std::max(0, others->geometry.h - 10)), wxTAB_TRAVERSAL | wxNO_BORDER,
+                             "panel"));
+        main->Add(box, 0, wxALL, 2);
+    }
+
+    SetSizer(main);
+    // The main window's sizer gives the bar its minimum size: the settings' size when fixed,
+    // else at least that size and whatever the contents need.
+    if (fixedSize) {
+        SetMinSize(size);
+        SetSize(size);
+        Layout();
+    } else {
+        const wxSize needed = main->GetMinSize();
+        SetMinSize(wxSize(std::max(size.x, needed.x), std::max(size.y, needed.y)));
+        Fit();
+    }
+
+    buildTestTypes();
+    // The units of the entries depend on the register definitions of the drive's firmware:
+    // before any firmware is known they are looked up at the first full refresh.
+    if (port().firmwareVersion() != 0) followFirmware();
+    setOnlineControls(false);
+
+    Bind(wxEVT_BUTTON, &DriveStatusBar::onButton, this);
+    Bind(wxEVT_COMBOBOX, &DriveStatusBar::onTestTypeSelected, this);
+}
+
+DriveStatusBar::~DriveStatusBar() { handOff_.close(); }
+
+// ---- building ----
+
+MorvexSettingsGUIElement* DriveStatusBar::takeOverride(int32_t kind, const std::string& name) {
+    const int32_t options = settings().outputOptions;
+    for (const auto& owned : describedItems().elements) {
+        MorvexSettingsGUIElement& element = *owned;
+        if (element.used || element.kind != kind || element.label != name) continue;
+        element.markUsed(true);
+        if (options & 0x04) logPrintf("INFO  override found %s\n", element.sourceText.c_str());
+        return &element;
+    }
+    if (options & 0x08)
+        logPrintf("INFO  override not found item=%s label=\"%s\"\n", elementKindName(kind).c_str(), name.c_str());
+    return nullptr;
+}
+
+wxSize DriveStatusBar::overrideSize(const MorvexSettingsGUIElement* element, const wxSize& size) const {
+    wxSize result = size;
+    if (element == nullptr) return result;
+    if (element->geometry.w > 0) result.x = element->geometry.w;
+    if (element->geometry.h > 0) result.y = element->geometry.h;
+    return result;
+}
+
+long DriveStatusBar::overrideStyle(const MorvexSettingsGUIElement* element, long style) const {
+    return element != nullptr && !element->style.empty() ? parseStyleModifiers(element->style, style) : style;
+}
+
+void DriveStatusBar::applyOverrideLook(const MorvexSettingsGUIElement* element, wxWindow* window) const {
+    if (element != nullptr) applyLook(*element, window, true);
+}
+
+wxSizer* DriveStatusBar::buildSpeedBox() {
+    auto* box = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, toWxString(TranslateString("SPEED")),
+                                                     wxDefaultPosition, wxDefaultSize, 0, "groupBox"),
+                                     wxVERTICAL);
+    const long textStyle = wxBORDER_SUNKEN | wxST_NO_AUTORESIZE;
+    auto* rpmRow = new wxBoxSizer(wxHORIZONTAL);
+    rpmRow->Add(caption(this, "RPM"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    MorvexSettingsGUIElement* rpm = takeOverride(kKindEditRead, "SPEED RPM");
+    speedText_ = new wxStaticText(this, wxID_ANY, " -", wxDefaultPosition, overrideSize(rpm, wxSize(70, 30)),
+                                  overrideStyle(rpm, textStyle));
+    wxFont large = speedText_->GetFont();
+    const int ownSize = large.GetPointSize();
+    large.SetPointSize(ownSize + 8);
+    speedText_->SetFont(large);
+    applyOverrideLook(rpm, speedText_);
+    rpmRow->Add(speedText_, 0);
+    box->Add(rpmRow, 0, wxBOTTOM, 2);
+
+    auto* numRow = new wxBoxSizer(wxHORIZONTAL);
+    numRow->Add(caption(this, "NUM"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    MorvexSettingsGUIElement* num = takeOverride(kKindEditRead, "SPEED NUM");
+    speedRaw_ = new wxStaticText(this, wxID_ANY, " -\n -", wxDefaultPosition, overrideSize(num, wxSize(70, 30)),
+                                 overrideStyle(num, textStyle));
+    wxFont half = speedRaw_->GetFont();
+    half.SetPointSize(std::max(1, (ownSize + 8) / 2));
+    speedRaw_->SetFont(half);
+    applyOverrideLook(num, speedRaw_);
+    numRow->Add(speedRaw_, 0);
+    box->Add(numRow, 0, wxBOTTOM, 2);
+
+    auto* gaugeRow = new wxBoxSizer(wxHORIZONTAL);
+    MorvexSettingsGUIElement* gauge = takeOverride(kKindGauge, "SPEED GAUGE");
+    speedGauge_ = new GaugeWithBar(this, kSpeedGaugeRange, 64.0, wxDefaultPosition,
+                                   overrideSize(gauge, wxSize(115, 15)), true, nullptr);
+    speedGauge_->setValue(100, false);
+    applyOverrideLook(gauge, speedGauge_);
+    gaugeRow->Add(speedGauge_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+    gaugeRow->Add(caption(this, "100%"), 0, wxALIGN_CENTER_VERTICAL);
+    box->Add(gaugeRow, 0);
+    return box;
+}
+
+wxSizer* DriveStatusBar::buildCurrentBox() {
+    auto* box = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, toWxString(TranslateString("CURRENT")),
+                                                     wxDefaultPosition, wxDefaultSize, 0, "groupBox"),
+                                     wxVERTICAL);
+    const long textStyle = wxBORDER_SUNKEN | wxST_NO_AUTORESIZE;
+    auto* ampsRow = new wxBoxSizer(wxHORIZONTAL);
+    ampsRow->Add(caption(this, "A rms"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    MorvexSettingsGUIElement* amps = takeOverride(kKindEditRead, "CURRENT A rms");
+    currentText_ = new wxStaticText(this, wxID_ANY, " -", wxDefaultPosition, overrideSize(amps, wxSize(70, 30)),
+                                    overrideStyle(amps, textStyle));
+    wxFont large = currentText_->GetFont();
+    const int ownSize = large.GetPointSize();
+    large.SetPointSize(ownSize + 8);
+    currentText_->SetFont(large);
+    applyOverrideLook(amps, currentText_);
+    ampsRow->Add(currentText_, 0);
+    box->Add(ampsRow, 0, wxBOTTOM, 2);
+
+    auto* numRow = new wxBoxSizer(wxHORIZONTAL);
+    numRow->Add(caption(this, "NUM"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    MorvexSettingsGUIElement* num = takeOverride(kKindEditRead, "CURRENT NUM");
+    currentRaw_ = new wxStaticText(this, wxID_ANY, " -\n -", wxDefaultPosition, overrideSize(num, wxSize(70, 30)),
+                                   overrideStyle(num, textStyle));
+    wxFont half = currentRaw_->GetFont();
+    half.SetPointSize(std::max(1, (ownSize + 8) / 2));
+    currentRaw_->SetFont(half);
+    applyOverrideLook(num, currentRaw_);
+    numRow->Add(currentRaw_, 0);
+    box->Add(numRow, 0, wxBOTTOM, 2);
+
+    auto* gaugeRow = new wxBoxSizer(wxHORIZONTAL);
+    MorvexSettingsGUIElement* gauge = takeOverride(kKindGauge, "CURRENT GAUGE");
+    currentGauge_ = new GaugeWidget(this, kCurrentGaugeRange, wxDefaultPosition,
+                                    overrideSize(gauge, wxSize(115, 15)), true, nullptr);
+    currentGauge_->setValue(100, false);
+    applyOverrideLook(gauge, currentGauge_);
+    gaugeRow->Add(currentGauge_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+    gaugeRow->Add(caption(this, "200%"), 0, wxALIGN_CENTER_VERTICAL);
+    box->Add(gaugeRow, 0);
+    return box;
+}
+
+// The LED groups stand at pixel positions of their own; they go into one panel that the
+// sizer places, a group without a position beside the previous one (three columns of
+// sixteen LEDs stacked would make the bar taller than most screens).
+wxWindow* DriveStatusBar::buildLedGroups() {
+    PageDescription& items = describedItems();
+    if (items.bitListTexts.empty()) return nullptr;
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+                              "panel");
+    wxPoint next(0, 0);
+    wxRect covered;
+    for (size_t i = 0; i < items.bitListTexts.size() && i < items.bitListElements.size(); ++i) {
+        const std::string& text = items.bitListTexts[i];
+        MorvexSettingsGUIElement* element = items.bitListElements[i];
+        if (text.empty() || element == nullptr) continue;
+        expandBitList(text, *element, false);
+        const bool joining = !ledLists.empty() && (text.find("where=join") != std::string::npos ||
+                                                   text.find("where=stack") != std::string::npos);
+        if (!joining && !element->hasPosition()) {
+            element->geometry.x = next.x;
+            element->geometry.y = next.y;
+        }
+        AnAusAnzeigeList* group = createLedList(panel, port(), *element, this, joining);
+        element->commonStuff.value = group;
+        element->movablePart.value = static_cast<MoveRelativeToParent*>(group);
+        element->markUsed(true);
+        if (!joining && group->groupBox() != nullptr) {
+            const wxRect box = group->groupBox()->GetRect();
+            next = wxPoint(box.GetRight() + 1 + 4, box.y);
+            covered.Union(box);
+        }
+    }
+    ledPanel_ = panel;
+    panel->SetMinSize(wxSize(covered.GetRight() + 1, covered.GetBottom() + 1));
+    return panel;
+}
+
+wxSizer* DriveStatusBar::buildMessageBox(const char* title, wxTextCtrl*& text) {
+    auto* box = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, toWxString(TranslateString(title)),
+                                                     wxDefaultPosition, wxDefaultSize, 0, "groupBox"),
+                                     wxVERTICAL);
+    MorvexSettingsGUIElement* look = takeOverride(kKindEditRead, title);
+    const long style = wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH | wxHSCROLL;
+    text = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, overrideSize(look, wxSize(155, 50)),
+                          overrideStyle(look, style), wxDefaultValidator, "text");
+    applyOverrideLook(look, text);
+    box->Add(text, 1, wxEXPAND);
+    return box;
+}
+
+wxButton* DriveStatusBar::addButton(wxSizer* row, const char* label, const char* overrideName, const wxSize& size,
+                                    const char* toolTip) {
+    MorvexSettingsGUIElement* look = takeOverride(kKindButton, overrideName);
+    auto* button = new wxButton(this, wxID_ANY, toWxString(TranslateString(label)), wxDefaultPosition,
+                                overrideSize(look, size), overrideStyle(look, wxBU_EXACTFIT));
+    setToolTipText(button, TranslateString(toolTip));
+    applyOverrideLook(look, button);
+    row->Add(button, 0, wxLEFT, 1);
+    return button;
+}
+
+wxTextCtrl* DriveStatusBar::addEntry(wxSizer* row, const char* overrideName, const char* initial,
+                                     const char* toolTip, wxStaticText*& unitsLabel) {
+    MorvexSettingsGUIElement* look = takeOverride(kKindEditWrite, overrideName);
+    auto* entry = new wxTextCtrl(this, wxID_ANY, initial, wxDefaultPosition, overrideSize(look, wxSize(65, 19)),
+                                 overrideStyle(look, wxBORDER_SUNKEN | wxTE_PROCESS_ENTER), wxDefaultValidator,
+                                 "text");
+    setToolTipText(entry, TranslateString(toolTip));
+    applyOverrideLook(look, entry);
+    row->Add(entry, 0, wxALIGN_CENTER_VERTICAL);
+    unitsLabel = createStaticText(this, kUnitsDefault, wxDefaultPosition, wxSize(25, 21));
+    row->Add(unitsLabel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
+    return entry;
+}
+
+wxSizer* DriveStatusBar::buildTestBox() {
+    MorvexSettingsGUIElement* boxLook = takeOverride(kKindStaticBox, "Test");
+    auto* staticBox = new wxStaticBox(this, wxID_ANY, toWxString(TranslateString("Test")), wxDefaultPosition,
+                                      wxDefaultSize, 0, "groupBox");
+    applyOverrideLook(boxLook, staticBox);
+    auto* box = new wxStaticBoxSizer(staticBox, wxVERTICAL);
+
+    MorvexSettingsGUIElement* typeLook = takeOverride(kKindDropDown, "Test Type");
+    testType_ = createComboBox(this, wxID_ANY, "", wxDefaultPosition, overrideSize(typeLook, wxSize(70, 21)), {},
+                               overrideStyle(typeLook, 0));
+    setToolTipText(testType_, TranslateString("Tooltip Test Type"));
+    applyOverrideLook(typeLook, testType_);
+    box->Add(testType_, 0, wxEXPAND | wxBOTTOM, 2);
+
+    auto* speedRow = new wxBoxSizer(wxHORIZONTAL);
+    testValue_ = addEntry(speedRow, "Test Speed", "500", "Tooltip Test Speed", testUnits_);
+    plus_ = addButton(speedRow, "+", "Test +", wxSize(30, 21), "Tooltip Button Test +");
+    stop_ = addButton(speedRow, "O", "Test O", wxSize(25, 21), "Tooltip Button Test Stop");
+    minus_ = addButton(speedRow, "-", "Test -", wxSize(30, 21), "Tooltip Button Test -");
+    box->Add(speedRow, 0, wxBOTTOM, 2);
+
+    box->Add(caption(this, "Position"), 0, wxBOTTOM, 2);
+
+    auto* positionRow = new wxBoxSizer(wxHORIZONTAL);
+    position_ = addEntry(positionRow, "Test Position", "0", "Tooltip Test Position", positionUnits_);
+    wxFont smaller = position_->GetFont();
+    smaller.SetPointSize(std::max(1, GetFont().GetPointSize() - 1));
+    position_->SetFont(smaller);
+    dest_ = addButton(positionRow, "Dest", "Test Dest", wxSize(30, 21), "Tooltip Button Test Dest.");
+    preset_ = addButton(positionRow, "P.", "Test Preset", wxSize(25, 21), "Tooltip Button Test Preset");
+    calib_ = addButton(positionRow, "Calib", "Test Calib", wxSize(30, 21), "Tooltip Button Test Calib.");
+    box->Add(positionRow, 0);
+
+    addRegisterDependentLabel(testUnits_, Regid(0), kUnitsDefault);
+    addRegisterDependentLabel(positionUnits_, Regid(kPositionRegister), kUnitsDefault);
+    return box;
+}
+
+void DriveStatusBar::buildTestTypes() {
+    for (int32_t n = 0; n <= 99; ++n) {
+        const std::string key = stringPrintf("FEEDBACK_TEST_%d", n);
+        std::string text;
+        if (lookupTranslation(key, text) && text != key) addTestType(text, testType_);
+    }
+    if (testTypes_.empty()) {
+        addTestType(builtInTorqueTestText(), testType_);
+        addTestType(builtInSpeedTestText(), testType_);
+    }
+    selectSpeedTest();
+}
+
+void DriveStatusBar::resolveTestUnits() {
+    for (TestType& test : testTypes_) {
+        const int32_t system = test.type.unitsSystem == -1 ? getUnitsSystemIndex() : test.type.unitsSystem;
+        test.units.invalidate();
+        const MorvexSettingsUnits* found = nullptr;
+        if (!test.type.unitName.empty())
+            found = test.units.getByName(test.type.unitName, system, !port().isUnsigned(test.type.regid));
+        if (found == nullptr) {
+            test.units.invalidate();
+            test.units.getById(test.type.regid, port(), system);
+        }
+    }
+}
+
+void DriveStatusBar::followFirmware() {
+    const int32_t firmware = port().firmwareVersion();
+    if (firmware == unitsFirmware_) return;
+    unitsFirmware_ = firmware;
+    resolveTestUnits();
+    applyTestUnits();
+    applyPositionUnits();
+}
+
+// ---- the Test box ----
+
+bool DriveStatusBar::addTestType(const std::string& text, wxComboBox* box) {
+    FeedbackTestType type = FeedbackTestType::parse(text);
+    if (!type.hasRegister()) return false;
+    if (box != nullptr && type.name.empty()) return false;
+    if (box != nullptr) {
+        bool firstShown = comboBoxGetCount(box) > 0;
+        comboBoxAppendValue(box, type.name, int32_t(type.regid.code32()), false, firstShown);
+    }
+    testTypes_.push_back({std::move(type), UnitsCache()});
+    return true;
+}
+
+int32_t DriveStatusBar::selectedIndex() const {
+    const int32_t index = comboBoxGetSelection(testType_);
+    return index < 0 || size_t(index) >= testTypes_.size() ? -1 : index;
+}
+
+const DriveStatusBar::TestType* DriveStatusBar::selectedTestType() const {
+    const int32_t index = selectedIndex();
+    return index < 0 ? nullptr : &testTypes_[size_t(index)];
+}
+
+DriveStatusBar::TestType* DriveStatusBar::selectedType() {
+    const int32_t index = selectedIndex();
+    return index < 0 ? nullptr : &testTypes_[size_t(index)];
+}
+
+const MorvexSettingsUnits* DriveStatusBar::unitsOf(TestType& test) {
+    // The cache answers what the last resolution found (none before the first one).
+    return test.units.getById(test.type.regid, port(), test.units.key());
+}
+
+void DriveStatusBar::selectSpeedTest() {
+    const int32_t index = comboBoxFindText(testType_, TranslateString("Speed"));
+    // A description may name no type "Speed": the first one then, so that "O" always stops
+    // the type shown rather than nothing.
+    if (index >= 0) comboBoxSelectIndex(testType_, index);
+    else if (comboBoxGetCount(testType_) > 0 && comboBoxGetSelection(testType_) < 0) comboBoxSelectIndex(testType_, 0);
+}
+
+void DriveStatusBar::applyTestUnits() {
+    TestType* selected = selectedType();
+    const Regid regid = selected != nullptr ? selected->type.regid : Regid(0);
+    UnitsCache portUnits;
+    const MorvexSettingsUnits* units = selected != nullptr ? unitsOf(*selected)
+                                                           : portUnits.getForPort(regid, port(), getUnitsSystemIndex());
+    RegisterDependentLabels& labels = getRegisterDependentLabels();
+    labels.retarget(testUnits_, regid, kUnitsDefault, nullptr);
+    for (const auto& label : labels.labels()) {
+        if (label->owner == testUnits_) setRegisterDependentLabelText(units, *label);
+    }
+    RegisterValueFormat format(&port(), regid, "0", "", "0", kKindDecimal);
+    testValue_->ChangeValue(toWxString(format.format(0, 0, units)));
+}
+
+void DriveStatusBar::applyPositionUnits() {
+    const Regid regid(kPositionRegister);
+    positionUnitsCache_.invalidate();
+    const MorvexSettingsUnits* units = positionUnitsCache_.getForPort(regid, port(), getUnitsSystemIndex());
+    for (const auto& label : getRegisterDependentLabels().labels()) {
+        if (label->owner == positionUnits_) setRegisterDependentLabelText(units, *label);
+    }
+    RegisterValueFormat format(&port(), regid, "0", "", "0", kKindDecimal);
+    position_->ChangeValue(toWxString(format.format(0, 0, units)));
+}
+
+bool DriveStatusBar::checkTestValue(const std::string& text, int32_t& value, TestType& type) {
+    value = 0;
+    if (!type.type.hasRegister()) return false;
+    const MorvexSettingsUnits* units = unitsOf(type);
+    RegisterValueFormat format(&port(), type.type.regid, "0", "", "0", kKindDecimal);
+    int32_t parsed = 0;
+    if (!format.parse(text, parsed, TranslateString(type.type.parseErrorText), nullptr, units)) return false;
+    value = parsed;
+    if (type.type.inRange(value)) return true;
+    showError(TranslateString(type.type.rangeErrorText));
+    return false;
+}
+
+bool DriveStatusBar::checkPositionValue(const std::string& text, int32_t& value, const Regid& regid) {
+    value = 0;
+    UnitsCache cache;
+    const MorvexSettingsUnits* units = cache.getForPort(regid, port(), getUnitsSystemIndex());
+    RegisterValueFormat format(&port(), regid, "0", "", "0", kKindDecimal);
+    int32_t parsed = 0;
+    if (!format.parse(text, parsed, TranslateString("Wrong value for Test position!"), nullptr, units)) return false;
+    value = parsed;
+    return true;
+}
+
+bool DriveStatusBar::writeTestRegister(const Regid& regid, int32_t value) {
+    return port().writeRegisterLocked(regid, value, true, kWritePriority);
+}
+
+wxButton* DriveStatusBar::testButton(char which) const {
+    switch (which) {
+        case '+': return plus_;
+        case 'O': return stop_;
+        case '-': return minus_;
+        case 'D': return dest_;
+        case 'P': return preset_;
+        case 'C': return calib_;
+        default: return nullptr;
+    }
+}
+
+void DriveStatusBar::onButton(wxCommandEvent& event) {
+    wxObject* source = event.GetEventObject();
+    const wxButton* own[] = {plus_, stop_, minus_, dest_, preset_, calib_, clearErrors_};
+    if (std::find(std::begin(own), std::end(own), source) == std::end(own)) {
+        event.Skip();
+        return;
+    }
+    if (!port().isOpen()) {
+        showError(TranslateString("Drive is not online!"));
+        return;
+    }
+    stopOscilloscopeStepGenerator();
+    const std::string entry = toStdString(testValue_->GetValue());
+    if (source == plus_ || source == minus_) {
+        TestType* selected = selectedType();
+        int32_t value = 0;
+        if (selected == nullptr || !checkTestValue(entry, value, *selected)) return;
+        if (source == minus_) {
+            const std::optional<int32_t> negated = negatedTestValue(value);
+            if (!negated) {
+                showError(stringPrintf(TranslateString(kTooLargeText).c_str(), long(std::numeric_limits<int32_t>::max())));
+                return;
+            }
+            value = *negated;
+        }
+        writeTestRegister(selected->type.regid, value);
+    } else if (source == stop_) {
+        const TestType* selected = selectedType();
+        if (selected == nullptr) {
+            showError(TranslateString("No test type selected!"));
+            return;
+        }
+        writeTestRegister(selected->type.regid, 0);
+    } else if (source == dest_) {
+        selectSpeedTest();
+        int32_t value = 0;
+        if (checkPositionValue(toStdString(position_->GetValue()), value, Regid(kPositionRegister)))
+            writeTestRegister(Regid(kPositionRegister), value);
+    } else if (source == preset_) {
+        int32_t value = 0;
+        if (checkPositionValue(toStdString(position_->GetValue()), value, Regid(kPresetRegister)))
+            writeTestRegister(Regid(kPresetRegister), value);
+    } else if (source == calib_) {
+        selectSpeedTest();
+        writeTestRegister(Regid(kCalibRegister), 0);
+    } else if (source == clearErrors_) {
+        port().clearErrorText();
+        port().clearInfoText();
+        writeTestRegister(Regid(kClearErrorsRegister), -1);
+    }
+}
+
+void DriveStatusBar::onTestTypeSelected(wxCommandEvent& event) {
+    if (event.GetEventObject() != testType_) {
+        event.Skip();
+        return;
+    }
+    applyTestUnits();
+}
+
+void DriveStatusBar::setOnlineControls(bool online) {
+    for (wxWindow* window : std::initializer_list<wxWindow*>{testValue_, position_, plus_, stop_, minus_, dest_,
+                                                             preset_, calib_, clearErrors_}) {
+        window->Enable(online);
+    }
+}
+
+bool DriveStatusBar::refreshUnits(int32_t unitsMode) {
+    (void)unitsMode;
+    if (unitsFirmware_ == kUnitsUnresolved) return true;
+    resolveTestUnits();
+    applyTestUnits();
+    applyPositionUnits();
+    return true;
+}
+
+// ---- the refresh ----
+
+bool DriveStatusBar::updateAll(int32_t commErrorCount) {
+    if (!port().isOpen()) return false;
+    int32_t value = 0;
+    if (!readRegister(port(), kSpeedScaleRegister, value)) return false;
+    speedScale_ = value;
+    if (!readRegister(port(), kSpeedLimitRegister, value)) return false;
+    const int32_t marker = speedMarkerOfRaw(value);
+    handOff_.runHereOrPost([this, marker] { setSpeedMarker(marker); });
+    if (!readRegister(port(), kCurrentAt200Register, value)) return false;
+    currentAt200_ = value;
+    if (!readRegister(port(), kDeviceCurrentRegister, value)) return false;
+    deviceCurrent_ = value;
+    handOff_.runHereOrPost([this] { followFirmware(); });
+    return updateStatus(commErrorCount);
+}
+
+bool DriveStatusBar::updateStatus(int32_t commErrorCount) {
+    if (!port().isOpen()) return false;
+    StatusReading reading;
+    const uint32_t count = uint32_t(std::max(commErrorCount, 0));
+    postConnectionState(count, reading);
+    if (count != 0) postConnectionState(count, reading);
+    for (AnAusAnzeigeList* group : ledLists) {
+        if (!group->readValue()) {
+            handOver(reading);
+            return false;
+        }
+    }
+    reading.leds = !ledLists.empty();
+    int32_t value = 0;
+    if (!readRegister(port(), kSpeedRegister, value)) {
+        handOver(reading);
+        return false;
+    }
+    reading.speed = value;
+    if (!readRegister(port(), kCurrentRegister, value)) {
+        handOver(reading);
+        return false;
+    }
+    reading.current = value;
+    handOver(reading);
+    return true;
+}
+
+bool DriveStatusBar::postConnectionState(uint32_t count, StatusReading& reading) {
+    static const std::string noReply = TranslateString(kNoReplyText);
+    static const std::string noCom = TranslateString(kNoComText);
+    ErrorWordRead read = ErrorWordRead::PortClosed;
+    uint32_t word = 0;
+    if (port().isOpen()) {
+        int32_t value = 0;
+        read = readRegister(port(), kErrorWordRegister, value) ? ErrorWordRead::Read : ErrorWordRead::Failed;
+        if (read == ErrorWordRead::Read) word = uint32_t(value);
+    }
+    const std::string text = driveConnectionText(read, count, port().errorText(), noReply, noCom);
+    if (lastPosted_.takeIfChanged(word, text)) reading.errors = StatusReading::Errors{word, text};
+    return true;
+}
+
+void DriveStatusBar::handOver(const StatusReading& reading) {
+    handOff_.runHereOrPost([this, reading] { showStatus(reading); });
+}
+
+bool DriveStatusBar::setTextIfChanged(wxStaticText* label, const std::string& text) {
+    if (!setLabelTextIfChanged(label, text)) return false;
+    ++textRepaints_;
+    return true;
+}
+
+void DriveStatusBar::setBoxText(wxTextCtrl* box, std::string& shown, const std::string& text) {
+    if (text == shown) return;
+    shown = text;
+    box->Clear();
+    box->ChangeValue(toWxString(text));
+    ++textRepaints_;
+}
+
+void DriveStatusBar::showStatus(const StatusReading& reading) {
+    if (reading.errors) {
+        errorWord_ = reading.errors->word;
+        connectionText_ = reading.errors->connectionText;
+        const ErrorWordTexts texts = errorWordTexts(errorWord_, connectionText_, statusBitTexts());
+        setBoxText(warnings_, warningsShown_, texts.warnings);
+        setBoxText(errors_, errorsShown_, texts.errors);
+    }
+    if (reading.leds) {
+        for (AnAusAnzeigeList* group : ledLists) group->updateLeds();
+    }
+    if (reading.speed) {
+        const SpeedDisplay display = speedDisplay(kSpeedRegister, speedScale_.load(), *reading.speed);
+        setTextIfChanged(speedRaw_, display.rawText);
+        setTextIfChanged(speedText_, display.speedText);
+        speedGauge_->setValue(display.gauge, false);
+    }
+    if (reading.current) {
+        const CurrentDisplay display =
+            currentDisplay(kCurrentRegister, deviceCurrent_.load(), currentAt200_.load(), *reading.current);
+        setTextIfChanged(currentRaw_, display.rawText);
+        setTextIfChanged(currentText_, display.currentText);
+        currentGauge_->setValue(display.gauge, false);
+    }
+}
+
+int32_t DriveStatusBar::repaints() const {
+    int32_t total = textRepaints_ + speedGauge_->repaints() + currentGauge_->repaints();
+    for (AnAusAnzeigeList* group : ledLists) {
+        for (size_t i = 0; i < group->size(); ++i) total += group->led(i)->repaints();
+    }
+    return total;
+}
+
+void DriveStatusBar::setSpeedMarker(int32_t marker) {
+    if (speedGauge_->mark() != double(marker)) speedGauge_->setMark(double(marker));
+}
+
+void DriveStatusBar::onRegisterWritten(const RegisterWrittenNotice& notice) {
+    const Regid written = notice.regids.at(0);
+    if (written == Regid(0xc8) || written == Regid(0x59)) {
+        int32_t value = 0;
+        if (!readRegister(port(), kSpeedScaleRegister, value)) return;
+        speedScale_ = value;
+    } else if (written == Regid(kSpeedLimitRegister)) {
+        if (const std::optional<int32_t> marker = speedMarkerOfWrittenText(notice.text)) setSpeedMarker(*marker);
+    }
+    refreshLedListsOfRegister(*this, notice);
+}

@@ -1,0 +1,177 @@
+#pragma once
+// The strip on the left of the main window: the drive's speed and current as numbers, raw
+// values and gauges, the LED groups of its description, the warnings and errors of the error
+// word with the connection state, "Clear errors", and the Test box that drives the motor for
+// commissioning. It is no notebook page: the status-bar cycle refreshes it while online.
+//
+// Threads: updateStatus runs on the status-bar cycle's worker (and inside updateAll, on
+// whichever thread runs the full refresh). It only reads through the port and hands one
+// StatusReading per cycle to the user-interface thread, where showStatus changes the windows,
+// and only those whose text or pixels changed.
+
+#include "pages/DriveStatusTexts.h"
+#include "pages/wx/BuiltInPage.h"
+#include "widgets/RegisterTexts.h"
+#include "widgets/wx/UiThread.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class GaugeWidget;
+class GaugeWithBar;
+class MorvexSettingsGUIElement;
+
+// What one status cycle read; each part is shown when present.
+struct StatusReading {
+    struct Errors {
+        uint32_t word = 0;
+        std::string connectionText;
+    };
+    std::optional<Errors> errors;
+    bool leds = false;  // the LED groups read their registers
+    std::optional<int32_t> speed;
+    std::optional<int32_t> current;
+};
+
+class DriveStatusBar : public BuiltInPage {
+public:
+    static constexpr int32_t kSpeedRegister = 0xa8;
+    static constexpr int32_t kCurrentRegister = 0x5f;
+    static constexpr int32_t kPositionRegister = 0x6e;
+
+    // `fixedSize`: the size is the settings' and the bar keeps it; else the bar fits its
+    // contents (at least `size`).
+    DriveStatusBar(wxWindow* parent, const BuiltInPageContext& context, const wxSize& size, bool fixedSize);
+    ~DriveStatusBar() override;
+
+    bool updateAll(int32_t commErrorCount) override;
+    bool updateStatus(int32_t commErrorCount) override;
+    void onRegisterWritten(const RegisterWrittenNotice& notice) override;
+    bool refreshUnits(int32_t unitsMode) override;
+    void setOnlineControls(bool online) override;
+
+    // The user-interface phase of a status cycle.
+    void showStatus(const StatusReading& reading);
+
+    // ---- the Test box ----
+    struct TestType {
+        FeedbackTestType type;
+        UnitsCache units;
+    };
+    // Adds a type from its text form; false (nothing added) without a register or, with a
+    // drop-down, without a name.
+    bool addTestType(const std::string& text, wxComboBox* box);
+    const TestType* selectedTestType() const;
+    // Selects the entry named like the translation of "Speed", else the first one, so that
+    // the drop-down always names a register.
+    void selectSpeedTest();
+    void applyTestUnits();
+    void applyPositionUnits();
+    bool checkTestValue(const std::string& text, int32_t& value, TestType& type);
+    bool checkPositionValue(const std::string& text, int32_t& value, const Regid& regid);
+
+    // The windows, for the main window's tests and screenshots.
+    wxStaticText* speedText() const { return speedText_; }
+    wxStaticText* speedRawText() const { return speedRaw_; }
+    GaugeWithBar* speedGauge() const { return speedGauge_; }
+    wxStaticText* currentText() const { return currentText_; }
+    wxStaticText* currentRawText() const { return currentRaw_; }
+    GaugeWidget* currentGauge() const { return currentGauge_; }
+    wxTextCtrl* warningsBox() const { return warnings_; }
+    wxTextCtrl* errorsBox() const { return errors_; }
+    wxButton* clearErrorsButton() const { return clearErrors_; }
+    wxComboBox* testTypeBox() const { return testType_; }
+    wxTextCtrl* testValueEntry() const { return testValue_; }
+    wxStaticText* testUnitsLabel() const { return testUnits_; }
+    wxTextCtrl* positionEntry() const { return position_; }
+    wxStaticText* positionUnitsLabel() const { return positionUnits_; }
+    wxButton* testButton(char which) const;  // '+', 'O', '-', 'D' (Dest), 'P' (P.), 'C' (Calib)
+    const std::vector<TestType>& testTypes() const { return testTypes_; }
+    int32_t speedScale() const { return speedScale_.load(); }
+    // Repaint requests of the bar's windows so far (text changes, gauges and LEDs).
+    int32_t repaints() const;
+
+private:
+    // The drop-down's selection as an index of the types, -1 for none.
+    int32_t selectedIndex() const;
+    TestType* selectedType();
+    const MorvexSettingsUnits* unitsOf(TestType& test);
+    // The first description element of that kind and name not yet taken: taken now.
+    MorvexSettingsGUIElement* takeOverride(int32_t kind, const std::string& name);
+    // Applies an override's size (where given), style keywords and look to a new window.
+    wxSize overrideSize(const MorvexSettingsGUIElement* element, const wxSize& size) const;
+    long overrideStyle(const MorvexSettingsGUIElement* element, long style) const;
+    void applyOverrideLook(const MorvexSettingsGUIElement* element, wxWindow* window) const;
+
+    wxSizer* buildSpeedBox();
+    wxSizer* buildCurrentBox();
+    wxWindow* buildLedGroups();
+    wxSizer* buildMessageBox(const char* title, wxTextCtrl*& box);
+    wxSizer* buildTestBox();
+    void buildTestTypes();
+    // Looks the units of every test type up again (units system or firmware changed).
+    void resolveTestUnits();
+    // After a full refresh: a firmware other than the one the units were looked up for
+    // resolves them again and applies them to the entries.
+    void followFirmware();
+    wxButton* addButton(wxSizer* row, const char* label, const char* overrideName, const wxSize& size,
+                        const char* toolTip);
+    wxTextCtrl* addEntry(wxSizer* row, const char* overrideName, const char* initial, const char* toolTip,
+                         wxStaticText*& unitsLabel);
+
+    bool postConnectionState(uint32_t count, StatusReading& reading);
+    void handOver(const StatusReading& reading);
+    void setBoxText(wxTextCtrl* box, std::string& shown, const std::string& text);
+    bool setTextIfChanged(wxStaticText* label, const std::string& text);
+    void setSpeedMarker(int32_t marker);
+    bool writeTestRegister(const Regid& regid, int32_t value);
+    void onButton(wxCommandEvent& event);
+    void onTestTypeSelected(wxCommandEvent& event);
+
+    WindowHandOff handOff_{this};
+    LastPostedErrors lastPosted_;
+    // Read by the full refresh (either thread), used by the user-interface phase.
+    std::atomic<int32_t> speedScale_{0};
+    std::atomic<int32_t> deviceCurrent_{0};
+    std::atomic<int32_t> currentAt200_{0};
+
+    uint32_t errorWord_ = 0;
+    std::string connectionText_;
+    std::string warningsShown_, errorsShown_;
+    int32_t textRepaints_ = 0;
+
+    wxStaticText* speedText_ = nullptr;
+    wxStaticText* speedRaw_ = nullptr;
+    GaugeWithBar* speedGauge_ = nullptr;
+    wxStaticText* currentText_ = nullptr;
+    wxStaticText* currentRaw_ = nullptr;
+    GaugeWidget* currentGauge_ = nullptr;
+    wxWindow* ledPanel_ = nullptr;
+    wxTextCtrl* warnings_ = nullptr;
+    wxTextCtrl* errors_ = nullptr;
+    wxButton* clearErrors_ = nullptr;
+    wxComboBox* testType_ = nullptr;
+    wxTextCtrl* testValue_ = nullptr;
+    wxStaticText* testUnits_ = nullptr;
+    wxButton* plus_ = nullptr;
+    wxButton* stop_ = nullptr;
+    wxButton* minus_ = nullptr;
+    wxTextCtrl* position_ = nullptr;
+    wxStaticText* positionUnits_ = nullptr;
+    wxButton* dest_ = nullptr;
+    wxButton* preset_ = nullptr;
+    wxButton* calib_ = nullptr;
+
+    std::vector<TestType> testTypes_;
+    static constexpr int32_t kUnitsUnresolved = -1;
+    int32_t unitsFirmware_ = kUnitsUnresolved;  // user-interface thread
+    UnitsCache positionUnitsCache_;
+};

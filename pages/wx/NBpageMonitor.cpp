@@ -1,0 +1,186 @@
+#include "pages/wx/NBpageMonitor.h"
+
+#include "core/LogFile.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "settings/RegisterTextLookup.h"
+#include "widgets/RegisterTexts.h"
+#include "widgets/RegisterValueFormat.h"
+#include "widgets/wx/Leds.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/StyleKeywords.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/sizer.h>
+
+namespace {
+
+constexpr int32_t kValueTextWidth = 50;
+
+}  // namespace
+
+// ---- MonitorItem ----
+
+MonitorItem::MonitorItem(wxWindow* parent, const Regid& regid, int32_t range, int32_t marker, const wxSize& size)
+    : GaugeWithBar(parent, range, double(marker), wxDefaultPosition, size, true, nullptr), regid_(regid) {
+    const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookEditRead];
+    valueText_ = new wxTextCtrl(parent, wxID_ANY, toWxString(regid.toString()), wxDefaultPosition,
+                                wxSize(kValueTextWidth, size.y), parseStyleModifiers(look.style, 0),
+                                wxDefaultValidator, "text");
+    applyLook(look, valueText_, true);
+    setValue(monitorInitialBarValue(range, marker), false);
+}
+
+void MonitorItem::showValue(int32_t value, ZolmarPort& port) {
+    setValue(monitorBarValue(value), false);
+    UnitsCache cache;
+    const MorvexSettingsUnits* units = cache.getForPort(regid_, port, getUnitsSystemIndex());
+    std::string text;
+    if (units != nullptr) {
+        RegisterValueFormat format(&port, regid_, "0", "", "0", kKindDecimal);
+        text = format.format(value, uint32_t(value), units) + " " + units->text;
+    } else {
+        text = stringPrintf("%d", value);
+    }
+    // Only a changed text is set: the cycle runs every period and an unchanged field must
+    // not flicker.
+    if (toStdString(valueText_->GetValue()) != text) valueText_->ChangeValue(toWxString(text));
+}
+
+void MonitorItem::Refresh(bool eraseBackground, const wxRect* rect) {
+    GaugeWithBar::Refresh(eraseBackground, rect);
+    if (caption_ != nullptr) caption_->Refresh(eraseBackground, rect);
+    if (valueText_ != nullptr) valueText_->Refresh(eraseBackground, rect);
+    if (unit_ != nullptr) unit_->Refresh(eraseBackground, rect);
+}
+
+// ---- NBpageMonitor ----
+
+NBpageMonitor::NBpageMonitor(wxWindow* parent, const BuiltInPageContext& context)
+    : BuiltInPage(parent, context, Kind::Monitor, kPageMonitor, "Monitor") {
+    logPrintf("\nINFO  GUI=%s\n", guiName().c_str());
+    WidgetLists::description = &describedItems();
+    WidgetLists::port = &context.port;
+    applyLook(settings().looks[kLookPane], this, true);
+
+    box_ = new wxStaticBox(this, wxID_ANY, toWxString(TranslateString("Operating states")), wxDefaultPosition,
+                           wxDefaultSize, 0, "groupBox");
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(createItems(this, box_), 0, wxLEFT | wxTOP, 45);
+    SetSizer(top);
+    SetSizeHints(top->GetMinSize());
+    Fit();
+
+    // The rows join the page's element model: the box, and each bar as its child.
+    PageDescription& items = describedItems();
+    MorvexSettingsGUIElement* boxElement = items.addElement();
+    boxElement->kind = kKindStaticBox;
+    boxElement->label = "Operating states";
+    boxElement->widget.value = box_;
+    for (MonitorItem* item : items_) {
+        MorvexSettingsGUIElement* gauge = items.addElement();
+        gauge->kind = kKindGauge;
+        gauge->regids.assign(item->regid());
+        gauge->widget.value = item;
+        gauge->parentElement.value = boxElement;
+        boxElement->children.value.push_back(gauge);
+    }
+}
+
+NBpageMonitor::~NBpageMonitor() {
+    handOff_.close();
+    // The element model outlives the page: its links to the rows go with them.
+    for (const auto& element : describedItems().elements) {
+        if (element->widget.value == box_) {
+            element->widget.value = nullptr;
+            for (MorvexSettingsGUIElement* child : element->children.value) child->widget.value = nullptr;
+        }
+    }
+}
+
+wxSizer* NBpageMonitor::createItems(wxWindow* parent, wxStaticBox* box) {
+    auto* boxSizer = new wxStaticBoxSizer(box, wxVERTICAL);
+    auto text = [](const std::string& key) -> std::optional<std::string> {
+        std::string out;
+        if (!lookupTranslation(key, out) || out == key) return std::nullopt;
+        return out;
+    };
+    auto caption = [](const Regid& regid) -> std::optional<std::string> {
+        bool found = false;
+        std::string out = lookupRegisterText("Text reg ", regid, "", true, &found);
+        if (!found) return std::nullopt;
+        return out;
+    };
+    for (const MonitorRowConfig& config : monitorRowConfigs(text, caption)) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        StaticTextOptions captionLook;
+        captionLook.useLabelLook = true;
+        wxStaticText* captionLabel = createStaticText(parent, config.caption, wxDefaultPosition, wxSize(150, 20),
+                                                      captionLook);
+        row->Add(captionLabel, 0);
+        auto* item = new MonitorItem(this, config.regid, config.range, config.marker, wxSize(318, 18));
+        items_.push_back(item);
+        setToolTipText(item->valueText(), lookupRegisterText("Tooltip Register ", config.regid, "", true, nullptr));
+        row->Add(item->valueText(), 0);
+        row->Add(item, 0);
+        StaticTextOptions unitLook;
+        unitLook.useUnitsLook = true;
+        wxStaticText* unitLabel = createStaticText(parent, config.unit, wxDefaultPosition, wxSize(40, 20), unitLook);
+        row->Add(unitLabel, 0);
+        item->setLabels(captionLabel, unitLabel);
+        boxSizer->Add(row, 0);
+    }
+    return boxSizer;
+}
+
+bool NBpageMonitor::readRows(std::vector<std::optional<int32_t>>& values) {
+    values.assign(items_.size(), std::nullopt);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        const Regid& regid = items_[i]->regid();
+        if (!port().readRegisterLocked(regid, value, raw, false)) return false;
+        values[i] = port().isUnsigned(regid) ? int32_t(raw) : value;
+    }
+    return true;
+}
+
+void NBpageMonitor::showRows(const std::vector<std::optional<int32_t>>& values) {
+    for (size_t i = 0; i < items_.size() && i < values.size(); ++i) {
+        if (values[i]) items_[i]->showValue(*values[i], port());
+    }
+}
+
+bool NBpageMonitor::updateReadOnly() {
+    if (!isShownInNotebook()) return true;
+    std::vector<std::optional<int32_t>> values;
+    const bool ok = readRows(values);
+    std::lock_guard<std::mutex> lock(readMutex_);
+    read_ = std::move(values);
+    return ok;
+}
+
+void NBpageMonitor::finishReadOnly(bool online) {
+    if (!online) return;
+    std::vector<std::optional<int32_t>> values;
+    {
+        std::lock_guard<std::mutex> lock(readMutex_);
+        values.swap(read_);
+    }
+    showRows(values);
+}
+
+bool NBpageMonitor::updateAll(int32_t commErrorCount) {
+    (void)commErrorCount;
+    std::vector<std::optional<int32_t>> values;
+    const bool ok = readRows(values);
+    handOff_.runHereOrPost([this, values] { showRows(values); });
+    return ok;
+}
+
+void NBpageMonitor::onRegisterWritten(const RegisterWrittenNotice& notice) {
+    // The rows follow the cycle, not notices; the page's LED groups read a written register.
+    refreshLedListsOfRegister(*this, notice);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The Monitor page: a column of operating states, one row per register that the
+// "MONITOR_<n>_*" translation texts configure: caption, value text, a bar of the value's
+// magnitude with a marker line, and a unit.
+//
+// Threads: updateReadOnly reads the rows' registers on the read-only cycle's worker and keeps
+// the values; finishReadOnly shows them on the user-interface thread. updateAll reads and
+// hands the values to the user-interface thread itself (it may run on either thread).
+
+#include "pages/MonitorRowConfig.h"
+#include "pages/wx/BuiltInPage.h"
+#include "widgets/wx/Gauges.h"
+#include "widgets/wx/UiThread.h"
+
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// One row's bar; it keeps the row's value text, caption and unit and refreshes them with
+// itself.
+class MonitorItem : public GaugeWithBar {
+public:
+    MonitorItem(wxWindow* parent, const Regid& regid, int32_t range, int32_t marker, const wxSize& size);
+
+    // User-interface thread: the bar shows the magnitude, the text the signed value in the
+    // register's units (else "%d").
+    void showValue(int32_t value, ZolmarPort& port);
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+
+    const Regid& regid() const { return regid_; }
+    wxTextCtrl* valueText() const { return valueText_; }
+    wxStaticText* captionLabel() const { return caption_; }
+    wxStaticText* unitLabel() const { return unit_; }
+    void setLabels(wxStaticText* caption, wxStaticText* unit) {
+        caption_ = caption;
+        unit_ = unit;
+    }
+
+private:
+    Regid regid_;
+    wxTextCtrl* valueText_ = nullptr;
+    wxStaticText* caption_ = nullptr;
+    wxStaticText* unit_ = nullptr;
+};
+
+class NBpageMonitor : public BuiltInPage {
+public:
+    NBpageMonitor(wxWindow* parent, const BuiltInPageContext& context);
+    ~NBpageMonitor() override;
+
+    bool updateReadOnly() override;
+    void finishReadOnly(bool online) override;
+    bool updateAll(int32_t commErrorCount) override;
+    void onRegisterWritten(const RegisterWrittenNotice& notice) override;
+
+    const std::vector<MonitorItem*>& items() const { return items_; }
+    wxStaticBox* box() const { return box_; }
+
+private:
+    wxSizer* createItems(wxWindow* parent, wxStaticBox* box);
+    // Reads every row; false at the first failed read (the values read so far are kept).
+    bool readRows(std::vector<std::optional<int32_t>>& values);
+    void showRows(const std::vector<std::optional<int32_t>>& values);
+
+    WindowHandOff handOff_{this};
+    std::vector<MonitorItem*> items_;
+    wxStaticBox* box_ = nullptr;
+    std::mutex readMutex_;
+    std::vector<std::optional<int32_t>> read_;  // the worker's last reading, shown by finishReadOnly
+};

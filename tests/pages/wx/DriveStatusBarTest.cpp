@@ -1,0 +1,371 @@
+// The drive status bar against the simulated drive: what a status cycle shows for chosen
+// register values (texts, gauges, LEDs, warnings and errors), the speed marker, and the
+// Test box's buttons with the exact requests the drive receives, offline and with refused
+// entries included.
+
+#include "core/GlobalExpressionLists.h"
+#include "core/MessageFunction.h"
+#include "drive/RegisterMinMax.h"
+#include "pages/wx/DriveStatusBar.h"
+#include "settings/DescriptionReader.h"
+#include "settings/MorvexSettings.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/OscilloscopeService.h"
+#include "widgets/UiHandOff.h"
+#include "widgets/wx/Gauges.h"
+#include "widgets/wx/Leds.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/frame.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::mutex boxesLock;
+std::vector<std::string> boxes;
+
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t /*style*/) {
+    std::lock_guard<std::mutex> lock(boxesLock);
+    boxes.push_back("(" + caption + ") " + message);
+    return kMessageOk;
+}
+
+std::vector<std::string> takeBoxes() {
+    std::lock_guard<std::mutex> lock(boxesLock);
+    std::vector<std::string> taken;
+    taken.swap(boxes);
+    return taken;
+}
+
+struct StepGeneratorStandIn : OscilloscopeService {
+    StepGeneratorStandIn() { setOscilloscopeService(this); }
+    ~StepGeneratorStandIn() override { setOscilloscopeService(nullptr); }
+    void stopStepGenerator() override { ++stops; }
+    int stops = 0;
+};
+
+// The catalogue is installed before the first bar is built: the bar translates its warning,
+// error and connection texts once for the process.
+TextCatalogue& catalogue() {
+    static TextCatalogue* texts = [] {
+        auto* made = new TextCatalogue({{"WARNING_0", "Temperature high"},
+                                        {"ERROR_0", "Overcurrent"},
+                                        {"ERROR_1", "Overvoltage"}});
+        setTranslationCatalogue(made);
+        return made;
+    }();
+    return *texts;
+}
+
+class DriveStatusBarTest : public testing::Test {
+protected:
+    void SetUp() override {
+        catalogue();
+        installToolkitUiSink();
+        previousBox = setMessageFunction(&recordBox);
+        for (const auto& [id, width] : std::vector<std::pair<int32_t, int32_t>>{
+                 {0x8f, 32}, {0x40, 32}, {0xd8, 16}, {0xa8, 32}, {0x5f, 16}, {0xce, 16}, {0x34, 16},
+                 {0xd9, 16}, {0xc6, 16}, {0x31, 16}, {0x90, 16}, {0x8e, 16}, {0x78, 16}, {0x6e, 32}, {0x7a, 32}})
+            sim.drive.define(Regid(id), width, 0);
+        ASSERT_TRUE(sim.open());
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        reader.interpretBuiltInLines();
+    }
+    void TearDown() override {
+        if (frame != nullptr) frame->Destroy();
+        guitest::pumpEvents();
+        setMessageFunction(previousBox);
+        takeBoxes();
+        catalogue().texts.erase("FEEDBACK_TEST_5");
+    }
+    void build() {
+        frame = new wxFrame(nullptr, wxID_ANY, "status bar", wxPoint(0, 0), wxSize(400, 900));
+        bar = new DriveStatusBar(frame, BuiltInPageContext{sim.port, limits, settings}, wxSize(100, 450), false);
+        ASSERT_TRUE(guitest::showAndWait(frame));
+        bar->setOnlineControls(true);
+        sim.link.clearRequests();
+    }
+    void set(int32_t id, uint32_t value) { sim.drive.write(Regid(id), value, sim.drive.width(Regid(id))); }
+    // A full refresh on a worker, as the connection runs it, then its hand-off shown.
+    bool fullRefresh(int32_t errorCount = 0) {
+        bool ok = false;
+        std::thread worker([&] { ok = bar->updateAll(errorCount); });
+        worker.join();
+        // Work posted after the refresh's runs after it: once it ran, the bar shows the cycle.
+        UiHandOff marker;
+        bool shown = false;
+        marker.post([&] { shown = true; });
+        EXPECT_TRUE(guitest::waitUntil([&] { return shown; }));
+        return ok;
+    }
+    std::string text(wxWindow* window) const { return toStdString(window->GetLabel()); }
+    void click(char which) {
+        wxCommandEvent event(wxEVT_BUTTON, bar->testButton(which)->GetId());
+        event.SetEventObject(bar->testButton(which));
+        bar->testButton(which)->GetEventHandler()->ProcessEvent(event);
+    }
+    void clickClearErrors() {
+        wxCommandEvent event(wxEVT_BUTTON, bar->clearErrorsButton()->GetId());
+        event.SetEventObject(bar->clearErrorsButton());
+        bar->clearErrorsButton()->GetEventHandler()->ProcessEvent(event);
+    }
+    // The writes the drive received (reads are "3d..." requests), once `expected` arrived.
+    // The link records a request after answering it, so a write just made may lag a little.
+    std::vector<std::string> writes(size_t expected) {
+        std::vector<std::string> found;
+        auto collect = [&] {
+            found.clear();
+            for (const std::string& request : sim.link.requests())
+                if (request.compare(0, 2, "3d") != 0) found.push_back(request);
+            return found.size() >= expected;
+        };
+        if (expected == 0) sim.link.waitForRequests(sim.link.requests().size() + 1, 200);
+        guitest::waitUntil(collect);
+        sim.link.clearRequests();
+        return found;
+    }
+
+    TestDefinitions definitions{{"regid=0x31 isSigned=1 is32Bit=0 type=RW firmware=0-4095",
+                                 "regid=0x90 isSigned=1 is32Bit=0 type=RW firmware=0-4095",
+                                 "regid=0xa8 isSigned=1 is32Bit=1 type=R firmware=0-4095",
+                                 "regid=0x5f isSigned=1 is32Bit=0 type=R firmware=0-4095",
+                                 "regid=0x8f isSigned=0 is32Bit=1 type=R firmware=0-4095",
+                                 "regid=0x40 isSigned=0 is32Bit=1 type=R firmware=0-4095",
+                                 "regid=0x6e isSigned=1 is32Bit=1 type=RW firmware=0-4095",
+                                 "regid=0x7a isSigned=1 is32Bit=1 type=RW firmware=0-4095"},
+                                false};
+    SimulatedPort sim;
+    RegisterMinMax limits;
+    MorvexSettings settings;
+    StepGeneratorStandIn stepGenerator;
+    MessageFunction previousBox = nullptr;
+    wxFrame* frame = nullptr;
+    DriveStatusBar* bar = nullptr;
+};
+
+TEST_F(DriveStatusBarTest, TheStatusCycleShowsSpeedCurrentAndTheirGauges) {
+    build();
+    struct Case {
+        const char* name;
+        uint32_t speed, current, currentAt200;
+        const char *speedText, *speedRaw;
+        int32_t speedGauge;
+        const char *currentText, *currentRaw;
+        int32_t currentGauge;
+    };
+    // Scale 3000 rpm at 32767, device current 100, 0xD9 the raw value of 200 %.
+    const Case cases[] = {
+        {"half speed", 16384, 500, 1000, " 1500", " 0xa8\n 16384", 50, " 10.00", " 0x5f\n 500", 100},
+        {"backwards, 0xD9 of 0", uint32_t(-150), 0xffff - 99, 0, "-13", " 0xa8\n -150", 0, " -", " 0x5f\n -100", 0},
+        {"INT_MIN", 0x80000000u, 0x8000, 1000, "-196614000", " 0xa8\n -2147483648", 100, " -655.36",
+         " 0x5f\n -32768", 200},
+    };
+    set(0xce, 3000);
+    set(0xc6, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set(0xa8, c.speed);
+        set(0x5f, c.current);
+        set(0xd9, c.currentAt200);
+        ASSERT_TRUE(fullRefresh());
+        ASSERT_TRUE(guitest::waitUntil([&] { return text(bar->speedRawText()) == c.speedRaw; }))
+            << text(bar->speedRawText());
+        EXPECT_EQ(text(bar->speedText()), c.speedText);
+        EXPECT_EQ(bar->speedGauge()->value(), c.speedGauge);
+        EXPECT_EQ(text(bar->currentText()), c.currentText);
+        EXPECT_EQ(text(bar->currentRawText()), c.currentRaw);
+        EXPECT_EQ(bar->currentGauge()->value(), c.currentGauge);
+    }
+}
+
+TEST_F(DriveStatusBarTest, LedsWarningsAndErrorsFollowTheirRegisters) {
+    build();
+    ASSERT_EQ(bar->ledLists.size(), 3u);  // In-Out, Status 0-15, Status 16-31
+    set(0xd8, 0x0011);
+    set(0x40, 0x00010002);
+    set(0x8f, 0x00010003);
+    ASSERT_TRUE(fullRefresh());
+    ASSERT_TRUE(guitest::waitUntil([&] { return bar->ledLists[0]->led(4)->shownOn(); }));
+    EXPECT_TRUE(bar->ledLists[0]->led(0)->shownOn());
+    EXPECT_FALSE(bar->ledLists[0]->led(1)->shownOn());
+    EXPECT_TRUE(bar->ledLists[1]->led(1)->shownOn());
+    EXPECT_FALSE(bar->ledLists[1]->led(0)->shownOn());
+    EXPECT_TRUE(bar->ledLists[2]->led(0)->shownOn());
+    EXPECT_EQ(toStdString(bar->warningsBox()->GetValue()), "Temperature high\n");
+    EXPECT_EQ(toStdString(bar->errorsBox()->GetValue()), "Overcurrent\nOvervoltage\n");
+
+    // Read errors of the connection come first in the Errors box; the word's texts stay.
+    ASSERT_TRUE(fullRefresh(3));
+    EXPECT_EQ(toStdString(bar->errorsBox()->GetValue()), "Read errors 3\nOvercurrent\nOvervoltage\n");
+
+    // The word clears: both boxes empty.
+    set(0x8f, 0);
+    ASSERT_TRUE(fullRefresh());
+    EXPECT_EQ(toStdString(bar->warningsBox()->GetValue()), "");
+    EXPECT_EQ(toStdString(bar->errorsBox()->GetValue()), "");
+
+    // A drive that stops answering: the cycle fails, and says why.
+    sim.link.setSilent(true);
+    bool ok = true;
+    std::thread worker([&] { ok = bar->updateStatus(0); });
+    worker.join();
+    EXPECT_FALSE(ok);
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        return toStdString(bar->errorsBox()->GetValue()).starts_with("NOREPLY- No RS232 COM reply from drive\n");
+    })) << toStdString(bar->errorsBox()->GetValue());
+}
+
+TEST_F(DriveStatusBarTest, TheSpeedMarkerFollowsRegister34) {
+    build();
+    set(0x34, 16384);
+    ASSERT_TRUE(fullRefresh());
+    EXPECT_DOUBLE_EQ(bar->speedGauge()->mark(), 50.0);
+    struct Written {
+        const char* text;
+        double mark;
+    };
+    for (const Written& written : {Written{"150", 100.0}, Written{"-20", 0.0}, Written{"25", 25.0},
+                                   Written{"2x", 25.0}}) {
+        RegisterWrittenNotice notice;
+        notice.regids.assign(Regid(0x34));
+        notice.text = written.text;
+        bar->onRegisterWritten(notice);
+        EXPECT_DOUBLE_EQ(bar->speedGauge()->mark(), written.mark) << written.text;
+    }
+}
+
+TEST_F(DriveStatusBarTest, TestButtonsWriteTheSelectedTypesRegister) {
+    build();
+    ASSERT_TRUE(fullRefresh());
+    ASSERT_EQ(bar->testTypes().size(), 2u);
+    ASSERT_NE(bar->selectedTestType(), nullptr);
+    EXPECT_EQ(bar->selectedTestType()->type.regid, Regid(0x31)) << "the speed type is selected at start";
+    writes(0);
+
+    struct Press {
+        char button;
+        const char* entry;
+        const char* request;
+    };
+    for (const Press& press : {Press{'+', "500", "3101f4X"}, Press{'-', "500", "31fe0cX"}, Press{'O', "500", "310000X"}}) {
+        bar->testValueEntry()->ChangeValue(press.entry);
+        click(press.button);
+        EXPECT_EQ(writes(1), std::vector<std::string>{press.request}) << press.button;
+    }
+    EXPECT_EQ(stepGenerator.stops, 3);
+    EXPECT_TRUE(takeBoxes().empty());
+
+    // The position row: Dest writes the entry to 0x6E, P. to 0x7A, Calib 0 to 0x78; Dest and
+    // Calib return the drop-down to the speed type.
+    struct PositionPress {
+        char button;
+        const char* entry;
+        const char* request;
+        bool backToSpeed;
+    };
+    for (const PositionPress& press : {PositionPress{'D', "-1000", "6efffffc18X", true},
+                                       PositionPress{'P', "1000", "7a000003e8X", false},
+                                       PositionPress{'C', "1000", "780000X", true}}) {
+        bar->testTypeBox()->SetSelection(0);
+        ASSERT_EQ(bar->selectedTestType()->type.regid, Regid(0x90));
+        bar->positionEntry()->ChangeValue(press.entry);
+        click(press.button);
+        EXPECT_EQ(writes(1), std::vector<std::string>{press.request}) << press.button;
+        EXPECT_EQ(bar->selectedTestType()->type.regid, Regid(press.backToSpeed ? 0x31 : 0x90)) << press.button;
+    }
+    bar->positionEntry()->ChangeValue("far");
+    click('D');
+    EXPECT_EQ(takeBoxes(), std::vector<std::string>{"(Error) Wrong value for Test position!Falsche Eingabe (keine Nummer)!"});
+    EXPECT_TRUE(writes(0).empty());
+}
+
+TEST_F(DriveStatusBarTest, RefusedEntriesAndOfflineWriteNothing) {
+    build();
+    ASSERT_TRUE(fullRefresh());
+    writes(0);
+    struct Refusal {
+        char button;
+        const char* entry;
+        const char* box;
+    };
+    for (const Refusal& refusal :
+         {Refusal{'+', "40000", "(Error) Speed must be between 0 and 32767!"},
+          Refusal{'-', "-1", "(Error) Speed must be between 0 and 32767!"},
+          Refusal{'+', "fast", "(Error) Wrong value for Test speed!Falsche Eingabe (keine Nummer)!"}}) {
+        bar->testValueEntry()->ChangeValue(refusal.entry);
+        click(refusal.button);
+        EXPECT_EQ(takeBoxes(), std::vector<std::string>{refusal.box}) << refusal.entry;
+        EXPECT_TRUE(writes(0).empty()) << refusal.entry;
+    }
+
+    const int stopsBefore = stepGenerator.stops;
+    sim.port.close();
+    bar->testValueEntry()->ChangeValue("500");
+    for (char button : {'+', 'O', '-', 'D', 'P', 'C'}) click(button);
+    clickClearErrors();
+    EXPECT_EQ(takeBoxes(), std::vector<std::string>(7, "(Error) Drive is not online!"));
+    EXPECT_TRUE(writes(0).empty());
+    EXPECT_EQ(stepGenerator.stops, stopsBefore) << "offline the step generator is left alone";
+}
+
+TEST_F(DriveStatusBarTest, ClearErrorsEmptiesThePortsTextsAndWritesMinusOne) {
+    build();
+    sim.port.logError("timeout");
+    ASSERT_FALSE(sim.port.errorText().empty());
+    clickClearErrors();
+    EXPECT_EQ(sim.port.errorText(), "");
+    EXPECT_EQ(writes(1), std::vector<std::string>{"8effffX"});
+    // Again with nothing to clear: still written.
+    clickClearErrors();
+    EXPECT_EQ(writes(1), std::vector<std::string>{"8effffX"});
+}
+
+TEST_F(DriveStatusBarTest, TypesFromTranslationsReplaceTheBuiltInOnes) {
+    // Only n = 5 is given, and no type is named "Speed": the first one is selected all the
+    // same, so "O" stops it rather than writing to no register.
+    catalogue().texts["FEEDBACK_TEST_5"] = "Torque:0x90";
+    build();
+    ASSERT_EQ(bar->testTypes().size(), 1u);
+    EXPECT_EQ(bar->testTypes()[0].type.regid, Regid(0x90));
+    ASSERT_NE(bar->selectedTestType(), nullptr);
+    ASSERT_TRUE(fullRefresh());
+    writes(0);
+    click('O');
+    EXPECT_EQ(writes(1), std::vector<std::string>{"900000X"});
+    // Without range fields any value the register takes is accepted, negative ones too.
+    bar->testValueEntry()->ChangeValue("-700");
+    click('+');
+    EXPECT_EQ(writes(1), std::vector<std::string>{"90fd44X"});
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
+// The user-interface phase changes no window when nothing changed.
+TEST_F(DriveStatusBarTest, AnUnchangedCycleRepaintsNothing) {
+    build();
+    set(0xce, 3000);
+    set(0xa8, 1000);
+    set(0x5f, 20);
+    set(0xd9, 1000);
+    set(0x8f, 1);
+    ASSERT_TRUE(fullRefresh());
+    const int32_t before = bar->repaints();
+    ASSERT_TRUE(fullRefresh());
+    EXPECT_EQ(bar->repaints(), before);
+    set(0xa8, 2000);
+    ASSERT_TRUE(fullRefresh());
+    EXPECT_GT(bar->repaints(), before);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The Monitor page against the simulated drive: its rows come from the "MONITOR_<n>_*"
+// translations, the read-only cycle reads them on its worker and shows them in its
+// user-interface phase (signed text, bar of the magnitude), and the rows join the page's
+// element model under their box.
+
+#include "core/GlobalExpressionLists.h"
+#include "drive/RegisterMinMax.h"
+#include "pages/wx/NBpageMonitor.h"
+#include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/UiHandOff.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/frame.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+class NBpageMonitorTest : public testing::Test {
+protected:
+    void SetUp() override {
+        installToolkitUiSink();
+        setTranslationCatalogue(&catalogue);
+        sim.drive.define(Regid(0x30), 16, 0);
+        sim.drive.define(Regid(0x31), 16, 0);
+        sim.drive.define(Regid(0x32), 32, 0);
+        ASSERT_TRUE(sim.open());
+    }
+    void TearDown() override {
+        if (frame != nullptr) frame->Destroy();
+        guitest::pumpEvents();
+        setTranslationCatalogue(nullptr);
+    }
+    void build(std::map<std::string, std::string> texts) {
+        catalogue.texts = std::move(texts);
+        frame = new wxFrame(nullptr, wxID_ANY, "monitor", wxPoint(0, 0), wxSize(800, 400));
+        page = new NBpageMonitor(frame, BuiltInPageContext{sim.port, limits, settings});
+        ASSERT_TRUE(guitest::showAndWait(frame));
+        page->setShownInNotebook(true);
+    }
+    // One read-only cycle: the worker phase on a thread of its own, then the user-interface
+    // phase here.
+    bool cycle() {
+        bool ok = false;
+        std::thread worker([&] { ok = page->updateReadOnly(); });
+        worker.join();
+        page->finishReadOnly(true);
+        return ok;
+    }
+    static std::string shown(MonitorItem* item) { return toStdString(item->valueText()->GetValue()); }
+
+    TestDefinitions definitions{{"regid=0x30 isSigned=1 is32Bit=0 type=R firmware=0-4095",
+                                 "regid=0x31 isSigned=0 is32Bit=0 type=R firmware=0-4095",
+                                 "regid=0x32 isSigned=1 is32Bit=1 type=R firmware=0-4095"},
+                                false};
+    TextCatalogue catalogue;
+    SimulatedPort sim;
+    RegisterMinMax limits;
+    MorvexSettings settings;
+    wxFrame* frame = nullptr;
+    NBpageMonitor* page = nullptr;
+};
+
+const std::map<std::string, std::string> kTwoRows = {
+    {"MONITOR_0_REGISTER", "0x30"}, {"MONITOR_0_PERCENT100", "1000"}, {"MONITOR_0_UNIT", "rpm"},
+    {"MONITOR_0_MARKER", "50"},     {"Text reg 0x30", "Speed"},       {"MONITOR_5_REGISTER", "0x31"},
+    {"MONITOR_5_PERCENT100", "010"}, {"MONITOR_5_UNIT", "A"},         {"MONITOR_5_MARKER", "150"},
+    {"Text reg 0x31", "Current"},
+    // Left out: no caption for 0x32, and a percent text beyond 32 bits.
+    {"MONITOR_2_REGISTER", "0x32"}, {"MONITOR_2_PERCENT100", "100"}, {"MONITOR_2_UNIT", "x"},
+    {"MONITOR_2_MARKER", "0"},      {"MONITOR_3_REGISTER", "0x30"},  {"MONITOR_3_PERCENT100", "0x100000000"},
+    {"MONITOR_3_UNIT", "x"},        {"MONITOR_3_MARKER", "0"},
+};
+
+TEST_F(NBpageMonitorTest, RowsComeFromTheTranslationsInKeyOrder) {
+    build(kTwoRows);
+    ASSERT_EQ(page->items().size(), 2u);
+    MonitorItem* speed = page->items()[0];
+    MonitorItem* current = page->items()[1];
+    EXPECT_EQ(speed->regid(), Regid(0x30));
+    EXPECT_EQ(toStdString(speed->captionLabel()->GetLabel()), "Speed");
+    EXPECT_EQ(toStdString(speed->unitLabel()->GetLabel()), "rpm");
+    EXPECT_EQ(speed->range(), 1500);
+    EXPECT_DOUBLE_EQ(speed->mark(), 50.0);
+    EXPECT_EQ(speed->value(), 375) << "before the first reading: range x marker / 200";
+    EXPECT_EQ(shown(speed), Regid(0x30).toString());
+    // "010" is octal: 8 % is 100, the bar 12; a marker above 100 is drawn at 100.
+    EXPECT_EQ(current->regid(), Regid(0x31));
+    EXPECT_EQ(current->range(), 12);
+    EXPECT_DOUBLE_EQ(current->mark(), 100.0);
+
+    // The box and the two bars joined the element model, the bars as the box's children.
+    const auto& elements = page->describedItems().elements;
+    ASSERT_GE(elements.size(), 3u);
+    MorvexSettingsGUIElement* box = elements[elements.size() - 3].get();
+    EXPECT_EQ(box->kind, kKindStaticBox);
+    EXPECT_EQ(box->widget.value, page->box());
+    ASSERT_EQ(box->children.value.size(), 2u);
+    EXPECT_EQ(box->children.value[0]->kind, kKindGauge);
+    EXPECT_EQ(box->children.value[1]->widget.value, current);
+}
+
+TEST_F(NBpageMonitorTest, TheCycleShowsSignedTextsAndBarsOfTheMagnitude) {
+    build(kTwoRows);
+    MonitorItem* speed = page->items()[0];
+    MonitorItem* current = page->items()[1];
+    struct Case {
+        uint32_t speedRaw, currentRaw;
+        const char *speedText, *currentText;
+        int32_t speedBar, currentBar;
+    };
+    // 0x30 is signed, 0x31 unsigned: 0xffff is 65535 there, not -1.
+    for (const Case& c : {Case{1000, 7, "1000", "7", 1000, 7}, Case{0xffff - 149, 0xffff, "-150", "65535", 150, 65535},
+                          Case{0x8000, 0, "-32768", "0", 32768, 0}}) {
+        sim.drive.write(Regid(0x30), c.speedRaw, 16);
+        sim.drive.write(Regid(0x31), c.currentRaw, 16);
+        ASSERT_TRUE(cycle());
+        EXPECT_EQ(shown(speed), c.speedText);
+        EXPECT_EQ(shown(current), c.currentText);
+        EXPECT_EQ(speed->value(), c.speedBar);
+        EXPECT_EQ(current->value(), c.currentBar);
+    }
+    // A bar of 1000 at range 1500 fills two thirds of the axis.
+    sim.drive.write(Regid(0x30), 1000, 16);
+    ASSERT_TRUE(cycle());
+    const GaugeSpan bar = speed->bar();
+    EXPECT_NEAR(double(bar.to - bar.from + 1) / double(speed->GetClientSize().x - 2), 2.0 / 3.0, 0.02);
+
+    // A page that is not shown reads nothing and keeps its values.
+    page->setShownInNotebook(false);
+    sim.drive.write(Regid(0x30), 5, 16);
+    sim.link.clearRequests();
+    ASSERT_TRUE(cycle());
+    EXPECT_TRUE(sim.link.requests().empty());
+    EXPECT_EQ(shown(speed), "1000");
+}
+
+TEST_F(NBpageMonitorTest, AFailedReadFailsTheCycleAndKeepsTheValues) {
+    build(kTwoRows);
+    sim.drive.write(Regid(0x30), 42, 16);
+    ASSERT_TRUE(cycle());
+    sim.link.setSilent(true);
+    EXPECT_FALSE(cycle());
+    EXPECT_EQ(shown(page->items()[0]), "42");
+    sim.link.setSilent(false);
+
+    // The full refresh reads too, and shows what it read from whichever thread it ran on.
+    sim.drive.write(Regid(0x30), 43, 16);
+    bool ok = false;
+    std::thread worker([&] { ok = page->updateAll(0); });
+    worker.join();
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown(page->items()[0]) == "43"; }));
+    sim.drive.write(Regid(0x30), 44, 16);
+    EXPECT_TRUE(page->updateAll(0));
+    EXPECT_EQ(shown(page->items()[0]), "44");
+}
+
+TEST_F(NBpageMonitorTest, WithoutRowTextsTheBoxStandsEmpty) {
+    build({});
+    EXPECT_TRUE(page->items().empty());
+    const auto& elements = page->describedItems().elements;
+    ASSERT_FALSE(elements.empty());
+    EXPECT_EQ(elements.back()->kind, kKindStaticBox);
+    EXPECT_TRUE(elements.back()->children.value.empty());
+    EXPECT_TRUE(cycle());
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The main window with the drive status bar and the Monitor page, as a user sees them: the
+// example configuration with Monitor rows added, connected to morvex-simdrive on COM1. The
+// status cycle shows the drive's speed, current, LEDs, warnings and errors; the Test box
+// commands a speed and stops it; the Monitor page shows its rows. The picture of the window
+// is saved for the documentation when MORVEX_STATUS_BAR_SCREENSHOT names a file.
+
+#include "core/MessageFunction.h"
+#include "drive/ZolmarPort.h"
+#include "pages/wx/DriveStatusBar.h"
+#include "pages/wx/NBpageMonitor.h"
+#include "shell/DriveSession.h"
+#include "shell/MainWindowLayout.h"
+#include "shell/wx/MyApp.h"
+#include "shell/wx/MyFrame.h"
+#include "tests/support/ExamplesFolder.h"
+#include "tests/support/SimulatedDriveProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/ShellServices.h"
+#include "widgets/wx/BlinkingStatusBar.h"
+#include "widgets/wx/Gauges.h"
+#include "widgets/wx/Leds.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/notebook.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::mutex boxesLock;
+std::vector<std::string> boxes;
+
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t /*style*/) {
+    std::lock_guard<std::mutex> lock(boxesLock);
+    boxes.push_back("(" + caption + ") " + message);
+    return kMessageOk;
+}
+
+bool saveFramePicture(wxWindow* frame, const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const wxRect rect = frame->GetScreenRect();
+    wxBitmap picture(rect.width, rect.height);
+    wxMemoryDC memory(picture);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return picture.SaveFile(toWxString(path), wxBITMAP_TYPE_PNG);
+}
+
+// What the example configuration gets for this test: the Monitor page first, three rows on
+// it, and texts for two warning and error bits.
+const char* const kAddedSettings = R"(
+pageOrder=Monitor
+startPage=Monitor
+translation="GUI=Monitor"="Monitor"
+translation="Text reg 0x3b"="Motor temperature"
+translation=MONITOR_0_REGISTER=0x30
+translation=MONITOR_0_PERCENT100=20000
+translation=MONITOR_0_UNIT=rpm
+translation=MONITOR_0_MARKER=80
+translation=MONITOR_1_REGISTER=0x3a
+translation=MONITOR_1_PERCENT100=200
+translation=MONITOR_1_UNIT=inc
+translation=MONITOR_1_MARKER=50
+translation=MONITOR_2_REGISTER=0x3b
+translation=MONITOR_2_PERCENT100=800
+translation=MONITOR_2_UNIT="deg C"
+translation=MONITOR_2_MARKER=75
+translation=WARNING_0="Motor warm"
+translation=ERROR_1="Overvoltage"
+)";
+
+class StatusBarWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(examplesFolder(), dir.path(), std::filesystem::copy_options::recursive);
+        std::ofstream(dir.file("settings.txt"), std::ios::app) << kAddedSettings;
+        drive = std::make_unique<SimulatedDriveProcess>(MORVEX_SIMDRIVE, std::vector<std::string>{"drive/registers.txt"});
+        device = drive->firstLine();
+        ASSERT_FALSE(device.empty());
+        ::setenv("MORVEX_COM1", device.c_str(), 1);
+        previousBox = setMessageFunction(&recordBox);
+        frame = startWindowMode();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(guitest::showAndWait(frame));
+        setMessageFunction(&recordBox);
+    }
+    void TearDown() override {
+        if (frame != nullptr) {
+            frame->Close(true);
+            EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+            endWindowMode();
+        }
+        setMessageFunction(previousBox);
+        ::unsetenv("MORVEX_COM1");
+    }
+    void write(int32_t id, int32_t value) {
+        ASSERT_TRUE(frame->session().port().writeRegisterLocked(Regid(id), value, false)) << std::hex << id;
+    }
+    int32_t read(int32_t id) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        EXPECT_TRUE(frame->session().port().readRegisterLocked(Regid(id), value, raw, false)) << std::hex << id;
+        return value;
+    }
+    std::string text(wxWindow* window) const { return toStdString(window->GetLabel()); }
+
+    TempDir dir{true};
+    std::unique_ptr<SimulatedDriveProcess> drive;
+    std::string device;
+    MyFrame* frame = nullptr;
+    MessageFunction previousBox = nullptr;
+};
+
+TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
+    auto* bar = dynamic_cast<DriveStatusBar*>(frame->driveStatusBar());
+    ASSERT_NE(bar, nullptr) << "the drive status bar replaces the plain panel";
+    auto* monitor = dynamic_cast<NBpageMonitor*>(frame->notebook()->GetPage(0));
+    ASSERT_NE(monitor, nullptr) << "the Monitor page comes first";
+    ASSERT_EQ(monitor->items().size(), 3u);
+    EXPECT_FALSE(bar->testButton('+')->IsEnabled()) << "offline the Test buttons are off";
+
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
+                                   guitest::Deadline(10000)));
+    EXPECT_TRUE(guitest::waitUntil([&] { return bar->testButton('+')->IsEnabled(); }));
+
+    // The drive's state as the bar reads it: scale 3000 rpm, 80 A device current, 0xD9 1000.
+    write(0xce, 3000);
+    write(0xc6, 80);
+    write(0xd9, 1000);
+    write(0x34, 26214);  // the speed limit: 80 %
+    write(0x5f, 300);
+    write(0xa8, 8000);
+    write(0x40, 0x0003);
+    write(0x8f, 0x00010002);
+    frame->session().port().clearErrorText();
+    getShellServices()->postUpdateAll();
+    ASSERT_TRUE(guitest::waitUntil([&] { return bar->speedScale() == 3000; }, guitest::Deadline(10000)));
+    ASSERT_TRUE(guitest::waitUntil([&] { return text(bar->currentText()) == " 4.80"; }, guitest::Deadline(10000)))
+        << text(bar->currentText());
+    EXPECT_EQ(bar->currentGauge()->value(), 60);
+    EXPECT_TRUE(guitest::waitUntil([&] { return text(bar->speedText()) == " 732"; })) << text(bar->speedText());
+    EXPECT_EQ(bar->speedGauge()->value(), 24);
+    EXPECT_DOUBLE_EQ(bar->speedGauge()->mark(), 80.0);
+    ASSERT_TRUE(guitest::waitUntil([&] { return toStdString(bar->errorsBox()->GetValue()) == "Overvoltage\n"; }))
+        << toStdString(bar->errorsBox()->GetValue());
+    EXPECT_EQ(toStdString(bar->warningsBox()->GetValue()), "Motor warm\n");
+    EXPECT_TRUE(guitest::waitUntil([&] { return bar->ledLists[1]->led(1)->shownOn(); }));
+
+    // A speed commanded from the Test box reaches the drive in raw units (300 rpm are 20480
+    // at 4096 per 60 rpm), and "O" stops it again.
+    ASSERT_NE(bar->selectedTestType(), nullptr);
+    ASSERT_EQ(bar->selectedTestType()->type.regid, Regid(0x31));
+    bar->testValueEntry()->ChangeValue("300");
+    guitest::clickOn(bar->testButton('+'));
+    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == 20480; })) << read(0x31);
+    guitest::clickOn(bar->testButton('O'));
+    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == 0; })) << read(0x31);
+
+    // The Monitor page's rows follow the drive (its temperature moves by itself): each row
+    // shows its value in the register's units, the bar its magnitude.
+    frame->notebook()->SetSelection(0);
+    MonitorItem* speed = monitor->items()[0];
+    MonitorItem* temperature = monitor->items()[2];
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        return toStdString(temperature->valueText()->GetValue()).ends_with(" deg C") && temperature->value() > 0;
+    }, guitest::Deadline(10000))) << toStdString(temperature->valueText()->GetValue());
+    EXPECT_TRUE(toStdString(speed->valueText()->GetValue()).ends_with(" rpm"))
+        << toStdString(speed->valueText()->GetValue());
+    {
+        std::lock_guard<std::mutex> lock(boxesLock);
+        EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    }
+
+    wxUIActionSimulator().MouseMove(frame->GetScreenRect().GetBottomRight() - wxPoint(40, 60));
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    guitest::waitUntil([&] { return std::chrono::steady_clock::now() > gone; });
+    EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/status-bar.png"));
+    if (const char* picture = std::getenv("MORVEX_STATUS_BAR_SCREENSHOT")) EXPECT_TRUE(saveFramePicture(frame, picture));
+}
+
+}  // namespace
