@@ -2,6 +2,7 @@
 
 #include "pages/wx/NBpageBus.h"
 #include "pages/wx/NBpageZolmar.h"
+#include "pages/wx/NBpageLogik.h"
 
 BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInPageContext& context) {
     (void)parent;
@@ -10,6 +11,7 @@ BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInP
         // Each page built in code joins here with its own case.
         case kPageHome: return new NBpageZolmar(parent, context);
         case kPageBus: return new NBpageBus(parent, context);
+        case kPageLogic: return new NBpageLogik(parent, context);
         default: return nullptr;
     }
 }
