@@ -2,6 +2,7 @@
 
 #include "pages/wx/NBpageBus.h"
 #include "pages/wx/NBpageZolmar.h"
+#include "pages/wx/NBpageDiagnose.h"
 #include "pages/wx/NBpageLogik.h"
 
 BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInPageContext& context) {
@@ -12,6 +13,7 @@ BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInP
         case kPageHome: return new NBpageZolmar(parent, context);
         case kPageBus: return new NBpageBus(parent, context);
         case kPageLogic: return new NBpageLogik(parent, context);
+        case kPageDiagnose: return new NBpageDiagnose(parent, context);
         default: return nullptr;
     }
 }
