@@ -51,6 +51,12 @@ void showLevel(wxRadioButton* al, wxRadioButton* ah, bool activeHigh) {
     if (!chosen->GetValue()) chosen->SetValue(true);
 }
 
+// GTK turns a wheel over a drop-down into a new entry and a selection event: a drive setting
+// must not change because the pointer passed over it, so the page's drop-downs take no wheel.
+void ignoreWheel(wxComboBox* box) {
+    box->Bind(wxEVT_MOUSEWHEEL, [](wxMouseEvent&) {});
+}
+
 void selectEntryOfValue(wxComboBox* box, int32_t value) {
     const int32_t index = comboBoxFindValue(box, value);
     if (index >= 0 && box->GetSelection() != index) box->SetSelection(index);
@@ -131,6 +137,7 @@ wxSizer* NBpageLogik::buildIOBox() {
             input.function = createComboBox(parent, wxID_ANY, "", wxDefaultPosition, wxSize(150, -1));
             setToolTipText(input.function, TranslateString("Tooltip Logic Combo " + caption));
             fillInputCombo(input.function);
+            ignoreWheel(input.function);
             row->Add(input.function, 1, wxALL, 1);
             row->Add(spacerText(parent, 20), 0, 0, 0);
             input.al = new wxRadioButton(parent, wxID_ANY, "", wxDefaultPosition, wxSize(radioWidth, -1),
@@ -157,6 +164,7 @@ wxSizer* NBpageLogik::buildIOBox() {
                 if (i == 0) fillRegisterCombo(combo);
                 if (i == 1) fillOpnCombo(combo);
                 if (i == 2) fillOp2Combo(combo);
+                ignoreWheel(combo);
                 output.combos[size_t(i)] = combo;
                 row->Add(combo, 0, wxALL, 1);
             }
