@@ -168,7 +168,9 @@ bool NBpageDiagnose::updateReadOnly() {
 void NBpageDiagnose::finishReadOnly(bool online) {
     (void)online;
     updateTickCounter.increment();
-    onDebugWindows(elementUnderPointer());
+    // Only the statistics text shows the element: look for it only while that text is shown.
+    const bool textShown = debugOthersWindow_ != nullptr && debugOthersWindow_->IsShown();
+    onDebugWindows(textShown ? elementUnderPointer() : nullptr);
 }
 
 bool NBpageDiagnose::updateAll(int32_t commErrorCount) {
