@@ -594,6 +594,15 @@ int ZolmarPort::cacheHits() {
     return it == readCaches_.end() ? 0 : it->second->hits();
 }
 
+int ZolmarPort::cacheThreads(int* hits) {
+    std::lock_guard<std::mutex> hold(cachesMutex_);
+    if (hits != nullptr) {
+        *hits = 0;
+        for (const auto& [thread, cache] : readCaches_) *hits += cache->hits();
+    }
+    return int(readCaches_.size());
+}
+
 bool ZolmarPort::takeWrittenRegister(const Regid& regid) {
     Regid whole = regid;
     whole.setId(regid.idWithoutHalf());

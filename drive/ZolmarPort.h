@@ -152,6 +152,8 @@ public:
     // first begin; false when ending without a cache.
     bool readCacheCycle(bool begin, bool force = false);
     int cacheHits();
+    // How many threads have a read cache, and (when asked) the sum of their hits.
+    int cacheThreads(int* hits = nullptr);
     // Takes the register out of the set of written registers; true when it was in it.
     bool takeWrittenRegister(const Regid& regid);
     bool wasWritten(const Regid& regid);

@@ -7,6 +7,8 @@
 #include "pages/wx/NBpageMonitor.h"
 #include "pages/wx/NBpageZolmar.h"
 #include "pages/wx/NBpageEinstellungen.h"
+#include "pages/wx/NBpageDiagnose.h"
+#include "pages/wx/NBpageLogik.h"
 
 BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInPageContext& context) {
     (void)parent;
@@ -19,6 +21,8 @@ BuiltInPage* createBuiltInPage(FixedPage which, wxWindow* parent, const BuiltInP
         case kPageBus: return new NBpageBus(parent, context);
         case kPageSettings: return new NBpageEinstellungen(parent, context);
         case kPageMonitor: return new NBpageMonitor(parent, context);
+        case kPageLogic: return new NBpageLogik(parent, context);
+        case kPageDiagnose: return new NBpageDiagnose(parent, context);
         default: return nullptr;
     }
 }

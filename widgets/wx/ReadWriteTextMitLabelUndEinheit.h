@@ -17,10 +17,23 @@ class ZolmarPort;
 
 class ReadWriteTextMitLabelUndEinheit {
 public:
+    // What a row may add to the plain one: a fixed label width (-1: as wide as its text), the
+    // field's window name and tool tip (both already translated; empty: none) and the text
+    // the field shows until its register is read.
+    struct Extras {
+        int labelWidth = -1;
+        std::string fieldName;
+        std::string toolTip;
+        std::string initialText;
+    };
+
     // `size` is the field's; an empty `unit` makes no unit text. `lists` (may be none)
     // receives the field, as for any other ReadWriteText.
     ReadWriteTextMitLabelUndEinheit(wxWindow* parent, const Regid& regid, ZolmarPort& port, const std::string& label,
                                     const std::string& unit, const wxSize& size, WidgetLists* lists = nullptr);
+    ReadWriteTextMitLabelUndEinheit(wxWindow* parent, const Regid& regid, ZolmarPort& port, const std::string& label,
+                                    const std::string& unit, const wxSize& size, WidgetLists* lists,
+                                    const Extras& extras);
     virtual ~ReadWriteTextMitLabelUndEinheit() = default;
 
     wxBoxSizer* sizer() const { return sizer_; }

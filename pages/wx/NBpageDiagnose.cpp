@@ -1,0 +1,321 @@
+#include "pages/wx/NBpageDiagnose.h"
+
+#include "core/ExpressionItemList.h"
+#include "core/GlobalExpressionLists.h"
+#include "core/TranslateString.h"
+#include "dialogs/wx/WindowAlleRegister.h"
+#include "dialogs/wx/WindowManual.h"
+#include "dialogs/wx/WindowTrack.h"
+#include "scripting/StateMachineManager.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/DialogWidget.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/WindowResize.h"
+
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+namespace {
+
+NBpageDiagnose::MachineListProvider& machineListProvider() {
+    static NBpageDiagnose::MachineListProvider provider;
+    return provider;
+}
+
+StateMachineList* machineList() {
+    const auto& provider = machineListProvider();
+    return provider ? provider() : nullptr;
+}
+
+// Pixel heights grow away from 0; a negative height is a character height.
+void changeFontPixelHeight(wxWindow* window, int change) {
+    wxFont font = window->GetFont();
+    if (!font.IsOk()) return;
+    const int height = font.GetPixelSize().y;
+    font.SetPixelSize(wxSize(0, height >= 0 ? height + change : height - change));
+    window->SetFont(font);
+}
+
+struct ButtonSpec {
+    const char* label;
+    const char* toolTip;
+    bool action;
+    bool enabled;
+};
+// The four disabled buttons have no action of this program.
+constexpr ButtonSpec kButtons[] = {
+    {"Manual Read/Write", "Opens a dialog to read/write specific registers", false, true},
+    {"Track", "Tooltip button Track", false, true},
+    {"Information", "Tooltip button Information", true, true},
+    {"Show all registers", "Opens a dialog with all registers", false, true},
+    {"Show selection of registers", "Tooltip button Show selection of registers", false, true},
+    {"Auto-Reso", "Tootlip button Auto-Reso", false, false},
+    {"Auto-Optimize", "Tootlip button Auto-Optimize", false, false},
+    {"Script", "Tootlip button Script", false, false},
+    {"Error-Log", "Tooltip button Error-Log", false, false},
+};
+
+constexpr long kDebugWindowStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER;
+
+}  // namespace
+
+void NBpageDiagnose::setMachineListProvider(MachineListProvider provider) {
+    machineListProvider() = std::move(provider);
+}
+
+NBpageDiagnose::NBpageDiagnose(wxWindow* parent, const BuiltInPageContext& context)
+    : BuiltInPage(parent, context, Kind::Diagnosis, kPageDiagnose, "Diagnose") {
+    SetMinSize(wxSize(831, 619));
+    // The buttons take a font 2 pixels smaller than the page's.
+    if (GetHandle() != nullptr) changeFontPixelHeight(this, -2);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    bool first = true;
+    for (const ButtonSpec& spec : kButtons) {
+        auto element = std::make_unique<MorvexSettingsGUIElement>();
+        element->kind = kKindButton;
+        element->label = spec.label;
+        element->geometry.w = 149;
+        element->geometry.h = 20;
+        ButtonWidget* button = spec.action ? new ButtonActionWidget(this, &port(), *element, false)
+                                           : new ButtonWidget(this, nullptr, *element, false);
+        button->SetName("button");
+        button->setToolTipText(TranslateString(spec.toolTip));
+        button->Enable(spec.enabled);
+        column->Add(button, 0, first ? (wxLEFT | wxTOP) : wxLEFT, 5);
+        first = false;
+        buttons_.push_back(button);
+        ownElements_.push_back(std::move(element));
+    }
+    if (GetHandle() != nullptr) changeFontPixelHeight(this, 2);
+    SetAutoLayout(true);
+    SetSizer(column, true);
+    column->SetSizeHints(this);
+    column->Fit(this);
+    SetAutoLayout(false);
+    Bind(wxEVT_BUTTON, &NBpageDiagnose::onButton, this);
+}
+
+NBpageDiagnose::~NBpageDiagnose() {
+    // The worker must not reach a track window that is going.
+    trackWindow_.store(nullptr);
+}
+
+ButtonWidget* NBpageDiagnose::button(const std::string& label) const {
+    for (ButtonWidget* button : buttons_)
+        if (button->element().label == label) return button;
+    return nullptr;
+}
+
+// ---- buttons ----
+
+void NBpageDiagnose::closeRegisterList(WindowAlleRegister*& window) {
+    if (window == nullptr) return;
+    // Its destructor stops and joins the refresh worker before any of its windows goes.
+    window->Destroy();
+    window = nullptr;
+}
+
+void NBpageDiagnose::showRegisterList(bool allRegisters) {
+    WindowAlleRegister*& chosen = allRegisters ? allRegistersWindow_ : selectionWindow_;
+    closeRegisterList(allRegisters ? selectionWindow_ : allRegistersWindow_);
+    if (chosen == nullptr) chosen = openAllRegistersWindow(this, port(), allRegisters);
+    if (!chosen->IsShown()) {
+        chosen->Show(true);
+        chosen->refreshIfOnline();
+    }
+}
+
+void NBpageDiagnose::onButton(wxCommandEvent& event) {
+    wxObject* source = event.GetEventObject();
+    const std::string label =
+        [&]() -> std::string {
+            for (ButtonWidget* button : buttons_)
+                if (button->ownsWindow(source, false)) return button->element().label;
+            return "";
+        }();
+    if (label == "Show all registers") {
+        showRegisterList(true);
+    } else if (label == "Show selection of registers") {
+        showRegisterList(false);
+    } else if (label == "Manual Read/Write") {
+        if (manualWindow_ == nullptr) manualWindow_ = openManualWindow(this, port());
+        manualWindow_->Show(true);
+    } else if (label == "Track") {
+        WindowTrack* track = trackWindow_.load();
+        if (track == nullptr) {
+            track = openTrackWindow(this, port(), &describedItems());
+            trackWindow_.store(track);
+        }
+        track->Show(true);
+        track->Refresh(true);
+    } else if (label == "Information") {
+        // The button runs its own action list; the page adds nothing.
+    } else {
+        event.Skip();
+    }
+}
+
+// ---- refresh hooks ----
+
+bool NBpageDiagnose::updateReadOnly() {
+    updateReadOnlyCounter.increment();
+    if (!isShownInNotebook()) return true;
+    if (WindowTrack* track = trackWindow_.load()) return track->updateValues(true);
+    return true;
+}
+
+void NBpageDiagnose::finishReadOnly(bool online) {
+    (void)online;
+    updateTickCounter.increment();
+    // Only the statistics text shows the element: look for it only while that text is shown.
+    const bool textShown = debugOthersWindow_ != nullptr && debugOthersWindow_->IsShown();
+    onDebugWindows(textShown ? elementUnderPointer() : nullptr);
+}
+
+bool NBpageDiagnose::updateAll(int32_t commErrorCount) {
+    (void)commErrorCount;
+    updateAllCounter.increment();
+    if (WindowTrack* track = trackWindow_.load()) return track->updateValues(true);
+    return true;
+}
+
+void NBpageDiagnose::onRegisterWritten(const RegisterWrittenNotice& notice) { (void)notice; }
+
+void NBpageDiagnose::setOnlineControls(bool online) {
+    for (WindowAlleRegister* window : {allRegistersWindow_, selectionWindow_})
+        if (window != nullptr) window->enableControls(online);
+    if (WindowTrack* track = trackWindow_.load()) track->refreshIfOnline(online && !port().isVirtual());
+}
+
+void NBpageDiagnose::setScaleChildren(float x, float y) {
+    for (WindowAlleRegister* window : {allRegistersWindow_, selectionWindow_})
+        if (window != nullptr) window->setScale(x, y);
+    if (manualWindow_ != nullptr) manualWindow_->resizeList().apply(x, y, true, false, "WindowManual::setScale");
+    if (WindowTrack* track = trackWindow_.load()) track->setScale(x, y);
+}
+
+// ---- debug windows ----
+
+const MorvexSettingsGUIElement* NBpageDiagnose::elementUnderPointer() {
+    // Found here, on the user-interface thread, from the window under the pointer: the
+    // elements of every built-in page's description that own a window.
+    wxPoint where;
+    wxWindow* window = wxFindWindowAtPointer(where);
+    for (; window != nullptr; window = window->GetParent()) {
+        for (int which = 0; which < kPageOscilloscope; ++which) {
+            for (const auto& element : settings().page(FixedPage(which)).elements)
+                if (element->widget.value == window) return element.get();
+        }
+        if (window->IsTopLevel()) break;
+    }
+    return nullptr;
+}
+
+void NBpageDiagnose::onDebugWindows(const MorvexSettingsGUIElement* element) {
+    const bool old = debugWindows_;
+    // Looked up by name every tick: a script may have replaced the variable.
+    bool on = false;
+    getGlobalExpressionItemList().getBool("debugWindows", on);
+    debugWindows_ = on;
+
+    if (StateMachineList* machines = machineList()) {
+        if (!machines->debugWindows() && debugWindows_) {
+            for (size_t i = 0; i < machines->size(); ++i) {
+                StateMachineInfo info;
+                machines->getInfo(int32_t(i), info, true, true);
+            }
+        }
+        machines->setDebugWindows(debugWindows_);
+    }
+
+    if (debugWindows_) openDebugWindows(!old);
+    if (old && !debugWindows_) {
+        for (DebugGridPair* pair : machineGrids_) pair->show(false);
+        if (globalGrids_) globalGrids_->show(false);
+        if (internGrids_) internGrids_->show(false);
+        if (debugOthersWindow_ != nullptr) debugOthersWindow_->Show(false);
+    }
+    if (!debugWindows_) return;
+
+    if (globalGrids_) globalGrids_->refresh();
+    if (internGrids_) internGrids_->refresh();
+    for (DebugGridPair* pair : machineGrids_) pair->refresh();
+    if (debugOthersWindow_ != nullptr && debugOthersWindow_->textField() != nullptr && debugOthersWindow_->IsShown()) {
+        const ScaleFactors factors = programScaleFactors();
+        if (debugOthersWindow_->appliedFactors() != factors) debugOthersWindow_->setScale(factors);
+        const bool paused = debugOthersWindow_->pauseBox() != nullptr && debugOthersWindow_->pauseBox()->GetValue();
+        if (!paused) {
+            ScrollingTextWidget* text = debugOthersWindow_->textField();
+            const bool skip = text->skipRepeats;
+            text->skipRepeats = false;
+            text->appendText(debugInfoText(element));
+            text->skipRepeats = skip;
+        }
+    }
+}
+
+void NBpageDiagnose::openDebugWindows(bool first) {
+    if (!globalGrids_)
+        globalGrids_ = std::make_unique<DebugGridPair>(this, "GLOBAL", "GLOBAL variables", "GLOBAL functions",
+                                                       &getGlobalExpressionItemList(), -1);
+    if (!internGrids_)
+        internGrids_ = std::make_unique<DebugGridPair>(this, "INTERN", "INTERN variables", "INTERN functions",
+                                                       &getInternExpressionItemList(), -1);
+
+    // Without the debug controller's filter every machine has its pair.
+    StateMachineList* machines = machineList();
+    std::vector<StateMachineInfo> infos;
+    for (size_t i = 0; machines != nullptr && i < machines->size(); ++i) {
+        StateMachineInfo info;
+        if (machines->getInfo(int32_t(i), info, false, false)) infos.push_back(info);
+    }
+    // Remove pass: a pair whose machine is gone is hidden (and kept for its name).
+    std::vector<DebugGridPair*> kept;
+    for (DebugGridPair* pair : machineGrids_) {
+        bool exists = false;
+        for (const StateMachineInfo& info : infos) exists = exists || info.machineName == pair->name();
+        if (exists) {
+            kept.push_back(pair);
+        } else {
+            pair->show(false);
+        }
+    }
+    machineGrids_ = kept;
+    // Add pass: one pair per machine, reused by name.
+    for (const StateMachineInfo& info : infos) {
+        auto found = machinePairs_.find(info.machineName);
+        if (found == machinePairs_.end()) {
+            found = machinePairs_
+                        .emplace(info.machineName, std::make_unique<DebugGridPair>(
+                                                       this, info.machineName, info.machineName + " variables",
+                                                       info.machineName + " functions ", info.variables, info.uniqueId))
+                        .first;
+        } else if (found->second->uniqueId() != info.uniqueId) {
+            found->second->retarget(info.variables, info.uniqueId);
+        }
+        DebugGridPair* pair = found->second.get();
+        bool listed = false;
+        for (DebugGridPair* shown : machineGrids_) listed = listed || shown == pair;
+        if (!listed) {
+            machineGrids_.push_back(pair);
+            if (!first) pair->show(true);
+        }
+    }
+
+    if (!first) return;
+    for (DebugGridPair* pair : machineGrids_) pair->show(true);
+    globalGrids_->show(true);
+    internGrids_->show(true);
+    if (debugOthersWindow_ == nullptr)
+        debugOthersWindow_ = new DialogScrollingTextWidget(this, TranslateString("DEBUG others"), wxSize(600, 200),
+                                                           kDebugWindowStyle, true);
+    if (debugOthersWindow_->textField() != nullptr) debugOthersWindow_->Show(true);
+    timerTestText_ = runTimerTest();
+}
+
+std::string NBpageDiagnose::debugInfoText(const MorvexSettingsGUIElement* element) {
+    const DiagnosticStatistics::Counters counters{&updateAllCounter, &updateReadOnlyCounter, &updateTickCounter};
+    return diagnosticStatistics().text(timerTestText_, counters, readPortDiagnostics(port()), element,
+                                       machineList());
+}

@@ -1,0 +1,481 @@
+#include "pages/wx/NBpageLogik.h"
+
+#include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "drive/ZolmarPort.h"
+#include "settings/MorvexSettingsGUIElement.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/ComboBoxTools.h"
+#include "widgets/wx/DropDowns.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/ReadWriteTextMitLabelUndEinheit.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/StyleKeywords.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+wxDEFINE_EVENT(EVT_LOGIC_RESTORE_SELECTION, wxCommandEvent);
+
+namespace {
+
+constexpr int32_t kMessageErrorStyle = kMessageIconHand | kMessageCancel;  // as "error:" texts
+
+wxStaticText* captionText(wxWindow* parent, const std::string& key, int width) {
+    StaticTextOptions options;
+    options.useLabelLook = true;
+    options.style = defaultStaticTextStyle();
+    wxStaticText* text = createStaticText(parent, key.empty() ? "" : TranslateString(key), wxDefaultPosition,
+                                          wxSize(width, -1), options);
+    text->SetMinSize(wxSize(width, -1));
+    return text;
+}
+
+wxStaticText* spacerText(wxWindow* parent, int width) { return captionText(parent, "", width); }
+
+void nothingSelected(const std::string& message) {
+    messageFunction(TranslateString(message), TranslateString("Error"), kMessageErrorStyle);
+}
+
+// GTK: SetValue(false) on a radio button does nothing; selecting the partner clears it. Set in
+// code, neither sends an event, so showing the drive's value never writes it back.
+void showLevel(wxRadioButton* al, wxRadioButton* ah, bool activeHigh) {
+    wxRadioButton* chosen = activeHigh ? ah : al;
+    if (!chosen->GetValue()) chosen->SetValue(true);
+}
+
+// GTK turns a wheel over a drop-down into a new entry and a selection event: a drive setting
+// must not change because the pointer passed over it, so the page's drop-downs take no wheel.
+void ignoreWheel(wxComboBox* box) {
+    box->Bind(wxEVT_MOUSEWHEEL, [](wxMouseEvent&) {});
+}
+
+void selectEntryOfValue(wxComboBox* box, int32_t value) {
+    const int32_t index = comboBoxFindValue(box, value);
+    if (index >= 0 && box->GetSelection() != index) box->SetSelection(index);
+}
+
+}  // namespace
+
+NBpageLogik::NBpageLogik(wxWindow* parent, const BuiltInPageContext& context)
+    : BuiltInPage(parent, context, Kind::Logic, kPageLogic, "Logic") {
+    auto* pageSizer = new wxBoxSizer(wxHORIZONTAL);
+    pageSizer->Add(buildIOBox(), 0, wxLEFT | wxTOP, 145);
+
+    auto makeButton = [this](const char* label, int y, const char* tip) {
+        auto element = std::make_unique<MorvexSettingsGUIElement>();
+        element->kind = kKindButton;
+        element->label = label;
+        element->geometry.x = 548;
+        element->geometry.y = y;
+        element->geometry.w = 73;
+        element->geometry.h = 22;
+        auto* button = new ButtonWidget(this, nullptr, *element, false);
+        button->SetName("button");
+        button->setToolTipText(TranslateString(tip));
+        ownElements_.push_back(std::move(element));
+        return button;
+    };
+    upButton_ = makeButton("UP", 387, "Tooltip Button Up");
+    downButton_ = makeButton("DOWN", 410, "Tooltip Button Down");
+
+    SetAutoLayout(true);
+    SetSizer(pageSizer, true);
+    pageSizer->SetSizeHints(this);
+    pageSizer->Fit(this);
+
+    commits_ = std::make_unique<PageFieldCommits>(this, varLists_);
+    Bind(wxEVT_COMBOBOX, &NBpageLogik::onComboSelected, this);
+    Bind(wxEVT_RADIOBUTTON, &NBpageLogik::onRadioSelected, this);
+    Bind(wxEVT_BUTTON, &NBpageLogik::onButton, this);
+    Bind(wxEVT_CHILD_FOCUS, &NBpageLogik::onChildFocus, this);
+    Bind(EVT_LOGIC_RESTORE_SELECTION, &NBpageLogik::onRestoreSelection, this);
+    selectDefaultField();
+}
+
+NBpageLogik::~NBpageLogik() {
+    commits_.reset();
+    for (ReadWriteTextMitLabelUndEinheit* field : varFields_) delete field;
+    varFields_.clear();
+}
+
+wxSizer* NBpageLogik::buildIOBox() {
+    ioBox_ = new wxStaticBox(this, wxID_ANY, toWxString(TranslateString("Logic-Input-Output")), wxDefaultPosition,
+                             wxDefaultSize, 0, "groupBox");
+    auto* box = new wxStaticBoxSizer(ioBox_, wxVERTICAL);
+    // The rows' children belong to the box (GTK draws children of a static box inside it).
+    wxWindow* parent = ioBox_;
+
+    auto* header = new wxBoxSizer(wxHORIZONTAL);
+    header->Add(captionText(parent, "INPUT", 55), 0, 0, 0);
+    header->Add(spacerText(parent, 150), 0, 0, 0);
+    header->Add(spacerText(parent, 20), 0, 0, 0);
+    // GTK draws a radio button no narrower than its indicator: the AL and AH captions take
+    // that width (at least the 20 pixels of the design) so that they stand over their buttons.
+    auto* probe = new wxRadioButton(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    const int radioWidth = std::max(20, probe->GetBestSize().x);
+    probe->Destroy();
+    header->Add(captionText(parent, "AL", radioWidth), 0, 0, 0);
+    header->Add(captionText(parent, "AH", radioWidth), 0, 0, 0);
+    box->Add(header, 0, 0, 0);
+
+    size_t in = 0, out = 0;
+    for (const LogicIoRow& spec : kLogicIoRows) {
+        const std::string caption = spec.caption;
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(captionText(parent, caption, 55), 0, wxALIGN_CENTER_VERTICAL, 0);
+        if (!spec.output) {
+            InputRow& input = inputs_[in++];
+            input.spec = &spec;
+            input.function = createComboBox(parent, wxID_ANY, "", wxDefaultPosition, wxSize(150, -1));
+            setToolTipText(input.function, TranslateString("Tooltip Logic Combo " + caption));
+            fillInputCombo(input.function);
+            ignoreWheel(input.function);
+            row->Add(input.function, 1, wxALL, 1);
+            row->Add(spacerText(parent, 20), 0, 0, 0);
+            input.al = new wxRadioButton(parent, wxID_ANY, "", wxDefaultPosition, wxSize(radioWidth, -1),
+                                         wxRB_GROUP, wxDefaultValidator, "radioButton");
+            input.ah = new wxRadioButton(parent, wxID_ANY, "", wxDefaultPosition, wxSize(radioWidth, -1), 0,
+                                         wxDefaultValidator, "radioButton");
+            setToolTipText(input.al, TranslateString("Tooltip Logic Radio " + caption + " AL"));
+            setToolTipText(input.ah, TranslateString("Tooltip Logic Radio " + caption + " AH"));
+            row->Add(input.al, 0, wxALL | wxALIGN_CENTER_VERTICAL, 0);
+            row->Add(input.ah, 0, wxALL | wxALIGN_CENTER_VERTICAL, 0);
+        } else {
+            if (out == 0) {
+                box->Add(10, 10);
+                auto* outHeader = new wxBoxSizer(wxHORIZONTAL);
+                outHeader->Add(captionText(parent, "OUTPUT", 55), 0, 0, 0);
+                box->Add(outHeader, 0, 0, 0);
+            }
+            OutputRow& output = outputs_[out++];
+            output.spec = &spec;
+            const int widths[3] = {150, 75, 75};
+            for (int i = 0; i < 3; ++i) {
+                wxComboBox* combo = createComboBox(parent, wxID_ANY, "", wxDefaultPosition, wxSize(widths[i], -1));
+                setToolTipText(combo, TranslateString(stringPrintf("Tooltip Logic Combo %s_%d", spec.caption, i + 1)));
+                if (i == 0) fillRegisterCombo(combo);
+                if (i == 1) fillOpnCombo(combo);
+                if (i == 2) fillOp2Combo(combo);
+                ignoreWheel(combo);
+                output.combos[size_t(i)] = combo;
+                row->Add(combo, 0, wxALL, 1);
+            }
+        }
+        box->Add(row, 0, 0, 0);
+    }
+
+    box->Add(10, 10);
+    struct VarSpec {
+        int n;
+        int32_t regid;
+    };
+    // Built row by row: Var1 beside Var3, Var2 beside Var4.
+    const VarSpec order[4] = {{1, 0xD1}, {3, 0xD3}, {2, 0xD2}, {4, 0xD4}};
+    wxBoxSizer* row = nullptr;
+    for (size_t i = 0; i < 4; ++i) {
+        const VarSpec& var = order[i];
+        ReadWriteTextMitLabelUndEinheit::Extras extras;
+        extras.labelWidth = 55;
+        extras.fieldName = TranslateString(stringPrintf("Logic Var%d", var.n));
+        extras.toolTip = TranslateString(stringPrintf("Tooltip Register 0x%x", unsigned(var.regid)));
+        extras.initialText = "0";
+        auto* field = new ReadWriteTextMitLabelUndEinheit(parent, Regid(var.regid), port(),
+                                                          TranslateString(stringPrintf("Var%d", var.n)), "",
+                                                          wxSize(120, -1), &varLists_, extras);
+        var_[var.n - 1] = field;
+        varFields_.push_back(field);
+        if (i % 2 == 0) {
+            row = new wxBoxSizer(wxHORIZONTAL);
+            row->Add(field->sizer(), 0, wxALIGN_CENTER_VERTICAL, 0);
+            row->Add(spacerText(parent, 20), 0, 0, 0);
+        } else {
+            row->Add(field->sizer(), 0, wxALIGN_CENTER_VERTICAL, 0);
+            box->Add(row, 0, 0, 0);
+        }
+    }
+    return box;
+}
+
+void NBpageLogik::fillInputCombo(wxComboBox* box) {
+    bool registersListed = false;
+    int32_t mergeFactor = 0;
+    comboBoxFillFromSpec(box, "ComboLogicInput_", 0, 31, ".", "%s%d", registersListed, mergeFactor,
+                         port().firmwareVersion());
+}
+
+void NBpageLogik::fillOpnCombo(wxComboBox* box) {
+    bool registersListed = false;
+    int32_t mergeFactor = 0;
+    comboBoxFillFromSpec(box, "ComboLogicOPN_", 0, 15, ".", "%s%d", registersListed, mergeFactor,
+                         port().firmwareVersion());
+}
+
+void NBpageLogik::fillOp2Combo(wxComboBox* box) {
+    bool registersListed = false;
+    int32_t mergeFactor = 0;
+    comboBoxFillFromSpec(box, "ComboLogicOP2_", 0, 15, ".", "%s%d", registersListed, mergeFactor,
+                         port().firmwareVersion());
+}
+
+void NBpageLogik::fillRegisterCombo(wxComboBox* box) {
+    box->Clear();
+    bool firstShown = false;
+    comboBoxFillRegisters(box, true, true, firstShown, nullptr, port().firmwareVersion(), true);
+    // The output's source has 8 bits: a register that does not fit them is not offered, or
+    // choosing it would make the output follow the register of its low 8 bits.
+    for (int i = int(box->GetCount()) - 1; i >= 0; --i)
+        if (!isLogicOutputSource(itemNumber(*box, unsigned(i)))) box->Delete(unsigned(i));
+}
+
+// ---- reading and writing the rows ----
+
+void NBpageLogik::showInput(InputRow& row, uint32_t raw) {
+    const LogicInput input = decodeLogicInput(raw);
+    selectEntryOfValue(row.function, input.function);
+    showLevel(row.al, row.ah, input.activeHigh);
+}
+
+void NBpageLogik::showOutput(OutputRow& row, uint32_t raw) {
+    const LogicOutput output = decodeLogicOutput(raw);
+    selectEntryOfValue(row.combos[0], output.source);
+    selectEntryOfValue(row.combos[1], output.second);
+    selectEntryOfValue(row.combos[2], output.third);
+}
+
+bool NBpageLogik::readInput(InputRow& row) {
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (!port().readRegisterLocked(Regid(row.spec->regid), value, raw, false)) return false;
+    row.lastRead = raw;
+    showInput(row, raw);
+    return true;
+}
+
+bool NBpageLogik::readOutput(OutputRow& row) {
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (!port().readRegisterLocked(Regid(row.spec->regid), value, raw, false)) return false;
+    row.lastRead = raw;
+    showOutput(row, raw);
+    return true;
+}
+
+bool NBpageLogik::writeInput(InputRow& row) {
+    if (row.function->GetSelection() < 0) {
+        nothingSelected(stringPrintf("Nothing selected in Logic Input %s!", row.spec->caption));
+        return true;
+    }
+    const LogicInput input{comboBoxGetSelectedValue(row.function), row.ah->GetValue()};
+    if (!port().writeRegisterLocked(Regid(row.spec->regid), int32_t(encodeLogicInput(input)), true)) {
+        // The drive did not take it: show what it holds as far as we know.
+        if (row.lastRead) showInput(row, *row.lastRead);
+        return false;
+    }
+    return readInput(row);
+}
+
+bool NBpageLogik::writeOutput(OutputRow& row) {
+    for (size_t i = 0; i < 3; ++i) {
+        if (row.combos[i]->GetSelection() < 0) {
+            nothingSelected(stringPrintf("Nothing selected in Logic %s_%d!", row.spec->caption, int(i) + 1));
+            return true;
+        }
+    }
+    const LogicOutput output{comboBoxGetSelectedValue(row.combos[0]), comboBoxGetSelectedValue(row.combos[1]),
+                             comboBoxGetSelectedValue(row.combos[2])};
+    const std::optional<uint16_t> value = encodeLogicOutput(output);
+    if (!value || !port().writeRegisterLocked(Regid(row.spec->regid), int32_t(*value), true)) {
+        if (row.lastRead) showOutput(row, *row.lastRead);
+        return false;
+    }
+    return readOutput(row);
+}
+
+bool NBpageLogik::readIoRegisters(std::array<std::optional<uint32_t>, 8>& raws) {
+    for (size_t i = 0; i < kLogicIoRows.size(); ++i) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        if (!port().readRegisterLocked(Regid(kLogicIoRows[i].regid), value, raw, false)) return false;
+        raws[i] = raw;
+    }
+    return true;
+}
+
+void NBpageLogik::showIoRegisters(const std::array<std::optional<uint32_t>, 8>& raws) {
+    for (size_t i = 0; i < 4; ++i) {
+        if (raws[i]) {
+            inputs_[i].lastRead = *raws[i];
+            showInput(inputs_[i], *raws[i]);
+        }
+        if (raws[i + 4]) {
+            outputs_[i].lastRead = *raws[i + 4];
+            showOutput(outputs_[i], *raws[i + 4]);
+        }
+    }
+}
+
+// ---- refresh hooks ----
+
+bool NBpageLogik::updateReadOnly() {
+    // The I/O controls and the variables are read only by the full refresh.
+    if (!isShownInNotebook()) return true;
+    return port().isOpen();
+}
+
+bool NBpageLogik::updateAll(int32_t commErrorCount) {
+    (void)commErrorCount;
+    std::array<std::optional<uint32_t>, 8> raws{};
+    const bool ok = readIoRegisters(raws);
+    const bool onUiThread = wxIsMainThread();
+    if (onUiThread) {
+        showIoRegisters(raws);
+    } else {
+        std::lock_guard<std::mutex> hold(pendingMutex_);
+        pendingRaws_ = raws;
+    }
+    if (!ok) return false;
+    if (!port().isOpen()) return false;
+    if (onUiThread) {
+        wxBusyCursor busy;
+        for (ReadWriteTextMitLabelUndEinheit* field : varFields_)
+            if (!field->field()->refreshFromRegister()) return false;
+        return true;
+    }
+    for (ReadWriteTextMitLabelUndEinheit* field : varFields_)
+        if (!field->field()->refreshFromRegisterAsync()) return false;
+    return true;
+}
+
+void NBpageLogik::finishUpdateAll() {
+    std::optional<std::array<std::optional<uint32_t>, 8>> raws;
+    {
+        std::lock_guard<std::mutex> hold(pendingMutex_);
+        raws.swap(pendingRaws_);
+    }
+    if (raws) showIoRegisters(*raws);
+}
+
+void NBpageLogik::onRegisterWritten(const RegisterWrittenNotice& notice) {
+    const Regid written = notice.regids.at(0);
+    for (ReadWriteTextMitLabelUndEinheit* field : varFields_) {
+        ReadWriteText* text = field->field();
+        if (text == notice.writerTextField || static_cast<const void*>(text) == notice.writerWidget) continue;
+        if (text->regids().at(0) == written) text->setValueText(notice.text);
+    }
+}
+
+void NBpageLogik::setOnlineControls(bool online) {
+    const bool enable = online && !port().isVirtual();
+    upButton_->Enable(enable);
+    downButton_->Enable(enable);
+}
+
+// ---- selection ----
+
+ReadWriteText* NBpageLogik::varField(int n) const { return n >= 1 && n <= 4 ? var_[n - 1]->field() : nullptr; }
+
+ReadWriteText* NBpageLogik::selectedVarField() const {
+    for (ReadWriteTextMitLabelUndEinheit* field : varFields_)
+        if (field->field() == selectedWidget) return field->field();
+    return nullptr;
+}
+
+void NBpageLogik::select(wxWindow* window) {
+    if (window == selectedWidget) return;
+    previousSelection_ = selectedWidget;
+    selectedWidget = window;
+    selectionWatch.restart();
+}
+
+bool NBpageLogik::stepSelected(int32_t step, bool focusRequired, bool enabled, bool flag) {
+    // The page's own lists hold no field (the variables are stepped by UP and DOWN only);
+    // the described items are stepped by the page base.
+    (void)step, (void)focusRequired, (void)enabled, (void)flag;
+    return false;
+}
+
+void NBpageLogik::ensureSelection() {
+    if (ReadWriteText* field = selectedVarField()) {
+        field->SetFocus();
+        return;
+    }
+    selectDefaultField();
+}
+
+void NBpageLogik::selectDefaultField() {
+    select(var_[0]->field());
+    var_[0]->field()->SetFocus();
+}
+
+void NBpageLogik::commitSelectedEdit() {
+    ReadWriteText* field = selectedVarField();
+    if (field == nullptr) return;
+    if (field->writeToDrive(true) == FieldEditor::kWritten) commitEditableField(this, field, false, false);
+}
+
+// ---- events ----
+
+void NBpageLogik::onComboSelected(wxCommandEvent& event) {
+    wxObject* source = event.GetEventObject();
+    for (InputRow& row : inputs_) {
+        if (source == row.function) {
+            if (port().isOpen()) writeInput(row);
+            return;
+        }
+    }
+    for (OutputRow& row : outputs_) {
+        for (wxComboBox* combo : row.combos) {
+            if (source == combo) {
+                if (port().isOpen()) writeOutput(row);
+                return;
+            }
+        }
+    }
+    event.Skip();
+}
+
+void NBpageLogik::onRadioSelected(wxCommandEvent& event) {
+    wxObject* source = event.GetEventObject();
+    bool mine = false;
+    for (InputRow& row : inputs_) {
+        if (source == row.al || source == row.ah) {
+            mine = true;
+            // Offline the port says so ("Drive is not online!") and the row shows the drive's
+            // last values again.
+            writeInput(row);
+            break;
+        }
+    }
+    if (!mine) event.Skip();
+    wxQueueEvent(this, new wxCommandEvent(EVT_LOGIC_RESTORE_SELECTION));
+}
+
+void NBpageLogik::onButton(wxCommandEvent& event) {
+    commitSelectedEdit();
+    wxObject* source = event.GetEventObject();
+    if (source == upButton_ || source == downButton_) {
+        // Stepped and written without a register-written notice: other controls of the
+        // register catch up at their next refresh.
+        if (ReadWriteText* field = selectedVarField()) field->incrementValue(source == upButton_ ? 1 : -1);
+        return;
+    }
+    event.Skip();
+}
+
+void NBpageLogik::onChildFocus(wxChildFocusEvent& event) {
+    wxWindow* child = event.GetWindow();
+    if (child == upButton_ || child == downButton_) return;
+    for (const InputRow& row : inputs_)
+        if (child == row.al) return;
+    select(child);
+}
+
+void NBpageLogik::onRestoreSelection(wxCommandEvent&) { ensureSelection(); }

@@ -1,0 +1,120 @@
+#pragma once
+// The Logic page: the functions of the drive's digital inputs and outputs and four logic
+// variables. Each input row (Limit1, Limit2, Din1, Din2) is a function drop-down with an
+// AL/AH pair, each output row (Dout1 to Dout4) a source register and two codes; a change is
+// written to the drive at once and read back. The variables are plain register fields.
+// The rows are laid out by sizers inside one group box; UP and DOWN step the selected variable.
+//
+// Threads: everything on the user-interface thread, except updateReadOnly (refresh worker)
+// and updateAll, which may run on a worker: it then only reads, and finishUpdateAll shows.
+
+#include "pages/LogicEncoding.h"
+#include "pages/wx/BuiltInPage.h"
+#include "widgets/wx/FieldCommits.h"
+
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class ButtonWidget;
+class ReadWriteText;
+class ReadWriteTextMitLabelUndEinheit;
+class wxStaticBox;
+
+wxDECLARE_EVENT(EVT_LOGIC_RESTORE_SELECTION, wxCommandEvent);
+
+class NBpageLogik : public BuiltInPage {
+public:
+    NBpageLogik(wxWindow* parent, const BuiltInPageContext& context);
+    ~NBpageLogik() override;
+
+    // ---- refresh hooks ----
+    bool updateReadOnly() override;
+    bool updateAll(int32_t commErrorCount) override;
+    void finishUpdateAll() override;
+    void onRegisterWritten(const RegisterWrittenNotice& notice) override;
+    void setOnlineControls(bool online) override;
+
+    // ---- selection ----
+    void refocus() override { ensureSelection(); }
+    bool stepSelected(int32_t step, bool focusRequired, bool enabled, bool flag) override;
+    void ensureSelection() override;
+    void selectDefaultField() override;
+
+    struct InputRow {
+        const LogicIoRow* spec = nullptr;
+        wxComboBox* function = nullptr;
+        wxRadioButton* al = nullptr;
+        wxRadioButton* ah = nullptr;
+        std::optional<uint32_t> lastRead;  // the register as last read from the drive
+    };
+    struct OutputRow {
+        const LogicIoRow* spec = nullptr;
+        std::array<wxComboBox*, 3> combos{};  // source register, second code, third code
+        std::optional<uint32_t> lastRead;
+    };
+
+    // Reads the row's register and shows it; false when the read failed.
+    bool readInput(InputRow& row);
+    bool readOutput(OutputRow& row);
+    // Writes what the row shows and reads it back. Nothing selected: the row's message, nothing
+    // written, true. A failed write: the row shows the last values read again, false.
+    bool writeInput(InputRow& row);
+    bool writeOutput(OutputRow& row);
+
+    std::array<InputRow, 4>& inputRows() { return inputs_; }
+    std::array<OutputRow, 4>& outputRows() { return outputs_; }
+    // Var1 to Var4 in build order Var1, Var3, Var2, Var4.
+    const std::vector<ReadWriteTextMitLabelUndEinheit*>& varFields() const { return varFields_; }
+    ReadWriteText* varField(int n) const;  // n = 1..4
+    ButtonWidget* upButton() const { return upButton_; }
+    ButtonWidget* downButton() const { return downButton_; }
+    wxStaticBox* ioBox() const { return ioBox_; }
+
+private:
+    wxSizer* buildIOBox();
+    void fillInputCombo(wxComboBox* box);
+    void fillOpnCombo(wxComboBox* box);
+    void fillOp2Combo(wxComboBox* box);
+    void fillRegisterCombo(wxComboBox* box);
+    void showInput(InputRow& row, uint32_t raw);
+    void showOutput(OutputRow& row, uint32_t raw);
+    // Reads the eight I/O registers into `raws`; false at the first failure.
+    bool readIoRegisters(std::array<std::optional<uint32_t>, 8>& raws);
+    void showIoRegisters(const std::array<std::optional<uint32_t>, 8>& raws);
+    ReadWriteText* selectedVarField() const;
+    void select(wxWindow* window);
+    void commitSelectedEdit();
+
+    void onComboSelected(wxCommandEvent& event);
+    void onRadioSelected(wxCommandEvent& event);
+    void onButton(wxCommandEvent& event);
+    void onChildFocus(wxChildFocusEvent& event);
+    void onRestoreSelection(wxCommandEvent& event);
+
+    ButtonWidget* upButton_ = nullptr;
+    ButtonWidget* downButton_ = nullptr;
+    std::array<InputRow, 4> inputs_{};
+    std::array<OutputRow, 4> outputs_{};
+    ReadWriteTextMitLabelUndEinheit* var_[4] = {};
+    std::vector<ReadWriteTextMitLabelUndEinheit*> varFields_;
+    wxStaticBox* ioBox_ = nullptr;
+
+    // The buttons' elements (a page built in code describes its own controls).
+    std::vector<std::unique_ptr<MorvexSettingsGUIElement>> ownElements_;
+    // The Var fields' own lists: their Enter and focus-loss commits, but not the page's lists,
+    // so that the mouse wheel never steps a variable.
+    WidgetLists varLists_;
+    std::unique_ptr<PageFieldCommits> commits_;
+
+    wxWindow* previousSelection_ = nullptr;
+
+    // A full refresh on a worker leaves its readings here for finishUpdateAll.
+    std::mutex pendingMutex_;
+    std::optional<std::array<std::optional<uint32_t>, 8>> pendingRaws_;
+};

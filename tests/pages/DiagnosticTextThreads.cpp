@@ -1,0 +1,62 @@
+// The Diagnosis page's counters and port figures are written by the refresh threads while
+// the user-interface thread builds the statistics text: run under ThreadSanitizer.
+
+#include "pages/DiagnosticText.h"
+#include "tests/support/SimulatedPort.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(DiagnosticTextThreads, CountersAndPortFiguresReadWhileRefreshThreadsWork) {
+    SimulatedPort sim;
+    ASSERT_EQ(sim.link.error(), "");
+    sim.drive.define(Regid(0x20), 16, 5);
+    ASSERT_TRUE(sim.open());
+    sim.port.setTiming(true);
+
+    RateCounter updateAll, updateReadOnly, updateTick;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    // The worker phase: counts and reads through the port.
+    workers.emplace_back([&] {
+        while (!stop.load()) {
+            updateReadOnly.increment();
+            int32_t value = 0;
+            uint32_t raw = 0;
+            sim.port.readCacheCycle(true);
+            sim.port.readRegisterLocked(Regid(0x20), value, raw, false);
+            sim.port.readCacheCycle(false);
+        }
+    });
+    // The full refresh and the user-interface phase only count.
+    workers.emplace_back([&] {
+        while (!stop.load()) {
+            updateAll.increment();
+            updateTick.increment();
+            std::this_thread::yield();
+        }
+    });
+
+    double now = 0.0;
+    DiagnosticStatistics statistics([&now] { return now; });
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        now += 0.6;
+        text = statistics.text("", {&updateAll, &updateReadOnly, &updateTick}, readPortDiagnostics(sim.port), nullptr,
+                               nullptr);
+    }
+    stop = true;
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_NE(text.find("  read total ="), std::string::npos);
+    EXPECT_GT(updateReadOnly.count(), 0);
+    const PortDiagnostics port = readPortDiagnostics(sim.port);
+    EXPECT_GT(port.readTotal, 0);
+    EXPECT_GE(port.cacheThreads, 1);
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// The Logic page against the simulated drive on a pseudo-terminal: the exact requests of an
+// input or output change and their read-back, what a row shows after a failed write, the
+// output sources that cannot be written, and the variables' UP/DOWN steps.
+
+#include "core/MessageFunction.h"
+#include "core/TranslateString.h"
+#include "drive/RegisterMinMax.h"
+#include "pages/wx/BuiltInPages.h"
+#include "pages/wx/NBpageLogik.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/ComboBoxTools.h"
+#include "widgets/wx/DropDowns.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/frame.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+std::vector<std::string> boxes;
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
+    boxes.push_back(caption + ": " + message);
+    return kMessageOk;
+}
+
+void fire(wxWindow* control, wxEventType type) {
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    control->ProcessWindowEvent(event);
+}
+
+// Chooses the entry of `value` as the user would and tells the page.
+void choose(wxComboBox* box, int32_t value) {
+    const int32_t index = comboBoxFindValue(box, value);
+    ASSERT_GE(index, 0) << "no entry of value " << value;
+    box->SetSelection(index);
+    fire(box, wxEVT_COMBOBOX);
+}
+
+void chooseLevel(wxRadioButton* button) {
+    button->SetValue(true);
+    fire(button, wxEVT_RADIOBUTTON);
+}
+
+int32_t selectedValue(wxComboBox* box) { return box->GetSelection() < 0 ? -1 : comboBoxGetSelectedValue(box); }
+
+std::vector<int32_t> entryValues(wxComboBox* box) {
+    std::vector<int32_t> values;
+    for (unsigned i = 0; i < box->GetCount(); ++i) values.push_back(itemNumber(*box, i));
+    return values;
+}
+
+class LogicPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(sim.link.error(), "");
+        installToolkitUiSink();
+        boxes.clear();
+        setMessageFunction(recordBox);
+        setTranslationCatalogue(&catalogue);
+        for (int32_t id : {0xBE, 0xBF, 0xC0, 0xC1, 0xC2, 0xC3, 0xDA, 0xDB, 0xD1, 0xD2, 0xD3, 0xD4})
+            sim.drive.define(Regid(id), 16, 0);
+        frame = new wxFrame(nullptr, wxID_ANY, "logic", wxPoint(0, 0), wxSize(900, 650));
+        BuiltInPageContext context{sim.port, limits, getMorvexSettings()};
+        page = dynamic_cast<NBpageLogik*>(createBuiltInPage(kPageLogic, frame, context));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(guitest::showAndWait(frame));
+    }
+    void TearDown() override {
+        frame->Destroy();
+        guitest::pumpEvents();
+        setTranslationCatalogue(nullptr);
+        setMessageFunction(nullptr);
+    }
+    void openAndRead() {
+        ASSERT_TRUE(sim.open());
+        sim.sent(1);
+        ASSERT_TRUE(page->updateAll(0));
+        // The eight I/O registers in row order, then the variables in build order.
+        EXPECT_EQ(sim.sent(12), (Requests{"3d00beX", "3d00bfX", "3d00c0X", "3d00c1X", "3d00c2X", "3d00c3X", "3d00daX",
+                                          "3d00dbX", "3d00d1X", "3d00d3X", "3d00d2X", "3d00d4X"}));
+    }
+
+    TestDefinitions definitions{{"regid=0x12 type=RW is32Bit=0 firmware=0-4095",
+                                 "regid=0x5f type=RW is32Bit=0 firmware=0-4095",
+                                 "regid=0x1f4 type=RW is32Bit=0 firmware=0-4095"},
+                                false};
+    TextCatalogue catalogue{{{"ComboLogicInput_0", "Off"},
+                             {"ComboLogicInput_1", "."},  // hidden entry
+                             {"ComboLogicInput_2", "Limit negative"},
+                             {"ComboLogicInput_3", "Limit positive"},
+                             {"ComboLogicInput_4", "Enable"},
+                             {"ComboLogicInput_5", "Reference switch"},
+                             // 6 has no text: the list ends there
+                             {"ComboLogicInput_7", "Never listed"},
+                             {"ComboLogicOPN_0", "and"},
+                             {"ComboLogicOPN_1", "."},
+                             {"ComboLogicOPN_2", "or"},
+                             {"ComboLogicOPN_3", "nand"},
+                             {"ComboLogicOPN_4", "xor"},
+                             {"ComboLogicOP2_0", "bit 0"},
+                             {"ComboLogicOP2_1", "bit 1"},
+                             {"ComboLogicOP2_2", "bit 2"},
+                             {"ComboLogicOP2_3", "bit 3"},
+                             {"ComboLogicOP2_4", "bit 4"},
+                             {"ComboLogicOP2_5", "."},
+                             {"ComboLogicOP2_6", "bit 6"},
+                             {"ComboLogicOP2_7", "bit 7"},
+                             {"Combo box registers id 0", "0x12"},
+                             {"Combo box registers id 1", "0x5f"},
+                             {"Combo box registers id 2", "0x1f4"}}};
+    SimulatedPort sim;
+    RegisterMinMax limits;
+    wxFrame* frame = nullptr;
+    NBpageLogik* page = nullptr;
+};
+
+TEST_F(LogicPage, InputRowShowsFunctionAndLevelAndWritesChangesAtOnce) {
+    sim.drive.define(Regid(0xBE), 16, 0x8005);
+    sim.drive.define(Regid(0xBF), 16, 0x0005);
+    openAndRead();
+    NBpageLogik::InputRow& limit1 = page->inputRows()[0];
+    NBpageLogik::InputRow& limit2 = page->inputRows()[1];
+    EXPECT_EQ(selectedValue(limit1.function), 5);
+    EXPECT_TRUE(limit1.ah->GetValue());
+    EXPECT_EQ(selectedValue(limit2.function), 5);
+    EXPECT_TRUE(limit2.al->GetValue());
+    EXPECT_FALSE(limit2.ah->GetValue());
+
+    // A new function keeps the level: AH is bit 15.
+    choose(limit1.function, 3);
+    EXPECT_EQ(sim.sent(2), (Requests{"be8003X", "3d00beX"}));
+    EXPECT_EQ(sim.drive.value(Regid(0xBE)), 0x8003U);
+    // The level alone.
+    chooseLevel(limit1.al);
+    EXPECT_EQ(sim.sent(2), (Requests{"be0003X", "3d00beX"}));
+    EXPECT_TRUE(limit1.al->GetValue());
+    EXPECT_TRUE(boxes.empty());
+
+    // A real click on AH goes the same way.
+    guitest::clickOn(limit2.ah);
+    EXPECT_EQ(sim.sent(2), (Requests{"bf8005X", "3d00bfX"}));
+    EXPECT_TRUE(guitest::waitUntil([&] { return limit2.ah->GetValue(); }));
+}
+
+TEST_F(LogicPage, ReadBackShowsWhatTheDriveKept) {
+    openAndRead();
+    NBpageLogik::InputRow& din1 = page->inputRows()[2];
+    // The drive answers the read-back with a function of its own choosing.
+    sim.link.setRequestHook([](uint32_t code, uint32_t value) -> std::vector<uint16_t> {
+        if (code == 0x3d && value == 0xC0) return {0x8000};
+        return {};
+    });
+    choose(din1.function, 5);
+    EXPECT_EQ(sim.sent(2), (Requests{"c00005X", "3d00c0X"}));
+    EXPECT_EQ(selectedValue(din1.function), 0);
+    EXPECT_TRUE(din1.ah->GetValue());
+}
+
+TEST_F(LogicPage, OutputRowSplitsItsRegisterIntoThreeDropDowns) {
+    sim.drive.define(Regid(0xC2), 16, 0x1234);
+    openAndRead();
+    NBpageLogik::OutputRow& dout1 = page->outputRows()[0];
+    EXPECT_EQ(selectedValue(dout1.combos[0]), 0x12);
+    EXPECT_EQ(selectedValue(dout1.combos[1]), 4);
+    EXPECT_EQ(selectedValue(dout1.combos[2]), 3);
+
+    // Each of the three writes the whole register at once; the source in bits 8..15, the
+    // third in 4..7, the second in 0..3.
+    choose(dout1.combos[0], 0x5F);
+    EXPECT_EQ(sim.sent(2), (Requests{"c25f34X", "3d00c2X"}));
+    choose(dout1.combos[1], 2);
+    EXPECT_EQ(sim.sent(2), (Requests{"c25f32X", "3d00c2X"}));
+    choose(dout1.combos[2], 7);
+    EXPECT_EQ(sim.sent(2), (Requests{"c25f72X", "3d00c2X"}));
+    EXPECT_EQ(sim.drive.value(Regid(0xC2)), 0x5F72U);
+
+    // A register value without an entry leaves that drop-down as it was.
+    sim.drive.define(Regid(0xC3), 16, 0x99F1);
+    NBpageLogik::OutputRow& dout2 = page->outputRows()[1];
+    const int32_t sourceBefore = selectedValue(dout2.combos[0]);
+    ASSERT_EQ(sourceBefore, 0);
+    ASSERT_TRUE(page->readOutput(dout2));
+    EXPECT_EQ(selectedValue(dout2.combos[0]), sourceBefore);
+    EXPECT_EQ(selectedValue(dout2.combos[1]), 0);  // 1 is hidden
+    EXPECT_EQ(selectedValue(dout2.combos[2]), 0);  // 0xF has no entry
+    sim.sent(1);
+}
+
+TEST_F(LogicPage, DropDownsHoldTheirTranslatedEntriesAndOnlySourcesThatFitEightBits) {
+    NBpageLogik::InputRow& limit1 = page->inputRows()[0];
+    // "." hides an entry; the first key without a text ends the list.
+    EXPECT_EQ(entryValues(limit1.function), (std::vector<int32_t>{0, 2, 3, 4, 5}));
+    EXPECT_EQ(toStdString(limit1.function->GetString(1)), "Limit negative");
+    NBpageLogik::OutputRow& dout4 = page->outputRows()[3];
+    EXPECT_EQ(entryValues(dout4.combos[1]), (std::vector<int32_t>{0, 2, 3, 4}));
+    EXPECT_EQ(entryValues(dout4.combos[2]), (std::vector<int32_t>{0, 1, 2, 3, 4, 6, 7}));
+    // 0x1F4 does not fit the source's 8 bits: offering it would make the output follow 0xF4.
+    EXPECT_EQ(entryValues(dout4.combos[0]), (std::vector<int32_t>{0, 0x12, 0x5F}));
+    EXPECT_EQ(toStdString(dout4.combos[0]->GetValue()), "--Off--");
+}
+
+TEST_F(LogicPage, FailedWriteShowsTheLastValuesReadAndGivesTheFocusBack) {
+    sim.drive.define(Regid(0xC1), 16, 0x0003);
+    sim.drive.define(Regid(0xDA), 16, 0x1234);
+    openAndRead();
+    NBpageLogik::InputRow& din2 = page->inputRows()[3];
+    NBpageLogik::OutputRow& dout3 = page->outputRows()[2];
+    sim.port.close();
+
+    // Drop-downs do not write while offline.
+    choose(din2.function, 5);
+    EXPECT_TRUE(boxes.empty());
+    din2.function->SetSelection(comboBoxFindValue(din2.function, 3));
+
+    // The level reaches the port, which says the drive is offline; the row shows the drive's
+    // last values again and Var1 gets the focus (AH took it and is no field).
+    din2.ah->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->selectedWidget == din2.ah; }));
+    chooseLevel(din2.ah);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is not online!"}));
+    EXPECT_TRUE(din2.al->GetValue());
+    EXPECT_FALSE(din2.ah->GetValue());
+    EXPECT_EQ(selectedValue(din2.function), 3);
+    EXPECT_TRUE(guitest::waitUntil([&] { return wxWindow::FindFocus() == page->varField(1); }));
+    EXPECT_EQ(page->selectedWidget, page->varField(1));
+
+    // An AL click gives the focus back to the variable that was selected.
+    page->varField(4)->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->selectedWidget == page->varField(4); }));
+    din2.al->SetFocus();
+    guitest::pumpEvents();
+    EXPECT_EQ(page->selectedWidget, page->varField(4));
+    chooseLevel(din2.al);
+    EXPECT_TRUE(guitest::waitUntil([&] { return wxWindow::FindFocus() == page->varField(4); }));
+
+    // An output row whose write failed returns to what was read.
+    ASSERT_TRUE(sim.open());
+    sim.sent(1);
+    sim.link.hangUp();
+    choose(dout3.combos[0], 0x5F);
+    EXPECT_EQ(selectedValue(dout3.combos[0]), 0x12);
+    EXPECT_EQ(selectedValue(dout3.combos[1]), 4);
+    EXPECT_EQ(selectedValue(dout3.combos[2]), 3);
+}
+
+TEST_F(LogicPage, UpAndDownStepTheSelectedVariableOnly) {
+    sim.drive.define(Regid(0xD2), 16, 7);
+    openAndRead();
+    EXPECT_EQ(toStdString(page->varField(2)->GetValue()), "7");
+    page->setOnlineControls(true);
+    EXPECT_TRUE(page->upButton()->IsEnabled());
+
+    page->varField(2)->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->selectedWidget == page->varField(2); }));
+    // Clicking UP does not take the selection away from the field.
+    page->upButton()->SetFocus();
+    guitest::pumpEvents();
+    fire(page->upButton(), wxEVT_BUTTON);
+    ASSERT_TRUE(sim.link.waitForRequests(1, 2000));
+    EXPECT_EQ(sim.drive.value(Regid(0xD2)), 8U);
+    EXPECT_EQ(toStdString(page->varField(2)->GetValue()), "8");
+    sim.link.clearRequests();
+    fire(page->downButton(), wxEVT_BUTTON);
+    ASSERT_TRUE(sim.link.waitForRequests(1, 2000));
+    EXPECT_EQ(sim.drive.value(Regid(0xD2)), 7U);
+    sim.link.clearRequests();
+
+    // With a drop-down selected, UP steps nothing.
+    page->selectedWidget = page->inputRows()[0].function;
+    fire(page->upButton(), wxEVT_BUTTON);
+    EXPECT_FALSE(sim.link.waitForRequests(1, 100));
+
+    // The read-only cycle reads none of the page's own controls.
+    page->setShownInNotebook(true);
+    EXPECT_TRUE(page->updateReadOnly());
+    EXPECT_FALSE(sim.link.waitForRequests(1, 100));
+
+    // Offline (or viewing a file) the buttons are off.
+    page->setOnlineControls(false);
+    EXPECT_FALSE(page->upButton()->IsEnabled());
+    EXPECT_FALSE(page->downButton()->IsEnabled());
+}
+
+}  // namespace
