@@ -133,7 +133,12 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
     Bind(wxEVT_MOUSEWHEEL, &NBpageOszilloskop::onMouseWheel, this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         redrawPending_ = false;
-        if (state_.rolling) state_.updateRollWindow(secondsSinceStart());
+        if (state_.rolling) {
+            // The roll view follows the clock: what left it is dropped, the rest is resampled
+            // into the free fixed block, which the picture then shows.
+            state_.updateRollWindow(secondsSinceStart());
+            state_.resampleRollView();
+        }
         {
             std::lock_guard<std::mutex> hold(state_.dataLock);
             trace_->setData(state_.blockInUse, &state_.dataLock);
@@ -278,7 +283,7 @@ void NBpageOszilloskop::buildControls() {
     tip(buttonCaptureStop_, "Tooltip Button Capture Stop");
 
     // Step generator, right of the trace panel.
-    const int stepX = 770;
+    const int stepX = std::max(700, trace_->GetPosition().x + trace_->GetSize().x + 10);
     comboStep_ = createComboBox(this, wxID_ANY, "", wxPoint(stepX, 14), wxSize(150, -1));
     fillFixedList(comboStep_, kStepEntries);
     comboBoxSelectText(comboStep_, TranslateString("Speed"));
@@ -397,9 +402,11 @@ void NBpageOszilloskop::applySettings(const MorvexSettings& settings) {
     trace_->zoom().scale.entries.clear();
     trace_->zoom().scale.addEntries(settings.osciScaleXValues);
     trace_->zoom().scale.dirty = true;
+    // The status line: light text on black unless the settings give a background.
+    trace_->statusLine()->SetBackgroundColour(settings.osciStatusColourBackground.isSet()
+                                                  ? toWxColour(settings.osciStatusColourBackground)
+                                                  : wxColour(0, 0, 0));
     trace_->showStatus(engine_->colours.idle, TranslateString(" idle"));
-    if (settings.osciStatusColourBackground.isSet())
-        trace_->statusLine()->SetBackgroundColour(toWxColour(settings.osciStatusColourBackground));
 }
 
 // Colour buttons show a swatch bitmap: GTK themes ignore a button's own colours.
@@ -733,9 +740,9 @@ void NBpageOszilloskop::stopStepGenerator() {
 }
 
 void NBpageOszilloskop::enableStepGenerator(bool allow) {
-    if (!steps_) return;
+    if (!steps_ || steps_->allowed() == allow) return;
     steps_->enable(allow);
-    if (allow && portOpen()) setStepButtonsEnabled(true);
+    setStepButtonsEnabled(allow && portOpen());
 }
 
 void NBpageOszilloskop::stopAll() {
@@ -856,7 +863,7 @@ bool NBpageOszilloskop::stepSelected(int32_t step, bool focusRequired, bool enab
     field->ChangeValue(wxString::Format("%ld", long(next)));
     if (channel >= 0) {
         ChannelRow& row = rows_[size_t(channel)];
-        RescaleContext context{scaleChannelMode_, trace_->markers().hasReference(),
+        RescaleContext context{scaleChannelMode_.load(), trace_->markers().hasReference(),
                                trace_->markers().heldValues[size_t(channel)], trace_->view().verticalFactor()};
         if (kind == StepField::udiv) {
             if (auto pos = rescaleChannelUDiv(row.scaling, context, textOf(row.pos), textOf(row.udiv)))
@@ -886,7 +893,7 @@ void NBpageOszilloskop::onTextEnter(wxCommandEvent& event) {
     }
     for (int c = 0; c < 8; ++c) {
         ChannelRow& row = rows_[size_t(c)];
-        RescaleContext context{scaleChannelMode_, trace_->markers().hasReference(),
+        RescaleContext context{scaleChannelMode_.load(), trace_->markers().hasReference(),
                                trace_->markers().heldValues[size_t(c)], trace_->view().verticalFactor()};
         if (source == row.pos) {
             if (auto udiv = rescaleChannelPos(row.scaling, context, textOf(row.pos), textOf(row.udiv)))
@@ -1179,6 +1186,7 @@ bool NBpageOszilloskop::saveFile(const std::string& name) {
         shownFileName_ = name;
         notifyDataReady();
     }
+    publishFileState();
     return true;
 }
 
@@ -1272,11 +1280,25 @@ std::string NBpageOszilloskop::rememberedFile() const {
                     readPref("OscilloscopeDataFilename", ""));
 }
 
-void NBpageOszilloskop::setShownFileName(const std::string& name) { shownFileName_ = name; }
+void NBpageOszilloskop::setShownFileName(const std::string& name) {
+    shownFileName_ = name;
+    publishFileState();
+}
 
 void NBpageOszilloskop::fileOpened(const std::string& name) {
     setFileStringVariable("oscillo", name);
     ++fileLoads_;
+    publishFileState();
+}
+
+void NBpageOszilloskop::publishFileState() {
+    std::lock_guard<std::mutex> hold(publishedLock_);
+    published_ = {shownFileName_, fileLoads_, fileSaves_};
+}
+
+NBpageOszilloskop::PublishedFileState NBpageOszilloskop::publishedFileState() const {
+    std::lock_guard<std::mutex> hold(publishedLock_);
+    return published_;
 }
 
 void NBpageOszilloskop::resetDisplay() {

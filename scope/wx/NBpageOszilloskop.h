@@ -113,11 +113,20 @@ public:
     bool stepGeneratorRunning() const { return steps_->running(); }
     void cyclePen();
 
-    // The published values the shell reads.
+    // The published values the shell reads (user-interface thread).
     const std::string& shownFileName() const { return shownFileName_; }
     int32_t fileLoads() const { return fileLoads_; }
     int32_t fileSaves() const { return fileSaves_; }
-    void setScaleChannelMode(int32_t mode) { scaleChannelMode_ = mode; }
+    // Any thread (the read-only worker exports them as shared variables).
+    struct PublishedFileState {
+        std::string fileName;
+        int32_t loads = 0;
+        int32_t saves = 0;
+    };
+    PublishedFileState publishedFileState() const;
+    void setScaleChannelMode(int32_t mode) { scaleChannelMode_.store(mode); }
+    // Loads files dropped on the main window or named by its file actions.
+    bool loadOscilloscopeFiles(const std::string& names) { return loadSettingsFile(names); }
 
     // The windows (for the main window's layout and the tests).
     ScopeTracePanel* tracePanel() const { return trace_; }
@@ -269,7 +278,7 @@ private:
     Colour background_, grid_, zeroLine_, triggerColour_;
     int lineMode_ = 0, pointMode_ = 0;
     bool captureIdle_ = true, stepIdle_ = true;
-    int32_t scaleChannelMode_ = 0;
+    std::atomic<int32_t> scaleChannelMode_{0};  // set by the shell's shared-variable cycle
     WheelFactors wheel_;
     CsvSettings csv_;
     int32_t invertAmount_ = 100;
@@ -279,6 +288,10 @@ private:
     OscilloFileHeader fileHeader_;
     std::string shownFileName_;
     int32_t fileLoads_ = 0, fileSaves_ = 0;
+    // A copy of the three for other threads.
+    mutable std::mutex publishedLock_;
+    PublishedFileState published_;
+    void publishFileState();
     wxWindow* previousSelection_ = nullptr;
 
     // Read-only cycle: the worker only signals; the user-interface phase acts.

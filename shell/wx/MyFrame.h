@@ -27,6 +27,7 @@
 #include <vector>
 
 class BlinkingStatusBar;
+class NBpageOszilloskop;
 class DriveSession;
 class MyFrameConnection;
 class MyFrameTools;
@@ -118,6 +119,11 @@ public:
     wxWindow* driveStatusBar() const;
     // The page built in code for `which`, or nullptr.
     BuiltInPage* builtInPage(FixedPage which) const { return builtInPages_[which]; }
+    // The oscilloscope page, or nullptr.
+    NBpageOszilloskop* oscilloscopePage() const { return oscilloscopePage_; }
+    // Loads ";"-separated oscilloscope files on the oscilloscope page (dropped ".qof" files,
+    // the file actions); false without the page or when none loaded.
+    bool loadOscilloscopeFileOnPage(const std::string& names);
 
     // ---- ShellServices ----
     bool executeScriptFile(const std::string& fileName) override;
@@ -145,6 +151,7 @@ private:
     void buildMenuBar();
     void buildStatusLine();
     void buildBuiltInPages(ProgressStepper& progress, const struct BuiltInPageContext& context);
+    void buildOscilloscopePage(const struct BuiltInPageContext& context);
     void buildDescribedPages(ProgressStepper& progress);
     void buildNotebookOrder(ProgressStepper& progress);
     void bindEvents();
@@ -177,6 +184,7 @@ private:
     wxWindow* driveStatusBar_ = nullptr;
     // The pages built in code by their fixed page; nullptr where the program has none.
     std::array<BuiltInPage*, kFixedPageCount> builtInPages_{};
+    NBpageOszilloskop* oscilloscopePage_ = nullptr;  // built in code outside BuiltInPage
     wxNotebook* notebook_ = nullptr;
     std::unique_ptr<wxImageList> tabImages_;
     std::vector<PageRecord> records_;

@@ -260,6 +260,15 @@ TEST_F(OscilloscopePageTest, ASingleCaptureFromStartWritesTheConfigurationAndSho
             }
         return false;
     }));
+    // For the picture: the two traces apart, at a scale where the ramps show.
+    page->channelUDiv(0)->ChangeValue("300");
+    page->channelPos(0)->ChangeValue("-20");
+    page->channelUDiv(1)->ChangeValue("300");
+    page->channelPos(1)->ChangeValue("-1500");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, page->channelPos(1)->GetId());
+    enter.SetEventObject(page->channelPos(1));
+    page->channelPos(1)->GetEventHandler()->ProcessEvent(enter);
+    guitest::waitUntil([] { return false; }, std::chrono::milliseconds(300));
     const std::string shot = guitest::screenshotFolder() + "/oscilloscope-page.png";
     EXPECT_TRUE(guitest::saveScreenshot(shot));
     if (const char* keep = std::getenv("MORVEX_OSCILLOSCOPE_SCREENSHOT")) guitest::saveScreenshot(keep);
