@@ -91,7 +91,8 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
       port_(port),
       settings_(settings),
       services_(std::move(services)),
-      redrawTimer_(this) {
+      redrawTimer_(this),
+      rollTimer_(this) {
     (void)limits;
     logGuiStart("Oscilloscope");
     engine_ = std::make_unique<CaptureEngine>(port_, state_, selections_, static_cast<CaptureView&>(*this));
@@ -145,10 +146,18 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
         }
         redraw();
     }, redrawTimer_.GetId());
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (!engine_->rollTickerRunning()) {
+            rollTimer_.Stop();
+            return;
+        }
+        dataReady();
+    }, rollTimer_.GetId());
 }
 
 NBpageOszilloskop::~NBpageOszilloskop() {
     redrawTimer_.Stop();
+    rollTimer_.Stop();
     // The step generator first (its last write is 0), then the capture thread.
     steps_.reset();
     engine_->stopCaptureThread();
@@ -730,6 +739,11 @@ void NBpageOszilloskop::dataReady() {
 }
 
 void NBpageOszilloskop::showStatus(const std::string& text, int32_t colour) { trace_->showStatus(colour, text); }
+
+bool NBpageOszilloskop::startRollTicker(int32_t periodMs) {
+    rollTimer_.Start(std::max(1, int(periodMs)));
+    return true;
+}
 
 void NBpageOszilloskop::captureEnded() {
     for (ChannelRow& row : rows_) row.scaling.refValid = false;

@@ -221,6 +221,7 @@ private:
     void setCaptureControlsEnabled(bool enable, bool idle) override;
     void placeTriggerIndicators() override;
     void captureEnded() override;
+    bool startRollTicker(int32_t periodMs) override;
     // ---- StepView ----
     void setStepControlsEnabled(bool enable) override;
     void setStepButtonsEnabled(bool enable) override;
@@ -300,6 +301,8 @@ private:
     // Roll redraws: ticks that arrive while one is pending are coalesced into it.
     wxTimer redrawTimer_;
     bool redrawPending_ = false;
+    // The roll view's clock: a timer's ticks never pile up in the queue.
+    wxTimer rollTimer_;
 };
 
 // The page as the main window builds it (ninth among the pages built in code).

@@ -116,6 +116,7 @@ protected:
             choice.path = nextPath;
             return true;
         };
+        settings.osciRollMode = kRollModeArmEach;
         frame = new wxFrame(nullptr, wxID_ANY, "oscilloscope", wxPoint(0, 0), wxSize(960, 660));
         page = createOscilloscopePage(frame, sim.port, limits, settings, services);
         frame->SetClientSize(page->GetMinSize());
@@ -364,6 +365,25 @@ TEST_F(OscilloscopePageTest, GoingOfflineDuringACaptureStopsItBeforeThePortClose
     EXPECT_TRUE(page->triggerRun()->IsEnabled());
     EXPECT_EQ(globalNumber("oscilloCapturing"), 0.0);
     EXPECT_EQ(globalNumber("oscilloStepping"), 0.0);
+}
+
+TEST_F(OscilloscopePageTest, RollModeRedrawsOnThePagesClockAndStopLeavesIt) {
+    connect();
+    twoChannels();
+    select(page->triggerRun(), "Roll");
+    EXPECT_EQ(text(page->timeScale()), "500ms");
+    guitest::clickOn(page->captureStartButton());
+    ASSERT_TRUE(guitest::waitUntil([this] { return page->isCapturing(); }));
+    EXPECT_TRUE(page->state().rolling);
+    // The page's timer resamples the roll blocks into the block the picture shows.
+    ASSERT_TRUE(guitest::waitUntil([this] {
+        std::lock_guard<std::mutex> hold(page->state().dataLock);
+        return page->state().blockInUse->count >= 4 && page->state().blockInUse->channels == 2;
+    }));
+    guitest::clickOn(page->captureStopButton());
+    ASSERT_TRUE(guitest::waitUntil([this] { return !page->isCapturing() && !page->state().rolling; }));
+    EXPECT_TRUE(guitest::waitUntil([this] { return page->tracePanel()->statusLine()->text() == " idle"; }));
+    EXPECT_TRUE(takeBoxes().empty());
 }
 
 TEST_F(OscilloscopePageTest, TheStepGeneratorRunsFromItsFieldsAndEndsWithZero) {

@@ -125,6 +125,8 @@ protected:
     }
 
     void open() {
+        // The described pages alone: the pages built in code have window tests of their own.
+        if (settings.pageOrder.empty()) settings.pageOrder = "defined";
         frame = new MyFrame(settings, "", wxPoint(20, 20), wxSize(640, 420));
         frame->start();
         ASSERT_TRUE(guitest::showAndWait(frame));

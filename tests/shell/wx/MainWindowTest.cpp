@@ -16,6 +16,7 @@
 #include "shell/Preferences.h"
 #include "shell/wx/LanguageCatalogues.h"
 #include "pages/wx/BuiltInPage.h"
+#include "scope/wx/NBpageOszilloskop.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/StartupProgress.h"
 #include "shell/wx/MyFrameConnection.h"
@@ -106,6 +107,7 @@ protected:
             auto* builtIn = dynamic_cast<BuiltInPage*>(page);
             if (builtIn != nullptr && builtIn != frame->builtInPage(kPageHome) && builtIn != frame->builtInPage(kPageBus))
                 continue;
+            if (page == static_cast<wxWindow*>(frame->oscilloscopePage())) continue;
             titles.push_back(toStdString(frame->notebook()->GetPageText(i)));
         }
         return titles;
@@ -281,6 +283,7 @@ TEST_F(MainWindowTest, TitleWithAndWithoutVersion) {
 TEST_F(MainWindowTest, PageConditionsSwapPagesAndKeepTheOthersInPlace) {
     describe({"variable=testService=0", "GUI=A", "GUI=Service condition=\"testService==1\"", "GUI=C",
               "GUI=Drive condition=\"testService==1\"", "GUI=Drive condition=\"testService==0\""});
+    settings.pageOrder = "defined";  // the described pages alone
     open();
     // The two Drive pages share one slot; the one whose condition holds is shown.
     EXPECT_EQ(tabs(), (std::vector<std::string>{"GUI=A", "GUI=C", "GUI=Drive"}));
@@ -576,6 +579,7 @@ TEST_F(MainWindowTest, ScriptFilePicksAreAnsweredByTheWindow) {
 TEST_F(MainWindowTest, DescribedPagesCarryTheirWidgets) {
     describe({"GUI=Conveyor", "GUIitem=staticText label=\"Belt speed\" pos=10,10 size=100,20",
               "GUIitem=editRead regid=0x30 pos=150,10 size=80,20"});
+    settings.pageOrder = "defined";  // the described page alone
     open();
     ASSERT_EQ(frame->notebook()->GetPageCount(), 1u);
     auto* page = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(0));
@@ -701,6 +705,7 @@ TEST_F(MainWindowTest, HelpItemsOpenTheirFilesAndWindowsOnce) {
 // sizes; the same size again only lays out.
 TEST_F(MainWindowTest, EnlargingTheWindowRescalesOnce) {
     describe({"GUI=Drive", "GUIitem=staticText label=Speed pos=20,40 size=120,20"});
+    settings.pageOrder = "defined";  // the described page is the shown one
     open();
     const wxSize start = frame->GetClientSize();
     frame->SetClientSize(wxSize(start.x * 5 / 4, start.y));

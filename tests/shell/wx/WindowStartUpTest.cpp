@@ -40,8 +40,9 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(guitest::showAndWait(frame));
     EXPECT_EQ(frame->GetTitle(), "Morvex V3.03.67");
-    ASSERT_EQ(frame->notebook()->GetPageCount(), 1u);
-    EXPECT_EQ(frame->notebook()->GetPageText(0), "GUI=Conveyor");
+    // The default page order: the pages built in code, then the described page.
+    ASSERT_GE(frame->notebook()->GetPageCount(), 1u);
+    EXPECT_EQ(frame->notebook()->GetPageText(frame->notebook()->GetPageCount() - 1), "GUI=Conveyor");
     EXPECT_TRUE(frame->GetIcons().GetIconCount() > 0);  // the built-in icon
     guitest::saveScreenshot(guitest::screenshotFolder() + "/window-start-up.png");
 
