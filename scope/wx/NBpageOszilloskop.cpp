@@ -846,6 +846,11 @@ int32_t NBpageOszilloskop::pagesWriteRead(const Regid& regid, uint32_t word, int
     return answers_->answerCaptureRegister(regid, word, words, count);
 }
 
+void NBpageOszilloskop::setScaleChildren(float x, float y) {
+    (void)x, (void)y;
+    placeTriggerIndicators();
+}
+
 void NBpageOszilloskop::ensureSelection() {
     wxWindow* selected = selectedWidget;
     for (wxTextCtrl* field : stepFields_)

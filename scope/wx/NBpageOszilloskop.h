@@ -105,6 +105,8 @@ public:
     int32_t pagesWriteRead(const Regid& regid, uint32_t word, int32_t* words, int32_t count) override;
     bool stepSelected(int32_t step, bool focusRequired, bool enabled, bool flag) override;
     void ensureSelection() override;
+    // After the main window rescaled the page: the trigger indicators follow the picture.
+    void setScaleChildren(float x, float y) override;
 
     // ---- actions of the buttons ----
     void startCapture();

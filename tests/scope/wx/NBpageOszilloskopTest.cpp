@@ -414,6 +414,28 @@ TEST_F(OscilloscopePageTest, TheStepGeneratorRunsFromItsFieldsAndEndsWithZero) {
     EXPECT_TRUE(takeBoxes().empty());
 }
 
+TEST_F(OscilloscopePageTest, UpAndDownStepTheFieldSelectedBeforeAndTheWheelLeavesSourcesAlone) {
+    wxTextCtrl* udiv = page->channelUDiv(0);
+    guitest::clickOn(udiv);
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->selectedWidget == udiv; }));
+    guitest::clickOn(page->upButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return text(udiv) == "10001"; })) << text(udiv);
+    EXPECT_EQ(page->selectedWidget, udiv);  // the button did not take the selection
+    guitest::clickOn(page->downButton());
+    guitest::clickOn(page->downButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return text(udiv) == "9999"; })) << text(udiv);
+
+    // The wheel over a source list never changes the channel's source.
+    wxComboBox* source = page->channelSource(0);
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(source);
+    wheel.m_wheelRotation = -120;
+    wheel.m_wheelDelta = 120;
+    source->GetEventHandler()->ProcessEvent(wheel);
+    guitest::pumpEvents();
+    EXPECT_EQ(text(source), "N cmd Ramp");
+}
+
 TEST_F(OscilloscopePageTest, PenUnitsAndRunModeLimitsFollowTheirRules) {
     // Pen: with Join the line width cycles, without it the point size.
     for (int expected : {1, 2, 0}) {
