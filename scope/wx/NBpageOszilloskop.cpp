@@ -31,6 +31,7 @@
 #include <wx/stattext.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
+#include <wx/thread.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -806,7 +807,14 @@ bool NBpageOszilloskop::updateAll(int32_t commErrorCount) {
     return updateFromDrive(false);
 }
 
-void NBpageOszilloskop::finishUpdateAll() { redraw(); }
+void NBpageOszilloskop::finishUpdateAll() {
+    {
+        std::lock_guard<std::mutex> hold(publishedLock_);
+        if (pendingScaling_) scaling_ = *pendingScaling_;
+        pendingScaling_.reset();
+    }
+    redraw();
+}
 
 bool NBpageOszilloskop::updateFromDrive(bool onlyShown) {
     if (onlyShown && !shown_.load()) return true;
@@ -819,7 +827,13 @@ bool NBpageOszilloskop::updateFromDrive(bool onlyShown) {
     read.current200percent = value;
     if (!port_.readRegister(Regid(198), value, raw, false)) return false;
     read.iDevice = value;
-    scaling_ = read;  // read on whichever thread runs the refresh; shown by finishUpdateAll
+    // Read on whichever thread runs the refresh; the page takes it on its own thread.
+    if (wxThread::IsMain()) {
+        scaling_ = read;
+    } else {
+        std::lock_guard<std::mutex> hold(publishedLock_);
+        pendingScaling_ = read;
+    }
     return true;
 }
 

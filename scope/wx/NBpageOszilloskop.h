@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class MorvexSettings;
@@ -294,6 +295,8 @@ private:
     // A copy of the three for other threads.
     mutable std::mutex publishedLock_;
     PublishedFileState published_;
+    // The drive's scaling read by a full refresh on a worker, until the page takes it.
+    std::optional<ScopeDriveScaling> pendingScaling_;
     void publishFileState();
     wxWindow* previousSelection_ = nullptr;
 

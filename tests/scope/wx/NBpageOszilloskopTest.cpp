@@ -436,6 +436,29 @@ TEST_F(OscilloscopePageTest, UpAndDownStepTheFieldSelectedBeforeAndTheWheelLeave
     EXPECT_EQ(text(source), "N cmd Ramp");
 }
 
+TEST_F(OscilloscopePageTest, AUnitsButtonShowsForSeveralUnitsAndARightClickStepsThem) {
+    definitions.add("regid=0x31 is32Bit=0 type=RW firmware=0-4095 units=\"rpm,raw,turns\"");
+    select(page->channelSource(0), "N cmd Ramp");
+    ASSERT_EQ(page->unitsCount(0), 3);
+    EXPECT_TRUE(page->unitsButton(0)->IsShown());
+    EXPECT_EQ(toStdString(page->unitsButton(0)->GetToolTipText()), "rpm");
+    EXPECT_FALSE(page->unitsButton(1)->IsShown());  // a source with no units list
+    for (int expected : {1, 2, 0}) {
+        wxMouseEvent up(wxEVT_RIGHT_UP);
+        up.SetEventObject(page->unitsButton(0));
+        page->unitsButton(0)->GetEventHandler()->ProcessEvent(up);
+        EXPECT_EQ(page->unitsIndex(0), expected);
+    }
+    EXPECT_EQ(toStdString(page->unitsButton(0)->GetLabel()), "rpm");
+    // A left click opens the choice at once; picking "turns" takes it.
+    guitest::clickOn(page->unitsButton(0));
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->unitsPopup() != nullptr && page->unitsPopup()->IsShown(); }));
+    page->unitsPopup()->Dismiss();
+    select(page->unitsPopup(), "turns");
+    EXPECT_EQ(page->unitsIndex(0), 2);
+    EXPECT_FALSE(page->unitsPopup()->IsShown());
+}
+
 TEST_F(OscilloscopePageTest, PenUnitsAndRunModeLimitsFollowTheirRules) {
     // Pen: with Join the line width cycles, without it the point size.
     for (int expected : {1, 2, 0}) {
@@ -454,8 +477,8 @@ TEST_F(OscilloscopePageTest, PenUnitsAndRunModeLimitsFollowTheirRules) {
     EXPECT_EQ(text(page->timeScale()), "200ms");
     EXPECT_EQ(text(page->triggerPre()), "0%");
 
-    // Scripts read the page's capture configuration: two sourced channels at 50 %... here six
-    // channels at 0 % give 5; the trigger level 100 with the flag set.
+    // Scripts read the page's capture configuration: register 16 is the pretrigger's quarter
+    // and the number of sourced channels less one (six at 0 %: 5); register 18 the level.
     int32_t value = 0;
     uint32_t raw = 0;
     bool isUnsigned = false;
