@@ -215,7 +215,8 @@ bool CaptureEngine::startCapture() {
         sets = std::clamp(sets, 1, int32_t(kSampleBlockCapacity) / n);
         page_.readSize = uint32_t(sets * n);
         pollPeriod = 10;
-        ticker_ = std::make_unique<RollTicker>(settings.tickerPeriodMs(), [this] { postDataReady(); });
+        if (view_.startRollTicker(settings.tickerPeriodMs())) viewTicks_.store(true);
+        else ticker_ = std::make_unique<RollTicker>(settings.tickerPeriodMs(), [this] { postDataReady(); });
     }
 
     CaptureRun runParameters;
@@ -311,6 +312,8 @@ void CaptureEngine::postStatusText(const std::string& text) {
 }
 
 void CaptureEngine::stopTicker() {
+    // Any thread: the view's clock stops itself at its next tick.
+    viewTicks_.store(false);
     if (ticker_) ticker_->stop();
     ticker_.reset();
 }

@@ -32,6 +32,10 @@ public:
     virtual void placeTriggerIndicators() = 0;
     // A capture thread ended: the channels' reference values are stale.
     virtual void captureEnded() = 0;
+    // A roll capture starts: a view with a clock of its own (a window's timer) starts it with
+    // this period and answers true; it stops it once rollTickerRunning() turns false. False:
+    // the engine runs its own ticker thread.
+    virtual bool startRollTicker(int32_t periodMs) { return (void)periodMs, false; }
 };
 
 class CaptureEngine : public CaptureThreadHost {
@@ -73,7 +77,7 @@ public:
     // closes, from whichever thread closes it; on the capture thread itself it only asks.
     void stopCaptureThread();
     bool isCapturing();
-    bool rollTickerRunning() const { return ticker_ != nullptr; }
+    bool rollTickerRunning() const { return ticker_ != nullptr || viewTicks_.load(); }
 
 private:
     // CaptureThreadHost: post through the hand-off.
@@ -97,4 +101,5 @@ private:
     uint64_t generation_ = 0;                    // of the last start; user-interface thread
     std::atomic<uint64_t> liveGeneration_{0};    // the running capture's; 0 once stopped
     std::unique_ptr<RollTicker> ticker_;
+    std::atomic<bool> viewTicks_{false};  // the view's own clock ticks the roll view
 };

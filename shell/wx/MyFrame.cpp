@@ -1,6 +1,7 @@
 #include "shell/wx/MyFrame.h"
 
 #include "pages/wx/BuiltInPages.h"
+#include "scope/wx/NBpageOszilloskop.h"
 
 #include "core/GlobalExpressionLists.h"
 #include "core/LogFile.h"
@@ -275,6 +276,12 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     logFlush();
     progress.atLeast(90);
     progress.setLabel("FIL Oscillo");
+    // A first start remembers no file yet: "lastused" alone then loads nothing, instead of
+    // greeting the user with an error box.
+    const std::string& startupScope = settings_.startupOscilloscopeFile;
+    if (oscilloscopePage_ != nullptr && !startupScope.empty() &&
+        !(startupScope == "lastused" && getOscilloscopeDataFilename().empty()))
+        oscilloscopePage_->loadSettingsFile(startupScope);
 
     setFileStringVariable("registers", getRegisterDataDirectory() + "/" + getRegisterDataFilename());
 
@@ -414,10 +421,41 @@ void MyFrame::buildBuiltInPages(ProgressStepper& progress, const BuiltInPageCont
         BuiltInPage* page = createBuiltInPage(step.which, notebook_, context);
         if (page != nullptr) page->Hide();
         builtInPages_[step.which] = page;
+        if (step.which == kPageOscilloscope && page == nullptr) buildOscilloscopePage(context);
         logTimeMark(step.mark);
         if (step.which == kPageOscilloscope) progress.advance();
         else progress.advanceQuarters((quarter++ % 4) + 1);
     }
+}
+
+void MyFrame::buildOscilloscopePage(const BuiltInPageContext& context) {
+    OscilloscopePageServices services;
+    services.readPreference = [](const std::string& key, const std::string& fallback) {
+        return readPreference(key, fallback);
+    };
+    services.writePreference = [](const std::string& key, const std::string& value) { writePreference(key, value); };
+    services.chooseFile = [](OscilloFileChoice& choice) {
+        FileDialogRequest request;
+        request.kind = choice.save ? FileDialogRequest::Kind::Save : FileDialogRequest::Kind::Open;
+        request.message = choice.title;
+        request.defaultDirectory = choice.folder;
+        request.defaultFile = choice.fileName;
+        request.wildcard = choice.wildcard;
+        if (!runFileDialog(request) || !request.accepted) return false;
+        choice.path = request.chosenPath;
+        return true;
+    };
+    oscilloscopePage_ = createOscilloscopePage(notebook_, context.port, context.limits, context.settings, services);
+    oscilloscopePage_->Hide();
+    // Stopped in reverse order: the step generator first (its last write is 0), then the
+    // capture thread is joined.
+    NBpageOszilloskop* page = oscilloscopePage_;
+    workers_.add("oscilloscope capture", [page] { page->stopCaptureThread(); });
+    workers_.add("oscilloscope step generator", [page] { page->stopStepGenerator(); });
+}
+
+bool MyFrame::loadOscilloscopeFileOnPage(const std::string& names) {
+    return oscilloscopePage_ != nullptr && oscilloscopePage_->loadOscilloscopeFiles(names);
 }
 
 void MyFrame::buildDescribedPages(ProgressStepper& progress) {
@@ -477,6 +515,9 @@ void MyFrame::buildNotebookOrder(ProgressStepper& progress) {
                 PageDescription& items = settings_.page(*fixed);
                 addPage(builtInPages_[*fixed], title, false, -1, items.notebookImage, name, &items,
                         builtInPages_[*fixed]);
+            } else if (*fixed == kPageOscilloscope && oscilloscopePage_ != nullptr) {
+                PageDescription& items = settings_.page(*fixed);
+                addPage(oscilloscopePage_, title, false, -1, items.notebookImage, name, &items, oscilloscopePage_);
             }
         } else if (order.defined) {
             if (DescribedPage* page = settings_.findGUIPage(entry)) {
@@ -498,7 +539,8 @@ void MyFrame::buildNotebookOrder(ProgressStepper& progress) {
     }
     // Pages that are not in the notebook are frozen, so that no refresh touches them.
     for (int fixed = 0; fixed < kFixedPageCount; ++fixed) {
-        BuiltInPage* page = builtInPages_[size_t(fixed)];
+        wxWindow* page = builtInPages_[size_t(fixed)];
+        if (fixed == kPageOscilloscope && page == nullptr) page = oscilloscopePage_;
         if (fixed != kPageFeedback && (page == nullptr || recordIndexOf(page) < 0))
             settings_.page(FixedPage(fixed)).frozen = true;
     }

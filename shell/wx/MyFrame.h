@@ -27,6 +27,7 @@
 #include <vector>
 
 class BlinkingStatusBar;
+class NBpageOszilloskop;
 class DriveSession;
 class MyFrameConnection;
 class MyFrameTools;
@@ -128,6 +129,11 @@ public:
     wxWindow* driveStatusBar() const;
     // The page built in code for `which`, or nullptr.
     BuiltInPage* builtInPage(FixedPage which) const { return builtInPages_[which]; }
+    // The oscilloscope page, or nullptr.
+    NBpageOszilloskop* oscilloscopePage() const { return oscilloscopePage_; }
+    // Loads ";"-separated oscilloscope files on the oscilloscope page (dropped ".qof" files,
+    // the file actions); false without the page or when none loaded.
+    bool loadOscilloscopeFileOnPage(const std::string& names);
 
     // ---- scripts ----
     // Runs script files in order: line scripts ("qvx", "qvs") each in a script window of
@@ -170,6 +176,7 @@ private:
     void buildMenuBar();
     void buildStatusLine();
     void buildBuiltInPages(ProgressStepper& progress, const struct BuiltInPageContext& context);
+    void buildOscilloscopePage(const struct BuiltInPageContext& context);
     void buildDescribedPages(ProgressStepper& progress);
     void buildNotebookOrder(ProgressStepper& progress);
     void bindEvents();
@@ -207,6 +214,7 @@ private:
     wxWindow* driveStatusBar_ = nullptr;
     // The pages built in code by their fixed page; nullptr where the program has none.
     std::array<BuiltInPage*, kFixedPageCount> builtInPages_{};
+    NBpageOszilloskop* oscilloscopePage_ = nullptr;  // built in code outside BuiltInPage
     wxNotebook* notebook_ = nullptr;
     std::unique_ptr<wxImageList> tabImages_;
     std::vector<PageRecord> records_;

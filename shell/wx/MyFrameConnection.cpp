@@ -10,6 +10,7 @@
 #include "shell/wx/CommandFileWindow.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/ShellEvents.h"
+#include "scope/wx/NBpageOszilloskop.h"
 #include "widgets/RegisterDependentLabels.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/DescribedPageWindow.h"
@@ -168,6 +169,11 @@ bool MyFrameConnection::handedOver(const char* call, std::function<void()> work)
     return true;
 }
 
+// Any thread: the capture is stopped and joined before the port closes.
+void MyFrameConnection::stopOscilloscope() {
+    if (NBpageOszilloskop* page = frame_.oscilloscopePage()) page->stopCaptureThread();
+}
+
 void MyFrameConnection::setStatusText(StatusField field, const std::string& text) {
     if (handedOver("setStatusText", [this, field, text] { setStatusText(field, text); })) return;
     frame_.setStatusField(field, text);
@@ -247,11 +253,25 @@ void MyFrameConnection::refreshSharedVariables() {
     state.registerFileSaves = control_->registerFileSaves();
     state.driveConnections = frame_.session().connectAttempts();
     shared_.publish(state);
+    if (NBpageOszilloskop* page = frame_.oscilloscopePage()) {
+        const NBpageOszilloskop::PublishedFileState file = page->publishedFileState();
+        ExpressionItemList& list = getGlobalExpressionItemList();
+        list.setString("oscilloFileName", file.fileName);
+        list.setNumber("oscilloFileSaves", file.saves);
+        list.setNumber("oscilloFileLoads", file.loads);
+        int32_t mode = 0;
+        if (list.getNumber("oscilloScaleChannelMode", mode) != nullptr) page->setScaleChannelMode(mode);
+    }
 }
 
 void MyFrameConnection::applySharedVariables() {
     if (handedOver("applySharedVariables", [this] { applySharedVariables(); })) return;
     const SharedVariables::Requests requests = shared_.apply(frame_.settings(), frame_.port());
+    if (NBpageOszilloskop* page = frame_.oscilloscopePage()) {
+        int32_t allowed = 0;
+        if (getGlobalExpressionItemList().getNumber("enableStepGenerator", allowed) != nullptr)
+            page->enableStepGenerator(allowed != 0);
+    }
     if (requests.unitsChanged) {
         control_->postUpdateUnits(frame_.settings().systemUnits);
         // The unit labels follow at once; the pages relabel in the next user-interface phase.

@@ -59,6 +59,7 @@ public:
     void postMenuCommand(int32_t id) override;
     bool showFileDialog(FileDialogRequest& request) override;
     void setBusy(bool busy) override;
+    void stopOscilloscope() override;
     void readOnlyUiPhase(bool online, bool relabel) override;
     void refreshSharedVariables() override;
     void applySharedVariables() override;

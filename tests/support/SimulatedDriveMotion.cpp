@@ -72,6 +72,8 @@ bool loadSimulatedDriveImage(SimulatedDrive& drive, const std::string& definitio
     set(SimulatedDriveMotion::kSpeedSetPoint, rawOf(600.0 * SimulatedDriveMotion::kRawPerRpm));
     set(SimulatedDriveMotion::kTemperature, 310);
     set(SimulatedDriveMotion::kInputs, 0x0001);
+    // The drive's cycle code (62.5 µs), without which its recorder would never record.
+    drive.define(Regid(175), 16, '>');
     return true;
 }
 

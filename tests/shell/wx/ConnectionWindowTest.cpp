@@ -102,9 +102,6 @@ protected:
         drive.define(Regid(0x31), 16, 1000);
         drive.define(Regid(0x32), 32, 0x00012345);
 
-        // The notebook holds the described pages alone (the pages built in code are tested
-        // on their own); record 0 is the first described page.
-        settings.pageOrder = "feedback";
         DescriptionReader reader(settings, getGlobalExpressionItemList());
         int32_t number = 0;
         for (const char* line : {"GUI=Drive", "GUIitem=staticText label=\"Belt speed\" pos=20,40 size=120,20",
@@ -128,8 +125,8 @@ protected:
     }
 
     void open() {
-        // Only the described page: the pages built in code stay out of the notebook.
-        settings.pageOrder = "feedback";
+        // The described pages alone: the pages built in code have window tests of their own.
+        if (settings.pageOrder.empty()) settings.pageOrder = "defined";
         frame = new MyFrame(settings, "", wxPoint(20, 20), wxSize(640, 420));
         frame->start();
         ASSERT_TRUE(guitest::showAndWait(frame));
@@ -163,10 +160,6 @@ protected:
     size_t statusReads() const {
         std::vector<std::string> requests = link.requests();
         return size_t(std::count(requests.begin(), requests.end(), "3d0040X"));
-    }
-    size_t speedReads() const {
-        std::vector<std::string> requests = link.requests();
-        return size_t(std::count(requests.begin(), requests.end(), "3d00a8X"));
     }
     bool readOnlyCyclesRun(size_t count) {
         size_t before = statusReads();
@@ -294,25 +287,16 @@ TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCo
         EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
         if (!hangUp) {
             // Twelve failures are borne, the thirteenth closes; the first close reason stays.
-            // The read-only cycle (its first read is 0x40) and the drive status bar's cycle
-            // (its first failing read the speed, 0xA8) count their failures together, and
-            // either may be the one that closes.
-            EXPECT_EQ(statusReads() + speedReads(), size_t(ConnectionControl::kCommErrorLimit + 1));
-            const std::string reason = frame->session().closeErrorText();
-            const std::string info = frame->session().closeInfoText();
-            if (reason == "updateRO STATUS") EXPECT_EQ(info, "MyFrame::updateReadOnly");
-            else EXPECT_EQ(reason, "updateStatusBar Errors");
-            EXPECT_NE(log.text().find("INFO  COM closed because err=" + reason + ", info=" + info), std::string::npos)
+            EXPECT_EQ(statusReads(), size_t(ConnectionControl::kCommErrorLimit + 1));
+            EXPECT_EQ(frame->session().closeErrorText(), "updateRO STATUS");
+            EXPECT_EQ(frame->session().closeInfoText(), "MyFrame::updateReadOnly");
+            EXPECT_NE(log.text().find("INFO  COM closed because err=updateRO STATUS, info=MyFrame::updateReadOnly"),
+                      std::string::npos)
                 << log.text();
             guitest::saveScreenshot(guitest::screenshotFolder() + "/silent-drive-offline.png");
             link.setSilent(false);
         } else {
-            // The cycle that meets the closed line first closes: the read-only one or the
-            // drive status bar's.
-            EXPECT_TRUE(log.text().find("info=MyFrame::updateReadOnly") != std::string::npos ||
-                        log.text().find("err=updateStatusBar Errors") != std::string::npos ||
-                        log.text().find("info=updateStatusBar wasOnline") != std::string::npos)
-                << log.text();
+            EXPECT_NE(log.text().find("info=MyFrame::updateReadOnly"), std::string::npos) << log.text();
         }
     }
 }

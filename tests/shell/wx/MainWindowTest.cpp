@@ -16,6 +16,7 @@
 #include "shell/Preferences.h"
 #include "shell/wx/LanguageCatalogues.h"
 #include "pages/wx/BuiltInPage.h"
+#include "scope/wx/NBpageOszilloskop.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/StartupProgress.h"
 #include "shell/wx/MyFrameConnection.h"
@@ -106,6 +107,7 @@ protected:
             auto* builtIn = dynamic_cast<BuiltInPage*>(page);
             if (builtIn != nullptr && builtIn != frame->builtInPage(kPageHome) && builtIn != frame->builtInPage(kPageBus))
                 continue;
+            if (page == static_cast<wxWindow*>(frame->oscilloscopePage())) continue;
             titles.push_back(toStdString(frame->notebook()->GetPageText(i)));
         }
         return titles;

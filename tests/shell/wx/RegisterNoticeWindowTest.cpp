@@ -51,9 +51,6 @@ protected:
         drive.define(Regid(0x30), 16, 1500);
         drive.define(Regid(0x31), 16, 1000);
         ActionItem::resetUrlGuard();
-        // The notebook holds the described pages alone (the pages built in code are tested
-        // on their own); record 0 is the first described page.
-        settings.pageOrder = "feedback";
     }
     void TearDown() override {
         if (frame != nullptr) {
@@ -72,8 +69,8 @@ protected:
         for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
     }
     void open() {
-        // Only the described pages: the pages built in code stay out of the notebook.
-        settings.pageOrder = "feedback";
+        // The described pages alone: the pages built in code have window tests of their own.
+        if (settings.pageOrder.empty()) settings.pageOrder = "defined";
         frame = new MyFrame(settings, "", wxPoint(20, 20), wxSize(640, 420));
         frame->start();
         ASSERT_TRUE(guitest::showAndWait(frame));

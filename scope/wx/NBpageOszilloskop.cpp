@@ -1,0 +1,1447 @@
+#include "scope/wx/NBpageOszilloskop.h"
+
+#include "core/GlobalExpressionLists.h"
+#include "core/LogFile.h"
+#include "core/MessageFunction.h"
+#include "core/Stopwatch.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "drive/MorvexSettingsRegList.h"
+#include "drive/ZolmarPort.h"
+#include "scope/OscilloCsvExport.h"
+#include "scope/ScopeValueText.h"
+#include "scope/wx/CanvasOszilloskop.h"
+#include "scope/wx/ReadoutText.h"
+#include "scope/wx/ScopeTracePanel.h"
+#include "settings/FileStringInfo.h"
+#include "settings/MorvexSettings.h"
+#include "widgets/RegisterTexts.h"
+#include "widgets/wx/ComboBoxTools.h"
+#include "widgets/wx/Looks.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/colordlg.h>
+#include <wx/dcmemory.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/settings.h>
+#include <wx/textctrl.h>
+#include <wx/thread.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kRowStep = 30;
+constexpr int kRowsTop = 388;
+
+struct ListEntry {
+    const char* text;
+    int32_t data;
+};
+constexpr ListEntry kBufferEntries[] = {{"250", 250}, {"500", 500}, {"1000", 1000}, {"2000", 2000}};
+constexpr ListEntry kRunEntries[] = {{"Auto", kRunAuto}, {"Single", kRunSingle}, {"Normal", kRunNormal}, {"Roll", kRunRoll}};
+constexpr ListEntry kTimeScaleEntries[] = {{"1ms", 1000},     {"2ms", 2000},       {"5ms", 5000},       {"10ms", 10000},
+                                           {"20ms", 20000},   {"50ms", 50000},     {"100ms", 100000},   {"200ms", 200000},
+                                           {"500ms", 500000}, {"1s", 1000000},     {"2s", 2000000},     {"5s", 5000000}};
+constexpr ListEntry kPretriggerEntries[] = {{"0%", 0}, {"25%", 256}, {"50%", 512}, {"75%", 768}};
+constexpr ListEntry kEdgeEntries[] = {{"Rise > Lev", 0}, {"Fall < Lev", 1}, {"Rise or Fall", 7}, {"= Lev", 3},
+                                      {"!= Lev", 4},     {"> Lev", 5},      {"< Lev", 6}};
+constexpr ListEntry kStepEntries[] = {{"Current", 0x21}, {"Torque", 0x90}, {"Speed", 0x31}, {"Position", 0x6E}};
+
+template <size_t N>
+void fillFixedList(wxComboBox* box, const ListEntry (&entries)[N]) {
+    bool shown = false;
+    for (const ListEntry& entry : entries) comboBoxAppendValue(box, entry.text, entry.data, false, shown);
+}
+
+std::optional<int32_t> selectedData(wxComboBox* box) {
+    if (box == nullptr || comboBoxGetSelection(box) < 0) return std::nullopt;
+    return comboBoxGetSelectedValue(box);
+}
+
+std::string textOf(const wxTextCtrl* field) { return field == nullptr ? std::string() : toStdString(field->GetValue()); }
+
+OscilloColour toFileColour(const Colour& colour) { return {colour.red, colour.green, colour.blue}; }
+Colour fromFileColour(const OscilloColour& colour) { return Colour::rgb(colour.red, colour.green, colour.blue); }
+
+// The system's colours for grid and zero line, fixed once (the file defaults).
+Colour systemColour(wxSystemColour which) {
+    const wxColour c = wxSystemSettings::GetColour(which);
+    return Colour::rgb(c.Red(), c.Green(), c.Blue());
+}
+
+// The folder and the name joined with "/" (the remembered "lastused" file).
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+}  // namespace
+
+NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const RegisterMinMax& limits,
+                                     MorvexSettings& settings, OscilloscopePageServices services)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
+      port_(port),
+      settings_(settings),
+      services_(std::move(services)),
+      redrawTimer_(this),
+      rollTimer_(this) {
+    (void)limits;
+    logGuiStart("Oscilloscope");
+    engine_ = std::make_unique<CaptureEngine>(port_, state_, selections_, static_cast<CaptureView&>(*this));
+    steps_ = std::make_unique<StepGenerator>(port_, static_cast<StepView&>(*this));
+    answers_ = std::make_unique<ScopeRegisterAnswers>(state_, selections_, port_);
+
+    buildControls();
+    setFileDefaults();
+    applySettings(settings);
+
+    syncSelections();
+    state_.collectCapturedSources(selections_);
+    state_.updateChannelColumns(selections_);
+    applyRunModeLimits();
+    updateUnitsButtons(nullptr);
+    updateStopFields();
+    // The header of the page as built: the defaults of text files that leave fields out.
+    {
+        OscilloPageFields fields = pageFields();
+        fillFileHeader(fields, OscilloCaptureSnapshot{}, fileHeader_);
+    }
+    // Offline until the main window says otherwise.
+    setCaptureButtonsEnabled(false);
+    setStepButtonsEnabled(false);
+    redraw();
+
+    Bind(wxEVT_BUTTON, &NBpageOszilloskop::onButton, this);
+    Bind(wxEVT_CHECKBOX, &NBpageOszilloskop::onCheckBox, this);
+    Bind(wxEVT_COMBOBOX, &NBpageOszilloskop::onComboChanged, this);
+    Bind(wxEVT_TEXT_ENTER, &NBpageOszilloskop::onTextEnter, this);
+    Bind(wxEVT_CHILD_FOCUS, &NBpageOszilloskop::onChildFocus, this);
+    // The wheel over a field steps the selected field; over a drop-down it is swallowed, so
+    // that scrolling across the page never changes a channel's source by accident.
+    for (wxWindowList::compatibility_iterator node = GetChildren().GetFirst(); node; node = node->GetNext()) {
+        wxWindow* child = node->GetData();
+        if (dynamic_cast<wxComboBox*>(child) != nullptr || dynamic_cast<wxTextCtrl*>(child) != nullptr)
+            child->Bind(wxEVT_MOUSEWHEEL, &NBpageOszilloskop::onMouseWheel, this);
+    }
+    Bind(wxEVT_MOUSEWHEEL, &NBpageOszilloskop::onMouseWheel, this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        redrawPending_ = false;
+        if (state_.rolling) {
+            // The roll view follows the clock: what left it is dropped, the rest is resampled
+            // into the free fixed block, which the picture then shows.
+            state_.updateRollWindow(secondsSinceStart());
+            state_.resampleRollView();
+        }
+        {
+            std::lock_guard<std::mutex> hold(state_.dataLock);
+            trace_->setData(state_.blockInUse, &state_.dataLock);
+        }
+        redraw();
+    }, redrawTimer_.GetId());
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (!engine_->rollTickerRunning()) {
+            rollTimer_.Stop();
+            return;
+        }
+        dataReady();
+    }, rollTimer_.GetId());
+}
+
+NBpageOszilloskop::~NBpageOszilloskop() {
+    redrawTimer_.Stop();
+    rollTimer_.Stop();
+    // The step generator first (its last write is 0), then the capture thread.
+    steps_.reset();
+    engine_->stopCaptureThread();
+    engine_.reset();
+}
+
+// ---------------------------------------------------------------- building
+
+void NBpageOszilloskop::buildControls() {
+    trace_ = new ScopeTracePanel(this, wxSize(524, 360));
+    trace_->Move(4, 4);
+    trace_->setValueText([this](int c, int32_t raw, bool withUnits, bool withSuffix) {
+        return channelValueText(c, raw, withUnits, withSuffix);
+    });
+    trace_->setReferencesDropped([this] {
+        for (ChannelRow& row : rows_) row.scaling.refValid = false;
+    });
+    // The trigger indicators: small coloured marks beside the canvas.
+    const wxColour markColour(255, 255, 0);
+    for (size_t i = 0; i < triggerIndicators_.size(); ++i) {
+        auto* mark = new wxWindow(trace_, wxID_ANY, wxPoint(0, 0), i == 0 ? wxSize(8, 5) : wxSize(5, 8));
+        mark->SetBackgroundColour(markColour);
+        triggerIndicators_[i] = mark;
+    }
+    trace_->setTriggerIndicators(triggerIndicators_[0], triggerIndicators_[1], triggerIndicators_[2]);
+
+    auto label = [this](const std::string& text, int x, int y, int width) {
+        new wxStaticText(this, wxID_ANY, toWxString(TranslateString(text)), wxPoint(x, y + 4), wxSize(width, -1));
+    };
+    auto tip = [](wxWindow* window, const std::string& key) { window->SetToolTip(toWxString(TranslateString(key))); };
+
+    // Channel rows.
+    for (int c = 0; c < 8; ++c) {
+        ChannelRow& row = rows_[size_t(c)];
+        const int y = kRowsTop + c * kRowStep;
+        new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1), wxPoint(6, y + 5), wxSize(10, 15));
+        row.source = createComboBox(this, wxID_ANY, "", wxPoint(18, y), wxSize(170, -1));
+        fillChannelSourceList(row.source);
+        row.source->SetToolTip(wxString::Format(toWxString(TranslateString("Tooltip Combo Channel%d")), c + 1));
+        row.units = new wxButton(this, wxID_ANY, "0", wxPoint(18 + 170 - 48, y + 3), wxSize(22, 20), wxBU_EXACTFIT);
+        row.units->Hide();
+        const int unitsChannel = c;
+        row.units->Bind(wxEVT_RIGHT_UP, [this, unitsChannel](wxMouseEvent&) { onUnitsRightUp(unitsChannel); });
+        row.pos = new wxTextCtrl(this, wxID_ANY, "0", wxPoint(194, y), wxSize(56, -1), wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
+        row.pos->SetToolTip(wxString::Format(toWxString(TranslateString("Tooltip Pos Channel%d")), c + 1));
+        row.udiv = new wxTextCtrl(this, wxID_ANY, "100", wxPoint(254, y), wxSize(64, -1), wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
+        row.udiv->SetToolTip(wxString::Format(toWxString(TranslateString("Tooltip UDiv Channel%d")), c + 1));
+        row.shown = new wxCheckBox(this, wxID_ANY, "", wxPoint(324, y + 5));
+        row.shown->SetValue(true);
+        row.shown->SetToolTip(wxString::Format(toWxString(TranslateString("Tooltip Checkbox Channel%d")), c + 1));
+        row.colourButton = new wxButton(this, wxID_ANY, "C", wxPoint(346, y), wxSize(30, 26));
+        row.colourButton->SetToolTip(wxString::Format(toWxString(TranslateString("Tooltip Button Color Channel%d")), c + 1));
+        row.scaling.lastUDiv = 100;
+    }
+
+    // Options.
+    struct Option {
+        wxCheckBox** member;
+        const char* text;
+        bool on;
+        const char* tipKey;
+    };
+    const Option options[] = {
+        {&checkboxJoin_, "Join", true, "Tooltip Checkbox Join"},
+        {&checkboxOver_, "Over", false, "Tooltip Checkbox Over"},
+        {&checkboxZero_, "Zero", true, "Tooltip Checkbox Zero"},
+        {&checkboxUnits_, "Units", true, "Tooltip Checkbox Units"},
+        {&checkboxTrig_, "Trig", true, "Tooltip Checkbox Trigger"},
+        {&checkboxLabel_, "Label", true, "Tooltip Checkbox Labels"},
+        {&checkboxAbsDelta_, "AbsDelta", true, "Tooltip Checkbox AbsDelta"},
+        {&checkboxInvColours_, "InvColours", false, "Tooltip Checkbox InvertColours"},
+    };
+    int y = kRowsTop;
+    for (const Option& option : options) {
+        *option.member = new wxCheckBox(this, wxID_ANY, option.text, wxPoint(390, y + 4));
+        (*option.member)->SetValue(option.on);
+        tip(*option.member, option.tipKey);
+        y += kRowStep;
+    }
+
+    // Scheme colour buttons.
+    struct ColourButton {
+        wxButton** member;
+        const char* text;
+        const char* tipKey;
+    };
+    const ColourButton colourButtons[] = {{&buttonColourBack_, "B", "Tooltip button Color Background"},
+                                          {&buttonColourGrid_, "K", "Tooltip button Color Kreuz"},
+                                          {&buttonColourZero_, "Z", "Tooltip button Color Zero"},
+                                          {&buttonColourTrig_, "T", "Tooltip button Color Trigger"}};
+    y = kRowsTop;
+    for (const ColourButton& button : colourButtons) {
+        *button.member = new wxButton(this, wxID_ANY, button.text, wxPoint(492, y), wxSize(30, 26));
+        tip(*button.member, button.tipKey);
+        y += kRowStep;
+    }
+
+    // Capture and trigger lists.
+    auto list = [&](wxComboBox*& box, const char* text, int row, const char* tipKey) {
+        label(text, 538, kRowsTop + row * kRowStep, 64);
+        box = createComboBox(this, wxID_ANY, "", wxPoint(604, kRowsTop + row * kRowStep), wxSize(110, -1));
+        tip(box, tipKey);
+    };
+    list(comboTriggerBuf_, "Buffer", 0, "Tooltip Combo Trigger Buf");
+    fillFixedList(comboTriggerBuf_, kBufferEntries);
+    list(comboTriggerRun_, "Run", 1, "Tooltip Combo Trigger Run");
+    fillFixedList(comboTriggerRun_, kRunEntries);
+    list(comboTimeScale_, "Time/Div", 2, "Tooltip Combo Time scale");
+    fillFixedList(comboTimeScale_, kTimeScaleEntries);
+    list(comboTriggerPre_, "Pretrigger", 3, "Tooltip Combo Trigger Pre");
+    fillFixedList(comboTriggerPre_, kPretriggerEntries);
+    list(comboTriggerOn_, "Trigger", 4, "Tooltip Combo Trigger On");
+    fillTriggerSourceList(comboTriggerOn_, true);
+    list(comboTriggerEdge_, "Edge", 5, "Tooltip Combo Trigger Edge");
+    fillFixedList(comboTriggerEdge_, kEdgeEntries);
+    label("Level", 538, kRowsTop + 6 * kRowStep, 64);
+    textTriggerLevel_ = new wxTextCtrl(this, wxID_ANY, "0", wxPoint(604, kRowsTop + 6 * kRowStep), wxSize(110, -1),
+                                       wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
+    tip(textTriggerLevel_, "Tooltip Trigger Level");
+    // Construction values; the file defaults replace some of them.
+    comboBoxSelectText(comboTriggerBuf_, "500");
+    comboBoxSelectText(comboTriggerRun_, TranslateString("Auto"));
+    comboBoxSelectText(comboTimeScale_, "500ms");
+    comboBoxSelectText(comboTriggerPre_, "0%");
+    comboBoxSelectText(comboTriggerEdge_, TranslateString("Rise > Lev"));
+
+    // Capture, zoom-free action buttons.
+    const int buttonsY = kRowsTop + 7 * kRowStep;
+    buttonCaptureStart_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Start capture")), wxPoint(538, buttonsY), wxSize(88, 26));
+    tip(buttonCaptureStart_, "Tooltip Button Capture Start");
+    buttonCaptureStop_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Stop capture")), wxPoint(628, buttonsY), wxSize(86, 26));
+    tip(buttonCaptureStop_, "Tooltip Button Capture Stop");
+
+    // Step generator, right of the trace panel.
+    const int stepX = std::max(700, trace_->GetPosition().x + trace_->GetSize().x + 10);
+    comboStep_ = createComboBox(this, wxID_ANY, "", wxPoint(stepX, 14), wxSize(150, -1));
+    fillFixedList(comboStep_, kStepEntries);
+    comboBoxSelectText(comboStep_, TranslateString("Speed"));
+    tip(comboStep_, "Tooltip type Step");
+    checkboxStep2x_ = new wxCheckBox(this, wxID_ANY, "Step2x", wxPoint(stepX, 50));
+    checkboxStep2x_->SetValue(true);
+    tip(checkboxStep2x_, "Tooltip Checkbox Step2x");
+    checkboxStep3x_ = new wxCheckBox(this, wxID_ANY, "Step3x", wxPoint(stepX + 76, 50));
+    tip(checkboxStep3x_, "Tooltip Checkbox Step3x");
+    const char* stepLabels[6] = {"Step 1", "Time 1", "Step 2", "Time 2", "Stop", "Time stop"};
+    const char* stepTips[6] = {"Tooltip Step 1", "Tooltip Time 1", "Tooltip Step 2", "Tooltip Time 2", "Tooltip Stop", "Tooltip Time Stop"};
+    const char* stepDefaults[6] = {"15000", "500", "-15000", "500", "0", "1000"};
+    for (int i = 0; i < 6; ++i) {
+        label(stepLabels[i], stepX, 78 + i * kRowStep, 66);
+        stepFields_[size_t(i)] = new wxTextCtrl(this, wxID_ANY, stepDefaults[i], wxPoint(stepX + 70, 78 + i * kRowStep),
+                                                wxSize(80, -1), wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
+        tip(stepFields_[size_t(i)], stepTips[i]);
+    }
+    const int stepButtonsY = 78 + 6 * kRowStep;
+    buttonStepStart_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Start")), wxPoint(stepX, stepButtonsY), wxSize(74, 26));
+    tip(buttonStepStart_, "Tooltip Button Step Start");
+    buttonStepStop_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Stop")), wxPoint(stepX + 76, stepButtonsY), wxSize(74, 26));
+    tip(buttonStepStop_, "Tooltip Button Step Stop");
+
+    const int toolsY = stepButtonsY + 40;
+    buttonUp_ = new wxButton(this, wxID_ANY, "UP", wxPoint(stepX, toolsY), wxSize(73, 26));
+    tip(buttonUp_, "Tooltip Button Up");
+    buttonDown_ = new wxButton(this, wxID_ANY, "DOWN", wxPoint(stepX + 77, toolsY), wxSize(73, 26));
+    tip(buttonDown_, "Tooltip Button Down");
+    buttonPen_ = new wxButton(this, wxID_ANY, "pen", wxPoint(stepX, toolsY + 30), wxSize(46, 26));
+    tip(buttonPen_, "Tooltip Button Ossi Pen");
+    buttonOpen_ = new wxButton(this, wxID_ANY, "open", wxPoint(stepX, toolsY + 60), wxSize(48, 26));
+    tip(buttonOpen_, "Tooltip Button Ossi Open");
+    buttonSave_ = new wxButton(this, wxID_ANY, "save", wxPoint(stepX + 51, toolsY + 60), wxSize(48, 26));
+    tip(buttonSave_, "Tooltip Button Ossi Save");
+    buttonCsv_ = new wxButton(this, wxID_ANY, "csv", wxPoint(stepX + 102, toolsY + 60), wxSize(48, 26));
+    tip(buttonCsv_, "Tooltip Button Ossi CSV");
+
+    const wxSize traceSize = trace_->GetSize();
+    SetMinSize(wxSize(std::max(stepX + 160, traceSize.x + 8), kRowsTop + 8 * kRowStep + 8));
+}
+
+void NBpageOszilloskop::fillChannelSourceList(wxComboBox* box) {
+    bool firstShown = false;
+    const ComboBoxRegisterSections sections = comboBoxFillRegisters(
+        box, true, true, firstShown, &settings_.extraOsciDropDownList, port_.firmwareVersion(), false);
+    // Section starts: "--Off--", the register entries, the shared list, the extra list, the end.
+    for (size_t i = 0; i < 5; ++i) sourceSections_[i] = sections.counts[i];
+    comboBoxSelectValue(box, 0, nullptr, nullptr, true, true, 0);
+}
+
+void NBpageOszilloskop::fillTriggerSourceList(wxComboBox* box, bool reset) {
+    bool firstShown = false;
+    for (int c = 0; c < 8; ++c) {
+        comboBoxAppendValue(box, stringPrintf("Chan %d", c + 1), c, false, firstShown);
+    }
+    comboBoxFillRegisters(box, false, false, firstShown, nullptr, port_.firmwareVersion(), false, true, true);
+    if (reset) comboBoxSelectIndex(box, 0);
+}
+
+void NBpageOszilloskop::refillSourceLists() {
+    for (ChannelRow& row : rows_) {
+        const bool had = comboBoxGetSelection(row.source) >= 0;
+        const Regid selected = comboBoxGetSelectedRegid(row.source);
+        row.source->Clear();
+        fillChannelSourceList(row.source);
+        if (!had || comboBoxSelectRegid(row.source, selected, nullptr, true, false) < 0)
+            comboBoxSelectValue(row.source, 0, nullptr, nullptr, true, true, 0);
+    }
+    const int32_t index = comboBoxGetSelection(comboTriggerOn_);
+    const Regid triggerRegister = index >= 8 ? comboBoxGetSelectedRegid(comboTriggerOn_) : Regid();
+    comboTriggerOn_->Clear();
+    fillTriggerSourceList(comboTriggerOn_, false);
+    if (index >= 0 && index < 8) comboBoxSelectIndex(comboTriggerOn_, index);
+    else if (index >= 8) comboBoxSelectRegid(comboTriggerOn_, triggerRegister, nullptr, true, false);
+}
+
+void NBpageOszilloskop::setFileDefaults() {
+    for (int c = 0; c < 8; ++c) {
+        ChannelRow& row = rows_[size_t(c)];
+        row.udiv->ChangeValue(wxString::Format("%d", kOscilloDefaultUDiv[size_t(c)]));
+        row.scaling.lastUDiv = kOscilloDefaultUDiv[size_t(c)];
+        row.colour = fromFileColour(kOscilloDefaultChannelColours[size_t(c)]);
+        setColourButtonLook(row.colourButton, row.colour);
+        if (!comboBoxSelectText(row.source, TranslateString(kOscilloDefaultSources[size_t(c)])))
+            comboBoxSelectValue(row.source, 0, nullptr, nullptr, true, true, 0);
+    }
+    background_ = fromFileColour(kOscilloDefaultBackground);
+    grid_ = systemColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    zeroLine_ = systemColour(wxSYS_COLOUR_BTNFACE);
+    triggerColour_ = fromFileColour(kOscilloDefaultTriggerColour);
+    setColourButtonLook(buttonColourBack_, background_);
+    setColourButtonLook(buttonColourGrid_, grid_);
+    setColourButtonLook(buttonColourZero_, zeroLine_);
+    setColourButtonLook(buttonColourTrig_, triggerColour_);
+    comboBoxSelectText(comboTriggerOn_, TranslateString(kOscilloDefaultTriggerOn));
+    comboBoxSelectText(comboTriggerEdge_, TranslateString(kOscilloDefaultTriggerEdge));
+    textTriggerLevel_->ChangeValue(kOscilloDefaultTriggerLevel);
+    comboBoxSelectText(comboTriggerBuf_, kOscilloDefaultTriggerBuf);
+    comboBoxSelectText(comboTriggerPre_, kOscilloDefaultTriggerPre);
+    comboBoxSelectText(comboTriggerRun_, TranslateString(kOscilloDefaultTriggerRun));
+}
+
+void NBpageOszilloskop::applySettings(const MorvexSettings& settings) {
+    engine_->settings.fromSettings(settings);
+    engine_->settings.normalise();
+    engine_->colours.fromSettings(settings);
+    wheel_.position = settings.osciWheelChannelPos;
+    wheel_.unitsPerDivision = settings.osciWheelChannelUnitDiv;
+    wheel_.interpolationLimit = settings.osciWheelChannelUnitDivInterp;
+    csv_.separator = settings.osciCSVSep;
+    csv_.decimal = settings.osciCSVDecimal;
+    csv_.timestamp = settings.osciCSVTimestamp;
+    invertAmount_ = settings.osciInvertColours;
+    checkboxInvColours_->Show(invertAmount_ != 0);
+    trace_->zoom().scale.entries.clear();
+    trace_->zoom().scale.addEntries(settings.osciScaleXValues);
+    trace_->zoom().scale.dirty = true;
+    // The status line: light text on black unless the settings give a background.
+    trace_->statusLine()->SetBackgroundColour(settings.osciStatusColourBackground.isSet()
+                                                  ? toWxColour(settings.osciStatusColourBackground)
+                                                  : wxColour(0, 0, 0));
+    trace_->showStatus(engine_->colours.idle, TranslateString(" idle"));
+}
+
+// Colour buttons show a swatch bitmap: GTK themes ignore a button's own colours.
+void NBpageOszilloskop::setColourButtonLook(wxButton* button, const Colour& colour) {
+    if (button == nullptr) return;
+    wxBitmap swatch(12, 12);
+    {
+        wxMemoryDC dc(swatch);
+        dc.SetBackground(wxBrush(wxColour(colour.red, colour.green, colour.blue)));
+        dc.Clear();
+        dc.SetPen(*wxBLACK_PEN);
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(0, 0, 12, 12);
+    }
+    button->SetBitmap(swatch);
+    button->SetBackgroundColour(wxColour(colour.red, colour.green, colour.blue));
+    const int sum = colour.red + colour.green + colour.blue;
+    button->SetForegroundColour(sum > 270 ? *wxBLACK : *wxWHITE);
+}
+
+// ---------------------------------------------------------------- selections and view
+
+void NBpageOszilloskop::syncSelections() {
+    for (int c = 0; c < 8; ++c) {
+        wxComboBox* box = rows_[size_t(c)].source;
+        if (comboBoxGetSelection(box) < 0) selections_.channelSource[size_t(c)] = std::nullopt;
+        else selections_.channelSource[size_t(c)] = comboBoxGetSelectedRegid(box);
+    }
+    const int32_t trigger = comboBoxGetSelection(comboTriggerOn_);
+    if (trigger < 0) selections_.triggerEntry = std::nullopt;
+    else selections_.triggerEntry = trigger;
+    selections_.triggerRegister = trigger >= 8 ? comboBoxGetSelectedRegid(comboTriggerOn_) : Regid();
+    selections_.edge = selectedData(comboTriggerEdge_);
+    selections_.runMode = selectedData(comboTriggerRun_);
+    if (auto micros = selectedData(comboTimeScale_)) selections_.microsPerDivision = uint32_t(*micros);
+    else selections_.microsPerDivision = std::nullopt;
+    selections_.pretrigger = selectedData(comboTriggerPre_);
+    if (auto buffer = selectedData(comboTriggerBuf_)) selections_.buffer = uint32_t(*buffer);
+    else selections_.buffer = std::nullopt;
+    selections_.triggerLevel = textOf(textTriggerLevel_);
+    if (trace_ != nullptr && trace_->canvas() != nullptr) {
+        selections_.canvasVirtualWidth = kScopeBitmapWidth;
+        selections_.canvasClientWidth = trace_->canvas()->GetClientSize().x;
+    }
+}
+
+const MorvexSettingsReg* NBpageOszilloskop::sourceDefinition(int c) const {
+    wxComboBox* box = rows_[size_t(c)].source;
+    const int32_t entry = comboBoxGetSelection(box);
+    if (entry < 0) return nullptr;
+    const Regid regid = comboBoxGetSelectedRegid(box);
+    if (regid.code32() == 0) return nullptr;
+    MorvexSettingsRegList* list = nullptr;
+    if (sourceSections_[3] >= 0 && sourceSections_[4] > sourceSections_[3] && entry >= sourceSections_[3])
+        list = &settings_.extraOsciDropDownList;
+    else if (sourceSections_[2] >= 0 && sourceSections_[3] > sourceSections_[2] && entry >= sourceSections_[2])
+        list = &settings_.sharedDropDownList;
+    else
+        list = RegistersInfo::definitionList();
+    return list == nullptr ? nullptr : list->findDefinition(regid, port_.firmwareVersion());
+}
+
+std::string NBpageOszilloskop::channelValueText(int c, int32_t raw, bool withUnits, bool withSuffix) const {
+    if (c < 0 || c >= 8) return stringPrintf("%d", raw);
+    const Regid regid = comboBoxGetSelectedRegid(rows_[size_t(c)].source);
+    const MorvexSettingsReg* definition = sourceDefinition(c);
+    const std::optional<MorvexSettingsUnits> units =
+        channelUnits(definition, regid, rows_[size_t(c)].unitsIndex, getUnitsSystemIndex(), &port_);
+    ScopeValueInputs inputs;
+    inputs.units = units ? &*units : nullptr;
+    inputs.definition = definition;
+    inputs.info = &port_;
+    inputs.scaling = scaling_;
+    return valueText(regid, raw, withUnits, withSuffix, inputs);
+}
+
+void NBpageOszilloskop::syncView() {
+    syncSelections();
+    ScopeView& view = trace_->view();
+    for (int c = 0; c < 8; ++c) {
+        const ChannelRow& row = rows_[size_t(c)];
+        ScopeChannelView& channel = view.channels[size_t(c)];
+        const Regid regid = selections_.sourceOf(c);
+        channel.hasSource = regid.code32() != 0;
+        channel.shown = row.shown->GetValue();
+        channel.column = state_.channelColumn[size_t(c)];
+        channel.pos = parseFieldNumber(textOf(row.pos)).value_or(0);
+        channel.udiv = parseFieldNumber(textOf(row.udiv)).value_or(0);
+        channel.colour = row.colour;
+        channel.isUnsigned = channel.hasSource && port_.isUnsigned(regid);
+        channel.sourceRegister = regid.code32();
+        channel.sourceText = channel.hasSource ? toStdString(row.source->GetValue()) : std::string();
+        channel.unitsText = channel.hasSource ? channelUnitsText(channelUnits(sourceDefinition(c), regid, row.unitsIndex,
+                                                                              getUnitsSystemIndex(), &port_),
+                                                                 true)
+                                              : std::string();
+    }
+    view.background = background_;
+    view.grid = grid_;
+    view.zeroLine = zeroLine_;
+    view.trigger = triggerColour_;
+    view.join = checkboxJoin_->GetValue();
+    view.over = checkboxOver_->GetValue();
+    view.zero = checkboxZero_->GetValue();
+    view.label = checkboxLabel_->GetValue();
+    view.trig = checkboxTrig_->GetValue();
+    view.inverted = checkboxInvColours_->GetValue();
+    view.invertAmount = invertAmount_;
+    view.lineMode = lineMode_;
+    view.pointMode = pointMode_;
+    view.xstep = state_.timing.xstep;
+    view.fileName = shownFileName_;
+    view.firmwareText = firmwareOfData_ != 0 ? stringPrintf("%u", unsigned(firmwareOfData_)) : std::string();
+
+    TriggerSettings& trigger = trace_->trigger();
+    trigger.timeScaleData = int(selections_.microsPerDivision.value_or(0));
+    trigger.pretriggerData = selections_.pretrigger.value_or(-1);
+    trigger.bufferData = int(selections_.buffer.value_or(0));
+    trigger.triggerIndex = selections_.triggerEntry.value_or(-1);
+    trigger.triggerRegister = selections_.triggerRegister.code32();
+    trigger.levelText = selections_.triggerLevel;
+    trace_->setTimeScale(selections_.microsPerDivision.has_value(), double(selections_.microsPerDivision.value_or(0)));
+    trace_->setReadoutOptions(checkboxUnits_->GetValue(), checkboxAbsDelta_->GetValue());
+}
+
+void NBpageOszilloskop::redraw() {
+    syncView();
+    trace_->redraw();
+    trace_->placeTriggerIndicators();
+}
+
+void NBpageOszilloskop::placeTriggerIndicators() {
+    syncView();
+    trace_->placeTriggerIndicators();
+}
+
+void NBpageOszilloskop::applyRunModeLimits() {
+    const std::optional<int32_t> run = selectedData(comboTriggerRun_);
+    if (run && *run == kRunRoll) {
+        const int32_t entry = comboBoxFindValue(comboTimeScale_, 200000);
+        const std::optional<int32_t> scale = selectedData(comboTimeScale_);
+        if (entry >= 0 && scale && uint32_t(*scale) < 200000U) comboBoxSelectIndex(comboTimeScale_, entry);
+    }
+    const std::optional<int32_t> pre = selectedData(comboTriggerPre_);
+    if (pre && *pre != 0 && run && (*run == kRunAuto || *run == kRunRoll)) comboBoxSelectText(comboTriggerPre_, "0%");
+}
+
+// ---------------------------------------------------------------- units
+
+void NBpageOszilloskop::updateUnitsButtons(wxComboBox* changed) {
+    for (int c = 0; c < 8; ++c) {
+        ChannelRow& row = rows_[size_t(c)];
+        const MorvexSettingsReg* definition = sourceDefinition(c);
+        const Regid regid = comboBoxGetSelectedRegid(row.source);
+        int count = 0;
+        if (definition != nullptr) {
+            const int32_t half = regid.id() & (0x1000 | 0x2000);
+            const std::vector<std::string>& names = definition->units.nameList(half);
+            count = names.size() == 1 && names[0].empty() ? 0 : int(names.size());
+        }
+        const bool several = count > 1;
+        if (changed == row.source) {
+            row.unitsIndex = 0;
+            row.savedUDiv.clear();
+        }
+        if (row.unitsIndex > count) row.unitsIndex = 0;
+        if (several) {
+            row.units->SetLabel(toWxString(channelUnitsText(
+                channelUnits(definition, regid, row.unitsIndex, getUnitsSystemIndex(), &port_), true)));
+            row.units->SetToolTip(toWxString(TranslateString(definition->units.unitName(regid, row.unitsIndex))));
+            row.units->Show();
+        } else {
+            row.units->Hide();
+        }
+        row.unitsCount = count;
+        if (!several) row.unitsIndex = 0;
+    }
+}
+
+void NBpageOszilloskop::applyChannelUnits(int c) {
+    if (c < 0 || c >= 8) return;
+    ChannelRow& row = rows_[size_t(c)];
+    const MorvexSettingsReg* definition = sourceDefinition(c);
+    const Regid regid = comboBoxGetSelectedRegid(row.source);
+    const std::optional<MorvexSettingsUnits> units =
+        channelUnits(definition, regid, row.unitsIndex, getUnitsSystemIndex(), &port_);
+    row.units->SetToolTip(toWxString(channelUnitsText(units, true)));
+    row.units->SetLabel(definition != nullptr ? toWxString(TranslateString(definition->units.unitName(regid, row.unitsIndex)))
+                                              : wxString::Format("%d", row.unitsIndex + 1));
+    if (units && units->oscidiv != 0) {
+        if (row.savedUDiv.empty()) row.savedUDiv = textOf(row.udiv);
+        row.udiv->ChangeValue(wxString::Format("%d", int(units->oscidiv)));
+    } else if (!row.savedUDiv.empty()) {
+        row.udiv->ChangeValue(toWxString(row.savedUDiv));
+        row.savedUDiv.clear();
+    }
+}
+
+void NBpageOszilloskop::onUnitsRightUp(int c) {
+    ChannelRow& row = rows_[size_t(c)];
+    if (row.unitsCount <= 0) return;
+    row.unitsIndex = (row.unitsIndex + 1 >= row.unitsCount) ? 0 : row.unitsIndex + 1;
+    applyChannelUnits(c);
+    redraw();
+}
+
+void NBpageOszilloskop::openUnitsPopup(int c) {
+    ChannelRow& row = rows_[size_t(c)];
+    const MorvexSettingsReg* definition = sourceDefinition(c);
+    if (definition == nullptr) return;
+    const Regid regid = comboBoxGetSelectedRegid(row.source);
+    wxPoint where = row.units->GetPosition();
+    where.x -= 50;
+    if (comboUnitsPopup_ == nullptr) {
+        comboUnitsPopup_ = createComboBox(this, wxID_ANY, "", where, wxSize(100, -1));
+        comboUnitsPopup_->SetName("comboBox");
+    }
+    unitsPopupChannel_ = c;
+    comboUnitsPopup_->Move(where);
+    comboUnitsPopup_->Clear();
+    bool shown = false;
+    for (int i = 0; i < row.unitsCount; ++i)
+        comboBoxAppendValue(comboUnitsPopup_, definition->units.unitName(regid, i), i, false, shown);
+    comboBoxSelectIndex(comboUnitsPopup_, row.unitsIndex);
+    comboUnitsPopup_->Show();
+    comboUnitsPopup_->Raise();
+    comboUnitsPopup_->SetFocus();
+    // Opens the list at once, without a synthetic click.
+    comboUnitsPopup_->Popup();
+}
+
+// ---------------------------------------------------------------- enabling
+
+void NBpageOszilloskop::updateFileButtons() {
+    const bool enable = captureIdle_ && stepIdle_;
+    for (wxButton* button : {buttonOpen_, buttonSave_, buttonCsv_}) button->Enable(enable);
+}
+
+void NBpageOszilloskop::updateStopFields() {
+    const bool on = checkboxStep3x_->GetValue();
+    stepFields_[4]->Enable(on);
+    stepFields_[5]->Enable(on);
+}
+
+void NBpageOszilloskop::setCaptureButtonsEnabled(bool enable) {
+    buttonCaptureStart_->Enable(enable);
+    buttonCaptureStop_->Enable(enable);
+    exportScriptVariables();
+}
+
+void NBpageOszilloskop::setCaptureControlsEnabled(bool enable, bool idle) {
+    captureIdle_ = enable && idle;
+    for (ChannelRow& row : rows_) row.source->Enable(enable);
+    for (wxComboBox* box : {comboTriggerOn_, comboTriggerEdge_, comboTriggerRun_, comboTimeScale_, comboTriggerBuf_, comboTriggerPre_})
+        box->Enable(enable);
+    updateFileButtons();
+    exportScriptVariables();
+}
+
+void NBpageOszilloskop::setStepControlsEnabled(bool enable) {
+    stepIdle_ = enable;
+    comboStep_->Enable(enable);
+    checkboxStep2x_->Enable(enable);
+    checkboxStep3x_->Enable(enable);
+    for (int i = 0; i < 4; ++i) stepFields_[size_t(i)]->Enable(enable);
+    if (enable) updateStopFields();
+    else {
+        stepFields_[4]->Enable(false);
+        stepFields_[5]->Enable(false);
+    }
+    updateFileButtons();
+}
+
+void NBpageOszilloskop::setStepButtonsEnabled(bool enable) {
+    buttonStepStart_->Enable(enable);
+    buttonStepStop_->Enable(enable);
+    exportScriptVariables();
+}
+
+void NBpageOszilloskop::exportScriptVariables() {
+    ExpressionItemList& variables = getGlobalExpressionItemList();
+    const bool capturing = engine_ != nullptr && engine_->isCapturing();
+    const ScopeMarkers& markers = trace_->markers();
+    variables.setNumber("oscilloCapturing", capturing ? 1 : 0);
+    variables.setNumber("oscilloStepping", steps_ != nullptr && steps_->running() ? 1 : 0);
+    variables.setNumber("oscilloMarkerLeft", markers.channelDeltaRefsState != 0 ? 1 : 0);
+    variables.setNumber("oscilloMarkerRight", markers.channelDeltasHoldCount >= 1 ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- capture
+
+bool NBpageOszilloskop::isCapturing() { return engine_->isCapturing(); }
+
+void NBpageOszilloskop::startCapture() {
+    syncSelections();
+    engine_->startCapture();
+}
+
+void NBpageOszilloskop::stopCapture() { engine_->stopCapture(); }
+
+void NBpageOszilloskop::stopCaptureThread() {
+    if (engine_) engine_->stopCaptureThread();
+}
+
+bool NBpageOszilloskop::stopRoll() {
+    if (!state_.rolling) return false;
+    state_.resampleRollView();
+    state_.rolling = false;
+    notifyDataReady();
+    for (ChannelRow& row : rows_) row.scaling.refValid = false;
+    return true;
+}
+
+void NBpageOszilloskop::notifyDataReady() { dataReady(); }
+
+void NBpageOszilloskop::dataReady() {
+    // Roll ticks and capture passes that come while a redraw is pending join it.
+    if (redrawPending_) return;
+    redrawPending_ = true;
+    redrawTimer_.StartOnce(5);
+}
+
+void NBpageOszilloskop::showStatus(const std::string& text, int32_t colour) { trace_->showStatus(colour, text); }
+
+bool NBpageOszilloskop::startRollTicker(int32_t periodMs) {
+    rollTimer_.Start(std::max(1, int(periodMs)));
+    return true;
+}
+
+void NBpageOszilloskop::captureEnded() {
+    for (ChannelRow& row : rows_) row.scaling.refValid = false;
+}
+
+void NBpageOszilloskop::stopStepGenerator() {
+    if (steps_ && steps_->running()) steps_->stop();
+}
+
+void NBpageOszilloskop::enableStepGenerator(bool allow) {
+    if (!steps_ || steps_->allowed() == allow) return;
+    steps_->enable(allow);
+    setStepButtonsEnabled(allow && portOpen());
+}
+
+void NBpageOszilloskop::stopAll() {
+    stopStepGenerator();
+    engine_->stopCaptureThread();
+    setCaptureButtonsEnabled(false);
+    exportScriptVariables();
+    setCaptureControlsEnabled(true, true);
+    trace_->showStatus(engine_->colours.idle, TranslateString(" idle"));
+}
+
+// ---------------------------------------------------------------- hooks
+
+bool NBpageOszilloskop::portOpen() const { return port_.isOpen() && !port_.isVirtual(); }
+
+void NBpageOszilloskop::setOnline(bool online) {
+    if (online && !port_.isVirtual()) {
+        refillSourceLists();
+        updateUnitsButtons(nullptr);
+        setCaptureButtonsEnabled(true);
+        exportScriptVariables();
+        if (steps_->allowed()) {
+            setStepButtonsEnabled(true);
+            exportScriptVariables();
+        }
+    } else {
+        setStepButtonsEnabled(false);
+        exportScriptVariables();
+        stopAll();
+    }
+}
+
+bool NBpageOszilloskop::updateReadOnly() {
+    // The worker only signals: the user-interface phase stops the step generator.
+    if (!port_.isOpen() || port_.isVirtual()) stopStepsRequested_.store(true);
+    if (!shown_.load()) return true;
+    return port_.isOpen();
+}
+
+void NBpageOszilloskop::finishReadOnly(bool online) {
+    (void)online;
+    if (stopStepsRequested_.exchange(false)) stopStepGenerator();
+}
+
+bool NBpageOszilloskop::updateAll(int32_t commErrorCount) {
+    (void)commErrorCount;
+    return updateFromDrive(false);
+}
+
+void NBpageOszilloskop::finishUpdateAll() {
+    {
+        std::lock_guard<std::mutex> hold(publishedLock_);
+        if (pendingScaling_) scaling_ = *pendingScaling_;
+        pendingScaling_.reset();
+    }
+    redraw();
+}
+
+bool NBpageOszilloskop::updateFromDrive(bool onlyShown) {
+    if (onlyShown && !shown_.load()) return true;
+    int32_t value = 0;
+    uint32_t raw = 0;
+    ScopeDriveScaling read;
+    if (!port_.readRegister(Regid(206), value, raw, false)) return false;
+    read.speedRPMmax = value;
+    if (!port_.readRegister(Regid(217), value, raw, false)) return false;
+    read.current200percent = value;
+    if (!port_.readRegister(Regid(198), value, raw, false)) return false;
+    read.iDevice = value;
+    // Read on whichever thread runs the refresh; the page takes it on its own thread.
+    if (wxThread::IsMain()) {
+        scaling_ = read;
+    } else {
+        std::lock_guard<std::mutex> hold(publishedLock_);
+        pendingScaling_ = read;
+    }
+    return true;
+}
+
+void NBpageOszilloskop::onRegisterWritten(const RegisterWrittenNotice& notice) {
+    for (size_t i = 0; i < notice.regids.size(); ++i) {
+        const Regid regid = notice.regids.at(i);
+        const int32_t number = regid.idWithoutHalf();
+        if (number == 200 || number == 89) {
+            int32_t value = 0;
+            uint32_t raw = 0;
+            if (port_.isOpen() && port_.readRegister(Regid(206), value, raw, false)) scaling_.speedRPMmax = value;
+            return;
+        }
+    }
+}
+
+bool NBpageOszilloskop::pagesRead(const Regid& regid, int32_t& value, uint32_t& raw, bool& isUnsigned) {
+    syncSelections();
+    return answers_->answerSettingRegister(regid, value, raw, isUnsigned);
+}
+
+int32_t NBpageOszilloskop::pagesWriteRead(const Regid& regid, uint32_t word, int32_t* words, int32_t count) {
+    syncSelections();
+    return answers_->answerCaptureRegister(regid, word, words, count);
+}
+
+void NBpageOszilloskop::setScaleChildren(float x, float y) {
+    (void)x, (void)y;
+    placeTriggerIndicators();
+}
+
+void NBpageOszilloskop::ensureSelection() {
+    wxWindow* selected = selectedWidget;
+    for (wxTextCtrl* field : stepFields_)
+        if (selected == field) return field->SetFocus();
+    for (ChannelRow& row : rows_)
+        if (selected == row.pos || selected == row.udiv) return selected->SetFocus();
+}
+
+// ---------------------------------------------------------------- fields
+
+bool NBpageOszilloskop::stepSelected(int32_t step, bool focusRequired, bool enabled, bool flag) {
+    (void)enabled;
+    if (step == 0 || selectedWidget == nullptr) return false;
+    if (focusRequired && wxWindow::FindFocus() != selectedWidget) return false;
+    auto* field = dynamic_cast<wxTextCtrl*>(selectedWidget);
+    if (field == nullptr) return false;
+    StepField kind = StepField::other;
+    int channel = -1;
+    for (int c = 0; c < 8; ++c) {
+        if (field == rows_[size_t(c)].pos) kind = StepField::pos, channel = c;
+        if (field == rows_[size_t(c)].udiv) kind = StepField::udiv, channel = c;
+    }
+    const bool known = channel >= 0 || field == textTriggerLevel_ ||
+                       std::find(stepFields_.begin(), stepFields_.end(), field) != stepFields_.end();
+    if (!known) return false;
+    const std::optional<int32_t> value = parseFieldNumber(textOf(field));
+    if (!value) return false;
+    const int32_t next = stepFieldValue(kind, *value, step, flag, wheel_);
+    field->ChangeValue(wxString::Format("%ld", long(next)));
+    if (channel >= 0) {
+        ChannelRow& row = rows_[size_t(channel)];
+        RescaleContext context{scaleChannelMode_.load(), trace_->markers().hasReference(),
+                               trace_->markers().heldValues[size_t(channel)], trace_->view().verticalFactor()};
+        if (kind == StepField::udiv) {
+            if (auto pos = rescaleChannelUDiv(row.scaling, context, textOf(row.pos), textOf(row.udiv)))
+                row.pos->ChangeValue(wxString::Format("%ld", long(*pos)));
+        } else if (auto udiv = rescaleChannelPos(row.scaling, context, textOf(row.pos), textOf(row.udiv))) {
+            row.udiv->ChangeValue(wxString::Format("%ld", long(*udiv)));
+        }
+    } else if (field == textTriggerLevel_ && portOpen()) {
+        syncSelections();
+        engine_->writeTriggerLevel();
+    }
+    if (channel >= 0 || field == textTriggerLevel_) {
+        redraw();
+        trace_->requestReposition(500);
+    }
+    return true;
+}
+
+void NBpageOszilloskop::onTextEnter(wxCommandEvent& event) {
+    auto* source = dynamic_cast<wxWindow*>(event.GetEventObject());
+    // An Enter that arrives with the focus change (within 0.25 s) is dropped once.
+    if (previousSelection_ != nullptr) {
+        const bool fresh = selectionWatch.elapsed() < 0.25;
+        wxWindow* remembered = previousSelection_;
+        previousSelection_ = nullptr;
+        if (fresh && remembered == source) return;
+    }
+    for (int c = 0; c < 8; ++c) {
+        ChannelRow& row = rows_[size_t(c)];
+        RescaleContext context{scaleChannelMode_.load(), trace_->markers().hasReference(),
+                               trace_->markers().heldValues[size_t(c)], trace_->view().verticalFactor()};
+        if (source == row.pos) {
+            if (auto udiv = rescaleChannelPos(row.scaling, context, textOf(row.pos), textOf(row.udiv)))
+                row.udiv->ChangeValue(wxString::Format("%ld", long(*udiv)));
+            redraw();
+            return;
+        }
+        if (source == row.udiv) {
+            if (auto pos = rescaleChannelUDiv(row.scaling, context, textOf(row.pos), textOf(row.udiv)))
+                row.pos->ChangeValue(wxString::Format("%ld", long(*pos)));
+            redraw();
+            return;
+        }
+    }
+    if (source == textTriggerLevel_) {
+        redraw();
+        if (port_.checkOnline(false)) {
+            syncSelections();
+            engine_->writeTriggerLevel();
+        }
+        return;
+    }
+    placeTriggerIndicators();
+}
+
+void NBpageOszilloskop::onChildFocus(wxChildFocusEvent& event) {
+    wxWindow* window = event.GetWindow();
+    if (window != buttonUp_ && window != buttonDown_ && window != selectedWidget) {
+        selectedWidget = window;
+        previousSelection_ = window;
+        selectionWatch.restart();
+    }
+    if (comboUnitsPopup_ != nullptr && window != comboUnitsPopup_ && comboUnitsPopup_->IsShown()) {
+        comboUnitsPopup_->Hide();
+        unitsPopupChannel_ = -1;
+    }
+    event.Skip();
+}
+
+// ---------------------------------------------------------------- buttons, boxes, lists
+
+void NBpageOszilloskop::cyclePen() {
+    if (checkboxJoin_->GetValue()) lineMode_ = (lineMode_ + 1) % 3;
+    else pointMode_ = (pointMode_ + 1) % 3;
+    redraw();
+}
+
+void NBpageOszilloskop::editColour(wxButton* button, Colour& colour, const std::string& title) {
+    wxColourData data;
+    data.SetColour(wxColour(colour.red, colour.green, colour.blue));
+    wxColourDialog dialog(this, &data);
+    dialog.SetTitle(toWxString(TranslateString(title)));
+    if (dialog.ShowModal() == wxID_OK) {
+        const wxColour chosen = dialog.GetColourData().GetColour();
+        colour = Colour::rgb(chosen.Red(), chosen.Green(), chosen.Blue());
+        setColourButtonLook(button, colour);
+    }
+    redraw();
+}
+
+void NBpageOszilloskop::onButton(wxCommandEvent& event) {
+    wxObject* object = event.GetEventObject();
+    if (object == buttonStepStart_) {
+        if (!steps_->running()) {
+            StepFields fields;
+            fields.stepType = selectedData(comboStep_);
+            fields.value1 = textOf(stepFields_[0]);
+            fields.time1 = textOf(stepFields_[1]);
+            fields.value2 = textOf(stepFields_[2]);
+            fields.time2 = textOf(stepFields_[3]);
+            fields.stopValue = textOf(stepFields_[4]);
+            fields.stopTime = textOf(stepFields_[5]);
+            fields.twoStepsOnly = checkboxStep2x_->GetValue();
+            steps_->start(fields);
+            exportScriptVariables();
+        }
+    } else if (object == buttonStepStop_) {
+        stopStepGenerator();
+        exportScriptVariables();
+    } else if (object == buttonCaptureStart_) {
+        if (!isCapturing()) startCapture();
+    } else if (object == buttonCaptureStop_) {
+        if (isCapturing()) {
+            stopCapture();
+            stopRoll();
+        }
+    } else if (object == buttonPen_) {
+        cyclePen();
+    } else if (object == buttonOpen_) {
+        loadFileDialog();
+        redraw();
+    } else if (object == buttonSave_) {
+        saveFileDialog();
+    } else if (object == buttonCsv_) {
+        saveCsvDialog();
+    } else if (object == buttonUp_ || object == buttonDown_) {
+        stepSelected(object == buttonUp_ ? 1 : -1, false, true, false);
+    } else if (object == buttonColourBack_) {
+        editColour(buttonColourBack_, background_, "Color background");
+    } else if (object == buttonColourGrid_) {
+        editColour(buttonColourGrid_, grid_, "Color Kreuz");
+    } else if (object == buttonColourZero_) {
+        editColour(buttonColourZero_, zeroLine_, "Color Zero");
+    } else if (object == buttonColourTrig_) {
+        editColour(buttonColourTrig_, triggerColour_, "Color Trigger");
+    } else {
+        for (int c = 0; c < 8; ++c) {
+            ChannelRow& row = rows_[size_t(c)];
+            if (object == row.colourButton) {
+                editColour(row.colourButton, row.colour, stringPrintf("Colour channel %d", c + 1));
+                return;
+            }
+            if (object == row.units) {
+                openUnitsPopup(c);
+                return;
+            }
+        }
+        event.Skip();
+    }
+}
+
+void NBpageOszilloskop::onCheckBox(wxCommandEvent& event) {
+    wxObject* object = event.GetEventObject();
+    if (object == checkboxStep2x_ || object == checkboxStep3x_) {
+        wxCheckBox* other = object == checkboxStep2x_ ? checkboxStep3x_ : checkboxStep2x_;
+        other->SetValue(!static_cast<wxCheckBox*>(object)->GetValue());
+        updateStopFields();
+        return;
+    }
+    if (object == checkboxAbsDelta_) trace_->markers().channelDeltasHoldCount = 0;
+    redraw();
+}
+
+void NBpageOszilloskop::onComboChanged(wxCommandEvent& event) {
+    wxObject* object = event.GetEventObject();
+    if (object == comboUnitsPopup_) {
+        if (unitsPopupChannel_ >= 0 && unitsPopupChannel_ < 8) {
+            rows_[size_t(unitsPopupChannel_)].unitsIndex = std::max(0, comboBoxGetSelection(comboUnitsPopup_));
+            applyChannelUnits(unitsPopupChannel_);
+            unitsPopupChannel_ = -1;
+            comboUnitsPopup_->Hide();
+            redraw();
+        }
+        return;
+    }
+    applyRunModeLimits();
+    syncSelections();
+    const bool columnChanged = state_.updateChannelColumns(selections_);
+    CaptureList list = CaptureList::Other;
+    if (object == comboTriggerOn_) list = CaptureList::TriggerSource;
+    else if (object == comboTriggerRun_) list = CaptureList::RunMode;
+    else if (object == comboTimeScale_) list = CaptureList::TimeScale;
+    else if (object == comboTriggerPre_) list = CaptureList::Pretrigger;
+    else if (object == comboTriggerBuf_) list = CaptureList::Buffer;
+    else if (object == comboTriggerEdge_) list = CaptureList::Edge;
+    else
+        for (const ChannelRow& row : rows_)
+            if (object == row.source) list = CaptureList::ChannelSource;
+
+    ComboChangeState state;
+    state.rollActive = state_.rolling;
+    state.portOpen = portOpen();
+    state.capturing = isCapturing();
+    state.runSelected = selections_.runMode.has_value();
+    state.runMode = selections_.runMode.value_or(0);
+    state.channelsWithSource = selections_.countChannelsWithSource();
+    const ComboChangeActions actions = decideComboChange(list, state);
+    if (!actions.error.empty()) {
+        messageFunction(TranslateString(actions.error), TranslateString("Error"), kMessageOk | kMessageIconHand);
+        return;
+    }
+    if (actions.updateUnitsButtons) updateUnitsButtons(dynamic_cast<wxComboBox*>(object));
+    if (actions.setCaptureButtons) setCaptureButtonsEnabled(actions.captureButtonsEnabled);
+    if (actions.stopRoll && !actions.stopCapture) stopRoll();
+    engine_->applyComboChange(actions);
+    if (actions.stopCapture && actions.stopRoll) stopRoll();
+    if (columnChanged || actions.placeAndRedraw) redraw();
+    if (actions.skipEvent) event.Skip();
+}
+
+void NBpageOszilloskop::onMouseWheel(wxMouseEvent& event) {
+    const int step = event.GetWheelRotation() > 0 ? 1 : (event.GetWheelRotation() < 0 ? -1 : 0);
+    const bool handled = stepSelected(step, true, true, true);
+    // A drop-down never sees the wheel: its selection changes only by a deliberate choice.
+    if (!handled && dynamic_cast<wxComboBox*>(event.GetEventObject()) == nullptr) event.Skip();
+}
+
+// ---------------------------------------------------------------- files
+
+std::string NBpageOszilloskop::readPref(const std::string& key, const std::string& fallback) const {
+    return services_.readPreference ? services_.readPreference(key, fallback) : fallback;
+}
+
+void NBpageOszilloskop::writePref(const std::string& key, const std::string& value) {
+    if (services_.writePreference) services_.writePreference(key, value);
+}
+
+bool NBpageOszilloskop::chooseFile(OscilloFileChoice& choice) {
+    if (services_.chooseFile) return services_.chooseFile(choice);
+    long style = choice.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(this, toWxString(choice.title), toWxString(choice.folder), toWxString(choice.fileName),
+                        toWxString(choice.wildcard), style, wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK) return false;
+    choice.path = toStdString(dialog.GetPath());
+    return true;
+}
+
+void NBpageOszilloskop::stopForFile() {
+    stopStepGenerator();
+    engine_->stopCaptureThread();
+    engine_->stopCapture();
+    stopRoll();
+}
+
+OscilloPageFields NBpageOszilloskop::pageFields() const {
+    OscilloPageFields fields;
+    for (int c = 0; c < 8; ++c) {
+        const ChannelRow& row = rows_[size_t(c)];
+        OscilloChannelFields& channel = fields.channels[size_t(c)];
+        channel.udivText = textOf(row.udiv);
+        channel.posText = textOf(row.pos);
+        channel.colour = toFileColour(row.colour);
+        if (comboBoxGetSelection(row.source) >= 0) channel.source = comboBoxGetSelectedValue(row.source);
+        channel.checked = row.shown->GetValue();
+        channel.unitsIndex = uint8_t(row.unitsIndex);
+    }
+    fields.background = toFileColour(background_);
+    fields.grid = toFileColour(grid_);
+    fields.zeroLine = toFileColour(zeroLine_);
+    fields.join = checkboxJoin_->GetValue();
+    fields.zero = checkboxZero_->GetValue();
+    fields.over = checkboxOver_->GetValue();
+    fields.step2x = checkboxStep2x_->GetValue();
+    auto data = [](wxComboBox* box) -> std::optional<uint32_t> {
+        if (auto value = selectedData(box)) return uint32_t(*value);
+        return std::nullopt;
+    };
+    fields.timeScale = data(comboTimeScale_);
+    fields.triggerEdge = data(comboTriggerEdge_);
+    fields.triggerBuf = data(comboTriggerBuf_);
+    fields.triggerRun = data(comboTriggerRun_);
+    fields.triggerPre = data(comboTriggerPre_);
+    fields.stepType = data(comboStep_);
+    fields.triggerOn = selectedData(comboTriggerOn_);
+    if (comboBoxGetSelection(comboTriggerOn_) >= 0 && comboBoxGetSelection(comboTriggerOn_) < 8)
+        fields.triggerOn = comboBoxGetSelection(comboTriggerOn_);
+    fields.triggerLevelText = textOf(textTriggerLevel_);
+    fields.step1Text = textOf(stepFields_[0]);
+    fields.time1Text = textOf(stepFields_[1]);
+    fields.step2Text = textOf(stepFields_[2]);
+    fields.time2Text = textOf(stepFields_[3]);
+    fields.stepStopText = textOf(stepFields_[4]);
+    fields.stepStopTimeText = textOf(stepFields_[5]);
+    fields.scaling = scaling_;
+    fields.firmwareVersion = firmwareOfData_;
+    fields.xstep = state_.timing.xstep;
+    fields.lineMode = uint32_t(lineMode_);
+    fields.pointMode = uint32_t(pointMode_);
+    const ScopeMarkers& markers = trace_->markers();
+    fields.channelDeltaRefsState = markers.channelDeltaRefsState;
+    fields.channelValuesHoldCount = markers.channelValuesHoldCount;
+    fields.channelValuesXRef = markers.channelValuesXRef;
+    fields.channelValuesTimeRefDouble = markers.channelValuesTimeRefDouble;
+    fields.channelDeltasHoldCount = markers.channelDeltasHoldCount;
+    return fields;
+}
+
+OscilloCaptureSnapshot NBpageOszilloskop::snapshot() const {
+    OscilloCaptureSnapshot snap;
+    std::lock_guard<std::mutex> hold(state_.dataLock);
+    const SampleBlock* block = state_.blockInUse;
+    if (block != nullptr) {
+        const uint32_t count = std::min(state_.numberOfValuesCaptured, block->capacity());
+        snap.values.assign(block->values.begin(), block->values.begin() + count);
+        snap.channels = state_.numberOfChannelsCaptured;
+    }
+    return snap;
+}
+
+bool NBpageOszilloskop::saveFile(const std::string& name) {
+    // The capture is stopped and joined first, so the header and the values come from one
+    // unchanging block.
+    stopForFile();
+    const OscilloPageFields fields = pageFields();
+    const OscilloCaptureSnapshot snap = snapshot();
+    if (!saveOscilloFile(name, fields, snap)) return false;
+    setFileStringVariable("oscillo", name);
+    ++fileSaves_;
+    if (shownFileName_ != name) {
+        shownFileName_ = name;
+        notifyDataReady();
+    }
+    publishFileState();
+    return true;
+}
+
+bool NBpageOszilloskop::loadSettingsFile(const std::string& list) {
+    const bool loaded = ::loadSettingsFile(list, *this);
+    redraw();
+    return loaded;
+}
+
+bool NBpageOszilloskop::loadFileDialog() {
+    stopForFile();
+    OscilloFileChoice choice;
+    choice.title = TranslateString("Load Oscilloscope File");
+    choice.wildcard = TranslateString("Oscilloscope File (*.qof)|*.qof;*.QOF");
+    choice.folder = readPref("OscilloscopeDataDirectory", wxGetCwd().ToStdString());
+    choice.fileName = readPref("OscilloscopeDataFilename", "");
+    if (!chooseFile(choice)) return false;
+    const wxFileName path(toWxString(choice.path));
+    writePref("OscilloscopeDataDirectory", toStdString(path.GetPath()));
+    writePref("OscilloscopeDataFilename", toStdString(path.GetFullName()));
+    return loadSettingsFile(choice.path);
+}
+
+bool NBpageOszilloskop::saveFileDialog() {
+    OscilloFileHeader check;
+    if (!fillFileHeader(pageFields(), OscilloCaptureSnapshot{}, check)) return false;
+    stopForFile();
+    OscilloFileChoice choice;
+    choice.save = true;
+    choice.title = TranslateString("Save Oscilloscope File");
+    choice.wildcard = TranslateString("Oscilloscope File (*.qof)|*.qof;*.QOF");
+    choice.folder = readPref("OscilloscopeDataDirectory", wxGetCwd().ToStdString());
+    choice.fileName = readPref("OscilloscopeDataFilename", "");
+    if (!chooseFile(choice)) return false;
+    const wxFileName path(toWxString(choice.path));
+    writePref("OscilloscopeDataDirectory", toStdString(path.GetPath()));
+    writePref("OscilloscopeDataFilename", toStdString(path.GetFullName()));
+    return saveFile(choice.path);
+}
+
+bool NBpageOszilloskop::exportCsv(const std::string& path) {
+    CsvExportData data;
+    const OscilloCaptureSnapshot snap = snapshot();
+    data.values = snap.values;
+    data.withUnits = checkboxUnits_->GetValue();
+    data.microsPerDivision = uint32_t(selectedData(comboTimeScale_).value_or(0));
+    data.xstep = state_.timing.xstep;
+    data.timestampTitle = csv_.timestamp;
+    // One column per captured channel, in capture order: the rows that have a source.
+    for (int c = 0; c < 8 && data.columns.size() < snap.channels; ++c) {
+        const ChannelRow& row = rows_[size_t(c)];
+        const Regid regid = comboBoxGetSelectedRegid(row.source);
+        if (regid.code32() == 0) continue;
+        CsvColumn column;
+        column.name = toStdString(row.source->GetValue());
+        column.regid = regid;
+        column.inputs.definition = sourceDefinition(c);
+        column.inputs.info = &port_;
+        column.inputs.scaling = scaling_;
+        data.columns.push_back(column);
+    }
+    if (data.columns.size() != snap.channels) data.columns.resize(std::min<size_t>(data.columns.size(), snap.channels));
+    if (!data.columns.empty()) {
+        const size_t keep = data.values.size() - data.values.size() % data.columns.size();
+        data.values.resize(keep);
+    }
+    return exportCsvFiles(path, data, csv_, csvLocaleDecimalMark());
+}
+
+bool NBpageOszilloskop::saveCsvDialog() {
+    OscilloFileHeader check;
+    if (!fillFileHeader(pageFields(), OscilloCaptureSnapshot{}, check)) return false;
+    stopForFile();
+    OscilloFileChoice choice;
+    choice.save = true;
+    choice.title = TranslateString("Save Oscilloscope CSV File");
+    choice.wildcard = TranslateString("Comma Separated Values File (*.csv)|*.csv;*.CSV");
+    choice.folder = readPref("OscilloscopeCSVDirectory", wxGetCwd().ToStdString());
+    choice.fileName = readPref("OscilloscopeCSVFilename", "");
+    if (!chooseFile(choice)) return false;
+    const wxFileName path(toWxString(choice.path));
+    writePref("OscilloscopeCSVDirectory", toStdString(path.GetPath()));
+    writePref("OscilloscopeCSVFilename", toStdString(path.GetFullName()));
+    return exportCsv(choice.path);
+}
+
+// ---- OscilloLoadTarget
+
+std::string NBpageOszilloskop::rememberedFile() const {
+    return joinPath(readPref("OscilloscopeDataDirectory", wxGetCwd().ToStdString()),
+                    readPref("OscilloscopeDataFilename", ""));
+}
+
+void NBpageOszilloskop::setShownFileName(const std::string& name) {
+    shownFileName_ = name;
+    publishFileState();
+}
+
+void NBpageOszilloskop::fileOpened(const std::string& name) {
+    setFileStringVariable("oscillo", name);
+    ++fileLoads_;
+    publishFileState();
+}
+
+void NBpageOszilloskop::publishFileState() {
+    std::lock_guard<std::mutex> hold(publishedLock_);
+    published_ = {shownFileName_, fileLoads_, fileSaves_};
+}
+
+NBpageOszilloskop::PublishedFileState NBpageOszilloskop::publishedFileState() const {
+    std::lock_guard<std::mutex> hold(publishedLock_);
+    return published_;
+}
+
+void NBpageOszilloskop::resetDisplay() {
+    state_.rolling = false;
+    {
+        std::lock_guard<std::mutex> hold(state_.dataLock);
+        state_.sampleBuffer.clear();
+        state_.publish(state_.sampleBuffer);
+        state_.rollBlocks.clear();
+    }
+    for (ChannelRow& row : rows_) row.scaling.refValid = false;
+}
+
+void NBpageOszilloskop::installSamples(const SampleBlock& block) {
+    std::lock_guard<std::mutex> hold(state_.dataLock);
+    const uint32_t keep = state_.sampleBuffer.capacity();
+    state_.sampleBuffer = block;
+    if (state_.sampleBuffer.values.size() < keep) state_.sampleBuffer.values.resize(keep, 0);
+    state_.publish(state_.sampleBuffer);
+    trace_->setData(state_.blockInUse, &state_.dataLock);
+}
+
+void NBpageOszilloskop::adoptFileScaling(const ScopeDriveScaling& scaling, uint32_t firmwareOfData) {
+    scaling_ = scaling;
+    firmwareOfData_ = firmwareOfData;
+}
+
+void NBpageOszilloskop::applyChannel(int channel, const OscilloChannelSettings& settings) {
+    if (channel < 0 || channel >= 8) return;
+    ChannelRow& row = rows_[size_t(channel)];
+    row.scaling.lastUDiv = settings.udiv;
+    row.udiv->ChangeValue(wxString::Format("%d", settings.udiv));
+    row.savedUDiv.clear();
+    row.colour = fromFileColour(settings.colour);
+    setColourButtonLook(row.colourButton, row.colour);
+    row.pos->ChangeValue(wxString::Format("%d", settings.pos));
+    if (settings.checked) row.shown->SetValue(*settings.checked);
+    row.unitsIndex = settings.unitsIndex;
+}
+
+bool NBpageOszilloskop::selectChannelSource(int channel, int32_t code) {
+    if (channel < 0 || channel >= 8) return false;
+    wxComboBox* box = rows_[size_t(channel)].source;
+    if (code == 0) return comboBoxSelectValue(box, 0, nullptr, nullptr, true, true, 0);
+    Regid regid;
+    regid.setFromCode32(uint32_t(code));
+    if (comboBoxSelectRegid(box, regid, nullptr, true, false) >= 0) return true;
+    Regid whole = regid;
+    whole.setId(regid.idWithoutHalf());
+    return comboBoxSelectRegid(box, whole, nullptr, true, false) >= 0;
+}
+
+bool NBpageOszilloskop::selectByItemData(OscilloList list, int64_t value) {
+    wxComboBox* box = nullptr;
+    switch (list) {
+    case OscilloList::timeScale: box = comboTimeScale_; break;
+    case OscilloList::triggerEdge: box = comboTriggerEdge_; break;
+    case OscilloList::triggerBuf: box = comboTriggerBuf_; break;
+    case OscilloList::triggerRun: box = comboTriggerRun_; break;
+    case OscilloList::triggerPre: box = comboTriggerPre_; break;
+    case OscilloList::stepType: box = comboStep_; break;
+    case OscilloList::triggerOn: {
+        if (value >= 0 && value < 8) return comboBoxSelectIndex(comboTriggerOn_, int32_t(value));
+        Regid regid;
+        regid.setFromCode32(uint32_t(value));
+        return comboBoxSelectRegid(comboTriggerOn_, regid, nullptr, true, false) >= 8;
+    }
+    }
+    const int32_t index = comboBoxFindValue(box, int32_t(value));
+    return index >= 0 && comboBoxSelectIndex(box, index);
+}
+
+void NBpageOszilloskop::applyRest(const OscilloAppliedSettings& settings) {
+    checkboxJoin_->SetValue(settings.join);
+    checkboxZero_->SetValue(settings.zero);
+    checkboxOver_->SetValue(settings.over);
+    background_ = fromFileColour(settings.background);
+    grid_ = fromFileColour(settings.grid);
+    zeroLine_ = fromFileColour(settings.zeroLine);
+    setColourButtonLook(buttonColourBack_, background_);
+    setColourButtonLook(buttonColourGrid_, grid_);
+    setColourButtonLook(buttonColourZero_, zeroLine_);
+    textTriggerLevel_->ChangeValue(wxString::Format("%d", settings.triggerLevel));
+    const int32_t stepValues[6] = {settings.step1, settings.time1, settings.step2, settings.time2, settings.stepStop, settings.stepStopTime};
+    for (int i = 0; i < 6; ++i) stepFields_[size_t(i)]->ChangeValue(wxString::Format("%d", stepValues[i]));
+    if (settings.step2x) {
+        checkboxStep2x_->SetValue(*settings.step2x);
+        checkboxStep3x_->SetValue(!*settings.step2x);
+    }
+    firmwareOfData_ = settings.firmwareOfData;
+    state_.timing.divider = settings.divider;
+    state_.timing.xstep = settings.xstep;
+    lineMode_ = int(settings.lineMode);
+    pointMode_ = int(settings.pointMode);
+    // Units of the file survive the buttons' refresh.
+    std::array<int, 8> units{};
+    for (int c = 0; c < 8; ++c) units[size_t(c)] = rows_[size_t(c)].unitsIndex;
+    updateUnitsButtons(nullptr);
+    for (int c = 0; c < 8; ++c)
+        if (rows_[size_t(c)].unitsCount > 1 && units[size_t(c)] < rows_[size_t(c)].unitsCount) rows_[size_t(c)].unitsIndex = units[size_t(c)];
+    syncSelections();
+    state_.collectCapturedSources(selections_);
+    state_.updateChannelColumns(selections_);
+    applyRunModeLimits();
+    updateStopFields();
+    state_.timing.microsPerDivision = uint32_t(selectedData(comboTimeScale_).value_or(0));
+    redraw();
+}
+
+NBpageOszilloskop* createOscilloscopePage(wxWindow* parent, ZolmarPort& port, const RegisterMinMax& limits,
+                                          MorvexSettings& settings, OscilloscopePageServices services) {
+    return new NBpageOszilloskop(parent, port, limits, settings, std::move(services));
+}

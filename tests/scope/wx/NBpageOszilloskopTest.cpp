@@ -1,0 +1,493 @@
+// The oscilloscope tab against the simulated drive on a pseudo-terminal: the layout it comes
+// up with, a capture from its Start button with the traces on screen, its files, going
+// offline during a capture and the step generator from its fields.
+
+#include "scope/wx/NBpageOszilloskop.h"
+
+#include "core/GlobalExpressionLists.h"
+#include "core/MessageFunction.h"
+#include "drive/RegisterMinMax.h"
+#include "scope/wx/CanvasOszilloskop.h"
+#include "scope/wx/ReadoutText.h"
+#include "scope/wx/ScopeTracePanel.h"
+#include "settings/MorvexSettings.h"
+#include "tests/support/SimulatedPort.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDefinitions.h"
+#include "tests/support/TextCatalogue.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/ComboBoxTools.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WxText.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/textctrl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::mutex boxesLock;
+std::vector<std::string> boxes;
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
+    std::lock_guard<std::mutex> hold(boxesLock);
+    boxes.push_back(caption + ": " + message);
+    return kMessageOk;
+}
+std::vector<std::string> takeBoxes() {
+    std::lock_guard<std::mutex> hold(boxesLock);
+    std::vector<std::string> taken;
+    taken.swap(boxes);
+    return taken;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string text(wxComboBox* box) { return toStdString(box->GetValue()); }
+std::string text(wxTextCtrl* field) { return toStdString(field->GetValue()); }
+
+double globalNumber(const std::string& name) {
+    double value = -1;
+    if (getGlobalExpressionItemList().getDouble(name, value) == nullptr) return -1;
+    return value;
+}
+
+// The registers behind the default sources, as the language catalogue lists them.
+const std::map<std::string, std::string> kCatalogue = {
+    {"Combo box registers id 1", "0x31"}, {"Text reg 0x31", "N cmd Ramp"},
+    {"Combo box registers id 2", "0x30"}, {"Text reg 0x30", "N actual"},
+    {"Combo box registers id 3", "0x22"}, {"Text reg 0x22", "I cmd Ramp"},
+    {"Combo box registers id 4", "0x20"}, {"Text reg 0x20", "I actual"},
+    {"Combo box registers id 5", "0x26"}, {"Text reg 0x26", "I_Run (Frg.)"},
+    {"Combo box registers id 6", "0xd8"}, {"Text reg 0xd8", "O_Dout1"},
+};
+
+class OscilloscopePageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        takeBoxes();
+        setMessageFunction(recordBox);
+        installToolkitUiSink();
+        setTranslationCatalogue(&catalogue);
+        for (int id : {0x31, 0x30, 0x22, 0x20, 0x26, 0xd8, 206, 217, 198}) sim.drive.define(Regid(id), 16, 0);
+        sim.drive.define(Regid(175), 16, '>');
+        sim.drive.define(Regid(16), 16, 0);
+        sim.drive.define(Regid(18), 16, 0);
+        sim.drive.define(Regid(19), 16, 0);
+        sim.drive.define(Regid(22), 16, 0);
+        sim.drive.enableCaptureRecorder();
+        sim.drive.setCaptureCapabilities(1);
+        // Each reading of the recorder's clock moves it on, so that a buffer is full at the
+        // first poll unless a test slows it down.
+        sim.drive.setCaptureClock([this] {
+            double now = clockNow.load();
+            while (!clockNow.compare_exchange_weak(now, now + clockStep.load())) {
+            }
+            return now;
+        });
+        sim.port.waitReply = 0;
+        sim.port.flushBeforeCommand = 0;
+
+        services.readPreference = [this](const std::string& key, const std::string& fallback) {
+            auto found = preferences.find(key);
+            return found == preferences.end() ? fallback : found->second;
+        };
+        services.writePreference = [this](const std::string& key, const std::string& value) { preferences[key] = value; };
+        services.chooseFile = [this](OscilloFileChoice& choice) {
+            chosen.push_back(choice);
+            if (nextPath.empty()) return false;
+            choice.path = nextPath;
+            return true;
+        };
+        settings.osciRollMode = kRollModeArmEach;
+        frame = new wxFrame(nullptr, wxID_ANY, "oscilloscope", wxPoint(0, 0), wxSize(960, 660));
+        page = createOscilloscopePage(frame, sim.port, limits, settings, services);
+        frame->SetClientSize(page->GetMinSize());
+        page->SetSize(page->GetMinSize());
+        ASSERT_TRUE(guitest::showAndWait(frame));
+        page->setShownInNotebook(true);
+    }
+    void TearDown() override {
+        page->stopCaptureThread();
+        frame->Destroy();
+        guitest::waitUntil([] { return wxTopLevelWindows.empty(); });
+        sim.port.close();
+        setTranslationCatalogue(nullptr);
+        setMessageFunction(nullptr);
+    }
+
+    void connect() {
+        ASSERT_TRUE(sim.open());
+        page->setOnline(true);
+        sim.link.takeRequests(0);
+    }
+    // Two channels (N cmd Ramp, N actual), the rest off.
+    void twoChannels() {
+        for (int c = 2; c < 8; ++c) comboBoxSelectValue(page->channelSource(c), 0, nullptr, nullptr, true, true, 0);
+    }
+    void select(wxComboBox* box, const std::string& entry) {
+        ASSERT_TRUE(comboBoxSelectText(box, entry)) << entry;
+        wxCommandEvent event(wxEVT_COMBOBOX, box->GetId());
+        event.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(event);
+    }
+    bool captureIdle() {
+        return guitest::waitUntil([this] { return !page->isCapturing() && page->captureStartButton()->IsEnabled() &&
+                                                  page->tracePanel()->statusLine()->text() == " idle"; },
+                                  std::chrono::milliseconds(10000));
+    }
+    // A Single capture of two channels started from the Start button.
+    void captureTwoChannels() {
+        connect();
+        twoChannels();
+        select(page->triggerRun(), "Single");
+        guitest::clickOn(page->captureStartButton());
+        ASSERT_TRUE(guitest::waitUntil([this] { return page->isCapturing() || !page->state().sampleBuffer2.empty() ||
+                                                      !page->state().sampleBuffer.empty(); }));
+        ASSERT_TRUE(captureIdle());
+    }
+
+    std::atomic<double> clockNow{1000.0};
+    std::atomic<double> clockStep{100.0};
+    TextCatalogue catalogue{kCatalogue};
+    TestDefinitions definitions{{"regid=0x15 is32Bit=1 type=RW firmware=0-4095",
+                                 "regid=0x14 is32Bit=1 type=RW firmware=0-4095"},
+                                false};
+    SimulatedPort sim;
+    RegisterMinMax limits;
+    MorvexSettings settings;
+    std::map<std::string, std::string> preferences;
+    std::vector<OscilloFileChoice> chosen;
+    std::string nextPath;
+    OscilloscopePageServices services;
+    wxFrame* frame = nullptr;
+    NBpageOszilloskop* page = nullptr;
+    TempDir temp;
+};
+
+TEST_F(OscilloscopePageTest, ComesUpWithTheFileDefaultsAndOfflineButtons) {
+    EXPECT_EQ(text(page->triggerRun()), "Normal");
+    EXPECT_EQ(text(page->triggerBuf()), "1000");
+    EXPECT_EQ(text(page->triggerOn()), "Chan 1");
+    EXPECT_EQ(text(page->triggerLevel()), "100");
+    EXPECT_EQ(text(page->timeScale()), "500ms");
+    EXPECT_EQ(text(page->triggerPre()), "0%");
+    EXPECT_EQ(text(page->triggerEdge()), "Rise > Lev");
+    EXPECT_EQ(text(page->stepType()), "Speed");
+    const char* sources[8] = {"N cmd Ramp", "N actual", "I cmd Ramp", "I actual", "I_Run (Frg.)", "O_Dout1", "--Off--", "--Off--"};
+    const char* udiv[8] = {"10000", "10000", "150", "150", "1", "2", "100", "100"};
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(text(page->channelSource(c)), sources[c]) << c;
+        EXPECT_EQ(text(page->channelUDiv(c)), udiv[c]) << c;
+        EXPECT_EQ(text(page->channelPos(c)), "0") << c;
+        EXPECT_TRUE(page->channelShown(c)->GetValue()) << c;
+    }
+    const char* steps[6] = {"15000", "500", "-15000", "500", "0", "1000"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(text(page->stepField(i)), steps[i]) << i;
+    EXPECT_TRUE(page->step2x()->GetValue());
+    EXPECT_FALSE(page->step3x()->GetValue());
+    EXPECT_FALSE(page->stepField(4)->IsEnabled());  // the stop fields follow Step3x
+    // Offline: no capture or step button, but the files.
+    EXPECT_FALSE(page->captureStartButton()->IsEnabled());
+    EXPECT_FALSE(page->captureStopButton()->IsEnabled());
+    EXPECT_FALSE(page->stepStartButton()->IsEnabled());
+    EXPECT_TRUE(page->saveButton()->IsEnabled());
+    EXPECT_EQ(page->tracePanel()->statusLine()->text(), " idle");
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
+TEST_F(OscilloscopePageTest, ASingleCaptureFromStartWritesTheConfigurationAndShowsTheTraces) {
+    connect();
+    EXPECT_TRUE(page->captureStartButton()->IsEnabled());
+    // The source lists were filled again on connect and kept their selections.
+    EXPECT_EQ(text(page->channelSource(1)), "N actual");
+    twoChannels();
+    select(page->triggerRun(), "Single");
+    guitest::clickOn(page->captureStartButton());
+    ASSERT_TRUE(guitest::waitUntil([this] { return page->isCapturing() || !page->state().sampleBuffer2.empty() ||
+                                                  !page->state().sampleBuffer.empty(); }));
+    ASSERT_TRUE(captureIdle());
+
+    // The exact requests: capabilities, trigger source, level 100, edge, the two sources in
+    // slots 0 and 1, two channels at 0 % pretrigger, the cycle code, the divider for 500 ms
+    // per division; then the arm, the count and the values in chunks of 50.
+    const std::vector<std::string> sent = sim.link.takeRequests(0);
+    const std::vector<std::string> configuration = {"174005X",     "1400000031X", "120064X", "130000X", "1500000031X",
+                                                    "1500000130X", "100001X",     "3d00afX", "16009fX", "180000X",
+                                                    "174001X",     "170032X"};
+    ASSERT_GE(sent.size(), configuration.size());
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + long(configuration.size())), configuration);
+    for (size_t i = configuration.size(); i < sent.size(); ++i) EXPECT_EQ(sent[i], "178032X") << i;
+    EXPECT_EQ(sent.size(), configuration.size() + 19);  // 1000 values in chunks of 50
+
+    {
+        std::lock_guard<std::mutex> hold(page->state().dataLock);
+        ASSERT_EQ(page->state().numberOfValuesCaptured, 1000u);
+        ASSERT_EQ(page->state().numberOfChannelsCaptured, 2u);
+        for (uint32_t i = 0; i < 1000; ++i)
+            ASSERT_EQ(uint16_t(page->state().blockInUse->values[i]), SimulatedDrive::recordedValue(i / 2, i % 2)) << i;
+    }
+    EXPECT_EQ(globalNumber("oscilloCapturing"), 0.0);
+    EXPECT_TRUE(page->triggerRun()->IsEnabled());
+    EXPECT_TRUE(takeBoxes().empty());
+
+    // The first channel's trace in its colour (yellow) on the canvas: some pixel of the
+    // visible picture carries it.
+    CanvasOszilloskop* canvas = page->tracePanel()->canvas();
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        guitest::pumpEvents();
+        const wxSize size = canvas->GetClientSize();
+        for (int x = 10; x < size.x; x += 7)
+            for (int y = 0; y < size.y; ++y) {
+                const wxColour c = guitest::screenPixel(canvas, wxPoint(x, y));
+                if (c.IsOk() && c.Red() == 255 && c.Green() == 255 && c.Blue() == 0) return true;
+            }
+        return false;
+    }));
+    // For the picture: the two traces apart, at a scale where the ramps show.
+    page->channelUDiv(0)->ChangeValue("300");
+    page->channelPos(0)->ChangeValue("-20");
+    page->channelUDiv(1)->ChangeValue("300");
+    page->channelPos(1)->ChangeValue("-1500");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, page->channelPos(1)->GetId());
+    enter.SetEventObject(page->channelPos(1));
+    page->channelPos(1)->GetEventHandler()->ProcessEvent(enter);
+    guitest::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    const std::string shot = guitest::screenshotFolder() + "/oscilloscope-page.png";
+    EXPECT_TRUE(guitest::saveScreenshot(shot));
+    if (const char* keep = std::getenv("MORVEX_OSCILLOSCOPE_SCREENSHOT")) guitest::saveScreenshot(keep);
+}
+
+TEST_F(OscilloscopePageTest, SaveLoadAndCsvKeepTheCaptureByteForByte) {
+    captureTwoChannels();
+    const std::string qof = temp.path() + "/capture.qof";
+    nextPath = qof;
+    guitest::clickOn(page->saveButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return std::filesystem::exists(qof); }));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_TRUE(chosen[0].save);
+    EXPECT_EQ(chosen[0].wildcard, "Oscilloscope File (*.qof)|*.qof;*.QOF");
+    EXPECT_EQ(preferences["OscilloscopeDataFilename"], "capture.qof");
+    EXPECT_EQ(page->fileSaves(), 1);
+
+    // The header's counts (channels at 0x120, values at 0x124) and the 1000 values as 32-bit
+    // little-endian words after it.
+    const std::string bytes = readFile(qof);
+    ASSERT_EQ(bytes.size(), 796u + 4u * 1000u);
+    auto word = [&](size_t offset) {
+        return uint32_t(uint8_t(bytes[offset])) | uint32_t(uint8_t(bytes[offset + 1])) << 8 |
+               uint32_t(uint8_t(bytes[offset + 2])) << 16 | uint32_t(uint8_t(bytes[offset + 3])) << 24;
+    };
+    EXPECT_EQ(word(0x120), 2u);
+    EXPECT_EQ(word(0x124), 1000u);
+    for (uint32_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(word(796 + 4 * i), SimulatedDrive::recordedValue(i / 2, i % 2)) << i;
+
+    // Load gives back the fields and the values, whatever was changed since.
+    page->channelUDiv(0)->ChangeValue("77");
+    page->triggerLevel()->ChangeValue("5");
+    comboBoxSelectValue(page->channelSource(1), 0, nullptr, nullptr, true, true, 0);
+    {
+        std::lock_guard<std::mutex> hold(page->state().dataLock);
+        page->state().numberOfValuesCaptured = 0;
+    }
+    preferences["OscilloscopeDataDirectory"] = temp.path();
+    ASSERT_TRUE(page->loadSettingsFile("lastused"));
+    EXPECT_EQ(text(page->channelUDiv(0)), "10000");
+    EXPECT_EQ(text(page->triggerLevel()), "100");
+    EXPECT_EQ(text(page->channelSource(1)), "N actual");
+    EXPECT_EQ(page->fileLoads(), 1);
+    EXPECT_EQ(page->shownFileName(), qof);
+    {
+        std::lock_guard<std::mutex> hold(page->state().dataLock);
+        ASSERT_EQ(page->state().numberOfValuesCaptured, 1000u);
+        for (uint32_t i = 0; i < 1000; ++i)
+            ASSERT_EQ(uint16_t(page->state().blockInUse->values[i]), SimulatedDrive::recordedValue(i / 2, i % 2)) << i;
+    }
+
+    // CSV: the source names, then one row per instant, raw values without the Units box.
+    page->joinBox()->SetFocus();
+    wxCheckBox* units = nullptr;
+    for (wxWindow* child : page->GetChildren())
+        if (auto* box = dynamic_cast<wxCheckBox*>(child); box != nullptr && box->GetLabel() == "Units") units = box;
+    ASSERT_NE(units, nullptr);
+    units->SetValue(false);
+    const std::string csv = temp.path() + "/capture.csv";
+    nextPath = csv;
+    guitest::clickOn(page->csvButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return std::filesystem::exists(csv); }));
+    EXPECT_EQ(chosen.back().wildcard, "Comma Separated Values File (*.csv)|*.csv;*.CSV");
+    std::string expected = "N cmd Ramp;N actual\n";
+    for (uint32_t n = 0; n < 500; ++n)
+        expected += std::to_string(SimulatedDrive::recordedValue(n, 0)) + ";" +
+                    std::to_string(SimulatedDrive::recordedValue(n, 1)) + "\n";
+    EXPECT_EQ(readFile(csv), expected);
+    EXPECT_FALSE(std::filesystem::exists(temp.path() + "/capture_decimal_point.csv"));
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
+TEST_F(OscilloscopePageTest, GoingOfflineDuringACaptureStopsItBeforeThePortCloses) {
+    connect();
+    twoChannels();
+    clockStep = 0.0;  // the recorder never fills: the capture waits for its trigger
+    guitest::clickOn(page->captureStartButton());
+    ASSERT_TRUE(guitest::waitUntil([this] { return page->isCapturing(); }));
+    ASSERT_TRUE(sim.link.waitForRequests(12, 5000));
+    EXPECT_EQ(globalNumber("oscilloCapturing"), 1.0);
+
+    // The connection closes on a worker: it stops the capture first, then the port closes.
+    std::thread closer([this] {
+        page->stopCaptureThread();
+        sim.port.close();
+    });
+    closer.join();
+    page->setOnline(false);
+    EXPECT_FALSE(page->isCapturing());
+    EXPECT_TRUE(guitest::waitUntil([this] { return page->tracePanel()->statusLine()->text() == " idle"; }));
+    EXPECT_FALSE(page->captureStartButton()->IsEnabled());
+    EXPECT_TRUE(page->triggerRun()->IsEnabled());
+    EXPECT_EQ(globalNumber("oscilloCapturing"), 0.0);
+    EXPECT_EQ(globalNumber("oscilloStepping"), 0.0);
+}
+
+TEST_F(OscilloscopePageTest, RollModeRedrawsOnThePagesClockAndStopLeavesIt) {
+    connect();
+    twoChannels();
+    select(page->triggerRun(), "Roll");
+    EXPECT_EQ(text(page->timeScale()), "500ms");
+    guitest::clickOn(page->captureStartButton());
+    ASSERT_TRUE(guitest::waitUntil([this] { return page->isCapturing(); }));
+    EXPECT_TRUE(page->state().rolling);
+    // The page's timer resamples the roll blocks into the block the picture shows.
+    ASSERT_TRUE(guitest::waitUntil([this] {
+        std::lock_guard<std::mutex> hold(page->state().dataLock);
+        return page->state().blockInUse->count >= 4 && page->state().blockInUse->channels == 2;
+    }));
+    guitest::clickOn(page->captureStopButton());
+    ASSERT_TRUE(guitest::waitUntil([this] { return !page->isCapturing() && !page->state().rolling; }));
+    EXPECT_TRUE(guitest::waitUntil([this] { return page->tracePanel()->statusLine()->text() == " idle"; }));
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
+TEST_F(OscilloscopePageTest, TheStepGeneratorRunsFromItsFieldsAndEndsWithZero) {
+    connect();
+    EXPECT_FALSE(page->stepStartButton()->IsEnabled());  // not allowed yet
+    page->enableStepGenerator(true);
+    ASSERT_TRUE(page->stepStartButton()->IsEnabled());
+    page->stepField(0)->ChangeValue("100");
+    page->stepField(1)->ChangeValue("20");
+    page->stepField(2)->ChangeValue("-100");
+    page->stepField(3)->ChangeValue("20");
+    guitest::clickOn(page->stepStartButton());
+    ASSERT_TRUE(guitest::waitUntil([this] { return page->stepGeneratorRunning(); }));
+    EXPECT_EQ(globalNumber("oscilloStepping"), 1.0);
+    EXPECT_FALSE(page->saveButton()->IsEnabled());  // files wait until the steps end
+    ASSERT_TRUE(sim.link.waitForRequests(4, 5000));
+    guitest::clickOn(page->stepStopButton());
+    ASSERT_TRUE(guitest::waitUntil([this] { return !page->stepGeneratorRunning() && page->saveButton()->IsEnabled(); }));
+    const std::vector<std::string> sent = sim.link.takeRequests(0);
+    ASSERT_GE(sent.size(), 5u);
+    for (size_t i = 0; i + 1 < sent.size(); ++i) EXPECT_EQ(sent[i], i % 2 == 0 ? "310064X" : "31ff9cX") << i;
+    EXPECT_EQ(sent.back(), "310000X");
+    EXPECT_EQ(globalNumber("oscilloStepping"), 0.0);
+
+    // Going offline forbids the buttons; the read-only cycle stops a generator by flag only.
+    page->setOnline(false);
+    EXPECT_FALSE(page->stepStartButton()->IsEnabled());
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
+TEST_F(OscilloscopePageTest, UpAndDownStepTheFieldSelectedBeforeAndTheWheelLeavesSourcesAlone) {
+    wxTextCtrl* udiv = page->channelUDiv(0);
+    guitest::clickOn(udiv);
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->selectedWidget == udiv; }));
+    guitest::clickOn(page->upButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return text(udiv) == "10001"; })) << text(udiv);
+    EXPECT_EQ(page->selectedWidget, udiv);  // the button did not take the selection
+    guitest::clickOn(page->downButton());
+    guitest::clickOn(page->downButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return text(udiv) == "9999"; })) << text(udiv);
+
+    // The wheel over a source list never changes the channel's source.
+    wxComboBox* source = page->channelSource(0);
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(source);
+    wheel.m_wheelRotation = -120;
+    wheel.m_wheelDelta = 120;
+    source->GetEventHandler()->ProcessEvent(wheel);
+    guitest::pumpEvents();
+    EXPECT_EQ(text(source), "N cmd Ramp");
+}
+
+TEST_F(OscilloscopePageTest, AUnitsButtonShowsForSeveralUnitsAndARightClickStepsThem) {
+    definitions.add("regid=0x31 is32Bit=0 type=RW firmware=0-4095 units=\"rpm,raw,turns\"");
+    select(page->channelSource(0), "N cmd Ramp");
+    ASSERT_EQ(page->unitsCount(0), 3);
+    EXPECT_TRUE(page->unitsButton(0)->IsShown());
+    EXPECT_EQ(toStdString(page->unitsButton(0)->GetToolTipText()), "rpm");
+    EXPECT_FALSE(page->unitsButton(1)->IsShown());  // a source with no units list
+    for (int expected : {1, 2, 0}) {
+        wxMouseEvent up(wxEVT_RIGHT_UP);
+        up.SetEventObject(page->unitsButton(0));
+        page->unitsButton(0)->GetEventHandler()->ProcessEvent(up);
+        EXPECT_EQ(page->unitsIndex(0), expected);
+    }
+    EXPECT_EQ(toStdString(page->unitsButton(0)->GetLabel()), "rpm");
+    // A left click opens the choice at once; picking "turns" takes it.
+    guitest::clickOn(page->unitsButton(0));
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->unitsPopup() != nullptr && page->unitsPopup()->IsShown(); }));
+    page->unitsPopup()->Dismiss();
+    select(page->unitsPopup(), "turns");
+    EXPECT_EQ(page->unitsIndex(0), 2);
+    EXPECT_FALSE(page->unitsPopup()->IsShown());
+}
+
+TEST_F(OscilloscopePageTest, PenUnitsAndRunModeLimitsFollowTheirRules) {
+    // Pen: with Join the line width cycles, without it the point size.
+    for (int expected : {1, 2, 0}) {
+        page->cyclePen();
+        EXPECT_EQ(page->lineMode(), expected);
+    }
+    page->joinBox()->SetValue(false);
+    page->cyclePen();
+    EXPECT_EQ(page->pointMode(), 1);
+    EXPECT_EQ(page->lineMode(), 0);
+
+    // Roll needs at least 200 ms per division and no pretrigger.
+    select(page->timeScale(), "100ms");
+    select(page->triggerPre(), "50%");
+    select(page->triggerRun(), "Roll");
+    EXPECT_EQ(text(page->timeScale()), "200ms");
+    EXPECT_EQ(text(page->triggerPre()), "0%");
+
+    // Scripts read the page's capture configuration: register 16 is the pretrigger's quarter
+    // and the number of sourced channels less one (six at 0 %: 5); register 18 the level.
+    int32_t value = 0;
+    uint32_t raw = 0;
+    bool isUnsigned = false;
+    ASSERT_TRUE(page->pagesRead(Regid(16), value, raw, isUnsigned));
+    EXPECT_EQ(value, 5);
+    ASSERT_TRUE(page->pagesRead(Regid(18), value, raw, isUnsigned));
+    EXPECT_EQ(value, 100);
+    page->triggerLevel()->ChangeValue("abc");
+    EXPECT_FALSE(page->pagesRead(Regid(18), value, raw, isUnsigned));
+}
+
+}  // namespace

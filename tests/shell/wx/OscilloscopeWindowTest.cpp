@@ -1,0 +1,172 @@
+// The oscilloscope tab in the whole program, as a user meets it: the example window with
+// morvex-simdrive on COM1 and the tab in the page order, a Single capture of two registers
+// from the Start button, and going offline from the menu while a capture waits. The picture
+// of the tab with its traces is saved when MORVEX_OSCILLOSCOPE_WINDOW_SCREENSHOT names a file.
+#include "core/MessageFunction.h"
+#include "scope/wx/NBpageOszilloskop.h"
+#include "scope/wx/ReadoutText.h"
+#include "scope/wx/ScopeTracePanel.h"
+#include "shell/DriveSession.h"
+#include "shell/MainWindowLayout.h"
+#include "shell/wx/MyApp.h"
+#include "shell/wx/MyFrame.h"
+#include "tests/support/ExamplesFolder.h"
+#include "tests/support/SimulatedDriveProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/ComboBoxTools.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::mutex boxesLock;
+std::vector<std::string> boxes;
+
+int32_t recordBox(const std::string& message, const std::string& caption, int32_t /*style*/) {
+    std::lock_guard<std::mutex> lock(boxesLock);
+    boxes.push_back("(" + caption + ") " + message);
+    return kMessageOk;
+}
+
+bool saveFramePicture(wxWindow* frame, const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const wxRect rect = frame->GetScreenRect();
+    wxBitmap picture(rect.width, rect.height);
+    wxMemoryDC memory(picture);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return picture.SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
+}
+
+class OscilloscopeWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(examplesFolder(), dir.path(), std::filesystem::copy_options::recursive);
+        // The example with the oscilloscope tab in its page order and two registers of the
+        // drive's firmware in its channel lists.
+        std::ofstream(dir.file("settings.txt"), std::ios::app)
+            << "\nextraOsciDropDown=regid=0x30 firmware=100-999 name=\"Actual speed\"\n"
+            << "extraOsciDropDown=regid=0x3a firmware=100-999 name=\"Following error\"\n"
+            << "GUI=Oszilloskop\n";
+        drive = std::make_unique<SimulatedDriveProcess>(MORVEX_SIMDRIVE, std::vector<std::string>{"drive/registers.txt"});
+        device = drive->firstLine();
+        ASSERT_FALSE(device.empty());
+        ::setenv("MORVEX_COM1", device.c_str(), 1);
+        frame = startWindowMode();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(guitest::showAndWait(frame));
+        previousBox = setMessageFunction(&recordBox);
+    }
+    void TearDown() override {
+        if (frame != nullptr) {
+            frame->Close(true);
+            EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+            endWindowMode();
+        }
+        setMessageFunction(previousBox);
+        ::unsetenv("MORVEX_COM1");
+        std::lock_guard<std::mutex> lock(boxesLock);
+        boxes.clear();
+    }
+
+    void choose(int32_t id) {
+        ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(id); })) << "menu item " << id;
+        ASSERT_TRUE(frame->postMenuCommandId(id));
+    }
+    // Picks an entry as the user does: the selection, then the list's event.
+    void pick(wxComboBox* box, const std::function<bool()>& select) {
+        ASSERT_TRUE(select());
+        wxCommandEvent event(wxEVT_COMBOBOX, box->GetId());
+        event.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(event);
+    }
+    void pickRegister(wxComboBox* box, int32_t id) {
+        pick(box, [&] { return comboBoxSelectRegid(box, Regid(id), nullptr, true, false) >= 0; });
+    }
+    void pickText(wxComboBox* box, const std::string& text) {
+        pick(box, [&] { return comboBoxSelectText(box, text); });
+    }
+    std::vector<std::string> shownBoxes() const {
+        std::lock_guard<std::mutex> lock(boxesLock);
+        return boxes;
+    }
+
+    TempDir dir{true};
+    std::unique_ptr<SimulatedDriveProcess> drive;
+    std::string device;
+    MyFrame* frame = nullptr;
+    MessageFunction previousBox = nullptr;
+};
+
+TEST_F(OscilloscopeWindowTest, ACaptureFromTheTabAndGoingOfflineWhileOneWaits) {
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    const int32_t record = frame->recordIndexOf(page);
+    ASSERT_GE(record, 0);
+    EXPECT_EQ(frame->pageRecords()[size_t(record)].name, "Oszilloskop");
+    frame->notebook()->SetSelection(size_t(frame->notebookPositions()[size_t(record)]));
+    EXPECT_FALSE(page->captureStartButton()->IsEnabled());
+
+    choose(kMenuCom1);
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
+                                   guitest::Deadline(10000)));
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->captureStartButton()->IsEnabled(); }));
+
+    // Actual speed and the following error, 1 ms per division, once.
+    pickRegister(page->channelSource(0), 0x30);
+    pickRegister(page->channelSource(1), 0x3a);
+    for (int c = 2; c < 8; ++c) pickRegister(page->channelSource(c), 0);
+    pickText(page->timeScale(), "1ms");
+    pickText(page->triggerRun(), "Single");
+    page->channelUDiv(0)->ChangeValue("2000");
+    page->channelUDiv(1)->ChangeValue("200");
+    guitest::clickOn(page->captureStartButton());
+    ASSERT_TRUE(guitest::waitUntil(
+        [&] {
+            std::lock_guard<std::mutex> hold(page->state().dataLock);
+            return page->state().numberOfValuesCaptured == 1000 && !page->isCapturing();
+        },
+        guitest::Deadline(15000)))
+        << page->tracePanel()->statusLine()->text();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->tracePanel()->statusLine()->text() == " idle"; }));
+    {
+        std::lock_guard<std::mutex> hold(page->state().dataLock);
+        EXPECT_EQ(page->state().numberOfChannelsCaptured, 2u);
+    }
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+    guitest::waitUntil([] { return false; }, std::chrono::milliseconds(300));  // only for the picture
+    EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/oscilloscope-window.png"));
+    if (const char* keep = std::getenv("MORVEX_OSCILLOSCOPE_WINDOW_SCREENSHOT")) saveFramePicture(frame, keep);
+
+    // A capture that waits for its trigger (5 s per division) when the user goes offline:
+    // the capture ends before the port closes and the tab is idle and offline.
+    pickText(page->timeScale(), "5s");
+    pickText(page->triggerRun(), "Normal");
+    guitest::clickOn(page->captureStartButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->isCapturing(); }));
+    choose(kMenuOffline);
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() != DriveSession::kOnline; },
+                                   guitest::Deadline(10000)));
+    EXPECT_TRUE(guitest::waitUntil([&] { return !page->isCapturing() && !page->captureStartButton()->IsEnabled(); }));
+    EXPECT_TRUE(guitest::waitUntil([&] { return page->tracePanel()->statusLine()->text() == " idle"; }));
+    EXPECT_TRUE(page->triggerRun()->IsEnabled());
+}
+
+}  // namespace
