@@ -20,6 +20,9 @@
 
 namespace {
 
+// Installed by the program (see setActionVerifier); read by every element reader.
+MorvexSettingsGUIElement::ActionVerifier actionVerifier = nullptr;
+
 struct KindName {
     int32_t kind;
     const char* name;
@@ -138,7 +141,7 @@ void MorvexSettingsGUIElement::interpretProperties(const std::string& text, cons
     readText("URL=", url, word);
     readText("command=", command, word);
     readText("script=", script, word);
-    readText("action=", action, word);
+    if (readText("action=", action, word) && !action.empty() && actionVerifier != nullptr) actionVerifier(action);
     readText("popup=", popup, word);
     readText("image=", image, word);
     readText("imageOn=", image, word);
@@ -535,6 +538,7 @@ bool MorvexSettingsGUIElement::interpretProperty(const std::string& name, const 
         if (is(name, "popup") && !popupIsWellFormed(value)) {
             logPrintf("ERROR badly formed popup (%s), file=%s line=%d\n", value.c_str(), sourceFile.c_str(), sourceLine);
         }
+        if (is(name, "action") && !value.empty() && actionVerifier != nullptr) actionVerifier(value);
     } else if (int32_t* number = intField(*this, name)) {
         *number = n[0];
     } else if (bool* flag = boolField(*this, name)) {
@@ -743,6 +747,8 @@ void MorvexSettingsGUIElement::markUsed(bool dump) {
 }
 
 void MorvexSettingsGUIElement::setIncludeDumpWriter(IncludeDumpWriter writer) { includeDumpWriter = writer; }
+
+void MorvexSettingsGUIElement::setActionVerifier(ActionVerifier verifier) { actionVerifier = verifier; }
 
 void MorvexSettingsGUIElement::getFontSize(int32_t& width, int32_t& height) const {
     width = height = 0;

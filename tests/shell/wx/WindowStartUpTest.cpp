@@ -34,7 +34,8 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
               "include=pages/missing.txt\n"
               "GUI=Conveyor\n"
               "GUIitem=staticText label=\"Belt\" pos=10,10 size=100,20\n"
-              "GUIitem=editRead regid=0x30 pos=150,10 size=80,20\n");
+              "GUIitem=editRead regid=0x30 pos=150,10 size=80,20\n"
+              "GUIitem=checkBox label=Run action=bogusAction pos=10,40\n");
 
     MyFrame* frame = startWindowMode();
     ASSERT_NE(frame, nullptr);
@@ -57,6 +58,8 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
         ", t2 MyApp::__OnInit",
         ", log opened MyApp::__OnInit",
         ", before settings.txt MyApp::__OnInit",
+        // A mistyped action is named as the description is read, before any window exists.
+        "ERROR ActionItemThings::verifyAction(bogusAction) action not recognised",
         ", before sleepGranularity MyApp::__OnInit",
         ", before regList.addLog() MyApp::__OnInit",
         ", before log flush MyApp::__OnInit",
