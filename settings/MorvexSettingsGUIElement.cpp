@@ -239,8 +239,13 @@ QuotePair::QuotePair(char quote) {
 bool ElementExpression::evaluate() {
     if (index < 0) return false;
     ExpressionItemList& globals = getGlobalExpressionItemList();
-    if (!globals.isItemUsable(index, false)) return false;
-    bool value = globals.evaluateBool(index, 0, true);
+    bool value = false;
+    if (!globals.isItemUsable(index, false) || !globals.tryEvaluateBool(index, 0, true, value)) {
+        // A condition that cannot be evaluated leaves its element as it stands: as made
+        // (shown, enabled) until it first evaluates, else as it last evaluated.
+        if (evaluated) return false;
+        value = true;
+    }
     bool changed = !evaluated || value != lastValue;
     evaluated = true;
     lastValue = value;

@@ -105,7 +105,8 @@ struct ElementExpression {
     bool lastValue = false;
 
     // False without a usable item; otherwise evaluates it as a bool and answers true on the
-    // first evaluation and whenever the value changed.
+    // first evaluation and whenever the value changed. An expression that fails to evaluate
+    // changes nothing (before its first value it counts as true).
     bool evaluate();
     bool operator==(const ElementExpression&) const = default;
 };
