@@ -382,6 +382,8 @@ TEST_F(ConnectionWindowTest, RegisterFilesAreSavedLoadedAndImportedBesideTheRefr
     std::vector<std::string> twice = {"3103e8X", "3200012345X", "3103e8X", "3200012345X"};
     EXPECT_EQ(writeRequests(link.requests()), twice);
     EXPECT_EQ(dialogs.back().kind, FileDialogRequest::Kind::Open);
+    // After a load the window title is the file's name alone.
+    EXPECT_TRUE(guitest::waitUntil([&] { return title() == "drive.qrf"; })) << title();
 
     // An old drive file: a version word, then 256 values; only read-write registers are taken.
     std::string old = little32(1);
