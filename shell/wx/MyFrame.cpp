@@ -663,7 +663,14 @@ void MyFrame::onClose(wxCloseEvent& /*event*/) {
     if (session_->connectionState() != DriveSession::kOffline) session_->closeCom("", "OnClose", false);
     if (getShellServices() == this) setShellServices(nullptr);
     if (&stateMachineShell() == scriptShell_.get()) setStateMachineShell(nullptr);
-    destroyProgressDialogs();
+    logPrintf("INFO  Frame::OnClose dialogProgressConnect\n");
+    connectProgress_.reset();
+    logPrintf("INFO  Frame::OnClose dialogProgressShared\n");
+    sharedProgress_.reset();
+    logPrintf("INFO  Frame::OnClose aboutDialog\n");
+    if (AboutDialog* about = tools_->aboutDialog()) about->Destroy();
+    logPrintf("INFO  Frame::OnClose Destroy\n");
+    logTimeMark(", before Destroy() MyFrame::OnClose");
     Destroy();
 }
 
@@ -756,16 +763,11 @@ void MyFrame::answerScriptFileRequest(const std::shared_ptr<ScriptFileRequest>& 
     else request->cancel();
 }
 
-// The progress dialogs have no parent, so the frame takes them away itself.
+// The progress dialogs have no parent, so the frame takes them away itself (a frame
+// destroyed without its close handler; the handler logs each step).
 void MyFrame::destroyProgressDialogs() {
-    if (connectProgress_) {
-        logPrintf("INFO  Frame::OnClose dialogProgressConnect\n");
-        connectProgress_.reset();
-    }
-    if (sharedProgress_) {
-        logPrintf("INFO  Frame::OnClose dialogProgressShared\n");
-        sharedProgress_.reset();
-    }
+    connectProgress_.reset();
+    sharedProgress_.reset();
 }
 
 // ---------------------------------------------------------------- ShellServices

@@ -81,6 +81,15 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
         ", after new MyFrame(...) MyApp::__OnInit",
         ", after dumpRegidTable MyApp::__OnInit",
         ", after frame->Show(TRUE) MyApp::__OnInit",
+        // The close sequence, each step once.
+        "INFO  Frame::OnClose port",
+        "INFO  Frame::OnClose threadRO",
+        "INFO  Frame::OnClose threadStatusBar",
+        "INFO  Frame::OnClose dialogProgressConnect",
+        "INFO  Frame::OnClose dialogProgressShared",
+        "INFO  Frame::OnClose aboutDialog",
+        "INFO  Frame::OnClose Destroy",
+        ", before Destroy() MyFrame::OnClose",
     };
     size_t at = 0;
     for (const std::string& line : inOrder) {
@@ -88,6 +97,7 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
         EXPECT_NE(found, std::string::npos) << "missing after position " << at << ": " << line;
         if (found != std::string::npos) at = found + line.size();
     }
+    EXPECT_EQ(log.find("INFO  Frame::OnClose", at), std::string::npos) << "a close step logged twice";
     EXPECT_NE(log.find("INFO  time="), std::string::npos);
     EXPECT_FALSE(dir.read("temp/regidTable.csv").empty());
     // Each described page writes its include dumps: the elements as they finally stand.
