@@ -33,6 +33,7 @@
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/DialogWidget.h"
+#include "widgets/wx/DropDowns.h"
 #include "widgets/wx/MessageBoxDialog.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/UiThread.h"
@@ -421,8 +422,11 @@ void MyFrame::buildNotebookOrder(ProgressStepper& progress) {
             }
         } else if (order.defined) {
             if (DescribedPage* page = settings_.findGUIPage(entry)) {
+                // Placed by the order, a described page takes part in what goes through
+                // the page bases (the selected field's step, the drop-downs' fit).
                 addPage(windowOf(page), TranslateString(guiLabel(page->name())), false, -1,
-                        page->description.notebookImage, name, &page->description, nullptr);
+                        page->description.notebookImage, name, &page->description,
+                        dynamic_cast<PageCommonStuff*>(windowOf(page)));
             }
         }
         progress.advanceFraction(index + 1, entryCount);
@@ -578,6 +582,16 @@ void MyFrame::setTitleText(const std::string& text) {
     SetTitle(toWxString(stringPrintf("%s %s%s%s", settings_.title.c_str(),
                                      settings_.showVersionInTitle ? kVersionText : "", text.empty() ? "" : " - ",
                                      text.c_str())));
+}
+
+void MyFrame::fitComboBoxes() {
+    auto fit = [](const WidgetLists& lists) {
+        for (ComboBoxWidget* box : lists.comboBoxes) box->fitToContent();
+    };
+    if (auto* bar = dynamic_cast<WidgetLists*>(driveStatusBar_)) fit(*bar);
+    for (const PageRecord& record : records_) {
+        if (record.pageBase != nullptr) fit(*record.pageBase);
+    }
 }
 
 wxMenu* MyFrame::menuByName(const std::string& name) const {
