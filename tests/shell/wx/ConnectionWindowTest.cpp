@@ -536,7 +536,9 @@ TEST_F(ConnectionWindowTest, ACommandFileOpensAndClosesThePortOnItsWorker) {
     EXPECT_EQ(status(2), "Achse: AX01");
     EXPECT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1000"; })) << setPoint()->controlText();
     drive.define(Regid(0x30), 16, 1660);
-    EXPECT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1660"; }, guitest::Deadline(4000)));
+    // The next read-only cycle shows it; on a loaded machine a cycle may take seconds.
+    EXPECT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1660"; }, guitest::Deadline(15000)))
+        << beltSpeed()->shownText();
 
     answer = dir.file("close.cmd");
     ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteCommandFile));

@@ -845,12 +845,25 @@ TEST_F(DescribedPageWindow, TheScrollingTextScrollsToTheLineAskedForAndHitTestsC
     ASSERT_GT(height, 0);
     EXPECT_EQ(text->scrollPixels(), 0);
 
+    // GTK may still move the view after the scroll (layout on idle, a busy machine): a
+    // position is taken once it reads the same after the pending events ran.
+    auto settledScroll = [&] {
+        int32_t last = -1;
+        EXPECT_TRUE(guitest::waitUntil([&] {
+            const int32_t before = text->scrollPixels();
+            guitest::pumpEvents();
+            const bool same = before == last && before == text->scrollPixels();
+            last = before;
+            return same;
+        }));
+        return text->scrollPixels();
+    };
+
     ScrollRequest toLine;
     toLine.line = 30;
     text->setText(lines + "more\n", false, toLine);
-    EXPECT_TRUE(guitest::waitUntil([&] { return text->scrollPixels() > 0; }));
-    guitest::pumpEvents();
-    const int32_t atLine = text->scrollPixels();
+    EXPECT_TRUE(guitest::waitUntil([&] { return text->scrollPixels() >= 20 * height; })) << text->scrollPixels();
+    const int32_t atLine = settledScroll();
     // The view shows line 30 at or near its top (GTK's lines may be taller than the font).
     EXPECT_GE(atLine, 20 * height) << atLine;
 
