@@ -1,6 +1,6 @@
-// Start-up of the window program until its main window is built: the built morvex program is
-// started without arguments in a folder and the time is its own time mark of the finished
-// main window ("INFO  time=<s>, finished MyFrame::MyFrame", seconds since the process began).
+// Start-up of the window program until its main window is shown: the built morvex program is
+// started without arguments in a folder and the time is its own time mark of the shown main
+// window ("INFO  time=<s>, after frame->Show(TRUE) ...", seconds since the process began).
 // Two folders: a copy of examples/, and a 3000-line settings.txt with five described pages
 // of 100 elements each. Needs a display: run under tests/support/run-under-xvfb.
 
@@ -66,7 +66,7 @@ fs::path largeFolder() {
     return folder;
 }
 
-// Seconds from process start to the finished main window; -1 when it did not come.
+// Seconds from process start to the shown main window; -1 when it did not come.
 double timeToWindow(const fs::path& folder) {
     const fs::path log = folder / "morvex.log";
     fs::remove(log);
@@ -76,13 +76,13 @@ double timeToWindow(const fs::path& folder) {
         execl(MORVEX_PROGRAM, MORVEX_PROGRAM, static_cast<char*>(nullptr));
         _exit(127);
     }
-    const std::string mark = ", finished MyFrame::MyFrame";
+    const std::string mark = ", after frame->Show(TRUE)";
     double seconds = -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string text = readFile(log);
         size_t at = text.find(mark);
-        if (at != std::string::npos && text.find(", after frame->Show(TRUE)") != std::string::npos) {
+        if (at != std::string::npos) {
             size_t begin = text.rfind("time=", at);
             seconds = std::atof(text.c_str() + begin + 5);
             break;

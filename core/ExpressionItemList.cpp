@@ -373,6 +373,13 @@ bool ExpressionItemList::evaluateBool(int32_t index, double x, bool assign, Expr
     return truth;
 }
 
+bool ExpressionItemList::tryEvaluateBool(int32_t index, double x, bool assign, bool& value) {
+    Guard guard(*this);
+    value = evaluateBool(index, x, assign);
+    ExpressionItem* it = item(index);
+    return it != nullptr && !it->expression.message();
+}
+
 bool ExpressionItemList::isItemUsable(int32_t index, bool acceptX) {
     Guard guard(*this);
     ExpressionItem* it = item(index);

@@ -111,6 +111,8 @@ public:
     double evaluateDouble(int32_t index, double x, bool assign, ExpressionResult* out = nullptr);
     int32_t evaluateNumber(int32_t index, int32_t x, bool assign, ExpressionResult* out = nullptr);
     bool evaluateBool(int32_t index, double x, bool assign, ExpressionResult* out = nullptr);
+    // evaluateBool that tells a failed evaluation (no item, or an expression error) from false.
+    bool tryEvaluateBool(int32_t index, double x, bool assign, bool& value);
     bool isItemUsable(int32_t index, bool acceptX);
     bool getResult(int32_t index, ExpressionResult& out);
     bool isResultTrue(int32_t index);

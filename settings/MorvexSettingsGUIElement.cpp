@@ -20,6 +20,9 @@
 
 namespace {
 
+// Installed by the program (see setActionVerifier); read by every element reader.
+MorvexSettingsGUIElement::ActionVerifier actionVerifier = nullptr;
+
 struct KindName {
     int32_t kind;
     const char* name;
@@ -138,7 +141,7 @@ void MorvexSettingsGUIElement::interpretProperties(const std::string& text, cons
     readText("URL=", url, word);
     readText("command=", command, word);
     readText("script=", script, word);
-    readText("action=", action, word);
+    if (readText("action=", action, word) && !action.empty() && actionVerifier != nullptr) actionVerifier(action);
     readText("popup=", popup, word);
     readText("image=", image, word);
     readText("imageOn=", image, word);
@@ -236,8 +239,13 @@ QuotePair::QuotePair(char quote) {
 bool ElementExpression::evaluate() {
     if (index < 0) return false;
     ExpressionItemList& globals = getGlobalExpressionItemList();
-    if (!globals.isItemUsable(index, false)) return false;
-    bool value = globals.evaluateBool(index, 0, true);
+    bool value = false;
+    if (!globals.isItemUsable(index, false) || !globals.tryEvaluateBool(index, 0, true, value)) {
+        // A condition that cannot be evaluated leaves its element as it stands: as made
+        // (shown, enabled) until it first evaluates, else as it last evaluated.
+        if (evaluated) return false;
+        value = true;
+    }
     bool changed = !evaluated || value != lastValue;
     evaluated = true;
     lastValue = value;
@@ -535,6 +543,7 @@ bool MorvexSettingsGUIElement::interpretProperty(const std::string& name, const 
         if (is(name, "popup") && !popupIsWellFormed(value)) {
             logPrintf("ERROR badly formed popup (%s), file=%s line=%d\n", value.c_str(), sourceFile.c_str(), sourceLine);
         }
+        if (is(name, "action") && !value.empty() && actionVerifier != nullptr) actionVerifier(value);
     } else if (int32_t* number = intField(*this, name)) {
         *number = n[0];
     } else if (bool* flag = boolField(*this, name)) {
@@ -743,6 +752,8 @@ void MorvexSettingsGUIElement::markUsed(bool dump) {
 }
 
 void MorvexSettingsGUIElement::setIncludeDumpWriter(IncludeDumpWriter writer) { includeDumpWriter = writer; }
+
+void MorvexSettingsGUIElement::setActionVerifier(ActionVerifier verifier) { actionVerifier = verifier; }
 
 void MorvexSettingsGUIElement::getFontSize(int32_t& width, int32_t& height) const {
     width = height = 0;

@@ -105,7 +105,8 @@ struct ElementExpression {
     bool lastValue = false;
 
     // False without a usable item; otherwise evaluates it as a bool and answers true on the
-    // first evaluation and whenever the value changed.
+    // first evaluation and whenever the value changed. An expression that fails to evaluate
+    // changes nothing (before its first value it counts as true).
     bool evaluate();
     bool operator==(const ElementExpression&) const = default;
 };
@@ -228,6 +229,10 @@ public:
     void markUsed(bool dump);
     using IncludeDumpWriter = void (*)(const MorvexSettingsGUIElement& element);
     static void setIncludeDumpWriter(IncludeDumpWriter writer);
+    // Checks an "action=" text as it is read and logs what it rejects; the action language
+    // sits above this layer, so the program installs it at start-up (none: not checked).
+    using ActionVerifier = bool (*)(const std::string& action);
+    static void setActionVerifier(ActionVerifier verifier);
 
     // Pixel width and absolute height of the font, 0, 0 without a font record.
     void getFontSize(int32_t& width, int32_t& height) const;

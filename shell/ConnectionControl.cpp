@@ -272,6 +272,8 @@ void ConnectionControl::onSerialBoot() {
 }
 
 void ConnectionControl::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
     logPrintf("INFO  Frame::OnClose port\n");
     closeCom("", "OnClose", false);
     logPrintf("INFO  Frame::OnClose threadRO\n");

@@ -156,6 +156,7 @@ private:
     double lastLogFlush_ = 0.0;  // the read-only worker's
 
     std::atomic<bool> stopThreads_{false};
+    bool shutDown_ = false;  // the close sequence ran (the frame's close and its destructor both ask)
     std::atomic<int32_t> roTick_{0};
     std::atomic<int32_t> sbTick_{0};
     std::thread roThread_;

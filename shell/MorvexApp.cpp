@@ -11,10 +11,12 @@
 #include "platform/Path.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
+#include "settings/MorvexSettingsGUIElement.h"
 #include "settings/MorvexSettingsUnits.h"
 #include "shell/DriveSession.h"
 #include "shell/InitInfoStore.h"
 #include "shell/Preferences.h"
+#include "widgets/ActionLanguage.h"
 #include "widgets/TextPlaceholders.h"
 
 #include <cstdio>
@@ -108,6 +110,8 @@ bool runCommonStartUp(std::string& versionGate) {
     // itself. They reach the file together when the read ends (or when the buffer fills).
     log.setFlushPeriod(0);
     reserveHeapForSettings();
+    MorvexSettingsGUIElement::setActionVerifier(
+        [](const std::string& action) { return ActionItemThings::verifyAction(action); });
     reader.interpretFile(kSettingsFile, {}, true);
     platform::endHeapReserve();
     log.setFlushPeriod(flushPeriod);

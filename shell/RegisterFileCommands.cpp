@@ -152,7 +152,7 @@ void RegisterFileCommands::loadRegisterFile() {
     window_.setBusy(true);
     rememberChoice(path);
     if (loadToDrive(path, false, "Error loading file!", false)) {
-        window_.setTitleText(fileNamePart(path));
+        window_.setWindowTitle(fileNamePart(path));
         control_.rememberRegisterFile(path, true);
     }
     // The drive may have taken part of the file: show what it holds now.
@@ -172,7 +172,7 @@ void RegisterFileCommands::loadFileString(const std::string& text) {
         }
         std::string path = info.expand(fileTemplate, "registers");
         if (loadToDrive(path, false, "Error loading file!", true)) {
-            window_.setTitleText(path);
+            window_.setWindowTitle(path);
             control_.rememberRegisterFile(path, true);
         }
     }

@@ -48,6 +48,8 @@ public:
     virtual void enableMenuItem(int32_t id, bool enabled) = 0;
     // The window title's text part (empty: the program's name alone).
     virtual void setTitleText(const std::string& text) = 0;
+    // The whole window title as given, the stored title text unchanged (after a load).
+    virtual void setWindowTitle(const std::string& title) = 0;
     // Queues the menu command `id` on the main window (it runs after the current handler).
     virtual void postMenuCommand(int32_t id) = 0;
     // The modal file dialog; fills `request.chosenPath` and answers true on OK.

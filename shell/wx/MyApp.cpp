@@ -82,6 +82,7 @@ MyFrame* startWindowMode() {
     frame->Show(true);
     logTimeMark(", after frame->Show(TRUE) MyApp::__OnInit");
     logFlush();
+    frame->fitComboBoxes();
     return frame;
 }
 

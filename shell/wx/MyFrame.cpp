@@ -38,6 +38,7 @@
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/DialogWidget.h"
+#include "widgets/wx/DropDowns.h"
 #include "widgets/wx/MessageBoxDialog.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/UiThread.h"
@@ -521,8 +522,11 @@ void MyFrame::buildNotebookOrder(ProgressStepper& progress) {
             }
         } else if (order.defined) {
             if (DescribedPage* page = settings_.findGUIPage(entry)) {
+                // Placed by the order, a described page takes part in what goes through
+                // the page bases (the selected field's step, the drop-downs' fit).
                 addPage(windowOf(page), TranslateString(guiLabel(page->name())), false, -1,
-                        page->description.notebookImage, name, &page->description, nullptr);
+                        page->description.notebookImage, name, &page->description,
+                        dynamic_cast<PageCommonStuff*>(windowOf(page)));
             }
         }
         progress.advanceFraction(index + 1, entryCount);
@@ -681,6 +685,16 @@ void MyFrame::setTitleText(const std::string& text) {
                                      text.c_str())));
 }
 
+void MyFrame::fitComboBoxes() {
+    auto fit = [](const WidgetLists& lists) {
+        for (ComboBoxWidget* box : lists.comboBoxes) box->fitToContent();
+    };
+    if (auto* bar = dynamic_cast<WidgetLists*>(driveStatusBar_)) fit(*bar);
+    for (const PageRecord& record : records_) {
+        if (record.pageBase != nullptr) fit(*record.pageBase);
+    }
+}
+
 wxMenu* MyFrame::menuByName(const std::string& name) const {
     auto found = menus_.find(asciiLowerCase(name));
     return found != menus_.end() ? found->second : nullptr;
@@ -776,7 +790,14 @@ void MyFrame::onClose(wxCloseEvent& /*event*/) {
     if (session_->connectionState() != DriveSession::kOffline) session_->closeCom("", "OnClose", false);
     if (getShellServices() == this) setShellServices(nullptr);
     if (&stateMachineShell() == scriptShell_.get()) setStateMachineShell(nullptr);
-    destroyProgressDialogs();
+    logPrintf("INFO  Frame::OnClose dialogProgressConnect\n");
+    connectProgress_.reset();
+    logPrintf("INFO  Frame::OnClose dialogProgressShared\n");
+    sharedProgress_.reset();
+    logPrintf("INFO  Frame::OnClose aboutDialog\n");
+    if (AboutDialog* about = tools_->aboutDialog()) about->Destroy();
+    logPrintf("INFO  Frame::OnClose Destroy\n");
+    logTimeMark(", before Destroy() MyFrame::OnClose");
     Destroy();
 }
 
@@ -869,16 +890,11 @@ void MyFrame::answerScriptFileRequest(const std::shared_ptr<ScriptFileRequest>& 
     else request->cancel();
 }
 
-// The progress dialogs have no parent, so the frame takes them away itself.
+// The progress dialogs have no parent, so the frame takes them away itself (a frame
+// destroyed without its close handler; the handler logs each step).
 void MyFrame::destroyProgressDialogs() {
-    if (connectProgress_) {
-        logPrintf("INFO  Frame::OnClose dialogProgressConnect\n");
-        connectProgress_.reset();
-    }
-    if (sharedProgress_) {
-        logPrintf("INFO  Frame::OnClose dialogProgressShared\n");
-        sharedProgress_.reset();
-    }
+    connectProgress_.reset();
+    sharedProgress_.reset();
 }
 
 // ---------------------------------------------------------------- scripts

@@ -95,6 +95,9 @@ public:
 
     // ---- title, menus and status line ----
     void setTitleText(const std::string& text);
+    // Sets the drop-downs of the drive status bar and of every page base back to their
+    // designed size, once the shown window has laid them out.
+    void fitComboBoxes();
     wxMenu* menuByName(const std::string& name) const;
     // Queues the menu command `id` (1..40) on this window; any thread.
     bool postMenuCommandId(int32_t id);

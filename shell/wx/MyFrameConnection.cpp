@@ -212,6 +212,11 @@ void MyFrameConnection::setTitleText(const std::string& text) {
     frame_.setTitleText(text);
 }
 
+void MyFrameConnection::setWindowTitle(const std::string& title) {
+    if (handedOver("setWindowTitle", [this, title] { setWindowTitle(title); })) return;
+    frame_.SetTitle(toWxString(title));
+}
+
 void MyFrameConnection::postMenuCommand(int32_t id) { frame_.postMenuCommandId(id); }
 
 bool MyFrameConnection::showFileDialog(FileDialogRequest& request) {

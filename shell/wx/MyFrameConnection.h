@@ -56,6 +56,7 @@ public:
     void checkMenuItem(int32_t id, bool checked) override;
     void enableMenuItem(int32_t id, bool enabled) override;
     void setTitleText(const std::string& text) override;
+    void setWindowTitle(const std::string& title) override;
     void postMenuCommand(int32_t id) override;
     bool showFileDialog(FileDialogRequest& request) override;
     void setBusy(bool busy) override;

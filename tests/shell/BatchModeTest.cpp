@@ -339,6 +339,27 @@ TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
     EXPECT_EQ(dir_.read("good.qrf"), "not touched");
 }
 
+// Action texts of page controls are checked as the description is read, so a mistyped one
+// is in the log of a batch run too, where no page is ever built.
+TEST_F(BatchModeTest, MistypedPageActionsAreLoggedWhenTheSettingsAreRead) {
+    dir_.write("settings.txt", dir_.read("settings.txt") +
+                                   "GUI=Belt\n"
+                                   "GUIitem=button label=Stop action=bogus pos=10,10 size=80,20\n"
+                                   "GUIitem=checkBox label=Run regid=0x20 action=\"evalVisible;alsoBogus=2\" pos=10,40\n"
+                                   "GUIitem=button label=Fine action=\"evalVisible;sleepMs=1\" pos=10,70 size=80,20\n");
+    ProgramRun run = runMorvex(dir_, {"-verbose", "0"});
+    EXPECT_EQ(result(run), "OKAY");
+    const std::string log = dir_.read("batch.log");
+    auto count = [&log](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("ERROR ActionItemThings::verifyAction(bogus) action not recognised"), 1u) << log;
+    EXPECT_EQ(count("ERROR ActionItemThings::verifyAction(alsoBogus=2) action not recognised"), 1u) << log;
+    EXPECT_EQ(count("ERROR ActionItemThings::verifyAction("), 2u) << log;
+}
+
 TEST_F(BatchModeTest, ADriveThatDoesNotAnswerIsNotOnline) {
     link_.setSilent(true);
     ProgramRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps"});

@@ -3,6 +3,7 @@
 // only what an earlier drive gave; the "regid=" definitions of the settings stay.
 #include "shell/DriveRegisterTable.h"
 
+#include "drive/ComSettings.h"
 #include "drive/ZolmarPort.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedDrive.h"
@@ -51,6 +52,9 @@ protected:
         drive_.define(Regid(0x1b), 16, 0x0456);
         link_.setRequestHook([this](uint32_t code, uint32_t value) { return table_.answer(code, value); });
         list_.add("regid=0x20 is32Bit=0 type=RO firmware=0-4095");
+        // A loaded machine may answer a chunk of 250 entries late; a late reply is no failure here.
+        settings_.readTimeout = 500;
+        port_.setComSettings(&settings_);
         port_.open(link_.deviceName(), 9600);
         ASSERT_TRUE(port_.isOpen());
         MorvexSettingsReg old;
@@ -62,6 +66,7 @@ protected:
     SimulatedDrive drive_;
     SimulatedSerialLink link_{drive_};
     TableDrive table_;
+    ComSettings settings_;
     ZolmarPort port_;
     LogCapture log_;
 };

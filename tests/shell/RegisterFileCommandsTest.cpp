@@ -62,6 +62,8 @@ TEST_F(RegisterFileCommandsTest, SavingTheDriveAndLoadingItBackWritesEveryReadWr
     files.loadRegisterFile();
     EXPECT_EQ(writeRequests(link_.requests()), twice);
     EXPECT_EQ(drive_.value(Regid(0x01)), saved.values16[Regid(0x01)]);
+    // A load names the file alone in the window title; the title text stays the save's.
+    EXPECT_EQ(window_.windowTitle, "drive.qrf");
     EXPECT_EQ(window_.title, "drive.qrf");
     EXPECT_EQ(control_->registerFileLoads(), 1);
     EXPECT_EQ(control_->registerFileSaves(), 1);
@@ -244,8 +246,10 @@ TEST_F(RegisterFileCommandsTest, TemplatesLoadAndSaveWithoutADialog) {
     files.loadFileString("registers=" + dir.file("t.qrf"));
     EXPECT_TRUE(drainUntil([&] { return drive_.value(Regid(0x01)) != 0x5555U; }));  // writes get no answer
     EXPECT_TRUE(window_.dialogs.empty());
+    EXPECT_EQ(window_.windowTitle, dir.file("t.qrf"));
     files.loadFileString("registers=" + dir.file("none.qrf"));
     EXPECT_NE(log_.text().find("(Error) Error loading file! (" + dir.file("none.qrf") + ")"), std::string::npos);
+    EXPECT_EQ(window_.title, "");
 }
 
 TEST_F(RegisterFileCommandsTest, AnotherThreadsFileDialogIsShownOnTheWindowsThread) {

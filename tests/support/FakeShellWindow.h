@@ -45,6 +45,10 @@ public:
         note();
         title = text;
     }
+    void setWindowTitle(const std::string& text) override {
+        note();
+        windowTitle = text;
+    }
     void postMenuCommand(int32_t id) override { postedMenus.push_back(id); }
     bool showFileDialog(FileDialogRequest& request) override {
         note();
@@ -86,6 +90,7 @@ public:
     int32_t checkedConnection = -1;
     std::map<int32_t, bool> checked, enabled;
     std::string title = "untouched";
+    std::string windowTitle = "untouched";
     std::vector<int32_t> postedMenus;
     std::string answer;  // the file dialogs' choice; empty: Cancel
     std::vector<FileDialogRequest> dialogs;

@@ -182,10 +182,16 @@ void setToolTipText(wxWindow* control, const std::string& text) {
     control->SetToolTip(toWxString(text));
     auto& toolTips = getGlobalWidgetLists().toolTips;
     const bool wasEmpty = toolTips.empty();
+    // One entry per window: a tool tip that follows a value is set again and again.
     bool listed = false;
-    for (const auto& entry : toolTips) listed = listed || entry.first == control;
+    for (auto& entry : toolTips) {
+        if (entry.first != control) continue;
+        entry.second = text;
+        listed = true;
+    }
+    if (listed) return;
     toolTips.emplace_back(control, text);
-    if (!listed) forgetOnDestroy(control, [](wxWindow* gone) { getGlobalWidgetLists().forgetWindow(gone); });
+    forgetOnDestroy(control, [](wxWindow* gone) { getGlobalWidgetLists().forgetWindow(gone); });
     if (wasEmpty) scaleToolTipFont(1.0f, 1.0f);
 }
 

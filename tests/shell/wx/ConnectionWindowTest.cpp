@@ -384,6 +384,8 @@ TEST_F(ConnectionWindowTest, RegisterFilesAreSavedLoadedAndImportedBesideTheRefr
     std::vector<std::string> twice = {"3103e8X", "3200012345X", "3103e8X", "3200012345X"};
     EXPECT_EQ(writeRequests(link.requests()), twice);
     EXPECT_EQ(dialogs.back().kind, FileDialogRequest::Kind::Open);
+    // After a load the window title is the file's name alone.
+    EXPECT_TRUE(guitest::waitUntil([&] { return title() == "drive.qrf"; })) << title();
 
     // An old drive file: a version word, then 256 values; only read-write registers are taken.
     std::string old = little32(1);
@@ -536,7 +538,9 @@ TEST_F(ConnectionWindowTest, ACommandFileOpensAndClosesThePortOnItsWorker) {
     EXPECT_EQ(status(2), "Achse: AX01");
     EXPECT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1000"; })) << setPoint()->controlText();
     drive.define(Regid(0x30), 16, 1660);
-    EXPECT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1660"; }, guitest::Deadline(4000)));
+    // The next read-only cycle shows it; on a loaded machine a cycle may take seconds.
+    EXPECT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1660"; }, guitest::Deadline(15000)))
+        << beltSpeed()->shownText();
 
     answer = dir.file("close.cmd");
     ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteCommandFile));

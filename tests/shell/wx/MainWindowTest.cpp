@@ -34,6 +34,7 @@
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/DialogWidget.h"
+#include "widgets/wx/DropDowns.h"
 #include "widgets/wx/MessageBoxDialog.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
@@ -590,6 +591,28 @@ TEST_F(MainWindowTest, DescribedPagesCarryTheirWidgets) {
     }
     EXPECT_TRUE(labelFound);
     guitest::saveScreenshot(guitest::screenshotFolder() + "/main-window-described-page.png");
+}
+
+// The frame sets every drop-down of the pages the page order placed back to its designed
+// size (start-up does it once the window is shown).
+TEST_F(MainWindowTest, FittingTheDropDownsSetsThemBackToTheirDesignedSize) {
+    describe({"pageOrder=defined", "GUI=Conveyor",
+              "GUIitem=dropDown regid=0x30 format=\"#Slow#Fast\" pos=20,20 size=120,30"});
+    open();
+    auto* page = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->comboBoxes.size(), 1u);
+    ComboBoxWidget* box = page->comboBoxes.front();
+    const PageCommonStuff* base = nullptr;
+    for (const PageRecord& record : frame->pageRecords()) {
+        if (record.page == page) base = record.pageBase;
+    }
+    ASSERT_EQ(base, static_cast<PageCommonStuff*>(page)) << frame->pageRecords().size();
+    const wxSize designed = box->GetSize();
+    box->SetSize(wxSize(designed.x + 200, designed.y + 20));
+    ASSERT_TRUE(guitest::waitUntil([&] { return box->GetSize() != designed; }));
+    frame->fitComboBoxes();
+    EXPECT_TRUE(guitest::waitUntil([&] { return box->GetSize() == designed; })) << box->GetSize().x << "x" << box->GetSize().y;
 }
 
 class RecordingLabel : public LabelTarget {

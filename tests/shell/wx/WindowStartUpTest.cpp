@@ -34,7 +34,8 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
               "include=pages/missing.txt\n"
               "GUI=Conveyor\n"
               "GUIitem=staticText label=\"Belt\" pos=10,10 size=100,20\n"
-              "GUIitem=editRead regid=0x30 pos=150,10 size=80,20\n");
+              "GUIitem=editRead regid=0x30 pos=150,10 size=80,20\n"
+              "GUIitem=checkBox label=Run action=bogusAction pos=10,40\n");
 
     MyFrame* frame = startWindowMode();
     ASSERT_NE(frame, nullptr);
@@ -59,6 +60,8 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
         ", t2 MyApp::__OnInit",
         ", log opened MyApp::__OnInit",
         ", before settings.txt MyApp::__OnInit",
+        // A mistyped action is named as the description is read, before any window exists.
+        "ERROR ActionItemThings::verifyAction(bogusAction) action not recognised",
         ", before sleepGranularity MyApp::__OnInit",
         ", before regList.addLog() MyApp::__OnInit",
         ", before log flush MyApp::__OnInit",
@@ -80,6 +83,15 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
         ", after new MyFrame(...) MyApp::__OnInit",
         ", after dumpRegidTable MyApp::__OnInit",
         ", after frame->Show(TRUE) MyApp::__OnInit",
+        // The close sequence, each step once.
+        "INFO  Frame::OnClose port",
+        "INFO  Frame::OnClose threadRO",
+        "INFO  Frame::OnClose threadStatusBar",
+        "INFO  Frame::OnClose dialogProgressConnect",
+        "INFO  Frame::OnClose dialogProgressShared",
+        "INFO  Frame::OnClose aboutDialog",
+        "INFO  Frame::OnClose Destroy",
+        ", before Destroy() MyFrame::OnClose",
     };
     size_t at = 0;
     for (const std::string& line : inOrder) {
@@ -87,6 +99,7 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
         EXPECT_NE(found, std::string::npos) << "missing after position " << at << ": " << line;
         if (found != std::string::npos) at = found + line.size();
     }
+    EXPECT_EQ(log.find("INFO  Frame::OnClose", at), std::string::npos) << "a close step logged twice";
     EXPECT_NE(log.find("INFO  time="), std::string::npos);
     EXPECT_FALSE(dir.read("temp/regidTable.csv").empty());
     // Each described page writes its include dumps: the elements as they finally stand.

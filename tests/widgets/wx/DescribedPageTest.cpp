@@ -351,6 +351,37 @@ TEST_F(DescribedPageWindow, AVisibilityConditionHidesAndShowsAGroupBoxWithItsChi
     EXPECT_FALSE(shown(3));
 }
 
+// A "visible=" text the expression language cannot use is logged and leaves its element as
+// it stands (shown), on the page and inside a group box, cycle after cycle.
+TEST_F(DescribedPageWindow, AVisibleConditionThatDoesNotParseKeepsItsElementShown) {
+    getGlobalExpressionItemList().setNumber("pageTestBoxShown", 1);
+    const std::vector<std::string> broken = {"1+", "pageTestShown==", "x>1", "==3", "pageTestShown>"};
+    std::vector<std::string> items = {"staticBox label=Drawer pos=400,10 size=300,300 visible=pageTestBoxShown==1"};
+    for (size_t i = 0; i < broken.size(); ++i) {
+        const std::string y = std::to_string(10 + 30 * i);
+        items.push_back("staticText label=Top" + std::to_string(i) + " pos=10," + y + " size=100,20 visible=\"" +
+                        broken[i] + "\"");
+        items.push_back("editRead regid=0x30 pos=10," + y + " size=80,20 visible=\"" + broken[i] + "\" parent=Drawer");
+    }
+    MorvexSettingsGUIPage* page = openPage(items);
+    ASSERT_NE(page, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        cycle(page);
+        EXPECT_TRUE(page->finishCycle(false, false));
+        for (size_t i = 1; i < items.size(); ++i) {
+            ASSERT_NE(widgetOf(page, i), nullptr) << items[i];
+            EXPECT_TRUE(widgetOf(page, i)->IsShown()) << items[i] << " round " << round;
+        }
+    }
+    // The box's own working condition still hides its children.
+    getGlobalExpressionItemList().setNumber("pageTestBoxShown", 0);
+    EXPECT_TRUE(page->refreshCycle(false));
+    EXPECT_TRUE(page->finishCycle(false, false));
+    EXPECT_FALSE(dynamic_cast<StaticBoxWidget*>(widgetOf(page, 0))->isVisible());
+    EXPECT_FALSE(widgetOf(page, 2)->IsShown());
+    EXPECT_TRUE(widgetOf(page, 1)->IsShown());
+}
+
 // Every control with side labels takes them along: a group box moves them with the control,
 // they are parts of its element, and a visible condition that turns false hides them too.
 TEST_F(DescribedPageWindow, SideLabelsMoveAndHideWithTheirControls) {
@@ -814,12 +845,25 @@ TEST_F(DescribedPageWindow, TheScrollingTextScrollsToTheLineAskedForAndHitTestsC
     ASSERT_GT(height, 0);
     EXPECT_EQ(text->scrollPixels(), 0);
 
+    // GTK may still move the view after the scroll (layout on idle, a busy machine): a
+    // position is taken once it reads the same after the pending events ran.
+    auto settledScroll = [&] {
+        int32_t last = -1;
+        EXPECT_TRUE(guitest::waitUntil([&] {
+            const int32_t before = text->scrollPixels();
+            guitest::pumpEvents();
+            const bool same = before == last && before == text->scrollPixels();
+            last = before;
+            return same;
+        }));
+        return text->scrollPixels();
+    };
+
     ScrollRequest toLine;
     toLine.line = 30;
     text->setText(lines + "more\n", false, toLine);
-    EXPECT_TRUE(guitest::waitUntil([&] { return text->scrollPixels() > 0; }));
-    guitest::pumpEvents();
-    const int32_t atLine = text->scrollPixels();
+    EXPECT_TRUE(guitest::waitUntil([&] { return text->scrollPixels() >= 20 * height; })) << text->scrollPixels();
+    const int32_t atLine = settledScroll();
     // The view shows line 30 at or near its top (GTK's lines may be taller than the font).
     EXPECT_GE(atLine, 20 * height) << atLine;
 

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <filesystem>
 
@@ -208,6 +210,22 @@ TEST_F(LooksTest, DestroyedWindowsLeaveTheProcessWideLists) {
     EXPECT_EQ(getGlobalWidgetLists().labels.count("Drehzahl"), 0u);
     delete third;
     EXPECT_EQ(getGlobalWidgetLists().findByName("drehzahl"), nullptr);
+}
+
+// A tool tip set again (one that follows a value) replaces the window's entry in the list.
+TEST_F(LooksTest, AToolTipSetAgainReplacesItsEntry) {
+    auto* button = new wxButton(panel, wxID_ANY, "one");
+    auto& toolTips = getGlobalWidgetLists().toolTips;
+    const size_t before = toolTips.size();
+    for (int i = 0; i < 50; ++i) setToolTipText(button, "tip " + std::to_string(i));
+    EXPECT_EQ(toolTips.size(), before + 1);
+    EXPECT_EQ(button->GetToolTipText(), "tip 49");
+    const auto entry = std::find_if(toolTips.begin(), toolTips.end(),
+                                    [&](const auto& listed) { return listed.first == button; });
+    ASSERT_NE(entry, toolTips.end());
+    EXPECT_EQ(entry->second, "tip 49");
+    delete button;
+    EXPECT_EQ(toolTips.size(), before);
 }
 
 // Group boxes read their caption flags; the box and its caption land in the name maps of the
