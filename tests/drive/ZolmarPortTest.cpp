@@ -201,10 +201,14 @@ TEST_F(PortFixture, EachThreadHasItsOwnReadCache) {
     EXPECT_EQ(read(Regid(0x20)), 8);
     EXPECT_EQ(read(Regid(0x20)), 8);
     EXPECT_EQ(sent(2), (Requests{"3d0020X", "3d0020X"}));
+    // A write has no answer: the read behind it is what shows the drive took it, and it must
+    // go to the drive rather than come from the written value.
     ASSERT_TRUE(port.writeRegisterLocked(Regid(0x20), 9, false));
+    EXPECT_EQ(read(Regid(0x20)), 9);
+    EXPECT_EQ(sent(2), (Requests{"200009X", "3d0020X"}));
     drive.write(Regid(0x20), 5, 16);
     EXPECT_EQ(read(Regid(0x20)), 5);
-    EXPECT_EQ(sent(2), (Requests{"200009X", "3d0020X"}));
+    EXPECT_EQ(sent(1), Requests{"3d0020X"});
 }
 
 TEST_F(PortFixture, WritesUpdateEveryCacheAtTheRegistersWidth) {

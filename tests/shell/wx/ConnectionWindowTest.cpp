@@ -161,6 +161,10 @@ protected:
         std::vector<std::string> requests = link.requests();
         return size_t(std::count(requests.begin(), requests.end(), "3d0040X"));
     }
+    size_t speedReads() const {
+        std::vector<std::string> requests = link.requests();
+        return size_t(std::count(requests.begin(), requests.end(), "3d00a8X"));
+    }
     bool readOnlyCyclesRun(size_t count) {
         size_t before = statusReads();
         return guitest::waitUntil([&] { return statusReads() >= before + count; }, guitest::Deadline(8000));
@@ -287,16 +291,25 @@ TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCo
         EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
         if (!hangUp) {
             // Twelve failures are borne, the thirteenth closes; the first close reason stays.
-            EXPECT_EQ(statusReads(), size_t(ConnectionControl::kCommErrorLimit + 1));
-            EXPECT_EQ(frame->session().closeErrorText(), "updateRO STATUS");
-            EXPECT_EQ(frame->session().closeInfoText(), "MyFrame::updateReadOnly");
-            EXPECT_NE(log.text().find("INFO  COM closed because err=updateRO STATUS, info=MyFrame::updateReadOnly"),
-                      std::string::npos)
+            // The read-only cycle (its first read is 0x40) and the drive status bar's cycle
+            // (its first failing read the speed, 0xA8) count their failures together, and
+            // either may be the one that closes.
+            EXPECT_EQ(statusReads() + speedReads(), size_t(ConnectionControl::kCommErrorLimit + 1));
+            const std::string reason = frame->session().closeErrorText();
+            const std::string info = frame->session().closeInfoText();
+            if (reason == "updateRO STATUS") EXPECT_EQ(info, "MyFrame::updateReadOnly");
+            else EXPECT_EQ(reason, "updateStatusBar Errors");
+            EXPECT_NE(log.text().find("INFO  COM closed because err=" + reason + ", info=" + info), std::string::npos)
                 << log.text();
             guitest::saveScreenshot(guitest::screenshotFolder() + "/silent-drive-offline.png");
             link.setSilent(false);
         } else {
-            EXPECT_NE(log.text().find("info=MyFrame::updateReadOnly"), std::string::npos) << log.text();
+            // The cycle that meets the closed line first closes: the read-only one or the
+            // drive status bar's.
+            EXPECT_TRUE(log.text().find("info=MyFrame::updateReadOnly") != std::string::npos ||
+                        log.text().find("err=updateStatusBar Errors") != std::string::npos ||
+                        log.text().find("info=updateStatusBar wasOnline") != std::string::npos)
+                << log.text();
         }
     }
 }
