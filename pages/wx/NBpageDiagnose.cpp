@@ -1,5 +1,7 @@
 #include "pages/wx/NBpageDiagnose.h"
 
+#include "widgets/ShellServices.h"
+
 #include "core/ExpressionItemList.h"
 #include "core/GlobalExpressionLists.h"
 #include "core/TranslateString.h"
@@ -8,6 +10,7 @@
 #include "dialogs/wx/WindowTrack.h"
 #include "scripting/StateMachineManager.h"
 #include "settings/MorvexSettingsGUIElement.h"
+#include "widgets/ShellServices.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/DialogWidget.h"
 #include "widgets/wx/Looks.h"
@@ -25,7 +28,8 @@ NBpageDiagnose::MachineListProvider& machineListProvider() {
 
 StateMachineList* machineList() {
     const auto& provider = machineListProvider();
-    return provider ? provider() : nullptr;
+    // Without a provider of its own the page watches the program's machine list.
+    return provider ? provider() : shellMachineList();
 }
 
 // Pixel heights grow away from 0; a negative height is a character height.

@@ -154,9 +154,12 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
         }
         dataReady();
     }, rollTimer_.GetId());
+    // Controls that drive the motor themselves stop this page's step generator first.
+    setOscilloscopeService(this);
 }
 
 NBpageOszilloskop::~NBpageOszilloskop() {
+    if (getOscilloscopeService() == this) setOscilloscopeService(nullptr);
     redrawTimer_.Stop();
     rollTimer_.Stop();
     // The step generator first (its last write is 0), then the capture thread.

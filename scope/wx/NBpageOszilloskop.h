@@ -14,6 +14,7 @@
 #include "scope/ScopePageState.h"
 #include "scope/ScopeRegisterAnswers.h"
 #include "scope/StepGenerator.h"
+#include "widgets/OscilloscopeService.h"
 #include "widgets/PageCommonStuff.h"
 #include "widgets/PageRefreshHooks.h"
 
@@ -61,6 +62,7 @@ struct OscilloscopePageServices {
 class NBpageOszilloskop : public wxPanel,
                          public PageCommonStuff,
                          public PageRefreshHooks,
+                         public OscilloscopeService,
                          private CaptureView,
                          private StepView,
                          private OscilloLoadTarget {
@@ -90,7 +92,7 @@ public:
     void exportScriptVariables() override;
     // Any thread: stops and joins the capture thread (before the port closes).
     void stopCaptureThread();
-    void stopStepGenerator();
+    void stopStepGenerator() override;
     void enableStepGenerator(bool allow);
 
     // ---- files ----

@@ -3,6 +3,7 @@
 // offline during a capture and the step generator from its fields.
 
 #include "scope/wx/NBpageOszilloskop.h"
+#include "widgets/OscilloscopeService.h"
 
 #include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
@@ -407,6 +408,14 @@ TEST_F(OscilloscopePageTest, TheStepGeneratorRunsFromItsFieldsAndEndsWithZero) {
     for (size_t i = 0; i + 1 < sent.size(); ++i) EXPECT_EQ(sent[i], i % 2 == 0 ? "310064X" : "31ff9cX") << i;
     EXPECT_EQ(sent.back(), "310000X");
     EXPECT_EQ(globalNumber("oscilloStepping"), 0.0);
+
+    // A control that drives the motor itself (the status bar's Test box) stops the steps
+    // through the service the page installs.
+    ASSERT_EQ(getOscilloscopeService(), page);
+    guitest::clickOn(page->stepStartButton());
+    ASSERT_TRUE(guitest::waitUntil([this] { return page->stepGeneratorRunning(); }));
+    stopOscilloscopeStepGenerator();
+    EXPECT_TRUE(guitest::waitUntil([this] { return !page->stepGeneratorRunning(); }));
 
     // Going offline forbids the buttons; the read-only cycle stops a generator by flag only.
     page->setOnline(false);
