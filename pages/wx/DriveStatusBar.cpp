@@ -151,85 +151,56 @@ void DriveStatusBar::applyOverrideLook(const MorvexSettingsGUIElement* element, 
 }
 
 wxSizer* DriveStatusBar::buildSpeedBox() {
-    auto* box = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, toWxString(TranslateString("SPEED")),
-                                                     wxDefaultPosition, wxDefaultSize, 0, "groupBox"),
-                                     wxVERTICAL);
-    const long textStyle = wxBORDER_SUNKEN | wxST_NO_AUTORESIZE;
-    auto* rpmRow = new wxBoxSizer(wxHORIZONTAL);
-    rpmRow->Add(caption(this, "RPM"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    MorvexSettingsGUIElement* rpm = takeOverride(kKindEditRead, "SPEED RPM");
-    speedText_ = new wxStaticText(this, wxID_ANY, " -", wxDefaultPosition, overrideSize(rpm, wxSize(70, 30)),
-                                  overrideStyle(rpm, textStyle));
-    wxFont large = speedText_->GetFont();
-    const int ownSize = large.GetPointSize();
-    large.SetPointSize(ownSize + 8);
-    speedText_->SetFont(large);
-    applyOverrideLook(rpm, speedText_);
-    rpmRow->Add(speedText_, 0);
-    box->Add(rpmRow, 0, wxBOTTOM, 2);
-
-    auto* numRow = new wxBoxSizer(wxHORIZONTAL);
-    numRow->Add(caption(this, "NUM"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    MorvexSettingsGUIElement* num = takeOverride(kKindEditRead, "SPEED NUM");
-    speedRaw_ = new wxStaticText(this, wxID_ANY, " -\n -", wxDefaultPosition, overrideSize(num, wxSize(70, 30)),
-                                 overrideStyle(num, textStyle));
-    wxFont half = speedRaw_->GetFont();
-    half.SetPointSize(std::max(1, (ownSize + 8) / 2));
-    speedRaw_->SetFont(half);
-    applyOverrideLook(num, speedRaw_);
-    numRow->Add(speedRaw_, 0);
-    box->Add(numRow, 0, wxBOTTOM, 2);
-
-    auto* gaugeRow = new wxBoxSizer(wxHORIZONTAL);
-    MorvexSettingsGUIElement* gauge = takeOverride(kKindGauge, "SPEED GAUGE");
-    speedGauge_ = new GaugeWithBar(this, kSpeedGaugeRange, 64.0, wxDefaultPosition,
-                                   overrideSize(gauge, wxSize(115, 15)), true, nullptr);
-    speedGauge_->setValue(100, false);
-    applyOverrideLook(gauge, speedGauge_);
-    gaugeRow->Add(speedGauge_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
-    gaugeRow->Add(caption(this, "100%"), 0, wxALIGN_CENTER_VERTICAL);
-    box->Add(gaugeRow, 0);
-    return box;
+    return buildMeterBox("SPEED", "RPM", speedText_, speedRaw_, "100%", [this](const wxSize& size) {
+        speedGauge_ = new GaugeWithBar(this, kSpeedGaugeRange, 64.0, wxDefaultPosition, size, true, nullptr);
+        return speedGauge_;
+    });
 }
 
 wxSizer* DriveStatusBar::buildCurrentBox() {
-    auto* box = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, toWxString(TranslateString("CURRENT")),
+    return buildMeterBox("CURRENT", "A rms", currentText_, currentRaw_, "200%", [this](const wxSize& size) {
+        currentGauge_ = new GaugeWidget(this, kCurrentGaugeRange, wxDefaultPosition, size, true, nullptr);
+        return currentGauge_;
+    });
+}
+
+// The SPEED and CURRENT boxes: a large value text, the raw register words in half its size
+// and a gauge, each with its override from the description ("<title> <caption>", "<title>
+// NUM", "<title> GAUGE").
+wxSizer* DriveStatusBar::buildMeterBox(const std::string& title, const std::string& valueCaption,
+                                       wxStaticText*& valueText, wxStaticText*& rawText,
+                                       const std::string& gaugeCaption,
+                                       const std::function<GaugeWidget*(const wxSize&)>& makeGauge) {
+    auto* box = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, toWxString(TranslateString(title)),
                                                      wxDefaultPosition, wxDefaultSize, 0, "groupBox"),
                                      wxVERTICAL);
     const long textStyle = wxBORDER_SUNKEN | wxST_NO_AUTORESIZE;
-    auto* ampsRow = new wxBoxSizer(wxHORIZONTAL);
-    ampsRow->Add(caption(this, "A rms"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    MorvexSettingsGUIElement* amps = takeOverride(kKindEditRead, "CURRENT A rms");
-    currentText_ = new wxStaticText(this, wxID_ANY, " -", wxDefaultPosition, overrideSize(amps, wxSize(70, 30)),
-                                    overrideStyle(amps, textStyle));
-    wxFont large = currentText_->GetFont();
-    const int ownSize = large.GetPointSize();
-    large.SetPointSize(ownSize + 8);
-    currentText_->SetFont(large);
-    applyOverrideLook(amps, currentText_);
-    ampsRow->Add(currentText_, 0);
-    box->Add(ampsRow, 0, wxBOTTOM, 2);
-
-    auto* numRow = new wxBoxSizer(wxHORIZONTAL);
-    numRow->Add(caption(this, "NUM"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    MorvexSettingsGUIElement* num = takeOverride(kKindEditRead, "CURRENT NUM");
-    currentRaw_ = new wxStaticText(this, wxID_ANY, " -\n -", wxDefaultPosition, overrideSize(num, wxSize(70, 30)),
-                                   overrideStyle(num, textStyle));
-    wxFont half = currentRaw_->GetFont();
-    half.SetPointSize(std::max(1, (ownSize + 8) / 2));
-    currentRaw_->SetFont(half);
-    applyOverrideLook(num, currentRaw_);
-    numRow->Add(currentRaw_, 0);
-    box->Add(numRow, 0, wxBOTTOM, 2);
+    int largeSize = 0;
+    auto addTextRow = [&](const std::string& rowCaption, const char* initial, bool large) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(caption(this, rowCaption.c_str()), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        MorvexSettingsGUIElement* element = takeOverride(kKindEditRead, title + " " + rowCaption);
+        auto* text = new wxStaticText(this, wxID_ANY, initial, wxDefaultPosition,
+                                      overrideSize(element, wxSize(70, 30)), overrideStyle(element, textStyle));
+        wxFont font = text->GetFont();
+        if (large) largeSize = font.GetPointSize() + 8;
+        font.SetPointSize(large ? largeSize : std::max(1, largeSize / 2));
+        text->SetFont(font);
+        applyOverrideLook(element, text);
+        row->Add(text, 0);
+        box->Add(row, 0, wxBOTTOM, 2);
+        return text;
+    };
+    valueText = addTextRow(valueCaption, " -", true);
+    rawText = addTextRow("NUM", " -\n -", false);
 
     auto* gaugeRow = new wxBoxSizer(wxHORIZONTAL);
-    MorvexSettingsGUIElement* gauge = takeOverride(kKindGauge, "CURRENT GAUGE");
-    currentGauge_ = new GaugeWidget(this, kCurrentGaugeRange, wxDefaultPosition,
-                                    overrideSize(gauge, wxSize(115, 15)), true, nullptr);
-    currentGauge_->setValue(100, false);
-    applyOverrideLook(gauge, currentGauge_);
-    gaugeRow->Add(currentGauge_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
-    gaugeRow->Add(caption(this, "200%"), 0, wxALIGN_CENTER_VERTICAL);
+    MorvexSettingsGUIElement* element = takeOverride(kKindGauge, title + " GAUGE");
+    GaugeWidget* gauge = makeGauge(overrideSize(element, wxSize(115, 15)));
+    gauge->setValue(100, false);
+    applyOverrideLook(element, gauge);
+    gaugeRow->Add(gauge, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+    gaugeRow->Add(caption(this, gaugeCaption.c_str()), 0, wxALIGN_CENTER_VERTICAL);
     box->Add(gaugeRow, 0);
     return box;
 }

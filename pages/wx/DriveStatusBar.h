@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,9 @@ private:
 
     wxSizer* buildSpeedBox();
     wxSizer* buildCurrentBox();
+    wxSizer* buildMeterBox(const std::string& title, const std::string& valueCaption, wxStaticText*& valueText,
+                           wxStaticText*& rawText, const std::string& gaugeCaption,
+                           const std::function<GaugeWidget*(const wxSize&)>& makeGauge);
     wxWindow* buildLedGroups();
     wxSizer* buildMessageBox(const char* title, wxTextCtrl*& box);
     wxSizer* buildTestBox();
