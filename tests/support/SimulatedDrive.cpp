@@ -332,7 +332,11 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
         return;
     }
 
-    if (silent_) return;
+    if (silent_) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        unanswered_.push_back(request);
+        return;
+    }
     std::string answer;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -407,6 +411,12 @@ void SimulatedSerialLink::clearRequests() {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.clear();
     requestTimes_.clear();
+    unanswered_.clear();
+}
+
+std::vector<std::string> SimulatedSerialLink::unansweredRequests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unanswered_;
 }
 
 bool SimulatedSerialLink::waitForRequests(size_t count, int32_t timeoutMs) const {

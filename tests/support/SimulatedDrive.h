@@ -171,6 +171,9 @@ public:
         std::chrono::steady_clock::time_point at;
     };
     std::vector<TimedRequest> timedRequests() const;
+    // The requests that silence left without an answer, in order. Unlike requests(), a
+    // request that arrived before the last clear but met the silence after it is here.
+    std::vector<std::string> unansweredRequests() const;
     // The requests that are not one whole request (a register, a 16- or 32-bit value, "X"):
     // two threads writing at once without the drive-access lock leave their bytes mixed.
     std::vector<std::string> malformedRequests() const;
@@ -208,6 +211,7 @@ private:
     mutable std::condition_variable requestArrived_;
     std::vector<std::string> requests_;
     std::vector<std::chrono::steady_clock::time_point> requestTimes_;  // one per request
+    std::vector<std::string> unanswered_;
     std::string strayBytes_;
     RequestHook requestHook_;
 

@@ -161,10 +161,6 @@ protected:
         std::vector<std::string> requests = link.requests();
         return size_t(std::count(requests.begin(), requests.end(), "3d0040X"));
     }
-    size_t speedReads() const {
-        std::vector<std::string> requests = link.requests();
-        return size_t(std::count(requests.begin(), requests.end(), "3d00a8X"));
-    }
     bool readOnlyCyclesRun(size_t count) {
         size_t before = statusReads();
         return guitest::waitUntil([&] { return statusReads() >= before + count; }, guitest::Deadline(8000));
@@ -294,7 +290,11 @@ TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCo
             // The read-only cycle (its first read is 0x40) and the drive status bar's cycle
             // (its first failing read the speed, 0xA8) count their failures together, and
             // either may be the one that closes.
-            EXPECT_EQ(statusReads() + speedReads(), size_t(ConnectionControl::kCommErrorLimit + 1));
+            // A read sent just before the silence began fails too: count what went unanswered.
+            std::vector<std::string> failed = link.unansweredRequests();
+            EXPECT_EQ(size_t(std::count(failed.begin(), failed.end(), "3d0040X") +
+                             std::count(failed.begin(), failed.end(), "3d00a8X")),
+                      size_t(ConnectionControl::kCommErrorLimit + 1));
             const std::string reason = frame->session().closeErrorText();
             const std::string info = frame->session().closeInfoText();
             if (reason == "updateRO STATUS") EXPECT_EQ(info, "MyFrame::updateReadOnly");
