@@ -14,6 +14,7 @@
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/DropDowns.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
 
@@ -173,6 +174,11 @@ TEST_F(ExampleDriveWindowTest, TheExampleRegisterFileAndTheSimulatedDriveShowVal
                                    guitest::Deadline(10000)))
         << actual->shownText();
     EXPECT_EQ(field<EditableRegisterField>(kDiagnostics, 0x31)->controlText(), "1200.0");
+    // The set-point drop-down finds the typed set point among its entries.
+    ComboBoxWidget* preset = field<ComboBoxWidget>(kDiagnostics, 0x31);
+    ASSERT_NE(preset, nullptr);
+    EXPECT_TRUE(guitest::waitUntil([&] { return toStdString(preset->GetValue()) == "1200 rpm"; }))
+        << toStdString(preset->GetValue());
     EXPECT_FALSE(std::isnan(shownNumber(followingError->shownText()))) << followingError->shownText();
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 
