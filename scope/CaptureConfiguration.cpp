@@ -2,6 +2,7 @@
 
 #include "core/TranslateString.h"
 #include "settings/MorvexSettings.h"
+#include "settings/StatusTextColours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,17 +56,20 @@ void CaptureSettings::normalise() {
 int32_t CaptureSettings::tickerPeriodMs() const { return 1000 / std::min(std::max(rollUpdateGraphFreq, 1), 50); }
 
 namespace {
-int32_t colourInt(const Colour& colour, int32_t fallback) {
-    return colour.isSet() ? int32_t(colour.red) + int32_t(colour.green) * 256 + int32_t(colour.blue) * 65536 : fallback;
+int32_t colourInt(const Colour& colour) {
+    return int32_t(colour.red) + int32_t(colour.green) * 256 + int32_t(colour.blue) * 65536;
 }
 }  // namespace
 
 void StatusColours::fromSettings(const MorvexSettings& s) {
-    idle = colourInt(s.osciStatusColourIdle, idle);
-    waiting = colourInt(s.osciStatusColourWaiting, waiting);
-    waitingCount = colourInt(s.osciStatusColourWaitingN, waitingCount);
-    reading = colourInt(s.osciStatusColourReading, reading);
-    info = colourInt(s.osciStatusColourInfo, info);
+    StatusTextColours given{s.osciStatusColourIdle, s.osciStatusColourWaiting, s.osciStatusColourWaitingN,
+                            s.osciStatusColourReading, s.osciStatusColourInfo};
+    given.setDefaults();
+    idle = colourInt(given.idle);
+    waiting = colourInt(given.waiting);
+    waitingCount = colourInt(given.waitingCount);
+    reading = colourInt(given.reading);
+    info = colourInt(given.info);
 }
 
 bool parseTriggerLevel(const std::string& text, int32_t& value) {
