@@ -20,9 +20,13 @@
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 
+#include <cstdlib>
+
 namespace {
 
 VersionGateBox versionGateBox = nullptr;
+// True while the program itself keeps the toolkit away from OpenGL for its start.
+bool openGlOffForStart = false;
 
 int32_t showVersionGateBox(const std::string& message, const std::string& caption, int32_t style) {
     if (versionGateBox != nullptr) return versionGateBox(message, caption, style);
@@ -33,6 +37,9 @@ int32_t showVersionGateBox(const std::string& message, const std::string& captio
 class MyApp : public wxApp {
 public:
     bool OnInit() override {
+        // The toolkit has read the setting while opening the display; programs started
+        // from the window (browser, mail) get the environment the user gave.
+        if (openGlOffForStart) unsetenv("GDK_GL");
         // The base class would read the arguments as its own options: there are none here.
         return startWindowMode() != nullptr;
     }
@@ -96,6 +103,13 @@ void endWindowMode() {
 }
 
 int runMorvexWindowApp(int argc, char** argv) {
+    // Opening the display, the toolkit probes the OpenGL driver: with a software driver
+    // that loads a compiler and costs a large part of the start. Nothing here draws with
+    // OpenGL; a user's own setting is left alone.
+    if (std::getenv("GDK_GL") == nullptr) {
+        setenv("GDK_GL", "disable", 1);
+        openGlOffForStart = true;
+    }
     wxApp::SetInstance(new MyApp);
     int status = wxEntry(argc, argv);
     return status == 0 ? kExitOkay : kExitError;

@@ -8,6 +8,7 @@
 #include "settings/RegisterTextLookup.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/StyleKeywords.h"
+#include "widgets/wx/ToolkitStyle.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/settings.h>
@@ -214,6 +215,24 @@ bool scaleToolTipFont(float, float y) {
     if (getMorvexSettings().fontHeightScaledReduce > 0 && height != baseHeight) --height;
     if (height <= 0 || height == lastHeight) return true;
     lastHeight = height;
+    // GTK shows every tool tip in one shared window: the font goes to all of them.
+    const wxFont font = fontFromSpec(look);
+    ToolTipFontStyle style;
+    style.pixelHeight = height;
+    if (font.IsOk()) {
+        style.face = toStdString(font.GetFaceName());
+        switch (font.GetFamily()) {
+        case wxFONTFAMILY_ROMAN: style.genericFamily = "serif"; break;
+        case wxFONTFAMILY_MODERN:
+        case wxFONTFAMILY_TELETYPE: style.genericFamily = "monospace"; break;
+        case wxFONTFAMILY_SCRIPT: style.genericFamily = "cursive"; break;
+        case wxFONTFAMILY_DECORATIVE: style.genericFamily = "fantasy"; break;
+        default: break;
+        }
+        style.weight = font.GetNumericWeight();
+        style.italic = font.GetStyle() == wxFONTSTYLE_ITALIC;
+    }
+    installToolTipFontStyle(toolTipFontStyleText(style));
     return true;
 }
 
@@ -291,10 +310,18 @@ bool setFontHeight(wxFont& font, int height) {
 void applyFont(const MorvexSettingsGUIElement& element, wxWindow* window, bool fitHeight) {
     if (window == nullptr) return;
     const FontSpec defaults;
+    const bool ownFace = !(element.font.name.empty() && element.font.desc.empty() && element.font.family == defaults.family);
+    const bool scaled =
+        element.fontRecord && element.fontRecord->spec == element.font && element.fontRecord->scaledHeight > 0;
+    // A look without any font property changes nothing; asking a fresh control for its
+    // font makes the toolkit work out the theme's style, a large part of creating a page.
+    if (!ownFace && element.font.weight == defaults.weight && (element.font.height == -1 || element.font.height == 0) &&
+        !scaled)
+        return;
     wxFont font = window->GetFont();
     ++statistics.windowGetFont;
     bool changed = false;
-    if (!(element.font.name.empty() && element.font.desc.empty() && element.font.family == defaults.family)) {
+    if (ownFace) {
         const wxFont own = fontFromSpec(element.font);
         if (own.IsOk() && !(own == font)) {
             font = own;
@@ -308,7 +335,7 @@ void applyFont(const MorvexSettingsGUIElement& element, wxWindow* window, bool f
     }
     // The scaled height when the element's font record is current, else the described one.
     int height = element.font.height == -1 ? 0 : fontPixelHeight(element.font.height);
-    if (element.fontRecord && element.fontRecord->spec == element.font && element.fontRecord->scaledHeight > 0) {
+    if (scaled) {
         height = fontPixelHeight(element.fontRecord->scaledHeight);
     }
     if (fitHeight && height > 0) {

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -77,6 +78,51 @@ bool installCompactControlStyle() {
     installed = true;
     return true;
 }
+
+namespace {
+std::string& toolTipStyleLoaded() {
+    static std::string text;
+    return text;
+}
+}  // namespace
+
+std::string toolTipFontStyleText(const ToolTipFontStyle& font) {
+    std::string families;
+    std::string face;
+    // A face name is a quoted CSS string: quotes and backslashes in it would end it.
+    for (char c : font.face)
+        if (c != '"' && c != '\\' && c != '\n') face += c;
+    if (!face.empty()) families = "\"" + face + "\", ";
+    families += font.genericFamily.empty() ? "sans-serif" : font.genericFamily;
+    std::string text = "tooltip, tooltip * { font-family: " + families + ";";
+    if (font.pixelHeight > 0) text += " font-size: " + std::to_string(font.pixelHeight) + "px;";
+    text += " font-weight: " + std::to_string(std::clamp(font.weight, 100, 900)) + ";";
+    text += font.italic ? " font-style: italic; }\n" : " font-style: normal; }\n";
+    return text;
+}
+
+bool installToolTipFontStyle(const std::string& text) {
+    static void* provider = nullptr;
+    auto providerNew = lookUp<CssProviderNew>("gtk_css_provider_new");
+    auto load = lookUp<CssProviderLoad>("gtk_css_provider_load_from_data");
+    auto screenDefault = lookUp<ScreenDefault>("gdk_screen_get_default");
+    auto add = lookUp<AddProviderForScreen>("gtk_style_context_add_provider_for_screen");
+    if (!providerNew || !load || !screenDefault || !add) return false;
+    if (provider == nullptr) {
+        void* screen = screenDefault();
+        if (screen == nullptr) return false;
+        // One provider for the program's life; loading it again replaces its rules.
+        provider = providerNew();
+        if (provider == nullptr) return false;
+        add(screen, provider, kApplicationPriority);
+    }
+    void* error = nullptr;
+    if (!load(provider, text.c_str(), long(text.size()), &error)) return false;
+    toolTipStyleLoaded() = text;
+    return true;
+}
+
+const std::string& installedToolTipFontStyle() { return toolTipStyleLoaded(); }
 
 bool watchToolkitCriticals(std::function<void(const std::string&)> sink) {
     {

@@ -20,6 +20,24 @@ bool installCompactControlStyle();
 // The style sheet's text.
 const std::string& compactControlStyleText();
 
+// Tool tips: GTK draws every tool tip of the display in one shared window whose font no
+// control can set, so the program's tool-tip font is a style sheet of its own for the
+// "tooltip" node. `toolTipFontStyleText` is that sheet for a font given by its face (empty:
+// the generic family), pixel height, weight (100..900) and slant; `installToolTipFontStyle`
+// loads it for the default screen, replacing the one before (user-interface thread). True
+// when it is loaded.
+struct ToolTipFontStyle {
+    std::string face;
+    std::string genericFamily = "sans-serif";
+    int pixelHeight = 0;
+    int weight = 400;
+    bool italic = false;
+};
+std::string toolTipFontStyleText(const ToolTipFontStyle& font);
+bool installToolTipFontStyle(const std::string& text);
+// The tool-tip style sheet loaded last; empty while there is none.
+const std::string& installedToolTipFontStyle();
+
 // Calls `sink` with the text of every critical message GTK logs from now on (a programming
 // error in the use of a widget); none stops it. For the window tests, which fail on one.
 // True when GTK's log could be reached.

@@ -10,6 +10,7 @@
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/StyleKeywords.h"
+#include "widgets/wx/ToolkitStyle.h"
 #include "widgets/wx/UiThread.h"
 
 #include <wx/button.h>
@@ -396,6 +397,51 @@ TEST_F(LooksTest, ScreenshotOfStaticTextsAndBitmaps) {
 
     stopImageCache();
     getMorvexSettings().imagesPath = savedPath;
+}
+
+}  // namespace
+
+namespace {
+
+// The tool-tip style sheet names the face before a generic family and never lets a face
+// name end its quoted string.
+TEST(ToolTipFontStyle, TextForAFont) {
+    struct Case {
+        ToolTipFontStyle font;
+        const char* expected;
+    } cases[] = {
+        {{"DejaVu Serif", "serif", 14, 700, false},
+         "tooltip, tooltip * { font-family: \"DejaVu Serif\", serif; font-size: 14px; font-weight: 700; "
+         "font-style: normal; }\n"},
+        {{"", "monospace", 9, 400, true},
+         "tooltip, tooltip * { font-family: monospace; font-size: 9px; font-weight: 400; font-style: italic; }\n"},
+        {{"Odd\"Face\\", "", 0, 1000, false},
+         "tooltip, tooltip * { font-family: \"OddFace\", sans-serif; font-weight: 900; font-style: normal; }\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(toolTipFontStyleText(c.font), c.expected) << c.font.face;
+}
+
+// The "toolTip" look's font reaches the tool tips through the program's style sheet, at the
+// look's height and at the scaled one after a rescale.
+TEST_F(LooksTest, TheToolTipLooksFontGoesToTheToolTipStyleSheet) {
+    MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookToolTip];
+    const MorvexSettingsGUIElement saved = look;
+    look.font.name = "DejaVu Serif";
+    look.font.height = 14;
+    look.font.weight = 1;
+    auto* button = new wxButton(panel, wxID_ANY, "tip");
+    setToolTipText(button, "a tip");
+    EXPECT_TRUE(scaleToolTipFont(1.0f, 1.0f));
+    std::string style = installedToolTipFontStyle();
+    EXPECT_NE(style.find("\"DejaVu Serif\""), std::string::npos) << style;
+    EXPECT_NE(style.find("font-size: 14px;"), std::string::npos) << style;
+    EXPECT_NE(style.find("font-weight: 700;"), std::string::npos) << style;
+    EXPECT_TRUE(scaleToolTipFont(1.0f, 1.5f));
+    style = installedToolTipFontStyle();
+    // 14 * 1.5, one less with the scaled-height correction on.
+    const int scaled = getMorvexSettings().fontHeightScaledReduce > 0 ? 20 : 21;
+    EXPECT_NE(style.find("font-size: " + std::to_string(scaled) + "px;"), std::string::npos) << style;
+    look = saved;
 }
 
 }  // namespace
