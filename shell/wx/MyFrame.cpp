@@ -862,14 +862,25 @@ void MyFrame::onFocusWidget(wxCommandEvent& event) {
         return;
     }
     if (record->describedItems == nullptr) return;
-    for (const auto& element : record->describedItems->elements) {
-        wxWindow* window = element->widget.value;
-        if (element->layout.name == name && window != nullptr && window->IsShown() && window->IsEnabled()) {
+    const auto& elements = record->describedItems->elements;
+    auto named = std::find_if(elements.begin(), elements.end(),
+                              [&](const auto& element) { return element->layout.name == name; });
+    if (named == elements.end()) {
+        logPrintf("WARN  setFocus(%s): no such element on the selected page\n", name.c_str());
+        return;
+    }
+    // The named element, or when it has no control or is hidden by its condition, the next
+    // one in the description that can take the focus. The conditions stand as the last cycle
+    // left them: a cycle run from here would wait on the drive in the user-interface thread.
+    for (auto it = named; it != elements.end(); ++it) {
+        const MorvexSettingsGUIElement& element = **it;
+        wxWindow* window = element.widget.value;
+        const bool visible = element.visible.index < 0 || !element.visible.evaluated || element.visible.lastValue;
+        if (window != nullptr && visible) {
             window->SetFocus();
             return;
         }
     }
-    logPrintf("WARN  setFocus(%s): no such element on the selected page\n", name.c_str());
 }
 
 void MyFrame::onIncValue(wxCommandEvent& event) {

@@ -593,6 +593,40 @@ TEST_F(MainWindowTest, DescribedPagesCarryTheirWidgets) {
     guitest::saveScreenshot(guitest::screenshotFolder() + "/main-window-described-page.png");
 }
 
+// "setFocus=<name>" of the action language: the focus goes to the named element's control,
+// or, while its condition hides it, to the next element of the description that is shown.
+TEST_F(MainWindowTest, AFocusRequestSkipsAHiddenElementToTheNextShownOne) {
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setNumber("focusTestShown", 0);
+    describe({"pageOrder=defined", "GUI=Conveyor",
+              "GUIitem=editWriteRead regid=0x30 name=first pos=20,20 size=80,20",
+              "GUIitem=editWriteRead regid=0x31 name=hidden visible=\"focusTestShown==1\" pos=20,60 size=80,20",
+              "GUIitem=editWriteRead regid=0x32 name=last pos=20,100 size=80,20"});
+    open();
+    DescribedPage* page = settings.findGUIPage("Conveyor");
+    ASSERT_NE(page, nullptr);
+    auto control = [&](const std::string& name) -> wxWindow* {
+        for (const auto& element : page->description.elements)
+            if (element->layout.name == name) return element->widget.value;
+        return nullptr;
+    };
+    ASSERT_TRUE(control("first") && control("hidden") && control("last"));
+    ASSERT_TRUE(guitest::waitUntil([&] { return !control("hidden")->IsShown(); }));
+
+    struct Step {
+        int shown;
+        const char* asked;
+        const char* focused;
+    } steps[] = {{0, "first", "first"}, {0, "hidden", "last"}, {1, "hidden", "hidden"}, {1, "first", "first"}};
+    for (const Step& step : steps) {
+        globals.setNumber("focusTestShown", step.shown);
+        ASSERT_TRUE(guitest::waitUntil([&] { return control("hidden")->IsShown() == (step.shown == 1); }));
+        frame->postSetFocus(step.asked);
+        EXPECT_TRUE(guitest::waitUntil([&] { return wxWindow::FindFocus() == control(step.focused); }))
+            << step.asked << " -> " << step.focused;
+    }
+}
+
 // The frame sets every drop-down of the pages the page order placed back to its designed
 // size (start-up does it once the window is shown).
 TEST_F(MainWindowTest, FittingTheDropDownsSetsThemBackToTheirDesignedSize) {
