@@ -236,10 +236,27 @@ bool scaleToolTipFont(float, float y) {
     return true;
 }
 
+namespace {
+
+// A static text whose default look (font and colours) is the theme's label look, worked out
+// once: the toolkit would work it out for each text again (a style pass of its own) every
+// time the text's font is asked for before one is set, twice for each font set. Texts have
+// no style of their own that could change it.
+class ThemedStaticText : public wxStaticText {
+public:
+    using wxStaticText::wxStaticText;
+    wxVisualAttributes GetDefaultAttributes() const override {
+        static const wxVisualAttributes theme = wxStaticText::GetClassDefaultAttributes();
+        return theme;
+    }
+};
+
+}  // namespace
+
 wxStaticText* createStaticText(wxWindow* parent, const std::string& label, const wxPoint& position,
                                const wxSize& size, const StaticTextOptions& options) {
     const long style = options.style == -1 ? defaultStaticTextStyle() : options.style;
-    auto* text = new wxStaticText(parent, wxID_ANY, toWxString(label), position, size, style, "staticText");
+    auto* text = new ThemedStaticText(parent, wxID_ANY, toWxString(label), position, size, style, "staticText");
     if (options.textColour.isSet()) text->SetForegroundColour(toWxColour(options.textColour));
     if (options.fontStep != 0) {
         wxFont font = text->GetFont();

@@ -445,3 +445,22 @@ TEST_F(LooksTest, TheToolTipLooksFontGoesToTheToolTipStyleSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A static text of the pages looks like a plain toolkit text: the same font and colours
+// before and after a font of its own is set.
+TEST_F(LooksTest, APageTextHasThePlainTextsDefaultLook) {
+    auto* plain = new wxStaticText(panel, wxID_ANY, "plain", wxPoint(0, 0), wxSize(80, 20));
+    wxStaticText* text = createStaticText(panel, "Drehzahl", wxPoint(0, 30), wxSize(80, 20));
+    EXPECT_EQ(text->GetFont(), plain->GetFont());
+    EXPECT_EQ(text->GetForegroundColour(), plain->GetForegroundColour());
+    EXPECT_EQ(text->GetBackgroundColour(), plain->GetBackgroundColour());
+    FontSpec spec;
+    spec.height = 15;
+    applyCachedFont(text, spec);
+    applyCachedFont(plain, spec);
+    EXPECT_EQ(text->GetFont(), plain->GetFont());
+}
+
+}  // namespace
