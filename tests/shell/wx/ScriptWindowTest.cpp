@@ -170,12 +170,8 @@ TEST_F(ScriptWindowTest, AButtonsMachineActionsRunTheRampOnTheDrive) {
     }
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(guitest::waitUntil([&] { return button->IsShownOnScreen(); }));
-    // The button's click as the toolkit delivers it.
-    auto click = [button] {
-        wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
-        pressed.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(pressed);
-    };
+    // A click of the mouse on the button, as the user gives it.
+    auto click = [button] { guitest::clickOn(button); };
 
     click();
     StateMachineList& machines = frame->machines();
