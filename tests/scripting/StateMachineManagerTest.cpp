@@ -69,6 +69,12 @@ TEST_F(StateMachineManagerTest, QueueGotoEnableAndTick) {
     EXPECT_TRUE(list.runCommand("tick m 10"));
     EXPECT_EQ(variable(m.script(), "a"), 1.0);  // disabled: not ticked
     EXPECT_TRUE(list.runCommand("enable m 1"));
+    // Only "0" and "false" disable: the word in capitals enables.
+    for (const char* word : {"false", "FALSE", "0", "no"}) {
+        EXPECT_TRUE(list.runCommand(std::string("enable m ") + word));
+        EXPECT_EQ(m.isEnabled(), std::string(word) == "FALSE" || std::string(word) == "no") << word;
+    }
+    EXPECT_TRUE(list.runCommand("enable m 1"));
     EXPECT_TRUE(list.runCommand("tickEach 10"));
     EXPECT_EQ(variable(m.script(), "a"), 2.0);
 
@@ -171,6 +177,16 @@ TEST_F(StateMachineManagerTest, MenuItemsQueueTheirState) {
     // The stored action works as a command.
     EXPECT_TRUE(list.runCommand(list.menuAction(0)));
     EXPECT_EQ(list.at(0)->pendingState(), "other");
+
+    // Six Extras slots in all: with two taken, four more fit and the seventh item is refused.
+    script("n.sm", "state s1\nend state\nstate s2\nend state\nstate s3\nend state\n"
+                   "state s4\nend state\nstate s5\nend state\n");
+    ASSERT_TRUE(list.runCommand("add n " + dir.file("n.sm")));
+    for (const std::string state : {"s1", "s2", "s3", "s4"})
+        EXPECT_TRUE(list.runCommand("menu n " + state + " Extras " + state)) << state;
+    EXPECT_FALSE(list.runCommand("menu n s5 Extras s5"));
+    EXPECT_EQ(menus.items.size(), 7u);  // the separator and six items
+    EXPECT_THAT(log.text(), HasSubstr("failed: maximum menu machines (6) reached"));
 }
 
 TEST_F(StateMachineManagerTest, ListingsReportsAndSnapshots) {
