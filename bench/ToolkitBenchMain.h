@@ -1,7 +1,10 @@
 #pragma once
 // The main of a benchmark that needs the toolkit: the application without command-line
-// handling of its own, an active event loop, then the benchmarks. Needs a display: run under
+// handling of its own, an active event loop and the toolkit's hand-off sink, then the
+// benchmarks. Needs a display: run under
 // tests/support/run-under-xvfb.
+
+#include "widgets/wx/UiThread.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -26,10 +29,13 @@ inline int runToolkitBenchmarks(int argc, char** argv, bool imageHandlers = fals
     if (imageHandlers) wxInitAllImageHandlers();
     wxEventLoop loop;
     wxEventLoopBase::SetActive(&loop);
+    // Workers hand their readings to the windows through the sink, as in the program.
+    installToolkitUiSink();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     wxTheApp->ProcessPendingEvents();
+    removeToolkitUiSink();
     wxEventLoopBase::SetActive(nullptr);
     wxEntryCleanup();
     return 0;

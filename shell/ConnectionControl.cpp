@@ -195,7 +195,7 @@ void ConnectionControl::closedOnUi(bool wasOpen) {
         window_.setStatusText(ShellWindowSide::kFirmwareField, TranslateString("Firmware:") + " -");
         window_.setStatusText(ShellWindowSide::kAxisField, TranslateString("Achse:") + " -");
     }
-    window_.checkConnectionMenu(ShellWindowSide::kMenuOffline);
+    window_.checkConnectionMenu(kMenuOffline);
     setOnlineControls(false);
     window_.setTitleText("");
 }
@@ -216,23 +216,18 @@ void ConnectionControl::setOnlineControls(bool online) {
     window_.setStatusBlinking(!(online && !port().isVirtual()));
     for (PageRefreshHooks* page : pagesInOrder(kOnlineControlsOrder, false))
         page->setOnlineControls(online);
-    for (int32_t id : {ShellWindowSide::kMenuSaveRegisters, ShellWindowSide::kMenuPrintRegisters,
-                       ShellWindowSide::kMenuPrintSelection, ShellWindowSide::kMenuSerialBoot})
-        window_.enableMenuItem(id, online);
-    window_.enableMenuItem(ShellWindowSide::kMenuBaud9600, !online);
-    window_.enableMenuItem(ShellWindowSide::kMenuBaud115200, !online);
+    for (int32_t id : menuIdsEnabledBy(MenuEnable::kOnline)) window_.enableMenuItem(id, online);
+    for (int32_t id : menuIdsEnabledBy(MenuEnable::kOffline)) window_.enableMenuItem(id, !online);
     // The read-only cycle enables them again while the drive is idle.
     if (!online) setFileMenuEnabled(false);
 }
 
 void ConnectionControl::setFileMenuEnabled(bool enable) {
-    for (int32_t id : {ShellWindowSide::kMenuLoadRegisters, ShellWindowSide::kMenuExecuteScript,
-                       ShellWindowSide::kMenuExecuteCommandFile, ShellWindowSide::kMenuImportDriveFile})
-        window_.enableMenuItem(id, enable);
+    for (int32_t id : menuIdsEnabledBy(MenuEnable::kDriveIdle)) window_.enableMenuItem(id, enable);
 }
 
 void ConnectionControl::onComChange(int32_t menuId) {
-    if (menuId != ShellWindowSide::kMenuOffline && portOpen()) {
+    if (menuId != kMenuOffline && portOpen()) {
         // Close first; the command comes back once the close is through and connects.
         closeCom("", "OnComChange Online Reconnect", false);
         if (!portOpen()) window_.postMenuCommand(menuId);
@@ -240,11 +235,11 @@ void ConnectionControl::onComChange(int32_t menuId) {
     }
     window_.checkConnectionMenu(menuId);
     window_.setTitleText("");
-    if (menuId == ShellWindowSide::kMenuOffline) {
+    if (menuId == kMenuOffline) {
         closeCom("", "OnComChange Offline", true);
-    } else if (menuId >= ShellWindowSide::kMenuCom1 && menuId <= ShellWindowSide::kMenuCom8) {
-        InitPort(stringPrintf("COM%d", int(menuId - ShellWindowSide::kMenuCom1 + 1)));
-    } else if (menuId == ShellWindowSide::kMenuConnectCan) {
+    } else if (menuId >= kMenuCom1 && menuId <= kMenuCom8) {
+        InitPort(stringPrintf("COM%d", int(menuId - kMenuCom1 + 1)));
+    } else if (menuId == kMenuConnectCAN) {
         CANParameters can;
         std::string channel = "PCAN_USBBUS6";  // without a "CANport" preference
         loadCANPreferences(can, channel);
@@ -253,11 +248,11 @@ void ConnectionControl::onComChange(int32_t menuId) {
 }
 
 void ConnectionControl::onBaudrate(int32_t menuId) {
-    bool fast = menuId == ShellWindowSide::kMenuBaud115200;
+    bool fast = menuId == kMenuBaud115200;
     setPreferredBaudrate(fast ? 115200 : 9600);
     // Choosing the rate already checked unchecks its item in the toolkit: check it again.
     window_.checkMenuItem(menuId, true);
-    window_.checkMenuItem(fast ? ShellWindowSide::kMenuBaud9600 : ShellWindowSide::kMenuBaud115200, false);
+    window_.checkMenuItem(fast ? kMenuBaud9600 : kMenuBaud115200, false);
 }
 
 void ConnectionControl::onSerialBoot() {
@@ -296,7 +291,7 @@ bool ConnectionControl::showRegisterFileFromMaps(const std::string& title, const
     else if (found32 != maps.values32.end())
         firmware = found32->second;
     port().openVirtual(maps, int32_t(firmware & 0xfff));
-    window_.checkConnectionMenu(ShellWindowSide::kMenuViewFile);
+    window_.checkConnectionMenu(kMenuViewFile);
     window_.setStatusText(ShellWindowSide::kConnectionField, TranslateString("File is shown."));
     statusShowsDrive_ = true;
     window_.setTitleText(fileNamePart(title));
@@ -362,7 +357,7 @@ void ConnectionControl::onAfterClose(int32_t mode) {
     if (image.empty() || mode < 1 || mode > 3) return;
     showRegisterFileFromMaps(TranslateString("after close unsaved"), image);
     if (mode == 2) {
-        window_.postMenuCommand(ShellWindowSide::kMenuSaveRegisters);
+        window_.postMenuCommand(kMenuSaveRegisters);
     } else if (mode == 3 && afterCloseSave_) {
         // The automatic name comes from the translation table; a name with a folder is taken
         // as it stands and is not remembered as the user's choice.

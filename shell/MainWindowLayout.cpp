@@ -9,16 +9,18 @@ namespace {
 
 using Kind = MenuItemLayout::Kind;
 
-MenuItemLayout item(int32_t id, const std::string& label, bool enabled = true) {
+// Labels and the enabled state before any connection come from the command table.
+MenuItemLayout item(int32_t id) {
     MenuItemLayout entry;
     entry.id = id;
-    entry.label = label;
-    entry.enabled = enabled;
+    entry.label = menuLabel(id);
+    const MenuCommand* command = findMenuCommand(id);
+    entry.enabled = command == nullptr || enabledAtStart(*command);
     return entry;
 }
 
-MenuItemLayout check(int32_t id, const std::string& label, bool checked = false, bool translated = true) {
-    MenuItemLayout entry = item(id, label);
+MenuItemLayout check(int32_t id, bool checked = false, bool translated = true) {
+    MenuItemLayout entry = item(id);
     entry.kind = Kind::kCheck;
     entry.checked = checked;
     entry.translated = translated;
@@ -31,9 +33,8 @@ MenuItemLayout separator() {
     return entry;
 }
 
-MenuItemLayout submenu(int32_t id, const std::string& label, const std::string& name,
-                       std::vector<MenuItemLayout> items) {
-    MenuItemLayout entry = item(id, label);
+MenuItemLayout submenu(int32_t id, const std::string& name, std::vector<MenuItemLayout> items) {
+    MenuItemLayout entry = item(id);
     entry.kind = Kind::kSubmenu;
     entry.submenuName = name;
     entry.submenu = std::move(items);
@@ -43,45 +44,45 @@ MenuItemLayout submenu(int32_t id, const std::string& label, const std::string& 
 MenuLayout fileMenu() {
     // Register files, printing and scripts need a drive or a file: off until connected.
     MenuLayout menu{"File", "&File", true, {}};
-    menu.items = {item(kMenuLoadRegisters, "&Load registers...\tAlt-L", false),
-                  item(kMenuSaveRegisters, "&Save registers...\tAlt-S", false),
-                  item(kMenuImportDriveFile, "Import register file (*.qvd)...", false),
+    menu.items = {item(kMenuLoadRegisters),
+                  item(kMenuSaveRegisters),
+                  item(kMenuImportDriveFile),
                   separator(),
-                  item(kMenuPrintRegisters, "&Print registers...\tAlt-P", false),
-                  item(kMenuPrintSelection, "Print selection of registers...", false),
+                  item(kMenuPrintRegisters),
+                  item(kMenuPrintSelection),
                   separator(),
-                  item(kMenuExecuteScript, "Execute script", false),
-                  item(kMenuExecuteCommandFile, "Execute command file...", false),
+                  item(kMenuExecuteScript),
+                  item(kMenuExecuteCommandFile),
                   separator(),
-                  item(kMenuExit, "E&xit\tAlt-X")};
+                  item(kMenuExit)};
     return menu;
 }
 
 MenuLayout communicationMenu(int32_t preferredBaudrate) {
     MenuLayout menu{"Communication", "Communication", true, {}};
-    menu.items.push_back(check(kMenuOffline, "Offline\tAlt-O", true));
+    menu.items.push_back(check(kMenuOffline, true));
     menu.items.push_back(separator());
     for (int32_t port = 1; port <= kMenuComPortCount; ++port) {
-        menu.items.push_back(check(kMenuCom1 + port - 1, stringPrintf("COM%d\tAlt-%d", int(port), int(port)), false, false));
+        menu.items.push_back(check(kMenuCom1 + port - 1, false, false));
     }
     menu.items.push_back(separator());
-    menu.items.push_back(submenu(kMenuBaudrate, "Baudrate", "Baudrate",
-                                 {check(kMenuBaud9600, "9600", preferredBaudrate == 9600, false),
-                                  check(kMenuBaud115200, "115200", preferredBaudrate != 9600, false)}));
+    menu.items.push_back(submenu(kMenuBaudrate, "Baudrate",
+                                 {check(kMenuBaud9600, preferredBaudrate == 9600, false),
+                                  check(kMenuBaud115200, preferredBaudrate != 9600, false)}));
     menu.items.push_back(separator());
-    menu.items.push_back(check(kMenuViewFile, "View File...\tAlt-V"));
+    menu.items.push_back(check(kMenuViewFile));
     menu.items.push_back(separator());
-    menu.items.push_back(item(kMenuSerialBoot, "Serial Boot", false));
-    menu.items.push_back(item(kMenuParametersCAN, "ParametersCAN"));
-    menu.items.push_back(check(kMenuConnectCAN, "ConnectCAN"));
+    menu.items.push_back(item(kMenuSerialBoot));
+    menu.items.push_back(item(kMenuParametersCAN));
+    menu.items.push_back(check(kMenuConnectCAN));
     return menu;
 }
 
 std::vector<MenuItemLayout> manualItems(const MorvexSettings& settings, int32_t manualId) {
-    std::vector<MenuItemLayout> items{item(manualId, "Manual\tF1")};
-    if (settings.helpMenuFolderMode != 1) items.push_back(item(kMenuSelectManual, "Se&lect man..."));
-    if (settings.helpMenuFolderMode != 0) items.push_back(item(kMenuFolderManual, "&Folder man..."));
-    if (!settings.helpOnline.empty()) items.push_back(item(kMenuOnlineManual, "&Online man..."));
+    std::vector<MenuItemLayout> items{item(manualId)};
+    if (settings.helpMenuFolderMode != 1) items.push_back(item(kMenuSelectManual));
+    if (settings.helpMenuFolderMode != 0) items.push_back(item(kMenuFolderManual));
+    if (!settings.helpOnline.empty()) items.push_back(item(kMenuOnlineManual));
     return items;
 }
 
@@ -91,15 +92,15 @@ MenuLayout helpMenu(const MorvexSettings& settings) {
         menu.items = manualItems(settings, kMenuManual);
         menu.items.push_back(separator());
     } else if (settings.helpMenuMode == 2) {
-        menu.items.push_back(submenu(kMenuManuals, "Manuals", "Manual", manualItems(settings, kMenuManualInSubmenu)));
+        menu.items.push_back(submenu(kMenuManuals, "Manual", manualItems(settings, kMenuManualInSubmenu)));
         menu.items.push_back(separator());
     } else {
-        menu.items.push_back(item(kMenuManual, "Manual\tF1"));
+        menu.items.push_back(item(kMenuManual));
     }
-    menu.items.push_back(item(kMenuAbout, "&About..."));
-    menu.items.push_back(item(kMenuInfo, "&Info..."));
+    menu.items.push_back(item(kMenuAbout));
+    menu.items.push_back(item(kMenuInfo));
     menu.items.push_back(separator());
-    menu.items.push_back(item(kMenuChangeLanguage, "&Change Language..."));
+    menu.items.push_back(item(kMenuChangeLanguage));
     return menu;
 }
 

@@ -1,51 +1,18 @@
 #pragma once
-// What the main window shows, decided without a window: the menu bar (menus, command ids,
-// labels, kinds, check marks and enabled states for the settings at hand), the menu names
+// What the main window shows, decided without a window: the menu bar (which commands of the
+// command table each menu holds, in which order, their kinds and check marks for the
+// settings at hand), the menu names
 // that menu commands are chosen by, the reading of a menu command text ("Help->&About..."
 // or a number), the page names of the page order and the built-in page an order entry
 // names. The main window (shell/wx/MyFrame) builds its toolkit menus and notebook from it.
 
 #include "settings/MorvexSettings.h"
+#include "shell/MenuCommands.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-// Command ids of the menus; the toolkit's exit id shares the handler of kMenuExit.
-enum MenuId : int32_t {
-    kMenuExit = 1,
-    kMenuAbout = 2,
-    kMenuOffline = 3,
-    kMenuCom1 = 4,  // COM1..COM8: 4..11
-    kMenuViewFile = 12,
-    kMenuSerialBoot = 13,
-    kMenuLoadRegisters = 14,
-    kMenuSaveRegisters = 15,
-    kMenuPrintRegisters = 16,
-    kMenuPrintSelection = 17,
-    kMenuChangeLanguage = 18,
-    kMenuManual = 19,
-    kMenuExecuteScript = 20,
-    kMenuImportDriveFile = 21,
-    kMenuBaudrate = 22,
-    kMenuBaud9600 = 23,
-    kMenuBaud115200 = 24,
-    kMenuInfo = 26,
-    kMenuParametersCAN = 27,
-    kMenuConnectCAN = 28,
-    kMenuExecuteCommandFile = 29,
-    kMenuManuals = 30,
-    kMenuManualInSubmenu = 31,
-    kMenuSelectManual = 32,
-    kMenuFolderManual = 33,
-    kMenuOnlineManual = 34,
-    kMenuExtrasFirst = 35,
-    kMenuExtrasLast = 40,
-};
-inline constexpr int32_t kMenuComPortCount = 8;
-// Menu commands queued by text or number must name one of these ids.
-inline bool isMenuCommandId(int32_t id) { return id >= 1 && id <= kMenuExtrasLast; }
 
 struct MenuItemLayout {
     enum class Kind { kNormal, kCheck, kSeparator, kSubmenu };

@@ -5,6 +5,7 @@
 // user-interface thread (workers' requests are posted there first). The main window
 // implements it; tests use a fake that records what it was told.
 
+#include "shell/MenuCommands.h"
 #include "widgets/ShellServices.h"
 
 #include <atomic>
@@ -18,24 +19,8 @@ class ShellWindowSide {
 public:
     // Status line fields.
     enum StatusField : int32_t { kConnectionField = 0, kFirmwareField = 1, kAxisField = 2 };
-    // Menu command ids the control reads or changes.
-    enum MenuId : int32_t {
-        kMenuOffline = 3,
-        kMenuCom1 = 4,
-        kMenuCom8 = 11,
-        kMenuViewFile = 12,
-        kMenuSerialBoot = 13,
-        kMenuLoadRegisters = 14,
-        kMenuSaveRegisters = 15,
-        kMenuPrintRegisters = 16,
-        kMenuPrintSelection = 17,
-        kMenuExecuteScript = 20,
-        kMenuImportDriveFile = 21,
-        kMenuBaud9600 = 23,
-        kMenuBaud115200 = 24,
-        kMenuConnectCan = 28,
-        kMenuExecuteCommandFile = 29,
-    };
+    // The menu commands' ids (shell/MenuCommands.h), named as the control's own.
+    using enum MenuId;
 
     virtual ~ShellWindowSide() = default;
 

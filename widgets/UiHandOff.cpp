@@ -30,6 +30,14 @@ bool UiHandOff::runHereOrPost(UiWork work) const {
     return true;
 }
 
+int32_t UiHandOff::askHereOrPost(std::function<int32_t()> ask, int32_t elsewhere) const {
+    UiWorkSink* sink = getUiWorkSink();
+    if (sink == nullptr || !alive_->load()) return elsewhere;
+    if (sink->isUiThread()) return ask();
+    post([ask = std::move(ask)] { ask(); });
+    return elsewhere;
+}
+
 void UiHandOff::close() { alive_->store(false); }
 
 UiWorkQueue::UiWorkQueue() : owner_(std::this_thread::get_id()) {}

@@ -7,6 +7,7 @@
 // Without a sink (batch mode, before start-up) posted work is dropped.
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -42,6 +43,10 @@ public:
     // Any thread: on the user-interface thread the work runs now (nothing is queued behind
     // it), elsewhere it is posted. False when it was dropped (closed receiver, no sink).
     bool runHereOrPost(UiWork work) const;
+    // Any thread, for work that answers (a message box): on the user-interface thread `ask`
+    // runs now and its answer is returned; elsewhere it is posted, its answer goes nowhere,
+    // and the caller gets `elsewhere` at once. `elsewhere` too when the work was dropped.
+    int32_t askHereOrPost(std::function<int32_t()> ask, int32_t elsewhere) const;
     // User-interface thread: from now on nothing posted through this receiver runs.
     void close();
     bool isOpen() const { return alive_->load(); }

@@ -24,6 +24,7 @@
 #include "shell/MorvexApp.h"
 #include "shell/Preferences.h"
 #include "shell/ProgramStateMachineShell.h"
+#include "shell/RegisterFileCommands.h"
 #include "shell/wx/LanguageCatalogues.h"
 #include "shell/wx/ScriptProgressWindows.h"
 #include "shell/wx/MyFrameConnection.h"
@@ -739,27 +740,49 @@ bool MyFrame::postInitInfo(bool force) {
 
 // ---------------------------------------------------------------- events
 
+MyFrame::MenuCommandHandler MyFrame::menuHandler(MenuHandler handler) {
+    // No default: a handler added to the table without a case here is a compiler warning.
+    switch (handler) {
+    case MenuHandler::kExit: return [this](wxCommandEvent& e) { onExit(e); };
+    case MenuHandler::kConnection:
+    case MenuHandler::kBaudrate:
+    case MenuHandler::kSerialBoot: return [this](wxCommandEvent& e) { onConnectionCommand(e); };
+    case MenuHandler::kViewFile: return [this](wxCommandEvent&) { connection_->files().viewRegisterFileDialog(); };
+    // Register files go through their queued events: scripts and actions queue the same ones.
+    case MenuHandler::kLoadRegisters: return [this](wxCommandEvent&) { queueEvent(EVT_LOAD_REGISTER_FILE, 0, {}); };
+    case MenuHandler::kSaveRegisters: return [this](wxCommandEvent&) { queueEvent(EVT_SAVE_REGISTER_FILE, 1, {}); };
+    case MenuHandler::kImportDriveFile: return [this](wxCommandEvent&) { connection_->files().importDriveFile(); };
+    case MenuHandler::kPrintRegisters: return [this](wxCommandEvent& e) { onPrintRegisters(e); };
+    case MenuHandler::kExecuteScript: return [this](wxCommandEvent&) { queueEvent(EVT_EXECUTE_SCRIPT, 0, {}); };
+    case MenuHandler::kExecuteCommandFile:
+        return [this](wxCommandEvent&) { queueEvent(EVT_EXECUTE_COMMAND_FILE, 0, {}); };
+    case MenuHandler::kParametersCAN: return [this](wxCommandEvent&) { tools_->toggleCanParameters(); };
+    case MenuHandler::kManual: return [this](wxCommandEvent&) { tools_->openManual(); };
+    case MenuHandler::kSelectManual: return [this](wxCommandEvent&) { tools_->selectManual(); };
+    case MenuHandler::kFolderManual: return [this](wxCommandEvent&) { tools_->openManualFolder(); };
+    case MenuHandler::kOnlineManual: return [this](wxCommandEvent&) { tools_->openOnlineManual(); };
+    case MenuHandler::kAbout: return [this](wxCommandEvent&) { tools_->showAbout(); };
+    case MenuHandler::kInfo: return [this](wxCommandEvent&) { tools_->showInfo(); };
+    case MenuHandler::kChangeLanguage: return [this](wxCommandEvent& e) { onChangeLanguage(e); };
+    case MenuHandler::kExtras: return [this](wxCommandEvent& e) { onExtrasItem(e); };
+    case MenuHandler::kSubmenu:
+    case MenuHandler::kCount: return {};
+    }
+    return {};
+}
+
+void MyFrame::bindMenuCommands() {
+    for (const MenuCommand& command : menuCommands()) {
+        if (MenuCommandHandler handler = menuHandler(command.handler)) Bind(wxEVT_MENU, handler, command.id);
+    }
+    Bind(wxEVT_MENU, &MyFrame::onExit, this, wxID_EXIT);
+}
+
 void MyFrame::bindEvents() {
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::onClose, this);
-    Bind(wxEVT_MENU, &MyFrame::onExit, this, wxID_EXIT);
-    Bind(wxEVT_MENU, &MyFrame::onExit, this, kMenuExit);
-    Bind(wxEVT_MENU, &MyFrame::onChangeLanguage, this, kMenuChangeLanguage);
-    // Connecting, going offline and the baud rate: the connection control takes these.
-    Bind(wxEVT_MENU, &MyFrame::onConnectionCommand, this, kMenuOffline, kMenuCom1 + kMenuComPortCount - 1);
-    Bind(wxEVT_MENU, &MyFrame::onConnectionCommand, this, kMenuBaud9600, kMenuBaud115200);
-    Bind(wxEVT_MENU, &MyFrame::onConnectionCommand, this, kMenuConnectCAN);
+    bindMenuCommands();
     tools_->bind();
-    Bind(wxEVT_MENU, &MyFrame::onConnectionCommand, this, kMenuSerialBoot);
-    // File, help and Extras commands whose windows come later.
-    for (int id : {int(kMenuPrintRegisters), int(kMenuPrintSelection)}) {
-        Bind(wxEVT_MENU, &MyFrame::onLaterCommand, this, id);
-    }
-    Bind(wxEVT_MENU, &MyFrame::onExtrasItem, this, kMenuExtrasFirst, kMenuExtrasLast);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_LOAD_REGISTER_FILE, 0, {}); }, kMenuLoadRegisters);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_SAVE_REGISTER_FILE, 1, {}); }, kMenuSaveRegisters);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_EXECUTE_SCRIPT, 0, {}); }, kMenuExecuteScript);
     Bind(EVT_EXECUTE_SCRIPT, &MyFrame::onExecuteScript, this);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { queueEvent(EVT_EXECUTE_COMMAND_FILE, 0, {}); }, kMenuExecuteCommandFile);
     Bind(EVT_LOG_TEXT, &MyFrame::onLogText, this);
     Bind(EVT_RUN_MENU_ACTION, &MyFrame::onRunMenuAction, this);
     Bind(EVT_READ_ONLY_DONE, &MyFrame::onReadOnlyDone, this);
@@ -820,12 +843,8 @@ void MyFrame::onConnectionCommand(wxCommandEvent& event) {
     connection_->onConnectionMenu(event.GetId());
 }
 
-void MyFrame::onLaterCommand(wxCommandEvent& event) {
-    if (event.GetId() == kMenuPrintRegisters || event.GetId() == kMenuPrintSelection) {
-        printRegisters(this, session_->port(), event.GetId() == kMenuPrintRegisters, titleText_);
-        return;
-    }
-    logPrintf("INFO  menu command %d: its window is not built yet\n", event.GetId());
+void MyFrame::onPrintRegisters(wxCommandEvent& event) {
+    printRegisters(this, session_->port(), event.GetId() == kMenuPrintRegisters, titleText_);
 }
 
 void MyFrame::onLogText(wxCommandEvent& event) {

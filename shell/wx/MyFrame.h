@@ -174,6 +174,10 @@ public:
     ZolmarPort& port() override;
     const RegisterMinMax& limits() const override { return limits_; }
 
+    // The function that takes the menu commands of `handler` (empty for a submenu's entry).
+    using MenuCommandHandler = std::function<void(wxCommandEvent&)>;
+    MenuCommandHandler menuHandler(MenuHandler handler);
+
 private:
     void buildIcon();
     void buildMenuBar();
@@ -182,6 +186,8 @@ private:
     void buildOscilloscopePage(const struct BuiltInPageContext& context);
     void buildDescribedPages(ProgressStepper& progress);
     void buildNotebookOrder(ProgressStepper& progress);
+    // Every command of the menu command table to its handler: the one place menus are bound.
+    void bindMenuCommands();
     void bindEvents();
     void queueEvent(wxEventType type, int32_t value, const std::string& text);
 
@@ -189,7 +195,8 @@ private:
     void onExit(wxCommandEvent& event);
     void onChangeLanguage(wxCommandEvent& event);
     void onConnectionCommand(wxCommandEvent& event);
-    void onLaterCommand(wxCommandEvent& event);
+    // Print registers (all) and Print selection of registers.
+    void onPrintRegisters(wxCommandEvent& event);
     void onLogText(wxCommandEvent& event);
     void onRunMenuAction(wxCommandEvent& event);
     void onReadOnlyDone(wxCommandEvent& event);

@@ -86,8 +86,6 @@ MyFrameConnection::~MyFrameConnection() {
 
 void MyFrameConnection::bindEvents() {
     MyFrame& f = frame_;
-    f.Bind(wxEVT_MENU, [this](wxCommandEvent&) { files_->viewRegisterFileDialog(); }, kMenuViewFile);
-    f.Bind(wxEVT_MENU, [this](wxCommandEvent&) { files_->importDriveFile(); }, kMenuImportDriveFile);
     f.Bind(EVT_LOAD_REGISTER_FILE, [this](wxCommandEvent&) { files_->loadRegisterFile(); });
     f.Bind(EVT_SAVE_REGISTER_FILE, [this](wxCommandEvent& e) { files_->saveRegisterFile(e.GetInt() != 0); });
     f.Bind(EVT_LOAD_FILE_ACTION, [this](wxCommandEvent& e) { files_->loadFileString(toStdString(e.GetString())); });
@@ -144,7 +142,7 @@ void MyFrameConnection::shutdown() {
 }
 
 void MyFrameConnection::onConnectionMenu(int32_t id) {
-    if (id == kMenuOffline || (id >= kMenuCom1 && id <= kMenuCom8) || id == kMenuConnectCan) {
+    if (id == kMenuOffline || (id >= kMenuCom1 && id <= kMenuCom8) || id == kMenuConnectCAN) {
         control_->onComChange(id);
         // Labels that name register values follow the drive just connected.
         if (frame_.session().connectionState() == DriveSession::kOnline) updateRegisterDependentLabels(frame_.port());
@@ -191,7 +189,7 @@ void MyFrameConnection::setStatusBlinking(bool blinking) {
 void MyFrameConnection::checkConnectionMenu(int32_t id) {
     if (handedOver("checkConnectionMenu", [this, id] { checkConnectionMenu(id); })) return;
     for (int32_t item = kMenuOffline; item <= kMenuViewFile; ++item) checkMenuItem(item, item == id);
-    checkMenuItem(kMenuConnectCan, id == kMenuConnectCan);
+    checkMenuItem(kMenuConnectCAN, id == kMenuConnectCAN);
 }
 
 void MyFrameConnection::checkMenuItem(int32_t id, bool checked) {

@@ -53,14 +53,6 @@ MyFrameTools::MyFrameTools(MyFrame& frame) : frame_(frame) {}
 MyFrameTools::~MyFrameTools() = default;
 
 void MyFrameTools::bind() {
-    frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { showAbout(); }, kMenuAbout);
-    frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { showInfo(); }, kMenuInfo);
-    frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { openManual(); }, kMenuManual);
-    frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { openManual(); }, kMenuManualInSubmenu);
-    frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { selectManual(); }, kMenuSelectManual);
-    frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { openManualFolder(); }, kMenuFolderManual);
-    frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { openOnlineManual(); }, kMenuOnlineManual);
-    frame_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { toggleCanParameters(); }, kMenuParametersCAN);
     frame_.Bind(wxEVT_SIZE, &MyFrameTools::onSize, this);
     frame_.Bind(wxEVT_ICONIZE, &MyFrameTools::onIconize, this);
     // Only the shown page is rescaled: the others follow when the notebook shows them. Then

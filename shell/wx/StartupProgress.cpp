@@ -3,7 +3,6 @@
 #include "widgets/wx/DialogWidget.h"
 #include "widgets/wx/WxText.h"
 
-#include <wx/thread.h>
 
 StartupProgressWindow::StartupProgressWindow(const std::string& title, bool withText)
     : dialog_(new DialogProgress(nullptr, title, wxSize(200, 50), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX,
@@ -22,15 +21,10 @@ void StartupProgressWindow::setTitle(const std::string& title) { dialog_->SetTit
 
 void StartupProgressWindow::showDisplay(bool visible) { dialog_->Show(visible); }
 
-void StartupProgressWindow::setValue(int32_t value) {
-    if (wxIsMainThread()) dialog_->setValue(value);
-    else DialogProgress::postProgressValue(dialog_, value);
-}
+void StartupProgressWindow::setValue(int32_t value) { dialog_->postValue(value); }
 
 void StartupProgressWindow::setText(const std::string& text) {
-    if (!withText_) return;
-    if (wxIsMainThread()) dialog_->setText(text);
-    else dialog_->postText(text);
+    if (withText_) dialog_->postText(text);
 }
 
 std::unique_ptr<StartupProgressWindow> makeStartupProgress(const std::string& title, bool withText) {

@@ -273,17 +273,17 @@ TEST_F(ConnectionControlTest, ConnectCanOpensThePreferredChannel) {
     ::setenv("MORVEX_PCANBASIC", bus.libraryPath().c_str(), 1);
     MemoryPreferences preferences;
     preferences.values["CANport"] = "PCAN_USBBUS1";
-    control_->onComChange(ShellWindowSide::kMenuConnectCan);
+    control_->onComChange(ShellWindowSide::kMenuConnectCAN);
     queue_.drain();
     EXPECT_EQ(session_->connectionState(), DriveSession::kOnline) << log_.text();
     EXPECT_EQ(window_.status[0], "Drive is online (PCAN_USBBUS1, 500000).");
     EXPECT_EQ(window_.status[1], "Firmware: 1110");
-    EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuConnectCan);
+    EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuConnectCAN);
     EXPECT_EQ(page(Kind::Home).value(0x20), 0x1111U);
     control_->onComChange(ShellWindowSide::kMenuOffline);
     // Without the preference the sixth USB channel is the one asked for.
     preferences.values.erase("CANport");
-    control_->onComChange(ShellWindowSide::kMenuConnectCan);
+    control_->onComChange(ShellWindowSide::kMenuConnectCAN);
     queue_.drain();
     EXPECT_NE(window_.status[0].find("PCAN_USBBUS6"), std::string::npos) << window_.status[0];
     control_->onComChange(ShellWindowSide::kMenuOffline);

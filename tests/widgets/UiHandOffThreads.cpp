@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -99,6 +102,69 @@ TEST_F(UiHandOffTest, RunHereOrPostRunsAtOnceOnlyOnTheUserInterfaceThread) {
     receiver.close();
     EXPECT_FALSE(receiver.runHereOrPost([&] { ++ran; }));
     EXPECT_EQ(ran, 2);
+}
+
+// A box asked for: on the user-interface thread it answers; workers get the cautious answer
+// at once and their boxes are shown later on the user-interface thread, whose answers reach
+// no worker.
+TEST_F(UiHandOffTest, OnlyTheUserInterfaceThreadGetsTheAnswerOfWhatItAsked) {
+    UiHandOff boxes;
+    const std::thread::id uiThread = std::this_thread::get_id();
+    EXPECT_EQ(boxes.askHereOrPost([] { return 6; }, 2), 6);
+    EXPECT_EQ(queue.pending(), 0u);
+
+    int asked = 0;  // only the draining thread touches it
+    bool allOnUiThread = true;
+    std::vector<std::thread> workers;
+    std::vector<int32_t> answers(4, 0);
+    for (size_t t = 0; t < answers.size(); ++t) {
+        workers.emplace_back([&, t] {
+            answers[t] = boxes.askHereOrPost(
+                [&] {
+                    ++asked;
+                    allOnUiThread = allOnUiThread && std::this_thread::get_id() == uiThread;
+                    return 6;
+                },
+                2);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(answers, (std::vector<int32_t>(4, 2)));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(queue.drain(), 4);
+    EXPECT_EQ(asked, 4);
+    EXPECT_TRUE(allOnUiThread);
+
+    boxes.close();
+    EXPECT_EQ(boxes.askHereOrPost([&] { return ++asked; }, 2), 2);
+    EXPECT_EQ(asked, 4);
+}
+
+// A refresh worker hands readings to a field while the user-interface thread drains; the
+// field closes half-way (its window is destroyed). Each handed-over reading owns its text:
+// the ones before the close arrive in order, none after it.
+TEST_F(UiHandOffTest, ReadingsHandedOverWhileDrainingArriveInOrderUntilTheReceiverCloses) {
+    auto field = std::make_unique<UiHandOff>();
+    std::vector<std::string> shown;  // the field's text, user-interface thread only
+    std::atomic<bool> closed{false};
+    std::atomic<int> handedOver{0};
+    std::thread worker([&] {
+        for (int i = 0; i < 2000 && !closed.load(); ++i) {
+            if (field->runHereOrPost([&shown, text = std::to_string(i)] { shown.push_back(text); })) ++handedOver;
+        }
+    });
+    while (handedOver.load() < 500) queue.drain();
+    field->close();
+    closed = true;
+    worker.join();
+    queue.drain();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LE(shown.size(), size_t(handedOver.load()));
+    for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i], std::to_string(i));
+    const size_t before = shown.size();
+    EXPECT_FALSE(field->runHereOrPost([&] { shown.push_back("late"); }));
+    queue.drain();
+    EXPECT_EQ(shown.size(), before);
 }
 
 TEST(UiHandOffWithoutSink, WorkIsDroppedInBatchMode) {

@@ -2,7 +2,6 @@
 
 #include "widgets/wx/WxText.h"
 
-#include <wx/thread.h>
 
 BlinkingStatusBar::BlinkingStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
     : wxStatusBar(parent, id, style, name), handOff_(this) {}
@@ -19,12 +18,10 @@ void BlinkingStatusBar::attachTo(wxFrame* frame, int fields) {
 }
 
 void BlinkingStatusBar::setFieldText(const std::string& text, int field) {
-    if (!wxIsMainThread()) {
-        handOff_.post([this, text, field] { setFieldText(text, field); });
-        return;
-    }
-    std::optional<std::string> shown = fields_.store(field, text);
-    if (shown && field < GetFieldsCount()) SetStatusText(toWxString(*shown), field);
+    handOff_.runHereOrPost([this, text, field] {
+        std::optional<std::string> shown = fields_.store(field, text);
+        if (shown && field < GetFieldsCount()) SetStatusText(toWxString(*shown), field);
+    });
 }
 
 void BlinkingStatusBar::startBlinking(int periodMs) {

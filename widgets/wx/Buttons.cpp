@@ -263,7 +263,6 @@ InfoImageWidget::InfoImageWidget(wxWindow* parent, ZolmarPort* port, const Morve
         setToolTipText(this, element.tooltip);
     }
     infoImages().push_back(this);
-    Bind(EVT_FIELD_VALUE, &InfoImageWidget::onValue, this);
     Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) {
         event.Skip();
         if (hasStatePictures() && IsEnabled()) setBitmap(&statePicture(value_ != 0 ? kHoverOn : kHoverOff));
@@ -309,18 +308,16 @@ bool InfoImageWidget::setValue(int32_t value) {
 bool InfoImageWidget::refreshFromRegister() {
     if (isKilled() || external_) return true;
     if (regid_.id() == 0 || port_ == nullptr) {
-        queueProgramEvent(this, EVT_FIELD_VALUE, 0, "");
+        handOff_.runHereOrPost([this] { setValue(0); });
         return true;
     }
     int32_t value = 0;
     uint32_t raw = 0;
     if (!readRegisterBits(*port_, regid_, value, raw, false, bits_ ? &*bits_ : nullptr)) return false;
     // The picture changes on the user-interface thread only.
-    queueProgramEvent(this, EVT_FIELD_VALUE, value, "");
+    handOff_.runHereOrPost([this, value] { setValue(value); });
     return true;
 }
-
-void InfoImageWidget::onValue(wxCommandEvent& event) { setValue(event.GetInt()); }
 
 bool InfoImageWidget::chooseImage() {
     const wxBitmap* chosen = nullptr;

@@ -141,8 +141,6 @@ protected:
     void kill() override { Show(false); }
 
 private:
-    void onValue(wxCommandEvent& event);
-
     ZolmarPort* port_;
     std::optional<BitField> bits_;
     ClickKind clickKind_ = ClickKind::kNone;
@@ -156,6 +154,7 @@ private:
     MorvexSettingsGUIElement* element_ = nullptr;
     InfoImageWidget* previous_ = nullptr;
     InfoImageWidget* next_ = nullptr;
+    WindowHandOff handOff_{this};
 };
 
 class ButtonWidget : public ElementChanger, public wxButton, public WidgetKiller, public ExpressionItemListIndex,

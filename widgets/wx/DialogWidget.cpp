@@ -83,7 +83,6 @@ void DialogWidget::applyScale(ScaleFactors factors, const std::string& label) {
 // ---- DialogProgress ----
 
 namespace {
-const char* const kNoText = "<none>";
 std::atomic<DialogProgress*> mainDialog{nullptr};
 }  // namespace
 
@@ -116,7 +115,6 @@ DialogProgress::DialogProgress(wxWindow* parent, const std::string& title, const
         column->Add(textRow);
     }
     SetSizerAndFit(column);
-    Bind(EVT_SET_STATE, &DialogProgress::onSetState, this);
 }
 
 void DialogProgress::setValue(int value) {
@@ -144,19 +142,15 @@ void DialogProgress::setGaugeSize(const wxSize& size) {
     Layout();
 }
 
-void DialogProgress::postProgressValue(DialogProgress* dialog, int value) {
-    if (dialog != nullptr) queueProgramEvent(dialog, EVT_SET_STATE, value, kNoText);
+void DialogProgress::postValue(int value) {
+    if (value >= 0) handOff_.runHereOrPost([this, value] { setValue(value); });
 }
 
 void DialogProgress::postText(const std::string& text) {
-    if (label_ != nullptr) queueProgramEvent(this, EVT_SET_STATE, -1, text);
+    if (label_ != nullptr) handOff_.runHereOrPost([this, text] { setText(text); });
 }
 
-void DialogProgress::onSetState(wxCommandEvent& event) {
-    if (event.GetInt() >= 0) setValue(event.GetInt());
-    const std::string text = toStdString(event.GetString());
-    if (text != kNoText) setText(text);
-}
+void DialogProgress::runOnDialogThread(UiWork work) { handOff_.runHereOrPost(std::move(work)); }
 
 // ---- DialogScrollingTextWidget ----
 

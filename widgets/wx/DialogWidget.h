@@ -9,9 +9,10 @@
 // rounding. A dialog laid out by a sizer keeps it: the scaled sizes become the children's
 // minimum sizes and the sizer places them.
 //
-// DialogProgress: a gauge and an optional text, fed by posted events so that any thread can
-//   drive it (postProgressValue, postText); created, shown and hidden on the user-interface
-//   thread (the main frame owns one; ZolmarWindowProgress is the facade the rest uses).
+// DialogProgress: a gauge and an optional text that any thread can drive (postValue,
+//   postText, runOnDialogThread: at once on the user-interface thread, else through the
+//   dialog's own hand-off, in order); created on the user-interface thread (the main frame
+//   owns one; ZolmarWindowProgress is the facade the rest uses).
 // DialogScrollingTextWidget: a read-only scrolling text with an optional "pause" check box.
 // DialogScrollingGridWidget: a grid whose columns grow with the dialog.
 
@@ -86,16 +87,18 @@ public:
     std::string text() const;
     wxGauge* gauge() const { return gauge_; }
 
-    // Any thread: posts the value (0 or more) to the dialog's thread; nothing for a null dialog.
-    static void postProgressValue(DialogProgress* dialog, int value);
-    // Any thread: posts the text when the dialog has a text row.
+    // Any thread: the value (0 or more; less is ignored) and the text (nothing without a text
+    // row) reach the gauge on the user-interface thread, at once when called there.
+    void postValue(int value);
     void postText(const std::string& text);
+    // Any thread: `work` runs on the user-interface thread (now when called there), behind
+    // what was handed to the dialog before it; dropped once the dialog is gone.
+    void runOnDialogThread(UiWork work);
 
 private:
-    void onSetState(wxCommandEvent& event);
-
     wxGauge* gauge_;
     wxStaticText* label_ = nullptr;
+    WindowHandOff handOff_{this};
 };
 
 // The main frame's progress dialog, which ZolmarWindowProgress drives; set while the frame

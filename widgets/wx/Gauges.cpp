@@ -222,7 +222,6 @@ ReadOnlyGauge::ReadOnlyGauge(wxWindow* parent, ZolmarPort& port, MorvexSettingsG
     if (!element.condition.empty())
         expressionIndex = getGlobalExpressionItemList().addStatementWithSource(
             element.condition, element.sourceLocation() + ", gauge");
-    Bind(EVT_FIELD_VALUE, &ReadOnlyGauge::onValue, this);
     if (lists != nullptr) lists->gauges.push_back(this);
     if (designedZero(*this)) {
         killWidget();
@@ -261,11 +260,10 @@ bool ReadOnlyGauge::setValue(int32_t value, uint32_t unsignedValue) {
             setMark(mark);
         });
     }
-    queueProgramEvent(this, EVT_FIELD_VALUE, isUnsigned ? int32_t(unsignedValue) : value, "");
+    const int32_t shown = isUnsigned ? int32_t(unsignedValue) : value;
+    handOff_.post([this, shown] { GaugeWidget::setValue(shown, false); });
     return true;
 }
-
-void ReadOnlyGauge::onValue(wxCommandEvent& event) { GaugeWidget::setValue(event.GetInt(), false); }
 
 ReadOnlyGauge* createGauge(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element, WidgetLists* lists) {
     return new ReadOnlyGauge(parent, port, element, lists);

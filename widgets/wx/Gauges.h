@@ -116,8 +116,6 @@ protected:
     void kill() override { Show(false); }
 
 private:
-    void onValue(wxCommandEvent& event);
-
     ZolmarPort& port_;
     FieldLabels labels_;
     WindowHandOff handOff_{this};

@@ -57,9 +57,7 @@ int labelHeight(const MorvexSettingsGUIElement* element) {
 
 AnAusAnzeige::AnAusAnzeige(AnAusAnzeigeList& list, size_t index, wxWindow* parent, const std::string& label,
                            const wxBitmap* on, const wxBitmap* off, const wxPoint& position, const wxSize& size)
-    : ClickableBitmapWidget(parent, label, off, position, size), list_(list), index_(index), on_(on), off_(off) {
-    Bind(EVT_SET_STATE, &AnAusAnzeige::onSetState, this);
-}
+    : ClickableBitmapWidget(parent, label, off, position, size), list_(list), index_(index), on_(on), off_(off) {}
 
 bool AnAusAnzeige::isClickable() const { return list_.clickKind() != LedClick::kNone; }
 
@@ -70,7 +68,9 @@ void AnAusAnzeige::showState(bool on) {
     setBitmap(on ? on_ : off_);
 }
 
-void AnAusAnzeige::onSetState(wxCommandEvent& event) { showState((event.GetInt() & 1) != 0); }
+void AnAusAnzeige::postState(bool on) {
+    handOff_.runHereOrPost([this, on] { showState(on); });
+}
 
 AnAusAnzeigeList::AnAusAnzeigeList(wxWindow* parent, ZolmarPort& port, const std::string& label, const wxBitmap* on,
                                    const wxBitmap* off, const wxPoint& position)
@@ -181,11 +181,7 @@ void AnAusAnzeigeList::updateLeds() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (group_) changes = group_->update();
     }
-    const bool onUiThread = wxIsMainThread();
-    for (const auto& [index, on] : changes) {
-        if (onUiThread) leds_[index]->showState(on);
-        else queueProgramEvent(leds_[index], EVT_SET_STATE, on ? 1 : 0, "");
-    }
+    for (const auto& [index, on] : changes) leds_[index]->postState(on);
 }
 
 bool AnAusAnzeigeList::refreshNow() {

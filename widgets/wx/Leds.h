@@ -4,13 +4,13 @@
 // clicks forwarded.
 //
 // Threads: readValue runs on the refresh worker (through the port, which takes the
-// drive-access lock); updateLeds may run on any thread: off the user-interface thread it
-// queues EVT_SET_STATE to each LED whose picture changes, so only the user-interface thread
-// touches a window. A LED whose state did not change is not repainted.
+// drive-access lock); updateLeds may run on any thread: each LED whose picture changes
+// shows it through its own hand-off, so only the user-interface thread touches a window. A LED whose state did not change is not repainted.
 
 #include "widgets/LedLogic.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/ClickableBitmap.h"
+#include "widgets/wx/UiThread.h"
 
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -37,19 +37,20 @@ public:
     void onClick() override;
     // User-interface thread: shows the on or off picture (repaints only on a change).
     void showState(bool on);
+    // Any thread: shows it on the user-interface thread (at once when called there).
+    void postState(bool on);
     bool shownOn() const { return shownOn_; }
     wxStaticText* label() const { return label_; }
     void setLabel(wxStaticText* label) { label_ = label; }
 
 private:
-    void onSetState(wxCommandEvent& event);
-
     AnAusAnzeigeList& list_;
     size_t index_;
     const wxBitmap* on_;
     const wxBitmap* off_;
     bool shownOn_ = false;
     wxStaticText* label_ = nullptr;
+    WindowHandOff handOff_{this};
 };
 
 class AnAusAnzeigeList : public RefreshOnResize, public MoveRelativeToParent, public WidgetCommonStuff,
@@ -66,7 +67,7 @@ public:
 
     // Refresh worker: reads the register; false when the read failed (nothing changes).
     bool readValue();
-    // Any thread: the LEDs whose bit changed show it (queued off the user-interface thread).
+    // Any thread: the LEDs whose bit changed show it (handed over off the user-interface thread).
     void updateLeds();
     // User-interface thread: read and show at once (another control wrote the register).
     bool refreshNow();

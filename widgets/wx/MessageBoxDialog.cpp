@@ -11,7 +11,6 @@
 #include <wx/artprov.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
-#include <wx/thread.h>
 
 #include <mutex>
 
@@ -35,13 +34,18 @@ const wxArtID kFallbackArt[] = {wxART_ERROR, wxART_WARNING, wxART_WARNING, wxART
 }  // namespace
 
 int32_t standardMessageBox(const std::string& message, const std::string& caption, int32_t style) {
-    if (!wxIsMainThread()) {
-        if (UiWorkSink* sink = getUiWorkSink()) sink->post([=] { standardMessageBox(message, caption, style); });
-        return cautiousAnswer(style);
-    }
-    // The program's error style has only Cancel; the toolkit's box needs OK or Yes/No with it.
-    if ((style & (kMessageOk | kMessageYes | kMessageNo)) == 0) style |= kMessageOk;
-    return wxMessageBox(toWxString(message), toWxString(caption), style);
+    // The boxes' own hand-off: it lives as long as the program (a box has no receiver that closes).
+    static const UiHandOff boxes;
+    // On the user-interface thread the box is shown and answers; from another thread it is
+    // handed over and the caller gets the cautious answer at once.
+    return boxes.askHereOrPost(
+        [=] {
+            int32_t boxStyle = style;
+            // The program's error style has only Cancel; the toolkit's box needs OK or Yes/No with it.
+            if ((boxStyle & (kMessageOk | kMessageYes | kMessageNo)) == 0) boxStyle |= kMessageOk;
+            return int32_t(wxMessageBox(toWxString(message), toWxString(caption), boxStyle));
+        },
+        cautiousAnswer(style));
 }
 
 void installStandardMessageBox() { setMessageFunction(&standardMessageBox); }
@@ -76,7 +80,6 @@ MessageBoxDialog::MessageBoxDialog(wxWindow* parent, const std::string& title, c
     column->Add(buttons, 0, wxEXPAND);
     SetSizerAndFit(column);
 
-    Bind(EVT_MESSAGE_BOX, &MessageBoxDialog::onMessage, this);
     Bind(EVT_CLEAR_MESSAGES, &MessageBoxDialog::onClear, this);
     Bind(wxEVT_CLOSE_WINDOW, &MessageBoxDialog::onClose, this);
     Bind(wxEVT_SIZE, &MessageBoxDialog::onSize, this);
@@ -108,13 +111,17 @@ int32_t MessageBoxDialog::ownMessageFunction(const std::string& message, const s
         guard.unlock();  // the user answers without the route held
         return standard(message, caption, style | kMessageStayOnTop);
     }
-    if (posting.action == OwnMessagePosting::kPost)
-        queueProgramEvent(currentDialog, EVT_MESSAGE_BOX, posting.style, posting.text);
+    if (posting.action == OwnMessagePosting::kPost) {
+        // Always handed over, also from the user-interface thread: the box appears after the
+        // handler that asked for it, as a queued message.
+        MessageBoxDialog* dialog = currentDialog;
+        dialog->handOff_.post([dialog, text = posting.text, style = posting.style] { dialog->showMessage(text, style); });
+    }
     return kMessageYes;
 }
 
-void MessageBoxDialog::onMessage(wxCommandEvent& event) {
-    if (!list_.add(toStdString(event.GetString()), event.GetInt())) return;
+void MessageBoxDialog::showMessage(const std::string& text, int32_t style) {
+    if (!list_.add(text, style)) return;
     refreshDisplay();
     Show();
     Raise();

@@ -14,6 +14,8 @@
 #include "widgets/MessageBoxList.h"
 #include "widgets/wx/DialogWidget.h"
 
+#include "widgets/wx/UiThread.h"
+
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/statbmp.h>
@@ -45,7 +47,7 @@ public:
     int shownKind() const { return shownKind_; }
 
 private:
-    void onMessage(wxCommandEvent& event);
+    void showMessage(const std::string& text, int32_t style);
     void onOk(wxCommandEvent& event);
     void onClear(wxCommandEvent& event);
     void onClose(wxCloseEvent& event);
@@ -59,6 +61,7 @@ private:
     wxStaticBitmap* icon_;
     std::array<wxBitmap, 5> pictures_;
     int shownKind_ = -1;
+    WindowHandOff handOff_{this};  // messages for a dialog that is gone are dropped
 };
 
 // Mode 0: the message function in use before the own list comes back. Any other mode: a new

@@ -309,8 +309,6 @@ ScrollingTextWidget::ScrollingTextWidget(wxWindow* parent, wxWindowID id, const 
                  wxDefaultValidator, toWxString(name)) {
     applyLook(getMorvexSettings().looks[kLookTextBox], this, true);
     setText(initial, true);
-    Bind(EVT_APPEND_TEXT, &ScrollingTextWidget::onAppendText, this);
-    Bind(EVT_APPEND_LINE, &ScrollingTextWidget::onAppendLine, this);
     Bind(wxEVT_LEFT_UP, &ScrollingTextWidget::onLeftUp, this);
 }
 
@@ -378,11 +376,5 @@ void ScrollingTextWidget::trimLines() {
 }
 
 void ScrollingTextWidget::postScrollingText(ScrollingTextWidget* control, const std::string& text, bool reapplyLook) {
-    queueProgramEvent(control, EVT_APPEND_TEXT, reapplyLook ? 1 : 0, text);
+    control->handOff_.post([control, text, reapplyLook] { control->appendText(text, reapplyLook); });
 }
-
-void ScrollingTextWidget::onAppendText(wxCommandEvent& event) {
-    appendText(toStdString(event.GetString()), event.GetInt() != 0);
-}
-
-void ScrollingTextWidget::onAppendLine(wxCommandEvent& event) { setText(toStdString(event.GetString()), false); }

@@ -10,6 +10,8 @@
 #include "widgets/ScrollPosition.h"
 #include "widgets/WidgetMixins.h"
 
+#include "widgets/wx/UiThread.h"
+
 #include <wx/bitmap.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
@@ -151,7 +153,8 @@ public:
     // coloured the text meanwhile).
     void appendText(const std::string& text, bool reapplyLook = false);
     bool isSameAsLast(const std::string& text) const { return text == lastText_; }
-    // Any thread: queues the text to be appended on the user-interface thread.
+    // Any thread: the text is appended on the user-interface thread, after what the caller
+    // handed over before (also when called there).
     static void postScrollingText(ScrollingTextWidget* control, const std::string& text, bool reapplyLook = false);
 
     bool keepScrollPosition = true;
@@ -172,8 +175,6 @@ private:
     void trimLines();
     void onLeftUp(wxMouseEvent& event);
     void scrollTo(int32_t target, int32_t lineHeight);
-    void onAppendText(wxCommandEvent& event);
-    void onAppendLine(wxCommandEvent& event);
 
     std::string lastText_;
     int32_t lines_ = 0;
@@ -181,4 +182,5 @@ private:
     int32_t lastHitTest_ = -2;
     long lastHitColumn_ = -1;
     long lastHitRow_ = -1;
+    WindowHandOff handOff_{this};
 };

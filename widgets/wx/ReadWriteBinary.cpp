@@ -35,7 +35,6 @@ ReadWriteBinary::ReadWriteBinary(wxWindow* parent, ZolmarPort& port, MorvexSetti
     applyElement();
     createHidden(parent, wxPoint(x, y), wxSize(std::max(w, 0), std::max(h, 0)));
     if (lists != nullptr) lists->readWriteBinaries.push_back(this);
-    Bind(EVT_BINARY_VALUE, &ReadWriteBinary::onQueuedState, this);
     if (w == 0 && h == 0) {
         killWidget();
         return;
@@ -89,7 +88,10 @@ bool ReadWriteBinary::refreshFromRegisterAsync() {
     if (isKilled() || !switch_.bound()) return true;
     std::optional<bool> bit = switch_.read(port_);
     if (!bit) return false;
-    queueProgramEvent(this, EVT_BINARY_VALUE, *bit ? 1 : 0, "");
+    const bool on = *bit;
+    handOff_.runHereOrPost([this, on] {
+        if (!isKilled()) setState(on);
+    });
     return true;
 }
 
@@ -97,10 +99,6 @@ bool ReadWriteBinary::refreshRegidIndex() {
     const bool bit = switch_.refreshRegidIndex();
     const bool listed = WidgetCommonRegid::refreshRegidIndex();
     return bit || listed;
-}
-
-void ReadWriteBinary::onQueuedState(wxCommandEvent& event) {
-    if (!isKilled()) setState(event.GetInt() != 0);
 }
 
 bool ReadWriteBinary::writeBit() { return writeBit(state_); }

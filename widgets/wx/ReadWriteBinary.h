@@ -73,7 +73,6 @@ protected:
     void kill() override;
 
 private:
-    void onQueuedState(wxCommandEvent& event);
     ZolmarPort& port_;
     MorvexSettingsGUIElement& element_;
     BitSwitch switch_;
@@ -83,6 +82,7 @@ private:
     wxButton* left_ = nullptr;
     wxButton* right_ = nullptr;
     FieldLabels labels_;
+    WindowHandOff handOff_{this};
 };
 
 // Offers a button event to each bit control of the list in order; true when one took it.

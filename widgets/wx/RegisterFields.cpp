@@ -20,31 +20,6 @@
 
 namespace {
 
-// A reading of a read-only field on its way from the refresh worker to the window: the
-// event owns its copy, so nothing is shared with the worker once queued.
-class FieldReadingEvent : public wxCommandEvent {
-public:
-    FieldReadingEvent(wxEventType type, ReadOnlyField::Reading reading)
-        : wxCommandEvent(type), reading_(std::move(reading)) {
-        SetInt(reading_.value);
-        SetExtraLong(long(reading_.unsignedValue));
-        SetString(toWxString(reading_.text));
-    }
-    wxEvent* Clone() const override { return new FieldReadingEvent(*this); }
-    const ReadOnlyField::Reading& reading() const { return reading_; }
-
-private:
-    ReadOnlyField::Reading reading_;
-};
-
-wxEventType eventTypeOf(const ReadOnlyField::Reading& reading) {
-    switch (reading.kind) {
-    case ReadOnlyField::Reading::kSetText: return EVT_FIELD_SET_TEXT;
-    case ReadOnlyField::Reading::kValueText: return EVT_FIELD_VALUE_TEXT;
-    default: return EVT_FIELD_VALUE;
-    }
-}
-
 std::function<double()>& fieldClock() {
     static std::function<double()> clock;
     return clock;
@@ -217,9 +192,6 @@ ReadOnlyText::ReadOnlyText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUI
             getGlobalExpressionItemList().addStatementWithSource(element.condition, whereOf(element) + ", editRead");
     }
     field_ = std::make_unique<ReadOnlyField>(registers, element.format, expressionIndex);
-    Bind(EVT_FIELD_VALUE, &ReadOnlyText::onReading, this);
-    Bind(EVT_FIELD_VALUE_TEXT, &ReadOnlyText::onReading, this);
-    Bind(EVT_FIELD_SET_TEXT, &ReadOnlyText::onReading, this);
     showText(texts_.regidText);
     if (designedHidden(*this)) {
         killWidget();
@@ -241,8 +213,8 @@ bool ReadOnlyText::refreshFromRegister() {
     std::optional<ReadOnlyField::Reading> reading = field_->read(port_);
     if (!reading) return true;
     if (reading->kind == ReadOnlyField::Reading::kFailed) return false;
-    const wxEventType type = eventTypeOf(*reading);
-    wxQueueEvent(this, new FieldReadingEvent(type, std::move(*reading)));
+    // The work owns its copy of the reading: nothing is shared with the worker once handed over.
+    handOff_.runHereOrPost([this, shown = std::move(*reading)] { showReading(shown); });
     return true;
 }
 
@@ -270,11 +242,10 @@ bool ReadOnlyText::refreshFromExpression() {
     return true;
 }
 
-void ReadOnlyText::onReading(wxCommandEvent& event) {
-    auto* queued = dynamic_cast<FieldReadingEvent*>(&event);
-    if (queued == nullptr || isKilled()) return;
+void ReadOnlyText::showReading(const ReadOnlyField::Reading& reading) {
+    if (isKilled()) return;
     resolveUnits();
-    showText(withUnit(field_->display(queued->reading(), port_)));
+    showText(withUnit(field_->display(reading, port_)));
 }
 
 void ReadOnlyText::resolveUnits() {
@@ -330,12 +301,15 @@ bool ReadOnlyBinaryText::refreshFromRegister() {
     int32_t value = 0;
     uint32_t raw = 0;
     if (!port_.readRegisterLocked(regid_, value, raw, false)) return false;
-    queueProgramEvent(this, EVT_BINARY_VALUE, port_.isUnsigned(regid_) ? int32_t(raw) : value, "");
+    const int32_t shown = port_.isUnsigned(regid_) ? int32_t(raw) : value;
+    handOff_.runHereOrPost([this, shown] { showValue(shown); });
     return true;
 }
 
-void ReadOnlyBinaryText::onValue(wxCommandEvent& event) {
-    if (isKilled() || regid_.id() == 0 || !lamp_.update(event.GetInt())) return;
+void ReadOnlyBinaryText::onValue(wxCommandEvent& event) { showValue(event.GetInt()); }
+
+void ReadOnlyBinaryText::showValue(int32_t value) {
+    if (isKilled() || regid_.id() == 0 || !lamp_.update(value)) return;
     const MorvexSettingsGUIElement& look = getMorvexSettings().looks[lamp_.lit() ? kLookInfoBinaryOn : kLookInfoBinaryOff];
     setWindowColour(look.colourBack, this, true);
     setWindowColour(look.colourText, this, false);
@@ -365,7 +339,6 @@ EditableRegisterField::EditableRegisterField(wxWindow* parent, ZolmarPort& port,
     ChangeValue(toWxString(editor_.lastShownText()));
     Bind(wxEVT_KILL_FOCUS, &EditableRegisterField::onKillFocus, this);
     Bind(wxEVT_SET_FOCUS, &EditableRegisterField::onSetFocus, this);
-    Bind(EVT_FIELD_SET_TEXT, &EditableRegisterField::onQueuedText, this);
     if (designedHidden(*this)) {
         killWidget();
     } else if (dress == Dress::Full) {
@@ -451,15 +424,15 @@ bool EditableRegisterField::refreshFromRegisterAsync() {
         text = editor_.readText(port_);
     }
     if (!text) return false;
-    queueProgramEvent(this, EVT_FIELD_SET_TEXT, 0, *text);
+    handOff_.runHereOrPost([this, shown = std::move(*text)] { showReadText(shown); });
     return true;
 }
 
-void EditableRegisterField::onQueuedText(wxCommandEvent& event) {
+void EditableRegisterField::showReadText(const std::string& text) {
     if (isKilled()) return;
     // A field the user is typing into keeps the typed text until it is committed.
     if (controlText() != editor_.lastShownText()) return;
-    setValueText(toStdString(event.GetString()));
+    setValueText(text);
 }
 
 bool EditableRegisterField::canCommit(bool checkChanged) const { return editor_.canCommit(controlText(), checkChanged); }

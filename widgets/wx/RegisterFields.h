@@ -14,6 +14,7 @@
 #include "widgets/ReadOnlyField.h"
 #include "widgets/RegisterTexts.h"
 #include "widgets/WidgetMixins.h"
+#include "widgets/wx/UiThread.h"
 
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -71,8 +72,9 @@ public:
                  const BitField* bits, WidgetLists* lists = nullptr);
     ~ReadOnlyText() override;
 
-    // Refresh worker (or any thread): reads and queues the display event. False when a read
-    // failed; true for a killed or unbound field without reading.
+    // Refresh worker (or any thread): reads and hands the reading to the user-interface
+    // thread, which shows it (at once when called there). False when a read failed; true for
+    // a killed or unbound field without reading.
     bool refreshFromRegister();
     // User-interface thread: reads and shows at once (a register written by another field).
     bool refreshNow();
@@ -104,7 +106,7 @@ protected:
     void kill() override;
 
 private:
-    void onReading(wxCommandEvent& event);
+    void showReading(const ReadOnlyField::Reading& reading);
     void resolveUnits();
     std::string withUnit(const std::string& text) const;
 
@@ -120,6 +122,7 @@ private:
     WidgetLists* lists_;
     std::string shown_;
     int32_t textSets_ = 0;
+    WindowHandOff handOff_{this};  // readings of a field that is gone are dropped
 };
 
 // "infoBinary": a fixed label whose look shows one bit of a register ("infoBinaryOn" lit,
@@ -130,8 +133,9 @@ public:
     ReadOnlyBinaryText(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
                        WidgetLists* lists = nullptr);
     ~ReadOnlyBinaryText() override;
-    // Refresh worker (or any thread): reads the register and queues its value. False when
-    // the read failed; true without reading when killed or unbound.
+    // Refresh worker (or any thread): reads the register and hands its value to the
+    // user-interface thread. False when the read failed; true without reading when killed or
+    // unbound.
     bool refreshFromRegister() override;
     bool lit() const { return lamp_.lit(); }
     MorvexSettingsGUIElement& element() { return element_; }
@@ -141,10 +145,12 @@ protected:
 
 private:
     void onValue(wxCommandEvent& event);
+    void showValue(int32_t value);
 
     ZolmarPort& port_;
     MorvexSettingsGUIElement& element_;
     BinaryLamp lamp_;
+    WindowHandOff handOff_{this};
 };
 
 // The editable text fields. One class does the window work of both kinds; the two named
@@ -155,8 +161,9 @@ public:
 
     // Reads the registers and shows them; false when reading failed. User-interface thread.
     bool refreshFromRegister();
-    // Refresh worker: reads and queues the text; the handler leaves a field alone that the
-    // user is editing (its text differs from the last shown one). False when reading failed.
+    // Refresh worker: reads and hands the text to the user-interface thread, which leaves a
+    // field alone that the user is editing (its text differs from the last shown one). False
+    // when reading failed.
     bool refreshFromRegisterAsync();
     // 2 nothing to write, 1 written (the field shows the read-back text), 0 failed (the
     // field shows the drive's value, the user was told).
@@ -225,7 +232,9 @@ private:
                                       std::optional<FieldFormatText>& formatText);
     void onKillFocus(wxFocusEvent& event);
     void onSetFocus(wxFocusEvent& event);
-    void onQueuedText(wxCommandEvent& event);
+    void showReadText(const std::string& text);
+
+    WindowHandOff handOff_{this};
 };
 
 // "editWrite" and "editWriteRead": a number field of one register (bits, scaling, units)

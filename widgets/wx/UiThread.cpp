@@ -8,16 +8,10 @@
 #include <wx/app.h>
 #include <wx/thread.h>
 
-wxDEFINE_EVENT(EVT_APPEND_TEXT, wxCommandEvent);
 wxDEFINE_EVENT(EVT_CLEAR_MESSAGES, wxCommandEvent);
-wxDEFINE_EVENT(EVT_MESSAGE_BOX, wxCommandEvent);
 wxDEFINE_EVENT(EVT_EDIT_COMMITTED, wxCommandEvent);
-wxDEFINE_EVENT(EVT_APPEND_LINE, wxCommandEvent);
 wxDEFINE_EVENT(EVT_SET_STATE, wxCommandEvent);
 wxDEFINE_EVENT(EVT_BINARY_VALUE, wxCommandEvent);
-wxDEFINE_EVENT(EVT_FIELD_VALUE, wxCommandEvent);
-wxDEFINE_EVENT(EVT_FIELD_VALUE_TEXT, wxCommandEvent);
-wxDEFINE_EVENT(EVT_FIELD_SET_TEXT, wxCommandEvent);
 
 namespace {
 

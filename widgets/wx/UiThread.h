@@ -33,21 +33,16 @@ private:
 };
 
 // The program events of the widget and dialog layer: command events with an integer and a
-// text, created once during start-up (static initialisation). All but EVT_EDIT_COMMITTED are
-// queued to their target from any thread; EVT_EDIT_COMMITTED is processed at once by the
-// field's parent.
-wxDECLARE_EVENT(EVT_APPEND_TEXT, wxCommandEvent);
+// text, created once during start-up (static initialisation), sent on the user-interface
+// thread: a field's commit to its page (EVT_EDIT_COMMITTED, queued behind the focus change),
+// a state or bit value given to a control, the message box's clear. Workers reach windows
+// through a hand-off, never through these.
 wxDECLARE_EVENT(EVT_CLEAR_MESSAGES, wxCommandEvent);
-wxDECLARE_EVENT(EVT_MESSAGE_BOX, wxCommandEvent);
 wxDECLARE_EVENT(EVT_EDIT_COMMITTED, wxCommandEvent);
-wxDECLARE_EVENT(EVT_APPEND_LINE, wxCommandEvent);
 wxDECLARE_EVENT(EVT_SET_STATE, wxCommandEvent);
 wxDECLARE_EVENT(EVT_BINARY_VALUE, wxCommandEvent);
-wxDECLARE_EVENT(EVT_FIELD_VALUE, wxCommandEvent);
-wxDECLARE_EVENT(EVT_FIELD_VALUE_TEXT, wxCommandEvent);
-wxDECLARE_EVENT(EVT_FIELD_SET_TEXT, wxCommandEvent);
 
 // Queues a program event with its integer and text (bytes as the program keeps them) to a
-// window; any thread. The window must outlive the worker (workers are joined before windows
-// are destroyed); for receivers that may close earlier, post through their WindowHandOff.
+// window. The shell queues its main-frame commands (shell/wx/ShellEvents.h) with it, from
+// any thread: the main window outlives every worker (they are joined before it goes).
 void queueProgramEvent(wxEvtHandler* target, wxEventType type, int32_t value, const std::string& text);

@@ -1,8 +1,9 @@
 #pragma once
 // The progress window of long operations (register transfers, scripts): a facade over the
 // main frame's one DialogProgress. Any thread may use it; the dialog itself is only shown,
-// set and hidden on the user-interface thread: from other threads every call is queued to the
-// dialog, behind the values posted before it, so a worker's values show in order.
+// set and hidden on the user-interface thread: from other threads every call goes through
+// the dialog's own hand-off, behind the values handed over before it, so a worker's values
+// show in order.
 // Without a progress dialog (batch mode, tests without a window) every call answers false.
 
 #include "widgets/wx/DialogWidget.h"

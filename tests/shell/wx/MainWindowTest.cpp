@@ -331,6 +331,14 @@ TEST_F(MainWindowTest, MenuCommandsByTextAndNumber) {
     EXPECT_NE(getMainFrame(), nullptr);
 }
 
+// The window binds every command of the table: each handler but a submenu's has a function.
+TEST_F(MainWindowTest, EveryCommandOfTheTableHasItsHandler) {
+    open();
+    for (const MenuCommand& command : menuCommands()) {
+        EXPECT_EQ(bool(frame->menuHandler(command.handler)), command.handler != MenuHandler::kSubmenu) << command.id;
+    }
+}
+
 // A language whose system locale is not installed is still translated from its catalogue;
 // the port items keep their labels and numbers keep their decimal point.
 TEST_F(MainWindowTest, CatalogueTranslatesMenusButNotPortItems) {

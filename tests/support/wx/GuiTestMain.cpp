@@ -4,6 +4,7 @@
 
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/ToolkitStyle.h"
+#include "widgets/wx/UiThread.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -62,6 +63,15 @@ private:
     wxEventLoop* loop_ = nullptr;
 };
 
+// Every test starts with the program's hand-off sink, as the window program runs: work a
+// worker hands to a window reaches it. A test that wants another sink sets it in its set-up,
+// which runs after this.
+class ToolkitSinkPerTest : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        if (wxTheApp != nullptr && getUiWorkSink() == nullptr) installToolkitUiSink();
+    }
+};
+
 class ScreenshotOnFailure : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo& info) override {
         if (!info.result()->Failed()) return;
@@ -81,6 +91,7 @@ class ScreenshotOnFailure : public testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new ToolkitEnvironment(argc, argv));
+    testing::UnitTest::GetInstance()->listeners().Append(new ToolkitSinkPerTest);
     testing::UnitTest::GetInstance()->listeners().Append(new ScreenshotOnFailure);
     return RUN_ALL_TESTS();
 }

@@ -118,18 +118,19 @@ TEST_F(DialogsTest, ASizerPlacesTheScaledChildren) {
 TEST_F(DialogsTest, ProgressFromAWorkerShowsItsValuesInOrder) {
     auto* dialog = keep(new DialogProgress(nullptr, "Progress", wxSize(200, 20), wxDEFAULT_DIALOG_STYLE, "working"));
     setMainProgressDialog(dialog);
+    // Behind each value the worker hands over a look at the gauge: it must show that value,
+    // on a dialog already shown.
     std::vector<int> seen;
     bool shownBeforeValues = true;
-    dialog->Bind(EVT_SET_STATE, [&](wxCommandEvent& event) {
-        event.Skip();  // the dialog's own handler sets the gauge
-        if (event.GetInt() < 0) return;
-        seen.push_back(event.GetInt());
-        shownBeforeValues = shownBeforeValues && dialog->IsShown();
-    });
-
-    std::thread worker([] {
+    std::thread worker([&] {
         ZolmarWindowProgress progress("Loading registers", 0, 0);
-        for (int value = 2; value <= 100; value += 2) EXPECT_TRUE(progress.setValue(value));
+        for (int value = 2; value <= 100; value += 2) {
+            EXPECT_TRUE(progress.setValue(value));
+            dialog->runOnDialogThread([&] {
+                seen.push_back(dialog->value());
+                shownBeforeValues = shownBeforeValues && dialog->IsShown();
+            });
+        }
     });
     worker.join();
     std::vector<int> expected;
@@ -164,11 +165,11 @@ TEST_F(DialogsTest, ProgressIgnoresNoValueAndNoTextAndFacadeNeedsADialog) {
     EXPECT_TRUE(progress.setValue(40));
     EXPECT_EQ(dialog->value(), 40);
 
-    DialogProgress::postProgressValue(dialog, -1);  // "<none>" text, no value
-    dialog->postText("halfway");
+    dialog->postValue(-1);  // no value
+    std::thread worker([&] { dialog->postText("halfway"); });
+    worker.join();
     ASSERT_TRUE(guitest::waitUntil([&] { return dialog->text() == "halfway"; }));
     EXPECT_EQ(dialog->value(), 40);
-    DialogProgress::postProgressValue(nullptr, 5);
 
     EXPECT_TRUE(progress.show(false));
     EXPECT_FALSE(dialog->IsShown());

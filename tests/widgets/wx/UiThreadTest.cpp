@@ -54,15 +54,15 @@ TEST_F(UiThreadTest, WorkForADestroyedWindowIsDropped) {
 }
 
 TEST_F(UiThreadTest, ProgramEventsCarryTheirIntegerAndTextAcrossThreads) {
-    guitest::EventCounter counter(frame, EVT_FIELD_VALUE_TEXT);
+    guitest::EventCounter counter(frame, EVT_SET_STATE);
     int32_t value = 0;
     wxString text;
-    frame->Bind(EVT_FIELD_VALUE_TEXT, [&](wxCommandEvent& event) {
+    frame->Bind(EVT_SET_STATE, [&](wxCommandEvent& event) {
         value = event.GetInt();
         text = event.GetString();
         event.Skip();
     });
-    std::thread worker([&] { queueProgramEvent(frame, EVT_FIELD_VALUE_TEXT, -1234, "\xc2\xb0" "C 12,5"); });
+    std::thread worker([&] { queueProgramEvent(frame, EVT_SET_STATE, -1234, "\xc2\xb0" "C 12,5"); });
     worker.join();
     ASSERT_TRUE(counter.waitFor(1));
     EXPECT_EQ(value, -1234);
@@ -70,9 +70,7 @@ TEST_F(UiThreadTest, ProgramEventsCarryTheirIntegerAndTextAcrossThreads) {
 }
 
 TEST_F(UiThreadTest, ProgramEventTypesAreDistinct) {
-    const wxEventType types[] = {EVT_APPEND_TEXT, EVT_CLEAR_MESSAGES, EVT_MESSAGE_BOX, EVT_EDIT_COMMITTED,
-                                 EVT_APPEND_LINE, EVT_SET_STATE, EVT_BINARY_VALUE, EVT_FIELD_VALUE,
-                                 EVT_FIELD_VALUE_TEXT, EVT_FIELD_SET_TEXT};
+    const wxEventType types[] = {EVT_CLEAR_MESSAGES, EVT_EDIT_COMMITTED, EVT_SET_STATE, EVT_BINARY_VALUE};
     for (size_t i = 0; i < std::size(types); ++i) {
         for (size_t j = i + 1; j < std::size(types); ++j) EXPECT_NE(types[i], types[j]) << i << " " << j;
     }
