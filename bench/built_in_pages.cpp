@@ -2,8 +2,10 @@
 // does at start; the read-only cycle of a page (the Bus page with a "GUI=BUS" block of read-only
 // fields, a group box and a button whose visibility follows shared variables) paired with the
 // bare reads of the same registers, for the ratio; and the user-interface phase of that cycle
-// when nothing changed, where no window may be redrawn ("paints" counts the paint events the
-// toolkit delivered after the phase, "text_sets" the field texts set). Needs a display: run
+// when nothing changed, where no window should be redrawn ("paints" counts the paint events the
+// toolkit delivered after the phase, "text_sets" the field texts set). A group box that paints
+// asks for its children to be repainted some cycles later, and on this toolkit that repaints
+// the page under the box again: "paints" shows that echo as well. Needs a display: run
 // under tests/support/run-under-xvfb.
 
 #include "bench/SimulatedLine.h"
