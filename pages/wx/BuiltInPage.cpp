@@ -140,6 +140,9 @@ void BuiltInPage::endConstruction() {
     SetAutoLayout(true);
     linkElementsToParents(items, describedLists_);
     pictures_ = elementPictures(items);
+    conditions_ = std::make_unique<DescribedItemConditions>(items, describedLists_, context_.port,
+                                                            static_cast<const wxWindow*>(this),
+                                                            [this] { return describedItems().frozen; });
 
     resize_.setMainWindow(this);
     resize_.addChildren(false, "PageCommonStuff::PageCommonStuff");
@@ -219,18 +222,29 @@ bool BuiltInPage::updateReadOnly() {
     if (!context_.port.isOpen()) return false;
     if (describedItems().frozen) return true;
     prepareReadOnly();
+    if (conditions_) conditions_->evaluateAll(true);
     // The field being edited is left alone: a read must not overwrite what the user types.
     return readWidgetsForCycle(describedLists_, selection_.selected());
 }
 
 void BuiltInPage::finishReadOnly(bool online) {
     if (!shown_.load() || describedItems().frozen) return;
-    if (online && context_.port.isOpen()) {
+    const bool reading = online && context_.port.isOpen();
+    // Offline nothing was read on the worker: evaluate elements see x = 0 here.
+    if (!reading && conditions_) conditions_->evaluateAll(false);
+    applyDescribedConditions();
+    if (reading) {
         applyCycleReadings(describedLists_, selection_.selected());
     } else {
         refreshExpressionWidgets(describedLists_);
     }
     for (StaticBoxWidget* box : describedLists_.staticBoxes) box->refreshBox();
+}
+
+void BuiltInPage::applyDescribedConditions() {
+    if (!conditions_) return;
+    conditions_->applyCycle();
+    describedItems().refreshRequested = false;
 }
 
 bool BuiltInPage::updateAll(int32_t /*commErrorCount*/) {
@@ -239,6 +253,7 @@ bool BuiltInPage::updateAll(int32_t /*commErrorCount*/) {
         // A full refresh on a worker (a command file's connection) reads and queues here;
         // the windows follow in finishUpdateAll.
         if (describedItems().frozen) return true;
+        if (conditions_) conditions_->evaluateAll(true);
         readWidgetsForCycle(describedLists_, nullptr);
         for (ReadWriteText* field : describedLists_.readWriteTexts) field->refreshFromRegisterAsync();
         for (ReadWriteTextChars* field : describedLists_.readWriteTextChars) field->refreshFromRegisterAsync();
@@ -247,14 +262,20 @@ bool BuiltInPage::updateAll(int32_t /*commErrorCount*/) {
     if (!refreshOwnFields()) return false;
     ownFieldsRefreshed();
     if (describedItems().frozen) return true;
+    if (conditions_) conditions_->evaluateAll(true);
     for (ReadOnlyText* field : describedLists_.readOnlyTexts) {
         if (!field->refreshFromRegister()) return false;
     }
-    return refreshAll(describedLists_, true, true, true);
+    if (!refreshAll(describedLists_, true, true, true)) return false;
+    applyDescribedConditions();
+    return true;
 }
 
 void BuiltInPage::finishUpdateAll() {
-    if (!describedItems().frozen) applyCycleReadings(describedLists_, nullptr);
+    if (!describedItems().frozen) {
+        applyDescribedConditions();
+        applyCycleReadings(describedLists_, nullptr);
+    }
     if (refreshOwnFields()) ownFieldsRefreshed();
 }
 

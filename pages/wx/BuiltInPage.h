@@ -29,6 +29,7 @@
 #include "widgets/PageCommonStuff.h"
 #include "widgets/PageRefreshHooks.h"
 #include "widgets/wx/BitmapHelper.h"
+#include "widgets/wx/DescribedItemConditions.h"
 #include "widgets/wx/PageInteraction.h"
 #include "widgets/wx/WindowResize.h"
 
@@ -76,11 +77,14 @@ public:
 
     // ---- refresh hooks (the pattern every page follows; pages extend them) ----
     // Worker: a hidden page is done at once (true); without an open port false; else
-    // prepareReadOnly, then every register widget of the described items except the
-    // selected field reads and queues what it shows.
+    // prepareReadOnly, the described evaluate elements, then every register widget of the
+    // described items except the selected field reads and queues what it shows.
     bool updateReadOnly() override;
-    // User-interface phase of that cycle: the described items' buttons and drop-downs show
-    // their readings (online), or what stands without the drive (offline).
+    // User-interface phase of that cycle: the described items' conditions are evaluated
+    // again (visible=, enable=, buttons following shared variables, fired evaluate
+    // elements), their buttons and drop-downs show their readings (online), or what stands
+    // without the drive (offline: evaluate elements see x = 0), and group boxes take their
+    // condition's picture.
     void finishReadOnly(bool online) override;
     // Full refresh. On the user-interface thread: the described items' read-only widgets,
     // the own fields (refreshOwnFields, then ownFieldsRefreshed) and every described widget
@@ -88,6 +92,8 @@ public:
     // here; finishUpdateAll shows them and reads the own fields on the user-interface thread.
     bool updateAll(int32_t commErrorCount) override;
     void finishUpdateAll() override;
+    // The conditions of the described items (none before endConstruction).
+    DescribedItemConditions* describedConditions() { return conditions_.get(); }
     // Every widget of the own lists and then of the described items that shows the written
     // register reads it again, except the writer.
     void onRegisterWritten(const RegisterWrittenNotice& notice) override;
@@ -157,6 +163,9 @@ protected:
     void scaleOwnWindows(float x, float y) override;
 
 private:
+    // The described items' conditions applied on the user-interface thread.
+    void applyDescribedConditions();
+
     BuiltInPageContext context_;
     Kind kind_;
     FixedPage which_;
@@ -173,5 +182,6 @@ private:
     // The elements of the own fields (a field keeps a reference to its element).
     std::vector<std::pair<const wxWindow*, std::unique_ptr<MorvexSettingsGUIElement>>> ownElements_;
     WindowResizeInfoList resize_;
+    std::unique_ptr<DescribedItemConditions> conditions_;
     bool constructed_ = false;
 };

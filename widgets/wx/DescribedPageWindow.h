@@ -15,6 +15,7 @@
 #include "widgets/PageCommonStuff.h"
 #include "widgets/RefreshDecisions.h"
 #include "widgets/wx/BitmapHelper.h"
+#include "widgets/wx/DescribedItemConditions.h"
 #include "widgets/wx/PageInteraction.h"
 #include "widgets/wx/WindowResize.h"
 
@@ -94,20 +95,15 @@ public:
     void selectDefaultField() override;
 
     DescribedPage& page() { return page_; }
-    int32_t firedActionsRun() const { return firedActionsRun_; }
+    int32_t firedActionsRun() const { return conditions_->firedActionsRun(); }
     const BackgroundHelper& background() const { return backgroundHelper_; }
 
 private:
     void build();
     void createLedGroups();
-    void refreshButtons();
     // Any thread: the plain write fields read and their texts queued.
     void readWriteFieldsOnce(bool onlyIfShown);
     void followRegidIndexes();
-    bool evaluateElement(MorvexSettingsGUIElement& element, bool readAllowed);
-    void runFired();
-    void visibilityChanged(bool visible, MorvexSettingsGUIElement& element, bool apply);
-    void applyEnable(MorvexSettingsGUIElement& element, const MorvexSettingsGUIElement* parent, bool parentEnabled);
     void onPaint(wxPaintEvent& event);
     void onChildFocus(wxChildFocusEvent& event);
     void onShow(wxShowEvent& event);
@@ -119,11 +115,9 @@ private:
     DescribedPage& page_;
     ZolmarPort& port_;
     PageSelection selection_;
-    std::unique_ptr<PortRegisterWriter> writer_;
     WindowResizeInfoList resize_;
-    struct Evaluated;
-    std::map<const MorvexSettingsGUIElement*, std::unique_ptr<Evaluated>> triggers_;
-    RefreshLimiter<MorvexSettingsGUIElement*> limiter_;
+    // Visibility, enabling, buttons and evaluate elements, shared with the page base.
+    std::unique_ptr<DescribedItemConditions> conditions_;
     std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures_;
     wxBitmap background_;
     BackgroundHelper backgroundHelper_;  // the background at the page's scale
@@ -132,8 +126,6 @@ private:
     // Write fields whose register changed with its index: read on the next worker phase.
     std::mutex rereadMutex_;
     std::vector<EditableRegisterField*> rereads_;
-    int32_t alwaysCounter_ = 0;
-    int32_t firedActionsRun_ = 0;
 };
 
 // The page of a description as a notebook page: (parent, description, port) -> window.

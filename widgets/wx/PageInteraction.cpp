@@ -1,5 +1,7 @@
 #include "widgets/wx/PageInteraction.h"
 
+#include "widgets/CycleReads.h"
+
 #include "core/WidgetHelperText.h"
 #include "settings/PageDescription.h"
 #include "widgets/FieldEditor.h"
@@ -135,12 +137,15 @@ EditableRegisterField* commitFieldEvent(PageListChain lists, PageSelection& sele
 // ---- the two halves of a refresh ----
 
 bool readWidgetsForCycle(WidgetLists& lists, const wxWindow* except) {
-    auto skipped = [except](const void* widget) { return widget == static_cast<const void*>(except); };
+    const void* selected = except;
+    auto reads = [selected](CycleWidget kind, wxWindow* widget) {
+        return readsInCycle(kind, static_cast<const void*>(widget), selected);
+    };
     for (ReadWriteText* field : lists.writeReadTexts) {
-        if (!skipped(static_cast<wxWindow*>(field))) field->refreshFromRegisterAsync();
+        if (reads(CycleWidget::WriteReadText, field)) field->refreshFromRegisterAsync();
     }
     for (ReadOnlyText* field : lists.readOnlyTexts) {
-        if (!skipped(static_cast<wxWindow*>(field))) field->refreshFromRegister();
+        if (reads(CycleWidget::ReadOnlyText, field)) field->refreshFromRegister();
     }
     for (ReadOnlyBinaryText* text : lists.readOnlyBinaryTexts) text->refreshFromRegister();
     for (ReadWriteBinary* bits : lists.readWriteBinaries) bits->refreshFromRegisterAsync();
@@ -156,7 +161,7 @@ bool readWidgetsForCycle(WidgetLists& lists, const wxWindow* except) {
     for (ButtonWidget* button : lists.buttons) button->readForRefresh();
     for (ButtonWidget* button : lists.moreButtons) button->readForRefresh();
     for (ComboBoxWidget* box : lists.comboBoxes) {
-        if (!skipped(static_cast<wxWindow*>(box))) box->readForRefresh();
+        if (reads(CycleWidget::DropDown, box)) box->readForRefresh();
     }
     return true;
 }

@@ -370,4 +370,52 @@ TEST_F(BusPageTest, AHiddenPageSendsNoRequestInACycle) {
     EXPECT_FALSE(cycle()) << "without a port the cycle fails";
 }
 
+// The page's described items follow their conditions every cycle, online and offline: a
+// group box with its field appears and leaves with a shared variable, a button beside it
+// with another, and the field inside the box shows the drive's value when the box is back.
+TEST_F(BusPageTest, DescribedItemsFollowTheirVisibleConditionsEveryCycle) {
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setNumber("busTestService", 0);
+    globals.setNumber("busTestArmed", 0);
+    describe({"GUI=BUS", "GUIitem=staticBox label=Service pos=300,10 size=260,100 visible=busTestService==1",
+              "GUIitem=editRead regid=0x30 pos=10,25 size=80,28 parent=Service",
+              "GUIitem=button label=Arm regid=0x30 expression=\"1\" pos=300,150 size=100,28 visible=busTestArmed==1"});
+    build();
+    PageDescription& items = page->describedItems();
+    ASSERT_EQ(items.elements.size(), 3u);
+    auto* box = dynamic_cast<StaticBoxWidget*>(items.elements[0]->widget.value);
+    auto* field = dynamic_cast<ReadOnlyText*>(items.elements[1]->widget.value);
+    wxWindow* button = items.elements[2]->widget.value;
+    ASSERT_TRUE(box && field && button);
+    auto cycle = [&](bool online) {
+        if (online) {
+            std::thread worker([&] {
+                sim.port.readCacheCycle(true);
+                page->updateReadOnly();
+                sim.port.readCacheCycle(false);
+            });
+            worker.join();
+        }
+        page->finishReadOnly(online);
+    };
+    struct Step {
+        int service, armed;
+        bool online;
+    };
+    const Step steps[] = {{0, 0, true}, {1, 0, true}, {1, 1, true}, {0, 1, true}, {1, 0, false}, {0, 0, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE("service " + std::to_string(step.service) + " armed " + std::to_string(step.armed) +
+                     (step.online ? " online" : " offline"));
+        globals.setNumber("busTestService", step.service);
+        globals.setNumber("busTestArmed", step.armed);
+        cycle(step.online);
+        EXPECT_EQ(box->isVisible(), step.service == 1);
+        EXPECT_EQ(field->IsShown(), step.service == 1);
+        EXPECT_EQ(button->IsShown(), step.armed == 1);
+    }
+    globals.setNumber("busTestService", 1);
+    cycle(true);
+    EXPECT_TRUE(guitest::waitUntil([&] { return field->shownText() == "77"; })) << field->shownText();
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/BrowserLaunch.h"
+#include "widgets/wx/Panels.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
@@ -238,6 +239,35 @@ TEST_F(BuiltInPagesWindowTest, TheHomeLinkOpensOnceInTwoSecondsAndShowsTheHandCu
     home->ProcessWindowEvent(in);
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_FALSE(home->handCursorShown());
+}
+
+// A described item of the Bus page whose "visible=" follows the drive's connection appears
+// after connecting (showing the drive's value) and leaves when the drive goes offline, as on a
+// described page.
+TEST_F(BuiltInPagesWindowTest, ABusPageItemConditionedOnDriveOnlineFollowsTheConnection) {
+    describe({"pageOrder=Home,BUS", "GUI=BUS",
+              "GUIitem=staticBox label=Online pos=300,10 size=200,80 visible=\"driveOnline==1\"",
+              "GUIitem=editRead regid=0x30 pos=10,30 size=80,28 parent=Online"});
+    open();
+    auto* bus = dynamic_cast<NBpageBus*>(frame->builtInPage(kPageBus));
+    ASSERT_NE(bus, nullptr);
+    frame->notebook()->SetSelection(tabOf(bus));
+    auto* box = dynamic_cast<StaticBoxWidget*>(bus->describedItems().elements.at(0)->widget.value);
+    auto* field = dynamic_cast<ReadOnlyText*>(bus->describedItems().elements.at(1)->widget.value);
+    ASSERT_TRUE(box && field);
+    EXPECT_TRUE(guitest::waitUntil([&] { return !box->isVisible() && !field->IsShown(); }, guitest::Deadline(8000)))
+        << "shown while offline";
+
+    connect();
+    EXPECT_TRUE(guitest::waitUntil([&] { return box->isVisible() && field->IsShown(); }, guitest::Deadline(8000)));
+    EXPECT_TRUE(guitest::waitUntil([&] { return field->shownText() == "1500"; })) << field->shownText();
+    if (const char* path = std::getenv("MORVEX_BUS_ITEM_SCREENSHOT")) {
+        guitest::waitUntil([] { return false; }, guitest::Deadline(300));
+        EXPECT_TRUE(saveFramePicture(frame, path));
+    }
+
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuOffline));
+    EXPECT_TRUE(guitest::waitUntil([&] { return !box->isVisible() && !field->IsShown(); }, guitest::Deadline(8000)));
 }
 
 }  // namespace

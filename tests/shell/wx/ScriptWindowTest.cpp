@@ -170,10 +170,17 @@ TEST_F(ScriptWindowTest, AButtonsMachineActionsRunTheRampOnTheDrive) {
     }
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(guitest::waitUntil([&] { return button->IsShownOnScreen(); }));
-    // A click of the mouse on the button, as the user gives it.
+    // A real mouse click at the button's place, as the user gives it: nothing on the page
+    // (its painted background, a picture, a group box) may take it before the button.
+    int pressed = 0;
+    button->Bind(wxEVT_BUTTON, [&pressed](wxCommandEvent& event) {
+        ++pressed;
+        event.Skip();
+    });
     auto click = [button] { guitest::clickOn(button); };
 
     click();
+    ASSERT_TRUE(guitest::waitUntil([&] { return pressed > 0; })) << "the click never reached the button";
     StateMachineList& machines = frame->machines();
     ASSERT_TRUE(guitest::waitUntil([&] { return machines.find("ramp") >= 0; })) << "no machine loaded";
     StateMachineManager& ramp = *machines.at(machines.find("ramp"));
