@@ -15,6 +15,7 @@
 #include "widgets/wx/Gauges.h"
 #include "widgets/wx/Leds.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/PageInteraction.h"
 #include "widgets/wx/StyleKeywords.h"
 #include "widgets/wx/WindowLabelTarget.h"
 #include "widgets/wx/WxText.h"
@@ -59,11 +60,12 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
                                bool fixedSize)
     : BuiltInPage(parent, context, Kind::StatusBar, kPageFeedback, "Feedback") {
     SetName("DriveStatusBar");
+    // The override elements shape the bar's own widgets: set aside before the described items
+    // are made, so that none of them also becomes a widget of its own.
+    reserveOverrides();
+    // The bar has no picture of its own; a background line of its block may give one.
+    beginConstruction("");
     SetSize(size);
-    logPrintf("\nINFO  GUI=%s\n", guiName().c_str());
-    WidgetLists::description = &describedItems();
-    WidgetLists::port = &context.port;
-    applyLook(describedItems().look, this, true);
 
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(buildSpeedBox(), 0, wxEXPAND | wxALL, 2);
@@ -106,13 +108,19 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
         Fit();
     }
 
+    // The bar has placed its LED groups in its own column; the base would place them again.
+    PageDescription& items = describedItems();
+    std::vector<std::string> bitLists;
+    bitLists.swap(items.bitListTexts);
+    endConstruction();
+    bitLists.swap(items.bitListTexts);
+
     buildTestTypes();
     // The units of the entries depend on the register definitions of the drive's firmware:
     // before any firmware is known they are looked up at the first full refresh.
     if (port().firmwareVersion() != 0) followFirmware();
     setOnlineControls(false);
 
-    Bind(wxEVT_BUTTON, &DriveStatusBar::onButton, this);
     Bind(wxEVT_COMBOBOX, &DriveStatusBar::onTestTypeSelected, this);
 }
 
@@ -120,11 +128,43 @@ DriveStatusBar::~DriveStatusBar() { handOff_.close(); }
 
 // ---- building ----
 
+namespace {
+
+// The elements of the bar's block that shape its own widgets: kind and name.
+struct OverrideName {
+    int32_t kind;
+    const char* name;
+};
+const OverrideName kOverrideNames[] = {
+    {kKindEditRead, "SPEED RPM"},     {kKindEditRead, "SPEED NUM"},      {kKindGauge, "SPEED GAUGE"},
+    {kKindEditRead, "CURRENT A rms"}, {kKindEditRead, "CURRENT NUM"},    {kKindGauge, "CURRENT GAUGE"},
+    {kKindEditRead, "Warnings"},      {kKindEditRead, "Errors"},         {kKindButton, "Errors Clear errors"},
+    {kKindStaticBox, "Test"},         {kKindDropDown, "Test Type"},      {kKindEditWrite, "Test Speed"},
+    {kKindButton, "Test +"},          {kKindButton, "Test O"},           {kKindButton, "Test -"},
+    {kKindEditWrite, "Test Position"}, {kKindButton, "Test Dest"},       {kKindButton, "Test Preset"},
+    {kKindButton, "Test Calib"},      {kKindStaticBox, "FeedbackOthers"},
+};
+
+}  // namespace
+
+void DriveStatusBar::reserveOverrides() {
+    for (const OverrideName& wanted : kOverrideNames) {
+        for (const auto& owned : describedItems().elements) {
+            MorvexSettingsGUIElement& element = *owned;
+            if (element.used || element.kind != wanted.kind || element.label != wanted.name) continue;
+            element.used = true;  // written to the dumps when the bar takes it
+            reserved_.push_back(&element);
+            break;
+        }
+    }
+}
+
 MorvexSettingsGUIElement* DriveStatusBar::takeOverride(int32_t kind, const std::string& name) {
     const int32_t options = settings().outputOptions;
-    for (const auto& owned : describedItems().elements) {
-        MorvexSettingsGUIElement& element = *owned;
-        if (element.used || element.kind != kind || element.label != name) continue;
+    for (auto it = reserved_.begin(); it != reserved_.end(); ++it) {
+        MorvexSettingsGUIElement& element = **it;
+        if (element.kind != kind || element.label != name) continue;
+        reserved_.erase(it);
         element.markUsed(true);
         if (options & 0x04) logPrintf("INFO  override found %s\n", element.sourceText.c_str());
         return &element;
@@ -465,7 +505,8 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
     wxObject* source = event.GetEventObject();
     const wxButton* own[] = {plus_, stop_, minus_, dest_, preset_, calib_, clearErrors_};
     if (std::find(std::begin(own), std::end(own), source) == std::end(own)) {
-        event.Skip();
+        // The on/off buttons of the described items.
+        BuiltInPage::onButton(event);
         return;
     }
     if (!port().isOpen()) {
@@ -529,12 +570,12 @@ void DriveStatusBar::setOnlineControls(bool online) {
 }
 
 bool DriveStatusBar::refreshUnits(int32_t unitsMode) {
-    (void)unitsMode;
-    if (unitsFirmware_ == kUnitsUnresolved) return true;
-    resolveTestUnits();
-    applyTestUnits();
-    applyPositionUnits();
-    return true;
+    if (unitsFirmware_ != kUnitsUnresolved) {
+        resolveTestUnits();
+        applyTestUnits();
+        applyPositionUnits();
+    }
+    return BuiltInPage::refreshUnits(unitsMode);
 }
 
 // ---- the refresh ----
@@ -552,6 +593,8 @@ bool DriveStatusBar::updateAll(int32_t commErrorCount) {
     if (!readRegister(port(), kDeviceCurrentRegister, value)) return false;
     deviceCurrent_ = value;
     handOff_.runHereOrPost([this] { followFirmware(); });
+    // The described items read after connecting (on a worker they are shown by finishUpdateAll).
+    if (!BuiltInPage::updateAll(commErrorCount)) return false;
     return updateStatus(commErrorCount);
 }
 
@@ -579,6 +622,15 @@ bool DriveStatusBar::updateStatus(int32_t commErrorCount) {
         return false;
     }
     reading.current = value;
+    // The described items read here and show their readings with the rest of the cycle; the
+    // field being edited is left alone.
+    if (!describedItems().frozen) {
+        reading.described = true;
+        if (!readWidgetsForCycle(describedLists(), selection().selected())) {
+            handOver(reading);
+            return false;
+        }
+    }
     handOver(reading);
     return true;
 }
@@ -640,6 +692,7 @@ void DriveStatusBar::showStatus(const StatusReading& reading) {
         setTextIfChanged(currentText_, display.currentText);
         currentGauge_->setValue(display.gauge, false);
     }
+    if (reading.described && !describedItems().frozen) applyCycleReadings(describedLists(), selection().selected());
 }
 
 int32_t DriveStatusBar::repaints() const {
@@ -663,5 +716,6 @@ void DriveStatusBar::onRegisterWritten(const RegisterWrittenNotice& notice) {
     } else if (written == Regid(kSpeedLimitRegister)) {
         if (const std::optional<int32_t> marker = speedMarkerOfWrittenText(notice.text)) setSpeedMarker(*marker);
     }
-    refreshLedListsOfRegister(*this, notice);
+    // The LED groups and the described items bound to the written register read it again.
+    BuiltInPage::onRegisterWritten(notice);
 }
