@@ -114,6 +114,9 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
     bitLists.swap(items.bitListTexts);
     endConstruction();
     bitLists.swap(items.bitListTexts);
+    // The bar has no selected field (nothing to step): a described display that has the
+    // keyboard focus is still read by the status cycle.
+    Unbind(wxEVT_CHILD_FOCUS, &DriveStatusBar::onChildFocus, static_cast<BuiltInPage*>(this));
 
     buildTestTypes();
     // The units of the entries depend on the register definitions of the drive's firmware:

@@ -79,6 +79,9 @@ NBpageMonitor::NBpageMonitor(wxWindow* parent, const BuiltInPageContext& context
     SetSizeHints(top->GetMinSize());
     Fit();
     endConstruction();
+    // No field of the page is ever the selected one (nothing to step here): a described
+    // display that has the keyboard focus is still read by the cycle.
+    Unbind(wxEVT_CHILD_FOCUS, &NBpageMonitor::onChildFocus, static_cast<BuiltInPage*>(this));
     // Scaling moves the rows from now on; a layout on every size event would undo it.
     SetAutoLayout(false);
 
