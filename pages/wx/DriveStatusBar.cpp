@@ -16,6 +16,8 @@
 #include "widgets/wx/Leds.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/PageInteraction.h"
+#include "widgets/wx/Panels.h"
+#include "widgets/wx/Shapes.h"
 #include "widgets/wx/StyleKeywords.h"
 #include "widgets/wx/WindowLabelTarget.h"
 #include "widgets/wx/WxText.h"
@@ -117,6 +119,14 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
     // The bar has no selected field (nothing to step): a described display that has the
     // keyboard focus is still read by the status cycle.
     Unbind(wxEVT_CHILD_FOCUS, &DriveStatusBar::onChildFocus, static_cast<BuiltInPage*>(this));
+    // The LED groups draw their LEDs themselves, inside the bar's LED panel: their elements'
+    // pictures painted on the bar would stand as stray LEDs at the top of it.
+    for (const auto& picture : elementPictures(items)) {
+        const auto& groups = items.bitListElements;
+        if (std::find(groups.begin(), groups.end(), picture.first) == groups.end()) pictures_.push_back(picture);
+    }
+    Unbind(wxEVT_PAINT, &DriveStatusBar::onPaint, static_cast<BuiltInPage*>(this));
+    Bind(wxEVT_PAINT, &DriveStatusBar::paintBar, this);
 
     buildTestTypes();
     // The units of the entries depend on the register definitions of the drive's firmware:
@@ -696,6 +706,13 @@ void DriveStatusBar::showStatus(const StatusReading& reading) {
         currentGauge_->setValue(display.gauge, false);
     }
     if (reading.described && !describedItems().frozen) applyCycleReadings(describedLists(), selection().selected());
+}
+
+void DriveStatusBar::paintBar(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    paintPagePictures(dc, background(), pictures_, scaleX, scaleY);
+    if (const ShapeLayer* shapes = ShapeLayer::find(this)) shapes->paint(dc);
+    paintGroupBoxes(dc, this);
 }
 
 int32_t DriveStatusBar::repaints() const {

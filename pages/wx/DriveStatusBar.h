@@ -143,6 +143,7 @@ private:
     bool writeTestRegister(const Regid& regid, int32_t value);
     void onButton(wxCommandEvent& event) override;
     void onTestTypeSelected(wxCommandEvent& event);
+    void paintBar(wxPaintEvent& event);
 
     WindowHandOff handOff_{this};
     LastPostedErrors lastPosted_;
@@ -179,6 +180,8 @@ private:
     wxButton* calib_ = nullptr;
 
     std::vector<MorvexSettingsGUIElement*> reserved_;
+    // The pictures of the described elements the bar paints (not those of its LED groups).
+    std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures_;
     std::vector<TestType> testTypes_;
     static constexpr int32_t kUnitsUnresolved = -1;
     int32_t unitsFirmware_ = kUnitsUnresolved;  // user-interface thread

@@ -142,6 +142,11 @@ wxSizer* NBpageMonitor::createItems(wxWindow* parent, wxStaticBox* box) {
         wxStaticText* unitLabel = createStaticText(parent, config.unit, wxDefaultPosition, wxSize(40, 20), unitLook);
         row->Add(unitLabel, 0);
         item->setLabels(captionLabel, unitLabel);
+        // The row keeps its sizes when the value fields grow and the rows are laid out again
+        // (a label's own best size is not the size it was given).
+        for (wxWindow* window : {static_cast<wxWindow*>(captionLabel), static_cast<wxWindow*>(unitLabel),
+                                 static_cast<wxWindow*>(item), static_cast<wxWindow*>(item->valueText())})
+            window->SetMinSize(window->GetSize());
         boxSizer->Add(row, 0);
     }
     return boxSizer;
@@ -181,8 +186,11 @@ void NBpageMonitor::fitValueTexts() {
         text->SetSize(size);
     }
     if (wxSizer* sizer = GetSizer()) {
-        SetSizeHints(sizer->GetMinSize());
-        sizer->Layout();
+        // The sizer still has the size of construction (the page does not lay out on resizes):
+        // the rows are laid out again at their new, larger size.
+        const wxSize needed = sizer->GetMinSize();
+        SetSizeHints(needed);
+        sizer->SetDimension(wxPoint(0, 0), needed);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "widgets/UiHandOff.h"
 #include "widgets/wx/Gauges.h"
 #include "widgets/wx/Leds.h"
+#include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
@@ -89,6 +90,11 @@ protected:
         setMessageFunction(previousBox);
         takeBoxes();
         catalogue().texts.erase("FEEDBACK_TEST_5");
+    }
+    void describe(std::initializer_list<const char*> lines) {
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t number = 100;
+        for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
     }
     void build() {
         frame = new wxFrame(nullptr, wxID_ANY, "status bar", wxPoint(0, 0), wxSize(400, 900));
@@ -225,6 +231,43 @@ TEST_F(DriveStatusBarTest, LedsWarningsAndErrorsFollowTheirRegisters) {
     ASSERT_TRUE(guitest::waitUntil([&] {
         return toStdString(bar->errorsBox()->GetValue()).starts_with("NOREPLY- No RS232 COM reply from drive\n");
     })) << toStdString(bar->errorsBox()->GetValue());
+}
+
+// Items of the bar's "GUI=Feedback" block stand on the bar beside its own widgets and are read
+// by the status cycle, the full refresh and the notice of a written register. An element
+// named like one of the bar's own widgets shapes that widget and becomes none of its own.
+TEST_F(DriveStatusBarTest, DescribedItemsFollowTheStatusCycle) {
+    describe({"GUI=Feedback", "GUIitem=editRead regid=0x31 pos=5,700 size=60,20",
+              "GUIitem=editRead label=\"SPEED RPM\" size=90,36"});
+    build();
+    ASSERT_EQ(bar->describedLists().readOnlyTexts.size(), 1u);
+    ReadOnlyText* shown = bar->describedLists().readOnlyTexts.front();
+    EXPECT_EQ(shown->GetParent(), bar);
+    EXPECT_EQ(shown->GetPosition(), wxPoint(5, 700));
+    EXPECT_EQ(bar->speedText()->GetSize(), wxSize(90, 36));
+    const MorvexSettingsGUIElement* speedLook = settings.page(kPageFeedback).elements.back().get();
+    ASSERT_EQ(speedLook->label, "SPEED RPM");
+    EXPECT_TRUE(speedLook->used);
+    EXPECT_EQ(speedLook->widget.value, nullptr);
+
+    set(0x31, 1234);
+    ASSERT_TRUE(fullRefresh());
+    bar->finishUpdateAll();
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "1234"; })) << shown->shownText();
+
+    // The status cycle reads it on its worker, even while it has the keyboard focus.
+    shown->SetFocus();
+    set(0x31, 77);
+    bool ok = false;
+    std::thread worker([&] { ok = bar->updateStatus(0); });
+    worker.join();
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "77"; })) << shown->shownText();
+
+    // A written register: its described fields read it again.
+    set(0x31, 78);
+    bar->onRegisterWritten(RegisterWrittenNotice{nullptr, RegidList(0x31), "78"});
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "78"; })) << shown->shownText();
 }
 
 TEST_F(DriveStatusBarTest, TheSpeedMarkerFollowsRegister34) {

@@ -65,6 +65,10 @@ protected:
         page->finishReadOnly(true);
         return ok;
     }
+    static std::string rectText(const wxRect& r) {
+        return " " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+               std::to_string(r.height);
+    }
     static std::string shown(MonitorItem* item) { return toStdString(item->valueText()->GetValue()); }
 
     TestDefinitions definitions{{"regid=0x30 isSigned=1 is32Bit=0 type=R firmware=0-4095",
@@ -233,6 +237,8 @@ TEST_F(NBpageMonitorTest, ValueFieldsGrowToShowTheirTextWhole) {
         const int extent = text->GetTextExtent(text->GetValue()).x;
         return extent + 4 <= text->GetClientSize().x && text->GetRect().GetRight() < item->GetPosition().x;
     };
+    // The box holds the whole rows, units included.
+    const auto inBox = [&](MonitorItem* item) { return page->box()->GetRect().Contains(item->unitLabel()->GetRect()); };
     struct Case {
         int32_t value;
         const char* text;
@@ -245,6 +251,8 @@ TEST_F(NBpageMonitorTest, ValueFieldsGrowToShowTheirTextWhole) {
         for (MonitorItem* item : page->items()) {
             EXPECT_EQ(item->valueText()->GetSize().x, position->valueText()->GetSize().x) << "rows alike";
             EXPECT_TRUE(fits(item)) << c.text;
+            EXPECT_TRUE(inBox(item)) << c.text << rectText(page->box()->GetRect()) << " holds not "
+                                     << rectText(item->unitLabel()->GetRect());
         }
         EXPECT_GE(position->valueText()->GetSize().x, width) << "never shrinks";
         width = position->valueText()->GetSize().x;
