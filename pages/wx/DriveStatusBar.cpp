@@ -7,6 +7,7 @@
 #include "drive/ZolmarPort.h"
 #include "pages/DriveStatusValues.h"
 #include "settings/BitListText.h"
+#include "settings/CaptionFlags.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "widgets/OscilloscopeService.h"
 #include "widgets/RegisterDependentLabels.h"
@@ -82,7 +83,7 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
     smaller.SetPointSize(std::max(1, smaller.GetPointSize() - 1));
     clearErrors_->SetFont(smaller);
     setToolTipText(clearErrors_, TranslateString("Tooltip Button Clear errors"));
-    applyOverrideLook(clearLook, clearErrors_);
+    applyOverrideLook(clearLook, clearErrors_, false);  // its look only
     errorsBox->Add(clearErrors_, 0, wxALL, 2);
     main->Add(errorsBox, 0, wxEXPAND | wxALL, 2);
     main->Add(buildTestBox(), 0, wxEXPAND | wxALL, 2);
@@ -110,6 +111,8 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
         Fit();
     }
 
+    // Placed before the page records its children's places for scaling.
+    if (fixedSize) applyOverridePositions();
     // The bar has placed its LED groups in its own column; the base would place them again.
     PageDescription& items = describedItems();
     std::vector<std::string> bitLists;
@@ -124,6 +127,10 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
     for (const auto& picture : elementPictures(items)) {
         const auto& groups = items.bitListElements;
         if (std::find(groups.begin(), groups.end(), picture.first) == groups.end()) pictures_.push_back(picture);
+    }
+    if (fixedSize) {
+        // The bar keeps the places it was given; a layout on a size event would undo them.
+        SetAutoLayout(false);
     }
     Unbind(wxEVT_PAINT, &DriveStatusBar::onPaint, static_cast<BuiltInPage*>(this));
     Bind(wxEVT_PAINT, &DriveStatusBar::paintBar, this);
@@ -199,8 +206,43 @@ long DriveStatusBar::overrideStyle(const MorvexSettingsGUIElement* element, long
     return element != nullptr && !element->style.empty() ? parseStyleModifiers(element->style, style) : style;
 }
 
-void DriveStatusBar::applyOverrideLook(const MorvexSettingsGUIElement* element, wxWindow* window) const {
-    if (element != nullptr) applyLook(*element, window, true);
+void DriveStatusBar::applyOverrideLook(const MorvexSettingsGUIElement* element, wxWindow* window, bool placeable) {
+    if (element == nullptr) return;
+    applyLook(*element, window, true);
+    if (placeable && element->hasPosition()) placed_.push_back({element, window});
+}
+
+wxWindow* DriveStatusBar::overrideWindow(const std::string& name) const {
+    for (const auto& [element, window] : placed_) {
+        if (element->label == name) return window;
+    }
+    return wxWindow::FindWindowByName(toWxString(name), const_cast<DriveStatusBar*>(this));
+}
+
+// With a fixed size the description lays the bar out: an override's position (relative to the
+// window its parent text names, unless that text starts with "!pos!" or "!posnone!") replaces
+// where the sizers put the widget; a coordinate not given keeps the sizers' one. A message
+// box's frame and an entry's units label go with their control.
+void DriveStatusBar::applyOverridePositions() {
+    for (const auto& [element, window] : placed_) {
+        const wxPoint laid = window->GetPosition();
+        wxPoint at(element->geometry.x != ElementGeometry::kNotGiven ? element->geometry.x : laid.x,
+                   element->geometry.y != ElementGeometry::kNotGiven ? element->geometry.y : laid.y);
+        if (!element->parent.empty()) {
+            const CaptionFlags parent(element->parent);
+            wxWindow* base = parent.autoLayout ? overrideWindow(parent.caption) : nullptr;
+            if (base != nullptr && base != window) at += base->GetPosition();
+        }
+        // The sizers may have stretched the window; the override's size holds where given.
+        const wxSize size = overrideSize(element, window->GetSize());
+        window->SetSize(at.x, at.y, size.x, size.y);
+        for (const auto& [text, frame] : messageFrames_) {
+            if (text == window) frame->SetSize(at.x - 7, at.y - 16, size.x + 14, size.y + 21);
+        }
+        for (const auto& [entry, label] : unitsLabels_) {
+            if (entry == window) label->Move(at.x + size.x + 2, at.y);
+        }
+    }
 }
 
 wxSizer* DriveStatusBar::buildSpeedBox() {
@@ -295,13 +337,14 @@ wxWindow* DriveStatusBar::buildLedGroups() {
 }
 
 wxSizer* DriveStatusBar::buildMessageBox(const char* title, wxTextCtrl*& text) {
-    auto* box = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, toWxString(TranslateString(title)),
-                                                     wxDefaultPosition, wxDefaultSize, 0, "groupBox"),
-                                     wxVERTICAL);
+    auto* frame = new wxStaticBox(this, wxID_ANY, toWxString(TranslateString(title)), wxDefaultPosition,
+                                  wxDefaultSize, 0, "groupBox");
+    auto* box = new wxStaticBoxSizer(frame, wxVERTICAL);
     MorvexSettingsGUIElement* look = takeOverride(kKindEditRead, title);
     const long style = wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH | wxHSCROLL;
     text = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, overrideSize(look, wxSize(155, 50)),
                           overrideStyle(look, style), wxDefaultValidator, "text");
+    messageFrames_.emplace_back(text, frame);
     applyOverrideLook(look, text);
     box->Add(text, 1, wxEXPAND);
     return box;
@@ -325,9 +368,10 @@ wxTextCtrl* DriveStatusBar::addEntry(wxSizer* row, const char* overrideName, con
                                  overrideStyle(look, wxBORDER_SUNKEN | wxTE_PROCESS_ENTER), wxDefaultValidator,
                                  "text");
     setToolTipText(entry, TranslateString(toolTip));
-    applyOverrideLook(look, entry);
     row->Add(entry, 0, wxALIGN_CENTER_VERTICAL);
     unitsLabel = createStaticText(this, kUnitsDefault, wxDefaultPosition, wxSize(25, 21));
+    unitsLabels_.emplace_back(entry, unitsLabel);
+    applyOverrideLook(look, entry);
     row->Add(unitsLabel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
     return entry;
 }

@@ -114,7 +114,10 @@ private:
     // Applies an override's size (where given), style keywords and look to a new window.
     wxSize overrideSize(const MorvexSettingsGUIElement* element, const wxSize& size) const;
     long overrideStyle(const MorvexSettingsGUIElement* element, long style) const;
-    void applyOverrideLook(const MorvexSettingsGUIElement* element, wxWindow* window) const;
+    // `placeable`: the override's position places the window when the bar has a fixed size.
+    void applyOverrideLook(const MorvexSettingsGUIElement* element, wxWindow* window, bool placeable = true);
+    wxWindow* overrideWindow(const std::string& name) const;
+    void applyOverridePositions();
 
     wxSizer* buildSpeedBox();
     wxSizer* buildCurrentBox();
@@ -180,6 +183,10 @@ private:
     wxButton* calib_ = nullptr;
 
     std::vector<MorvexSettingsGUIElement*> reserved_;
+    // The windows of overrides that give a position, in creation order.
+    std::vector<std::pair<const MorvexSettingsGUIElement*, wxWindow*>> placed_;
+    std::vector<std::pair<wxWindow*, wxWindow*>> messageFrames_;  // message text, its box
+    std::vector<std::pair<wxWindow*, wxWindow*>> unitsLabels_;    // entry, its units label
     // The pictures of the described elements the bar paints (not those of its LED groups).
     std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures_;
     std::vector<TestType> testTypes_;

@@ -22,6 +22,7 @@
 #include "widgets/wx/WxText.h"
 
 #include <wx/frame.h>
+#include <wx/statbox.h>
 
 #include <gtest/gtest.h>
 
@@ -96,9 +97,11 @@ protected:
         int32_t number = 100;
         for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
     }
-    void build() {
+    // `fixedSize`: the bar has the size "feedbackWindowSize=" gives, else it fits its contents.
+    void build(bool fixedSize = false) {
         frame = new wxFrame(nullptr, wxID_ANY, "status bar", wxPoint(0, 0), wxSize(400, 900));
-        bar = new DriveStatusBar(frame, BuiltInPageContext{sim.port, limits, settings}, wxSize(100, 450), false);
+        bar = new DriveStatusBar(frame, BuiltInPageContext{sim.port, limits, settings},
+                                 fixedSize ? wxSize(250, 800) : wxSize(100, 450), fixedSize);
         ASSERT_TRUE(guitest::showAndWait(frame));
         bar->setOnlineControls(true);
         sim.link.clearRequests();
@@ -268,6 +271,35 @@ TEST_F(DriveStatusBarTest, DescribedItemsFollowTheStatusCycle) {
     set(0x31, 78);
     bar->onRegisterWritten(RegisterWrittenNotice{nullptr, RegidList(0x31), "78"});
     EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "78"; })) << shown->shownText();
+}
+
+// With a fixed size the description places the bar's widgets: an override's position
+// (relative to the window its parent text names, unless "!pos!" comes first) replaces the
+// sizers' place; a message box's frame and an entry's units label go with their control.
+TEST_F(DriveStatusBarTest, OverridePositionsPlaceTheWidgetsOfAFixedSizeBar) {
+    describe({"GUI=Feedback", "GUIitem=button label=\"Test +\" pos=10,20", "GUIitem=editRead label=Warnings pos=12,300 size=150,50",
+              "GUIitem=editWrite label=\"Test Speed\" pos=40,400 size=65,19",
+              "GUIitem=button label=\"Test -\" pos=5,6 parent=\"Test +\"",
+              "GUIitem=button label=\"Test O\" pos=5,6 parent=\"!pos!Test +\"",
+              "GUIitem=button label=\"Errors Clear errors\" pos=1,1"});
+    build(true);
+    EXPECT_EQ(bar->testButton('+')->GetPosition(), wxPoint(10, 20));
+    EXPECT_EQ(bar->testButton('-')->GetPosition(), wxPoint(15, 26)) << "relative to Test +";
+    EXPECT_EQ(bar->testButton('O')->GetPosition(), wxPoint(5, 6)) << "!pos!: not relative";
+    EXPECT_EQ(bar->warningsBox()->GetRect(), wxRect(12, 300, 150, 50));
+    wxWindow* warningsFrame = nullptr;
+    for (wxWindow* child : bar->GetChildren())
+        if (dynamic_cast<wxStaticBox*>(child) != nullptr && child->GetLabel() == "Warnings") warningsFrame = child;
+    ASSERT_NE(warningsFrame, nullptr);
+    EXPECT_EQ(warningsFrame->GetRect(), wxRect(5, 284, 164, 71));
+    EXPECT_EQ(bar->testValueEntry()->GetPosition(), wxPoint(40, 400));
+    EXPECT_EQ(bar->testUnitsLabel()->GetPosition(), wxPoint(40 + bar->testValueEntry()->GetSize().x + 2, 400));
+    EXPECT_NE(bar->clearErrorsButton()->GetPosition(), wxPoint(1, 1)) << "Clear errors takes only the look";
+
+    // The places hold when the bar is sized again.
+    bar->SetSize(wxSize(260, 810));
+    guitest::pumpEvents();
+    EXPECT_EQ(bar->testButton('+')->GetPosition(), wxPoint(10, 20));
 }
 
 TEST_F(DriveStatusBarTest, TheSpeedMarkerFollowsRegister34) {
