@@ -178,6 +178,22 @@ TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
     ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == 20480; })) << read(0x31);
     guitest::clickOn(bar->testButton('O'));
     ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == 0; })) << read(0x31);
+    guitest::clickOn(bar->testButton('-'));
+    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == -20480; })) << read(0x31);
+    guitest::clickOn(bar->testButton('O'));
+    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == 0; })) << read(0x31);
+
+    // Calib, with the torque type chosen, goes back to the speed type and writes 0 to 0x78;
+    // Clear errors writes -1 to 0x8E.
+    bar->testTypeBox()->SetSelection(0);
+    ASSERT_EQ(bar->selectedTestType()->type.regid, Regid(0x90));
+    write(0x78, 5);
+    guitest::clickOn(bar->testButton('C'));
+    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x78) == 0; })) << read(0x78);
+    EXPECT_EQ(bar->selectedTestType()->type.regid, Regid(0x31));
+    write(0x8e, 0);
+    guitest::clickOn(bar->clearErrorsButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return (read(0x8e) & 0xffff) == 0xffff; })) << read(0x8e);
 
     // The Monitor page's rows follow the drive (its temperature moves by itself): each row
     // shows its value in the register's units, the bar its magnitude.
