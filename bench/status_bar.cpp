@@ -96,8 +96,9 @@ void statusCycleUiPhase(benchmark::State& state, bool changing) {
         }
         state.counters["repaints"] = benchmark::Counter(double(repaints), benchmark::Counter::kAvgIterations);
         frame->Destroy();
+        // The bar goes while the settings that hold its described items still exist.
+        for (int i = 0; i < 100 && !wxTopLevelWindows.empty(); ++i) wxTheApp->ProcessIdle();
     }
-    for (int i = 0; i < 100 && !wxTopLevelWindows.empty(); ++i) wxTheApp->ProcessIdle();
     removeToolkitUiSink();
     stopImageCache();
 }

@@ -7,6 +7,7 @@
 #include "drive/ZolmarPort.h"
 #include "pages/DriveStatusValues.h"
 #include "settings/BitListText.h"
+#include "settings/CaptionFlags.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "widgets/OscilloscopeService.h"
 #include "widgets/RegisterDependentLabels.h"
@@ -15,6 +16,9 @@
 #include "widgets/wx/Gauges.h"
 #include "widgets/wx/Leds.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/PageInteraction.h"
+#include "widgets/wx/Panels.h"
+#include "widgets/wx/Shapes.h"
 #include "widgets/wx/StyleKeywords.h"
 #include "widgets/wx/WindowLabelTarget.h"
 #include "widgets/wx/WxText.h"
@@ -59,11 +63,12 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
                                bool fixedSize)
     : BuiltInPage(parent, context, Kind::StatusBar, kPageFeedback, "Feedback") {
     SetName("DriveStatusBar");
+    // The override elements shape the bar's own widgets: set aside before the described items
+    // are made, so that none of them also becomes a widget of its own.
+    reserveOverrides();
+    // The bar has no picture of its own; a background line of its block may give one.
+    beginConstruction("");
     SetSize(size);
-    logPrintf("\nINFO  GUI=%s\n", guiName().c_str());
-    WidgetLists::description = &describedItems();
-    WidgetLists::port = &context.port;
-    applyLook(describedItems().look, this, true);
 
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(buildSpeedBox(), 0, wxEXPAND | wxALL, 2);
@@ -78,7 +83,7 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
     smaller.SetPointSize(std::max(1, smaller.GetPointSize() - 1));
     clearErrors_->SetFont(smaller);
     setToolTipText(clearErrors_, TranslateString("Tooltip Button Clear errors"));
-    applyOverrideLook(clearLook, clearErrors_);
+    applyOverrideLook(clearLook, clearErrors_, false);  // its look only
     errorsBox->Add(clearErrors_, 0, wxALL, 2);
     main->Add(errorsBox, 0, wxEXPAND | wxALL, 2);
     main->Add(buildTestBox(), 0, wxEXPAND | wxALL, 2);
@@ -106,13 +111,36 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
         Fit();
     }
 
+    // Placed before the page records its children's places for scaling.
+    if (fixedSize) applyOverridePositions();
+    // The bar has placed its LED groups in its own column; the base would place them again.
+    PageDescription& items = describedItems();
+    std::vector<std::string> bitLists;
+    bitLists.swap(items.bitListTexts);
+    endConstruction();
+    bitLists.swap(items.bitListTexts);
+    // The bar has no selected field (nothing to step): a described display that has the
+    // keyboard focus is still read by the status cycle.
+    Unbind(wxEVT_CHILD_FOCUS, &DriveStatusBar::onChildFocus, static_cast<BuiltInPage*>(this));
+    // The LED groups draw their LEDs themselves, inside the bar's LED panel: their elements'
+    // pictures painted on the bar would stand as stray LEDs at the top of it.
+    for (const auto& picture : elementPictures(items)) {
+        const auto& groups = items.bitListElements;
+        if (std::find(groups.begin(), groups.end(), picture.first) == groups.end()) pictures_.push_back(picture);
+    }
+    if (fixedSize) {
+        // The bar keeps the places it was given; a layout on a size event would undo them.
+        SetAutoLayout(false);
+    }
+    Unbind(wxEVT_PAINT, &DriveStatusBar::onPaint, static_cast<BuiltInPage*>(this));
+    Bind(wxEVT_PAINT, &DriveStatusBar::paintBar, this);
+
     buildTestTypes();
     // The units of the entries depend on the register definitions of the drive's firmware:
     // before any firmware is known they are looked up at the first full refresh.
     if (port().firmwareVersion() != 0) followFirmware();
     setOnlineControls(false);
 
-    Bind(wxEVT_BUTTON, &DriveStatusBar::onButton, this);
     Bind(wxEVT_COMBOBOX, &DriveStatusBar::onTestTypeSelected, this);
 }
 
@@ -120,11 +148,43 @@ DriveStatusBar::~DriveStatusBar() { handOff_.close(); }
 
 // ---- building ----
 
+namespace {
+
+// The elements of the bar's block that shape its own widgets: kind and name.
+struct OverrideName {
+    int32_t kind;
+    const char* name;
+};
+const OverrideName kOverrideNames[] = {
+    {kKindEditRead, "SPEED RPM"},     {kKindEditRead, "SPEED NUM"},      {kKindGauge, "SPEED GAUGE"},
+    {kKindEditRead, "CURRENT A rms"}, {kKindEditRead, "CURRENT NUM"},    {kKindGauge, "CURRENT GAUGE"},
+    {kKindEditRead, "Warnings"},      {kKindEditRead, "Errors"},         {kKindButton, "Errors Clear errors"},
+    {kKindStaticBox, "Test"},         {kKindDropDown, "Test Type"},      {kKindEditWrite, "Test Speed"},
+    {kKindButton, "Test +"},          {kKindButton, "Test O"},           {kKindButton, "Test -"},
+    {kKindEditWrite, "Test Position"}, {kKindButton, "Test Dest"},       {kKindButton, "Test Preset"},
+    {kKindButton, "Test Calib"},      {kKindStaticBox, "FeedbackOthers"},
+};
+
+}  // namespace
+
+void DriveStatusBar::reserveOverrides() {
+    for (const OverrideName& wanted : kOverrideNames) {
+        for (const auto& owned : describedItems().elements) {
+            MorvexSettingsGUIElement& element = *owned;
+            if (element.used || element.kind != wanted.kind || element.label != wanted.name) continue;
+            element.used = true;  // written to the dumps when the bar takes it
+            reserved_.push_back(&element);
+            break;
+        }
+    }
+}
+
 MorvexSettingsGUIElement* DriveStatusBar::takeOverride(int32_t kind, const std::string& name) {
     const int32_t options = settings().outputOptions;
-    for (const auto& owned : describedItems().elements) {
-        MorvexSettingsGUIElement& element = *owned;
-        if (element.used || element.kind != kind || element.label != name) continue;
+    for (auto it = reserved_.begin(); it != reserved_.end(); ++it) {
+        MorvexSettingsGUIElement& element = **it;
+        if (element.kind != kind || element.label != name) continue;
+        reserved_.erase(it);
         element.markUsed(true);
         if (options & 0x04) logPrintf("INFO  override found %s\n", element.sourceText.c_str());
         return &element;
@@ -146,8 +206,43 @@ long DriveStatusBar::overrideStyle(const MorvexSettingsGUIElement* element, long
     return element != nullptr && !element->style.empty() ? parseStyleModifiers(element->style, style) : style;
 }
 
-void DriveStatusBar::applyOverrideLook(const MorvexSettingsGUIElement* element, wxWindow* window) const {
-    if (element != nullptr) applyLook(*element, window, true);
+void DriveStatusBar::applyOverrideLook(const MorvexSettingsGUIElement* element, wxWindow* window, bool placeable) {
+    if (element == nullptr) return;
+    applyLook(*element, window, true);
+    if (placeable && element->hasPosition()) placed_.push_back({element, window});
+}
+
+wxWindow* DriveStatusBar::overrideWindow(const std::string& name) const {
+    for (const auto& [element, window] : placed_) {
+        if (element->label == name) return window;
+    }
+    return wxWindow::FindWindowByName(toWxString(name), const_cast<DriveStatusBar*>(this));
+}
+
+// With a fixed size the description lays the bar out: an override's position (relative to the
+// window its parent text names, unless that text starts with "!pos!" or "!posnone!") replaces
+// where the sizers put the widget; a coordinate not given keeps the sizers' one. A message
+// box's frame and an entry's units label go with their control.
+void DriveStatusBar::applyOverridePositions() {
+    for (const auto& [element, window] : placed_) {
+        const wxPoint laid = window->GetPosition();
+        wxPoint at(element->geometry.x != ElementGeometry::kNotGiven ? element->geometry.x : laid.x,
+                   element->geometry.y != ElementGeometry::kNotGiven ? element->geometry.y : laid.y);
+        if (!element->parent.empty()) {
+            const CaptionFlags parent(element->parent);
+            wxWindow* base = parent.autoLayout ? overrideWindow(parent.caption) : nullptr;
+            if (base != nullptr && base != window) at += base->GetPosition();
+        }
+        // The sizers may have stretched the window; the override's size holds where given.
+        const wxSize size = overrideSize(element, window->GetSize());
+        window->SetSize(at.x, at.y, size.x, size.y);
+        for (const auto& [text, frame] : messageFrames_) {
+            if (text == window) frame->SetSize(at.x - 7, at.y - 16, size.x + 14, size.y + 21);
+        }
+        for (const auto& [entry, label] : unitsLabels_) {
+            if (entry == window) label->Move(at.x + size.x + 2, at.y);
+        }
+    }
 }
 
 wxSizer* DriveStatusBar::buildSpeedBox() {
@@ -242,13 +337,14 @@ wxWindow* DriveStatusBar::buildLedGroups() {
 }
 
 wxSizer* DriveStatusBar::buildMessageBox(const char* title, wxTextCtrl*& text) {
-    auto* box = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, toWxString(TranslateString(title)),
-                                                     wxDefaultPosition, wxDefaultSize, 0, "groupBox"),
-                                     wxVERTICAL);
+    auto* frame = new wxStaticBox(this, wxID_ANY, toWxString(TranslateString(title)), wxDefaultPosition,
+                                  wxDefaultSize, 0, "groupBox");
+    auto* box = new wxStaticBoxSizer(frame, wxVERTICAL);
     MorvexSettingsGUIElement* look = takeOverride(kKindEditRead, title);
     const long style = wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH | wxHSCROLL;
     text = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, overrideSize(look, wxSize(155, 50)),
                           overrideStyle(look, style), wxDefaultValidator, "text");
+    messageFrames_.emplace_back(text, frame);
     applyOverrideLook(look, text);
     box->Add(text, 1, wxEXPAND);
     return box;
@@ -272,9 +368,10 @@ wxTextCtrl* DriveStatusBar::addEntry(wxSizer* row, const char* overrideName, con
                                  overrideStyle(look, wxBORDER_SUNKEN | wxTE_PROCESS_ENTER), wxDefaultValidator,
                                  "text");
     setToolTipText(entry, TranslateString(toolTip));
-    applyOverrideLook(look, entry);
     row->Add(entry, 0, wxALIGN_CENTER_VERTICAL);
     unitsLabel = createStaticText(this, kUnitsDefault, wxDefaultPosition, wxSize(25, 21));
+    unitsLabels_.emplace_back(entry, unitsLabel);
+    applyOverrideLook(look, entry);
     row->Add(unitsLabel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
     return entry;
 }
@@ -465,7 +562,8 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
     wxObject* source = event.GetEventObject();
     const wxButton* own[] = {plus_, stop_, minus_, dest_, preset_, calib_, clearErrors_};
     if (std::find(std::begin(own), std::end(own), source) == std::end(own)) {
-        event.Skip();
+        // The on/off buttons of the described items.
+        BuiltInPage::onButton(event);
         return;
     }
     if (!port().isOpen()) {
@@ -529,12 +627,12 @@ void DriveStatusBar::setOnlineControls(bool online) {
 }
 
 bool DriveStatusBar::refreshUnits(int32_t unitsMode) {
-    (void)unitsMode;
-    if (unitsFirmware_ == kUnitsUnresolved) return true;
-    resolveTestUnits();
-    applyTestUnits();
-    applyPositionUnits();
-    return true;
+    if (unitsFirmware_ != kUnitsUnresolved) {
+        resolveTestUnits();
+        applyTestUnits();
+        applyPositionUnits();
+    }
+    return BuiltInPage::refreshUnits(unitsMode);
 }
 
 // ---- the refresh ----
@@ -552,6 +650,8 @@ bool DriveStatusBar::updateAll(int32_t commErrorCount) {
     if (!readRegister(port(), kDeviceCurrentRegister, value)) return false;
     deviceCurrent_ = value;
     handOff_.runHereOrPost([this] { followFirmware(); });
+    // The described items read after connecting (on a worker they are shown by finishUpdateAll).
+    if (!BuiltInPage::updateAll(commErrorCount)) return false;
     return updateStatus(commErrorCount);
 }
 
@@ -579,6 +679,15 @@ bool DriveStatusBar::updateStatus(int32_t commErrorCount) {
         return false;
     }
     reading.current = value;
+    // The described items read here and show their readings with the rest of the cycle; the
+    // field being edited is left alone.
+    if (!describedItems().frozen) {
+        reading.described = true;
+        if (!readWidgetsForCycle(describedLists(), selection().selected())) {
+            handOver(reading);
+            return false;
+        }
+    }
     handOver(reading);
     return true;
 }
@@ -640,6 +749,14 @@ void DriveStatusBar::showStatus(const StatusReading& reading) {
         setTextIfChanged(currentText_, display.currentText);
         currentGauge_->setValue(display.gauge, false);
     }
+    if (reading.described && !describedItems().frozen) applyCycleReadings(describedLists(), selection().selected());
+}
+
+void DriveStatusBar::paintBar(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    paintPagePictures(dc, background(), pictures_, scaleX, scaleY);
+    if (const ShapeLayer* shapes = ShapeLayer::find(this)) shapes->paint(dc);
+    paintGroupBoxes(dc, this);
 }
 
 int32_t DriveStatusBar::repaints() const {
@@ -663,5 +780,6 @@ void DriveStatusBar::onRegisterWritten(const RegisterWrittenNotice& notice) {
     } else if (written == Regid(kSpeedLimitRegister)) {
         if (const std::optional<int32_t> marker = speedMarkerOfWrittenText(notice.text)) setSpeedMarker(*marker);
     }
-    refreshLedListsOfRegister(*this, notice);
+    // The LED groups and the described items bound to the written register read it again.
+    BuiltInPage::onRegisterWritten(notice);
 }

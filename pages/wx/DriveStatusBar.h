@@ -40,6 +40,7 @@ struct StatusReading {
     bool leds = false;  // the LED groups read their registers
     std::optional<int32_t> speed;
     std::optional<int32_t> current;
+    bool described = false;  // the described items read their registers
 };
 
 class DriveStatusBar : public BuiltInPage {
@@ -105,12 +106,18 @@ private:
     int32_t selectedIndex() const;
     TestType* selectedType();
     const MorvexSettingsUnits* unitsOf(TestType& test);
-    // The first description element of that kind and name not yet taken: taken now.
+    // Sets aside, for each widget of the bar, the first description element of its kind and
+    // name not yet taken.
+    void reserveOverrides();
+    // The element set aside for that kind and name: taken now (written to the dumps).
     MorvexSettingsGUIElement* takeOverride(int32_t kind, const std::string& name);
     // Applies an override's size (where given), style keywords and look to a new window.
     wxSize overrideSize(const MorvexSettingsGUIElement* element, const wxSize& size) const;
     long overrideStyle(const MorvexSettingsGUIElement* element, long style) const;
-    void applyOverrideLook(const MorvexSettingsGUIElement* element, wxWindow* window) const;
+    // `placeable`: the override's position places the window when the bar has a fixed size.
+    void applyOverrideLook(const MorvexSettingsGUIElement* element, wxWindow* window, bool placeable = true);
+    wxWindow* overrideWindow(const std::string& name) const;
+    void applyOverridePositions();
 
     wxSizer* buildSpeedBox();
     wxSizer* buildCurrentBox();
@@ -137,8 +144,9 @@ private:
     bool setTextIfChanged(wxStaticText* label, const std::string& text);
     void setSpeedMarker(int32_t marker);
     bool writeTestRegister(const Regid& regid, int32_t value);
-    void onButton(wxCommandEvent& event);
+    void onButton(wxCommandEvent& event) override;
     void onTestTypeSelected(wxCommandEvent& event);
+    void paintBar(wxPaintEvent& event);
 
     WindowHandOff handOff_{this};
     LastPostedErrors lastPosted_;
@@ -174,6 +182,13 @@ private:
     wxButton* preset_ = nullptr;
     wxButton* calib_ = nullptr;
 
+    std::vector<MorvexSettingsGUIElement*> reserved_;
+    // The windows of overrides that give a position, in creation order.
+    std::vector<std::pair<const MorvexSettingsGUIElement*, wxWindow*>> placed_;
+    std::vector<std::pair<wxWindow*, wxWindow*>> messageFrames_;  // message text, its box
+    std::vector<std::pair<wxWindow*, wxWindow*>> unitsLabels_;    // entry, its units label
+    // The pictures of the described elements the bar paints (not those of its LED groups).
+    std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures_;
     std::vector<TestType> testTypes_;
     static constexpr int32_t kUnitsUnresolved = -1;
     int32_t unitsFirmware_ = kUnitsUnresolved;  // user-interface thread

@@ -8,16 +8,19 @@
 #include "settings/RegisterTextLookup.h"
 #include "widgets/RegisterTexts.h"
 #include "widgets/RegisterValueFormat.h"
-#include "widgets/wx/Leds.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/StyleKeywords.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kValueTextWidth = 50;
+// The room a text field needs around its text (frame and the toolkit's inner padding).
+constexpr int kValueTextMargin = 10;
 
 }  // namespace
 
@@ -49,6 +52,10 @@ void MonitorItem::showValue(int32_t value, ZolmarPort& port) {
     if (toStdString(valueText_->GetValue()) != text) valueText_->ChangeValue(toWxString(text));
 }
 
+int MonitorItem::valueTextWidthNeeded() const {
+    return valueText_->GetTextExtent(valueText_->GetValue()).x + kValueTextMargin;
+}
+
 void MonitorItem::Refresh(bool eraseBackground, const wxRect* rect) {
     GaugeWithBar::Refresh(eraseBackground, rect);
     if (caption_ != nullptr) caption_->Refresh(eraseBackground, rect);
@@ -60,18 +67,23 @@ void MonitorItem::Refresh(bool eraseBackground, const wxRect* rect) {
 
 NBpageMonitor::NBpageMonitor(wxWindow* parent, const BuiltInPageContext& context)
     : BuiltInPage(parent, context, Kind::Monitor, kPageMonitor, "Monitor") {
-    logPrintf("\nINFO  GUI=%s\n", guiName().c_str());
-    WidgetLists::description = &describedItems();
-    WidgetLists::port = &context.port;
-    applyLook(settings().looks[kLookPane], this, true);
-
+    beginConstruction("blank_1-page");
+    valueTextWidth_ = kValueTextWidth;
     box_ = new wxStaticBox(this, wxID_ANY, toWxString(TranslateString("Operating states")), wxDefaultPosition,
                            wxDefaultSize, 0, "groupBox");
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(createItems(this, box_), 0, wxLEFT | wxTOP, 45);
+    // The rows are placed before the page records its children for scaling, so the resize
+    // list starts from where they stand.
     SetSizer(top);
     SetSizeHints(top->GetMinSize());
     Fit();
+    endConstruction();
+    // No field of the page is ever the selected one (nothing to step here): a described
+    // display that has the keyboard focus is still read by the cycle.
+    Unbind(wxEVT_CHILD_FOCUS, &NBpageMonitor::onChildFocus, static_cast<BuiltInPage*>(this));
+    // Scaling moves the rows from now on; a layout on every size event would undo it.
+    SetAutoLayout(false);
 
     // The rows join the page's element model: the box, and each bar as its child.
     PageDescription& items = describedItems();
@@ -130,6 +142,11 @@ wxSizer* NBpageMonitor::createItems(wxWindow* parent, wxStaticBox* box) {
         wxStaticText* unitLabel = createStaticText(parent, config.unit, wxDefaultPosition, wxSize(40, 20), unitLook);
         row->Add(unitLabel, 0);
         item->setLabels(captionLabel, unitLabel);
+        // The row keeps its sizes when the value fields grow and the rows are laid out again
+        // (a label's own best size is not the size it was given).
+        for (wxWindow* window : {static_cast<wxWindow*>(captionLabel), static_cast<wxWindow*>(unitLabel),
+                                 static_cast<wxWindow*>(item), static_cast<wxWindow*>(item->valueText())})
+            window->SetMinSize(window->GetSize());
         boxSizer->Add(row, 0);
     }
     return boxSizer;
@@ -151,36 +168,59 @@ void NBpageMonitor::showRows(const std::vector<std::optional<int32_t>>& values) 
     for (size_t i = 0; i < items_.size() && i < values.size(); ++i) {
         if (values[i]) items_[i]->showValue(*values[i], port());
     }
+    fitValueTexts();
+}
+
+// 50 pixels hold a bare number but not a value with its unit ("169.5 rpm"): the value fields
+// grow to the widest text shown so far, all rows alike so that the bars stay in one column.
+// They never shrink, so a value that changes its length does not make the bars jump.
+void NBpageMonitor::fitValueTexts() {
+    int needed = valueTextWidth_;
+    for (MonitorItem* item : items_) needed = std::max(needed, item->valueTextWidthNeeded());
+    if (needed <= valueTextWidth_) return;
+    valueTextWidth_ = needed;
+    for (MonitorItem* item : items_) {
+        wxTextCtrl* text = item->valueText();
+        const wxSize size(needed, text->GetSize().y);
+        text->SetMinSize(size);
+        text->SetSize(size);
+    }
+    if (wxSizer* sizer = GetSizer()) {
+        // The sizer still has the size of construction (the page does not lay out on resizes):
+        // the rows are laid out again at their new, larger size.
+        const wxSize needed = sizer->GetMinSize();
+        SetSizeHints(needed);
+        sizer->SetDimension(wxPoint(0, 0), needed);
+    }
 }
 
 bool NBpageMonitor::updateReadOnly() {
     if (!isShownInNotebook()) return true;
     std::vector<std::optional<int32_t>> values;
     const bool ok = readRows(values);
-    std::lock_guard<std::mutex> lock(readMutex_);
-    read_ = std::move(values);
-    return ok;
+    {
+        std::lock_guard<std::mutex> lock(readMutex_);
+        read_ = std::move(values);
+    }
+    // The described items follow the rows; a failed row read ends the page's cycle.
+    return ok && BuiltInPage::updateReadOnly();
 }
 
 void NBpageMonitor::finishReadOnly(bool online) {
-    if (!online) return;
-    std::vector<std::optional<int32_t>> values;
-    {
-        std::lock_guard<std::mutex> lock(readMutex_);
-        values.swap(read_);
+    if (online) {
+        std::vector<std::optional<int32_t>> values;
+        {
+            std::lock_guard<std::mutex> lock(readMutex_);
+            values.swap(read_);
+        }
+        showRows(values);
     }
-    showRows(values);
+    BuiltInPage::finishReadOnly(online);
 }
 
 bool NBpageMonitor::updateAll(int32_t commErrorCount) {
-    (void)commErrorCount;
     std::vector<std::optional<int32_t>> values;
     const bool ok = readRows(values);
     handOff_.runHereOrPost([this, values] { showRows(values); });
-    return ok;
-}
-
-void NBpageMonitor::onRegisterWritten(const RegisterWrittenNotice& notice) {
-    // The rows follow the cycle, not notices; the page's LED groups read a written register.
-    refreshLedListsOfRegister(*this, notice);
+    return ok && BuiltInPage::updateAll(commErrorCount);
 }

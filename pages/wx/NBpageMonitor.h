@@ -3,6 +3,10 @@
 // "MONITOR_<n>_*" translation texts configure: caption, value text, a bar of the value's
 // magnitude with a marker line, and a unit.
 //
+// The page follows the page base: its described items ("GUI=Monitor") stand below and on top
+// of the rows, over the "blank_1-page" picture, and are read and shown with them; a written
+// register refreshes only the described items (the rows follow the cycle).
+//
 // Threads: updateReadOnly reads the rows' registers on the read-only cycle's worker and keeps
 // the values; finishReadOnly shows them on the user-interface thread. updateAll reads and
 // hands the values to the user-interface thread itself (it may run on either thread).
@@ -30,6 +34,8 @@ public:
     // register's units (else "%d").
     void showValue(int32_t value, ZolmarPort& port);
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    // The width the value text needs to show its current text whole.
+    int valueTextWidthNeeded() const;
 
     const Regid& regid() const { return regid_; }
     wxTextCtrl* valueText() const { return valueText_; }
@@ -55,7 +61,6 @@ public:
     bool updateReadOnly() override;
     void finishReadOnly(bool online) override;
     bool updateAll(int32_t commErrorCount) override;
-    void onRegisterWritten(const RegisterWrittenNotice& notice) override;
 
     const std::vector<MonitorItem*>& items() const { return items_; }
     wxStaticBox* box() const { return box_; }
@@ -65,10 +70,12 @@ private:
     // Reads every row; false at the first failed read (the values read so far are kept).
     bool readRows(std::vector<std::optional<int32_t>>& values);
     void showRows(const std::vector<std::optional<int32_t>>& values);
+    void fitValueTexts();
 
     WindowHandOff handOff_{this};
     std::vector<MonitorItem*> items_;
     wxStaticBox* box_ = nullptr;
+    int valueTextWidth_ = 0;  // the value fields' width (grows with the widest text shown)
     std::mutex readMutex_;
     std::vector<std::optional<int32_t>> read_;  // the worker's last reading, shown by finishReadOnly
 };

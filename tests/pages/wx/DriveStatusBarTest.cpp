@@ -17,10 +17,12 @@
 #include "widgets/UiHandOff.h"
 #include "widgets/wx/Gauges.h"
 #include "widgets/wx/Leds.h"
+#include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/frame.h>
+#include <wx/statbox.h>
 
 #include <gtest/gtest.h>
 
@@ -90,9 +92,16 @@ protected:
         takeBoxes();
         catalogue().texts.erase("FEEDBACK_TEST_5");
     }
-    void build() {
+    void describe(std::initializer_list<const char*> lines) {
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t number = 100;
+        for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
+    }
+    // `fixedSize`: the bar has the size "feedbackWindowSize=" gives, else it fits its contents.
+    void build(bool fixedSize = false) {
         frame = new wxFrame(nullptr, wxID_ANY, "status bar", wxPoint(0, 0), wxSize(400, 900));
-        bar = new DriveStatusBar(frame, BuiltInPageContext{sim.port, limits, settings}, wxSize(100, 450), false);
+        bar = new DriveStatusBar(frame, BuiltInPageContext{sim.port, limits, settings},
+                                 fixedSize ? wxSize(250, 800) : wxSize(100, 450), fixedSize);
         ASSERT_TRUE(guitest::showAndWait(frame));
         bar->setOnlineControls(true);
         sim.link.clearRequests();
@@ -225,6 +234,72 @@ TEST_F(DriveStatusBarTest, LedsWarningsAndErrorsFollowTheirRegisters) {
     ASSERT_TRUE(guitest::waitUntil([&] {
         return toStdString(bar->errorsBox()->GetValue()).starts_with("NOREPLY- No RS232 COM reply from drive\n");
     })) << toStdString(bar->errorsBox()->GetValue());
+}
+
+// Items of the bar's "GUI=Feedback" block stand on the bar beside its own widgets and are read
+// by the status cycle, the full refresh and the notice of a written register. An element
+// named like one of the bar's own widgets shapes that widget and becomes none of its own.
+TEST_F(DriveStatusBarTest, DescribedItemsFollowTheStatusCycle) {
+    describe({"GUI=Feedback", "GUIitem=editRead regid=0x31 pos=5,700 size=60,20",
+              "GUIitem=editRead label=\"SPEED RPM\" size=90,36"});
+    build();
+    ASSERT_EQ(bar->describedLists().readOnlyTexts.size(), 1u);
+    ReadOnlyText* shown = bar->describedLists().readOnlyTexts.front();
+    EXPECT_EQ(shown->GetParent(), bar);
+    EXPECT_EQ(shown->GetPosition(), wxPoint(5, 700));
+    EXPECT_EQ(bar->speedText()->GetSize(), wxSize(90, 36));
+    const MorvexSettingsGUIElement* speedLook = settings.page(kPageFeedback).elements.back().get();
+    ASSERT_EQ(speedLook->label, "SPEED RPM");
+    EXPECT_TRUE(speedLook->used);
+    EXPECT_EQ(speedLook->widget.value, nullptr);
+
+    set(0x31, 1234);
+    ASSERT_TRUE(fullRefresh());
+    bar->finishUpdateAll();
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "1234"; })) << shown->shownText();
+
+    // The status cycle reads it on its worker, even while it has the keyboard focus.
+    shown->SetFocus();
+    set(0x31, 77);
+    bool ok = false;
+    std::thread worker([&] { ok = bar->updateStatus(0); });
+    worker.join();
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "77"; })) << shown->shownText();
+
+    // A written register: its described fields read it again.
+    set(0x31, 78);
+    bar->onRegisterWritten(RegisterWrittenNotice{nullptr, RegidList(0x31), "78"});
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "78"; })) << shown->shownText();
+}
+
+// With a fixed size the description places the bar's widgets: an override's position
+// (relative to the window its parent text names, unless "!pos!" comes first) replaces the
+// sizers' place; a message box's frame and an entry's units label go with their control.
+TEST_F(DriveStatusBarTest, OverridePositionsPlaceTheWidgetsOfAFixedSizeBar) {
+    describe({"GUI=Feedback", "GUIitem=button label=\"Test +\" pos=10,20", "GUIitem=editRead label=Warnings pos=12,300 size=150,50",
+              "GUIitem=editWrite label=\"Test Speed\" pos=40,400 size=65,19",
+              "GUIitem=button label=\"Test -\" pos=5,6 parent=\"Test +\"",
+              "GUIitem=button label=\"Test O\" pos=5,6 parent=\"!pos!Test +\"",
+              "GUIitem=button label=\"Errors Clear errors\" pos=1,1"});
+    build(true);
+    EXPECT_EQ(bar->testButton('+')->GetPosition(), wxPoint(10, 20));
+    EXPECT_EQ(bar->testButton('-')->GetPosition(), wxPoint(15, 26)) << "relative to Test +";
+    EXPECT_EQ(bar->testButton('O')->GetPosition(), wxPoint(5, 6)) << "!pos!: not relative";
+    EXPECT_EQ(bar->warningsBox()->GetRect(), wxRect(12, 300, 150, 50));
+    wxWindow* warningsFrame = nullptr;
+    for (wxWindow* child : bar->GetChildren())
+        if (dynamic_cast<wxStaticBox*>(child) != nullptr && child->GetLabel() == "Warnings") warningsFrame = child;
+    ASSERT_NE(warningsFrame, nullptr);
+    EXPECT_EQ(warningsFrame->GetRect(), wxRect(5, 284, 164, 71));
+    EXPECT_EQ(bar->testValueEntry()->GetPosition(), wxPoint(40, 400));
+    EXPECT_EQ(bar->testUnitsLabel()->GetPosition(), wxPoint(40 + bar->testValueEntry()->GetSize().x + 2, 400));
+    EXPECT_NE(bar->clearErrorsButton()->GetPosition(), wxPoint(1, 1)) << "Clear errors takes only the look";
+
+    // The places hold when the bar is sized again.
+    bar->SetSize(wxSize(260, 810));
+    guitest::pumpEvents();
+    EXPECT_EQ(bar->testButton('+')->GetPosition(), wxPoint(10, 20));
 }
 
 TEST_F(DriveStatusBarTest, TheSpeedMarkerFollowsRegister34) {

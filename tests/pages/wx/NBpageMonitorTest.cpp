@@ -6,6 +6,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "drive/RegisterMinMax.h"
 #include "pages/wx/NBpageMonitor.h"
+#include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "tests/support/SimulatedPort.h"
@@ -13,6 +14,7 @@
 #include "tests/support/TextCatalogue.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/UiHandOff.h"
+#include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
@@ -42,6 +44,11 @@ protected:
         guitest::pumpEvents();
         setTranslationCatalogue(nullptr);
     }
+    void describe(std::initializer_list<const char*> lines) {
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t number = 0;
+        for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
+    }
     void build(std::map<std::string, std::string> texts) {
         catalogue.texts = std::move(texts);
         frame = new wxFrame(nullptr, wxID_ANY, "monitor", wxPoint(0, 0), wxSize(800, 400));
@@ -57,6 +64,10 @@ protected:
         worker.join();
         page->finishReadOnly(true);
         return ok;
+    }
+    static std::string rectText(const wxRect& r) {
+        return " " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+               std::to_string(r.height);
     }
     static std::string shown(MonitorItem* item) { return toStdString(item->valueText()->GetValue()); }
 
@@ -165,6 +176,88 @@ TEST_F(NBpageMonitorTest, AFailedReadFailsTheCycleAndKeepsTheValues) {
     sim.drive.write(Regid(0x30), 44, 16);
     EXPECT_TRUE(page->updateAll(0));
     EXPECT_EQ(shown(page->items()[0]), "44");
+}
+
+// Items of the page's "GUI=Monitor" block stand on the page with the rows, below and on top,
+// over the page's picture, and are read and shown with them: by the cycle, the full refresh
+// and a notice of a written register.
+TEST_F(NBpageMonitorTest, DescribedItemsStandOnThePageAndFollowTheDrive) {
+    describe({"GUI=Monitor", "GUIitem=editRead regid=0x32 pos=600,40 size=90,28",
+              "GUIitem=editRead regid=0x31 pos=600,80 size=90,28 onTop=1"});
+    build(kTwoRows);
+    EXPECT_EQ(page->backgroundName(), "blank_1-page");
+    EXPECT_EQ(page->items().size(), 2u);
+    ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 2u);
+    ReadOnlyText* below = page->describedLists().readOnlyTexts[0];
+    ReadOnlyText* onTop = page->describedLists().readOnlyTexts[1];
+    EXPECT_EQ(below->GetParent(), page);
+    EXPECT_EQ(below->GetPosition(), wxPoint(600, 40));
+    EXPECT_EQ(onTop->GetPosition(), wxPoint(600, 80));
+    EXPECT_TRUE(below->IsShownOnScreen());
+
+    sim.drive.write(Regid(0x32), 123456, 32);
+    sim.drive.write(Regid(0x31), 7, 16);
+    ASSERT_TRUE(cycle());
+    EXPECT_TRUE(guitest::waitUntil([&] { return below->shownText() == "123456" && onTop->shownText() == "7"; }))
+        << below->shownText() << " " << onTop->shownText() << " after "
+        << ::testing::PrintToString(sim.link.requests());
+    EXPECT_EQ(shown(page->items()[1]), "7") << "the rows are read in the same cycle";
+
+    // The full refresh after connecting reads them too.
+    sim.drive.write(Regid(0x32), 99, 32);
+    ASSERT_TRUE(page->updateAll(0));
+    EXPECT_TRUE(guitest::waitUntil([&] { return below->shownText() == "99"; })) << below->shownText();
+
+    // A written register: the described fields of it read it again, the rows wait for the
+    // cycle.
+    sim.drive.write(Regid(0x31), 8, 16);
+    page->onRegisterWritten(RegisterWrittenNotice{nullptr, RegidList(0x31), "8"});
+    EXPECT_TRUE(guitest::waitUntil([&] { return onTop->shownText() == "8"; })) << onTop->shownText();
+    EXPECT_EQ(shown(page->items()[1]), "7");
+
+    // A hidden page reads neither.
+    page->setShownInNotebook(false);
+    sim.link.clearRequests();
+    ASSERT_TRUE(cycle());
+    EXPECT_TRUE(sim.link.requests().empty());
+}
+
+// A value field shows its text whole: the fields grow, all alike, to the widest text shown
+// and the bars move right with them; a shorter text later keeps the width.
+TEST_F(NBpageMonitorTest, ValueFieldsGrowToShowTheirTextWhole) {
+    std::map<std::string, std::string> texts = kTwoRows;
+    texts.insert({"Text reg 0x32", "Position"});  // row 2 now has its caption
+    build(texts);
+    ASSERT_EQ(page->items().size(), 3u);
+    MonitorItem* position = page->items()[1];
+    ASSERT_EQ(position->regid(), Regid(0x32));
+    EXPECT_EQ(position->valueText()->GetSize().x, 50);
+    const auto fits = [](MonitorItem* item) {
+        wxTextCtrl* text = item->valueText();
+        const int extent = text->GetTextExtent(text->GetValue()).x;
+        return extent + 4 <= text->GetClientSize().x && text->GetRect().GetRight() < item->GetPosition().x;
+    };
+    // The box holds the whole rows, units included.
+    const auto inBox = [&](MonitorItem* item) { return page->box()->GetRect().Contains(item->unitLabel()->GetRect()); };
+    struct Case {
+        int32_t value;
+        const char* text;
+    };
+    int width = 0;
+    for (const Case& c : {Case{5, "5"}, Case{-2147483647 - 1, "-2147483648"}, Case{12, "12"}}) {
+        sim.drive.write(Regid(0x32), uint32_t(c.value), 32);
+        ASSERT_TRUE(cycle());
+        ASSERT_EQ(shown(position), c.text);
+        for (MonitorItem* item : page->items()) {
+            EXPECT_EQ(item->valueText()->GetSize().x, position->valueText()->GetSize().x) << "rows alike";
+            EXPECT_TRUE(fits(item)) << c.text;
+            EXPECT_TRUE(inBox(item)) << c.text << rectText(page->box()->GetRect()) << " holds not "
+                                     << rectText(item->unitLabel()->GetRect());
+        }
+        EXPECT_GE(position->valueText()->GetSize().x, width) << "never shrinks";
+        width = position->valueText()->GetSize().x;
+    }
+    EXPECT_GT(width, 50);
 }
 
 TEST_F(NBpageMonitorTest, WithoutRowTextsTheBoxStandsEmpty) {

@@ -20,11 +20,13 @@
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/Gauges.h"
 #include "widgets/wx/Leds.h"
+#include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/uiaction.h>
 
@@ -62,7 +64,8 @@ bool saveFramePicture(wxWindow* frame, const std::string& path) {
 }
 
 // What the example configuration gets for this test: the Monitor page first, three rows on
-// it, and texts for two warning and error bits.
+// it, texts for two warning and error bits, and one described display of the following error
+// on the Monitor page and on the status bar.
 const char* const kAddedSettings = R"(
 pageOrder=Monitor
 startPage=Monitor
@@ -82,6 +85,10 @@ translation=MONITOR_2_UNIT="deg C"
 translation=MONITOR_2_MARKER=75
 translation=WARNING_0="Motor warm"
 translation=ERROR_1="Overvoltage"
+GUI=Monitor
+GUIitem=editRead regid=0x3a pos=600,300 size=80,20 descWidth=0 unitsWidth=0
+GUI=Feedback
+GUIitem=editRead regid=0x3a pos=180,30 size=80,20 descWidth=0 unitsWidth=0
 )";
 
 class StatusBarWindowTest : public testing::Test {
@@ -171,6 +178,22 @@ TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
     ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == 20480; })) << read(0x31);
     guitest::clickOn(bar->testButton('O'));
     ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == 0; })) << read(0x31);
+    guitest::clickOn(bar->testButton('-'));
+    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == -20480; })) << read(0x31);
+    guitest::clickOn(bar->testButton('O'));
+    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == 0; })) << read(0x31);
+
+    // Calib, with the torque type chosen, goes back to the speed type and writes 0 to 0x78;
+    // Clear errors writes -1 to 0x8E.
+    bar->testTypeBox()->SetSelection(0);
+    ASSERT_EQ(bar->selectedTestType()->type.regid, Regid(0x90));
+    write(0x78, 5);
+    guitest::clickOn(bar->testButton('C'));
+    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x78) == 0; })) << read(0x78);
+    EXPECT_EQ(bar->selectedTestType()->type.regid, Regid(0x31));
+    write(0x8e, 0);
+    guitest::clickOn(bar->clearErrorsButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return (read(0x8e) & 0xffff) == 0xffff; })) << read(0x8e);
 
     // The Monitor page's rows follow the drive (its temperature moves by itself): each row
     // shows its value in the register's units, the bar its magnitude.
@@ -182,6 +205,51 @@ TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
     }, guitest::Deadline(10000))) << toStdString(temperature->valueText()->GetValue());
     EXPECT_TRUE(toStdString(speed->valueText()->GetValue()).ends_with(" rpm"))
         << toStdString(speed->valueText()->GetValue());
+    // Each row shows its value whole.
+    for (MonitorItem* item : monitor->items()) {
+        wxTextCtrl* value = item->valueText();
+        EXPECT_LE(value->GetTextExtent(value->GetValue()).x + 4, value->GetClientSize().x)
+            << toStdString(value->GetValue());
+        EXPECT_LT(value->GetRect().GetRight(), item->GetPosition().x);
+    }
+
+    // The described displays of the following error on the Monitor page and on the bar are
+    // read online: the drive moves the value by itself, and they follow it.
+    ASSERT_EQ(monitor->describedLists().readOnlyTexts.size(), 1u);
+    ASSERT_EQ(bar->describedLists().readOnlyTexts.size(), 1u);
+    for (ReadOnlyText* shown : {monitor->describedLists().readOnlyTexts.front(),
+                                bar->describedLists().readOnlyTexts.front()}) {
+        EXPECT_TRUE(shown->IsShownOnScreen());
+        for (int change = 0; change < 2; ++change) {
+            const std::string before = shown->shownText();
+            EXPECT_TRUE(guitest::waitUntil([&] { return !shown->shownText().empty() && shown->shownText() != before; },
+                                           guitest::Deadline(10000)))
+                << before;
+        }
+    }
+
+    // The Monitor page stands on its picture, away from its rows.
+    const wxImage picture(toWxString(dir.file("images/blank_1-page.png")));
+    ASSERT_TRUE(picture.IsOk());
+    const wxPoint free(700, 500);
+    const wxColour painted = guitest::screenPixel(monitor, free);
+    ASSERT_TRUE(painted.IsOk());
+    EXPECT_NEAR(painted.Red(), picture.GetRed(free.x, free.y), 2);
+    EXPECT_NEAR(painted.Green(), picture.GetGreen(free.x, free.y), 2);
+    EXPECT_NEAR(painted.Blue(), picture.GetBlue(free.x, free.y), 2);
+
+    // The bar's LEDs stand only in their groups: none at the top of the bar.
+    const wxImage led(toWxString(dir.file("images/led_green.png")));
+    ASSERT_TRUE(led.IsOk());
+    const wxColour green(led.GetRed(led.GetWidth() / 2, led.GetHeight() / 2),
+                         led.GetGreen(led.GetWidth() / 2, led.GetHeight() / 2),
+                         led.GetBlue(led.GetWidth() / 2, led.GetHeight() / 2));
+    int greenPixels = 0;
+    for (int y = 0; y < 20; y += 2)
+        for (int x = 0; x < bar->GetClientSize().x; x += 2)
+            if (guitest::screenPixel(bar, wxPoint(x, y)) == green) ++greenPixels;
+    EXPECT_EQ(greenPixels, 0);
+
     {
         std::lock_guard<std::mutex> lock(boxesLock);
         EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
