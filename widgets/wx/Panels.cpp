@@ -187,6 +187,7 @@ void StaticBoxWidget::applyBackground() {
         const int h = std::max(1, int(designedSize_.y * scale_[1] + 0.5f));
         scaled_ = wxBitmap(image.Scale(w, h));
     }
+    changedSincePaint_ = true;
     refresh(false);
 }
 
@@ -195,6 +196,7 @@ bool StaticBoxWidget::Show(bool show) {
     visible_ = show;
     shown_ = show;
     if (label_ != nullptr) label_->Show(show);
+    changedSincePaint_ = true;
     refresh(true);
     return true;
 }
@@ -206,6 +208,7 @@ void StaticBoxWidget::setScale(const float factors[2]) {
 }
 
 void StaticBoxWidget::rescale(const float factors[2]) {
+    changedSincePaint_ = true;
     if (pictures_.count(value_) != 0) setScale(factors);
     if (label_ != nullptr) {
         fitWidgetToText(label_, labelText_);
@@ -229,12 +232,14 @@ void StaticBoxWidget::paint(wxDC& dc) {
     const int32_t atLeast = getMorvexSettings().refreshChildrenPaintedStaticBox;
     const wxRect box = GetRect();
     auto found = pictures_.find(value_);
+    const bool raise = changedSincePaint_ && element_ != nullptr;
+    changedSincePaint_ = false;
     if (found != pictures_.end()) {
         dc.DrawBitmap(scaled_.IsOk() ? scaled_ : found->second, box.x, box.y, true);
-        if (element_ != nullptr) element_->refreshCountdown = std::max(element_->refreshCountdown, atLeast);
+        if (raise) element_->refreshCountdown = std::max(element_->refreshCountdown, atLeast);
         return;
     }
-    if (element_ != nullptr) element_->refreshCountdown = std::max(element_->refreshCountdown, atLeast + 1);
+    if (raise) element_->refreshCountdown = std::max(element_->refreshCountdown, atLeast + 1);
     drawFrame(dc, box);
 }
 

@@ -75,8 +75,11 @@ private:
 // A group box: an etched frame with a gap for its label, or a background picture chosen by
 // its value (the condition's result). GTK has no transparent child windows, so the box is
 // an invisible anchor window (its place, size and visibility, which scaling and parent
-// links move like any window) and its parent paints it (paintGroupBoxes). Painting raises
-// the element's children-refresh countdown, so the page repaints what the box painted over.
+// links move like any window) and its parent paints it (paintGroupBoxes). Painting something
+// new (first shown, another picture, another scale) raises the element's children-refresh
+// countdown, so the page repaints what the box painted over. A repaint of the same box does
+// not: on GTK a child's repaint repaints the parent under it, which would raise the countdown
+// again and repaint the page every few cycles for ever.
 class StaticBoxWidget : public wxWindow, public RefreshOnResize, public WidgetCommonStuff, public SetScaleItem {
 public:
     // `caption` carries the label and its caption flags; the element (may be none) gives
@@ -126,6 +129,7 @@ private:
     float scale_[2] = {1.0f, 1.0f};
     int32_t paints_ = 0;
     bool visible_ = true;
+    bool changedSincePaint_ = true;  // the next paint raises the countdown
 };
 
 // Paints every group box among the window's children (call from its paint handler).
