@@ -333,6 +333,10 @@ void NBpageLogik::showIoRegisters(const std::array<std::optional<uint32_t>, 8>& 
 // ---- refresh hooks ----
 
 bool NBpageLogik::updateAll(int32_t commErrorCount) {
+    // One busy cursor for the whole refresh: the ones of the steps below then only nest
+    // (switching the cursor of every window costs as much as a register read).
+    std::optional<wxBusyCursor> busy;
+    if (wxIsMainThread()) busy.emplace();
     std::array<std::optional<uint32_t>, 8> raws{};
     const bool ok = readIoRegisters(raws);
     if (wxIsMainThread()) {
