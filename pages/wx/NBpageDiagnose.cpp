@@ -15,6 +15,7 @@
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/WindowResize.h"
 
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
@@ -129,6 +130,9 @@ void NBpageDiagnose::showRegisterList(bool allRegisters) {
     closeRegisterList(allRegisters ? selectionWindow_ : allRegistersWindow_);
     if (chosen == nullptr) chosen = openAllRegistersWindow(this, port(), allRegisters);
     if (!chosen->IsShown()) {
+        // A list shown again starts at its top.
+        for (wxWindow* child : chosen->GetChildren())
+            if (auto* area = dynamic_cast<wxScrolledWindow*>(child)) area->Scroll(0, 0);
         chosen->Show(true);
         chosen->refreshIfOnline();
     }

@@ -32,6 +32,7 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/scrolwin.h>
 
 #include <gtest/gtest.h>
 
@@ -162,13 +163,20 @@ TEST_F(DiagnosisPage, SwitchingOrClosingARegisterListStopsItsRefresh) {
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(page->selectionWindow(), nullptr);
     ASSERT_TRUE(all->refreshing());
+    wxScrolledWindow* area = nullptr;
+    for (wxWindow* child : all->GetChildren())
+        if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(child)) area = scrolled;
+    ASSERT_NE(area, nullptr);
+    area->Scroll(0, 3);
+    ASSERT_GT(area->GetViewStart().y, 0) << "the list is longer than its window";
     click(all->closeButton());
     EXPECT_TRUE(guitest::waitUntil([&] { return !all->refreshing(); }));
     EXPECT_FALSE(all->IsShown());
-    // The next click shows it again and reads again.
+    // The next click shows it again, at its top, and reads again.
     click(page->button("Show all registers"));
     EXPECT_EQ(page->allRegistersWindow(), all);
     EXPECT_TRUE(all->IsShown());
+    EXPECT_EQ(area->GetViewStart(), wxPoint(0, 0));
     EXPECT_TRUE(all->refreshing());
     sim.link.setAnswerDelayMs(0);
     EXPECT_TRUE(guitest::waitUntil([&] { return !all->refreshing(); }));
