@@ -114,9 +114,6 @@ NBpageLogik::~NBpageLogik() {
 wxSizer* NBpageLogik::buildIOBox() {
     ioBox_ = new wxStaticBox(this, wxID_ANY, toWxString(TranslateString("Logic-Input-Output")), wxDefaultPosition,
                              wxDefaultSize, 0, "groupBox");
-    // Its label takes the captions' look: the page's pane look (white text) would vanish on
-    // the light background picture.
-    applyLook(getMorvexSettings().looks[kLookEditCaption], ioBox_, true);
     auto* box = new wxStaticBoxSizer(ioBox_, wxVERTICAL);
     // The rows' children belong to the box (GTK draws children of a static box inside it).
     wxWindow* parent = ioBox_;
