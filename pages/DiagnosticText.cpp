@@ -4,6 +4,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
+#include "scripting/ScriptVocabulary.h"
 #include "scripting/StateMachineManager.h"
 #include "settings/MorvexSettingsGUIElement.h"
 
@@ -74,18 +75,6 @@ std::string runTimerTest() {
         if (ms > 1.0) minimumMs = uint32_t(ms);
     }
     return timerTestReport(minimumMs, elapsed);
-}
-
-std::string debugControlName(int32_t value) {
-    switch (value) {
-        case -1: return "none";
-        case 0: return "run";
-        case 1: return "stopped";
-        case 2: return "step";
-        case 3: return "state";
-        case 4: return "return";
-        default: return "";
-    }
 }
 
 PortDiagnostics readPortDiagnostics(ZolmarPort& port) {
@@ -215,7 +204,7 @@ std::string DiagnosticStatistics::text(const std::string& timerText, const Count
             StateMachineInfo info;
             if (!machines->getInfo(int32_t(i), info, true, false)) continue;
             out += std::string(kSeparator) + "\n" + stringPrintf("%d", int(i)) + ":" + info.machineName +
-                   ", uniqueId=" + stringPrintf("%d", info.uniqueId) + ", debug=" + debugControlName(info.debugValue) +
+                   ", uniqueId=" + stringPrintf("%d", info.uniqueId) + ", debug=" + ScriptVocabulary::debugControlName(info.debugValue) +
                    "\n" + info.statusReport;
         }
         if (machines->size() > 0) out += kSeparator;

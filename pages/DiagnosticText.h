@@ -54,10 +54,6 @@ std::string accessStatsText(const std::string& label, const TimingRecord& record
 std::string timerTestReport(uint32_t minimumMs, const std::vector<double>& elapsedSeconds);
 // Runs the sleeps of 0 to 20 ms and reports them with the monotonic clock's resolution.
 std::string runTimerTest();
-// A machine's debug control value as the text shows it: -1 "none", 0 "run", 1 "stopped",
-// 2 "step", 3 "state", 4 "return", anything else empty.
-std::string debugControlName(int32_t value);
-
 // What the text shows of the port, read under the port's locks (readPortDiagnostics).
 struct PortDiagnostics {
     std::string firstError, firstInfo;

@@ -1,10 +1,9 @@
 #include "pages/wx/NBpageDiagnose.h"
 
-#include "widgets/ShellServices.h"
-
 #include "core/ExpressionItemList.h"
 #include "core/GlobalExpressionLists.h"
 #include "core/TranslateString.h"
+#include "dialogs/wx/DialogDebugController.h"
 #include "dialogs/wx/WindowAlleRegister.h"
 #include "dialogs/wx/WindowManual.h"
 #include "dialogs/wx/WindowTrack.h"
@@ -16,6 +15,7 @@
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/WindowResize.h"
 
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
@@ -70,7 +70,7 @@ void NBpageDiagnose::setMachineListProvider(MachineListProvider provider) {
 
 NBpageDiagnose::NBpageDiagnose(wxWindow* parent, const BuiltInPageContext& context)
     : BuiltInPage(parent, context, Kind::Diagnosis, kPageDiagnose, "Diagnose") {
-    SetMinSize(wxSize(831, 619));
+    beginConstruction("blank_1-page");
     // The buttons take a font 2 pixels smaller than the page's.
     if (GetHandle() != nullptr) changeFontPixelHeight(this, -2);
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -96,8 +96,13 @@ NBpageDiagnose::NBpageDiagnose(wxWindow* parent, const BuiltInPageContext& conte
     SetSizer(column, true);
     column->SetSizeHints(this);
     column->Fit(this);
+    endConstruction();
     SetAutoLayout(false);
-    Bind(wxEVT_BUTTON, &NBpageDiagnose::onButton, this);
+    // The page has no selected field of its own: focus and wheel are left to the toolkit.
+    // (Unbound with the handler type they were bound with, or nothing matches.)
+    BuiltInPage* base = this;
+    Unbind(wxEVT_CHILD_FOCUS, &NBpageDiagnose::onChildFocus, base);
+    Unbind(wxEVT_MOUSEWHEEL, &NBpageDiagnose::onMouseWheelStep, base);
 }
 
 NBpageDiagnose::~NBpageDiagnose() {
@@ -125,6 +130,9 @@ void NBpageDiagnose::showRegisterList(bool allRegisters) {
     closeRegisterList(allRegisters ? selectionWindow_ : allRegistersWindow_);
     if (chosen == nullptr) chosen = openAllRegistersWindow(this, port(), allRegisters);
     if (!chosen->IsShown()) {
+        // A list shown again starts at its top.
+        for (wxWindow* child : chosen->GetChildren())
+            if (auto* area = dynamic_cast<wxScrolledWindow*>(child)) area->Scroll(0, 0);
         chosen->Show(true);
         chosen->refreshIfOnline();
     }
@@ -156,7 +164,7 @@ void NBpageDiagnose::onButton(wxCommandEvent& event) {
     } else if (label == "Information") {
         // The button runs its own action list; the page adds nothing.
     } else {
-        event.Skip();
+        BuiltInPage::onButton(event);
     }
 }
 
@@ -165,26 +173,26 @@ void NBpageDiagnose::onButton(wxCommandEvent& event) {
 bool NBpageDiagnose::updateReadOnly() {
     updateReadOnlyCounter.increment();
     if (!isShownInNotebook()) return true;
-    if (WindowTrack* track = trackWindow_.load()) return track->updateValues(true);
-    return true;
+    if (WindowTrack* track = trackWindow_.load())
+        if (!track->updateValues(true)) return false;
+    return BuiltInPage::updateReadOnly();
 }
 
 void NBpageDiagnose::finishReadOnly(bool online) {
-    (void)online;
     updateTickCounter.increment();
+    BuiltInPage::finishReadOnly(online);
     // Only the statistics text shows the element: look for it only while that text is shown.
     const bool textShown = debugOthersWindow_ != nullptr && debugOthersWindow_->IsShown();
     onDebugWindows(textShown ? elementUnderPointer() : nullptr);
 }
 
 bool NBpageDiagnose::updateAll(int32_t commErrorCount) {
-    (void)commErrorCount;
     updateAllCounter.increment();
-    if (WindowTrack* track = trackWindow_.load()) return track->updateValues(true);
-    return true;
+    if (WindowTrack* track = trackWindow_.load())
+        if (!track->updateValues(true)) return false;
+    // The described items (none while the page is left out of the notebook: frozen).
+    return BuiltInPage::updateAll(commErrorCount);
 }
-
-void NBpageDiagnose::onRegisterWritten(const RegisterWrittenNotice& notice) { (void)notice; }
 
 void NBpageDiagnose::setOnlineControls(bool online) {
     for (WindowAlleRegister* window : {allRegistersWindow_, selectionWindow_})
@@ -235,18 +243,26 @@ void NBpageDiagnose::onDebugWindows(const MorvexSettingsGUIElement* element) {
 
     if (debugWindows_) openDebugWindows(!old);
     if (old && !debugWindows_) {
-        for (DebugGridPair* pair : machineGrids_) pair->show(false);
-        if (globalGrids_) globalGrids_->show(false);
-        if (internGrids_) internGrids_->show(false);
+        for (DebugGridPair* pair : machineGrids_) pair->windows->show(false);
+        if (globalGrids_) globalGrids_->windows->show(false);
+        if (internGrids_) internGrids_->windows->show(false);
         if (debugOthersWindow_ != nullptr) debugOthersWindow_->Show(false);
+        if (debugController_ != nullptr) debugController_->Show(false);
     }
     if (!debugWindows_) return;
 
-    if (globalGrids_) globalGrids_->refresh();
-    if (internGrids_) internGrids_->refresh();
-    for (DebugGridPair* pair : machineGrids_) pair->refresh();
+    // The controller's GLOBAL and INTERN buttons leave a mark that is taken here.
+    if (globalGrids_) {
+        if (debugController_ != nullptr && debugController_->takeGlobalRequest()) globalGrids_->toggle();
+        globalGrids_->windows->refresh();
+    }
+    if (internGrids_) {
+        if (debugController_ != nullptr && debugController_->takeInternRequest()) internGrids_->toggle();
+        internGrids_->windows->refresh();
+    }
+    for (DebugGridPair* pair : machineGrids_) pair->windows->refresh();
+    const ScaleFactors factors = programScaleFactors();
     if (debugOthersWindow_ != nullptr && debugOthersWindow_->textField() != nullptr && debugOthersWindow_->IsShown()) {
-        const ScaleFactors factors = programScaleFactors();
         if (debugOthersWindow_->appliedFactors() != factors) debugOthersWindow_->setScale(factors);
         const bool paused = debugOthersWindow_->pauseBox() != nullptr && debugOthersWindow_->pauseBox()->GetValue();
         if (!paused) {
@@ -257,64 +273,86 @@ void NBpageDiagnose::onDebugWindows(const MorvexSettingsGUIElement* element) {
             text->skipRepeats = skip;
         }
     }
+    if (debugController_ != nullptr && debugController_->IsShown()) {
+        if (debugController_->appliedFactors() != factors) debugController_->setScale(factors);
+        debugController_->refresh();
+    }
 }
 
 void NBpageDiagnose::openDebugWindows(bool first) {
+    auto makePair = [this](const std::string& name, int32_t uniqueId, const std::string& variablesTitle,
+                           const std::string& functionsTitle, ExpressionListWindows::ListLookup lookup) {
+        auto pair = std::make_unique<DebugGridPair>();
+        pair->name = name;
+        pair->uniqueId = uniqueId;
+        pair->windows = std::make_unique<ExpressionListWindows>(this, functionsTitle, variablesTitle, std::move(lookup));
+        return pair;
+    };
     if (!globalGrids_)
-        globalGrids_ = std::make_unique<DebugGridPair>(this, "GLOBAL", "GLOBAL variables", "GLOBAL functions",
-                                                       &getGlobalExpressionItemList(), -1);
+        globalGrids_ = makePair("GLOBAL", -1, "GLOBAL variables", "GLOBAL functions", ExpressionListWindows::globalList());
     if (!internGrids_)
-        internGrids_ = std::make_unique<DebugGridPair>(this, "INTERN", "INTERN variables", "INTERN functions",
-                                                       &getInternExpressionItemList(), -1);
-
-    // Without the debug controller's filter every machine has its pair.
+        internGrids_ = makePair("INTERN", -1, "INTERN variables", "INTERN functions", ExpressionListWindows::internList());
     StateMachineList* machines = machineList();
+    // Without a machine list there is nothing to control.
+    if (debugController_ == nullptr && machines != nullptr) debugController_ = new DialogDebugController(this, *machines);
+
+    // The controller's filter: "NONE" shows no machine, "ALL" every one, a name only that one.
+    const std::string selection = debugController_ != nullptr ? debugController_->selection() : std::string();
+    const bool none = debugController_ != nullptr && selection == DialogDebugController::kNone;
+    const bool all = debugController_ == nullptr || selection == DialogDebugController::kAll;
     std::vector<StateMachineInfo> infos;
     for (size_t i = 0; machines != nullptr && i < machines->size(); ++i) {
         StateMachineInfo info;
         if (machines->getInfo(int32_t(i), info, false, false)) infos.push_back(info);
     }
-    // Remove pass: a pair whose machine is gone is hidden (and kept for its name).
+    auto wanted = [&](const std::string& name) { return !none && (all || name == selection); };
+    // Remove pass: a pair whose machine is gone or filtered out is hidden (and kept by name).
     std::vector<DebugGridPair*> kept;
     for (DebugGridPair* pair : machineGrids_) {
         bool exists = false;
-        for (const StateMachineInfo& info : infos) exists = exists || info.machineName == pair->name();
-        if (exists) {
+        for (const StateMachineInfo& info : infos) exists = exists || info.machineName == pair->name;
+        if (exists && wanted(pair->name)) {
             kept.push_back(pair);
         } else {
-            pair->show(false);
+            pair->windows->show(false);
         }
     }
     machineGrids_ = kept;
-    // Add pass: one pair per machine, reused by name.
+    // Add pass: one pair per selected machine, reused by name; a reloaded machine (new id) keeps
+    // its pair, which looks its list up by name on every refresh.
     for (const StateMachineInfo& info : infos) {
+        DebugGridPair* pair = nullptr;
+        for (DebugGridPair* shown : machineGrids_)
+            if (shown->name == info.machineName) pair = shown;
+        if (pair != nullptr) {
+            pair->uniqueId = info.uniqueId;
+            continue;
+        }
+        if (!wanted(info.machineName)) continue;
         auto found = machinePairs_.find(info.machineName);
         if (found == machinePairs_.end()) {
             found = machinePairs_
-                        .emplace(info.machineName, std::make_unique<DebugGridPair>(
-                                                       this, info.machineName, info.machineName + " variables",
-                                                       info.machineName + " functions ", info.variables, info.uniqueId))
+                        .emplace(info.machineName,
+                                 makePair(info.machineName, info.uniqueId, info.machineName + " variables",
+                                          info.machineName + " functions ",
+                                          ExpressionListWindows::machineList(*machines, info.machineName)))
                         .first;
-        } else if (found->second->uniqueId() != info.uniqueId) {
-            found->second->retarget(info.variables, info.uniqueId);
+        } else {
+            found->second->windows->show(true);
         }
-        DebugGridPair* pair = found->second.get();
-        bool listed = false;
-        for (DebugGridPair* shown : machineGrids_) listed = listed || shown == pair;
-        if (!listed) {
-            machineGrids_.push_back(pair);
-            if (!first) pair->show(true);
-        }
+        found->second->uniqueId = info.uniqueId;
+        machineGrids_.push_back(found->second.get());
     }
 
     if (!first) return;
-    for (DebugGridPair* pair : machineGrids_) pair->show(true);
-    globalGrids_->show(true);
-    internGrids_->show(true);
+    for (DebugGridPair* pair : machineGrids_) pair->windows->show(true);
+    globalGrids_->windows->show(true);
+    internGrids_->windows->show(true);
     if (debugOthersWindow_ == nullptr)
         debugOthersWindow_ = new DialogScrollingTextWidget(this, TranslateString("DEBUG others"), wxSize(600, 200),
                                                            kDebugWindowStyle, true);
     if (debugOthersWindow_->textField() != nullptr) debugOthersWindow_->Show(true);
+    if (debugController_ != nullptr) debugController_->Show(true);
     timerTestText_ = runTimerTest();
 }
 

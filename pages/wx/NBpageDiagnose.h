@@ -3,7 +3,9 @@
 // the list file's selection, manual read/write, track), the counters of the refresh phases,
 // and the developer debug windows that the shared variable "debugWindows" switches: a grid
 // pair of variables and functions for the global list, the internal list and each state
-// machine, and the "DEBUG others" text that every read-only cycle appends its statistics to.
+// machine the debug controller's filter selects, the debug controller itself, and the
+// "DEBUG others" text that every read-only cycle appends its statistics to. The page's
+// "GUI=Diagnose" items and its background come from the page base.
 //
 // Threads: updateReadOnly runs on the refresh worker (it counts and refreshes the track
 // window, which reads on the calling thread and posts its texts); everything else on the
@@ -11,7 +13,7 @@
 
 #include "pages/DiagnosticText.h"
 #include "pages/wx/BuiltInPage.h"
-#include "pages/wx/DebugGridPair.h"
+#include "dialogs/wx/ExpressionListWindows.h"
 
 #include <atomic>
 #include <functional>
@@ -22,11 +24,24 @@
 
 class ButtonActionWidget;
 class ButtonWidget;
+class DialogDebugController;
 class DialogScrollingTextWidget;
 class StateMachineList;
 class WindowAlleRegister;
 class WindowManual;
 class WindowTrack;
+
+// The variables and functions windows of one expression list, known by the name of what
+// they show (a machine's name, "GLOBAL", "INTERN").
+struct DebugGridPair {
+    std::string name;
+    int32_t uniqueId = -1;  // the machine shown; -1 for the global and internal lists
+    std::unique_ptr<ExpressionListWindows> windows;
+
+    bool isShown() const { return windows->isShown(); }
+    // Either window shown: both hide; else both show.
+    void toggle() { windows->show(!windows->isShown()); }
+};
 
 class NBpageDiagnose : public BuiltInPage {
 public:
@@ -42,7 +57,6 @@ public:
     bool updateReadOnly() override;
     void finishReadOnly(bool online) override;
     bool updateAll(int32_t commErrorCount) override;
-    void onRegisterWritten(const RegisterWrittenNotice& notice) override;
     void setOnlineControls(bool online) override;
     void setScaleChildren(float x, float y) override;
 
@@ -69,11 +83,14 @@ public:
     DialogScrollingTextWidget* debugOthersWindow() const { return debugOthersWindow_; }
     DebugGridPair* globalGrids() const { return globalGrids_.get(); }
     DebugGridPair* internGrids() const { return internGrids_.get(); }
+    DialogDebugController* debugController() const { return debugController_; }
     // The pairs of the machines the filter selects now.
     const std::vector<DebugGridPair*>& machineGrids() const { return machineGrids_; }
 
+protected:
+    void onButton(wxCommandEvent& event) override;
+
 private:
-    void onButton(wxCommandEvent& event);
     void showRegisterList(bool allRegisters);
     void closeRegisterList(WindowAlleRegister*& window);
     const MorvexSettingsGUIElement* elementUnderPointer();
@@ -91,6 +108,7 @@ private:
     DialogScrollingTextWidget* debugOthersWindow_ = nullptr;
     std::unique_ptr<DebugGridPair> globalGrids_;
     std::unique_ptr<DebugGridPair> internGrids_;
+    DialogDebugController* debugController_ = nullptr;
     // Every machine pair ever made, by machine name: a pair the filter drops is hidden and
     // kept, so that switching the windows off and on never makes new ones.
     std::map<std::string, std::unique_ptr<DebugGridPair>> machinePairs_;

@@ -12,6 +12,7 @@
 #include "widgets/wx/ReadWriteTextMitLabelUndEinheit.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/StyleKeywords.h"
+#include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/sizer.h>
@@ -66,6 +67,7 @@ void selectEntryOfValue(wxComboBox* box, int32_t value) {
 
 NBpageLogik::NBpageLogik(wxWindow* parent, const BuiltInPageContext& context)
     : BuiltInPage(parent, context, Kind::Logic, kPageLogic, "Logic") {
+    beginConstruction("blank_1-page");
     auto* pageSizer = new wxBoxSizer(wxHORIZONTAL);
     pageSizer->Add(buildIOBox(), 0, wxLEFT | wxTOP, 145);
 
@@ -86,22 +88,25 @@ NBpageLogik::NBpageLogik(wxWindow* parent, const BuiltInPageContext& context)
     upButton_ = makeButton("UP", 387, "Tooltip Button Up");
     downButton_ = makeButton("DOWN", 410, "Tooltip Button Down");
 
+    // The page's size follows its sizer (no fixed minimum), laid out before the base
+    // collects the children's places for rescaling.
     SetAutoLayout(true);
     SetSizer(pageSizer, true);
     pageSizer->SetSizeHints(this);
     pageSizer->Fit(this);
+    endConstruction();
 
-    commits_ = std::make_unique<PageFieldCommits>(this, varLists_);
+    // Bound after the base's handlers, so these run first and replace them.
     Bind(wxEVT_COMBOBOX, &NBpageLogik::onComboSelected, this);
     Bind(wxEVT_RADIOBUTTON, &NBpageLogik::onRadioSelected, this);
-    Bind(wxEVT_BUTTON, &NBpageLogik::onButton, this);
-    Bind(wxEVT_CHILD_FOCUS, &NBpageLogik::onChildFocus, this);
+    Bind(wxEVT_CHILD_FOCUS, &NBpageLogik::onLogicChildFocus, this);
+    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& event) { onLogicFieldEvent(event, false); });
+    Bind(EVT_EDIT_COMMITTED, [this](wxCommandEvent& event) { onLogicFieldEvent(event, true); });
     Bind(EVT_LOGIC_RESTORE_SELECTION, &NBpageLogik::onRestoreSelection, this);
-    selectDefaultField();
+    setDefaultField(var_[0]->field());
 }
 
 NBpageLogik::~NBpageLogik() {
-    commits_.reset();
     for (ReadWriteTextMitLabelUndEinheit* field : varFields_) delete field;
     varFields_.clear();
 }
@@ -324,34 +329,22 @@ void NBpageLogik::showIoRegisters(const std::array<std::optional<uint32_t>, 8>& 
 
 // ---- refresh hooks ----
 
-bool NBpageLogik::updateReadOnly() {
-    // The I/O controls and the variables are read only by the full refresh.
-    if (!isShownInNotebook()) return true;
-    return port().isOpen();
-}
-
 bool NBpageLogik::updateAll(int32_t commErrorCount) {
-    (void)commErrorCount;
+    // One busy cursor for the whole refresh: the ones of the steps below then only nest
+    // (switching the cursor of every window costs as much as a register read).
+    std::optional<wxBusyCursor> busy;
+    if (wxIsMainThread()) busy.emplace();
     std::array<std::optional<uint32_t>, 8> raws{};
     const bool ok = readIoRegisters(raws);
-    const bool onUiThread = wxIsMainThread();
-    if (onUiThread) {
+    if (wxIsMainThread()) {
         showIoRegisters(raws);
     } else {
         std::lock_guard<std::mutex> hold(pendingMutex_);
         pendingRaws_ = raws;
     }
     if (!ok) return false;
-    if (!port().isOpen()) return false;
-    if (onUiThread) {
-        wxBusyCursor busy;
-        for (ReadWriteTextMitLabelUndEinheit* field : varFields_)
-            if (!field->field()->refreshFromRegister()) return false;
-        return true;
-    }
-    for (ReadWriteTextMitLabelUndEinheit* field : varFields_)
-        if (!field->field()->refreshFromRegisterAsync()) return false;
-    return true;
+    // The described items and (on this thread, else in finishUpdateAll) the Var fields.
+    return BuiltInPage::updateAll(commErrorCount);
 }
 
 void NBpageLogik::finishUpdateAll() {
@@ -361,15 +354,26 @@ void NBpageLogik::finishUpdateAll() {
         raws.swap(pendingRaws_);
     }
     if (raws) showIoRegisters(*raws);
+    BuiltInPage::finishUpdateAll();
+}
+
+bool NBpageLogik::refreshOwnFields() {
+    if (!port().isOpen()) return false;
+    wxBusyCursor busy;
+    for (ReadWriteTextMitLabelUndEinheit* field : varFields_)
+        if (!field->field()->refreshFromRegister()) return false;
+    return true;
 }
 
 void NBpageLogik::onRegisterWritten(const RegisterWrittenNotice& notice) {
+    // A Var field takes the written text only for its very register (a half is another one).
     const Regid written = notice.regids.at(0);
     for (ReadWriteTextMitLabelUndEinheit* field : varFields_) {
         ReadWriteText* text = field->field();
         if (text == notice.writerTextField || static_cast<const void*>(text) == notice.writerWidget) continue;
         if (text->regids().at(0) == written) text->setValueText(notice.text);
     }
+    BuiltInPage::onRegisterWritten(notice);
 }
 
 void NBpageLogik::setOnlineControls(bool online) {
@@ -388,20 +392,6 @@ ReadWriteText* NBpageLogik::selectedVarField() const {
     return nullptr;
 }
 
-void NBpageLogik::select(wxWindow* window) {
-    if (window == selectedWidget) return;
-    previousSelection_ = selectedWidget;
-    selectedWidget = window;
-    selectionWatch.restart();
-}
-
-bool NBpageLogik::stepSelected(int32_t step, bool focusRequired, bool enabled, bool flag) {
-    // The page's own lists hold no field (the variables are stepped by UP and DOWN only);
-    // the described items are stepped by the page base.
-    (void)step, (void)focusRequired, (void)enabled, (void)flag;
-    return false;
-}
-
 void NBpageLogik::ensureSelection() {
     if (ReadWriteText* field = selectedVarField()) {
         field->SetFocus();
@@ -411,14 +401,8 @@ void NBpageLogik::ensureSelection() {
 }
 
 void NBpageLogik::selectDefaultField() {
-    select(var_[0]->field());
+    selection().select(var_[0]->field());
     var_[0]->field()->SetFocus();
-}
-
-void NBpageLogik::commitSelectedEdit() {
-    ReadWriteText* field = selectedVarField();
-    if (field == nullptr) return;
-    if (field->writeToDrive(true) == FieldEditor::kWritten) commitEditableField(this, field, false, false);
 }
 
 // ---- events ----
@@ -459,7 +443,12 @@ void NBpageLogik::onRadioSelected(wxCommandEvent& event) {
 }
 
 void NBpageLogik::onButton(wxCommandEvent& event) {
-    commitSelectedEdit();
+    // A pending edit of the selected field is committed before the button acts.
+    if (wxWindow* selected = selection().selected()) {
+        wxCommandEvent commit(EVT_EDIT_COMMITTED, selected->GetId());
+        commit.SetEventObject(selected);
+        onLogicFieldEvent(commit, true);
+    }
     wxObject* source = event.GetEventObject();
     if (source == upButton_ || source == downButton_) {
         // Stepped and written without a register-written notice: other controls of the
@@ -467,15 +456,21 @@ void NBpageLogik::onButton(wxCommandEvent& event) {
         if (ReadWriteText* field = selectedVarField()) field->incrementValue(source == upButton_ ? 1 : -1);
         return;
     }
-    event.Skip();
+    BuiltInPage::onButton(event);
 }
 
-void NBpageLogik::onChildFocus(wxChildFocusEvent& event) {
+void NBpageLogik::onLogicFieldEvent(wxCommandEvent& event, bool onlyIfChanged) {
+    bool handled = false;
+    commitFieldEvent({&describedLists(), &varLists_}, selection(), event, onlyIfChanged, this, &handled);
+    if (!handled) event.Skip();
+}
+
+void NBpageLogik::onLogicChildFocus(wxChildFocusEvent& event) {
     wxWindow* child = event.GetWindow();
     if (child == upButton_ || child == downButton_) return;
     for (const InputRow& row : inputs_)
         if (child == row.al) return;
-    select(child);
+    selection().select(child);
 }
 
 void NBpageLogik::onRestoreSelection(wxCommandEvent&) { ensureSelection(); }

@@ -5,12 +5,15 @@
 // written to the drive at once and read back. The variables are plain register fields.
 // The rows are laid out by sizers inside one group box; UP and DOWN step the selected variable.
 //
-// Threads: everything on the user-interface thread, except updateReadOnly (refresh worker)
-// and updateAll, which may run on a worker: it then only reads, and finishUpdateAll shows.
+// The page's "GUI=Logic" items and its background come from the page base; the variables
+// are kept out of the page's own lists so that the wheel steps only described fields.
+//
+// Threads: everything on the user-interface thread, except updateReadOnly (refresh worker,
+// the base's: described items only) and updateAll, which may run on a worker: it then only
+// reads, and finishUpdateAll shows.
 
 #include "pages/LogicEncoding.h"
 #include "pages/wx/BuiltInPage.h"
-#include "widgets/wx/FieldCommits.h"
 
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
@@ -34,7 +37,6 @@ public:
     ~NBpageLogik() override;
 
     // ---- refresh hooks ----
-    bool updateReadOnly() override;
     bool updateAll(int32_t commErrorCount) override;
     void finishUpdateAll() override;
     void onRegisterWritten(const RegisterWrittenNotice& notice) override;
@@ -42,7 +44,6 @@ public:
 
     // ---- selection ----
     void refocus() override { ensureSelection(); }
-    bool stepSelected(int32_t step, bool focusRequired, bool enabled, bool flag) override;
     void ensureSelection() override;
     void selectDefaultField() override;
 
@@ -76,6 +77,12 @@ public:
     ButtonWidget* downButton() const { return downButton_; }
     wxStaticBox* ioBox() const { return ioBox_; }
 
+protected:
+    // The Var fields read their registers (user-interface thread, busy cursor).
+    bool refreshOwnFields() override;
+    // UP/DOWN step the selected Var field; other buttons go to the described items.
+    void onButton(wxCommandEvent& event) override;
+
 private:
     wxSizer* buildIOBox();
     void fillInputCombo(wxComboBox* box);
@@ -88,13 +95,12 @@ private:
     bool readIoRegisters(std::array<std::optional<uint32_t>, 8>& raws);
     void showIoRegisters(const std::array<std::optional<uint32_t>, 8>& raws);
     ReadWriteText* selectedVarField() const;
-    void select(wxWindow* window);
-    void commitSelectedEdit();
+    // Enter or a focus-loss commit: described fields first, then the Var fields.
+    void onLogicFieldEvent(wxCommandEvent& event, bool onlyIfChanged);
 
     void onComboSelected(wxCommandEvent& event);
     void onRadioSelected(wxCommandEvent& event);
-    void onButton(wxCommandEvent& event);
-    void onChildFocus(wxChildFocusEvent& event);
+    void onLogicChildFocus(wxChildFocusEvent& event);
     void onRestoreSelection(wxCommandEvent& event);
 
     ButtonWidget* upButton_ = nullptr;
@@ -110,9 +116,6 @@ private:
     // The Var fields' own lists: their Enter and focus-loss commits, but not the page's lists,
     // so that the mouse wheel never steps a variable.
     WidgetLists varLists_;
-    std::unique_ptr<PageFieldCommits> commits_;
-
-    wxWindow* previousSelection_ = nullptr;
 
     // A full refresh on a worker leaves its readings here for finishUpdateAll.
     std::mutex pendingMutex_;

@@ -51,12 +51,6 @@ TEST(DiagnosticText, Formatters) {
     record.wait.count = 0;  // a mean without samples does not count
     EXPECT_EQ(accessStatsText("a", record, 0).substr(0, 10), "a002000 us");
 
-    struct Case {
-        int32_t value;
-        const char* name;
-    } names[] = {{-1, "none"}, {0, "run"}, {1, "stopped"}, {2, "step"}, {3, "state"}, {4, "return"}, {5, ""}, {-2, ""}};
-    for (const Case& c : names) EXPECT_EQ(debugControlName(c.value), c.name) << c.value;
-
     EXPECT_EQ(timerTestReport(16, {0.0, 0.00104, 0.01562}),
               "Info: Sleep(), supported minimum timer resolution=16 (ms), current timer resolution is unknown\n"
               "  test   0=0.0  1=1.0  2=15.6");

@@ -6,12 +6,15 @@
 #include "core/ExpressionItemList.h"
 #include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
+#include "dialogs/wx/DialogDebugController.h"
 #include "dialogs/wx/WindowAlleRegister.h"
 #include "dialogs/wx/WindowManual.h"
 #include "dialogs/wx/WindowTrack.h"
 #include "drive/RegisterMinMax.h"
 #include "pages/wx/BuiltInPages.h"
 #include "pages/wx/NBpageDiagnose.h"
+#include "settings/DescriptionReader.h"
+#include "tests/pages/wx/PagePictures.h"
 #include "tests/support/MachineTestFixture.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
@@ -21,16 +24,22 @@
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/DialogWidget.h"
+#include "widgets/wx/Panels.h"
+#include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
+#include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/scrolwin.h>
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -79,6 +88,8 @@ protected:
     SimulatedPort sim;
     RegisterMinMax limits;
     StateMachineList machines;
+    // Outlives the pages built over it.
+    MorvexSettings describedSettings;
     wxFrame* frame = nullptr;
     NBpageDiagnose* page = nullptr;
 };
@@ -152,13 +163,20 @@ TEST_F(DiagnosisPage, SwitchingOrClosingARegisterListStopsItsRefresh) {
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(page->selectionWindow(), nullptr);
     ASSERT_TRUE(all->refreshing());
+    wxScrolledWindow* area = nullptr;
+    for (wxWindow* child : all->GetChildren())
+        if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(child)) area = scrolled;
+    ASSERT_NE(area, nullptr);
+    area->Scroll(0, 3);
+    ASSERT_GT(area->GetViewStart().y, 0) << "the list is longer than its window";
     click(all->closeButton());
     EXPECT_TRUE(guitest::waitUntil([&] { return !all->refreshing(); }));
     EXPECT_FALSE(all->IsShown());
-    // The next click shows it again and reads again.
+    // The next click shows it again, at its top, and reads again.
     click(page->button("Show all registers"));
     EXPECT_EQ(page->allRegistersWindow(), all);
     EXPECT_TRUE(all->IsShown());
+    EXPECT_EQ(area->GetViewStart(), wxPoint(0, 0));
     EXPECT_TRUE(all->refreshing());
     sim.link.setAnswerDelayMs(0);
     EXPECT_TRUE(guitest::waitUntil([&] { return !all->refreshing(); }));
@@ -212,14 +230,20 @@ TEST_F(DiagnosisPage, DebugWindowsComeAndGoWithTheVariableWithoutPilingUp) {
     ASSERT_NE(page->globalGrids(), nullptr);
     ASSERT_NE(page->internGrids(), nullptr);
     ASSERT_NE(page->debugOthersWindow(), nullptr);
+    ASSERT_NE(page->debugController(), nullptr);
     EXPECT_TRUE(page->globalGrids()->isShown());
     EXPECT_TRUE(page->internGrids()->isShown());
     EXPECT_TRUE(page->debugOthersWindow()->IsShown());
-    ASSERT_EQ(page->machineGrids().size(), 1U);
-    EXPECT_EQ(page->machineGrids()[0]->name(), "pump");
-    EXPECT_EQ(toStdString(page->machineGrids()[0]->variables()->GetTitle()), "pump variables");
-    EXPECT_TRUE(page->machineGrids()[0]->isShown());
+    EXPECT_TRUE(page->debugController()->IsShown());
     EXPECT_TRUE(machines.debugWindows());
+    // The controller starts at "NONE": no machine has its pair until the filter asks.
+    EXPECT_TRUE(page->machineGrids().empty());
+    page->debugController()->select("ALL");
+    tick(true);
+    ASSERT_EQ(page->machineGrids().size(), 1U);
+    EXPECT_EQ(page->machineGrids()[0]->name, "pump");
+    EXPECT_EQ(toStdString(page->machineGrids()[0]->windows->variables()->GetTitle()), "pump variables");
+    EXPECT_TRUE(page->machineGrids()[0]->isShown());
 
     // The first text begins with the timer report: 21 sleeps of 0 to 20 ms.
     const std::string text = toStdString(page->debugOthersWindow()->textField()->GetValue());
@@ -241,13 +265,14 @@ TEST_F(DiagnosisPage, DebugWindowsComeAndGoWithTheVariableWithoutPilingUp) {
     EXPECT_FALSE(page->internGrids()->isShown());
     EXPECT_FALSE(page->machineGrids()[0]->isShown());
     EXPECT_FALSE(page->debugOthersWindow()->IsShown());
+    EXPECT_FALSE(page->debugController()->IsShown());
     EXPECT_FALSE(machines.debugWindows());
     tick(false);
     EXPECT_EQ(page->debugOthersWindow()->textField()->GetValue().length(), length);
 
     // Switching on and off again reuses the same windows.
     const size_t afterFirst = topLevelCount();
-    EXPECT_EQ(afterFirst, before + 7);  // three pairs and "DEBUG others"
+    EXPECT_EQ(afterFirst, before + 8);  // three pairs, "DEBUG others" and the controller
     for (int i = 0; i < 5; ++i) {
         tick(true);
         EXPECT_TRUE(page->machineGrids()[0]->isShown());
@@ -261,7 +286,7 @@ TEST_F(DiagnosisPage, DebugWindowsComeAndGoWithTheVariableWithoutPilingUp) {
     ASSERT_TRUE(machines.runCommand("add fan " + dir.file("fan.sm")));
     tick(true);
     ASSERT_EQ(page->machineGrids().size(), 1U);
-    EXPECT_EQ(page->machineGrids()[0]->name(), "fan");
+    EXPECT_EQ(page->machineGrids()[0]->name, "fan");
     EXPECT_EQ(topLevelCount(), afterFirst + 2);
 }
 
@@ -274,6 +299,133 @@ TEST_F(DiagnosisPage, PausedTextWindowTakesNoText) {
     const wxString shown = window->textField()->GetValue();
     tick(true);
     EXPECT_EQ(window->textField()->GetValue(), shown);
+}
+
+// The controller's filter decides which machines have their pair (the pairs are kept and
+// shown again, never made twice); its GLOBAL and INTERN buttons toggle the pairs of the
+// global and the internal list at the next tick; the page keeps the controller's texts current.
+TEST_F(DiagnosisPage, TheDebugControllerFiltersTheMachinePairsAndTogglesTheListPairs) {
+    script("pump.sm", "state init\na = a + 1\nend state\n");
+    script("fan.sm", "state init\nb = 1\nend state\n");
+    ASSERT_TRUE(machines.runCommand("add pump " + dir.file("pump.sm")));
+    ASSERT_TRUE(machines.runCommand("add fan " + dir.file("fan.sm")));
+    tick(true);
+    DialogDebugController* controller = page->debugController();
+    ASSERT_NE(controller, nullptr);
+    wxComboBox* selector = controller->selector();
+    auto choose = [&](const std::string& text) {
+        const int index = selector->FindString(toWxString(text), true);
+        ASSERT_NE(index, wxNOT_FOUND) << text;
+        selector->SetSelection(index);
+        wxCommandEvent event(wxEVT_COMBOBOX, selector->GetId());
+        event.SetEventObject(selector);
+        selector->ProcessWindowEvent(event);
+    };
+    auto shownPairs = [&] {
+        std::vector<std::string> names;
+        for (DebugGridPair* pair : page->machineGrids()) names.push_back(pair->isShown() ? pair->name : "hidden " + pair->name);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* filter;
+        Names pairs;
+    } cases[] = {{"ALL", {"pump", "fan"}}, {"fan", {"fan"}},           {"NONE", {}},
+                 {"pump", {"pump"}},       {"ALL", {"pump", "fan"}}};
+    std::map<std::string, DebugGridPair*> seen;
+    size_t windows = 0;
+    for (const auto& c : cases) {
+        choose(c.filter);
+        tick(true);
+        EXPECT_EQ(shownPairs(), c.pairs) << c.filter;
+        for (DebugGridPair* pair : page->machineGrids()) {
+            if (seen.count(pair->name)) EXPECT_EQ(seen[pair->name], pair) << "reused: " << pair->name;
+            seen[pair->name] = pair;
+        }
+        for (const auto& [name, pair] : seen) {
+            const bool selected = std::find(c.pairs.begin(), c.pairs.end(), name) != c.pairs.end();
+            EXPECT_EQ(pair->isShown(), selected) << c.filter << ": " << name;
+        }
+        if (windows == 0) windows = topLevelCount();
+    }
+    EXPECT_EQ(topLevelCount(), windows) << "no window made twice";
+
+    // The selected machine's identity in the controller, refreshed by the page's tick.
+    choose("pump");
+    tick(true);
+    EXPECT_EQ(toStdString(controller->infoText()->GetValue()).rfind("pump, uniqueId=", 0), 0U)
+        << toStdString(controller->infoText()->GetValue());
+
+    DebugGridPair* global = page->globalGrids();
+    DebugGridPair* intern = page->internGrids();
+    ASSERT_TRUE(global->isShown() && intern->isShown());
+    click(controller->button(DialogDebugController::kGlobal));
+    EXPECT_TRUE(global->isShown()) << "toggled at the next tick";
+    tick(true);
+    EXPECT_FALSE(global->isShown());
+    EXPECT_TRUE(intern->isShown());
+    tick(true);
+    EXPECT_FALSE(global->isShown()) << "a mark toggles once";
+    click(controller->button(DialogDebugController::kGlobal));
+    tick(true);
+    EXPECT_TRUE(global->windows->variables()->IsShown() && global->windows->functions()->IsShown());
+    // One window of the pair shown is enough to hide both.
+    intern->windows->functions()->Show(false);
+    click(controller->button(DialogDebugController::kIntern));
+    tick(true);
+    EXPECT_FALSE(intern->windows->variables()->IsShown());
+    EXPECT_FALSE(intern->windows->functions()->IsShown());
+    EXPECT_TRUE(global->isShown());
+}
+
+// The page's "GUI=Diagnose" items stand beside its buttons over its background picture and
+// are read by the read-only cycle and the full refresh.
+TEST_F(DiagnosisPage, DescribedItemsAreShownOverTheBackgroundAndRefreshed) {
+    const wxColour backgroundColour(255, 128, 0);
+    PagePictures pictures("blank_1-page", backgroundColour);
+    DescriptionReader reader(describedSettings, getGlobalExpressionItemList());
+    int32_t line = 0;
+    for (const char* text : {"GUI=Diagnose", "GUIitem=editRead regid=0x30 pos=300,40 size=80,24"})
+        reader.interpretLine(text, "settings.txt", ++line);
+    page->Destroy();
+    page = dynamic_cast<NBpageDiagnose*>(createBuiltInPage(kPageDiagnose, frame, {sim.port, limits, describedSettings}));
+    ASSERT_NE(page, nullptr);
+    frame->SendSizeEvent();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->IsShownOnScreen(); }));
+    page->setShownInNotebook(true);
+    EXPECT_EQ(page->backgroundName(), "blank_1-page");
+    ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 1u);
+    ReadOnlyText* shown = page->describedLists().readOnlyTexts.front();
+    EXPECT_EQ(shown->GetPosition(), wxPoint(300, 40));
+    EXPECT_TRUE(shown->IsShownOnScreen());
+    EXPECT_EQ(page->buttons().size(), 9u);
+    // The page has no selected field: a focused item is read like every other.
+    shown->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return wxWindow::FindFocus() == shown; }));
+    EXPECT_EQ(page->selection().selected(), nullptr);
+
+    ASSERT_TRUE(sim.open());
+    sim.sent(1);
+    bool ok = false;
+    std::thread worker([&] {
+        sim.port.readCacheCycle(true);
+        ok = page->updateReadOnly();
+        sim.port.readCacheCycle(false);
+    });
+    worker.join();
+    page->finishReadOnly(true);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(sim.sent(1), std::vector<std::string>{"3d0030X"});
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "48"; })) << shown->shownText();
+
+    sim.drive.define(Regid(0x30), 16, 99);
+    EXPECT_TRUE(page->updateAll(0));
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "99"; })) << shown->shownText();
+
+    page->Refresh();
+    page->Update();
+    EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(page, wxPoint(2, 2)) == backgroundColour; }));
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/diagnosis-page-described.png");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/TextCatalogue.h"
+#include "settings/DescriptionReader.h"
+#include "tests/pages/wx/PagePictures.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/ComboBoxTools.h"
@@ -18,11 +20,15 @@
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
+#include "core/GlobalExpressionLists.h"
+
 #include <wx/frame.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -95,7 +101,9 @@ protected:
 
     TestDefinitions definitions{{"regid=0x12 type=RW is32Bit=0 firmware=0-4095",
                                  "regid=0x5f type=RW is32Bit=0 firmware=0-4095",
-                                 "regid=0x1f4 type=RW is32Bit=0 firmware=0-4095"},
+                                 "regid=0x1f4 type=RW is32Bit=0 firmware=0-4095",
+                                 "regid=0x30 type=RO is32Bit=0 firmware=0-4095",
+                                 "regid=0x31 type=RW is32Bit=0 firmware=0-4095"},
                                 false};
     TextCatalogue catalogue{{{"ComboLogicInput_0", "Off"},
                              {"ComboLogicInput_1", "."},  // hidden entry
@@ -123,6 +131,8 @@ protected:
                              {"Combo box registers id 2", "0x1f4"}}};
     SimulatedPort sim;
     RegisterMinMax limits;
+    // Outlives the pages built over it.
+    MorvexSettings describedSettings;
     wxFrame* frame = nullptr;
     NBpageLogik* page = nullptr;
 };
@@ -279,7 +289,7 @@ TEST_F(LogicPage, UpAndDownStepTheSelectedVariableOnly) {
     sim.link.clearRequests();
 
     // With a drop-down selected, UP steps nothing.
-    page->selectedWidget = page->inputRows()[0].function;
+    page->selection().select(page->inputRows()[0].function);
     fire(page->upButton(), wxEVT_BUTTON);
     EXPECT_FALSE(sim.link.waitForRequests(1, 100));
 
@@ -292,6 +302,86 @@ TEST_F(LogicPage, UpAndDownStepTheSelectedVariableOnly) {
     page->setOnlineControls(false);
     EXPECT_FALSE(page->upButton()->IsEnabled());
     EXPECT_FALSE(page->downButton()->IsEnabled());
+}
+
+// The page's "GUI=Logic" items stand on the page over its background picture and are read
+// by the read-only cycle and the full refresh; the wheel steps a described field but never a
+// variable.
+TEST_F(LogicPage, DescribedItemsAreShownOverTheBackgroundAndRefreshed) {
+    const wxColour backgroundColour(0, 128, 255);
+    PagePictures pictures("blank_1-page", backgroundColour);
+    DescriptionReader reader(describedSettings, getGlobalExpressionItemList());
+    int32_t line = 0;
+    for (const char* text : {"GUI=Logic", "GUIitem=editRead regid=0x30 pos=20,60 size=80,24",
+                             "GUIitem=editWrite regid=0x31 pos=20,90 size=80,24"})
+        reader.interpretLine(text, "settings.txt", ++line);
+    sim.drive.define(Regid(0x30), 16, 77);
+    sim.drive.define(Regid(0x31), 16, 5);
+    page->Destroy();
+    page = dynamic_cast<NBpageLogik*>(createBuiltInPage(kPageLogic, frame, {sim.port, limits, describedSettings}));
+    ASSERT_NE(page, nullptr);
+    frame->SendSizeEvent();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->IsShownOnScreen(); }));
+    page->setShownInNotebook(true);
+    EXPECT_EQ(page->backgroundName(), "blank_1-page");
+    ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 1u);
+    ASSERT_EQ(page->describedLists().readWriteTexts.size(), 1u);
+    ReadOnlyText* shown = page->describedLists().readOnlyTexts.front();
+    ReadWriteText* edited = page->describedLists().readWriteTexts.front();
+    EXPECT_EQ(shown->GetPosition(), wxPoint(20, 60));
+    EXPECT_TRUE(shown->IsShownOnScreen());
+    EXPECT_TRUE(page->readWriteTexts.empty()) << "the variables stay out of the page's own lists";
+
+    // The read-only cycle: the worker reads the described items only, the page shows them.
+    ASSERT_TRUE(sim.open());
+    sim.sent(1);
+    bool ok = false;
+    std::thread worker([&] {
+        sim.port.readCacheCycle(true);
+        ok = page->updateReadOnly();
+        sim.port.readCacheCycle(false);
+    });
+    worker.join();
+    page->finishReadOnly(true);
+    EXPECT_TRUE(ok);
+    const Requests cycle = sim.sent(1);
+    EXPECT_NE(std::find(cycle.begin(), cycle.end(), "3d0030X"), cycle.end());
+    for (const std::string& request : cycle)
+        EXPECT_TRUE(request == "3d0030X" || request == "3d0031X") << request << ": only described items are read";
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "77"; })) << shown->shownText();
+
+    // The full refresh reads the I/O rows, the variables and then the described items.
+    sim.drive.define(Regid(0x30), 16, 78);
+    ASSERT_TRUE(page->updateAll(0));
+    const Requests all = sim.sent(14);
+    EXPECT_EQ(Requests(all.begin() + 8, all.begin() + 12), (Requests{"3d00d1X", "3d00d3X", "3d00d2X", "3d00d4X"}));
+    EXPECT_NE(std::find(all.begin() + 12, all.end(), "3d0030X"), all.end());
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "78"; })) << shown->shownText();
+
+    // The background is painted where no control stands.
+    page->Refresh();
+    page->Update();
+    EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(page, wxPoint(5, 5)) == backgroundColour; }));
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/logic-page-described.png");
+
+    auto wheel = [&] {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(page);
+        event.m_wheelRotation = 120;
+        event.m_wheelDelta = 120;
+        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        page->ProcessWindowEvent(event);
+    };
+    edited->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->selection().selected() == edited; }));
+    wheel();
+    ASSERT_TRUE(sim.link.waitForRequests(1, 2000));
+    EXPECT_EQ(sim.drive.value(Regid(0x31)), 6U);
+    sim.link.clearRequests();
+    page->varField(1)->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->selection().selected() == page->varField(1); }));
+    wheel();
+    EXPECT_FALSE(sim.link.waitForRequests(1, 200)) << "the wheel never steps a variable";
 }
 
 }  // namespace
