@@ -35,6 +35,7 @@
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
 
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
@@ -760,8 +761,10 @@ TEST_F(DescribedPageWindow, AStepMovesTheNextFieldsByIt) {
     EXPECT_EQ(widgetOf(page, 2)->GetPosition().x, widgetOf(page, 0)->GetPosition().x);
 }
 
-// A group box with background pictures shows the one its condition's value picks, and its
-// painting raises the countdown that repaints its children.
+// A group box with background pictures shows the one its condition's value picks; painting a
+// new picture raises the countdown that repaints its children, repainting the same one does
+// not (on GTK the children's repaint repaints the page under them: the page would repaint
+// itself for ever).
 TEST_F(DescribedPageWindow, AGroupBoxShowsThePictureItsConditionPicks) {
     TempDir dir;
     wxInitAllImageHandlers();
@@ -784,15 +787,21 @@ TEST_F(DescribedPageWindow, AGroupBoxShowsThePictureItsConditionPicks) {
     EXPECT_EQ(box->GetSize(), wxSize(40, 20)) << "a box without size takes its picture's";
     EXPECT_EQ(box->value(), 0);
 
+    // Painted here, with no event handled in between: the page's own paint cannot come first.
+    wxBitmap canvas(200, 100);
+    wxMemoryDC dc(canvas);
     getGlobalExpressionItemList().setNumber("pageTestLamp", 1);
     EXPECT_TRUE(page->finishCycle(false, false));
     EXPECT_EQ(box->value(), 1);
-    // The first paint (when the page was shown) may already have been counted down by the
-    // cycle: start from none and wait for the repaint to raise it.
     element(page, 0).refreshCountdown = 0;
-    page->Refresh();
-    EXPECT_TRUE(guitest::waitUntil([&] { return element(page, 0).refreshCountdown >= 2; }))
-        << element(page, 0).refreshCountdown;
+    box->paint(dc);
+    EXPECT_EQ(element(page, 0).refreshCountdown, 2) << "a new picture repaints the children";
+    element(page, 0).refreshCountdown = 0;
+    box->paint(dc);
+    EXPECT_EQ(element(page, 0).refreshCountdown, 0) << "the same picture again does not";
+    EXPECT_TRUE(page->finishCycle(false, false));
+    box->paint(dc);
+    EXPECT_EQ(element(page, 0).refreshCountdown, 0) << "a cycle that changes nothing does not either";
 
     frame->Destroy();
     frame = new wxFrame(nullptr, wxID_ANY, "next");
