@@ -139,11 +139,11 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
             // The roll view follows the clock: what left it is dropped, the rest is resampled
             // into the free fixed block, which the picture then shows.
             state_.updateRollWindow(secondsSinceStart());
-            state_.resampleRollView();
+            state_.resampleRollView(true);
         }
         {
             std::lock_guard<std::mutex> hold(state_.dataLock);
-            trace_->setData(state_.blockInUse, &state_.dataLock);
+            trace_->setData(state_.blockInUse, &state_.dataLock, &state_.gapInstants);
         }
         redraw();
     }, redrawTimer_.GetId());
@@ -411,6 +411,9 @@ void NBpageOszilloskop::applySettings(const MorvexSettings& settings) {
     csv_.decimal = settings.osciCSVDecimal;
     csv_.timestamp = settings.osciCSVTimestamp;
     invertAmount_ = settings.osciInvertColours;
+    rollDrawGap_ = settings.osciRollDrawGap;
+    trace_->canvas()->setMouseSettings(settings.osciMouseLeftDragToler, settings.osciMouseSpeedCtrl,
+                                       settings.osciMouseSpeedShift, settings.osciMouseSpeedCtrlShift);
     checkboxInvColours_->Show(invertAmount_ != 0);
     trace_->zoom().scale.entries.clear();
     trace_->zoom().scale.addEntries(settings.osciScaleXValues);
@@ -528,6 +531,7 @@ void NBpageOszilloskop::syncView() {
     view.trig = checkboxTrig_->GetValue();
     view.inverted = checkboxInvColours_->GetValue();
     view.invertAmount = invertAmount_;
+    view.rollDrawGap = rollDrawGap_;
     view.lineMode = lineMode_;
     view.pointMode = pointMode_;
     view.xstep = state_.timing.xstep;
@@ -1354,7 +1358,7 @@ void NBpageOszilloskop::installSamples(const SampleBlock& block) {
     state_.sampleBuffer = block;
     if (state_.sampleBuffer.values.size() < keep) state_.sampleBuffer.values.resize(keep, 0);
     state_.publish(state_.sampleBuffer);
-    trace_->setData(state_.blockInUse, &state_.dataLock);
+    trace_->setData(state_.blockInUse, &state_.dataLock, &state_.gapInstants);
 }
 
 void NBpageOszilloskop::adoptFileScaling(const ScopeDriveScaling& scaling, uint32_t firmwareOfData) {

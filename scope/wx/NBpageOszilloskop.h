@@ -288,6 +288,7 @@ private:
     WheelFactors wheel_;
     CsvSettings csv_;
     int32_t invertAmount_ = 100;
+    int32_t rollDrawGap_ = 0;  // "osciRollDrawGap=": which gaps of a roll view are bridged
     std::array<int32_t, 5> sourceSections_{-1, -1, -1, -1, -1};
     ScopeDriveScaling scaling_;
     uint32_t firmwareOfData_ = 0;
