@@ -500,3 +500,56 @@ TEST_F(OscilloscopePageTest, PenUnitsAndRunModeLimitsFollowTheirRules) {
 }
 
 }  // namespace
+
+namespace {
+// The page built from settings that give the canvas its mouse behaviour and the roll view its
+// gap rule, as the main window passes them.
+class OscilloscopeSettingsTest : public OscilloscopePageTest {
+protected:
+    void SetUp() override {
+        settings.osciMouseLeftDragToler = 5;
+        settings.osciMouseSpeedCtrl = 3;
+        settings.osciMouseSpeedShift = 0;  // 0 keeps the canvas's own
+        settings.osciMouseSpeedCtrlShift = 7;
+        settings.osciRollDrawGap = 2;
+        OscilloscopePageTest::SetUp();
+    }
+    void mouse(wxEventType type, int x, int y, bool left, bool ctrl, bool shift) {
+        CanvasOszilloskop* canvas = page->tracePanel()->canvas();
+        wxMouseEvent event(type);
+        event.SetEventObject(canvas);
+        event.SetPosition(wxPoint(x, y));
+        event.m_leftDown = left;
+        event.m_controlDown = ctrl;
+        event.m_shiftDown = shift;
+        canvas->GetEventHandler()->ProcessEvent(event);
+    }
+};
+}  // namespace
+
+TEST_F(OscilloscopeSettingsTest, TheMouseSettingsAndTheGapRuleReachTheCanvas) {
+    CanvasOszilloskop* canvas = page->tracePanel()->canvas();
+    struct Case {
+        bool ctrl, shift;
+        int speed;
+    };
+    for (const Case& c : std::vector<Case>{{true, false, 3}, {false, true, 0}, {true, true, 7}, {false, false, 0}}) {
+        mouse(wxEVT_MOTION, 100, 100, false, c.ctrl, c.shift);
+        EXPECT_EQ(canvas->pointerSpeed(), c.speed) << c.ctrl << c.shift;
+    }
+    // Tolerance 5: a move of 4 pixels with the button down is no drag, one of 5 is.
+    wxPoint start;
+    canvas->GetViewStart(&start.x, &start.y);
+    mouse(wxEVT_LEFT_DOWN, 100, 100, true, false, false);
+    mouse(wxEVT_MOTION, 104, 100, true, false, false);
+    EXPECT_EQ(canvas->dragCount(), 0);
+    mouse(wxEVT_MOTION, 80, 100, true, false, false);
+    EXPECT_EQ(canvas->dragCount(), 1);
+    wxPoint now;
+    canvas->GetViewStart(&now.x, &now.y);
+    EXPECT_EQ(now.x, start.x + 2);  // 20 pixels left moves the view 2 steps right
+    mouse(wxEVT_LEFT_UP, 80, 100, false, false, false);
+    EXPECT_EQ(canvas->dragCount(), 0);
+
+    EXPECT_EQ(page->tracePanel()->view().rollDrawGap, 2);  // the page's picture as built
+}
