@@ -888,12 +888,9 @@ bool NBpageOszilloskop::stepSelected(int32_t step, bool focusRequired, bool enab
     if (focusRequired && wxWindow::FindFocus() != selectedWidget) return false;
     auto* field = dynamic_cast<wxTextCtrl*>(selectedWidget);
     if (field == nullptr) return false;
-    StepField kind = StepField::other;
-    int channel = -1;
-    for (int c = 0; c < 8; ++c) {
-        if (field == rows_[size_t(c)].pos) kind = StepField::pos, channel = c;
-        if (field == rows_[size_t(c)].udiv) kind = StepField::udiv, channel = c;
-    }
+    bool isUDiv = false;
+    const int channel = channelRowOf(field, isUDiv);
+    const StepField kind = channel < 0 ? StepField::other : isUDiv ? StepField::udiv : StepField::pos;
     const bool known = channel >= 0 || field == textTriggerLevel_ ||
                        std::find(stepFields_.begin(), stepFields_.end(), field) != stepFields_.end();
     if (!known) return false;
@@ -902,15 +899,7 @@ bool NBpageOszilloskop::stepSelected(int32_t step, bool focusRequired, bool enab
     const int32_t next = stepFieldValue(kind, *value, step, flag, wheel_);
     field->ChangeValue(wxString::Format("%ld", long(next)));
     if (channel >= 0) {
-        ChannelRow& row = rows_[size_t(channel)];
-        RescaleContext context{scaleChannelMode_.load(), trace_->markers().hasReference(),
-                               trace_->markers().heldValues[size_t(channel)], trace_->view().verticalFactor()};
-        if (kind == StepField::udiv) {
-            if (auto pos = rescaleChannelUDiv(row.scaling, context, textOf(row.pos), textOf(row.udiv)))
-                row.pos->ChangeValue(wxString::Format("%ld", long(*pos)));
-        } else if (auto udiv = rescaleChannelPos(row.scaling, context, textOf(row.pos), textOf(row.udiv))) {
-            row.udiv->ChangeValue(wxString::Format("%ld", long(*udiv)));
-        }
+        rescaleChannelRow(channel, isUDiv);
     } else if (field == textTriggerLevel_ && portOpen()) {
         syncSelections();
         engine_->writeTriggerLevel();
@@ -922,6 +911,29 @@ bool NBpageOszilloskop::stepSelected(int32_t step, bool focusRequired, bool enab
     return true;
 }
 
+int NBpageOszilloskop::channelRowOf(const wxWindow* field, bool& isUDiv) const {
+    for (int c = 0; c < 8; ++c) {
+        const ChannelRow& row = rows_[size_t(c)];
+        if (field != nullptr && (field == row.pos || field == row.udiv)) {
+            isUDiv = field == row.udiv;
+            return c;
+        }
+    }
+    return -1;
+}
+
+void NBpageOszilloskop::rescaleChannelRow(int channel, bool udivChanged) {
+    ChannelRow& row = rows_[size_t(channel)];
+    RescaleContext context{scaleChannelMode_.load(), trace_->markers().hasReference(),
+                           trace_->markers().heldValues[size_t(channel)], trace_->view().verticalFactor()};
+    if (udivChanged) {
+        if (auto pos = rescaleChannelUDiv(row.scaling, context, textOf(row.pos), textOf(row.udiv)))
+            row.pos->ChangeValue(wxString::Format("%ld", long(*pos)));
+    } else if (auto udiv = rescaleChannelPos(row.scaling, context, textOf(row.pos), textOf(row.udiv))) {
+        row.udiv->ChangeValue(wxString::Format("%ld", long(*udiv)));
+    }
+}
+
 void NBpageOszilloskop::onTextEnter(wxCommandEvent& event) {
     auto* source = dynamic_cast<wxWindow*>(event.GetEventObject());
     // An Enter that arrives with the focus change (within 0.25 s) is dropped once.
@@ -931,22 +943,11 @@ void NBpageOszilloskop::onTextEnter(wxCommandEvent& event) {
         previousSelection_ = nullptr;
         if (fresh && remembered == source) return;
     }
-    for (int c = 0; c < 8; ++c) {
-        ChannelRow& row = rows_[size_t(c)];
-        RescaleContext context{scaleChannelMode_.load(), trace_->markers().hasReference(),
-                               trace_->markers().heldValues[size_t(c)], trace_->view().verticalFactor()};
-        if (source == row.pos) {
-            if (auto udiv = rescaleChannelPos(row.scaling, context, textOf(row.pos), textOf(row.udiv)))
-                row.udiv->ChangeValue(wxString::Format("%ld", long(*udiv)));
-            redraw();
-            return;
-        }
-        if (source == row.udiv) {
-            if (auto pos = rescaleChannelUDiv(row.scaling, context, textOf(row.pos), textOf(row.udiv)))
-                row.pos->ChangeValue(wxString::Format("%ld", long(*pos)));
-            redraw();
-            return;
-        }
+    bool isUDiv = false;
+    if (const int channel = channelRowOf(source, isUDiv); channel >= 0) {
+        rescaleChannelRow(channel, isUDiv);
+        redraw();
+        return;
     }
     if (source == textTriggerLevel_) {
         redraw();

@@ -196,6 +196,10 @@ private:
     void syncSelections();
     void syncView();
     void redraw();
+    // The channel row whose Pos or UDiv field this is (-1 none); `isUDiv` tells which.
+    int channelRowOf(const wxWindow* field, bool& isUDiv) const;
+    // A channel's Pos or UDiv changed: the other field follows by the rescaling rule.
+    void rescaleChannelRow(int channel, bool udivChanged);
     void applyRunModeLimits();
     void updateUnitsButtons(wxComboBox* changed);
     void applyChannelUnits(int c);

@@ -169,4 +169,24 @@ TEST_F(OscilloscopeWindowTest, ACaptureFromTheTabAndGoingOfflineWhileOneWaits) {
     EXPECT_TRUE(page->triggerRun()->IsEnabled());
 }
 
+// The "oscillo=" items of the save and load actions and a ".qof" file dropped on the window
+// reach the tab: each load brings back the trigger level the file was saved with.
+TEST_F(OscilloscopeWindowTest, TheFileActionsAndADroppedFileLoadIntoTheTab) {
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    const std::string path = dir.file("capture.qof");
+    page->triggerLevel()->ChangeValue("321");
+    frame->postRegisterFileRequest(true, "oscillo=" + path);
+    ASSERT_TRUE(guitest::waitUntil([&] { return std::filesystem::exists(path); }));
+
+    page->triggerLevel()->ChangeValue("5");
+    frame->postRegisterFileRequest(false, "oscillo=" + path);
+    EXPECT_TRUE(guitest::waitUntil([&] { return page->triggerLevel()->GetValue() == "321"; }));
+
+    page->triggerLevel()->ChangeValue("6");
+    EXPECT_TRUE(frame->dropFiles({path}));
+    EXPECT_TRUE(guitest::waitUntil([&] { return page->triggerLevel()->GetValue() == "321"; }));
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+}
+
 }  // namespace
