@@ -17,13 +17,20 @@
 #include "settings/MorvexSettings.h"
 #include "widgets/RegisterTexts.h"
 #include "widgets/wx/ComboBoxTools.h"
+#include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/PageBuilder.h"
+#include "widgets/wx/Panels.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WidgetListsOperations.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/colordlg.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -100,7 +107,9 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
     steps_ = std::make_unique<StepGenerator>(port_, static_cast<StepView&>(*this));
     answers_ = std::make_unique<ScopeRegisterAnswers>(state_, selections_, port_);
 
+    buildDescribedItemsBelow();
     buildControls();
+    buildDescribedItemsOnTop();
     setFileDefaults();
     applySettings(settings);
 
@@ -124,6 +133,11 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
     Bind(wxEVT_CHECKBOX, &NBpageOszilloskop::onCheckBox, this);
     Bind(wxEVT_COMBOBOX, &NBpageOszilloskop::onComboChanged, this);
     Bind(wxEVT_TEXT_ENTER, &NBpageOszilloskop::onTextEnter, this);
+    Bind(EVT_EDIT_COMMITTED, [this](wxCommandEvent& event) {
+        bool described = false;
+        commitFieldEvent({&describedLists_}, describedSelection_, event, true, this, &described);
+        if (!described) event.Skip();
+    });
     Bind(wxEVT_CHILD_FOCUS, &NBpageOszilloskop::onChildFocus, this);
     // The wheel over a field steps the selected field; over a drop-down it is swallowed, so
     // that scrolling across the page never changes a channel's source by accident.
@@ -166,6 +180,87 @@ NBpageOszilloskop::~NBpageOszilloskop() {
     steps_.reset();
     engine_->stopCaptureThread();
     engine_.reset();
+    WidgetHelperStatics& statics = getWidgetHelperStatics();
+    if (statics.currentPageLists == this) statics.currentPageLists = nullptr;
+    if (statics.currentDescriptionLists == &describedLists_) statics.currentDescriptionLists = nullptr;
+    // The widgets go while the lists they are in still exist; the described elements (which
+    // belong to the settings and outlive the page) forget them.
+    DestroyChildren();
+    for (const auto& element : describedItems().elements) {
+        element->widget.value = nullptr;
+        element->actionPanel.value = nullptr;
+        element->commonStuff.value = nullptr;
+        element->movablePart.value = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- described items
+
+PageDescription& NBpageOszilloskop::describedItems() { return settings_.page(kPageOscilloscope); }
+
+void NBpageOszilloskop::buildDescribedItemsBelow() {
+    PageDescription& items = describedItems();
+    WidgetLists::port = &port_;
+    description = &items;
+    describedLists_.port = &port_;
+    describedLists_.description = &items;
+    WidgetListsLogFiles::enableIncludeDump();
+    open("Oscilloscope");
+    WidgetListsLogFiles::makeCurrent(this, true);
+    applyDefaultLook(this, &items);
+
+    WidgetHelperStatics& statics = getWidgetHelperStatics();
+    statics.currentPageLists = this;
+    statics.currentDescriptionLists = &describedLists_;
+
+    WidgetCreationContext creation;
+    creation.parent = this;
+    creation.port = &port_;
+    creation.lists = &describedLists_;
+    creation.description = &items;
+    creation.geometry = &items.runningGeometry;
+    createWidgetsOfElements(creation, false);
+
+    // The first background element names the picture; without one the page's own.
+    for (const auto& element : items.elements) {
+        if (element->kind == kKindBackground && !element->used) {
+            element->markUsed(true);
+            break;
+        }
+    }
+    // The page paints the picture itself, under every control.
+    if (const wxBitmap* picture = pageBackgroundPicture(items.backgroundImage)) {
+        backgroundPicture_ = *picture;
+        backgroundHelper_.setSource(&backgroundPicture_);
+    }
+}
+
+void NBpageOszilloskop::buildDescribedItemsOnTop() {
+    PageDescription& items = describedItems();
+    createBitListGroups(this, port_, items, describedLists_);
+    WidgetCreationContext creation;
+    creation.parent = this;
+    creation.port = &port_;
+    creation.lists = &describedLists_;
+    creation.description = &items;
+    creation.geometry = &items.runningGeometry;
+    createWidgetsOfElements(creation, true);
+    WidgetHelperStatics& statics = getWidgetHelperStatics();
+    statics.currentElement = nullptr;
+    statics.currentPageLists = nullptr;
+    statics.currentDescriptionLists = nullptr;
+    WidgetListsLogFiles::makeCurrent(nullptr, false);
+    csvDump.close();
+    textDump.close();
+
+    linkElementsToParents(items, describedLists_);
+    pictures_ = elementPictures(items);
+    Bind(wxEVT_PAINT, &NBpageOszilloskop::onPaint, this);
+}
+
+void NBpageOszilloskop::onPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    paintPagePictures(dc, backgroundHelper_, pictures_, scaleX, scaleY);
 }
 
 // ---------------------------------------------------------------- building
@@ -798,15 +893,21 @@ void NBpageOszilloskop::setOnline(bool online) {
 }
 
 bool NBpageOszilloskop::updateReadOnly() {
-    // The worker only signals: the user-interface phase stops the step generator.
+    // The worker signals the user-interface phase to stop the step generator, and reads the
+    // described items (never the field being edited); the windows follow in finishReadOnly.
     if (!port_.isOpen() || port_.isVirtual()) stopStepsRequested_.store(true);
     if (!shown_.load()) return true;
-    return port_.isOpen();
+    if (!port_.isOpen()) return false;
+    if (describedItems().frozen) return true;
+    return readWidgetsForCycle(describedLists_, selectedWidget);
 }
 
 void NBpageOszilloskop::finishReadOnly(bool online) {
-    (void)online;
     if (stopStepsRequested_.exchange(false)) stopStepGenerator();
+    if (!shown_.load() || describedItems().frozen) return;
+    if (online && port_.isOpen()) applyCycleReadings(describedLists_, selectedWidget);
+    else refreshExpressionWidgets(describedLists_);
+    for (StaticBoxWidget* box : describedLists_.staticBoxes) box->refreshBox();
 }
 
 bool NBpageOszilloskop::updateAll(int32_t commErrorCount) {
@@ -820,6 +921,7 @@ void NBpageOszilloskop::finishUpdateAll() {
         if (pendingScaling_) scaling_ = *pendingScaling_;
         pendingScaling_.reset();
     }
+    if (!describedItems().frozen) applyCycleReadings(describedLists_, nullptr);
     redraw();
 }
 
@@ -841,7 +943,18 @@ bool NBpageOszilloskop::updateFromDrive(bool onlyShown) {
         std::lock_guard<std::mutex> hold(publishedLock_);
         pendingScaling_ = read;
     }
-    return true;
+    // Then the described items, the same way: on a worker they read and queue here.
+    if (describedItems().frozen) return true;
+    if (!wxThread::IsMain()) {
+        readWidgetsForCycle(describedLists_, nullptr);
+        for (ReadWriteText* field : describedLists_.readWriteTexts) field->refreshFromRegisterAsync();
+        for (ReadWriteTextChars* field : describedLists_.readWriteTextChars) field->refreshFromRegisterAsync();
+        return true;
+    }
+    for (ReadOnlyText* field : describedLists_.readOnlyTexts) {
+        if (!field->refreshFromRegister()) return false;
+    }
+    return refreshAll(describedLists_, true, true, true);
 }
 
 void NBpageOszilloskop::onRegisterWritten(const RegisterWrittenNotice& notice) {
@@ -851,10 +964,12 @@ void NBpageOszilloskop::onRegisterWritten(const RegisterWrittenNotice& notice) {
         if (number == 200 || number == 89) {
             int32_t value = 0;
             uint32_t raw = 0;
-            if (port_.isOpen() && port_.readRegister(Regid(206), value, raw, false)) scaling_.speedRPMmax = value;
-            return;
+            if (!port_.isOpen() || !port_.readRegister(Regid(206), value, raw, false)) return;
+            scaling_.speedRPMmax = value;
+            break;
         }
     }
+    if (!describedItems().frozen) refreshFieldsOfRegister(describedLists_, notice);
 }
 
 bool NBpageOszilloskop::pagesRead(const Regid& regid, int32_t& value, uint32_t& raw, bool& isUnsigned) {
@@ -936,6 +1051,10 @@ void NBpageOszilloskop::rescaleChannelRow(int channel, bool udivChanged) {
 
 void NBpageOszilloskop::onTextEnter(wxCommandEvent& event) {
     auto* source = dynamic_cast<wxWindow*>(event.GetEventObject());
+    // A described field writes its register, as on every page.
+    bool described = false;
+    commitFieldEvent({&describedLists_}, describedSelection_, event, false, this, &described);
+    if (described) return;
     // An Enter that arrives with the focus change (within 0.25 s) is dropped once.
     if (previousSelection_ != nullptr) {
         const bool fresh = selectionWatch.elapsed() < 0.25;
@@ -963,6 +1082,7 @@ void NBpageOszilloskop::onTextEnter(wxCommandEvent& event) {
 void NBpageOszilloskop::onChildFocus(wxChildFocusEvent& event) {
     wxWindow* window = event.GetWindow();
     if (window != buttonUp_ && window != buttonDown_ && window != selectedWidget) {
+        describedSelection_.select(window);
         selectedWidget = window;
         previousSelection_ = window;
         selectionWatch.restart();

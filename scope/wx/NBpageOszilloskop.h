@@ -17,7 +17,10 @@
 #include "widgets/OscilloscopeService.h"
 #include "widgets/PageCommonStuff.h"
 #include "widgets/PageRefreshHooks.h"
+#include "widgets/wx/BitmapHelper.h"
+#include "widgets/wx/PageInteraction.h"
 
+#include <wx/bitmap.h>
 #include <wx/panel.h>
 #include <wx/timer.h>
 
@@ -28,8 +31,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class MorvexSettings;
+class MorvexSettingsGUIElement;
+struct PageDescription;
 class RegisterMinMax;
 class ScopeTracePanel;
 class ZolmarPort;
@@ -169,6 +176,9 @@ public:
     int unitsIndex(int c) const { return rows_[size_t(c)].unitsIndex; }
     int unitsCount(int c) const { return rows_[size_t(c)].unitsCount; }
     ScopePageState& state() { return state_; }
+    // The widgets of the page's own "GUI=" block (below and on top of the page's controls).
+    WidgetLists& describedLists() { return describedLists_; }
+    const BackgroundHelper& backgroundPicture() const { return backgroundHelper_; }
 
 private:
     struct ChannelRow {
@@ -185,6 +195,12 @@ private:
         std::string savedUDiv;
     };
 
+    // The page's "GUI=" block: its items below the page's controls (and the background
+    // picture), then, after the controls, its LED groups and its items on top.
+    PageDescription& describedItems();
+    void buildDescribedItemsBelow();
+    void buildDescribedItemsOnTop();
+    void onPaint(wxPaintEvent& event);
     void buildControls();
     void fillChannelSourceList(wxComboBox* box);
     void fillTriggerSourceList(wxComboBox* box, bool reset);
@@ -265,6 +281,14 @@ private:
     std::unique_ptr<StepGenerator> steps_;
     std::unique_ptr<ScopeRegisterAnswers> answers_;
     ScopeTracePanel* trace_ = nullptr;
+
+    WidgetLists describedLists_;
+    // The 0.25 s rule and the selection of the described fields (the page's own fields
+    // keep the page's rule).
+    PageSelection describedSelection_{*this};
+    wxBitmap backgroundPicture_;
+    BackgroundHelper backgroundHelper_;
+    std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures_;
 
     std::array<ChannelRow, 8> rows_{};
     wxCheckBox *checkboxJoin_ = nullptr, *checkboxOver_ = nullptr, *checkboxZero_ = nullptr, *checkboxUnits_ = nullptr,

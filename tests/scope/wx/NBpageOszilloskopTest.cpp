@@ -11,13 +11,16 @@
 #include "scope/wx/CanvasOszilloskop.h"
 #include "scope/wx/ReadoutText.h"
 #include "scope/wx/ScopeTracePanel.h"
+#include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/TextCatalogue.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/ComboBoxTools.h"
+#include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
@@ -552,4 +555,69 @@ TEST_F(OscilloscopeSettingsTest, TheMouseSettingsAndTheGapRuleReachTheCanvas) {
     EXPECT_EQ(canvas->dragCount(), 0);
 
     EXPECT_EQ(page->tracePanel()->view().rollDrawGap, 2);  // the page's picture as built
+}
+
+namespace {
+// The page with items of its own "GUI=" block and its background picture in the image cache.
+class OscilloscopeDescribedTest : public OscilloscopePageTest {
+protected:
+    void SetUp() override {
+        wxInitAllImageHandlers();
+        wxImage picture(40, 40);
+        picture.SetRGB(wxRect(0, 0, 40, 40), 255, 0, 255);
+        ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(images.file("Oszilloscope_main.png")), wxBITMAP_TYPE_PNG));
+        savedImagesPath = getMorvexSettings().imagesPath;
+        getMorvexSettings().imagesPath = images.path() + "/";
+        startImageCache();
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t line = 0;
+        for (const char* text : {"GUI=Oszilloskop", "GUIitem=editRead regid=0x30 pos=700,380 size=80,20"})
+            reader.interpretLine(text, "settings.txt", ++line);
+        OscilloscopePageTest::SetUp();
+    }
+    void TearDown() override {
+        OscilloscopePageTest::TearDown();
+        stopImageCache();
+        getMorvexSettings().imagesPath = savedImagesPath;
+    }
+    // One read-only cycle as the main window runs it: the worker half, then the window half.
+    bool cycle() {
+        bool ok = false;
+        std::thread worker([&] {
+            sim.port.readCacheCycle(true);
+            ok = page->updateReadOnly();
+            sim.port.readCacheCycle(false);
+        });
+        worker.join();
+        page->finishReadOnly(true);
+        return ok;
+    }
+
+    TempDir images;
+    std::string savedImagesPath;
+};
+}  // namespace
+
+TEST_F(OscilloscopeDescribedTest, ItsOwnItemsAreBuiltAndRefreshedAndItsPictureIsPainted) {
+    ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 1u);
+    ReadOnlyText* item = page->describedLists().readOnlyTexts.front();
+    EXPECT_EQ(item->GetParent(), page);
+    EXPECT_EQ(item->GetPosition(), wxPoint(700, 380));
+
+    connect();
+    sim.drive.write(Regid(0x30), 77, 16);
+    // Hidden, the page reads nothing; shown, it reads its item (and nothing else).
+    page->setShownInNotebook(false);
+    sim.link.clearRequests();
+    EXPECT_TRUE(cycle());
+    EXPECT_TRUE(sim.link.takeRequests(0).empty());
+    page->setShownInNotebook(true);
+    EXPECT_TRUE(cycle());
+    EXPECT_EQ(sim.link.takeRequests(0), (std::vector<std::string>{"3d0030X"}));
+    EXPECT_TRUE(guitest::waitUntil([&] { return item->shownText() == "77"; })) << item->shownText();
+
+    // The page's picture lies under its controls.
+    ASSERT_NE(page->backgroundPicture().shown(), nullptr);
+    EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(page, wxPoint(1, 1)) == wxColour(255, 0, 255); }));
+    EXPECT_TRUE(takeBoxes().empty());
 }
