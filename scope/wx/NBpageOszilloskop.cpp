@@ -196,6 +196,12 @@ NBpageOszilloskop::~NBpageOszilloskop() {
 
 // ---------------------------------------------------------------- described items
 
+wxStaticText* NBpageOszilloskop::labelOf(const wxWindow* control) const {
+    for (const auto& [window, text] : labels_)
+        if (window == control) return text;
+    return nullptr;
+}
+
 PageDescription& NBpageOszilloskop::describedItems() { return settings_.page(kPageOscilloscope); }
 
 void NBpageOszilloskop::buildDescribedItemsBelow() {
@@ -283,10 +289,19 @@ void NBpageOszilloskop::buildControls() {
     }
     trace_->setTriggerIndicators(triggerIndicators_[0], triggerIndicators_[1], triggerIndicators_[2]);
 
-    auto label = [this](const std::string& text, int x, int y, int width) {
-        new wxStaticText(this, wxID_ANY, toWxString(TranslateString(text)), wxPoint(x, y + 4), wxSize(width, -1));
-    };
     auto tip = [](wxWindow* window, const std::string& key) { window->SetToolTip(toWxString(TranslateString(key))); };
+    // The description left of a control comes from its label key ("Text <key>", else the key
+    // itself, translated); labelling also sets the control's tool tip to "Tooltip <key>"
+    // (none without a translation), which replaces the tool tip the control had.
+    auto labelled = [this](wxWindow* control, const std::string& key, int x, int width) {
+        const RegisterTexts texts = RegisterTexts::named(key);
+        auto* text = new wxStaticText(this, wxID_ANY, toWxString(texts.text), wxPoint(x, control->GetPosition().y + 4),
+                                      wxSize(width, -1), wxST_NO_AUTORESIZE);
+        std::string toolTip;
+        if (lookupTranslation("Tooltip " + key, toolTip) && !toolTip.empty()) control->SetToolTip(toWxString(toolTip));
+        else control->UnsetToolTip();
+        labels_.emplace_back(control, text);
+    };
 
     // Channel rows.
     for (int c = 0; c < 8; ++c) {
@@ -355,27 +370,27 @@ void NBpageOszilloskop::buildControls() {
     }
 
     // Capture and trigger lists.
-    auto list = [&](wxComboBox*& box, const char* text, int row, const char* tipKey) {
-        label(text, 538, kRowsTop + row * kRowStep, 64);
+    auto list = [&](wxComboBox*& box, const char* labelKey, int row, const char* tipKey) {
         box = createComboBox(this, wxID_ANY, "", wxPoint(604, kRowsTop + row * kRowStep), wxSize(110, -1));
         tip(box, tipKey);
+        labelled(box, labelKey, 538, 64);
     };
-    list(comboTriggerBuf_, "Buffer", 0, "Tooltip Combo Trigger Buf");
+    list(comboTriggerBuf_, "Osci Buf", 0, "Tooltip Combo Trigger Buf");
     fillFixedList(comboTriggerBuf_, kBufferEntries);
-    list(comboTriggerRun_, "Run", 1, "Tooltip Combo Trigger Run");
+    list(comboTriggerRun_, "Osci Run", 1, "Tooltip Combo Trigger Run");
     fillFixedList(comboTriggerRun_, kRunEntries);
-    list(comboTimeScale_, "Time/Div", 2, "Tooltip Combo Time scale");
+    list(comboTimeScale_, "Osci Timescale", 2, "Tooltip Combo Time scale");
     fillFixedList(comboTimeScale_, kTimeScaleEntries);
-    list(comboTriggerPre_, "Pretrigger", 3, "Tooltip Combo Trigger Pre");
+    list(comboTriggerPre_, "Osci Pre trig", 3, "Tooltip Combo Trigger Pre");
     fillFixedList(comboTriggerPre_, kPretriggerEntries);
-    list(comboTriggerOn_, "Trigger", 4, "Tooltip Combo Trigger On");
+    list(comboTriggerOn_, "Osci On", 4, "Tooltip Combo Trigger On");
     fillTriggerSourceList(comboTriggerOn_, true);
-    list(comboTriggerEdge_, "Edge", 5, "Tooltip Combo Trigger Edge");
+    list(comboTriggerEdge_, "Osci Edge", 5, "Tooltip Combo Trigger Edge");
     fillFixedList(comboTriggerEdge_, kEdgeEntries);
-    label("Level", 538, kRowsTop + 6 * kRowStep, 64);
     textTriggerLevel_ = new wxTextCtrl(this, wxID_ANY, "0", wxPoint(604, kRowsTop + 6 * kRowStep), wxSize(110, -1),
                                        wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
     tip(textTriggerLevel_, "Tooltip Trigger Level");
+    labelled(textTriggerLevel_, "Osci Level", 538, 64);
     // Construction values; the file defaults replace some of them.
     comboBoxSelectText(comboTriggerBuf_, "500");
     comboBoxSelectText(comboTriggerRun_, TranslateString("Auto"));
@@ -401,14 +416,14 @@ void NBpageOszilloskop::buildControls() {
     tip(checkboxStep2x_, "Tooltip Checkbox Step2x");
     checkboxStep3x_ = new wxCheckBox(this, wxID_ANY, "Step3x", wxPoint(stepX + 76, 50));
     tip(checkboxStep3x_, "Tooltip Checkbox Step3x");
-    const char* stepLabels[6] = {"Step 1", "Time 1", "Step 2", "Time 2", "Stop", "Time stop"};
+    const char* stepLabels[6] = {"Osci Step 1", "Osci Time 1", "Osci Step 2", "Osci Time 2", "Osci Step 3", "Osci Time 3"};
     const char* stepTips[6] = {"Tooltip Step 1", "Tooltip Time 1", "Tooltip Step 2", "Tooltip Time 2", "Tooltip Stop", "Tooltip Time Stop"};
     const char* stepDefaults[6] = {"15000", "500", "-15000", "500", "0", "1000"};
     for (int i = 0; i < 6; ++i) {
-        label(stepLabels[i], stepX, 78 + i * kRowStep, 66);
         stepFields_[size_t(i)] = new wxTextCtrl(this, wxID_ANY, stepDefaults[i], wxPoint(stepX + 70, 78 + i * kRowStep),
                                                 wxSize(80, -1), wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
         tip(stepFields_[size_t(i)], stepTips[i]);
+        labelled(stepFields_[size_t(i)], stepLabels[i], stepX, 66);
     }
     const int stepButtonsY = 78 + 6 * kRowStep;
     buttonStepStart_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Start")), wxPoint(stepX, stepButtonsY), wxSize(74, 26));

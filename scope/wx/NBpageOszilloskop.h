@@ -44,6 +44,7 @@ class wxButton;
 class wxCheckBox;
 class wxComboBox;
 class wxStaticBitmap;
+class wxStaticText;
 class wxTextCtrl;
 
 // A file dialog as the page asks for one; the chooser fills `path` on OK.
@@ -176,6 +177,8 @@ public:
     int unitsIndex(int c) const { return rows_[size_t(c)].unitsIndex; }
     int unitsCount(int c) const { return rows_[size_t(c)].unitsCount; }
     ScopePageState& state() { return state_; }
+    // The description text made for a control from its label key (none when it has none).
+    wxStaticText* labelOf(const wxWindow* control) const;
     // The widgets of the page's own "GUI=" block (below and on top of the page's controls).
     WidgetLists& describedLists() { return describedLists_; }
     const BackgroundHelper& backgroundPicture() const { return backgroundHelper_; }
@@ -290,6 +293,7 @@ private:
     BackgroundHelper backgroundHelper_;
     std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures_;
 
+    std::vector<std::pair<const wxWindow*, wxStaticText*>> labels_;
     std::array<ChannelRow, 8> rows_{};
     wxCheckBox *checkboxJoin_ = nullptr, *checkboxOver_ = nullptr, *checkboxZero_ = nullptr, *checkboxUnits_ = nullptr,
                *checkboxTrig_ = nullptr, *checkboxLabel_ = nullptr, *checkboxAbsDelta_ = nullptr,

@@ -30,6 +30,7 @@
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <atomic>
@@ -81,6 +82,9 @@ const std::map<std::string, std::string> kCatalogue = {
     {"Combo box registers id 4", "0x20"}, {"Text reg 0x20", "I actual"},
     {"Combo box registers id 5", "0x26"}, {"Text reg 0x26", "I_Run (Frg.)"},
     {"Combo box registers id 6", "0xd8"}, {"Text reg 0xd8", "O_Dout1"},
+    // Label keys: a description of its own, or the key translated, and a tool tip.
+    {"Text Osci Buf", "Buffer"}, {"Tooltip Osci Buf", "Values per capture"}, {"Osci Run", "Run mode"},
+    {"Tooltip Combo Trigger Run", "How a capture starts"},
 };
 
 class OscilloscopePageTest : public ::testing::Test {
@@ -215,6 +219,25 @@ TEST_F(OscilloscopePageTest, ComesUpWithTheFileDefaultsAndOfflineButtons) {
     EXPECT_TRUE(page->saveButton()->IsEnabled());
     EXPECT_EQ(page->tracePanel()->statusLine()->text(), " idle");
     EXPECT_TRUE(takeBoxes().empty());
+}
+
+TEST_F(OscilloscopePageTest, LabelKeysGiveTheDescriptionsAndReplaceTheToolTips) {
+    struct Case {
+        wxWindow* control;
+        std::string description;
+        std::string toolTip;
+    };
+    for (const Case& c : std::vector<Case>{
+             {page->triggerBuf(), "Buffer", "Values per capture"},  // "Text Osci Buf" and its tool tip
+             {page->triggerRun(), "Run mode", ""},  // the key itself; no "Tooltip Osci Run" clears the list's own
+             {page->stepField(4), "Osci Step 3", ""},  // nothing translated: the key as it stands
+             {page->triggerLevel(), "Osci Level", ""},
+         }) {
+        wxStaticText* label = page->labelOf(c.control);
+        ASSERT_NE(label, nullptr) << c.description;
+        EXPECT_EQ(toStdString(label->GetLabel()), c.description);
+        EXPECT_EQ(toStdString(c.control->GetToolTipText()), c.toolTip) << c.description;
+    }
 }
 
 TEST_F(OscilloscopePageTest, ASingleCaptureFromStartWritesTheConfigurationAndShowsTheTraces) {
