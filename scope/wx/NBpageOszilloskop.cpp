@@ -296,7 +296,7 @@ void NBpageOszilloskop::buildControls() {
     auto labelled = [this](wxWindow* control, const std::string& key, int x, int width) {
         const RegisterTexts texts = RegisterTexts::named(key);
         auto* text = new wxStaticText(this, wxID_ANY, toWxString(texts.text), wxPoint(x, control->GetPosition().y + 4),
-                                      wxSize(width, -1), wxST_NO_AUTORESIZE);
+                                      wxSize(width, -1), wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
         std::string toolTip;
         if (lookupTranslation("Tooltip " + key, toolTip) && !toolTip.empty()) control->SetToolTip(toWxString(toolTip));
         else control->UnsetToolTip();

@@ -64,6 +64,11 @@ protected:
         std::ofstream(dir.file("settings.txt"), std::ios::app)
             << "\nextraOsciDropDown=regid=0x30 firmware=100-999 name=\"Actual speed\"\n"
             << "extraOsciDropDown=regid=0x3a firmware=100-999 name=\"Following error\"\n"
+            << "translation=\"GUI=Oszilloskop\"=\"Oscilloscope\"\n"
+            << "translation=\"Text Osci Buf\"=\"Buffer\"\ntranslation=\"Text Osci Run\"=\"Run\"\n"
+            << "translation=\"Text Osci Timescale\"=\"Time/div\"\ntranslation=\"Text Osci Pre trig\"=\"Pretrigger\"\n"
+            << "translation=\"Text Osci On\"=\"Trigger\"\ntranslation=\"Text Osci Edge\"=\"Edge\"\n"
+            << "translation=\"Text Osci Level\"=\"Level\"\n"
             << "GUI=Oszilloskop\n";
         drive = std::make_unique<SimulatedDriveProcess>(MORVEX_SIMDRIVE, std::vector<std::string>{"drive/registers.txt"});
         device = drive->firstLine();
@@ -121,7 +126,11 @@ TEST_F(OscilloscopeWindowTest, ACaptureFromTheTabAndGoingOfflineWhileOneWaits) {
     const int32_t record = frame->recordIndexOf(page);
     ASSERT_GE(record, 0);
     EXPECT_EQ(frame->pageRecords()[size_t(record)].name, "Oszilloskop");
-    frame->notebook()->SetSelection(size_t(frame->notebookPositions()[size_t(record)]));
+    const size_t tab = size_t(frame->notebookPositions()[size_t(record)]);
+    EXPECT_EQ(frame->notebook()->GetPageText(tab), "Oscilloscope");  // the translation of "GUI=Oszilloskop"
+    frame->notebook()->SetSelection(tab);
+    // The page paints the example's picture for it under its controls.
+    EXPECT_NE(page->backgroundPicture().shown(), nullptr);
     EXPECT_FALSE(page->captureStartButton()->IsEnabled());
 
     choose(kMenuCom1);
