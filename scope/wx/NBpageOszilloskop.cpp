@@ -1015,6 +1015,8 @@ void NBpageOszilloskop::ensureSelection() {
 bool NBpageOszilloskop::stepSelected(int32_t step, bool focusRequired, bool enabled, bool flag) {
     (void)enabled;
     if (step == 0 || selectedWidget == nullptr) return false;
+    // A described field steps and writes its register as on every page.
+    if (stepSelectedField({&describedLists_}, selectedWidget, step, focusRequired, this)) return true;
     if (focusRequired && wxWindow::FindFocus() != selectedWidget) return false;
     auto* field = dynamic_cast<wxTextCtrl*>(selectedWidget);
     if (field == nullptr) return false;

@@ -33,6 +33,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -594,7 +595,8 @@ protected:
         startImageCache();
         DescriptionReader reader(settings, getGlobalExpressionItemList());
         int32_t line = 0;
-        for (const char* text : {"GUI=Oszilloskop", "GUIitem=editRead regid=0x30 pos=700,380 size=80,20"})
+        for (const char* text : {"GUI=Oszilloskop", "GUIitem=editRead regid=0x30 pos=700,380 size=80,20",
+                                 "GUIitem=editWriteRead regid=0x31 pos=700,410 size=80,20"})
             reader.interpretLine(text, "settings.txt", ++line);
         OscilloscopePageTest::SetUp();
     }
@@ -629,15 +631,31 @@ TEST_F(OscilloscopeDescribedTest, ItsOwnItemsAreBuiltAndRefreshedAndItsPictureIs
 
     connect();
     sim.drive.write(Regid(0x30), 77, 16);
-    // Hidden, the page reads nothing; shown, it reads its item (and nothing else).
+    // Hidden, the page reads nothing; shown, it reads its items (and nothing else).
     page->setShownInNotebook(false);
     sim.link.clearRequests();
     EXPECT_TRUE(cycle());
     EXPECT_TRUE(sim.link.takeRequests(0).empty());
     page->setShownInNotebook(true);
     EXPECT_TRUE(cycle());
-    EXPECT_EQ(sim.link.takeRequests(0), (std::vector<std::string>{"3d0030X"}));
+    std::vector<std::string> reads = sim.link.takeRequests(2);
+    std::sort(reads.begin(), reads.end());
+    EXPECT_EQ(reads, (std::vector<std::string>{"3d0030X", "3d0031X"}));
     EXPECT_TRUE(guitest::waitUntil([&] { return item->shownText() == "77"; })) << item->shownText();
+
+    // A described field writes on Enter and steps with UP like the page's own fields.
+    ASSERT_EQ(page->describedLists().readWriteTexts.size(), 1u);
+    ReadWriteText* field = page->describedLists().readWriteTexts.front();
+    field->ChangeValue("5");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+    enter.SetEventObject(field);
+    field->ProcessWindowEvent(enter);
+    EXPECT_EQ(sim.link.takeRequests(1).front(), "310005X");
+    field->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->selectedWidget == field; }));
+    guitest::clickOn(page->upButton());
+    EXPECT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x31)) == 6u; }));
+    EXPECT_EQ(toStdString(field->GetValue()), "6");
 
     // The page's picture lies under its controls.
     ASSERT_NE(page->backgroundPicture().shown(), nullptr);
