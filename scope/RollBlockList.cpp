@@ -94,30 +94,52 @@ bool RollBlockList::locate(double x, RollPosition& out) {
 }
 
 bool RollBlockList::resampleInto(SampleBlock& target, double from, double to, double step) {
+    return resample(target, from, to, step, 0, nullptr);
+}
+
+bool RollBlockList::resampleInto(SampleBlock& target, double from, double to, double step, uint32_t channels,
+                                 std::vector<uint8_t>& gaps) {
+    return resample(target, from, to, step, channels, &gaps);
+}
+
+bool RollBlockList::resample(SampleBlock& target, double from, double to, double step, uint32_t leadChannels,
+                             std::vector<uint8_t>* gaps) {
+    if (gaps != nullptr) gaps->clear();
     if (step <= 0.0 || target.values.empty()) return false;
     const uint32_t capacity = target.capacity();
     uint32_t written = 0, channels = 0;
     int32_t previousStep = -1;
     const int32_t* previous = nullptr;
-    auto copyInstant = [&](const int32_t* values) {
-        for (uint32_t c = 0; c < channels && written < capacity; ++c) target.values[written++] = values[c];
+    auto copyInstant = [&](const int32_t* values, uint8_t gap) {
+        for (uint32_t c = 0; c < channels && written < capacity; ++c)
+            target.values[written++] = values != nullptr ? values[c] : 0;
+        if (gaps != nullptr) gaps->push_back(gap);
     };
+    int32_t leadingGaps = 0;
     for (int32_t j = 0; j < kMaxResampleSteps; ++j) {
         const double x = j * step + from;
         if (x > to || written >= capacity) break;
         RollPosition hit;
-        if (!locate(x, hit)) continue;
+        if (!locate(x, hit)) {
+            if (previous == nullptr) ++leadingGaps;
+            continue;
+        }
         if (!hit.complete()) return false;
         if (previous == nullptr) {
             channels = hit.cachedBlock->channels;
+            if (gaps != nullptr) {
+                if (leadChannels != 0 && leadChannels != channels) return false;
+                for (int32_t k = 0; k < leadingGaps; ++k) copyInstant(nullptr, 1);
+            }
         } else {
             if (hit.cachedBlock->channels != channels) return false;
-            for (int32_t k = previousStep + 1; k < j; ++k) copyInstant(previous);
+            for (int32_t k = previousStep + 1; k < j; ++k) copyInstant(previous, 1);
         }
-        copyInstant(hit.cachedValues);
+        copyInstant(hit.cachedValues, 0);
         previous = hit.cachedValues;
         previousStep = j;
     }
+    if (gaps != nullptr) gaps->resize(channels == 0 ? 0 : written / channels);
     target.count = written;
     target.channels = channels;
     return true;

@@ -50,6 +50,12 @@ public:
     // An evenly spaced copy of [from, to] with `step` seconds between instants: gaps repeat
     // the instant before them, values beyond the target's capacity are dropped.
     bool resampleInto(SampleBlock& target, double from, double to, double step);
+    // The same for a live roll view, which keeps every instant in its place: with `gaps`
+    // (one flag per instant written, 1 for a step no block covered) the steps before the
+    // first hit are written too, as gaps of `channels` zeros, and a gap repeats the instant
+    // before it but is flagged, so that the drawing can break or bridge it.
+    bool resampleInto(SampleBlock& target, double from, double to, double step, uint32_t channels,
+                      std::vector<uint8_t>& gaps);
 
     // Called before a block is freed, so that its owner can stop pointing at it.
     std::function<void(const SampleBlock&)> beforeDrop;
@@ -60,6 +66,9 @@ public:
 
 private:
     static bool usable(const SampleBlock* block);
+    // Both resamplings; `gaps` null: the plain one.
+    bool resample(SampleBlock& target, double from, double to, double step, uint32_t leadChannels,
+                  std::vector<uint8_t>* gaps);
     // Drops the first block, keeping the lookup position and the first time right.
     void dropFront();
 

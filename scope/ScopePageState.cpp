@@ -17,6 +17,7 @@ void ScopePageState::publish(SampleBlock& block) {
     blockInUse = &block;
     numberOfValuesCaptured = block.count;
     numberOfChannelsCaptured = block.channels;
+    gapInstants.clear();
 }
 
 SampleBlock& ScopePageState::freeFixedBlock() { return blockInUse == &sampleBuffer ? sampleBuffer2 : sampleBuffer; }
@@ -85,15 +86,19 @@ void ScopePageState::updateRollWindow(double now) {
     rollBlocks.dropExpired(roll.leftEdge);
 }
 
-bool ScopePageState::resampleRollView() {
+bool ScopePageState::resampleRollView(bool live) {
     std::lock_guard<std::mutex> hold(dataLock);
     SampleBlock& target = freeFixedBlock();
-    const bool ok = rollBlocks.resampleInto(target, roll.leftEdge, roll.stopTime, roll.sampleInterval);
+    std::vector<uint8_t> gaps;
+    const bool ok = live ? rollBlocks.resampleInto(target, roll.leftEdge, roll.stopTime, roll.sampleInterval,
+                                                   roll.channels, gaps)
+                         : rollBlocks.resampleInto(target, roll.leftEdge, roll.stopTime, roll.sampleInterval);
     if (!ok) return false;
     target.startTime = roll.leftEdge;
     target.sampleInterval = roll.sampleInterval;
     target.endTime = target.startTime + target.instants() * target.sampleInterval;
     publish(target);
+    gapInstants = std::move(gaps);
     if (rolling) {
         rollBlocks.firstStartTime = target.startTime;
         rollBlocks.lastEndTime = target.endTime;

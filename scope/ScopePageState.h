@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 // The time window a roll view shows, in seconds since program start.
 struct RollView {
@@ -37,6 +38,9 @@ public:
     uint32_t numberOfValuesCaptured = 0;
     uint32_t numberOfChannelsCaptured = 0;
     RollBlockList rollBlocks;
+    // Per instant of the block in use, 1 where a live roll view had no block (empty for
+    // every other block).
+    std::vector<uint8_t> gapInstants;
     // Where the scripts' next continued register-23 read starts.
     uint32_t readPosition = 0;
 
@@ -74,6 +78,8 @@ public:
     // Roll mode: moves the view to `now` and drops the blocks that left it (takes dataLock).
     void updateRollWindow(double now);
     // The roll blocks resampled into the free fixed block, which becomes the block in use;
-    // true when it holds more than one instant (takes dataLock).
-    bool resampleRollView();
+    // true when it holds more than one instant (takes dataLock). `live`: the view while
+    // rolling, whose instants keep their places and whose gaps are flagged in gapInstants;
+    // otherwise gaps repeat the instant before them (the view left behind by a stop).
+    bool resampleRollView(bool live = false);
 };

@@ -57,6 +57,8 @@ struct ScopeView {
     int invertAmount = 100;  // colour shift of the traces in the inverted scheme
     int lineMode = 0;        // 0..2: pen width 1, 3, 5
     int pointMode = 0;       // 0..2: dot size 1, 2, 3
+    // Roll views: bit 1 bridges the gaps between blocks in Join mode, bit 0 in point mode.
+    int rollDrawGap = 0;
     float xstep = 2.0f;      // pixels per sample instant at zoom 1
     float zoomX = 1.0f;      // the horizontal zoom factor in force (ZoomScale::factor)
     int zoomY = 1;           // the vertical zoom level

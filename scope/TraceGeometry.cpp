@@ -126,19 +126,39 @@ int32_t channelSample(const SampleBlock& block, const ScopeView& view, int chann
 }
 
 bool tracePoints(const SampleBlock& block, const ScopeView& view, int channel, const ScopeCanvasSize& size,
-                 std::vector<ScopePoint>& points) {
+                 std::vector<ScopePoint>& points, const std::vector<uint8_t>* gaps, std::vector<size_t>* runStarts) {
     points.clear();
+    if (runStarts != nullptr) runStarts->clear();
     if (block.channels == 0 || block.count == 0 || !view.drawsChannel(channel, block.channels)) return false;
     const ScopeChannelView& c = view.channels[static_cast<size_t>(channel)];
     const float zx = view.horizontalFactor();
     const int zy = view.verticalFactor();
     const uint32_t instants = std::min(block.instants(), block.capacity() / block.channels);
+    const bool bridge = (view.rollDrawGap & (view.join ? 2 : 1)) != 0;
     points.reserve(instants);
+    bool haveLast = false;
+    bool broken = true;  // the next point starts a polyline
+    int32_t last = 0;
     for (uint32_t n = 0; n < instants; ++n) {
         const int column = sampleColumn(n, view.xstep, zx, size);
         if (column >= size.width) break;
-        double value = channelSample(block, view, channel, n);
+        int32_t raw = 0;
+        if (gaps != nullptr && n < gaps->size() && (*gaps)[n] != 0) {
+            if (!bridge) {
+                broken = true;
+                continue;
+            }
+            if (!haveLast) continue;
+            raw = last;
+        } else {
+            raw = channelSample(block, view, channel, n);
+            last = raw;
+            haveLast = true;
+        }
+        double value = raw;
         if (c.toUnits) value = c.toUnits(value);
+        if (broken && runStarts != nullptr) runStarts->push_back(points.size());
+        broken = false;
         points.push_back(ScopePoint{column, valueRow(value, c.udiv, c.pos, zy, size)});
     }
     return true;

@@ -57,8 +57,15 @@ TracePen tracePen(const ScopeView& view);
 
 // The points of one channel's trace, left to right, up to the first instant beyond the
 // bitmap's right edge. Returns false when the channel is not drawn.
+//
+// A roll view marks the instants no block covered in `gaps` (one flag per instant, 1 a gap).
+// A gap breaks the trace unless the view's roll gap rule bridges it (bit 1 with Join on,
+// bit 0 with Join off): then it is drawn at the channel's last value. A gap before the
+// channel's first value is never drawn, as no value is known there. `runStarts` receives the
+// indices into `points` where a new polyline begins (always 0 first when there are points).
 bool tracePoints(const SampleBlock& block, const ScopeView& view, int channel,
-                 const ScopeCanvasSize& size, std::vector<ScopePoint>& points);
+                 const ScopeCanvasSize& size, std::vector<ScopePoint>& points,
+                 const std::vector<uint8_t>* gaps = nullptr, std::vector<size_t>* runStarts = nullptr);
 // A channel's value as drawn: the stored value, or its low 16 bits for unsigned channels.
 int32_t channelSample(const SampleBlock& block, const ScopeView& view, int channel, uint32_t instant);
 

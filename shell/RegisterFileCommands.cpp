@@ -165,7 +165,8 @@ void RegisterFileCommands::loadFileString(const std::string& text) {
     FileStringInfo info;
     if (!info.set(text) || info.entries().empty()) return;
     for (const auto& [kind, fileTemplate] : info.entries()) {
-        if (kind != "registers") continue;  // the oscilloscope loads its own files
+        if (kind == "oscillo") oscilloscopeFile(info, fileTemplate, false);
+        if (kind != "registers") continue;
         if (fileTemplate == "dialog") {
             loadRegisterFile();
             continue;
@@ -254,6 +255,7 @@ void RegisterFileCommands::saveFileString(const std::string& text, bool allRegis
     FileStringInfo info;
     if (!info.set(text)) return;
     for (const auto& [kind, fileTemplate] : info.entries()) {
+        if (kind == "oscillo") oscilloscopeFile(info, fileTemplate, true);
         if (kind != "registers") continue;
         if (fileTemplate == "dialog") {
             saveRegisterFile(true);
@@ -268,6 +270,16 @@ void RegisterFileCommands::saveFileString(const std::string& text, bool allRegis
         }
         reportMissing("OnSaveFileString", path, missing);
         window_.setTitleText(path);
+    }
+}
+
+void RegisterFileCommands::oscilloscopeFile(const FileStringInfo& info, const std::string& fileTemplate, bool save) {
+    const std::function<bool()>& dialog = save ? oscilloscope_.saveDialog : oscilloscope_.loadDialog;
+    const std::function<bool(const std::string&)>& byName = save ? oscilloscope_.save : oscilloscope_.load;
+    if (fileTemplate == "dialog") {
+        if (dialog) dialog();
+    } else if (byName) {
+        byName(info.expand(fileTemplate, "oscillo"));
     }
 }
 

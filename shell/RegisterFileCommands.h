@@ -18,6 +18,17 @@
 #include <string>
 #include <vector>
 
+// What the "oscillo=" items of a template do: the oscilloscope page loads and saves its own
+// files. Unset functions leave the items alone (a window without the page).
+struct OscilloscopeFileHooks {
+    std::function<bool(const std::string& path)> load;
+    std::function<bool(const std::string& path)> save;
+    std::function<bool()> loadDialog;
+    std::function<bool()> saveDialog;
+};
+
+class FileStringInfo;
+
 class RegisterFileCommands {
 public:
     // Installs itself as the connection control's after-close save.
@@ -25,8 +36,10 @@ public:
 
     // Menu "Load registers...": the dialog, then the file into the drive, then the full refresh.
     void loadRegisterFile();
-    // A template text of the action language ("registers=..." items); empty: the dialog.
+    // A template text of the action language: "registers=..." items load into the drive,
+    // "oscillo=..." items into the oscilloscope page, in their order; empty: the dialog.
     void loadFileString(const std::string& text);
+    void setOscilloscopeFiles(OscilloscopeFileHooks hooks) { oscilloscope_ = std::move(hooks); }
     // Menu "Import register file (*.qvd)...".
     void importDriveFile();
     // Menu "Save registers...": all registers, or those of the register list file.
@@ -56,8 +69,13 @@ private:
     int32_t saveResult(const std::string& path, bool allRegisters, bool withReadOnly, std::vector<Regid>& missing);
     void reportMissing(const std::string& where, const std::string& path, const std::vector<Regid>& missing);
 
+    // An "oscillo=" item: "dialog" opens the page's dialog, any other value is expanded
+    // against the variable "oscillo".
+    void oscilloscopeFile(const FileStringInfo& info, const std::string& fileTemplate, bool save);
+
     ConnectionControl& control_;
     ShellWindowSide& window_;
+    OscilloscopeFileHooks oscilloscope_;
 };
 
 // A file dialog filter as the toolkit needs it where patterns are case-sensitive: every

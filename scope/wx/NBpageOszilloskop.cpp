@@ -17,13 +17,20 @@
 #include "settings/MorvexSettings.h"
 #include "widgets/RegisterTexts.h"
 #include "widgets/wx/ComboBoxTools.h"
+#include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/PageBuilder.h"
+#include "widgets/wx/Panels.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/UiThread.h"
+#include "widgets/wx/WidgetListsOperations.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/colordlg.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -100,7 +107,9 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
     steps_ = std::make_unique<StepGenerator>(port_, static_cast<StepView&>(*this));
     answers_ = std::make_unique<ScopeRegisterAnswers>(state_, selections_, port_);
 
+    buildDescribedItemsBelow();
     buildControls();
+    buildDescribedItemsOnTop();
     setFileDefaults();
     applySettings(settings);
 
@@ -124,6 +133,11 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
     Bind(wxEVT_CHECKBOX, &NBpageOszilloskop::onCheckBox, this);
     Bind(wxEVT_COMBOBOX, &NBpageOszilloskop::onComboChanged, this);
     Bind(wxEVT_TEXT_ENTER, &NBpageOszilloskop::onTextEnter, this);
+    Bind(EVT_EDIT_COMMITTED, [this](wxCommandEvent& event) {
+        bool described = false;
+        commitFieldEvent({&describedLists_}, describedSelection_, event, true, this, &described);
+        if (!described) event.Skip();
+    });
     Bind(wxEVT_CHILD_FOCUS, &NBpageOszilloskop::onChildFocus, this);
     // The wheel over a field steps the selected field; over a drop-down it is swallowed, so
     // that scrolling across the page never changes a channel's source by accident.
@@ -139,11 +153,11 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
             // The roll view follows the clock: what left it is dropped, the rest is resampled
             // into the free fixed block, which the picture then shows.
             state_.updateRollWindow(secondsSinceStart());
-            state_.resampleRollView();
+            state_.resampleRollView(true);
         }
         {
             std::lock_guard<std::mutex> hold(state_.dataLock);
-            trace_->setData(state_.blockInUse, &state_.dataLock);
+            trace_->setData(state_.blockInUse, &state_.dataLock, &state_.gapInstants);
         }
         redraw();
     }, redrawTimer_.GetId());
@@ -166,6 +180,93 @@ NBpageOszilloskop::~NBpageOszilloskop() {
     steps_.reset();
     engine_->stopCaptureThread();
     engine_.reset();
+    WidgetHelperStatics& statics = getWidgetHelperStatics();
+    if (statics.currentPageLists == this) statics.currentPageLists = nullptr;
+    if (statics.currentDescriptionLists == &describedLists_) statics.currentDescriptionLists = nullptr;
+    // The widgets go while the lists they are in still exist; the described elements (which
+    // belong to the settings and outlive the page) forget them.
+    DestroyChildren();
+    for (const auto& element : describedItems().elements) {
+        element->widget.value = nullptr;
+        element->actionPanel.value = nullptr;
+        element->commonStuff.value = nullptr;
+        element->movablePart.value = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- described items
+
+wxStaticText* NBpageOszilloskop::labelOf(const wxWindow* control) const {
+    for (const auto& [window, text] : labels_)
+        if (window == control) return text;
+    return nullptr;
+}
+
+PageDescription& NBpageOszilloskop::describedItems() { return settings_.page(kPageOscilloscope); }
+
+void NBpageOszilloskop::buildDescribedItemsBelow() {
+    PageDescription& items = describedItems();
+    WidgetLists::port = &port_;
+    description = &items;
+    describedLists_.port = &port_;
+    describedLists_.description = &items;
+    WidgetListsLogFiles::enableIncludeDump();
+    open("Oscilloscope");
+    WidgetListsLogFiles::makeCurrent(this, true);
+    applyDefaultLook(this, &items);
+
+    WidgetHelperStatics& statics = getWidgetHelperStatics();
+    statics.currentPageLists = this;
+    statics.currentDescriptionLists = &describedLists_;
+
+    WidgetCreationContext creation;
+    creation.parent = this;
+    creation.port = &port_;
+    creation.lists = &describedLists_;
+    creation.description = &items;
+    creation.geometry = &items.runningGeometry;
+    createWidgetsOfElements(creation, false);
+
+    // The first background element names the picture; without one the page's own.
+    for (const auto& element : items.elements) {
+        if (element->kind == kKindBackground && !element->used) {
+            element->markUsed(true);
+            break;
+        }
+    }
+    // The page paints the picture itself, under every control.
+    if (const wxBitmap* picture = pageBackgroundPicture(items.backgroundImage)) {
+        backgroundPicture_ = *picture;
+        backgroundHelper_.setSource(&backgroundPicture_);
+    }
+}
+
+void NBpageOszilloskop::buildDescribedItemsOnTop() {
+    PageDescription& items = describedItems();
+    createBitListGroups(this, port_, items, describedLists_);
+    WidgetCreationContext creation;
+    creation.parent = this;
+    creation.port = &port_;
+    creation.lists = &describedLists_;
+    creation.description = &items;
+    creation.geometry = &items.runningGeometry;
+    createWidgetsOfElements(creation, true);
+    WidgetHelperStatics& statics = getWidgetHelperStatics();
+    statics.currentElement = nullptr;
+    statics.currentPageLists = nullptr;
+    statics.currentDescriptionLists = nullptr;
+    WidgetListsLogFiles::makeCurrent(nullptr, false);
+    csvDump.close();
+    textDump.close();
+
+    linkElementsToParents(items, describedLists_);
+    pictures_ = elementPictures(items);
+    Bind(wxEVT_PAINT, &NBpageOszilloskop::onPaint, this);
+}
+
+void NBpageOszilloskop::onPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    paintPagePictures(dc, backgroundHelper_, pictures_, scaleX, scaleY);
 }
 
 // ---------------------------------------------------------------- building
@@ -188,10 +289,19 @@ void NBpageOszilloskop::buildControls() {
     }
     trace_->setTriggerIndicators(triggerIndicators_[0], triggerIndicators_[1], triggerIndicators_[2]);
 
-    auto label = [this](const std::string& text, int x, int y, int width) {
-        new wxStaticText(this, wxID_ANY, toWxString(TranslateString(text)), wxPoint(x, y + 4), wxSize(width, -1));
-    };
     auto tip = [](wxWindow* window, const std::string& key) { window->SetToolTip(toWxString(TranslateString(key))); };
+    // The description left of a control comes from its label key ("Text <key>", else the key
+    // itself, translated); labelling also sets the control's tool tip to "Tooltip <key>"
+    // (none without a translation), which replaces the tool tip the control had.
+    auto labelled = [this](wxWindow* control, const std::string& key, int x, int width) {
+        const RegisterTexts texts = RegisterTexts::named(key);
+        auto* text = new wxStaticText(this, wxID_ANY, toWxString(texts.text), wxPoint(x, control->GetPosition().y + 4),
+                                      wxSize(width, -1), wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+        std::string toolTip;
+        if (lookupTranslation("Tooltip " + key, toolTip) && !toolTip.empty()) control->SetToolTip(toWxString(toolTip));
+        else control->UnsetToolTip();
+        labels_.emplace_back(control, text);
+    };
 
     // Channel rows.
     for (int c = 0; c < 8; ++c) {
@@ -260,27 +370,27 @@ void NBpageOszilloskop::buildControls() {
     }
 
     // Capture and trigger lists.
-    auto list = [&](wxComboBox*& box, const char* text, int row, const char* tipKey) {
-        label(text, 538, kRowsTop + row * kRowStep, 64);
+    auto list = [&](wxComboBox*& box, const char* labelKey, int row, const char* tipKey) {
         box = createComboBox(this, wxID_ANY, "", wxPoint(604, kRowsTop + row * kRowStep), wxSize(110, -1));
         tip(box, tipKey);
+        labelled(box, labelKey, 538, 64);
     };
-    list(comboTriggerBuf_, "Buffer", 0, "Tooltip Combo Trigger Buf");
+    list(comboTriggerBuf_, "Osci Buf", 0, "Tooltip Combo Trigger Buf");
     fillFixedList(comboTriggerBuf_, kBufferEntries);
-    list(comboTriggerRun_, "Run", 1, "Tooltip Combo Trigger Run");
+    list(comboTriggerRun_, "Osci Run", 1, "Tooltip Combo Trigger Run");
     fillFixedList(comboTriggerRun_, kRunEntries);
-    list(comboTimeScale_, "Time/Div", 2, "Tooltip Combo Time scale");
+    list(comboTimeScale_, "Osci Timescale", 2, "Tooltip Combo Time scale");
     fillFixedList(comboTimeScale_, kTimeScaleEntries);
-    list(comboTriggerPre_, "Pretrigger", 3, "Tooltip Combo Trigger Pre");
+    list(comboTriggerPre_, "Osci Pre trig", 3, "Tooltip Combo Trigger Pre");
     fillFixedList(comboTriggerPre_, kPretriggerEntries);
-    list(comboTriggerOn_, "Trigger", 4, "Tooltip Combo Trigger On");
+    list(comboTriggerOn_, "Osci On", 4, "Tooltip Combo Trigger On");
     fillTriggerSourceList(comboTriggerOn_, true);
-    list(comboTriggerEdge_, "Edge", 5, "Tooltip Combo Trigger Edge");
+    list(comboTriggerEdge_, "Osci Edge", 5, "Tooltip Combo Trigger Edge");
     fillFixedList(comboTriggerEdge_, kEdgeEntries);
-    label("Level", 538, kRowsTop + 6 * kRowStep, 64);
     textTriggerLevel_ = new wxTextCtrl(this, wxID_ANY, "0", wxPoint(604, kRowsTop + 6 * kRowStep), wxSize(110, -1),
                                        wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
     tip(textTriggerLevel_, "Tooltip Trigger Level");
+    labelled(textTriggerLevel_, "Osci Level", 538, 64);
     // Construction values; the file defaults replace some of them.
     comboBoxSelectText(comboTriggerBuf_, "500");
     comboBoxSelectText(comboTriggerRun_, TranslateString("Auto"));
@@ -306,14 +416,14 @@ void NBpageOszilloskop::buildControls() {
     tip(checkboxStep2x_, "Tooltip Checkbox Step2x");
     checkboxStep3x_ = new wxCheckBox(this, wxID_ANY, "Step3x", wxPoint(stepX + 76, 50));
     tip(checkboxStep3x_, "Tooltip Checkbox Step3x");
-    const char* stepLabels[6] = {"Step 1", "Time 1", "Step 2", "Time 2", "Stop", "Time stop"};
+    const char* stepLabels[6] = {"Osci Step 1", "Osci Time 1", "Osci Step 2", "Osci Time 2", "Osci Step 3", "Osci Time 3"};
     const char* stepTips[6] = {"Tooltip Step 1", "Tooltip Time 1", "Tooltip Step 2", "Tooltip Time 2", "Tooltip Stop", "Tooltip Time Stop"};
     const char* stepDefaults[6] = {"15000", "500", "-15000", "500", "0", "1000"};
     for (int i = 0; i < 6; ++i) {
-        label(stepLabels[i], stepX, 78 + i * kRowStep, 66);
         stepFields_[size_t(i)] = new wxTextCtrl(this, wxID_ANY, stepDefaults[i], wxPoint(stepX + 70, 78 + i * kRowStep),
                                                 wxSize(80, -1), wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
         tip(stepFields_[size_t(i)], stepTips[i]);
+        labelled(stepFields_[size_t(i)], stepLabels[i], stepX, 66);
     }
     const int stepButtonsY = 78 + 6 * kRowStep;
     buttonStepStart_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Start")), wxPoint(stepX, stepButtonsY), wxSize(74, 26));
@@ -411,6 +521,9 @@ void NBpageOszilloskop::applySettings(const MorvexSettings& settings) {
     csv_.decimal = settings.osciCSVDecimal;
     csv_.timestamp = settings.osciCSVTimestamp;
     invertAmount_ = settings.osciInvertColours;
+    rollDrawGap_ = settings.osciRollDrawGap;
+    trace_->canvas()->setMouseSettings(settings.osciMouseLeftDragToler, settings.osciMouseSpeedCtrl,
+                                       settings.osciMouseSpeedShift, settings.osciMouseSpeedCtrlShift);
     checkboxInvColours_->Show(invertAmount_ != 0);
     trace_->zoom().scale.entries.clear();
     trace_->zoom().scale.addEntries(settings.osciScaleXValues);
@@ -528,6 +641,7 @@ void NBpageOszilloskop::syncView() {
     view.trig = checkboxTrig_->GetValue();
     view.inverted = checkboxInvColours_->GetValue();
     view.invertAmount = invertAmount_;
+    view.rollDrawGap = rollDrawGap_;
     view.lineMode = lineMode_;
     view.pointMode = pointMode_;
     view.xstep = state_.timing.xstep;
@@ -794,15 +908,21 @@ void NBpageOszilloskop::setOnline(bool online) {
 }
 
 bool NBpageOszilloskop::updateReadOnly() {
-    // The worker only signals: the user-interface phase stops the step generator.
+    // The worker signals the user-interface phase to stop the step generator, and reads the
+    // described items (never the field being edited); the windows follow in finishReadOnly.
     if (!port_.isOpen() || port_.isVirtual()) stopStepsRequested_.store(true);
     if (!shown_.load()) return true;
-    return port_.isOpen();
+    if (!port_.isOpen()) return false;
+    if (describedItems().frozen) return true;
+    return readWidgetsForCycle(describedLists_, selectedWidget);
 }
 
 void NBpageOszilloskop::finishReadOnly(bool online) {
-    (void)online;
     if (stopStepsRequested_.exchange(false)) stopStepGenerator();
+    if (!shown_.load() || describedItems().frozen) return;
+    if (online && port_.isOpen()) applyCycleReadings(describedLists_, selectedWidget);
+    else refreshExpressionWidgets(describedLists_);
+    for (StaticBoxWidget* box : describedLists_.staticBoxes) box->refreshBox();
 }
 
 bool NBpageOszilloskop::updateAll(int32_t commErrorCount) {
@@ -816,6 +936,7 @@ void NBpageOszilloskop::finishUpdateAll() {
         if (pendingScaling_) scaling_ = *pendingScaling_;
         pendingScaling_.reset();
     }
+    if (!describedItems().frozen) applyCycleReadings(describedLists_, nullptr);
     redraw();
 }
 
@@ -837,7 +958,18 @@ bool NBpageOszilloskop::updateFromDrive(bool onlyShown) {
         std::lock_guard<std::mutex> hold(publishedLock_);
         pendingScaling_ = read;
     }
-    return true;
+    // Then the described items, the same way: on a worker they read and queue here.
+    if (describedItems().frozen) return true;
+    if (!wxThread::IsMain()) {
+        readWidgetsForCycle(describedLists_, nullptr);
+        for (ReadWriteText* field : describedLists_.readWriteTexts) field->refreshFromRegisterAsync();
+        for (ReadWriteTextChars* field : describedLists_.readWriteTextChars) field->refreshFromRegisterAsync();
+        return true;
+    }
+    for (ReadOnlyText* field : describedLists_.readOnlyTexts) {
+        if (!field->refreshFromRegister()) return false;
+    }
+    return refreshAll(describedLists_, true, true, true);
 }
 
 void NBpageOszilloskop::onRegisterWritten(const RegisterWrittenNotice& notice) {
@@ -847,10 +979,12 @@ void NBpageOszilloskop::onRegisterWritten(const RegisterWrittenNotice& notice) {
         if (number == 200 || number == 89) {
             int32_t value = 0;
             uint32_t raw = 0;
-            if (port_.isOpen() && port_.readRegister(Regid(206), value, raw, false)) scaling_.speedRPMmax = value;
-            return;
+            if (!port_.isOpen() || !port_.readRegister(Regid(206), value, raw, false)) return;
+            scaling_.speedRPMmax = value;
+            break;
         }
     }
+    if (!describedItems().frozen) refreshFieldsOfRegister(describedLists_, notice);
 }
 
 bool NBpageOszilloskop::pagesRead(const Regid& regid, int32_t& value, uint32_t& raw, bool& isUnsigned) {
@@ -881,15 +1015,14 @@ void NBpageOszilloskop::ensureSelection() {
 bool NBpageOszilloskop::stepSelected(int32_t step, bool focusRequired, bool enabled, bool flag) {
     (void)enabled;
     if (step == 0 || selectedWidget == nullptr) return false;
+    // A described field steps and writes its register as on every page.
+    if (stepSelectedField({&describedLists_}, selectedWidget, step, focusRequired, this)) return true;
     if (focusRequired && wxWindow::FindFocus() != selectedWidget) return false;
     auto* field = dynamic_cast<wxTextCtrl*>(selectedWidget);
     if (field == nullptr) return false;
-    StepField kind = StepField::other;
-    int channel = -1;
-    for (int c = 0; c < 8; ++c) {
-        if (field == rows_[size_t(c)].pos) kind = StepField::pos, channel = c;
-        if (field == rows_[size_t(c)].udiv) kind = StepField::udiv, channel = c;
-    }
+    bool isUDiv = false;
+    const int channel = channelRowOf(field, isUDiv);
+    const StepField kind = channel < 0 ? StepField::other : isUDiv ? StepField::udiv : StepField::pos;
     const bool known = channel >= 0 || field == textTriggerLevel_ ||
                        std::find(stepFields_.begin(), stepFields_.end(), field) != stepFields_.end();
     if (!known) return false;
@@ -898,15 +1031,7 @@ bool NBpageOszilloskop::stepSelected(int32_t step, bool focusRequired, bool enab
     const int32_t next = stepFieldValue(kind, *value, step, flag, wheel_);
     field->ChangeValue(wxString::Format("%ld", long(next)));
     if (channel >= 0) {
-        ChannelRow& row = rows_[size_t(channel)];
-        RescaleContext context{scaleChannelMode_.load(), trace_->markers().hasReference(),
-                               trace_->markers().heldValues[size_t(channel)], trace_->view().verticalFactor()};
-        if (kind == StepField::udiv) {
-            if (auto pos = rescaleChannelUDiv(row.scaling, context, textOf(row.pos), textOf(row.udiv)))
-                row.pos->ChangeValue(wxString::Format("%ld", long(*pos)));
-        } else if (auto udiv = rescaleChannelPos(row.scaling, context, textOf(row.pos), textOf(row.udiv))) {
-            row.udiv->ChangeValue(wxString::Format("%ld", long(*udiv)));
-        }
+        rescaleChannelRow(channel, isUDiv);
     } else if (field == textTriggerLevel_ && portOpen()) {
         syncSelections();
         engine_->writeTriggerLevel();
@@ -918,8 +1043,35 @@ bool NBpageOszilloskop::stepSelected(int32_t step, bool focusRequired, bool enab
     return true;
 }
 
+int NBpageOszilloskop::channelRowOf(const wxWindow* field, bool& isUDiv) const {
+    for (int c = 0; c < 8; ++c) {
+        const ChannelRow& row = rows_[size_t(c)];
+        if (field != nullptr && (field == row.pos || field == row.udiv)) {
+            isUDiv = field == row.udiv;
+            return c;
+        }
+    }
+    return -1;
+}
+
+void NBpageOszilloskop::rescaleChannelRow(int channel, bool udivChanged) {
+    ChannelRow& row = rows_[size_t(channel)];
+    RescaleContext context{scaleChannelMode_.load(), trace_->markers().hasReference(),
+                           trace_->markers().heldValues[size_t(channel)], trace_->view().verticalFactor()};
+    if (udivChanged) {
+        if (auto pos = rescaleChannelUDiv(row.scaling, context, textOf(row.pos), textOf(row.udiv)))
+            row.pos->ChangeValue(wxString::Format("%ld", long(*pos)));
+    } else if (auto udiv = rescaleChannelPos(row.scaling, context, textOf(row.pos), textOf(row.udiv))) {
+        row.udiv->ChangeValue(wxString::Format("%ld", long(*udiv)));
+    }
+}
+
 void NBpageOszilloskop::onTextEnter(wxCommandEvent& event) {
     auto* source = dynamic_cast<wxWindow*>(event.GetEventObject());
+    // A described field writes its register, as on every page.
+    bool described = false;
+    commitFieldEvent({&describedLists_}, describedSelection_, event, false, this, &described);
+    if (described) return;
     // An Enter that arrives with the focus change (within 0.25 s) is dropped once.
     if (previousSelection_ != nullptr) {
         const bool fresh = selectionWatch.elapsed() < 0.25;
@@ -927,22 +1079,11 @@ void NBpageOszilloskop::onTextEnter(wxCommandEvent& event) {
         previousSelection_ = nullptr;
         if (fresh && remembered == source) return;
     }
-    for (int c = 0; c < 8; ++c) {
-        ChannelRow& row = rows_[size_t(c)];
-        RescaleContext context{scaleChannelMode_.load(), trace_->markers().hasReference(),
-                               trace_->markers().heldValues[size_t(c)], trace_->view().verticalFactor()};
-        if (source == row.pos) {
-            if (auto udiv = rescaleChannelPos(row.scaling, context, textOf(row.pos), textOf(row.udiv)))
-                row.udiv->ChangeValue(wxString::Format("%ld", long(*udiv)));
-            redraw();
-            return;
-        }
-        if (source == row.udiv) {
-            if (auto pos = rescaleChannelUDiv(row.scaling, context, textOf(row.pos), textOf(row.udiv)))
-                row.pos->ChangeValue(wxString::Format("%ld", long(*pos)));
-            redraw();
-            return;
-        }
+    bool isUDiv = false;
+    if (const int channel = channelRowOf(source, isUDiv); channel >= 0) {
+        rescaleChannelRow(channel, isUDiv);
+        redraw();
+        return;
     }
     if (source == textTriggerLevel_) {
         redraw();
@@ -958,6 +1099,7 @@ void NBpageOszilloskop::onTextEnter(wxCommandEvent& event) {
 void NBpageOszilloskop::onChildFocus(wxChildFocusEvent& event) {
     wxWindow* window = event.GetWindow();
     if (window != buttonUp_ && window != buttonDown_ && window != selectedWidget) {
+        describedSelection_.select(window);
         selectedWidget = window;
         previousSelection_ = window;
         selectionWatch.restart();
@@ -1354,7 +1496,7 @@ void NBpageOszilloskop::installSamples(const SampleBlock& block) {
     state_.sampleBuffer = block;
     if (state_.sampleBuffer.values.size() < keep) state_.sampleBuffer.values.resize(keep, 0);
     state_.publish(state_.sampleBuffer);
-    trace_->setData(state_.blockInUse, &state_.dataLock);
+    trace_->setData(state_.blockInUse, &state_.dataLock, &state_.gapInstants);
 }
 
 void NBpageOszilloskop::adoptFileScaling(const ScopeDriveScaling& scaling, uint32_t firmwareOfData) {

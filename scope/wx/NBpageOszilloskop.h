@@ -17,7 +17,10 @@
 #include "widgets/OscilloscopeService.h"
 #include "widgets/PageCommonStuff.h"
 #include "widgets/PageRefreshHooks.h"
+#include "widgets/wx/BitmapHelper.h"
+#include "widgets/wx/PageInteraction.h"
 
+#include <wx/bitmap.h>
 #include <wx/panel.h>
 #include <wx/timer.h>
 
@@ -28,8 +31,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class MorvexSettings;
+class MorvexSettingsGUIElement;
+struct PageDescription;
 class RegisterMinMax;
 class ScopeTracePanel;
 class ZolmarPort;
@@ -37,6 +44,7 @@ class wxButton;
 class wxCheckBox;
 class wxComboBox;
 class wxStaticBitmap;
+class wxStaticText;
 class wxTextCtrl;
 
 // A file dialog as the page asks for one; the chooser fills `path` on OK.
@@ -169,6 +177,11 @@ public:
     int unitsIndex(int c) const { return rows_[size_t(c)].unitsIndex; }
     int unitsCount(int c) const { return rows_[size_t(c)].unitsCount; }
     ScopePageState& state() { return state_; }
+    // The description text made for a control from its label key (none when it has none).
+    wxStaticText* labelOf(const wxWindow* control) const;
+    // The widgets of the page's own "GUI=" block (below and on top of the page's controls).
+    WidgetLists& describedLists() { return describedLists_; }
+    const BackgroundHelper& backgroundPicture() const { return backgroundHelper_; }
 
 private:
     struct ChannelRow {
@@ -185,6 +198,12 @@ private:
         std::string savedUDiv;
     };
 
+    // The page's "GUI=" block: its items below the page's controls (and the background
+    // picture), then, after the controls, its LED groups and its items on top.
+    PageDescription& describedItems();
+    void buildDescribedItemsBelow();
+    void buildDescribedItemsOnTop();
+    void onPaint(wxPaintEvent& event);
     void buildControls();
     void fillChannelSourceList(wxComboBox* box);
     void fillTriggerSourceList(wxComboBox* box, bool reset);
@@ -196,6 +215,10 @@ private:
     void syncSelections();
     void syncView();
     void redraw();
+    // The channel row whose Pos or UDiv field this is (-1 none); `isUDiv` tells which.
+    int channelRowOf(const wxWindow* field, bool& isUDiv) const;
+    // A channel's Pos or UDiv changed: the other field follows by the rescaling rule.
+    void rescaleChannelRow(int channel, bool udivChanged);
     void applyRunModeLimits();
     void updateUnitsButtons(wxComboBox* changed);
     void applyChannelUnits(int c);
@@ -262,6 +285,15 @@ private:
     std::unique_ptr<ScopeRegisterAnswers> answers_;
     ScopeTracePanel* trace_ = nullptr;
 
+    WidgetLists describedLists_;
+    // The 0.25 s rule and the selection of the described fields (the page's own fields
+    // keep the page's rule).
+    PageSelection describedSelection_{*this};
+    wxBitmap backgroundPicture_;
+    BackgroundHelper backgroundHelper_;
+    std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures_;
+
+    std::vector<std::pair<const wxWindow*, wxStaticText*>> labels_;
     std::array<ChannelRow, 8> rows_{};
     wxCheckBox *checkboxJoin_ = nullptr, *checkboxOver_ = nullptr, *checkboxZero_ = nullptr, *checkboxUnits_ = nullptr,
                *checkboxTrig_ = nullptr, *checkboxLabel_ = nullptr, *checkboxAbsDelta_ = nullptr,
@@ -288,6 +320,7 @@ private:
     WheelFactors wheel_;
     CsvSettings csv_;
     int32_t invertAmount_ = 100;
+    int32_t rollDrawGap_ = 0;  // "osciRollDrawGap=": which gaps of a roll view are bridged
     std::array<int32_t, 5> sourceSections_{-1, -1, -1, -1, -1};
     ScopeDriveScaling scaling_;
     uint32_t firmwareOfData_ = 0;

@@ -85,9 +85,10 @@ ScopeTracePanel::~ScopeTracePanel() {
     if (redrawTimer_) redrawTimer_->Stop();
 }
 
-void ScopeTracePanel::setData(const SampleBlock* block, std::mutex* dataLock) {
+void ScopeTracePanel::setData(const SampleBlock* block, std::mutex* dataLock, const std::vector<uint8_t>* gaps) {
     block_ = block;
     dataLock_ = dataLock;
+    gaps_ = gaps;
 }
 
 void ScopeTracePanel::setTimeScale(bool selected, double microsPerDivision) {
@@ -118,7 +119,7 @@ void ScopeTracePanel::redraw(bool testPattern) {
         std::unique_lock<std::mutex> lock;
         if (dataLock_ != nullptr) lock = std::unique_lock<std::mutex>(*dataLock_);
         renderer_.renderTraces(canvas_->bitmap(), block_ != nullptr ? *block_ : kNoData, view_,
-                               canvas_->GetClientSize().GetHeight(), labelFont_);
+                               canvas_->GetClientSize().GetHeight(), labelFont_, gaps_);
     }
     placeTriggerIndicators();
     canvas_->Refresh(false);

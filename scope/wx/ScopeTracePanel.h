@@ -36,8 +36,8 @@ public:
     ScopeMarkers& markers() { return markers_; }
     TriggerSettings& trigger() { return trigger_; }
     // The block in use and the lock the capture thread fills it under (may be null for
-    // data that no thread shares).
-    void setData(const SampleBlock* block, std::mutex* dataLock);
+    // data that no thread shares). `gaps`: the roll view's gap flags, read under the same lock.
+    void setData(const SampleBlock* block, std::mutex* dataLock, const std::vector<uint8_t>* gaps = nullptr);
     void setTimeScale(bool selected, double microsPerDivision);
     void setReadoutOptions(bool withUnits, bool absDelta);
     // The channels' value texts (units, definitions) come from the page.
@@ -98,6 +98,7 @@ private:
     ReadoutInputs readoutInputs_;
     const SampleBlock* block_ = nullptr;
     std::mutex* dataLock_ = nullptr;
+    const std::vector<uint8_t>* gaps_ = nullptr;
     std::function<void()> referencesDropped_;
     TraceRenderer renderer_;
     wxFont labelFont_;

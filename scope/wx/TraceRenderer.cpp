@@ -63,7 +63,7 @@ void TraceRenderer::renderGrid(wxBitmap& bitmap, const ScopeView& view, bool tes
 }
 
 void TraceRenderer::renderTraces(wxBitmap& bitmap, const SampleBlock& block, const ScopeView& view, int windowHeight,
-                                 const wxFont& labelFont) {
+                                 const wxFont& labelFont, const std::vector<uint8_t>* gaps) {
     if (!bitmap.IsOk()) return;
     wxMemoryDC dc(bitmap);
     preparePixelExactDc(dc);
@@ -92,7 +92,7 @@ void TraceRenderer::renderTraces(wxBitmap& bitmap, const SampleBlock& block, con
         const TracePen pen = tracePen(view);
         std::vector<ScopePoint> trace;
         for (int ch = 0; ch < kTraceChannels; ++ch) {
-            if (!tracePoints(block, view, ch, size, trace) || trace.empty()) continue;
+            if (!tracePoints(block, view, ch, size, trace, gaps, &runStarts_) || trace.empty()) continue;
             wxPen channelPen(toWxColour(traceColour(view, ch)), pen.width);
             if (view.join) {
                 // Round joins and caps cost the drawing library a curve at every sample;
@@ -104,15 +104,20 @@ void TraceRenderer::renderTraces(wxBitmap& bitmap, const SampleBlock& block, con
             points_.resize(trace.size());
             for (size_t i = 0; i < trace.size(); ++i) points_[i] = wxPoint(trace[i].x, trace[i].y);
             if (view.join) {
-                if (points_.size() == 1) {
-                    dc.DrawPoint(points_[0]);
-                } else {
-                    // Stroked in runs of a few dozen points that share their end points: the
-                    // drawing library fills each run within its own small box, where one long
-                    // run across the picture would be scanned as a whole.
-                    constexpr size_t kRun = 64;
-                    for (size_t start = 0; start + 1 < points_.size(); start += kRun) {
-                        const size_t count = std::min(kRun + 1, points_.size() - start);
+                // One polyline per run between gaps.
+                for (size_t r = 0; r < runStarts_.size(); ++r) {
+                    const size_t first = runStarts_[r];
+                    const size_t end = r + 1 < runStarts_.size() ? runStarts_[r + 1] : points_.size();
+                    if (end - first == 1) {
+                        dc.DrawPoint(points_[first]);
+                        continue;
+                    }
+                    // Stroked in pieces of a few dozen points that share their end points: the
+                    // drawing library fills each piece within its own small box, where one long
+                    // line across the picture would be scanned as a whole.
+                    constexpr size_t kPiece = 64;
+                    for (size_t start = first; start + 1 < end; start += kPiece) {
+                        const size_t count = std::min(kPiece + 1, end - start);
                         dc.DrawLines(static_cast<int>(count), points_.data() + start);
                     }
                 }

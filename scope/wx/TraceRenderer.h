@@ -12,6 +12,7 @@
 #include <wx/dc.h>
 #include <wx/font.h>
 
+#include <cstdint>
 #include <vector>
 
 class TraceRenderer {
@@ -21,11 +22,13 @@ public:
     // Labels (with Label on) and the traces of the block, when it holds values.
     // `windowHeight` is the canvas window's height: the file name and firmware lines sit at
     // the top of a canvas scrolled to its home position.
+    // `gaps` flags the instants of a roll view that no block covered (see tracePoints).
     void renderTraces(wxBitmap& bitmap, const SampleBlock& block, const ScopeView& view, int windowHeight,
-                      const wxFont& labelFont);
+                      const wxFont& labelFont, const std::vector<uint8_t>* gaps = nullptr);
 
 private:
     std::vector<wxPoint> points_;  // reused between channels and frames
+    std::vector<size_t> runStarts_;
 };
 
 // Drawing through the toolkit's cairo context: no anti-aliasing, so a trace is exactly

@@ -27,6 +27,7 @@
 #include "shell/RegisterFileCommands.h"
 #include "shell/wx/LanguageCatalogues.h"
 #include "shell/wx/ScriptProgressWindows.h"
+#include "shell/RegisterFileCommands.h"
 #include "shell/wx/MyFrameConnection.h"
 #include "shell/wx/MyFrameTools.h"
 #include "shell/wx/ShellEvents.h"
@@ -296,6 +297,15 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     tools_ = std::make_unique<MyFrameTools>(*this);
     bindEvents();
     connection_ = std::make_unique<MyFrameConnection>(*this);
+    if (NBpageOszilloskop* page = oscilloscopePage_) {
+        // "oscillo=" items of the load and save actions go to the oscilloscope page.
+        OscilloscopeFileHooks hooks;
+        hooks.load = [page](const std::string& path) { return page->loadSettingsFile(path); };
+        hooks.save = [page](const std::string& path) { return page->saveFile(path); };
+        hooks.loadDialog = [page] { return page->loadFileDialog(); };
+        hooks.saveDialog = [page] { return page->saveFileDialog(); };
+        connection_->files().setOscilloscopeFiles(std::move(hooks));
+    }
     setShellServices(this);
     // The register windows save through this frame and keep the track list in the preferences.
     setRegisterSaveRequest([this](bool all) { queueEvent(EVT_SAVE_REGISTER_FILE, all ? 1 : 0, {}); });
@@ -1016,11 +1026,15 @@ bool MyFrame::dropFiles(const std::vector<std::string>& names) {
     wxMenuBar* bar = GetMenuBar();
     const bool registerScripts = bar != nullptr && bar->IsEnabled(kMenuExecuteScript);
     std::vector<std::string> scripts;
+    std::vector<std::string> oscilloscopeFiles;
     bool taken = false;
     for (const std::string& name : names) {
         const std::string extension = lowerCaseExtension(name);
         if (extension == "qvs" || extension == "qvx" || (extension == "qsf" && registerScripts)) {
             scripts.push_back(name);
+            taken = true;
+        } else if (extension == "qof" && oscilloscopePage_ != nullptr) {
+            oscilloscopeFiles.push_back(name);
             taken = true;
         } else if (extension == "qrf") {
             // Whether a dropped register file should load is not settled: nothing is loaded.
@@ -1032,6 +1046,8 @@ bool MyFrame::dropFiles(const std::vector<std::string>& names) {
     // The scripts run once the drop has returned: a script window or a message box must not
     // open inside the toolkit's drag-and-drop handling.
     if (!scripts.empty()) handOff_->post([this, scripts] { executeScriptFiles(scripts, false); });
+    // Oscilloscope files load the same way, each by its full path (a failed load shows a box).
+    for (const std::string& name : oscilloscopeFiles) handOff_->post([this, name] { loadOscilloscopeFileOnPage(name); });
     return taken;
 }
 

@@ -71,6 +71,29 @@ TEST(RollBlockListTest, ResamplingRepeatsTheLastInstantOverAGap) {
     EXPECT_FALSE(list.resampleInto(target, 0, 6.5, 0.0));
 }
 
+TEST(RollBlockListTest, ALiveViewKeepsEveryInstantInPlaceAndFlagsTheGaps) {
+    RollBlockList list;
+    fill(list.blockToFill(4), 2, 2, 2, 0);     // [2, 4)
+    fill(list.blockToFill(4), 6, 2, 2, 1000);  // [6, 8)
+    list.firstStartTime = 2;
+    list.lastEndTime = 8;
+    SampleBlock target(100);
+    std::vector<uint8_t> gaps;
+    ASSERT_TRUE(list.resampleInto(target, 0, 7.5, 1.0, 2, gaps));
+    std::vector<int32_t> got(target.values.begin(), target.values.begin() + target.count);
+    // Steps 0 and 1 lie before the first block, 4 and 5 between the blocks.
+    EXPECT_EQ(got, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 100, 101, 100, 101, 100, 101, 1000, 1001, 1100, 1101}));
+    EXPECT_EQ(gaps, (std::vector<uint8_t>{1, 1, 0, 0, 1, 1, 0, 0}));
+
+    // A target that fills up mid-way flags only the instants it holds in full.
+    SampleBlock small(7);
+    ASSERT_TRUE(list.resampleInto(small, 0, 7.5, 1.0, 2, gaps));
+    EXPECT_EQ(small.count, 7u);
+    EXPECT_EQ(gaps, (std::vector<uint8_t>{1, 1, 0}));
+    // The view's channel count must be the blocks'.
+    EXPECT_FALSE(list.resampleInto(target, 0, 7.5, 1.0, 3, gaps));
+}
+
 TEST(RollBlockListTest, ResamplingFailsOnBlocksOfDifferentChannelCounts) {
     RollBlockList list;
     fill(list.blockToFill(4), 0, 2, 2, 0);

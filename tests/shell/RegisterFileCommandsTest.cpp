@@ -252,6 +252,26 @@ TEST_F(RegisterFileCommandsTest, TemplatesLoadAndSaveWithoutADialog) {
     EXPECT_EQ(window_.title, "");
 }
 
+TEST_F(RegisterFileCommandsTest, OscilloItemsGoToTheOscilloscopeInTheirOrder) {
+    TempDir dir;
+    RegisterFileCommands files(*control_, window_);
+    std::vector<std::string> calls;
+    OscilloscopeFileHooks hooks;
+    hooks.load = [&](const std::string& path) { return calls.push_back("load " + path), true; };
+    hooks.save = [&](const std::string& path) { return calls.push_back("save " + path), true; };
+    hooks.loadDialog = [&] { return calls.push_back("load dialog"), true; };
+    hooks.saveDialog = [&] { return calls.push_back("save dialog"), true; };
+    // Without the hooks (no oscilloscope page) the items are left alone.
+    files.loadFileString("oscillo=" + dir.file("a.qof"));
+    EXPECT_TRUE(calls.empty());
+    files.setOscilloscopeFiles(hooks);
+    files.loadFileString("oscillo=dialog oscillo=" + dir.file("a.qof"));
+    files.saveFileString("oscillo=" + dir.file("b.qof") + " oscillo=dialog", true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"load dialog", "load " + dir.file("a.qof"), "save " + dir.file("b.qof"),
+                                               "save dialog"}));
+    EXPECT_TRUE(window_.dialogs.empty());  // no register-file dialog on the way
+}
+
 TEST_F(RegisterFileCommandsTest, AnotherThreadsFileDialogIsShownOnTheWindowsThread) {
     FileDialogRequest request;
     request.message = "Pick";

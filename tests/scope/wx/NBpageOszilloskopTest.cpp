@@ -11,13 +11,16 @@
 #include "scope/wx/CanvasOszilloskop.h"
 #include "scope/wx/ReadoutText.h"
 #include "scope/wx/ScopeTracePanel.h"
+#include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/TextCatalogue.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/ComboBoxTools.h"
+#include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
@@ -27,8 +30,10 @@
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +83,9 @@ const std::map<std::string, std::string> kCatalogue = {
     {"Combo box registers id 4", "0x20"}, {"Text reg 0x20", "I actual"},
     {"Combo box registers id 5", "0x26"}, {"Text reg 0x26", "I_Run (Frg.)"},
     {"Combo box registers id 6", "0xd8"}, {"Text reg 0xd8", "O_Dout1"},
+    // Label keys: a description of its own, or the key translated, and a tool tip.
+    {"Text Osci Buf", "Buffer"}, {"Tooltip Osci Buf", "Values per capture"}, {"Osci Run", "Run mode"},
+    {"Tooltip Combo Trigger Run", "How a capture starts"},
 };
 
 class OscilloscopePageTest : public ::testing::Test {
@@ -212,6 +220,25 @@ TEST_F(OscilloscopePageTest, ComesUpWithTheFileDefaultsAndOfflineButtons) {
     EXPECT_TRUE(page->saveButton()->IsEnabled());
     EXPECT_EQ(page->tracePanel()->statusLine()->text(), " idle");
     EXPECT_TRUE(takeBoxes().empty());
+}
+
+TEST_F(OscilloscopePageTest, LabelKeysGiveTheDescriptionsAndReplaceTheToolTips) {
+    struct Case {
+        wxWindow* control;
+        std::string description;
+        std::string toolTip;
+    };
+    for (const Case& c : std::vector<Case>{
+             {page->triggerBuf(), "Buffer", "Values per capture"},  // "Text Osci Buf" and its tool tip
+             {page->triggerRun(), "Run mode", ""},  // the key itself; no "Tooltip Osci Run" clears the list's own
+             {page->stepField(4), "Osci Step 3", ""},  // nothing translated: the key as it stands
+             {page->triggerLevel(), "Osci Level", ""},
+         }) {
+        wxStaticText* label = page->labelOf(c.control);
+        ASSERT_NE(label, nullptr) << c.description;
+        EXPECT_EQ(toStdString(label->GetLabel()), c.description);
+        EXPECT_EQ(toStdString(c.control->GetToolTipText()), c.toolTip) << c.description;
+    }
 }
 
 TEST_F(OscilloscopePageTest, ASingleCaptureFromStartWritesTheConfigurationAndShowsTheTraces) {
@@ -500,3 +527,138 @@ TEST_F(OscilloscopePageTest, PenUnitsAndRunModeLimitsFollowTheirRules) {
 }
 
 }  // namespace
+
+namespace {
+// The page built from settings that give the canvas its mouse behaviour and the roll view its
+// gap rule, as the main window passes them.
+class OscilloscopeSettingsTest : public OscilloscopePageTest {
+protected:
+    void SetUp() override {
+        settings.osciMouseLeftDragToler = 5;
+        settings.osciMouseSpeedCtrl = 3;
+        settings.osciMouseSpeedShift = 0;  // 0 keeps the canvas's own
+        settings.osciMouseSpeedCtrlShift = 7;
+        settings.osciRollDrawGap = 2;
+        OscilloscopePageTest::SetUp();
+    }
+    void mouse(wxEventType type, int x, int y, bool left, bool ctrl, bool shift) {
+        CanvasOszilloskop* canvas = page->tracePanel()->canvas();
+        wxMouseEvent event(type);
+        event.SetEventObject(canvas);
+        event.SetPosition(wxPoint(x, y));
+        event.m_leftDown = left;
+        event.m_controlDown = ctrl;
+        event.m_shiftDown = shift;
+        canvas->GetEventHandler()->ProcessEvent(event);
+    }
+};
+}  // namespace
+
+TEST_F(OscilloscopeSettingsTest, TheMouseSettingsAndTheGapRuleReachTheCanvas) {
+    CanvasOszilloskop* canvas = page->tracePanel()->canvas();
+    struct Case {
+        bool ctrl, shift;
+        int speed;
+    };
+    for (const Case& c : std::vector<Case>{{true, false, 3}, {false, true, 0}, {true, true, 7}, {false, false, 0}}) {
+        mouse(wxEVT_MOTION, 100, 100, false, c.ctrl, c.shift);
+        EXPECT_EQ(canvas->pointerSpeed(), c.speed) << c.ctrl << c.shift;
+    }
+    // Tolerance 5: a move of 4 pixels with the button down is no drag, one of 5 is.
+    wxPoint start;
+    canvas->GetViewStart(&start.x, &start.y);
+    mouse(wxEVT_LEFT_DOWN, 100, 100, true, false, false);
+    mouse(wxEVT_MOTION, 104, 100, true, false, false);
+    EXPECT_EQ(canvas->dragCount(), 0);
+    mouse(wxEVT_MOTION, 80, 100, true, false, false);
+    EXPECT_EQ(canvas->dragCount(), 1);
+    wxPoint now;
+    canvas->GetViewStart(&now.x, &now.y);
+    EXPECT_EQ(now.x, start.x + 2);  // 20 pixels left moves the view 2 steps right
+    mouse(wxEVT_LEFT_UP, 80, 100, false, false, false);
+    EXPECT_EQ(canvas->dragCount(), 0);
+
+    EXPECT_EQ(page->tracePanel()->view().rollDrawGap, 2);  // the page's picture as built
+}
+
+namespace {
+// The page with items of its own "GUI=" block and its background picture in the image cache.
+class OscilloscopeDescribedTest : public OscilloscopePageTest {
+protected:
+    void SetUp() override {
+        wxInitAllImageHandlers();
+        wxImage picture(40, 40);
+        picture.SetRGB(wxRect(0, 0, 40, 40), 255, 0, 255);
+        ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(images.file("Oszilloscope_main.png")), wxBITMAP_TYPE_PNG));
+        savedImagesPath = getMorvexSettings().imagesPath;
+        getMorvexSettings().imagesPath = images.path() + "/";
+        startImageCache();
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t line = 0;
+        for (const char* text : {"GUI=Oszilloskop", "GUIitem=editRead regid=0x30 pos=700,380 size=80,20",
+                                 "GUIitem=editWriteRead regid=0x31 pos=700,410 size=80,20"})
+            reader.interpretLine(text, "settings.txt", ++line);
+        OscilloscopePageTest::SetUp();
+    }
+    void TearDown() override {
+        OscilloscopePageTest::TearDown();
+        stopImageCache();
+        getMorvexSettings().imagesPath = savedImagesPath;
+    }
+    // One read-only cycle as the main window runs it: the worker half, then the window half.
+    bool cycle() {
+        bool ok = false;
+        std::thread worker([&] {
+            sim.port.readCacheCycle(true);
+            ok = page->updateReadOnly();
+            sim.port.readCacheCycle(false);
+        });
+        worker.join();
+        page->finishReadOnly(true);
+        return ok;
+    }
+
+    TempDir images;
+    std::string savedImagesPath;
+};
+}  // namespace
+
+TEST_F(OscilloscopeDescribedTest, ItsOwnItemsAreBuiltAndRefreshedAndItsPictureIsPainted) {
+    ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 1u);
+    ReadOnlyText* item = page->describedLists().readOnlyTexts.front();
+    EXPECT_EQ(item->GetParent(), page);
+    EXPECT_EQ(item->GetPosition(), wxPoint(700, 380));
+
+    connect();
+    sim.drive.write(Regid(0x30), 77, 16);
+    // Hidden, the page reads nothing; shown, it reads its items (and nothing else).
+    page->setShownInNotebook(false);
+    sim.link.clearRequests();
+    EXPECT_TRUE(cycle());
+    EXPECT_TRUE(sim.link.takeRequests(0).empty());
+    page->setShownInNotebook(true);
+    EXPECT_TRUE(cycle());
+    std::vector<std::string> reads = sim.link.takeRequests(2);
+    std::sort(reads.begin(), reads.end());
+    EXPECT_EQ(reads, (std::vector<std::string>{"3d0030X", "3d0031X"}));
+    EXPECT_TRUE(guitest::waitUntil([&] { return item->shownText() == "77"; })) << item->shownText();
+
+    // A described field writes on Enter and steps with UP like the page's own fields.
+    ASSERT_EQ(page->describedLists().readWriteTexts.size(), 1u);
+    ReadWriteText* field = page->describedLists().readWriteTexts.front();
+    field->ChangeValue("5");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+    enter.SetEventObject(field);
+    field->ProcessWindowEvent(enter);
+    EXPECT_EQ(sim.link.takeRequests(1).front(), "310005X");
+    field->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->selectedWidget == field; }));
+    guitest::clickOn(page->upButton());
+    EXPECT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x31)) == 6u; }));
+    EXPECT_EQ(toStdString(field->GetValue()), "6");
+
+    // The page's picture lies under its controls.
+    ASSERT_NE(page->backgroundPicture().shown(), nullptr);
+    EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(page, wxPoint(1, 1)) == wxColour(255, 0, 255); }));
+    EXPECT_TRUE(takeBoxes().empty());
+}

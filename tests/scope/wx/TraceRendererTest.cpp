@@ -249,6 +249,39 @@ TEST_F(TraceRendererTest, TheTraceEndsAtItsLastSampleInsideThePicture) {
     EXPECT_TRUE(samePicture(bitmap, expected));
 }
 
+TEST_F(TraceRendererTest, RollGapsBreakTheTraceUnlessTheGapRuleBridgesThem) {
+    // Instants 0 and 3 lie in gaps; 1, 2, 4 and 5 hold 5, 5, -5, -5 (rows 15 and 25). A gap
+    // carries the value of the instant before it when bridged; the first one knows none.
+    setData({9, 5, 5, 9, -5, -5}, 1);
+    const std::vector<uint8_t> gaps{1, 0, 0, 1, 0, 0};
+    struct Case {
+        bool join;
+        int drawGap;
+        bool bridged;
+    };
+    for (const Case& c : std::vector<Case>{{true, 0, false}, {true, 1, false}, {true, 2, true}, {true, 3, true},
+                                           {false, 0, false}, {false, 2, false}, {false, 1, true}}) {
+        view.join = c.join;
+        view.rollDrawGap = c.drawGap;
+        renderer.renderGrid(bitmap, view, false);
+        renderer.renderTraces(bitmap, block, view, kHeight, wxNullFont, &gaps);
+        Picture expected = gridPicture();
+        if (c.join) {
+            expected.row(15, 10, 20, kRed);
+            if (c.bridged) {
+                expected.row(15, 20, 30, kRed);  // the gap at the last value
+                for (int i = 0; i <= 10; ++i) expected.set(30 + i, 15 + i, kRed);
+            }
+            expected.row(25, 40, 50, kRed);
+        } else {
+            for (int x : {10, 20}) expected.set(x, 15, kRed);
+            if (c.bridged) expected.set(30, 15, kRed);
+            for (int x : {40, 50}) expected.set(x, 25, kRed);
+        }
+        EXPECT_TRUE(samePicture(bitmap, expected)) << "join " << c.join << " gap rule " << c.drawGap;
+    }
+}
+
 TEST_F(TraceRendererTest, LabelsNameTheShownChannelsInTheirColoursBelowTheirZero) {
     wxBitmap large(400, 200);
     view.label = true;

@@ -64,6 +64,11 @@ protected:
         std::ofstream(dir.file("settings.txt"), std::ios::app)
             << "\nextraOsciDropDown=regid=0x30 firmware=100-999 name=\"Actual speed\"\n"
             << "extraOsciDropDown=regid=0x3a firmware=100-999 name=\"Following error\"\n"
+            << "translation=\"GUI=Oszilloskop\"=\"Oscilloscope\"\n"
+            << "translation=\"Text Osci Buf\"=\"Buffer\"\ntranslation=\"Text Osci Run\"=\"Run\"\n"
+            << "translation=\"Text Osci Timescale\"=\"Time/div\"\ntranslation=\"Text Osci Pre trig\"=\"Pretrigger\"\n"
+            << "translation=\"Text Osci On\"=\"Trigger\"\ntranslation=\"Text Osci Edge\"=\"Edge\"\n"
+            << "translation=\"Text Osci Level\"=\"Level\"\n"
             << "GUI=Oszilloskop\n";
         drive = std::make_unique<SimulatedDriveProcess>(MORVEX_SIMDRIVE, std::vector<std::string>{"drive/registers.txt"});
         device = drive->firstLine();
@@ -121,7 +126,11 @@ TEST_F(OscilloscopeWindowTest, ACaptureFromTheTabAndGoingOfflineWhileOneWaits) {
     const int32_t record = frame->recordIndexOf(page);
     ASSERT_GE(record, 0);
     EXPECT_EQ(frame->pageRecords()[size_t(record)].name, "Oszilloskop");
-    frame->notebook()->SetSelection(size_t(frame->notebookPositions()[size_t(record)]));
+    const size_t tab = size_t(frame->notebookPositions()[size_t(record)]);
+    EXPECT_EQ(frame->notebook()->GetPageText(tab), "Oscilloscope");  // the translation of "GUI=Oszilloskop"
+    frame->notebook()->SetSelection(tab);
+    // The page paints the example's picture for it under its controls.
+    EXPECT_NE(page->backgroundPicture().shown(), nullptr);
     EXPECT_FALSE(page->captureStartButton()->IsEnabled());
 
     choose(kMenuCom1);
@@ -167,6 +176,26 @@ TEST_F(OscilloscopeWindowTest, ACaptureFromTheTabAndGoingOfflineWhileOneWaits) {
     EXPECT_TRUE(guitest::waitUntil([&] { return !page->isCapturing() && !page->captureStartButton()->IsEnabled(); }));
     EXPECT_TRUE(guitest::waitUntil([&] { return page->tracePanel()->statusLine()->text() == " idle"; }));
     EXPECT_TRUE(page->triggerRun()->IsEnabled());
+}
+
+// The "oscillo=" items of the save and load actions and a ".qof" file dropped on the window
+// reach the tab: each load brings back the trigger level the file was saved with.
+TEST_F(OscilloscopeWindowTest, TheFileActionsAndADroppedFileLoadIntoTheTab) {
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    const std::string path = dir.file("capture.qof");
+    page->triggerLevel()->ChangeValue("321");
+    frame->postRegisterFileRequest(true, "oscillo=" + path);
+    ASSERT_TRUE(guitest::waitUntil([&] { return std::filesystem::exists(path); }));
+
+    page->triggerLevel()->ChangeValue("5");
+    frame->postRegisterFileRequest(false, "oscillo=" + path);
+    EXPECT_TRUE(guitest::waitUntil([&] { return page->triggerLevel()->GetValue() == "321"; }));
+
+    page->triggerLevel()->ChangeValue("6");
+    EXPECT_TRUE(frame->dropFiles({path}));
+    EXPECT_TRUE(guitest::waitUntil([&] { return page->triggerLevel()->GetValue() == "321"; }));
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
 }  // namespace
