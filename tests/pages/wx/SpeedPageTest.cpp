@@ -10,6 +10,7 @@
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/TextCatalogue.h"
+#include "tests/pages/wx/SchematicPageFixture.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/FieldCommits.h"
@@ -29,80 +30,26 @@
 
 namespace {
 
-using Requests = std::vector<std::string>;
+using namespace schematic_test;
 
-std::vector<std::string> boxes;
-int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
-    boxes.push_back(caption + ": " + message);
-    return 0;
-}
-
-class SpeedPage : public ::testing::Test {
+class SpeedPage : public SchematicPageFixture<NBpageSpeedController> {
 protected:
-    void SetUp() override {
-        boxes.clear();
-        setMessageFunction(recordBox);
-        ASSERT_EQ(sim.link.error(), "");
-        for (int32_t id : {0x40, 0x2F, 0xD5, 0xD6, 0xD7, 0x35, 0xED}) sim.drive.define(Regid(id), 32, 0);
-        ASSERT_TRUE(sim.open());
-        EditableRegisterField::setClock([this] { return now; });
-        frame = new wxFrame(nullptr, wxID_ANY, "speed page", wxPoint(0, 0), wxSize(900, 680));
-        page = new NBpageSpeedController(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
-        page->setShownInNotebook(true);
-        // The main window hands every notice to its pages; here the frame does.
-        frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) { page->onRegisterWritten(event.notice()); });
-        ASSERT_TRUE(guitest::showAndWait(frame));
-        sim.link.clearRequests();
-    }
-    void TearDown() override {
-        frame->Destroy();
-        guitest::pumpEvents();
-        EditableRegisterField::setClock(nullptr);
-        setMessageFunction(nullptr);
-    }
-    // The worker phase as the read-only cycle runs it, inside its read cache.
-    bool workerPhase() {
-        bool read = false;
-        std::thread worker([&] {
-            sim.port.readCacheCycle(true);
-            read = page->updateReadOnly();
-            sim.port.readCacheCycle(false);
-        });
-        worker.join();
-        return read;
-    }
-    ReadWriteText* fieldOf(int32_t regid) {
-        for (ReadWriteText* field : page->readWriteTexts) {
-            if (field->regids().at(0) == Regid(regid)) return field;
-        }
-        return nullptr;
-    }
-    void focus(wxWindow* window) {
-        window->SetFocus();
-        ASSERT_TRUE(guitest::waitUntil([&] { return window->HasFocus(); }));
-        now += 1.0;  // past the 0.25 s in which a field event belongs to the focus change
-    }
-
-    TestDefinitions definitions{{"regid=0x40 is32Bit=1 isSigned=0 type=RO firmware=0-4095",
-                                 "regid=0x2F is32Bit=1 isSigned=1 type=RW firmware=0-4095",
-                                 "regid=0xD5 is32Bit=1 isSigned=1 type=RO firmware=0-4095",
-                                 "regid=0xD6 is32Bit=1 isSigned=1 type=RO firmware=0-4095",
-                                 "regid=0xD7 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
-                                 "regid=0x50 is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
-                                false};
-    SimulatedPort sim;
-    RegisterMinMax limits;
-    wxFrame* frame = nullptr;
-    NBpageSpeedController* page = nullptr;
-    double now = 100.0;
+    SpeedPage()
+        : SchematicPageFixture({"regid=0x40 is32Bit=1 isSigned=0 type=RO firmware=0-4095",
+                                "regid=0x2F is32Bit=1 isSigned=1 type=RW firmware=0-4095",
+                                "regid=0xD5 is32Bit=1 isSigned=1 type=RO firmware=0-4095",
+                                "regid=0xD6 is32Bit=1 isSigned=1 type=RO firmware=0-4095",
+                                "regid=0xD7 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
+                                "regid=0x50 is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
+                               {0x40, 0x2F, 0xD5, 0xD6, 0xD7, 0x35, 0xED}) {}
 };
 
 TEST_F(SpeedPage, TheReadOnlyCycleAsksEachRegisterOnceAndOnlyWhileShown) {
     ASSERT_TRUE(workerPhase());
     // The read-only fields in creation order, then the status, input and mode registers; no
-    // read-write field is read. The port's cycle cache keeps the two halves of a register
-    // apart, so 0xD5 and 0xD6 are asked once for each half.
-    const Requests expected{"3d00d5X", "3d00d5X", "3d00d6X", "3d00d6X", "3d0090X", "3d0031X", "3d005dX", "3d0032X", "3d0033X",
+    // read-write field is read. The two halves of 0xD5 (and of 0xD6) shown in their own
+    // fields cost one request for the register.
+    const Requests expected{"3d00d5X", "3d00d6X", "3d0090X", "3d0031X", "3d005dX", "3d0032X", "3d0033X",
                             "3d0030X", "3d00a8X", "3d0048X", "3d0026X", "3d0022X", "3d0023X", "3d0027X",
                             "3d0028X", "3d0020X", "3d005fX", "3d0038X", "3d0039X", "3d0029X", "3d002aX",
                             "3d00ebX", "3d008aX", "3d0040X", "3d00d8X", "3d0036X"};
@@ -183,7 +130,7 @@ TEST_F(SpeedPage, AnEntryInTheScaledHalfFieldWritesThatHalf) {
     EXPECT_EQ(written[0], "3d002fX");
     EXPECT_EQ(written[1], "2f24000005X");
     ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "2.250"; })) << field->controlText();
-    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
 }
 
 // UP takes over a pending edit of the selected field, then steps the field by one; focusing
@@ -208,7 +155,7 @@ TEST_F(SpeedPage, UpWritesThePendingEditThenSteps) {
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "500008X"), 1) << ::testing::PrintToString(requests);
     EXPECT_EQ(page->selectedWidget, field);
     EXPECT_EQ(field->controlText(), "8");
-    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
 }
 
 }  // namespace
@@ -223,9 +170,9 @@ TEST_F(SpeedPage, FieldsStandAtTheirPlacesOfTheSchematic) {
     sim.drive.write(Regid(0xD8), 0x0800, 16);
     sim.drive.write(Regid(0x36), 0x1000, 16);
     ASSERT_TRUE(page->updateAll(0));
-    ReadWriteText* selected = page->defaultField();
+    wxWindow* selected = page->defaultField();
     ASSERT_NE(selected, nullptr);
-    EXPECT_EQ(selected, fieldOf(0x102F));
+    EXPECT_EQ(selected, static_cast<wxWindow*>(fieldOf(0x102F)));
     EXPECT_EQ(selected->GetRect(), wxRect(75, 94, 40, 12));
     EXPECT_TRUE(guitest::waitUntil([&] { return selected->HasFocus(); }));
     EXPECT_EQ(page->upButton()->GetRect(), wxRect(16, 344, 49, 18));
@@ -270,11 +217,7 @@ TEST_F(SpeedPage, Screenshot) {
     sim.drive.write(Regid(0x40), 0x00060001, 32);
     sim.drive.write(Regid(0xD8), 0x0800, 16);
     sim.drive.write(Regid(0x36), 0x1000, 16);
-    frame->Destroy();
-    frame = new wxFrame(nullptr, wxID_ANY, "speed page", wxPoint(0, 0), wxSize(860, 660));
-    page = new NBpageSpeedController(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
-    page->setShownInNotebook(true);
-    ASSERT_TRUE(guitest::showAndWait(frame));
+    build(wxSize(860, 660));
     ASSERT_TRUE(page->updateAll(0));
     ASSERT_TRUE(workerPhase());
     page->finishReadOnly(true);
@@ -282,8 +225,7 @@ TEST_F(SpeedPage, Screenshot) {
     frame->Refresh();
     for (int i = 0; i < 10; ++i) guitest::pumpEvents();
     EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/speed-page.png"));
-    frame->Destroy();
-    frame = new wxFrame(nullptr, wxID_ANY, "after");
+    build();
     setTranslationCatalogue(nullptr);
 }
 
@@ -294,8 +236,6 @@ namespace {
 // With "allowEditReadCursor=" 0 a click into a read-only display gives the focus back to the
 // selected field; with 1 the display may keep it (and takes the selection).
 TEST_F(SpeedPage, AReadOnlyDisplayDoesNotTakeTheSelection) {
-    MorvexSettings& settings = getMorvexSettings();
-    const bool saved = settings.allowEditReadCursor;
     ReadWriteText* selected = fieldOf(0x50);
     ASSERT_NE(selected, nullptr);
     focus(selected);
@@ -310,7 +250,6 @@ TEST_F(SpeedPage, AReadOnlyDisplayDoesNotTakeTheSelection) {
     guitest::clickOn(display);
     EXPECT_TRUE(guitest::waitUntil([&] { return display->HasFocus(); }));
     EXPECT_EQ(page->selectedWidget, display);
-    settings.allowEditReadCursor = saved;
 }
 
 }  // namespace
