@@ -276,3 +276,24 @@ TEST_F(PositionPage, AFullRefreshOnAWorkerShowsEverythingInItsUserInterfaceHalf)
 }
 
 }  // namespace
+
+namespace {
+
+// An item of the description's "GUI=Position" block lies on this page (and no other) and is
+// read by the page's cycle after its own registers.
+TEST_F(PositionPage, ItsDescribedItemsAreReadAfterItsOwnRegisters) {
+    describe({"GUI=Position", "GUIitem=editRead regid=0x99 pos=600,20 size=60,14"});
+    sim.drive.write(Regid(0x99), 41, 16);
+    build();
+    ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 1u);
+    ReadOnlyText* display = page->describedLists().readOnlyTexts.front();
+    ASSERT_TRUE(workerPhase());
+    const Requests sent = sim.sent(18);
+    ASSERT_EQ(sent.size(), 18u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent[16], "3d0067X");
+    EXPECT_EQ(sent[17], "3d0099X");
+    page->finishReadOnly(true);
+    EXPECT_TRUE(guitest::waitUntil([&] { return display->shownText() == "41"; })) << display->shownText();
+}
+
+}  // namespace

@@ -8,7 +8,9 @@
 #include "pages/wx/NBpageSpeedController.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/SimulatedPort.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
+#include "widgets/wx/Bitmaps.h"
 #include "tests/support/TextCatalogue.h"
 #include "tests/pages/wx/SchematicPageFixture.h"
 #include "tests/support/wx/GuiTest.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <map>
 #include <string>
@@ -250,6 +253,105 @@ TEST_F(SpeedPage, AReadOnlyDisplayDoesNotTakeTheSelection) {
     guitest::clickOn(display);
     EXPECT_TRUE(guitest::waitUntil([&] { return display->HasFocus(); }));
     EXPECT_EQ(page->selectedWidget, display);
+}
+
+}  // namespace
+
+namespace {
+
+// The items of the description's "GUI=Speed" block stand on the page beside its own fields:
+// the read-only cycle reads them after the page's own registers and shows them online, and
+// UP steps a described field that has the selection as it steps the page's own.
+TEST_F(SpeedPage, DescribedItemsAppearAndFollowTheDrive) {
+    describe({"GUI=Speed", "GUIitem=editRead regid=0x99 pos=600,20 size=60,14",
+              "GUIitem=editWrite regid=0x9A pos=680,20 size=60,14"});
+    sim.drive.write(Regid(0x99), 77, 16);
+    sim.drive.write(Regid(0x9A), 5, 16);
+    build();
+    ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 1u);
+    ASSERT_EQ(page->describedLists().readWriteTexts.size(), 1u);
+    ReadOnlyText* display = page->describedLists().readOnlyTexts.front();
+    ReadWriteText* described = page->describedLists().readWriteTexts.front();
+    EXPECT_EQ(display->GetParent(), page);
+    EXPECT_EQ(display->GetRect(), wxRect(600, 20, 60, 14));
+
+    ASSERT_TRUE(workerPhase());
+    const Requests sent = sim.sent(27);
+    ASSERT_EQ(sent.size(), 27u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent[25], "3d0036X") << "the page's own registers first";
+    EXPECT_EQ(sent[26], "3d0099X") << "then the described items (a read-write field is not read by this cycle)";
+    page->finishReadOnly(true);
+    EXPECT_TRUE(guitest::waitUntil([&] { return display->shownText() == "77"; })) << display->shownText();
+
+    // Online it follows the drive at the next cycle.
+    sim.drive.write(Regid(0x99), 78, 16);
+    ASSERT_TRUE(workerPhase());
+    page->finishReadOnly(true);
+    EXPECT_TRUE(guitest::waitUntil([&] { return display->shownText() == "78"; })) << display->shownText();
+
+    // The full refresh shows the described read-write field; UP steps it once selected.
+    ASSERT_TRUE(page->updateAll(0));
+    EXPECT_EQ(described->controlText(), "5");
+    focus(described);
+    ASSERT_EQ(page->selection().selected(), static_cast<wxWindow*>(described));
+    sim.link.clearRequests();
+    guitest::clickOn(page->upButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x9A)) == 6u; }))
+        << ::testing::PrintToString(sim.link.requests());
+    EXPECT_EQ(sim.link.requests().front(), "9a0006X");
+    EXPECT_EQ(page->selection().selected(), static_cast<wxWindow*>(described));
+    EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
+}
+
+// The page paints its background picture, "speed-page" unless the description's block names
+// another; without a picture it is built all the same (every other test here).
+TEST_F(SpeedPage, TheBackgroundPictureIsPainted) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> description;
+        const char* picture;
+        wxColour expected;
+    };
+    TempDir images;
+    wxInitAllImageHandlers();
+    auto picture = [&](const char* name, const wxColour& colour) {
+        wxImage image(831, 619);
+        image.SetRGB(wxRect(0, 0, 831, 619), colour.Red(), colour.Green(), colour.Blue());
+        ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(images.file(name)), wxBITMAP_TYPE_PNG));
+    };
+    const wxColour green(20, 200, 40), blue(30, 60, 220);
+    picture("speed-page.png", green);
+    picture("other-schematic.png", blue);
+    MorvexSettings& global = getMorvexSettings();
+    const std::string savedPath = global.imagesPath;
+    global.imagesPath = images.path() + "\\";
+    startImageCache();
+
+    const Case cases[] = {
+        {"the page's own picture", {}, "speed-page", green},
+        {"the description's picture", {"GUI=Speed", "GUIitem=background image=other-schematic"}, "other-schematic", blue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t number = 0;
+        for (const char* line : c.description) reader.interpretLine(line, "settings.txt", ++number);
+        build();
+        EXPECT_EQ(page->backgroundName(), c.picture);
+        ASSERT_NE(page->background().source(), nullptr);
+        // A place of the schematic no widget covers.
+        EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(page, wxPoint(700, 20)) == c.expected; }))
+            << guitest::screenPixel(page, wxPoint(700, 20)).GetAsString(wxC2S_HTML_SYNTAX);
+    }
+    std::filesystem::create_directories(guitest::screenshotFolder());
+    EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/speed-page-background.png"));
+
+    frame->Destroy();
+    frame = nullptr;
+    page = nullptr;
+    guitest::pumpEvents();
+    stopImageCache();
+    global.imagesPath = savedPath;
 }
 
 }  // namespace
