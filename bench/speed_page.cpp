@@ -24,13 +24,13 @@
 
 namespace {
 
-// The whole registers the cycle asks, in its order: the read-only fields (a register once
-// per regid: both halves of 0xD5 and 0xD6 cost a request each), then 0x40, 0xD8, 0x36.
+// The whole registers the cycle asks, in its order: the registers of the read-only fields
+// (a register once: both halves of 0xD5 and 0xD6 share one request), then 0x40, 0xD8, 0x36.
 std::vector<int32_t> cycleRequests() {
     std::vector<int32_t> requests;
     std::set<int32_t> seen;
     for (const SpeedFieldSpec& row : kSpeedFields) {
-        if (row.field.kind != PageFieldKind::ReadOnly || !seen.insert(row.field.regid).second) continue;
+        if (row.field.kind != PageFieldKind::ReadOnly || !seen.insert(row.field.regid & 0xFFF).second) continue;
         requests.push_back(row.field.regid & 0xFFF);
     }
     for (int32_t id : {0x40, 0xD8, 0x36}) requests.push_back(id);

@@ -104,37 +104,45 @@ bool AdvancedZolmarPort::isSkipped(const Regid& regid) const {
 }
 
 bool AdvancedZolmarPort::readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) {
+    return readRegisterKeepingWhole(regid, value, raw, showErr, nullptr);
+}
+
+bool AdvancedZolmarPort::readRegisterKeepingWhole(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr,
+                                                  uint32_t* whole) {
     if (isSkipped(regid)) return true;
     if (!isOpen()) return false;
-    uint32_t content = 0;
     if (is32Bit(regid)) {
-        uint32_t whole = 0;
-        if (read32(regid, whole) != 0) {
+        uint32_t content = 0;
+        if (read32(regid, content) != 0) {
             if (showErr) showRegisterError(kReadErrorText, regid);
             return false;
         }
-        if (regid.isHighHalf()) {
-            content = whole >> 16;
-        } else if (regid.isLowHalf()) {
-            content = whole & 0xffffu;
-        } else {
-            content = whole;
-        }
-        bool isHalf = regid.isLowHalf() || regid.isHighHalf();
-        value = isHalf && !isUnsigned(regid) ? signExtend16(content) : int32_t(content);
+        if (whole != nullptr) *whole = content;
+        partOfWhole(regid, content, value, raw);
     } else {
         uint16_t word = 0;
         if (read16(regid, word) != 0) {
             if (showErr) showRegisterError(kReadErrorText, regid);
             return false;
         }
-        content = word;
         // Signed whatever the definition says; callers that need it unsigned use raw.
         value = signExtend16(word);
+        raw = word;
     }
-    raw = content;
     trackFirmware(regid, raw);
     return true;
+}
+
+void AdvancedZolmarPort::partOfWhole(const Regid& regid, uint32_t whole, int32_t& value, uint32_t& raw) const {
+    if (regid.isHighHalf()) {
+        raw = whole >> 16;
+    } else if (regid.isLowHalf()) {
+        raw = whole & 0xffffu;
+    } else {
+        raw = whole;
+    }
+    const bool isHalf = regid.isLowHalf() || regid.isHighHalf();
+    value = isHalf && !isUnsigned(regid) ? signExtend16(raw) : int32_t(raw);
 }
 
 bool AdvancedZolmarPort::writeRegister(const Regid& regid, int32_t value, bool showErr) {

@@ -98,6 +98,13 @@ protected:
     // The one place a write request goes through.
     virtual bool transportWrite(const Regid& regid, uint32_t value, bool is32);
 
+    // readRegister that also hands out the whole 32-bit content the drive answered (a half is
+    // read as its whole register); `whole` is untouched for a 16-bit register or a skipped one.
+    bool readRegisterKeepingWhole(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, uint32_t* whole);
+    // The regid's part of a 32-bit register's content, as readRegister gives it.
+    void partOfWhole(const Regid& regid, uint32_t whole, int32_t& value, uint32_t& raw) const;
+    static Regid wholeRegister(const Regid& regid);
+
     // Shows a box through the program's message function and returns its answer.
     virtual int32_t showMessage(const std::string& message, const std::string& caption, int32_t style) = 0;
     // A user-visible text in the user's language; unchanged here.
@@ -106,7 +113,6 @@ protected:
 private:
     // Both halves of one register: the low (or high) half, or the whole register.
     static Regid otherHalf(const Regid& half);
-    static Regid wholeRegister(const Regid& regid);
     bool writeHalf(const Regid& regid, int32_t value, bool showErr);
     // Stores the version read from register 0x1B and reports a change.
     void trackFirmware(const Regid& regid, uint32_t raw);

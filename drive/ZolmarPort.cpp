@@ -65,6 +65,15 @@ void ThreadReadCache::store(const Regid& regid, const Entry& entry) {
     values_[regid] = entry;
 }
 
+void ThreadReadCache::updateHalf(const Regid& whole, bool high, uint16_t bits) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto it = values_.find(whole);
+    if (it == values_.end()) return;
+    const uint32_t raw = high ? (it->second.raw & 0xffffu) | (uint32_t(bits) << 16)
+                              : (it->second.raw & 0xffff0000u) | bits;
+    it->second = {int32_t(raw), raw};
+}
+
 bool ThreadReadCache::take(const Regid& regid) {
     std::lock_guard<std::mutex> hold(mutex_);
     return values_.erase(regid) > 0;
@@ -395,29 +404,43 @@ ThreadReadCache::Entry ZolmarPort::cachedForm(const Regid& regid, int32_t value)
     return {asSigned ? int32_t(int16_t(uint16_t(raw))) : int32_t(raw), raw};
 }
 
+bool ZolmarPort::cachedAsWhole(const Regid& regid) const {
+    return (regid.isLowHalf() || regid.isHighHalf()) && is32Bit(regid);
+}
+
 bool ZolmarPort::readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) {
     if (isSkipped(regid)) return true;
     const uint32_t self = WrapSemaphore::currentThreadId();
+    // A half is kept as its whole register: the drive answers a half's read with the whole
+    // register anyway, so both halves of one register cost one request per cycle.
+    const bool asWhole = cachedAsWhole(regid);
+    const Regid key = asWhole ? wholeRegister(regid) : regid;
     ThreadReadCache* cache = nullptr;
     if (regid.cacheAllowed()) {
         std::lock_guard<std::mutex> hold(cachesMutex_);
         auto it = readCaches_.find(self);
         if (it != readCaches_.end() && it->second->usableBy(self)) {
             ThreadReadCache::Entry entry;
-            if (it->second->find(regid, entry)) {
-                value = entry.value;
-                raw = entry.raw;
+            if (it->second->find(key, entry)) {
+                if (asWhole) {
+                    partOfWhole(regid, entry.raw, value, raw);
+                } else {
+                    value = entry.value;
+                    raw = entry.raw;
+                }
                 return true;
             }
             cache = it->second.get();
         }
     }
     if (!checkOnline(showErr)) return false;
-    if (!AdvancedZolmarPort::readRegister(regid, value, raw, showErr)) return false;
+    uint32_t whole = 0;
+    if (!readRegisterKeepingWhole(regid, value, raw, showErr, &whole)) return false;
     if (cache) {
         // Caches live as long as the port; only this thread's cycle changes its owner.
         std::lock_guard<std::mutex> hold(cachesMutex_);
-        if (cache->usableBy(self)) cache->store(regid, {value, raw});
+        if (cache->usableBy(self)) cache->store(key, asWhole ? ThreadReadCache::Entry{int32_t(whole), whole}
+                                                             : ThreadReadCache::Entry{value, raw});
     }
     return true;
 }
@@ -440,11 +463,17 @@ void ZolmarPort::noteWritten(const Regid& regid, int32_t value) {
     Regid whole = regid;
     whole.setId(regid.idWithoutHalf());
     writtenRegisters_.store(whole, {value, uint32_t(value)});
-    if (regid.cacheAllowed()) {
-        ThreadReadCache::Entry entry = cachedForm(regid, value);
-        std::lock_guard<std::mutex> hold(cachesMutex_);
-        for (auto& [thread, cache] : readCaches_) cache->store(regid, entry);
+    if (!regid.cacheAllowed()) return;
+    std::lock_guard<std::mutex> hold(cachesMutex_);
+    if (cachedAsWhole(regid)) {
+        // The half's 16 bits change inside its register's entry; a register not read this
+        // cycle is left to its next read.
+        for (auto& [thread, cache] : readCaches_)
+            cache->updateHalf(wholeRegister(regid), regid.isHighHalf(), uint16_t(uint32_t(value) & 0xffffu));
+        return;
     }
+    ThreadReadCache::Entry entry = cachedForm(regid, value);
+    for (auto& [thread, cache] : readCaches_) cache->store(regid, entry);
 }
 
 void ZolmarPort::addTiming(TimingRecord& record, TimingRecord& watched, double waited, double took,

@@ -67,6 +67,8 @@ public:
 
     bool find(const Regid& regid, Entry& entry);
     void store(const Regid& regid, const Entry& entry);
+    // Sets one half of a 32-bit register's entry; nothing when the register is not held.
+    void updateHalf(const Regid& whole, bool high, uint16_t bits);
     // Removes the regid; true when it was there.
     bool take(const Regid& regid);
     bool contains(const Regid& regid);
@@ -228,6 +230,8 @@ private:
     void noteWritten(const Regid& regid, int32_t value);
     // What a read of the register would give after `value` was written.
     ThreadReadCache::Entry cachedForm(const Regid& regid, int32_t value) const;
+    // A half of a 32-bit register: cached inside its whole register's entry.
+    bool cachedAsWhole(const Regid& regid) const;
     void addTiming(TimingRecord& record, TimingRecord& watched, double waited, double took, bool countWatched);
 
     WrapSemaphore lock_;

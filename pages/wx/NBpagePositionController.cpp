@@ -39,7 +39,9 @@ bool bitOf(uint32_t value, int32_t bit) { return ((value >> bit) & 1u) != 0; }
 }  // namespace
 
 NBpagePositionController::NBpagePositionController(wxWindow* parent, const BuiltInPageContext& context)
-    : SchematicPage(parent, context, Kind::Position, kPagePosition, "Position", "position-page") {
+    : SchematicPage(parent, context, Kind::Position, kPagePosition, "Position", "position-page",
+                    {kCalcRegisters[0], kCalcRegisters[1], kCalcRegisters[2], kCalcRegisters[3], kCalcRegisters[4],
+                     kStatusRegister, kInputsRegister, kOutputsRegister}) {
     LabelUnitLayout captionAbove(TranslateString("Position "), 58, 0, -58, -1, 0, 0, false, false);
     captionAbove.descOffsetY = -16;
     const LabelUnitLayout captionBeside(TranslateString("Position "), 58, 30, 3, -1, 0, 0, false, false);
@@ -53,18 +55,20 @@ NBpagePositionController::NBpagePositionController(wxWindow* parent, const Built
             calcLabel_ = new wxStaticText(this, wxID_ANY, toWxString(TranslateString("calc")), wxPoint(spec.x, spec.y),
                                           wxSize(spec.width, spec.height), wxST_NO_AUTORESIZE, "staticText");
             applyLook(settings().looks[kLookEditRead], calcLabel_, true);
-        } else if (spec.kind == PageFieldKind::ReadOnly) {
-            ReadOnlyText* field = addReadOnly(spec, layout);
-            if (spec.role == PageFieldRole::Divisor) readOnlyDivisorFields_.at(readOnlyDivisors++) = field;
-        } else {
-            ReadWriteText* field = addReadWrite(spec, layout);
-            switch (spec.role) {
-            case PageFieldRole::Default: setDefaultField(field); break;
-            case PageFieldRole::DivisorSource: divisorSource_ = field; break;
-            case PageFieldRole::Divisor: readWriteDivisorField_ = field; break;
-            case PageFieldRole::ScaledSpeed: scaledFields_.at(scaled++) = field; break;
-            default: break;
-            }
+            continue;
+        }
+        wxWindow* field = addSchematicField(spec, layout);
+        if (spec.kind == PageFieldKind::ReadOnly) {
+            if (spec.role == PageFieldRole::Divisor)
+                readOnlyDivisorFields_.at(readOnlyDivisors++) = static_cast<ReadOnlyText*>(field);
+            continue;
+        }
+        auto* editable = static_cast<ReadWriteText*>(field);
+        switch (spec.role) {
+        case PageFieldRole::DivisorSource: divisorSource_ = editable; break;
+        case PageFieldRole::Divisor: readWriteDivisorField_ = editable; break;
+        case PageFieldRole::ScaledSpeed: scaledFields_.at(scaled++) = editable; break;
+        default: break;
         }
     }
     for (size_t i = 0; i < kPositionIndicators.size(); ++i) {
@@ -73,10 +77,7 @@ NBpagePositionController::NBpagePositionController(wxWindow* parent, const Built
             addBinaryText(spec.label, spec.regid, spec.bit, spec.invert, indicatorLayout, 340, 25 + 13 * int32_t(i));
     }
     addStepButtons(kPositionUpX, kPositionUpY, kPositionDownY);
-    for (size_t i = 0; i < kPositionImages.size(); ++i) {
-        const PositionImageSpec& spec = kPositionImages[i];
-        images_[i] = addPicture(spec.name, spec.onPicture, spec.offPicture, spec.x, spec.y);
-    }
+    addPictures(kPositionImages, images_);
     finishConstruction();
 }
 
@@ -88,50 +89,15 @@ bool NBpagePositionController::isScaled(const ReadWriteText& field) const {
 
 // ---- the read-only cycle ----
 
-bool NBpagePositionController::updateReadOnly() { return readCycle(true); }
-
-bool NBpagePositionController::readCycle(bool onlyShown) {
-    if (onlyShown && !isShownInNotebook()) return true;
-    if (!port().isOpen()) return false;
-    for (ReadOnlyText* field : readOnlyTexts) {
-        if (!field->refreshFromRegister()) return false;
-    }
-    Readings readings;
-    int32_t value = 0;
-    uint32_t raw[5] = {};
-    for (size_t i = 0; i < 5; ++i) {
-        if (!port().readRegisterLocked(Regid(kCalcRegisters[i]), value, raw[i], false)) return false;
-    }
-    readings.calc = positionCalcValue(int32_t(raw[0]), int32_t(raw[1]), int32_t(raw[2]), int32_t(raw[3]), int32_t(raw[4]));
-    // The indicators, the enable switch and LED and the three status pictures all come from
-    // these readings of this cycle.
-    if (!port().readRegisterLocked(Regid(kStatusRegister), value, readings.status40, false) ||
-        !port().readRegisterLocked(Regid(kInputsRegister), value, readings.inputsD8, false) ||
-        !port().readRegisterLocked(Regid(kOutputsRegister), value, readings.outputs67, false)) {
-        return false;
-    }
-    std::lock_guard<std::mutex> lock(readingsMutex_);
-    readings_ = readings;
-    return true;
-}
-
-void NBpagePositionController::finishReadOnly(bool online) {
-    if (online) showReadings();
-}
-
-void NBpagePositionController::showReadings() {
-    std::optional<Readings> readings;
-    {
-        std::lock_guard<std::mutex> lock(readingsMutex_);
-        readings.swap(readings_);
-    }
-    if (!readings) return;
+void NBpagePositionController::showCycleReadings(const std::vector<uint32_t>& raws) {
+    const int32_t calcValue = positionCalcValue(int32_t(raws.at(0)), int32_t(raws.at(1)), int32_t(raws.at(2)),
+                                                int32_t(raws.at(3)), int32_t(raws.at(4)));
+    const uint32_t status40 = raws.at(5), inputsD8 = raws.at(6), outputs67 = raws.at(7);
     // Set only when it changed: a steady value never repaints.
-    const wxString calc = wxString::Format("%d", readings->calc);
+    const wxString calc = wxString::Format("%d", calcValue);
     if (calcLabel_->GetLabel() != calc) calcLabel_->SetLabel(calc);
     auto registerValue = [&](int32_t regid) {
-        return regid == kInputsRegister ? readings->inputsD8 : regid == kOutputsRegister ? readings->outputs67
-                                                                                         : readings->status40;
+        return regid == kInputsRegister ? inputsD8 : regid == kOutputsRegister ? outputs67 : status40;
     };
     for (size_t i = 0; i < indicators_.size(); ++i)
         showBinaryValue(*indicators_[i], registerValue(kPositionIndicators[i].regid));
@@ -154,26 +120,8 @@ bool NBpagePositionController::readSpeedScale() {
     return true;
 }
 
-bool NBpagePositionController::updateAll(int32_t) {
-    if (!readSpeedScale() || !readCycle(false)) return false;
-    if (!wxThread::IsMain()) {
-        // A full refresh on a worker: the plain fields' texts are queued here; the scaled and
-        // divisor fields, the computed value and the pictures follow in finishUpdateAll.
-        if (!port().isOpen()) return false;
-        for (ReadWriteText* field : readWriteTexts) {
-            if (!isScaled(*field) && !field->refreshFromRegisterAsync()) return false;
-        }
-        return true;
-    }
-    if (!refreshOwnFields()) return false;
-    showReadings();
-    return true;
-}
-
-void NBpagePositionController::finishUpdateAll() {
-    for (ReadWriteText* field : scaledFields_) showScaledValue(*field);
-    applyDivisor(divisorSource_->editor().lastShownText());
-    showReadings();
+bool NBpagePositionController::updateAll(int32_t commErrorCount) {
+    return readSpeedScale() && SchematicPage::updateAll(commErrorCount);
 }
 
 bool NBpagePositionController::refreshOwnFields() {
@@ -200,7 +148,7 @@ void NBpagePositionController::applyDivisor(const std::string& text) {
 }
 
 void NBpagePositionController::onRegisterWritten(const RegisterWrittenNotice& notice) {
-    refreshFieldsOfRegister(*this, notice);
+    SchematicPage::onRegisterWritten(notice);
     // The same-register refresh showed the raw value; a scaled field shows speed units.
     for (ReadWriteText* field : scaledFields_) {
         if (field != notice.writerTextField && textFieldFollows(field->regids(), notice)) showScaledValue(*field);

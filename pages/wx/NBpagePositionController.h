@@ -7,15 +7,14 @@
 // The read-only cycle reads every register it needs once on the worker (the read-only
 // fields, the five registers of the computed value, 0x40, 0xD8 and 0x67); the computed
 // value, the indicators and the pictures are shown from those readings together in the
-// cycle's user-interface phase.
+// cycle's user-interface phase. The items of the description's "GUI=Position" block lie
+// below and on top of the schematic.
 
 #include "pages/ScaledSpeed.h"
 #include "pages/wx/SchematicPage.h"
 
 #include <array>
 #include <atomic>
-#include <mutex>
-#include <optional>
 #include <string>
 
 class wxStaticText;
@@ -25,14 +24,10 @@ public:
     NBpagePositionController(wxWindow* parent, const BuiltInPageContext& context);
     ~NBpagePositionController() override;
 
-    // Worker of the read-only cycle: nothing for a page not shown; false without an open port
-    // or at the first failed read.
-    bool updateReadOnly() override;
-    // User-interface phase: the computed value, indicators and pictures of the readings
-    // (online only; offline they keep their last state).
-    void finishReadOnly(bool online) override;
+    // Register 0xCE first (the scaled fields' scale), then the schematic's full refresh.
     bool updateAll(int32_t commErrorCount) override;
-    void finishUpdateAll() override;
+    // The page base's same-register refreshes; scaled fields show speed units again, a write
+    // of 0x7C changes the divisor fields, one of 0xC8 or 0x59 reads 0xCE again.
     void onRegisterWritten(const RegisterWrittenNotice& notice) override;
 
     // User-interface thread. Reads a scaled speed field's register and shows it in speed
@@ -40,8 +35,6 @@ public:
     std::string showScaledValue(ReadWriteText& field);
     // Converts what the user typed into a scaled speed field and writes it.
     void commitScaledField(ReadWriteText& field);
-    // The read-write fields from the drive, then the divisor fields with the divisor of 0x7C.
-    bool refreshOwnFields();
 
     int32_t speedScale() const { return speedScale_.load(); }
     wxStaticText* calcLabel() const { return calcLabel_; }
@@ -51,16 +44,15 @@ public:
     const std::array<InfoImageWidget*, 5>& images() const { return images_; }
 
 protected:
+    // The read-write fields from the drive (scaled fields in speed units), then the divisor
+    // fields with the divisor of 0x7C.
+    bool refreshOwnFields() override;
+    // The computed value, indicators and pictures of one cycle's readings.
+    void showCycleReadings(const std::vector<uint32_t>& raws) override;
     void commitField(ReadWriteText& field, bool onlyIfChanged) override;
     bool stepOwnField(ReadWriteText& field, int32_t step) override;
 
 private:
-    struct Readings {
-        int32_t calc = 0;
-        uint32_t status40 = 0, inputsD8 = 0, outputs67 = 0;
-    };
-    bool readCycle(bool onlyShown);
-    void showReadings();
     bool readSpeedScale();
     bool isScaled(const ReadWriteText& field) const;
     // Writes a converted entry, shows the read-back and tells the other fields of the register.
@@ -76,6 +68,4 @@ private:
     ReadWriteText* divisorSource_ = nullptr;
     std::array<ReadOnlyText*, 3> readOnlyDivisorFields_{};
     ReadWriteText* readWriteDivisorField_ = nullptr;
-    std::mutex readingsMutex_;
-    std::optional<Readings> readings_;
 };

@@ -3,7 +3,7 @@
 // controller's actual values, its parameters (analog inputs, speed ramp, limit and PI,
 // current ramp, PI, Id and PWM), seven status texts and eleven pictures (the two enable
 // chains, the limit and reduced-current LEDs, the "Analog", "Digital" and "Torque"
-// switches of register 0x36).
+// switches of register 0x36), over the items of the description's "GUI=Speed" block.
 //
 // The read-only cycle reads the read-only fields and the three status registers once each
 // on the worker; the status texts and pictures are decided from those readings together and
@@ -15,23 +15,11 @@
 #include "pages/wx/SchematicPage.h"
 
 #include <array>
-#include <mutex>
-#include <optional>
 
 class NBpageSpeedController : public SchematicPage {
 public:
     NBpageSpeedController(wxWindow* parent, const BuiltInPageContext& context);
     ~NBpageSpeedController() override;
-
-    // Worker of the read-only cycle: nothing for a page not shown; false without an open port
-    // or at the first failed read.
-    bool updateReadOnly() override;
-    // User-interface phase: the status texts and pictures of the readings (online only; offline
-    // they keep their last state).
-    void finishReadOnly(bool online) override;
-    bool updateAll(int32_t commErrorCount) override;
-    void finishUpdateAll() override;
-    void onRegisterWritten(const RegisterWrittenNotice& notice) override;
 
     // In the order "Ena", "GO", "Ena", "Lim -", "Lim +", "NcR0", "Brk".
     const std::array<ReadOnlyBinaryText*, 7>& binaryTexts() const { return binaries_; }
@@ -40,18 +28,10 @@ public:
     const std::array<InfoImageWidget*, 11>& pictures() const { return pictures_; }
 
 protected:
-    void commitField(ReadWriteText& field, bool onlyIfChanged) override;
+    // The status texts and pictures of 0x40, 0xD8 and 0x36 read in one cycle.
+    void showCycleReadings(const std::vector<uint32_t>& raws) override;
 
 private:
-    struct Readings {
-        uint32_t status40 = 0, inputsD8 = 0, mode36 = 0;
-    };
-    bool readCycle(bool onlyShown);
-    void showReadings();
-
     std::array<ReadOnlyBinaryText*, 7> binaries_{};
     std::array<InfoImageWidget*, 11> pictures_{};
-    // Handed from the worker to the user-interface phase.
-    std::mutex readingsMutex_;
-    std::optional<Readings> readings_;
 };

@@ -1,47 +1,31 @@
 #include "pages/wx/SchematicPage.h"
 
-#include "core/LogFile.h"
 #include "core/TranslateString.h"
-#include "core/WidgetHelperText.h"
+#include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
-#include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/FieldCommits.h"
-#include "widgets/wx/Looks.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
-#include <wx/dcclient.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
 
 #include <algorithm>
+#include <utility>
 
 SchematicPage::SchematicPage(wxWindow* parent, const BuiltInPageContext& context, Kind kind, FixedPage which,
-                             const std::string& guiName, const std::string& defaultBackground)
-    : BuiltInPage(parent, context, kind, which, guiName) {
-    WidgetLists::port = &context.port;
-    logPrintf("\nINFO  GUI=%s", guiName.c_str());
-    // The page's fields go into its include dumps while it is built, so that the page reads
-    // back as a description.
-    open(guiName);
-    WidgetListsLogFiles::makeCurrent(this, true);
-    PageDescription& described = describedItems();
-    applyDefaultLook(this, &described);
-    SetMinSize(wxSize(831, 619));
-    // A "background" item of the page's description names another picture.
-    const std::string name = described.backgroundImage.empty() ? defaultBackground : described.backgroundImage;
-    const wxBitmap& picture = getImageFromList(name);
-    const ImageItemList* cache = getImageItemList();
-    if (picture.IsOk() && cache != nullptr && !cache->isPlaceholder(picture)) {
-        background_ = picture;
-        backgroundHelper_.setSource(&background_);
-    }
+                             const std::string& guiName, const std::string& defaultBackground,
+                             std::vector<int32_t> cycleRegisters)
+    : BuiltInPage(parent, context, kind, which, guiName), cycleRegisters_(std::move(cycleRegisters)) {
+    beginConstruction(defaultBackground);
 }
 
 SchematicPage::~SchematicPage() {
-    // The fields go while their elements and the lists they are in still exist.
+    // The status texts, pictures and buttons go while their elements still exist.
     DestroyChildren();
 }
 
@@ -54,33 +38,12 @@ MorvexSettingsGUIElement& SchematicPage::newElement(int32_t kind) {
     return element;
 }
 
-namespace {
+// ---- construction ----
 
-void placeElement(MorvexSettingsGUIElement& element, const PageFieldSpec& spec, const LabelUnitLayout& layout) {
-    element.regids.assign(Regid(spec.regid));
-    element.geometry.x = spec.x;
-    element.geometry.y = spec.y;
-    element.geometry.w = spec.width;
-    element.geometry.h = spec.height;
-    element.layout = layout;
-    element.percent100 = spec.percent100;
-    element.floatdivisor = spec.floatdivisor;
-    element.decimals = spec.decimals;
-    element.isHex = 0;
-}
-
-}  // namespace
-
-ReadOnlyText* SchematicPage::addReadOnly(const PageFieldSpec& spec, const LabelUnitLayout& layout) {
-    MorvexSettingsGUIElement& element = newElement(kKindEditRead);
-    placeElement(element, spec, layout);
-    return new ReadOnlyText(this, port(), element, this);
-}
-
-ReadWriteText* SchematicPage::addReadWrite(const PageFieldSpec& spec, const LabelUnitLayout& layout) {
-    MorvexSettingsGUIElement& element = newElement(kKindEditWrite);
-    placeElement(element, spec, layout);
-    return new ReadWriteText(this, port(), element, this);
+wxWindow* SchematicPage::addSchematicField(const PageFieldSpec& spec, const LabelUnitLayout& layout) {
+    wxWindow* field = addField(spec, layout, 0);
+    if (spec.role == PageFieldRole::Default) pendingDefault_ = field;
+    return field;
 }
 
 ReadOnlyBinaryText* SchematicPage::addBinaryText(const std::string& caption, int32_t regid, int32_t bit, bool invert,
@@ -133,29 +96,66 @@ void SchematicPage::addStepButtons(int32_t x, int32_t upY, int32_t downY) {
 }
 
 void SchematicPage::finishConstruction() {
-    csvDump.close();
-    textDump.close();
-    WidgetListsLogFiles::makeCurrent(nullptr, false);
-    SetAutoLayout(true);
-    selectDefaultField();
-    Bind(wxEVT_MOUSEWHEEL, &SchematicPage::onWheel, this);
-    Bind(wxEVT_CHILD_FOCUS, &SchematicPage::onChildFocus, this);
-    Bind(wxEVT_PAINT, &SchematicPage::onPaint, this);
-    Bind(wxEVT_BUTTON, &SchematicPage::onButton, this);
-    Bind(wxEVT_TEXT_ENTER, &SchematicPage::onTextEnter, this);
-    Bind(EVT_EDIT_COMMITTED, &SchematicPage::onEditCommitted, this);
-    resize_.setMainWindow(this);
-    resize_.addChildren(false, "create");
+    endConstruction();
+    // Handlers bound later run first: the schematic's own field events and its selection
+    // rules come before the page base's.
+    Unbind(wxEVT_CHILD_FOCUS, &SchematicPage::onChildFocus, static_cast<BuiltInPage*>(this));
+    Bind(wxEVT_CHILD_FOCUS, &SchematicPage::onSchematicChildFocus, this);
+    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& event) { onSchematicFieldEvent(event, false); });
+    Bind(EVT_EDIT_COMMITTED, [this](wxCommandEvent& event) { onSchematicFieldEvent(event, true); });
+    setDefaultField(pendingDefault_);
 }
 
-void SchematicPage::scaleOwnWindows(float x, float y) {
-    if (!resize_.apply(x, y, false, false, "scale")) return;
-    const float factors[2] = {x, y};
-    backgroundHelper_.setScale(factors);
-    Refresh();
+// ---- the read-only cycle ----
+
+bool SchematicPage::readOwnCycle() {
+    for (ReadOnlyText* field : readOnlyTexts) {
+        if (!field->refreshFromRegister()) return false;
+    }
+    // The status texts and pictures all come from these readings of this cycle.
+    std::vector<uint32_t> raws(cycleRegisters_.size());
+    int32_t value = 0;
+    for (size_t i = 0; i < cycleRegisters_.size(); ++i) {
+        if (!port().readRegisterLocked(Regid(cycleRegisters_[i]), value, raws[i], false)) return false;
+    }
+    std::lock_guard<std::mutex> lock(readingsMutex_);
+    readings_ = std::move(raws);
+    return true;
 }
 
-// ---- selection ----
+void SchematicPage::showPendingReadings() {
+    std::optional<std::vector<uint32_t>> readings;
+    {
+        std::lock_guard<std::mutex> lock(readingsMutex_);
+        readings.swap(readings_);
+    }
+    if (readings) showCycleReadings(*readings);
+}
+
+bool SchematicPage::updateReadOnly() {
+    if (!isShownInNotebook()) return true;
+    if (!port().isOpen()) return false;
+    if (!readOwnCycle()) return false;
+    return BuiltInPage::updateReadOnly();
+}
+
+void SchematicPage::finishReadOnly(bool online) {
+    BuiltInPage::finishReadOnly(online);
+    if (online) showPendingReadings();
+}
+
+bool SchematicPage::updateAll(int32_t commErrorCount) {
+    if (!port().isOpen() || !readOwnCycle()) return false;
+    return BuiltInPage::updateAll(commErrorCount);
+}
+
+bool SchematicPage::refreshOwnFields() {
+    if (!port().isOpen()) return false;
+    wxBusyCursor busy;
+    return BuiltInPage::refreshOwnFields();
+}
+
+// ---- selection and events ----
 
 ReadWriteText* SchematicPage::ownReadWriteText(const wxObject* window) const {
     auto found = std::find_if(readWriteTexts.begin(), readWriteTexts.end(),
@@ -163,111 +163,66 @@ ReadWriteText* SchematicPage::ownReadWriteText(const wxObject* window) const {
     return found != readWriteTexts.end() ? *found : nullptr;
 }
 
-bool SchematicPage::isOwnReadOnlyText(const wxWindow* window) const {
-    return std::any_of(readOnlyTexts.begin(), readOnlyTexts.end(),
-                       [window](const ReadOnlyText* field) { return static_cast<const wxWindow*>(field) == window; });
+bool SchematicPage::isReadOnlyDisplay(const wxWindow* window) const {
+    auto in = [window](const std::vector<ReadOnlyText*>& list) {
+        return std::any_of(list.begin(), list.end(),
+                           [window](const ReadOnlyText* field) { return static_cast<const wxWindow*>(field) == window; });
+    };
+    return in(readOnlyTexts) || in(const_cast<SchematicPage*>(this)->describedLists().readOnlyTexts);
 }
 
-void SchematicPage::select(wxWindow* window) {
-    if (window == selectedWidget) return;
-    previousSelection_ = selectedWidget;
-    selectedWidget = window;
-    selectionWatch.restart();
-}
-
-bool SchematicPage::stepSelected(int32_t step, bool focusRequired, bool enabled, bool) {
-    if (step == 0 || !enabled || selectedWidget == nullptr) return false;
-    if (focusRequired && wxWindow::FindFocus() != selectedWidget) return false;
-    ReadWriteText* field = ownReadWriteText(selectedWidget);
-    if (field == nullptr) return false;
-    if (field->isKilled()) return true;
-    if (!stepOwnField(*field, step)) {
-        field->incrementValue(step);
-        commitEditableField(this, field, false, false);
+bool SchematicPage::stepSelected(int32_t step, bool focusRequired, bool enabled, bool flag) {
+    wxWindow* selected = selection().selected();
+    if (step != 0 && enabled && (!focusRequired || wxWindow::FindFocus() == selected)) {
+        ReadWriteText* field = ownReadWriteText(selected);
+        if (field != nullptr && !field->isKilled() && stepOwnField(*field, step)) return true;
     }
-    return true;
+    return BuiltInPage::stepSelected(step, focusRequired, enabled, flag);
 }
 
-void SchematicPage::ensureSelection() {
-    for (wxWindow* candidate : {selectedWidget, previousSelection_}) {
-        ReadWriteText* field = ownReadWriteText(candidate);
-        if (field != nullptr && field->GetHandle() != nullptr) {
-            field->SetFocus();
-            return;
-        }
-    }
-    selectDefaultField();
-}
-
-void SchematicPage::selectDefaultField() {
-    if (defaultField_ == nullptr) return;
-    select(defaultField_);
-    selectedWidget->SetFocus();
-}
-
-// ---- events ----
-
-void SchematicPage::onChildFocus(wxChildFocusEvent& event) {
+void SchematicPage::onSchematicChildFocus(wxChildFocusEvent& event) {
     wxWindow* child = event.GetWindow();
-    if (!settings().allowEditReadCursor && isOwnReadOnlyText(child)) {
+    if (!settings().allowEditReadCursor && isReadOnlyDisplay(child)) {
         // A read-only display never takes the selection: the focus goes back to the field.
         CallAfter([this] { ensureSelection(); });
         return;
     }
     const bool stepButton = child != nullptr && (child == upButton_ || child == downButton_);
-    if (!stepButton) select(child);
+    if (!stepButton) selection().select(child);
     event.Skip();
 }
 
-void SchematicPage::onFieldEvent(wxObject* source, bool onlyIfChanged) {
-    ReadWriteText* field = ownReadWriteText(source);
+void SchematicPage::onSchematicFieldEvent(wxCommandEvent& event, bool onlyIfChanged) {
+    ReadWriteText* field = ownReadWriteText(event.GetEventObject());
+    if (field == nullptr) {
+        event.Skip();  // a described field: the page base's handler
+        return;
+    }
     // The first event of a field within 0.25 s of it gaining the focus belongs to that
     // focus change and is dropped once.
-    if (field == nullptr || field->ignoreAfterFocusChange()) return;
+    if (selection().ignoreFieldEvent(field)) return;
     commitField(*field, onlyIfChanged);
 }
 
-void SchematicPage::onTextEnter(wxCommandEvent& event) {
-    if (ownReadWriteText(event.GetEventObject()) == nullptr) {
-        event.Skip();
-        return;
-    }
-    onFieldEvent(event.GetEventObject(), false);
-}
-
-void SchematicPage::onEditCommitted(wxCommandEvent& event) {
-    if (ownReadWriteText(event.GetEventObject()) == nullptr) {
-        event.Skip();
-        return;
-    }
-    onFieldEvent(event.GetEventObject(), true);
+void SchematicPage::commitField(ReadWriteText& field, bool onlyIfChanged) {
+    commitEditableField(this, &field, true, onlyIfChanged);
 }
 
 void SchematicPage::onButton(wxCommandEvent& event) {
     // A pending edit of the selected field is written before the click counts.
-    onFieldEvent(selectedWidget, true);
+    if (wxWindow* selected = selection().selected()) {
+        wxCommandEvent pending(wxEVT_NULL, selected->GetId());
+        pending.SetEventObject(selected);
+        onSchematicFieldEvent(pending, true);
+        if (pending.GetSkipped()) onFieldEvent(pending, true);
+    }
     if (downButton_ != nullptr && downButton_->isEventFromMe(event, false)) {
         stepSelected(-1, false, true, false);
-        return;
-    }
-    if (upButton_ != nullptr && upButton_->isEventFromMe(event, false)) {
+    } else if (upButton_ != nullptr && upButton_->isEventFromMe(event, false)) {
         stepSelected(+1, false, true, false);
-        return;
+    } else {
+        BuiltInPage::onButton(event);
     }
-    if (!dispatchClickToReadWriteBinaries(readWriteBinaries, event)) event.Skip();
-}
-
-void SchematicPage::onWheel(wxMouseEvent& event) {
-    int32_t steps = 0;
-    if (!wheelRotationToSteps(event.GetWheelRotation(), event.GetWheelDelta(), steps) ||
-        !stepSelected(steps, true, true, true)) {
-        event.Skip();
-    }
-}
-
-void SchematicPage::onPaint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    if (background_.IsOk()) backgroundHelper_.drawBitmap(dc, 0, 0, false);
 }
 
 void SchematicPage::showBinaryValue(ReadOnlyBinaryText& text, uint32_t registerValue) {

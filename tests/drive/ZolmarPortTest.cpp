@@ -251,6 +251,68 @@ TEST_F(PortFixture, WritesUpdateEveryCacheAtTheRegistersWidth) {
     EXPECT_EQ(sent(0), Requests{});
 }
 
+TEST_F(PortFixture, BothHalvesOfARegisterComeFromOneReadPerCycle) {
+    openPort();
+    drive.write(Regid(0x06), 0x11112222, 32);
+    drive.write(Regid(0x05), 0xfffe8000, 32);
+    ASSERT_TRUE(port.readCacheCycle(true));
+    // Halves and the whole register, in any order, from one request per register; each half
+    // keeps its register's signedness.
+    struct Case {
+        Regid regid;
+        int32_t value;
+        uint32_t raw;
+    };
+    const Case cases[] = {
+        {half(0x06, Regid::kLowHalf), 0x2222, 0x2222u},   {half(0x06, Regid::kHighHalf), 0x1111, 0x1111u},
+        {Regid(0x06), 0x11112222, 0x11112222u},           {half(0x05, Regid::kHighHalf), -2, 0xfffeu},
+        {half(0x05, Regid::kLowHalf), -32768, 0x8000u},   {Regid(0x05), int32_t(0xfffe8000), 0xfffe8000u},
+    };
+    for (const Case& c : cases) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        ASSERT_TRUE(port.readRegisterLocked(c.regid, value, raw, false)) << c.regid.toString();
+        EXPECT_EQ(value, c.value) << c.regid.toString();
+        EXPECT_EQ(raw, c.raw) << c.regid.toString();
+    }
+    EXPECT_EQ(sent(2), (Requests{"3d0006X", "3d0005X"}));
+
+    // A half written in the cycle keeps the other half from the cycle's reading and both
+    // halves answer with what was written.
+    ASSERT_TRUE(port.writeRegisterLocked(half(0x06, Regid::kHighHalf), 0x3333, false));
+    EXPECT_EQ(sent(1), Requests{"0633332222X"});
+    EXPECT_EQ(read(half(0x06, Regid::kHighHalf)), 0x3333);
+    EXPECT_EQ(read(half(0x06, Regid::kLowHalf)), 0x2222);
+    // The whole register written: its halves follow.
+    ASSERT_TRUE(port.writeRegisterLocked(Regid(0x06), 0x0a0b0c0d, false));
+    EXPECT_EQ(read(half(0x06, Regid::kLowHalf)), 0x0c0d);
+    EXPECT_EQ(read(half(0x06, Regid::kHighHalf)), 0x0a0b);
+    EXPECT_EQ(sent(1), Requests{"060a0b0c0dX"});
+
+    // After the cycle every half asks the drive again, so a read-back after a write shows
+    // what the drive kept, not what was written.
+    ASSERT_TRUE(port.readCacheCycle(false));
+    drive.write(Regid(0x06), 0x44445555, 32);
+    EXPECT_EQ(read(half(0x06, Regid::kHighHalf)), 0x4444);
+    EXPECT_EQ(read(half(0x06, Regid::kLowHalf)), 0x5555);
+    EXPECT_EQ(sent(2), (Requests{"3d0006X", "3d0006X"}));
+    ASSERT_TRUE(port.writeRegisterLocked(half(0x06, Regid::kLowHalf), 0x1234, false));
+    EXPECT_EQ(sent(2), (Requests{"3d0006X", "0644441234X"}));  // the write reached the drive
+    drive.write(Regid(0x06), 0x44449999, 32);                   // which keeps another value
+    EXPECT_EQ(read(half(0x06, Regid::kLowHalf)), 0x9999);
+    EXPECT_EQ(sent(1), Requests{"3d0006X"});
+
+    // A thread without a cycle of its own never answers from another thread's cache.
+    ASSERT_TRUE(port.readCacheCycle(true));
+    EXPECT_EQ(read(half(0x06, Regid::kLowHalf)), 0x9999);
+    std::thread other([&] {
+        EXPECT_EQ(read(half(0x06, Regid::kLowHalf)), 0x9999);
+        EXPECT_EQ(read(half(0x06, Regid::kHighHalf)), 0x4444);
+    });
+    other.join();
+    EXPECT_EQ(sent(3), (Requests{"3d0006X", "3d0006X", "3d0006X"}));
+}
+
 TEST_F(PortFixture, RemembersTheWrittenRegisters) {
     openPort();
     EXPECT_FALSE(port.wasWritten(Regid(0x20)));

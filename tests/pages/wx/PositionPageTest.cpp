@@ -10,6 +10,7 @@
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/TextCatalogue.h"
+#include "tests/pages/wx/SchematicPageFixture.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/FieldCommits.h"
@@ -30,94 +31,19 @@
 
 namespace {
 
-using Requests = std::vector<std::string>;
+using namespace schematic_test;
 
-std::vector<std::string> boxes;
-int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
-    boxes.push_back(caption + ": " + message);
-    return 0;
-}
-
-class PositionPage : public ::testing::Test {
+class PositionPage : public SchematicPageFixture<NBpagePositionController> {
 protected:
-    void SetUp() override {
-        boxes.clear();
-        setMessageFunction(recordBox);
-        ASSERT_EQ(sim.link.error(), "");
-        sim.drive.define(Regid(0x40), 32, 0);
-        sim.drive.define(Regid(0x35), 32, 0);
-        sim.drive.define(Regid(0x67), 32, 0);
-        ASSERT_TRUE(sim.open());
-        EditableRegisterField::setClock([this] { return now; });
-        frame = new wxFrame(nullptr, wxID_ANY, "position page", wxPoint(0, 0), wxSize(900, 680));
-        page = new NBpagePositionController(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
-        page->setShownInNotebook(true);
-        // The main window hands every notice to its pages; here the frame does.
-        frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) { page->onRegisterWritten(event.notice()); });
-        ASSERT_TRUE(guitest::showAndWait(frame));
-        sim.link.clearRequests();
-    }
-    void TearDown() override {
-        frame->Destroy();
-        guitest::pumpEvents();
-        EditableRegisterField::setClock(nullptr);
-        setMessageFunction(nullptr);
-    }
-    bool workerPhase() {
-        bool read = false;
-        std::thread worker([&] {
-            sim.port.readCacheCycle(true);
-            read = page->updateReadOnly();
-            sim.port.readCacheCycle(false);
-        });
-        worker.join();
-        return read;
-    }
-    ReadWriteText* fieldOf(int32_t regid, size_t match = 0) {
-        for (ReadWriteText* field : page->readWriteTexts) {
-            if (field->regids().at(0) == Regid(regid) && match-- == 0) return field;
-        }
-        return nullptr;
-    }
-    ReadOnlyText* readOnlyOf(int32_t regid) {
-        for (ReadOnlyText* field : page->readOnlyTexts) {
-            if (field->regids().at(0) == Regid(regid)) return field;
-        }
-        return nullptr;
-    }
-    // Types a text into a field as the user does and ends it with Enter.
-    void enter(ReadWriteText* field, const std::string& text) {
-        field->SetFocus();
-        ASSERT_TRUE(guitest::waitUntil([&] { return field->HasFocus(); }));
-        now += 1.0;  // past the 0.25 s in which a field event belongs to the focus change
-        field->SelectAll();
-        if (text.empty()) {
-            guitest::pressKey(WXK_DELETE);
-        } else {
-            guitest::typeText(text);
-        }
-        ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == text; })) << field->controlText();
-        const size_t boxesBefore = boxes.size();
-        guitest::pressKey(WXK_RETURN);
-        // Handled once a box came or the drive was asked (a refusal asks nothing: the wait
-        // then ends with the box).
-        guitest::waitUntil([&] { return boxes.size() > boxesBefore || !sim.link.requests().empty(); });
-        for (int i = 0; i < 5; ++i) guitest::pumpEvents();
-    }
-
-    TestDefinitions definitions{{"regid=0x40 is32Bit=1 isSigned=0 type=RO firmware=0-4095",
-                                 "regid=0x67 is32Bit=1 isSigned=0 type=RO firmware=0-4095",
-                                 "regid=0x35 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
-                                 "regid=0x76 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
-                                 "regid=0x72 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
-                                 "regid=0x7C is32Bit=0 isSigned=1 type=RW firmware=0-4095",
-                                 "regid=0xCE is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
-                                false};
-    SimulatedPort sim;
-    RegisterMinMax limits;
-    wxFrame* frame = nullptr;
-    NBpagePositionController* page = nullptr;
-    double now = 100.0;
+    PositionPage()
+        : SchematicPageFixture({"regid=0x40 is32Bit=1 isSigned=0 type=RO firmware=0-4095",
+                                "regid=0x67 is32Bit=1 isSigned=0 type=RO firmware=0-4095",
+                                "regid=0x35 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
+                                "regid=0x76 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                "regid=0x72 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                "regid=0x7C is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                "regid=0xCE is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
+                               {0x40, 0x35, 0x67}) {}
 };
 
 TEST_F(PositionPage, TheReadOnlyCycleAsksEachRegisterOnceAndShowsInItsUserInterfacePhase) {
@@ -200,7 +126,7 @@ TEST_F(PositionPage, DivisorFieldsFollowRegister7C) {
     ASSERT_TRUE(guitest::waitUntil([&] { return divisor->controlText() == "5120"; })) << divisor->controlText();
     EXPECT_TRUE(guitest::waitUntil([&] { return readOnlyOf(0x91)->shownText() == "8192"; }))
         << readOnlyOf(0x91)->shownText();
-    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
 }
 
 // 0xCE = 16384: raw 100 shows 50; "60" writes round(60 * 32767 / 16384) = 120. Refusals write
@@ -218,20 +144,20 @@ TEST_F(PositionPage, ScaledSpeedFieldsConvertEntriesAndSteps) {
     enter(speed, "60");
     EXPECT_EQ(sim.sent(2), (Requests{"760078X", "3d0076X"}));
     EXPECT_EQ(speed->controlText(), "60");
-    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
 
     enter(speed, "6x");
     EXPECT_EQ(sim.sent(0), Requests{}) << "not a number: nothing written";
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("Error: "), std::string::npos) << boxes[0];
-    EXPECT_NE(boxes[0].find("Falsche Eingabe (keine Nummer)!"), std::string::npos) << boxes[0];
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(boxes()[0].find("Error: "), std::string::npos) << boxes()[0];
+    EXPECT_NE(boxes()[0].find("Falsche Eingabe (keine Nummer)!"), std::string::npos) << boxes()[0];
     EXPECT_EQ(speed->controlText(), "60");
-    boxes.clear();
+    boxes().clear();
 
     enter(speed, "-");
     EXPECT_EQ(sim.sent(2), (Requests{"760000X", "3d0076X"})) << "a lone sign stands for 0";
     EXPECT_EQ(speed->controlText(), "0");
-    EXPECT_TRUE(boxes.empty()) << "the drive kept what the sign stands for: " << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(boxes().empty()) << "the drive kept what the sign stands for: " << ::testing::PrintToString(boxes());
 
     // UP steps the shown speed: 0 -> 1 writes round(32767 / 16384) = 2.
     now += 1.0;
@@ -248,8 +174,8 @@ TEST_F(PositionPage, ScaledSpeedFieldsConvertEntriesAndSteps) {
     sim.link.clearRequests();
     enter(speed, "10");
     EXPECT_EQ(sim.sent(0), Requests{});
-    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
-    EXPECT_NE(boxes[0].find("0xCE"), std::string::npos) << boxes[0];
+    ASSERT_EQ(boxes().size(), 1u) << ::testing::PrintToString(boxes());
+    EXPECT_NE(boxes()[0].find("0xCE"), std::string::npos) << boxes()[0];
     EXPECT_EQ(sim.drive.value(Regid(0x76)), 2u);
 }
 
@@ -270,7 +196,7 @@ TEST_F(PositionPage, TheSecondFieldOfTheLowHalfFollowsAWriteOfTheFirst) {
     const Requests requests = sim.link.requests();
     EXPECT_NE(std::find(requests.begin(), requests.end(), "35000704d2X"), requests.end())
         << ::testing::PrintToString(requests);
-    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
 }
 
 }  // namespace
@@ -304,16 +230,12 @@ TEST_F(PositionPage, Screenshot) {
         sim.drive.write(Regid(id), uint32_t(value), 16);
     sim.drive.write(Regid(0x40), 0x2081, 32);
     sim.drive.write(Regid(0xD8), 0x0800, 16);
-    frame->Destroy();
-    frame = new wxFrame(nullptr, wxID_ANY, "position page", wxPoint(0, 0), wxSize(860, 660));
-    page = new NBpagePositionController(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
-    page->setShownInNotebook(true);
-    ASSERT_TRUE(guitest::showAndWait(frame));
+    build(wxSize(860, 660));
     ASSERT_TRUE(page->updateAll(0));
     EXPECT_EQ(fieldOf(0x76)->controlText(), "1500");
     ASSERT_TRUE(workerPhase());
     page->finishReadOnly(true);
-    EXPECT_EQ(page->defaultField(), fieldOf(0x6A));
+    EXPECT_EQ(page->defaultField(), static_cast<wxWindow*>(fieldOf(0x6A)));
     EXPECT_EQ(page->defaultField()->GetRect(), wxRect(481, 55, 58, 12));
     EXPECT_TRUE(guitest::waitUntil([&] { return page->defaultField()->HasFocus(); }));
     EXPECT_EQ(page->calcLabel()->GetRect(), wxRect(683, 101, 55, 12));
@@ -321,8 +243,7 @@ TEST_F(PositionPage, Screenshot) {
     frame->Refresh();
     for (int i = 0; i < 10; ++i) guitest::pumpEvents();
     EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/position-page.png"));
-    frame->Destroy();
-    frame = new wxFrame(nullptr, wxID_ANY, "after");
+    build();
     setTranslationCatalogue(nullptr);
 }
 
@@ -351,7 +272,28 @@ TEST_F(PositionPage, AFullRefreshOnAWorkerShowsEverythingInItsUserInterfaceHalf)
     EXPECT_EQ(fieldOf(0x72)->controlText(), "2.500");
     EXPECT_EQ(toStdString(page->calcLabel()->GetLabel()), "390");
     EXPECT_EQ(page->images()[0]->value(), 1);
-    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
+}
+
+}  // namespace
+
+namespace {
+
+// An item of the description's "GUI=Position" block lies on this page (and no other) and is
+// read by the page's cycle after its own registers.
+TEST_F(PositionPage, ItsDescribedItemsAreReadAfterItsOwnRegisters) {
+    describe({"GUI=Position", "GUIitem=editRead regid=0x99 pos=600,20 size=60,14"});
+    sim.drive.write(Regid(0x99), 41, 16);
+    build();
+    ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 1u);
+    ReadOnlyText* display = page->describedLists().readOnlyTexts.front();
+    ASSERT_TRUE(workerPhase());
+    const Requests sent = sim.sent(18);
+    ASSERT_EQ(sent.size(), 18u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent[16], "3d0067X");
+    EXPECT_EQ(sent[17], "3d0099X");
+    page->finishReadOnly(true);
+    EXPECT_TRUE(guitest::waitUntil([&] { return display->shownText() == "41"; })) << display->shownText();
 }
 
 }  // namespace

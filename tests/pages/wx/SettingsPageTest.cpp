@@ -163,14 +163,15 @@ TEST_F(SettingsPage, TheFullRefreshReadsEveryRegisterOnceInCreationOrder) {
     // The scale and current first, then the read-only cycle (status, the three displays),
     // every editable number field, the name, the bit pairs and the drop-downs. A register
     // that several fields show (the bit selections of 0x5A, 0x36 and 0xA4; 0x72 again with
-    // its divisor) is read once, where its first field asks for it; each half is read as
-    // its whole register.
+    // its divisor) is read once, where its first field asks for it; the two halves of a
+    // 32-bit register share one read of the whole register.
     Requests expected = {readOf(0xCE), readOf(0xC6), readOf(0x40)};
     std::vector<int32_t> seen;
     auto add = [&](SettingsWidget widget) {
         for (const SettingsFieldSpec& spec : kSettingsFields) {
-            if (spec.widget != widget || std::find(seen.begin(), seen.end(), spec.regid) != seen.end()) continue;
-            seen.push_back(spec.regid);
+            const int32_t key = sim.port.is32Bit(Regid(spec.regid)) ? spec.regid & 0xFFF : spec.regid;
+            if (spec.widget != widget || std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+            seen.push_back(key);
             expected.push_back(readOf(spec.regid));
         }
     };

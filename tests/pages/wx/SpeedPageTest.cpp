@@ -8,8 +8,11 @@
 #include "pages/wx/NBpageSpeedController.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/SimulatedPort.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
+#include "widgets/wx/Bitmaps.h"
 #include "tests/support/TextCatalogue.h"
+#include "tests/pages/wx/SchematicPageFixture.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/FieldCommits.h"
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <map>
 #include <string>
@@ -29,80 +33,26 @@
 
 namespace {
 
-using Requests = std::vector<std::string>;
+using namespace schematic_test;
 
-std::vector<std::string> boxes;
-int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
-    boxes.push_back(caption + ": " + message);
-    return 0;
-}
-
-class SpeedPage : public ::testing::Test {
+class SpeedPage : public SchematicPageFixture<NBpageSpeedController> {
 protected:
-    void SetUp() override {
-        boxes.clear();
-        setMessageFunction(recordBox);
-        ASSERT_EQ(sim.link.error(), "");
-        for (int32_t id : {0x40, 0x2F, 0xD5, 0xD6, 0xD7, 0x35, 0xED}) sim.drive.define(Regid(id), 32, 0);
-        ASSERT_TRUE(sim.open());
-        EditableRegisterField::setClock([this] { return now; });
-        frame = new wxFrame(nullptr, wxID_ANY, "speed page", wxPoint(0, 0), wxSize(900, 680));
-        page = new NBpageSpeedController(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
-        page->setShownInNotebook(true);
-        // The main window hands every notice to its pages; here the frame does.
-        frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) { page->onRegisterWritten(event.notice()); });
-        ASSERT_TRUE(guitest::showAndWait(frame));
-        sim.link.clearRequests();
-    }
-    void TearDown() override {
-        frame->Destroy();
-        guitest::pumpEvents();
-        EditableRegisterField::setClock(nullptr);
-        setMessageFunction(nullptr);
-    }
-    // The worker phase as the read-only cycle runs it, inside its read cache.
-    bool workerPhase() {
-        bool read = false;
-        std::thread worker([&] {
-            sim.port.readCacheCycle(true);
-            read = page->updateReadOnly();
-            sim.port.readCacheCycle(false);
-        });
-        worker.join();
-        return read;
-    }
-    ReadWriteText* fieldOf(int32_t regid) {
-        for (ReadWriteText* field : page->readWriteTexts) {
-            if (field->regids().at(0) == Regid(regid)) return field;
-        }
-        return nullptr;
-    }
-    void focus(wxWindow* window) {
-        window->SetFocus();
-        ASSERT_TRUE(guitest::waitUntil([&] { return window->HasFocus(); }));
-        now += 1.0;  // past the 0.25 s in which a field event belongs to the focus change
-    }
-
-    TestDefinitions definitions{{"regid=0x40 is32Bit=1 isSigned=0 type=RO firmware=0-4095",
-                                 "regid=0x2F is32Bit=1 isSigned=1 type=RW firmware=0-4095",
-                                 "regid=0xD5 is32Bit=1 isSigned=1 type=RO firmware=0-4095",
-                                 "regid=0xD6 is32Bit=1 isSigned=1 type=RO firmware=0-4095",
-                                 "regid=0xD7 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
-                                 "regid=0x50 is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
-                                false};
-    SimulatedPort sim;
-    RegisterMinMax limits;
-    wxFrame* frame = nullptr;
-    NBpageSpeedController* page = nullptr;
-    double now = 100.0;
+    SpeedPage()
+        : SchematicPageFixture({"regid=0x40 is32Bit=1 isSigned=0 type=RO firmware=0-4095",
+                                "regid=0x2F is32Bit=1 isSigned=1 type=RW firmware=0-4095",
+                                "regid=0xD5 is32Bit=1 isSigned=1 type=RO firmware=0-4095",
+                                "regid=0xD6 is32Bit=1 isSigned=1 type=RO firmware=0-4095",
+                                "regid=0xD7 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
+                                "regid=0x50 is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
+                               {0x40, 0x2F, 0xD5, 0xD6, 0xD7, 0x35, 0xED}) {}
 };
 
 TEST_F(SpeedPage, TheReadOnlyCycleAsksEachRegisterOnceAndOnlyWhileShown) {
     ASSERT_TRUE(workerPhase());
     // The read-only fields in creation order, then the status, input and mode registers; no
-    // read-write field is read. The port's cycle cache keeps the two halves of a register
-    // apart, so 0xD5 and 0xD6 are asked once for each half.
-    const Requests expected{"3d00d5X", "3d00d5X", "3d00d6X", "3d00d6X", "3d0090X", "3d0031X", "3d005dX", "3d0032X", "3d0033X",
+    // read-write field is read. The two halves of 0xD5 (and of 0xD6) shown in their own
+    // fields cost one request for the register.
+    const Requests expected{"3d00d5X", "3d00d6X", "3d0090X", "3d0031X", "3d005dX", "3d0032X", "3d0033X",
                             "3d0030X", "3d00a8X", "3d0048X", "3d0026X", "3d0022X", "3d0023X", "3d0027X",
                             "3d0028X", "3d0020X", "3d005fX", "3d0038X", "3d0039X", "3d0029X", "3d002aX",
                             "3d00ebX", "3d008aX", "3d0040X", "3d00d8X", "3d0036X"};
@@ -183,7 +133,7 @@ TEST_F(SpeedPage, AnEntryInTheScaledHalfFieldWritesThatHalf) {
     EXPECT_EQ(written[0], "3d002fX");
     EXPECT_EQ(written[1], "2f24000005X");
     ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "2.250"; })) << field->controlText();
-    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
 }
 
 // UP takes over a pending edit of the selected field, then steps the field by one; focusing
@@ -208,7 +158,7 @@ TEST_F(SpeedPage, UpWritesThePendingEditThenSteps) {
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "500008X"), 1) << ::testing::PrintToString(requests);
     EXPECT_EQ(page->selectedWidget, field);
     EXPECT_EQ(field->controlText(), "8");
-    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
 }
 
 }  // namespace
@@ -223,9 +173,9 @@ TEST_F(SpeedPage, FieldsStandAtTheirPlacesOfTheSchematic) {
     sim.drive.write(Regid(0xD8), 0x0800, 16);
     sim.drive.write(Regid(0x36), 0x1000, 16);
     ASSERT_TRUE(page->updateAll(0));
-    ReadWriteText* selected = page->defaultField();
+    wxWindow* selected = page->defaultField();
     ASSERT_NE(selected, nullptr);
-    EXPECT_EQ(selected, fieldOf(0x102F));
+    EXPECT_EQ(selected, static_cast<wxWindow*>(fieldOf(0x102F)));
     EXPECT_EQ(selected->GetRect(), wxRect(75, 94, 40, 12));
     EXPECT_TRUE(guitest::waitUntil([&] { return selected->HasFocus(); }));
     EXPECT_EQ(page->upButton()->GetRect(), wxRect(16, 344, 49, 18));
@@ -270,11 +220,7 @@ TEST_F(SpeedPage, Screenshot) {
     sim.drive.write(Regid(0x40), 0x00060001, 32);
     sim.drive.write(Regid(0xD8), 0x0800, 16);
     sim.drive.write(Regid(0x36), 0x1000, 16);
-    frame->Destroy();
-    frame = new wxFrame(nullptr, wxID_ANY, "speed page", wxPoint(0, 0), wxSize(860, 660));
-    page = new NBpageSpeedController(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
-    page->setShownInNotebook(true);
-    ASSERT_TRUE(guitest::showAndWait(frame));
+    build(wxSize(860, 660));
     ASSERT_TRUE(page->updateAll(0));
     ASSERT_TRUE(workerPhase());
     page->finishReadOnly(true);
@@ -282,8 +228,7 @@ TEST_F(SpeedPage, Screenshot) {
     frame->Refresh();
     for (int i = 0; i < 10; ++i) guitest::pumpEvents();
     EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/speed-page.png"));
-    frame->Destroy();
-    frame = new wxFrame(nullptr, wxID_ANY, "after");
+    build();
     setTranslationCatalogue(nullptr);
 }
 
@@ -294,8 +239,6 @@ namespace {
 // With "allowEditReadCursor=" 0 a click into a read-only display gives the focus back to the
 // selected field; with 1 the display may keep it (and takes the selection).
 TEST_F(SpeedPage, AReadOnlyDisplayDoesNotTakeTheSelection) {
-    MorvexSettings& settings = getMorvexSettings();
-    const bool saved = settings.allowEditReadCursor;
     ReadWriteText* selected = fieldOf(0x50);
     ASSERT_NE(selected, nullptr);
     focus(selected);
@@ -310,7 +253,105 @@ TEST_F(SpeedPage, AReadOnlyDisplayDoesNotTakeTheSelection) {
     guitest::clickOn(display);
     EXPECT_TRUE(guitest::waitUntil([&] { return display->HasFocus(); }));
     EXPECT_EQ(page->selectedWidget, display);
-    settings.allowEditReadCursor = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The items of the description's "GUI=Speed" block stand on the page beside its own fields:
+// the read-only cycle reads them after the page's own registers and shows them online, and
+// UP steps a described field that has the selection as it steps the page's own.
+TEST_F(SpeedPage, DescribedItemsAppearAndFollowTheDrive) {
+    describe({"GUI=Speed", "GUIitem=editRead regid=0x99 pos=600,20 size=60,14",
+              "GUIitem=editWrite regid=0x9A pos=680,20 size=60,14"});
+    sim.drive.write(Regid(0x99), 77, 16);
+    sim.drive.write(Regid(0x9A), 5, 16);
+    build();
+    ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 1u);
+    ASSERT_EQ(page->describedLists().readWriteTexts.size(), 1u);
+    ReadOnlyText* display = page->describedLists().readOnlyTexts.front();
+    ReadWriteText* described = page->describedLists().readWriteTexts.front();
+    EXPECT_EQ(display->GetParent(), page);
+    EXPECT_EQ(display->GetRect(), wxRect(600, 20, 60, 14));
+
+    ASSERT_TRUE(workerPhase());
+    const Requests sent = sim.sent(27);
+    ASSERT_EQ(sent.size(), 27u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent[25], "3d0036X") << "the page's own registers first";
+    EXPECT_EQ(sent[26], "3d0099X") << "then the described items (a read-write field is not read by this cycle)";
+    page->finishReadOnly(true);
+    EXPECT_TRUE(guitest::waitUntil([&] { return display->shownText() == "77"; })) << display->shownText();
+
+    // Online it follows the drive at the next cycle.
+    sim.drive.write(Regid(0x99), 78, 16);
+    ASSERT_TRUE(workerPhase());
+    page->finishReadOnly(true);
+    EXPECT_TRUE(guitest::waitUntil([&] { return display->shownText() == "78"; })) << display->shownText();
+
+    // The full refresh shows the described read-write field; UP steps it once selected.
+    ASSERT_TRUE(page->updateAll(0));
+    EXPECT_EQ(described->controlText(), "5");
+    focus(described);
+    ASSERT_EQ(page->selection().selected(), static_cast<wxWindow*>(described));
+    sim.link.clearRequests();
+    guitest::clickOn(page->upButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x9A)) == 6u; }))
+        << ::testing::PrintToString(sim.link.requests());
+    EXPECT_EQ(sim.link.requests().front(), "9a0006X");
+    EXPECT_EQ(page->selection().selected(), static_cast<wxWindow*>(described));
+    EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
+}
+
+// The page paints its background picture, "speed-page" unless the description's block names
+// another; without a picture it is built all the same (every other test here).
+TEST_F(SpeedPage, TheBackgroundPictureIsPainted) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> description;
+        const char* picture;
+        wxColour expected;
+    };
+    TempDir images;
+    wxInitAllImageHandlers();
+    auto picture = [&](const char* name, const wxColour& colour) {
+        wxImage image(831, 619);
+        image.SetRGB(wxRect(0, 0, 831, 619), colour.Red(), colour.Green(), colour.Blue());
+        ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(images.file(name)), wxBITMAP_TYPE_PNG));
+    };
+    const wxColour green(20, 200, 40), blue(30, 60, 220);
+    picture("speed-page.png", green);
+    picture("other-schematic.png", blue);
+    MorvexSettings& global = getMorvexSettings();
+    const std::string savedPath = global.imagesPath;
+    global.imagesPath = images.path() + "\\";
+    startImageCache();
+
+    const Case cases[] = {
+        {"the page's own picture", {}, "speed-page", green},
+        {"the description's picture", {"GUI=Speed", "GUIitem=background image=other-schematic"}, "other-schematic", blue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t number = 0;
+        for (const char* line : c.description) reader.interpretLine(line, "settings.txt", ++number);
+        build();
+        EXPECT_EQ(page->backgroundName(), c.picture);
+        ASSERT_NE(page->background().source(), nullptr);
+        // A place of the schematic no widget covers.
+        EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(page, wxPoint(700, 20)) == c.expected; }))
+            << guitest::screenPixel(page, wxPoint(700, 20)).GetAsString(wxC2S_HTML_SYNTAX);
+    }
+    std::filesystem::create_directories(guitest::screenshotFolder());
+    EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/speed-page-background.png"));
+
+    frame->Destroy();
+    frame = nullptr;
+    page = nullptr;
+    guitest::pumpEvents();
+    stopImageCache();
+    global.imagesPath = savedPath;
 }
 
 }  // namespace
