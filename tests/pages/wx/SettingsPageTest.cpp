@@ -6,12 +6,16 @@
 #include "core/MessageFunction.h"
 #include "drive/RegisterMaps.h"
 #include "pages/SettingsPageFields.h"
+#include "core/GlobalExpressionLists.h"
 #include "pages/wx/NBpageEinstellungen.h"
+#include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/FakeShellServices.h"
 #include "tests/support/SimulatedPort.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/DropDowns.h"
 #include "widgets/wx/FieldCommits.h"
@@ -20,12 +24,14 @@
 #include "widgets/wx/UiThread.h"
 
 #include <wx/frame.h>
+#include <wx/image.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +86,27 @@ protected:
         guitest::pumpEvents();
         EditableRegisterField::setClock(nullptr);
         setMessageFunction(nullptr);
+        if (savedImagesPath) {
+            stopImageCache();
+            getMorvexSettings().imagesPath = *savedImagesPath;
+        }
+    }
+
+    // Lines of the description, as the settings file gives them.
+    void describe(std::initializer_list<const char*> lines) {
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t number = 0;
+        for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
+    }
+    // The page's picture "settings-page": one colour, in a folder the image cache reads.
+    void providePicture(const wxColour& colour) {
+        wxInitAllImageHandlers();
+        wxImage image(831, 619);
+        image.SetRGB(wxRect(0, 0, 831, 619), colour.Red(), colour.Green(), colour.Blue());
+        ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(images.file("settings-page.png")), wxBITMAP_TYPE_PNG));
+        savedImagesPath = getMorvexSettings().imagesPath;
+        getMorvexSettings().imagesPath = images.path() + "/";
+        startImageCache();
     }
 
     // Builds the page, shows it and brings it online with a full refresh.
@@ -126,6 +153,8 @@ protected:
     wxFrame* frame = nullptr;
     NBpageEinstellungen* page = nullptr;
     int notices = 0;
+    TempDir images;
+    std::optional<std::string> savedImagesPath;
 };
 
 TEST_F(SettingsPage, BuildsEveryFieldAtItsPlaceAndSelectsTheMotorField) {
@@ -475,6 +504,60 @@ TEST_F(SettingsPage, FocusOnADisplayGoesBackToTheSelectedField) {
     page->ampsDisplay(true)->SetFocus();
     ASSERT_TRUE(guitest::waitUntil([&] { return chosen->HasFocus(); }));
     EXPECT_EQ(page->selectedWidget, chosen);
+}
+
+// The items of the page's "GUI=Settings" block: one below the own fields and one on top.
+// Both show their registers after the full refresh; the read-only cycle keeps the display
+// up to date; an entry and a step of the described field write it as the own fields are
+// written. Behind everything the page paints its picture "settings-page".
+TEST_F(SettingsPage, DescribedItemsJoinTheOwnFieldsOverThePagesPicture) {
+    const wxColour picture(40, 150, 90);
+    providePicture(picture);
+    describe({"GUI=Settings", "GUIitem=editRead regid=0x30 pos=20,585 size=60,14",
+              "GUIitem=editWrite regid=0x68 onTop=1 pos=120,585 size=60,14"});
+    set(0x30, 1234);
+    set(0x68, 17);
+    build();
+    ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 1u);
+    ASSERT_EQ(page->describedLists().readWriteTexts.size(), 1u);
+    ReadOnlyText* display = page->describedLists().readOnlyTexts[0];
+    ReadWriteText* field = page->describedLists().readWriteTexts[0];
+    EXPECT_TRUE(display->IsShown());
+    EXPECT_TRUE(field->IsShown());
+    EXPECT_EQ(display->shownText(), "1234");
+    EXPECT_EQ(field->controlText(), "17");
+    // The own lists stay the page's own.
+    EXPECT_EQ(page->readWriteTexts.size(), 79u);
+    EXPECT_EQ(page->readOnlyTexts.size(), 3u);
+
+    // The read-only cycle (worker, then the user-interface phase) reads the display again.
+    set(0x30, 4321);
+    bool read = false;
+    std::thread worker([&] {
+        read = page->updateReadOnly();
+        sim.port.driveLock().removeThread();
+    });
+    worker.join();
+    ASSERT_TRUE(read);
+    page->finishReadOnly(true);
+    EXPECT_TRUE(guitest::waitUntil([&] { return display->shownText() == "4321"; })) << display->shownText();
+
+    // An entry writes the described field; UP steps it once it is the selected field.
+    sim.link.clearRequests();
+    enter(field, "55");
+    EXPECT_EQ(sim.sent(2), (Requests{"680037X", readOf(0x68)}));
+    EXPECT_EQ(page->selectedWidget, static_cast<wxWindow*>(field));
+    click(SettingsButton::Up);
+    EXPECT_EQ(sim.drive.value(Regid(0x68)), 56u);
+    EXPECT_EQ(field->controlText(), "56");
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+
+    EXPECT_EQ(page->backgroundName(), "settings-page");
+    page->Refresh();
+    page->Update();
+    EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(page, wxPoint(5, 5)) == picture; }))
+        << "the page's picture behind the fields";
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/settings-page-described.png");
 }
 
 }  // namespace
