@@ -229,12 +229,14 @@ wxStaticText* createStaticText(wxWindow* parent, const std::string& label, const
     auto* text = new wxStaticText();
     if (look != nullptr && options.fontStep == 0) {
         // The look's font is given before the window exists, so the toolkit takes it as it
-        // makes the text: setting it afterwards first works out the text's default font, a
-        // style pass for every label of a page (most of the cost of building one).
+        // makes the text: setting it afterwards first works out the text's default font and
+        // costs a style pass, for every label of a page (most of the cost of building one).
         FontSpec working;
         mergeSpec(working, look->font);
         const wxFont& font = cachedFontOf(working).font;
         if (font.IsOk()) text->wxWindowBase::SetFont(font);
+        // Its colour likewise: both reach the toolkit in the one style pass of creation.
+        if (look->colourText.isSet()) text->wxWindowBase::SetForegroundColour(toWxColour(look->colourText));
     }
     text->Create(parent, wxID_ANY, toWxString(label), position, size, style, "staticText");
     if (options.textColour.isSet()) text->SetForegroundColour(toWxColour(options.textColour));
