@@ -249,7 +249,11 @@ bool NBpageEinstellungen::updateAll(int32_t commErrorCount) {
     if (!readOnlyCycle()) return false;
     // A worker reads the own fields here and the base reads the described items; on the
     // user-interface thread the base asks refreshOwnFields, then refreshes the described items.
-    if (!ui && !readOwnFieldsOnWorker()) return false;
+    if (!ui) return readOwnFieldsOnWorker() && BuiltInPage::updateAll(commErrorCount);
+    // One busy cursor over the own fields and the described items: the cursor is set on every
+    // window of the program, which costs as much as a tenth of the reads; the inner ones
+    // (own fields, each list's refresh) only count.
+    wxBusyCursor busy;
     return BuiltInPage::updateAll(commErrorCount);
 }
 
