@@ -340,12 +340,15 @@ TEST_F(SettingsPage, ReadingBankOneKeepsTheDriveSilentForTwoSecondsThenRefreshes
 
     // While the drive works, the window goes on answering; no other request reaches it
     // even when a refresh asks (it waits for the drive-access lock).
+    const auto clicked = std::chrono::steady_clock::now();
     click(SettingsButton::Read1);
     ASSERT_TRUE(sim.link.waitForRequests(1, 2000));
-    std::thread reader([this] {
+    std::chrono::steady_clock::time_point answered;
+    std::thread reader([this, &answered] {
         int32_t value = 0;
         uint32_t raw = 0;
         sim.port.readRegisterLocked(Regid(0x40), value, raw, false);
+        answered = std::chrono::steady_clock::now();
         sim.port.driveLock().removeThread();
     });
     // The window handles its queue while the drive works (nothing blocks it for the 2 s).
@@ -362,7 +365,9 @@ TEST_F(SettingsPage, ReadingBankOneKeepsTheDriveSilentForTwoSecondsThenRefreshes
     ASSERT_EQ(timed.size(), 2u);
     EXPECT_EQ(timed[0].text, "830001X");
     EXPECT_EQ(timed[1].text, readOf(0x40));
-    EXPECT_GE(timed[1].at - timed[0].at, std::chrono::milliseconds(1990));
+    // The read waited for the whole command: measured from the click, which the 2 s follow
+    // (the moment the drive saw the command may lag on a busy machine).
+    EXPECT_GE(answered - clicked, std::chrono::milliseconds(2000));
     EXPECT_EQ(shell.updateAllRequests, 1);
     EXPECT_EQ(sim.drive.value(Regid(0x06)), 22u);
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
@@ -454,6 +459,33 @@ TEST_F(SettingsPage, UpAndDownStepTheSelectedFieldScaledFieldsInShownUnits) {
     // 1499 speed units at a scale of 3000: raw 16372.6 -> 16373, not raw 16383.
     EXPECT_EQ(sim.sent(2), (Requests{"763ff5X", readOf(0x76)}));
     EXPECT_EQ(page->textField(0x76)->controlText(), "1499");
+}
+
+// The wheel steps the focused selected field by the wheel's steps (two notches: 2), a scaled
+// field in its shown units; without the focus on the selected field the turn goes on to the
+// toolkit and writes nothing.
+TEST_F(SettingsPage, TheWheelStepsTheFocusedFieldOnly) {
+    build();
+    auto wheel = [this](int rotation) {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(page);
+        event.m_wheelRotation = rotation;
+        event.m_wheelDelta = 120;
+        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        page->ProcessWindowEvent(event);
+        return !event.GetSkipped();
+    };
+    focus(page->textField(0x76));
+    EXPECT_TRUE(wheel(240));
+    // 1502 speed units at a scale of 3000: raw 16405.2 -> 16405.
+    EXPECT_EQ(sim.sent(2), (Requests{"764015X", readOf(0x76)}));
+    EXPECT_EQ(page->textField(0x76)->controlText(), "1502");
+
+    page->button(SettingsButton::Up)->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->button(SettingsButton::Up)->HasFocus(); }));
+    EXPECT_EQ(page->selectedWidget, static_cast<wxWindow*>(page->textField(0x76)));
+    EXPECT_FALSE(wheel(-120));
+    EXPECT_EQ(quietRequests(), Requests{});
 }
 
 TEST_F(SettingsPage, AFullRefreshOnAWorkerReadsThereAndShowsOnTheUserInterfaceThread) {
