@@ -47,19 +47,18 @@ constexpr SettingsButton kDriveChangingButtons[] = {SettingsButton::Load,   Sett
 
 NBpageEinstellungen::NBpageEinstellungen(wxWindow* parent, const BuiltInPageContext& context)
     : BuiltInPage(parent, context, Kind::Settings, kPageSettings, "Settings") {
-    logGuiStart("Settings");
-    WidgetLists::port = &BuiltInPage::port();
-    SetMinSize(wxSize(831, 619));
+    beginConstruction("settings-page");
     build();
+    endConstruction();
     // The page starts offline: the connection enables the buttons (setOnlineControls).
     enableButtons(false);
 
-    Bind(wxEVT_BUTTON, &NBpageEinstellungen::onButton, this);
-    Bind(wxEVT_TEXT_ENTER, &NBpageEinstellungen::onTextEnter, this);
-    Bind(EVT_EDIT_COMMITTED, &NBpageEinstellungen::onEditCommitted, this);
+    // Bound after the base's handlers, so these run first and keep the events: the page's
+    // field events, focus rule and drop-down choice extend the shared ones.
+    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& event) { onFieldEvent(event, false); });
+    Bind(EVT_EDIT_COMMITTED, [this](wxCommandEvent& event) { onFieldEvent(event, true); });
     Bind(wxEVT_COMBOBOX, &NBpageEinstellungen::onComboSelected, this);
     Bind(wxEVT_CHILD_FOCUS, &NBpageEinstellungen::onChildFocus, this);
-    Bind(wxEVT_MOUSEWHEEL, &NBpageEinstellungen::onMouseWheel, this);
     Bind(EVT_SETTINGS_DRIVE_ENABLED, &NBpageEinstellungen::applyDriveEnabled, this);
     Bind(EVT_SETTINGS_RESTORE_SELECTION, [this](wxCommandEvent&) { ensureSelection(); });
 
@@ -214,9 +213,16 @@ ReadWriteText* NBpageEinstellungen::textField(int32_t regid) const {
     return nullptr;
 }
 
+ReadWriteText* NBpageEinstellungen::scaledField(const wxWindow* window) const {
+    if (window == nullptr) return nullptr;
+    for (ReadWriteText* field : {scaled76_, scaled77_})
+        if (field != nullptr && static_cast<const wxWindow*>(field) == window) return field;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- refresh
 
-bool NBpageEinstellungen::updateAll(int32_t) {
+bool NBpageEinstellungen::updateAll(int32_t commErrorCount) {
     ZolmarPort& drive = BuiltInPage::port();
     // Many fields share a register (the bit pairs and drop-downs of 0x5A, 0x36 and 0xA4, the
     // halves): within one full refresh each register is read from the drive once.
@@ -240,11 +246,21 @@ bool NBpageEinstellungen::updateAll(int32_t) {
         workerReading_.speedScale = scale;
         workerReading_.deviceCurrent = current;
     }
-    if (!readOnlyCycle(false)) return false;
-    return refreshOwnFields(ui);
+    if (!readOnlyCycle()) return false;
+    // A worker reads the own fields here and the base reads the described items; on the
+    // user-interface thread the base asks refreshOwnFields, then refreshes the described items.
+    if (!ui) return readOwnFieldsOnWorker() && BuiltInPage::updateAll(commErrorCount);
+    // One busy cursor over the own fields and the described items: the cursor is set on every
+    // window of the program, which costs as much as a tenth of the reads; the inner ones
+    // (own fields, each list's refresh) only count.
+    wxBusyCursor busy;
+    return BuiltInPage::updateAll(commErrorCount);
 }
 
 void NBpageEinstellungen::finishUpdateAll() {
+    // The own fields were read on the worker: what they queued is shown already; the base's
+    // finish would read them again, so only its described half runs here.
+    if (!describedItems().frozen) applyCycleReadings(describedLists(), nullptr);
     WorkerReading reading;
     {
         std::lock_guard<std::mutex> lock(workerMutex_);
@@ -265,38 +281,38 @@ void NBpageEinstellungen::finishUpdateAll() {
     showAmps(false);
 }
 
-bool NBpageEinstellungen::refreshOwnFields(bool ui) {
+bool NBpageEinstellungen::readOwnFieldsOnWorker() {
     ZolmarPort& drive = BuiltInPage::port();
     if (!drive.isOpen()) return false;
-    if (!ui) {
-        // A worker reads and queues; finishUpdateAll shows what is not queued.
-        for (ReadWriteText* field : readWriteTexts) {
-            if (isScaled(field)) {
-                int32_t value = 0;
-                uint32_t raw = 0;
-                if (drive.readRegisterLocked(field->regids().at(0), value, raw, false)) {
-                    std::lock_guard<std::mutex> lock(workerMutex_);
-                    workerReading_.scaledRaw[field] = value;
-                }
-                continue;
+    for (ReadWriteText* field : readWriteTexts) {
+        if (isScaled(field)) {
+            int32_t value = 0;
+            uint32_t raw = 0;
+            if (drive.readRegisterLocked(field->regids().at(0), value, raw, false)) {
+                std::lock_guard<std::mutex> lock(workerMutex_);
+                workerReading_.scaledRaw[field] = value;
             }
-            // Its divisor comes from 0x7C: the user-interface phase reads it with the divisor.
-            if (field == divisorField_) continue;
-            if (!field->refreshFromRegisterAsync()) return false;
+            continue;
         }
-        int32_t divisor = 0;
-        uint32_t raw = 0;
-        if (drive.readRegisterLocked(Regid(0x7C), divisor, raw, false)) {
-            std::lock_guard<std::mutex> lock(workerMutex_);
-            workerReading_.divisorText = std::to_string(divisor);
-        }
-        if (nameField_ != nullptr && !nameField_->refreshFromRegisterAsync()) return false;
-        for (ReadWriteBinary* binary : readWriteBinaries)
-            if (!binary->refreshFromRegisterAsync()) return false;
-        for (ComboBoxWidget* box : comboBoxes) box->readForRefresh();
-        return true;
+        // Its divisor comes from 0x7C: the user-interface phase reads it with the divisor.
+        if (field == divisorField_) continue;
+        if (!field->refreshFromRegisterAsync()) return false;
     }
+    int32_t divisor = 0;
+    uint32_t raw = 0;
+    if (drive.readRegisterLocked(Regid(0x7C), divisor, raw, false)) {
+        std::lock_guard<std::mutex> lock(workerMutex_);
+        workerReading_.divisorText = std::to_string(divisor);
+    }
+    if (nameField_ != nullptr && !nameField_->refreshFromRegisterAsync()) return false;
+    for (ReadWriteBinary* binary : readWriteBinaries)
+        if (!binary->refreshFromRegisterAsync()) return false;
+    for (ComboBoxWidget* box : comboBoxes) box->readForRefresh();
+    return true;
+}
 
+bool NBpageEinstellungen::refreshOwnFields() {
+    if (!BuiltInPage::port().isOpen()) return false;
     wxBusyCursor busy;
     for (ReadWriteText* field : readWriteTexts) {
         if (isScaled(field)) {
@@ -312,10 +328,13 @@ bool NBpageEinstellungen::refreshOwnFields(bool ui) {
     return refreshAll(*this, false, true, true);
 }
 
-bool NBpageEinstellungen::updateReadOnly() { return readOnlyCycle(true); }
+bool NBpageEinstellungen::updateReadOnly() {
+    if (!isShownInNotebook()) return true;
+    if (!readOnlyCycle()) return false;
+    return BuiltInPage::updateReadOnly();
+}
 
-bool NBpageEinstellungen::readOnlyCycle(bool onlyShown) {
-    if (onlyShown && !isShownInNotebook()) return true;
+bool NBpageEinstellungen::readOnlyCycle() {
     ZolmarPort& drive = BuiltInPage::port();
     int32_t enabled = 0;
     if (drive.isOpen()) {
@@ -388,34 +407,32 @@ void NBpageEinstellungen::onRegisterWritten(const RegisterWrittenNotice& notice)
     if (first == Regid(0x7C)) applyDivisor(notice.text);
     if (nameField_ != nullptr && first == nameField_->element().regids.at(0)) {
         nameField_->refreshFromRegister();
-        return;
-    }
-    if (first == Regid(0x59) || first == Regid(0xC8)) {
+    } else if (first == Regid(0x59) || first == Regid(0xC8)) {
         int32_t scale = 0;
         uint32_t raw = 0;
-        if (BuiltInPage::port().readRegisterLocked(Regid(kSpeedScaleRegister), scale, raw, true)) speed_.setScale(scale);
+        // Without the new scale the described items are not told either.
+        if (!BuiltInPage::port().readRegisterLocked(Regid(kSpeedScaleRegister), scale, raw, true)) return;
+        speed_.setScale(scale);
     }
+    if (!describedItems().frozen) refreshFieldsOfRegister(describedLists(), notice);
 }
 
 // ---------------------------------------------------------------- fields
 
-void NBpageEinstellungen::onTextEnter(wxCommandEvent& event) { onFieldEvent(event, false); }
-
-void NBpageEinstellungen::onEditCommitted(wxCommandEvent& event) { onFieldEvent(event, true); }
-
 void NBpageEinstellungen::onFieldEvent(wxCommandEvent& event, bool onlyIfChanged) {
-    EditableRegisterField* editable = findEditableFieldOfEvent(event, *this, nullptr);
+    // The focus change's own event (within 0.25 s of the focus) is dropped once.
+    if (selection().ignoreFieldEvent(dynamic_cast<const wxWindow*>(event.GetEventObject()))) return;
+    EditableRegisterField* editable = findEditableFieldOfEvent({this, &describedLists()}, event);
     if (editable == nullptr) {
         event.Skip();
         return;
     }
-    if (editable->ignoreAfterFocusChange()) return;
-    if (editable == nameField_) {
+    auto* field = dynamic_cast<ReadWriteText*>(editable);
+    if (field == nullptr) {
+        // The name field (or a described character field).
         if (editable->writeToDrive(onlyIfChanged) == FieldEditor::kWritten) commitEditableField(this, editable, false, false);
         return;
     }
-    auto* field = dynamic_cast<ReadWriteText*>(editable);
-    if (field == nullptr) return;
     if (field->regids().at(0).id() == 0) {
         messageFunction(TranslateString(kNotImplementedText), TranslateString("Error"), kErrorBoxStyle);
         return;
@@ -470,71 +487,51 @@ void NBpageEinstellungen::onComboSelected(wxCommandEvent& event) {
 
 // ---------------------------------------------------------------- selection and stepping
 
-void NBpageEinstellungen::select(wxWindow* widget) {
-    if (widget == selectedWidget) return;
-    previousSelection_ = selectedWidget;
-    lastFocusedWidget_ = widget;
-    selectedWidget = widget;
-    selectionWatch.restart();
-}
-
 void NBpageEinstellungen::onChildFocus(wxChildFocusEvent& event) {
     wxWindow* child = event.GetWindow();
-    const bool display = child == ampsC4_ || child == ampsC5_ ||
-                         std::find(readOnlyTexts.begin(), readOnlyTexts.end(), child) != readOnlyTexts.end();
+    auto inList = [child](const std::vector<ReadOnlyText*>& list) {
+        return std::find(list.begin(), list.end(), child) != list.end();
+    };
+    const bool display = child == ampsC4_ || child == ampsC5_ || inList(readOnlyTexts) ||
+                         inList(describedLists().readOnlyTexts);
     if (display && !getMorvexSettings().allowEditReadCursor) {
         wxQueueEvent(this, new wxCommandEvent(EVT_SETTINGS_RESTORE_SELECTION));
         return;
     }
     if (child == button(SettingsButton::Up) || child == button(SettingsButton::Down)) return;
-    select(child);
+    selection().select(child);
 }
 
 void NBpageEinstellungen::refocus() { ensureSelection(); }
 
 void NBpageEinstellungen::ensureSelection() {
-    if (selectedWidget != nullptr && selectedWidget == nameField_) {
+    wxWindow* selected = selection().selected();
+    if (selected != nullptr && selected == nameField_) {
         nameField_->SetFocus();
         return;
     }
-    for (wxWindow* candidate : {selectedWidget, previousSelection_}) {
-        auto found = std::find(readWriteTexts.begin(), readWriteTexts.end(), candidate);
-        if (candidate != nullptr && found != readWriteTexts.end() && candidate->IsShown() && candidate->IsEnabled()) {
-            candidate->SetFocus();
-            select(candidate);
-            return;
-        }
-    }
+    if (restoreFocus({this, &describedLists()}, selected)) return;
+    if (restoreFocus({this, &describedLists()}, selection().previous())) return;
     if (defaultField_ == nullptr) return;
     defaultField_->SetFocus();
-    select(defaultField_);
+    selection().select(defaultField_);
 }
 
-bool NBpageEinstellungen::stepSelected(int32_t step, bool focusRequired, bool, bool) {
-    auto found = std::find(readWriteTexts.begin(), readWriteTexts.end(), selectedWidget);
-    if (found == readWriteTexts.end()) return false;
-    ReadWriteText* field = *found;
-    if (focusRequired && !field->HasFocus()) return false;
-    if (!isScaled(field)) {
-        if (!field->incrementValue(step)) return false;
-        commitEditableField(this, field, false, false);
-        return true;
-    }
+bool NBpageEinstellungen::stepSelected(int32_t step, bool focusRequired, bool enabled, bool) {
+    wxWindow* selected = selection().selected();
+    if (step == 0 || !enabled || selected == nullptr) return false;
+    if (focusRequired && wxWindow::FindFocus() != selected) return false;
+    if (!isScaled(selected)) return stepSelectedField({this, &describedLists()}, selected, step, focusRequired, this);
     // A scaled field steps what it shows: one unit of speed, written as its raw conversion.
+    ReadWriteText* field = scaledField(selected);
     const Regid regid = field->regids().at(0);
     ZolmarPort& drive = BuiltInPage::port();
     const ScaledEntry entry =
         speed_.rawOfStep(scaledShown_[field], step, registerRawRange(drive.is32Bit(regid), !drive.isUnsigned(regid)));
-    if (entry.status != ScaledEntryStatus::Ok || !drive.writeRegister(regid, entry.raw, true)) return false;
+    if (entry.status != ScaledEntryStatus::Ok || !drive.writeRegister(regid, entry.raw, true)) return true;
     const std::string shown = showScaledValue(field);
     if (!shown.empty()) notifyRegisterWritten(this, regid, shown, field, drive);
     return true;
-}
-
-void NBpageEinstellungen::onMouseWheel(wxMouseEvent& event) {
-    const int rotation = event.GetWheelRotation();
-    if (rotation == 0) return;
-    stepSelected(rotation > 0 ? 1 : -1, false, true, false);
 }
 
 // ---------------------------------------------------------------- buttons
@@ -543,18 +540,18 @@ void NBpageEinstellungen::refuseOffline() { errorBox("Drive is offline!"); }
 
 void NBpageEinstellungen::onButton(wxCommandEvent& event) {
     // A changed, not yet committed text of the selected field is written first.
-    if (selectedWidget != nullptr) {
+    if (wxWindow* selected = selection().selected()) {
         wxCommandEvent pending;
-        pending.SetEventObject(selectedWidget);
+        pending.SetEventObject(selected);
         onFieldEvent(pending, true);
     }
-    if (dispatchClickToReadWriteBinaries(readWriteBinaries, event)) return;
 
     std::optional<SettingsButton> which;
     for (const SettingsButtonSpec& spec : kSettingsButtons)
         if (button(spec.button) != nullptr && button(spec.button)->isEventFromMe(event, true)) which = spec.button;
     if (!which) {
-        event.Skip();
+        // The bit pairs of the own lists, then of the described items.
+        BuiltInPage::onButton(event);
         return;
     }
     ZolmarPort& drive = BuiltInPage::port();

@@ -13,6 +13,11 @@
 // drive-access lock for the whole wait, while the page shows the busy cursor and its buttons
 // are disabled; the result comes back to the user-interface thread through the page's
 // hand-off, so the window never freezes.
+//
+// The page follows the page base's construction and hooks: the items of its "GUI=Settings"
+// block lie below and on top of the own fields over the picture "settings-page", are read by
+// the same cycles, and take part in the selection, stepping and field events after the own
+// fields.
 
 #include "pages/ScaledSpeed.h"
 #include "pages/SettingsPageFields.h"
@@ -40,7 +45,6 @@ class ReadWriteTextChars;
 class StaticTextWidget;
 class wxCommandEvent;
 class wxChildFocusEvent;
-class wxMouseEvent;
 
 // Posted by the read-only cycle: the integer is 1 while the drive is enabled.
 wxDECLARE_EVENT(EVT_SETTINGS_DRIVE_ENABLED, wxCommandEvent);
@@ -52,14 +56,17 @@ public:
     NBpageEinstellungen(wxWindow* parent, const BuiltInPageContext& context);
     ~NBpageEinstellungen() override;
 
-    // ---- refresh hooks ----
-    // Worker of the read-only cycle (and step 3 of updateAll): posts the drive's enable
-    // state and reads the read-only fields; the editable fields are left alone.
+    // ---- refresh hooks (the page base's, extended) ----
+    // Worker of the read-only cycle: posts the drive's enable state and reads the read-only
+    // fields, then the base reads the described items; the editable fields are left alone.
     bool updateReadOnly() override;
-    // The full refresh: the speed scale and device current, the read-only cycle, then every
-    // own field. On a worker the fields read and queue; finishUpdateAll shows the rest.
+    // The full refresh: the speed scale and device current, the page's read-only fields, then
+    // every own field and the described items. On a worker the fields read and queue;
+    // finishUpdateAll shows the rest.
     bool updateAll(int32_t commErrorCount) override;
     void finishUpdateAll() override;
+    // The page's own fields of the written register (the scaled speeds in their units), its
+    // follow-ups (currents, divisor, name, speed scale), then the described items.
     void onRegisterWritten(const RegisterWrittenNotice& notice) override;
     void setOnlineControls(bool online) override;
 
@@ -88,28 +95,36 @@ public:
     // A scaled speed field's entry (the Enter of the field): writes and shows the value.
     void checkTypedValue(ReadWriteText* field);
 
+protected:
+    // User-interface thread: every own field reads and shows its register (the scaled speeds
+    // scaled, 0x72 with its divisor), then the currents, the bit pairs and drop-downs.
+    bool refreshOwnFields() override;
+    // Own buttons first, then the bit pairs of the own lists and the described items.
+    void onButton(wxCommandEvent& event) override;
+
 private:
     void build();
     MorvexSettingsGUIElement& newElement();
     void createRow(size_t index);
     void createButtons();
 
-    bool refreshOwnFields(bool onUi);
-    bool readOnlyCycle(bool onlyShown);
+    // Worker half of the full refresh: the own fields read and queue what they show.
+    bool readOwnFieldsOnWorker();
+    // The status register's enable bit (posted) and the own read-only fields.
+    bool readOnlyCycle();
     std::string showScaledValue(ReadWriteText* field);
     void applyDivisor(const std::string& text);
     void showAmps(bool c4);
-    bool isScaled(const ReadWriteText* field) const { return field == scaled76_ || field == scaled77_; }
+    // The 0x76 or 0x77 field (shown and entered in speed units).
+    ReadWriteText* scaledField(const wxWindow* window) const;
+    bool isScaled(const wxWindow* window) const { return scaledField(window) != nullptr; }
 
-    void onButton(wxCommandEvent& event);
-    void onTextEnter(wxCommandEvent& event);
-    void onEditCommitted(wxCommandEvent& event);
+    // Field events of the own fields and the described items (the base's rule, with the
+    // scaled speeds, the name field, unbound fields and the currents of this page).
     void onFieldEvent(wxCommandEvent& event, bool onlyIfChanged);
     void onComboSelected(wxCommandEvent& event);
     void onChildFocus(wxChildFocusEvent& event);
-    void onMouseWheel(wxMouseEvent& event);
     void applyDriveEnabled(wxCommandEvent& event);
-    void select(wxWindow* widget);
 
     bool startEeprom(int32_t regid, int32_t bank);
     void finishEeprom(int32_t regid, bool ok);
@@ -147,8 +162,6 @@ private:
     std::mutex workerMutex_;
     WorkerReading workerReading_;
 
-    wxWindow* previousSelection_ = nullptr;
-    wxWindow* lastFocusedWidget_ = nullptr;
     bool mapiAvailable_ = false;
     bool write2Shown_ = false;
     bool online_ = false;

@@ -137,6 +137,19 @@ void applyLook(const MorvexSettingsGUIElement& element, wxWindow* window, bool o
     if (!element.tooltip.empty()) setToolTipText(window, element.tooltip);
 }
 
+namespace {
+
+// The cache's font of a complete spec (made once).
+const CachedFont& cachedFontOf(const FontSpec& working) {
+    for (const auto& candidate : fontCache) {
+        if (candidate->spec == working) return *candidate;
+    }
+    fontCache.push_back(std::make_unique<CachedFont>(CachedFont{working, fontFromSpec(working)}));
+    return *fontCache.back();
+}
+
+}  // namespace
+
 const wxFont* applyCachedFont(wxWindow* window, const FontSpec& spec, const FontSpec* override1,
                               const FontSpec* override2) {
     if (window == nullptr || !window->IsShown()) return nullptr;
@@ -147,21 +160,11 @@ const wxFont* applyCachedFont(wxWindow* window, const FontSpec& spec, const Font
     mergeSpec(working, spec);
     if (override1 != nullptr) mergeSpec(working, *override1);
     if (override2 != nullptr) mergeSpec(working, *override2);
-    CachedFont* record = nullptr;
-    for (const auto& candidate : fontCache) {
-        if (candidate->spec == working) {
-            record = candidate.get();
-            break;
-        }
-    }
-    if (record == nullptr) {
-        fontCache.push_back(std::make_unique<CachedFont>(CachedFont{working, fontFromSpec(working)}));
-        record = fontCache.back().get();
-    }
+    const CachedFont& record = cachedFontOf(working);
     if (!known) forgetOnDestroy(window, [](wxWindow* gone) { windowFontSpecs.erase(gone); });
     windowFontSpecs[window] = working;
-    if (record->font.IsOk()) window->SetFont(record->font);
-    return &record->font;
+    if (record.font.IsOk()) window->SetFont(record.font);
+    return &record.font;
 }
 
 size_t cachedFontCount() { return fontCache.size(); }
@@ -256,7 +259,22 @@ public:
 wxStaticText* createStaticText(wxWindow* parent, const std::string& label, const wxPoint& position,
                                const wxSize& size, const StaticTextOptions& options) {
     const long style = options.style == -1 ? defaultStaticTextStyle() : options.style;
-    auto* text = new ThemedStaticText(parent, wxID_ANY, toWxString(label), position, size, style, "staticText");
+    const MorvexSettingsGUIElement* look = nullptr;
+    if (options.useLabelLook) look = &getMorvexSettings().looks[kLookEditCaption];
+    else if (options.useUnitsLook) look = &getMorvexSettings().looks[kLookEditUnits];
+    auto* text = new ThemedStaticText();
+    if (look != nullptr && options.fontStep == 0) {
+        // The look's font is given before the window exists, so the toolkit takes it as it
+        // makes the text: setting it afterwards first works out the text's default font and
+        // costs a style pass, for every label of a page (most of the cost of building one).
+        FontSpec working;
+        mergeSpec(working, look->font);
+        const wxFont& font = cachedFontOf(working).font;
+        if (font.IsOk()) text->wxWindowBase::SetFont(font);
+        // Its colour likewise: both reach the toolkit in the one style pass of creation.
+        if (look->colourText.isSet()) text->wxWindowBase::SetForegroundColour(toWxColour(look->colourText));
+    }
+    text->Create(parent, wxID_ANY, toWxString(label), position, size, style, "staticText");
     if (options.textColour.isSet()) text->SetForegroundColour(toWxColour(options.textColour));
     if (options.fontStep != 0) {
         wxFont font = text->GetFont();
@@ -268,12 +286,11 @@ wxStaticText* createStaticText(wxWindow* parent, const std::string& label, const
             ++statistics.setFont;
         }
     }
-    const MorvexSettingsGUIElement* look = nullptr;
-    if (options.useLabelLook) look = &getMorvexSettings().looks[kLookEditCaption];
-    else if (options.useUnitsLook) look = &getMorvexSettings().looks[kLookEditUnits];
     if (look != nullptr) {
-        applyLook(*look, text, true);
+        // The cached font first (a no-op when given at creation): the look's own font step
+        // then finds it set and changes nothing.
         applyCachedFont(text, look->font);
+        applyLook(*look, text, true);
     }
     return text;
 }

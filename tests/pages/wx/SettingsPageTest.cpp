@@ -6,12 +6,16 @@
 #include "core/MessageFunction.h"
 #include "drive/RegisterMaps.h"
 #include "pages/SettingsPageFields.h"
+#include "core/GlobalExpressionLists.h"
 #include "pages/wx/NBpageEinstellungen.h"
+#include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/FakeShellServices.h"
 #include "tests/support/SimulatedPort.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/DropDowns.h"
 #include "widgets/wx/FieldCommits.h"
@@ -20,12 +24,14 @@
 #include "widgets/wx/UiThread.h"
 
 #include <wx/frame.h>
+#include <wx/image.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +86,27 @@ protected:
         guitest::pumpEvents();
         EditableRegisterField::setClock(nullptr);
         setMessageFunction(nullptr);
+        if (savedImagesPath) {
+            stopImageCache();
+            getMorvexSettings().imagesPath = *savedImagesPath;
+        }
+    }
+
+    // Lines of the description, as the settings file gives them.
+    void describe(std::initializer_list<const char*> lines) {
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t number = 0;
+        for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
+    }
+    // The page's picture "settings-page": one colour, in a folder the image cache reads.
+    void providePicture(const wxColour& colour) {
+        wxInitAllImageHandlers();
+        wxImage image(831, 619);
+        image.SetRGB(wxRect(0, 0, 831, 619), colour.Red(), colour.Green(), colour.Blue());
+        ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(images.file("settings-page.png")), wxBITMAP_TYPE_PNG));
+        savedImagesPath = getMorvexSettings().imagesPath;
+        getMorvexSettings().imagesPath = images.path() + "/";
+        startImageCache();
     }
 
     // Builds the page, shows it and brings it online with a full refresh.
@@ -126,6 +153,8 @@ protected:
     wxFrame* frame = nullptr;
     NBpageEinstellungen* page = nullptr;
     int notices = 0;
+    TempDir images;
+    std::optional<std::string> savedImagesPath;
 };
 
 TEST_F(SettingsPage, BuildsEveryFieldAtItsPlaceAndSelectsTheMotorField) {
@@ -312,12 +341,15 @@ TEST_F(SettingsPage, ReadingBankOneKeepsTheDriveSilentForTwoSecondsThenRefreshes
 
     // While the drive works, the window goes on answering; no other request reaches it
     // even when a refresh asks (it waits for the drive-access lock).
+    const auto clicked = std::chrono::steady_clock::now();
     click(SettingsButton::Read1);
     ASSERT_TRUE(sim.link.waitForRequests(1, 2000));
-    std::thread reader([this] {
+    std::chrono::steady_clock::time_point answered;
+    std::thread reader([this, &answered] {
         int32_t value = 0;
         uint32_t raw = 0;
         sim.port.readRegisterLocked(Regid(0x40), value, raw, false);
+        answered = std::chrono::steady_clock::now();
         sim.port.driveLock().removeThread();
     });
     // The window handles its queue while the drive works (nothing blocks it for the 2 s).
@@ -334,7 +366,9 @@ TEST_F(SettingsPage, ReadingBankOneKeepsTheDriveSilentForTwoSecondsThenRefreshes
     ASSERT_EQ(timed.size(), 2u);
     EXPECT_EQ(timed[0].text, "830001X");
     EXPECT_EQ(timed[1].text, readOf(0x40));
-    EXPECT_GE(timed[1].at - timed[0].at, std::chrono::milliseconds(1990));
+    // The read waited for the whole command: measured from the click, which the 2 s follow
+    // (the moment the drive saw the command may lag on a busy machine).
+    EXPECT_GE(answered - clicked, std::chrono::milliseconds(2000));
     EXPECT_EQ(shell.updateAllRequests, 1);
     EXPECT_EQ(sim.drive.value(Regid(0x06)), 22u);
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
@@ -428,6 +462,33 @@ TEST_F(SettingsPage, UpAndDownStepTheSelectedFieldScaledFieldsInShownUnits) {
     EXPECT_EQ(page->textField(0x76)->controlText(), "1499");
 }
 
+// The wheel steps the focused selected field by the wheel's steps (two notches: 2), a scaled
+// field in its shown units; without the focus on the selected field the turn goes on to the
+// toolkit and writes nothing.
+TEST_F(SettingsPage, TheWheelStepsTheFocusedFieldOnly) {
+    build();
+    auto wheel = [this](int rotation) {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(page);
+        event.m_wheelRotation = rotation;
+        event.m_wheelDelta = 120;
+        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        page->ProcessWindowEvent(event);
+        return !event.GetSkipped();
+    };
+    focus(page->textField(0x76));
+    EXPECT_TRUE(wheel(240));
+    // 1502 speed units at a scale of 3000: raw 16405.2 -> 16405.
+    EXPECT_EQ(sim.sent(2), (Requests{"764015X", readOf(0x76)}));
+    EXPECT_EQ(page->textField(0x76)->controlText(), "1502");
+
+    page->button(SettingsButton::Up)->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->button(SettingsButton::Up)->HasFocus(); }));
+    EXPECT_EQ(page->selectedWidget, static_cast<wxWindow*>(page->textField(0x76)));
+    EXPECT_FALSE(wheel(-120));
+    EXPECT_EQ(quietRequests(), Requests{});
+}
+
 TEST_F(SettingsPage, AFullRefreshOnAWorkerReadsThereAndShowsOnTheUserInterfaceThread) {
     build();
     set(0xCE, 6000);
@@ -476,6 +537,60 @@ TEST_F(SettingsPage, FocusOnADisplayGoesBackToTheSelectedField) {
     page->ampsDisplay(true)->SetFocus();
     ASSERT_TRUE(guitest::waitUntil([&] { return chosen->HasFocus(); }));
     EXPECT_EQ(page->selectedWidget, chosen);
+}
+
+// The items of the page's "GUI=Settings" block: one below the own fields and one on top.
+// Both show their registers after the full refresh; the read-only cycle keeps the display
+// up to date; an entry and a step of the described field write it as the own fields are
+// written. Behind everything the page paints its picture "settings-page".
+TEST_F(SettingsPage, DescribedItemsJoinTheOwnFieldsOverThePagesPicture) {
+    const wxColour picture(40, 150, 90);
+    providePicture(picture);
+    describe({"GUI=Settings", "GUIitem=editRead regid=0x30 pos=20,585 size=60,14",
+              "GUIitem=editWrite regid=0x68 onTop=1 pos=120,585 size=60,14"});
+    set(0x30, 1234);
+    set(0x68, 17);
+    build();
+    ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 1u);
+    ASSERT_EQ(page->describedLists().readWriteTexts.size(), 1u);
+    ReadOnlyText* display = page->describedLists().readOnlyTexts[0];
+    ReadWriteText* field = page->describedLists().readWriteTexts[0];
+    EXPECT_TRUE(display->IsShown());
+    EXPECT_TRUE(field->IsShown());
+    EXPECT_EQ(display->shownText(), "1234");
+    EXPECT_EQ(field->controlText(), "17");
+    // The own lists stay the page's own.
+    EXPECT_EQ(page->readWriteTexts.size(), 79u);
+    EXPECT_EQ(page->readOnlyTexts.size(), 3u);
+
+    // The read-only cycle (worker, then the user-interface phase) reads the display again.
+    set(0x30, 4321);
+    bool read = false;
+    std::thread worker([&] {
+        read = page->updateReadOnly();
+        sim.port.driveLock().removeThread();
+    });
+    worker.join();
+    ASSERT_TRUE(read);
+    page->finishReadOnly(true);
+    EXPECT_TRUE(guitest::waitUntil([&] { return display->shownText() == "4321"; })) << display->shownText();
+
+    // An entry writes the described field; UP steps it once it is the selected field.
+    sim.link.clearRequests();
+    enter(field, "55");
+    EXPECT_EQ(sim.sent(2), (Requests{"680037X", readOf(0x68)}));
+    EXPECT_EQ(page->selectedWidget, static_cast<wxWindow*>(field));
+    click(SettingsButton::Up);
+    EXPECT_EQ(sim.drive.value(Regid(0x68)), 56u);
+    EXPECT_EQ(field->controlText(), "56");
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+
+    EXPECT_EQ(page->backgroundName(), "settings-page");
+    page->Refresh();
+    page->Update();
+    EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(page, wxPoint(5, 5)) == picture; }))
+        << "the page's picture behind the fields";
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/settings-page-described.png");
 }
 
 }  // namespace

@@ -84,6 +84,38 @@ TEST_F(LooksTest, StaticTextTakesTheLabelLookOfTheSettings) {
     EXPECT_TRUE(text->HasFlag(wxST_NO_AUTORESIZE));
 }
 
+// A label's look font and colour are handed to the toolkit as the label is made: what
+// reaches the screen is the look's big red text, not the default one.
+TEST_F(LooksTest, ALabelsLookFontAndColourReachTheScreen) {
+    MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookEditUnits];
+    const MorvexSettingsGUIElement saved = look;
+    look.font.height = -40;
+    look.colourText = Colour::rgb(220, 0, 0);
+    StaticTextOptions options;
+    options.useUnitsLook = true;
+    wxStaticText* made = createStaticText(panel, "MMMM", wxPoint(10, 12), wxSize(200, 50), options);
+    look = saved;
+    auto* plain = new wxStaticText(panel, wxID_ANY, "MMMM", wxPoint(10, 90), wxSize(200, 30));
+    plain->SetForegroundColour(wxColour(220, 0, 0));
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    // The height of the red pixels in a label (its letters, wherever the toolkit puts them).
+    auto inkHeight = [](wxWindow* label) {
+        int first = -1, last = -1;
+        for (int y = 0; y < label->GetSize().y; ++y) {
+            for (int x = 0; x < 60; x += 3) {
+                const wxColour c = guitest::screenPixel(label, wxPoint(x, y));
+                if (!c.IsOk() || c.Red() < 150 || c.Green() >= 100 || c.Blue() >= 100) continue;
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+        }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    ASSERT_TRUE(guitest::waitUntil([&] { return inkHeight(plain) > 0; }));
+    EXPECT_GT(inkHeight(made), inkHeight(plain) + 10) << "the look's 40-pixel red font, not the default one";
+}
+
 TEST_F(LooksTest, ElementColoursFontAndToolTipReachTheWindow) {
     MorvexSettingsGUIElement element;
     element.kind = kKindStaticText;
