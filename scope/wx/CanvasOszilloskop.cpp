@@ -168,6 +168,7 @@ void CanvasOszilloskop::onScrollWin(wxScrollWinEvent& event) {
 }
 
 void CanvasOszilloskop::onPaint(wxPaintEvent&) {
+    host_->renderPending();
     wxPaintDC dc(this);
     DoPrepareDC(dc);
     preparePixelExactDc(dc);

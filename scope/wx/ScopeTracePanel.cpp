@@ -114,15 +114,20 @@ void ScopeTracePanel::syncZoomIntoView() {
 
 void ScopeTracePanel::redraw(bool testPattern) {
     syncZoomIntoView();
-    renderer_.renderGrid(canvas_->bitmap(), view_, testPattern);
-    {
-        std::unique_lock<std::mutex> lock;
-        if (dataLock_ != nullptr) lock = std::unique_lock<std::mutex>(*dataLock_);
-        renderer_.renderTraces(canvas_->bitmap(), block_ != nullptr ? *block_ : kNoData, view_,
-                               canvas_->GetClientSize().GetHeight(), labelFont_, gaps_);
-    }
+    pictureStale_ = true;
+    testPattern_ = testPattern;
     placeTriggerIndicators();
     canvas_->Refresh(false);
+}
+
+void ScopeTracePanel::renderPending() {
+    if (!pictureStale_) return;
+    pictureStale_ = false;
+    renderer_.renderGrid(canvas_->bitmap(), view_, testPattern_);
+    std::unique_lock<std::mutex> lock;
+    if (dataLock_ != nullptr) lock = std::unique_lock<std::mutex>(*dataLock_);
+    renderer_.renderTraces(canvas_->bitmap(), block_ != nullptr ? *block_ : kNoData, view_,
+                           canvas_->GetClientSize().GetHeight(), labelFont_, gaps_);
 }
 
 TriggerGeometry ScopeTracePanel::canvasTrigger() const {

@@ -45,8 +45,11 @@ public:
     // Called when the markers or the vertical zoom dropped the channels' rescale references.
     void setReferencesDropped(std::function<void()> callback) { referencesDropped_ = std::move(callback); }
 
-    // Grid and traces into the canvas's bitmap, then a repaint of what is in view.
+    // Marks the picture out of date and asks for a repaint of what is in view; the grid and
+    // traces are drawn into the canvas's bitmap when it paints (several redraws before a
+    // paint draw once, and a canvas never shown never draws its 8000 x 2400 picture).
     void redraw(bool testPattern = false);
+    void renderPending() override;
     void zoomIn();
     void zoomOut();
     void zoomReset();
@@ -115,4 +118,6 @@ private:
     std::array<wxCheckBox*, 3> modeBoxes_{};  // X, Y, XY
     std::array<wxWindow*, 3> indicators_{};   // level, top, bottom
     std::unique_ptr<wxTimer> redrawTimer_;
+    bool pictureStale_ = true;
+    bool testPattern_ = false;
 };
