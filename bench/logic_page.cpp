@@ -12,6 +12,7 @@
 
 #include <wx/frame.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -28,11 +29,17 @@ void BM_LogicFullRefreshAgainstBareReads(benchmark::State& state) {
         state.SkipWithError("no simulated drive");
         return;
     }
+    // Both at 115200 baud, as a drive answers on the line (see the Settings page benchmark).
+    sim.link.setBaudRate(115200);
+    bare.link.setBaudRate(115200);
     installToolkitUiSink();
     RegisterMinMax limits;
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(900, 650));
     auto* page = new NBpageLogik(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
     frame->Show();
+    // The first layout and paint are not part of a refresh.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < settled) wxTheApp->Yield(true);
     PairedTiming timing;
     for (auto _ : state) {
         if (!timing.time(false, [&] { return page->updateAll(0); })) state.SkipWithError("refresh failed");

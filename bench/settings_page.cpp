@@ -77,6 +77,10 @@ void settingsPageFullRefresh(benchmark::State& state) {
     BareTransport bare;
     defineBuiltInRegisters(bare.drive);
     if (!bare.ok()) return state.SkipWithError(bare.error().c_str());
+    // Both at 115200 baud, as a drive answers on the line: the page's own work is then
+    // measured against the reads it cannot avoid, not against an unpaced pseudo-terminal.
+    setup.sim.link.setBaudRate(115200);
+    bare.link.setBaudRate(115200);
     NBpageEinstellungen* page = setup.makePage();
     page->setShownInNotebook(true);
     const std::vector<int32_t> registers = distinctRegisters();
@@ -98,6 +102,10 @@ void settingsPageEepromAnswers(benchmark::State& state) {
     if (!setup.ok) return state.SkipWithError("open failed");
     NBpageEinstellungen* page = setup.makePage();
     page->setOnlineControls(true);
+    // The new page's first layout and paint are not part of what the user waits for during
+    // a command: let them happen before timing.
+    const Clock::time_point settled = Clock::now() + std::chrono::milliseconds(500);
+    while (Clock::now() < settled) wxTheApp->Yield(true);
     double longest = 0;
     std::vector<double> answers;
     for (auto _ : state) {
