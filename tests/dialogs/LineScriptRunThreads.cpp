@@ -83,7 +83,10 @@ TEST_F(LineScriptRunThreads, KeyPauseAndStopReachTheWorkerBetweenSteps) {
     ASSERT_TRUE(owner.waitFor([&] { return owner.run.waitingForKey(); }));
     owner.run.pressKey(97);
     ASSERT_TRUE(owner.waitFor([&] { return owner.showsPrefix("loop 5"); }));
-    EXPECT_EQ(drive.drive.value(Regid(0x21)), 97U);
+    // A write is not answered: the simulated drive may take it in a moment after the script
+    // went on.
+    EXPECT_TRUE(owner.waitFor([&] { return drive.drive.value(Regid(0x21)) == 97U; }))
+        << drive.drive.value(Regid(0x21));
 
     owner.run.setPaused(true);
     // Once paused the queue stays empty: what was on its way arrives, then nothing.
