@@ -1388,21 +1388,30 @@ bool NBpageOszilloskop::loadFileDialog() {
     return loadSettingsFile(choice.path);
 }
 
-bool NBpageOszilloskop::saveFileDialog() {
+// The save dialogs of both file kinds: the page's fields must make a header, a running
+// capture stops, the user picks a file starting from the folder and name remembered under
+// `prefKey` + "Directory"/"Filename", which then remember the choice. Empty on Cancel.
+std::string NBpageOszilloskop::chooseSavePath(const char* title, const char* wildcard, const std::string& prefKey) {
     OscilloFileHeader check;
-    if (!fillFileHeader(pageFields(), OscilloCaptureSnapshot{}, check)) return false;
+    if (!fillFileHeader(pageFields(), OscilloCaptureSnapshot{}, check)) return {};
     stopForFile();
     OscilloFileChoice choice;
     choice.save = true;
-    choice.title = TranslateString("Save Oscilloscope File");
-    choice.wildcard = TranslateString("Oscilloscope File (*.qof)|*.qof;*.QOF");
-    choice.folder = readPref("OscilloscopeDataDirectory", wxGetCwd().ToStdString());
-    choice.fileName = readPref("OscilloscopeDataFilename", "");
-    if (!chooseFile(choice)) return false;
+    choice.title = TranslateString(title);
+    choice.wildcard = TranslateString(wildcard);
+    choice.folder = readPref(prefKey + "Directory", wxGetCwd().ToStdString());
+    choice.fileName = readPref(prefKey + "Filename", "");
+    if (!chooseFile(choice)) return {};
     const wxFileName path(toWxString(choice.path));
-    writePref("OscilloscopeDataDirectory", toStdString(path.GetPath()));
-    writePref("OscilloscopeDataFilename", toStdString(path.GetFullName()));
-    return saveFile(choice.path);
+    writePref(prefKey + "Directory", toStdString(path.GetPath()));
+    writePref(prefKey + "Filename", toStdString(path.GetFullName()));
+    return choice.path;
+}
+
+bool NBpageOszilloskop::saveFileDialog() {
+    const std::string path =
+        chooseSavePath("Save Oscilloscope File", "Oscilloscope File (*.qof)|*.qof;*.QOF", "OscilloscopeData");
+    return !path.empty() && saveFile(path);
 }
 
 bool NBpageOszilloskop::exportCsv(const std::string& path) {
@@ -1435,20 +1444,9 @@ bool NBpageOszilloskop::exportCsv(const std::string& path) {
 }
 
 bool NBpageOszilloskop::saveCsvDialog() {
-    OscilloFileHeader check;
-    if (!fillFileHeader(pageFields(), OscilloCaptureSnapshot{}, check)) return false;
-    stopForFile();
-    OscilloFileChoice choice;
-    choice.save = true;
-    choice.title = TranslateString("Save Oscilloscope CSV File");
-    choice.wildcard = TranslateString("Comma Separated Values File (*.csv)|*.csv;*.CSV");
-    choice.folder = readPref("OscilloscopeCSVDirectory", wxGetCwd().ToStdString());
-    choice.fileName = readPref("OscilloscopeCSVFilename", "");
-    if (!chooseFile(choice)) return false;
-    const wxFileName path(toWxString(choice.path));
-    writePref("OscilloscopeCSVDirectory", toStdString(path.GetPath()));
-    writePref("OscilloscopeCSVFilename", toStdString(path.GetFullName()));
-    return exportCsv(choice.path);
+    const std::string path = chooseSavePath("Save Oscilloscope CSV File",
+                                            "Comma Separated Values File (*.csv)|*.csv;*.CSV", "OscilloscopeCSV");
+    return !path.empty() && exportCsv(path);
 }
 
 // ---- OscilloLoadTarget

@@ -274,6 +274,7 @@ private:
     std::string readPref(const std::string& key, const std::string& fallback) const;
     void writePref(const std::string& key, const std::string& value);
     bool chooseFile(OscilloFileChoice& choice);
+    std::string chooseSavePath(const char* title, const char* wildcard, const std::string& prefKey);
 
     ZolmarPort& port_;
     MorvexSettings& settings_;
