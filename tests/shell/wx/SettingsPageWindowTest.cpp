@@ -103,8 +103,7 @@ TEST(SettingsPageWindow, ConnectedTheSettingsPageShowsTheDriveAndReadsABank) {
 
     // Reading bank 0 (a bank never saved changes nothing): buttons off while the drive
     // works, on again afterwards, and no message.
-    guitest::clickOn(page->button(SettingsButton::Read0));
-    ASSERT_TRUE(guitest::waitUntil([&] { return page->eepromRunning(); }));
+    ASSERT_TRUE(guitest::clickUntil(page->button(SettingsButton::Read0), [&] { return page->eepromRunning(); }));
     EXPECT_FALSE(page->button(SettingsButton::Save)->IsEnabled());
     ASSERT_TRUE(guitest::waitUntil([&] { return !page->eepromRunning(); }, guitest::Deadline(8000)));
     ASSERT_TRUE(guitest::waitUntil([&] { return page->button(SettingsButton::Save)->IsEnabled(); }));

@@ -81,9 +81,20 @@ void clickOn(wxWindow* window) {
     const wxSize size = window->GetSize();
     const wxPoint centre = window->GetScreenPosition() + wxPoint(size.GetWidth() / 2, size.GetHeight() / 2);
     simulator.MouseMove(centre);
+    // The server moves the pointer on its own schedule; the toolkit must have seen it arrive
+    // (and hidden a tool tip shown where it was) before the button goes down.
+    waitUntil([&] { return wxGetMousePosition() == centre; }, Deadline(1000));
     pumpEvents();
     simulator.MouseClick();
     pumpEvents();
+}
+
+bool clickUntil(wxWindow* window, const std::function<bool()>& effect, Deadline each) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        clickOn(window);
+        if (waitUntil(effect, each)) return true;
+    }
+    return false;
 }
 
 void typeText(const std::string& text) {

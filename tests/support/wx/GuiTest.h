@@ -55,6 +55,11 @@ private:
 
 // Synthetic input through the toolkit's simulator (X11 XTest; Xvfb has it).
 void clickOn(wxWindow* window);
+// Clicks until `effect` holds, at most three times, waiting `each` after every click: on a
+// busy machine a click can land while the window still moves into place or on a tool tip
+// over it. Only for clicks whose repetition changes nothing once the effect holds (a button
+// that disables itself, a dialog that opens).
+bool clickUntil(wxWindow* window, const std::function<bool()>& effect, Deadline each = Deadline(3000));
 void typeText(const std::string& text);
 void pressKey(int keyCode, int modifiers = 0);
 
