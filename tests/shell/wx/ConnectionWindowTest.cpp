@@ -98,6 +98,9 @@ protected:
             request.chosenPath = answer;
             return !answer.empty();
         });
+        // A busy test machine can take longer than a drive to answer: these tests are about
+        // what follows a missing answer, not about how soon one is missed.
+        settings.comReadTimeout = 500;
         drive.define(Regid(0x30), 16, 1500);
         drive.define(Regid(0x31), 16, 1000);
         drive.define(Regid(0x32), 32, 0x00012345);
