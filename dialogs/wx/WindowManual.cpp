@@ -84,6 +84,9 @@ WindowManual::WindowManual(wxWindow* parent, const wxPoint& position, const wxSi
         boxSizer->SetMinSize(wxSize(-1, size.GetHeight()));
         Fit();
     }
+    // Fit lays the rows out only when the panel's size changes; the size the page asks for is
+    // often the fitted one already, which left every control at the panel's corner.
+    Layout();
 
     Bind(wxEVT_CHILD_FOCUS, &WindowManual::onChildFocus, this);
     Bind(wxEVT_TEXT_ENTER, &WindowManual::onFieldEvent, this);

@@ -22,6 +22,8 @@
 #include <wx/panel.h>
 #include <wx/utils.h>
 
+#include <wx/statbox.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -219,6 +221,28 @@ TEST_F(RegisterWindows, ManualWindowReadsAndWritesByTheFocusedRow) {
     click(window->closeButton());
     EXPECT_FALSE(window->IsShown());
     WindowManual::setClock(nullptr);
+}
+
+// The Diagnosis page asks for the size the rows fit in: the rows must still be laid out, not
+// left piled up at the panel's corner.
+TEST_F(RegisterWindows, ManualWindowShowsItsRowsInsideItsGroupBox) {
+    auto* window = openManualWindow(page, sim.port);
+    guitest::pumpEvents();
+    wxStaticBox* box = nullptr;
+    for (wxWindow* child : window->GetChildren())
+        if (box == nullptr) box = dynamic_cast<wxStaticBox*>(child);
+    ASSERT_NE(box, nullptr);
+    const std::vector<wxWindow*> controls = {window->writeButton(),     window->writeIdField(),
+                                             window->writeValueField(), window->readButton(),
+                                             window->readIdField(),     window->readResult(),
+                                             window->closeButton()};
+    for (size_t i = 0; i < controls.size(); ++i) {
+        EXPECT_TRUE(box->GetRect().Contains(controls[i]->GetRect())) << i;
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->GetRect().Intersects(controls[j]->GetRect())) << i << " " << j;
+    }
+    EXPECT_LT(window->writeButton()->GetPosition().y, window->readButton()->GetPosition().y);
+    EXPECT_LT(window->readButton()->GetPosition().y, window->closeButton()->GetPosition().y);
 }
 
 TEST_F(RegisterWindows, TrackWindowFollowsItsSelectionsFromAWorker) {
