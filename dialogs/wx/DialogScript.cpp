@@ -10,6 +10,7 @@
 #include "platform/Path.h"
 #include "scripting/RegisterScript.h"
 #include "settings/MorvexSettings.h"
+#include "widgets/SaveFileName.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
@@ -215,11 +216,12 @@ void DialogScript::onButton(wxCommandEvent& event) {
         if (saveDialogRunner) {
             chosen = saveDialogRunner(path);
         } else {
+            const std::string wildcard = TranslateString("Text File (*.txt)|*.txt");
             wxFileDialog dialog(this, toWxString(TranslateString("Save Dialog Script Output")), wxEmptyString,
-                                wxEmptyString, toWxString(TranslateString("Text File (*.txt)|*.txt")),
-                                wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                                wxEmptyString, toWxString(wildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
             chosen = dialog.ShowModal() == wxID_OK;
-            if (chosen) path = toStdString(dialog.GetPath());
+            if (chosen) path = completeSavePath(toStdString(dialog.GetPath()), wildcard, dialog.GetFilterIndex());
+            chosen = chosen && !path.empty();
         }
         if (chosen) saveOutput(path);
     } else {

@@ -35,6 +35,7 @@
 #include "widgets/ActionLanguage.h"
 #include "widgets/RegisterDependentLabels.h"
 #include "widgets/PageCommonStuff.h"
+#include "widgets/SaveFileName.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/BlinkingStatusBar.h"
@@ -137,11 +138,15 @@ std::string expandEscapes(std::string text) {
 bool showFileDialog(FileDialogRequest& request) {
     const long style = request.kind == FileDialogRequest::Kind::Open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST
                                                                      : wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    const std::string wildcard = request.wildcard.empty() ? "*" : request.wildcard;
     wxFileDialog dialog(getMainFrame(), toWxString(request.message), toWxString(request.defaultDirectory),
-                        toWxString(request.defaultFile), toWxString(request.wildcard.empty() ? "*" : request.wildcard),
-                        style);
+                        toWxString(request.defaultFile), toWxString(wildcard), style);
     request.accepted = dialog.ShowModal() == wxID_OK;
     request.chosenPath = request.accepted ? toStdString(dialog.GetPath()) : std::string();
+    if (request.accepted && request.kind == FileDialogRequest::Kind::Save) {
+        request.chosenPath = completeSavePath(request.chosenPath, wildcard, dialog.GetFilterIndex());
+        request.accepted = !request.chosenPath.empty();
+    }
     return request.accepted;
 }
 
