@@ -186,6 +186,11 @@ void ConnectionControl::closed(const std::string& error, const std::string& info
     if (mode != 0) startAfterCloseTimer(mode);
 }
 
+void ConnectionControl::checkConnection(int32_t menuId) {
+    checkedConnection_ = menuId;
+    window_.checkConnectionMenu(menuId);
+}
+
 void ConnectionControl::closedOnUi(bool wasOpen) {
     // A port closed behind the window's back (Serial Boot closes it with its last write)
     // still takes the drive's texts off the status line.
@@ -195,7 +200,7 @@ void ConnectionControl::closedOnUi(bool wasOpen) {
         window_.setStatusText(ShellWindowSide::kFirmwareField, TranslateString("Firmware:") + " -");
         window_.setStatusText(ShellWindowSide::kAxisField, TranslateString("Achse:") + " -");
     }
-    window_.checkConnectionMenu(kMenuOffline);
+    checkConnection(kMenuOffline);
     setOnlineControls(false);
     window_.setTitleText("");
 }
@@ -233,7 +238,7 @@ void ConnectionControl::onComChange(int32_t menuId) {
         if (!portOpen()) window_.postMenuCommand(menuId);
         return;
     }
-    window_.checkConnectionMenu(menuId);
+    checkConnection(menuId);
     window_.setTitleText("");
     if (menuId == kMenuOffline) {
         closeCom("", "OnComChange Offline", true);
@@ -291,7 +296,7 @@ bool ConnectionControl::showRegisterFileFromMaps(const std::string& title, const
     else if (found32 != maps.values32.end())
         firmware = found32->second;
     port().openVirtual(maps, int32_t(firmware & 0xfff));
-    window_.checkConnectionMenu(kMenuViewFile);
+    checkConnection(kMenuViewFile);
     window_.setStatusText(ShellWindowSide::kConnectionField, TranslateString("File is shown."));
     statusShowsDrive_ = true;
     window_.setTitleText(fileNamePart(title));

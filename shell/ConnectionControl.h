@@ -116,6 +116,11 @@ public:
     using SaveFunction = std::function<bool(const std::string& path, bool remember)>;
     void setAfterCloseSave(SaveFunction save) { afterCloseSave_ = std::move(save); }
 
+    // User-interface thread: checks the menu item of the connection as it stands again. The
+    // toolkit checks a connection item on the click itself; a command that then connects to
+    // nothing (a cancelled or failed file view) puts the mark back.
+    void recheckConnectionMenu() { checkConnection(checkedConnection_); }
+
     // Whether the port is open (or shows a file), asked under the drive-access lock.
     bool portOpen();
     bool onUiThread() const { return std::this_thread::get_id() == uiThread_; }
@@ -129,6 +134,7 @@ public:
     void closed(const std::string& error, const std::string& info, bool wasOpen, int32_t mode) override;
 
 private:
+    void checkConnection(int32_t menuId);
     std::vector<PageRefreshHooks*> pagesInOrder(const std::vector<PageRefreshHooks::Kind>& order, bool withDescribed);
     void tickLoop(std::atomic<int32_t>& tick, int32_t divider, bool readOnly);
     void startAfterCloseTimer(int32_t mode);
@@ -170,6 +176,7 @@ private:
     std::thread timerThread_;
 
     bool statusShowsDrive_ = false;  // user-interface thread: the status line names a drive or file
+    int32_t checkedConnection_ = ShellWindowSide::kMenuOffline;  // user-interface thread: the item last checked
     mutable std::mutex registerFileLock_;
     std::string lastRegisterFile_;
     std::atomic<int32_t> registerFileLoads_{0};

@@ -285,10 +285,13 @@ void RegisterFileCommands::oscilloscopeFile(const FileStringInfo& info, const st
 
 void RegisterFileCommands::viewRegisterFileDialog() {
     std::string path = askFile("View Register File", kRegisterFilter, false, true);
-    if (path.empty()) return;
+    if (path.empty()) {
+        control_.recheckConnectionMenu();
+        return;
+    }
     window_.setBusy(true);
     rememberChoice(path);
-    viewRegisterFile(path);
+    if (!viewRegisterFile(path)) control_.recheckConnectionMenu();
     window_.setBusy(false);
 }
 

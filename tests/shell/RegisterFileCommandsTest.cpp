@@ -153,6 +153,36 @@ TEST_F(RegisterFileCommandsTest, FileViewShowsTheFileWithoutADrive) {
     EXPECT_NE(log_.text().find("(Error) Error loading registers!"), std::string::npos);
 }
 
+// "View File..." is a check item: the toolkit checks it on the click that opens the dialog.
+// A dialog cancelled, or a file that does not load, leaves the connection as it was, and the
+// menu must say so again.
+TEST_F(RegisterFileCommandsTest, AViewThatShowsNothingLeavesTheConnectionsItemChecked) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    dir.write("bad.qrf", "nonsense");
+    struct Case {
+        bool online;
+        std::string answer;  // empty: cancelled
+        int32_t checked;
+    };
+    const Case cases[] = {
+        {false, "", ShellWindowSide::kMenuOffline},
+        {false, dir.file("bad.qrf"), ShellWindowSide::kMenuOffline},
+        {true, "", ShellWindowSide::kMenuCom1},
+        {true, dir.file("bad.qrf"), ShellWindowSide::kMenuCom1},
+    };
+    for (const Case& c : cases) {
+        if (c.online && session_->connectionState() != DriveSession::kOnline) connect();
+        window_.answer = c.answer;
+        window_.checkedConnection = ShellWindowSide::kMenuViewFile;  // the click's own check mark
+        files.viewRegisterFileDialog();
+        queue_.drain();
+        EXPECT_EQ(window_.checkedConnection, c.checked) << c.online << " " << c.answer;
+        EXPECT_EQ(session_->connectionState(), c.online ? DriveSession::kOnline : DriveSession::kOffline);
+    }
+}
+
 TEST_F(RegisterFileCommandsTest, ASaveWithFailedReadsNamesTheMissingRegisters) {
     TempDir dir;
     MemoryPreferences preferences;
