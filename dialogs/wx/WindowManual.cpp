@@ -41,6 +41,13 @@ WindowManual::WindowManual(wxWindow* parent, const wxPoint& position, const wxSi
         auto* control = new wxStaticText(this, wxID_ANY, toWxString(TranslateString(text)), wxDefaultPosition,
                                          labelSize);
         applyLook(look(kLookStaticText), control, true);
+        // The widths were made for a smaller font than the toolkit's here: a label never cuts
+        // its text ("ID register").
+        const int textWidth = control->GetTextExtent(control->GetLabel()).x;
+        if (textWidth > labelSize.GetWidth()) {
+            control->SetMinSize(wxSize(textWidth, labelSize.GetHeight()));
+            control->SetSize(control->GetMinSize());
+        }
         return control;
     };
     auto button = [this](const char* caption) {

@@ -243,6 +243,12 @@ TEST_F(RegisterWindows, ManualWindowShowsItsRowsInsideItsGroupBox) {
     }
     EXPECT_LT(window->writeButton()->GetPosition().y, window->readButton()->GetPosition().y);
     EXPECT_LT(window->readButton()->GetPosition().y, window->closeButton()->GetPosition().y);
+    // The row labels show their whole text ("ID register" is wider than the 60 pixels asked).
+    for (wxWindow* child : window->GetChildren()) {
+        auto* label = dynamic_cast<wxStaticText*>(child);
+        if (label == nullptr || label == window->readResult() || label->GetLabel().empty()) continue;
+        EXPECT_GE(label->GetSize().x, label->GetTextExtent(label->GetLabel()).x) << label->GetLabel();
+    }
 }
 
 TEST_F(RegisterWindows, TrackWindowFollowsItsSelectionsFromAWorker) {
