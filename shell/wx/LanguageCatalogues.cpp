@@ -10,6 +10,7 @@
 #include "widgets/wx/WxText.h"
 
 #include <wx/choicdlg.h>
+#include <wx/listbox.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -74,7 +75,15 @@ std::string showChoiceDialog(const std::vector<std::string>& codes, const std::v
     for (const std::string& text : texts) choices.push_back(toWxString(text));
     wxSingleChoiceDialog dialog(nullptr, "Please choose language:", "Language", choices, nullptr,
                                 wxCHOICEDLG_STYLE | wxCENTRE, wxDefaultPosition);
-    dialog.SetSize(200, 150);
+    // 200 x 150 as designed, but never below what the message, list and buttons need here:
+    // GTK's controls are larger, and the toolkit's list of a single language was laid out
+    // lower than its own scroll bar (a GTK critical). The list shows a few lines at least.
+    for (wxWindow* child : dialog.GetChildren())
+        if (auto* list = dynamic_cast<wxListBox*>(child)) list->SetMinSize(wxSize(-1, 80));
+    dialog.Fit();
+    wxSize size(200, 150);
+    size.IncTo(dialog.GetBestSize());
+    dialog.SetSize(size);
     for (size_t i = 0; i < codes.size(); ++i) {
         if (codes[i] == defaultCode) dialog.SetSelection(int(i));
     }
