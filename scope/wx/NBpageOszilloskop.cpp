@@ -82,6 +82,34 @@ wxCheckBox* createCheckBox(wxWindow* parent, const char* text, const wxPoint& po
     return box;
 }
 
+// A button designed too narrow for its text on one line shows it on two, in the largest font
+// (down to 7 pixels) that fits the button; a text without a blank stays as it is.
+void fitButtonText(wxButton* button) {
+    const wxSize room = button->GetSize() - wxSize(4, 2);
+    const wxString label = button->GetLabel();
+    if (button->GetTextExtent(label).x <= room.x) return;
+    size_t split = wxString::npos;
+    for (size_t i = 0; i < label.length(); ++i)
+        if (label[i] == ' ' && (split == wxString::npos || std::abs(int(i) - int(label.length()) / 2) <
+                                                            std::abs(int(split) - int(label.length()) / 2)))
+            split = i;
+    if (split == wxString::npos) return;
+    const wxString lines = label.substr(0, split) + "\n" + label.substr(split + 1);
+    wxFont font = button->GetFont();
+    for (int height = std::min(font.GetPixelSize().y, room.y / 2); height >= 7; --height) {
+        font.SetPixelSize(wxSize(0, height));
+        int width = 0, high = 0;
+        button->GetTextExtent(label.substr(0, split), &width, &high, nullptr, nullptr, &font);
+        int second = 0;
+        button->GetTextExtent(label.substr(split + 1), &second, &high, nullptr, nullptr, &font);
+        if (std::max(width, second) <= room.x && 2 * high <= room.y + 4) {
+            button->SetFont(font);
+            button->SetLabel(lines);
+            return;
+        }
+    }
+}
+
 std::string textOf(const wxTextCtrl* field) { return field == nullptr ? std::string() : toStdString(field->GetValue()); }
 
 OscilloColour toFileColour(const Colour& colour) { return {colour.red, colour.green, colour.blue}; }
@@ -547,6 +575,8 @@ void NBpageOszilloskop::buildControls() {
     buttonCaptureStop_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Stop capture")), wxPoint(612, 593),
                                       wxSize(40, 22), wxBU_EXACTFIT);
     tip(buttonCaptureStop_, "Tooltip Button Capture Stop");
+    fitButtonText(buttonCaptureStart_);
+    fitButtonText(buttonCaptureStop_);
 
     // Zoom.
     place(trace_->zoomOutButton(), wxPoint(496, 471), wxSize(36, 22));

@@ -740,8 +740,6 @@ TEST_F(OscilloscopePageTest, WithoutDescribedElementsTheControlsStandAtTheirDefa
     EXPECT_EQ(level->GetPosition(), wxPoint(721 - 3 - 44, 594));
     // The page reaches to the capture lists' right end (757 + 68), with a margin of 4.
     EXPECT_EQ(page->GetMinSize().x, 825 + 4);
-    guitest::waitUntil([] { return false; }, std::chrono::milliseconds(300));
-    guitest::saveScreenshot("/tmp/scopeplace-default.png");  // TEMP
 }
 
 TEST_F(OscilloscopePlacedTest, DescribedElementsMoveTheirGroupsAndAreTakenOnce) {
