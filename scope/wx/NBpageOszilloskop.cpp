@@ -144,7 +144,6 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
     steps_ = std::make_unique<StepGenerator>(port_, static_cast<StepView&>(*this));
     answers_ = std::make_unique<ScopeRegisterAnswers>(state_, selections_, port_);
 
-    findPlacements();
     buildDescribedItemsBelow();
     buildControls();
     buildDescribedItemsOnTop();
@@ -252,6 +251,9 @@ void NBpageOszilloskop::buildDescribedItemsBelow() {
     open("Oscilloscope");
     WidgetListsLogFiles::makeCurrent(this, true);
     applyDefaultLook(this, &items);
+    // The groups take their elements (into the dumps now open) before the described items
+    // are built, so that a taken element is never built as a widget of its own.
+    findPlacements();
 
     WidgetHelperStatics& statics = getWidgetHelperStatics();
     statics.currentPageLists = this;
