@@ -4,25 +4,11 @@
 #include "core/WidgetHelperText.h"
 #include "drive/RegidTextList.h"
 #include "drive/ZolmarPort.h"
-#include "settings/MorvexSettingsGUIElement.h"
-#include "settings/PageDescription.h"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 
 namespace {
-
-bool sameKind(int32_t a, int32_t b) {
-    auto group = [](int32_t kind) { return kind == kKindEditGroup1 ? int32_t(kKindEditGroup) : kind; };
-    return group(a) == group(b);
-}
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 class MemoryTrackListStore : public TrackListStore {
 public:
@@ -117,19 +103,6 @@ int32_t scaledTrackFontHeight(int32_t baseHeight, double factorY, bool reduce) {
     int32_t height = int32_t(double(baseHeight) * factorY);
     if (reduce && height != baseHeight) --height;
     return height;
-}
-
-const MorvexSettingsGUIElement* findByTypeAndName(const PageDescription& elements, int32_t kind,
-                                                  const std::string& label, int32_t n, ElementClaims* claims) {
-    int32_t seen = 0;
-    for (const auto& element : elements.elements) {
-        if (claims != nullptr && claims->count(element.get()) != 0) continue;
-        if (!sameKind(element->kind, kind) || !equalIgnoringCase(element->label, label)) continue;
-        if (seen++ != n) continue;
-        if (claims != nullptr) claims->insert(element.get());
-        return element.get();
-    }
-    return nullptr;
 }
 
 void setTrackListStore(TrackListStore* store) { installedStore.store(store); }

@@ -12,13 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 
 class RegistersInfo;
 class ZolmarPort;
-class MorvexSettingsGUIElement;
-struct PageDescription;
 
 inline constexpr size_t kTrackCount = 6;
 
@@ -58,15 +55,6 @@ TrackFont trackFontFor(const std::string& text);
 // A value font's height at a scale: base x factor (truncated), one less with `reduce` when
 // that differs from the base.
 int32_t scaledTrackFontHeight(int32_t baseHeight, double factorY, bool reduce);
-
-// Elements a window took from a page's description; kept by the window that took them, so
-// the settings store stays read-only.
-using ElementClaims = std::set<const MorvexSettingsGUIElement*>;
-// The n-th element (from 0) of the kind whose "label=" equals `label` ignoring case, skipping
-// claimed ones; editGroup and editGroup1 count as one kind. With `claims` the found element is
-// claimed.
-const MorvexSettingsGUIElement* findByTypeAndName(const PageDescription& elements, int32_t kind,
-                                                  const std::string& label, int32_t n, ElementClaims* claims);
 
 // Where the "TrackList" preference is kept: the shell installs its preferences file; without
 // one the text lives in memory for the run.

@@ -7,6 +7,7 @@
 // preference.
 
 #include "dialogs/TrackRegisters.h"
+#include "settings/ElementLookup.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WindowResize.h"
 

@@ -5,6 +5,7 @@
 #include "core/MessageFunction.h"
 #include "core/Stopwatch.h"
 #include "core/TextFunctions.h"
+#include "core/FileUtil.h"
 #include "core/TranslateString.h"
 #include "drive/MorvexSettingsRegList.h"
 #include "drive/ZolmarPort.h"
@@ -16,6 +17,7 @@
 #include "settings/FileStringInfo.h"
 #include "settings/MorvexSettings.h"
 #include "widgets/RegisterTexts.h"
+#include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
@@ -27,6 +29,7 @@
 #include "widgets/wx/WxText.h"
 
 #include <wx/bitmap.h>
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/colordlg.h>
@@ -44,9 +47,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr int kRowStep = 30;
-constexpr int kRowsTop = 388;
 
 struct ListEntry {
     const char* text;
@@ -71,6 +71,43 @@ void fillFixedList(wxComboBox* box, const ListEntry (&entries)[N]) {
 std::optional<int32_t> selectedData(wxComboBox* box) {
     if (box == nullptr || comboBoxGetSelection(box) < 0) return std::nullopt;
     return comboBoxGetSelectedValue(box);
+}
+
+// A check box designed smaller than its box and text shows the box alone (its description
+// carries the text): GTK cannot lay a label out in less than its width.
+wxCheckBox* createCheckBox(wxWindow* parent, const char* text, const wxPoint& position, const wxSize& size) {
+    auto* box = new wxCheckBox(parent, wxID_ANY, "", position, size);
+    const wxString label = toWxString(text);
+    if (size.x < 0 || box->GetBestSize().x + box->GetTextExtent(label).x + 4 <= size.x) box->SetLabel(label);
+    return box;
+}
+
+// A button designed too narrow for its text on one line shows it on two, in the largest font
+// (down to 7 pixels) that fits the button; a text without a blank stays as it is.
+void fitButtonText(wxButton* button) {
+    const wxSize room = button->GetSize() - wxSize(4, 2);
+    const wxString label = button->GetLabel();
+    if (button->GetTextExtent(label).x <= room.x) return;
+    size_t split = wxString::npos;
+    for (size_t i = 0; i < label.length(); ++i)
+        if (label[i] == ' ' && (split == wxString::npos || std::abs(int(i) - int(label.length()) / 2) <
+                                                            std::abs(int(split) - int(label.length()) / 2)))
+            split = i;
+    if (split == wxString::npos) return;
+    const wxString lines = label.substr(0, split) + "\n" + label.substr(split + 1);
+    wxFont font = button->GetFont();
+    for (int height = std::min(font.GetPixelSize().y, room.y / 2); height >= 7; --height) {
+        font.SetPixelSize(wxSize(0, height));
+        int width = 0, high = 0;
+        button->GetTextExtent(label.substr(0, split), &width, &high, nullptr, nullptr, &font);
+        int second = 0;
+        button->GetTextExtent(label.substr(split + 1), &second, &high, nullptr, nullptr, &font);
+        if (std::max(width, second) <= room.x && 2 * high <= room.y + 4) {
+            button->SetFont(font);
+            button->SetLabel(lines);
+            return;
+        }
+    }
 }
 
 std::string textOf(const wxTextCtrl* field) { return field == nullptr ? std::string() : toStdString(field->GetValue()); }
@@ -214,6 +251,9 @@ void NBpageOszilloskop::buildDescribedItemsBelow() {
     open("Oscilloscope");
     WidgetListsLogFiles::makeCurrent(this, true);
     applyDefaultLook(this, &items);
+    // The groups take their elements (into the dumps now open) before the described items
+    // are built, so that a taken element is never built as a widget of its own.
+    findPlacements();
 
     WidgetHelperStatics& statics = getWidgetHelperStatics();
     statics.currentPageLists = this;
@@ -271,61 +311,103 @@ void NBpageOszilloskop::onPaint(wxPaintEvent&) {
 
 // ---------------------------------------------------------------- building
 
+void NBpageOszilloskop::findPlacements() {
+    PageDescription& items = describedItems();
+    const bool log = (settings_.outputOptions & 0x04) != 0;
+    auto find = [&](int32_t kind, const char* name, const ElementPlacement& defaults, bool mark = true,
+                    std::optional<int32_t> notGiven = std::nullopt) {
+        PlacementQuery query;
+        query.kind = kind;
+        query.name = name;
+        query.defaults = defaults;
+        query.mark = mark;
+        query.replaceDefault = notGiven;
+        query.log = log;
+        GroupPlacement placed;
+        placed.element = findPlacement(items, query, placed.at);
+        return placed;
+    };
+    // The status line and the time readouts leave their elements to other pages as well.
+    constexpr bool kKeep = false;
+    constexpr int32_t kToolkitDefault = -1;
+    Placements& p = placements_;
+    p.options = find(kKindEditGroup1, "Checkbox Others", {608, 452, 15, 15, 0, 20});
+    p.schemeColours = find(kKindEditGroup1, "Button Color Others", {663, 449, 15, 15, 0, 21}, kKeep);
+    p.source = find(kKindEditGroup1, "Combo Channel", {262, 449, 98, 16, 0, 21});
+    p.pos = find(kKindEditGroup1, "Pos Channel", {364, 451, 28, 14, 0, 21});
+    p.udiv = find(kKindEditGroup1, "UDiv Channel", {397, 451, 46, 14, 0, 21});
+    p.shown = find(kKindEditGroup1, "Checkbox Channel", {448, 452, 15, 15, 0, 21});
+    p.colour = find(kKindEditGroup1, "Button Color Channel", {468, 449, 15, 18, 0, 21});
+    p.capture = find(kKindEditGroup1, "Capture", {758, 442, 66, 18, 0, 24});
+    p.trigger = find(kKindEditGroup1, "Trigger", {721, 548, 103, 18, 0, 23});
+    p.stepType = find(kKindDropDown, "type Step", {694, 24, 123, wxDefaultCoord, 0, 0});
+    const ElementPlacement& box = p.shown.at;
+    p.step2x = find(kKindCheckBox, "Step2x", {737, 53, box.w, box.h, 0, 0});
+    p.step3x = find(kKindCheckBox, "Step3x", {801, 53, box.w, box.h, 0, 0});
+    p.steps = find(kKindEditGroup1, "Step", {738, 75, 78, 18, 0, 25});
+    p.status = find(kKindEditOther, "Status", {546, 570, 105, 14, 0, 0}, kKeep);
+    p.zoomReset = find(kKindButton, "Zoom Reset", {780, 422, 36, 22, 0, 0}, true, kToolkitDefault);
+    p.zoomMode = find(kKindDropDown, "Zoom Mode", {660, 584, 40, 22, 0, 0}, true, kToolkitDefault);
+    p.zoomX = find(kKindCheckBox, "ZoomModeX", {742, 500, 20, 20, 0, 0}, true, kToolkitDefault);
+    p.zoomY = find(kKindCheckBox, "ZoomModeY", {764, 500, 20, 20, 0, 0}, true, kToolkitDefault);
+    p.zoomXY = find(kKindCheckBox, "ZoomModeXY", {786, 500, 20, 20, 0, 0}, true, kToolkitDefault);
+    p.time = find(kKindEditOther, "Time", {520, 451, 51, 15, 0, 0}, kKeep);
+    p.deltaTime = find(kKindEditOther, "Delta Time", {520, 451, 0, 0, 0, 0}, kKeep);
+    p.values = find(kKindEditGroup1, "Value Channel", {165, 451, 91, 15, 0, 21});
+    p.deltas = find(kKindEditGroup1, "Delta Channel", {165, 451, 0, 0, 0, 21});
+    // The first picture element of any name; 0, 0 stands for a place or size not given.
+    p.canvas = find(kKindScope, "", {153, 14, 524, 422, 0, 0}, kKeep, 0);
+}
+
+void NBpageOszilloskop::labelControl(wxWindow* control, const std::string& key, int32_t descWidth,
+                                     const GroupPlacement& group, bool setToolTip) {
+    LabelUnitLayout layout(key, descWidth, 0, 3, -1);
+    const FieldLabels made = createFieldLabels(this, layout, control->GetRect(), RegisterTexts::named(key));
+    if (made.description != nullptr) {
+        if (group.element != nullptr) applyLook(*group.element, made.description, true);
+        made.description->Show(control->IsShown());
+        labels_.emplace_back(control, made.description);
+    }
+    if (!setToolTip) return;
+    // Labelling replaces the control's tool tip by the key's (none without a translation).
+    std::string toolTip;
+    if (lookupTranslation("Tooltip " + key, toolTip) && !toolTip.empty()) control->SetToolTip(toWxString(toolTip));
+    else control->UnsetToolTip();
+}
+
 void NBpageOszilloskop::buildControls() {
-    trace_ = new ScopeTracePanel(this, wxSize(524, 360));
-    trace_->Move(4, 4);
+    const Placements& p = placements_;
+    auto at = [](const ElementPlacement& place, int i) { return wxPoint(place.x + i * place.dx, place.y + i * place.dy); };
+    auto extent = [](const ElementPlacement& place) { return wxSize(place.w, place.h); };
+    auto look = [](const GroupPlacement& group, wxWindow* window) {
+        if (group.element != nullptr) applyLook(*group.element, window, true);
+    };
+    auto tip = [](wxWindow* window, const std::string& key) { window->SetToolTip(toWxString(TranslateString(key))); };
+    auto rowTip = [](wxWindow* window, const char* key, int c) {
+        window->SetToolTip(wxString::Format(toWxString(TranslateString(key)), c + 1));
+    };
+    const MorvexSettingsGUIElement& fieldLook = settings_.looks[kLookEditOther];
+    auto textField = [&](const char* value, const wxPoint& position, const wxSize& size) {
+        auto* field = new wxTextCtrl(this, wxID_ANY, value, position, size, wxTE_PROCESS_ENTER | wxNO_BORDER,
+                                     wxDefaultValidator, "text");
+        applyLook(fieldLook, field, true);
+        return field;
+    };
+    // A piece designed 0 by 0 is not shown.
+    auto place = [](wxWindow* window, const wxPoint& position, const wxSize& size) {
+        window->SetSize(wxRect(position, size));
+        window->Show(size != wxSize(0, 0));
+    };
+
+    // The canvas, the readouts, the status line and the zoom controls are the trace panel's
+    // pieces, made as the page's own children and placed below like the page's controls.
+    trace_ = new ScopeTracePanel(this, extent(p.canvas.at), wxSize(kScopeBitmapWidth, kScopeBitmapHeight), this);
     trace_->setValueText([this](int c, int32_t raw, bool withUnits, bool withSuffix) {
         return channelValueText(c, raw, withUnits, withSuffix);
     });
     trace_->setReferencesDropped([this] {
         for (ChannelRow& row : rows_) row.scaling.refValid = false;
     });
-    // The trigger indicators: small coloured marks beside the canvas.
-    const wxColour markColour(255, 255, 0);
-    for (size_t i = 0; i < triggerIndicators_.size(); ++i) {
-        auto* mark = new wxWindow(trace_, wxID_ANY, wxPoint(0, 0), i == 0 ? wxSize(8, 5) : wxSize(5, 8));
-        mark->SetBackgroundColour(markColour);
-        triggerIndicators_[i] = mark;
-    }
-    trace_->setTriggerIndicators(triggerIndicators_[0], triggerIndicators_[1], triggerIndicators_[2]);
-
-    auto tip = [](wxWindow* window, const std::string& key) { window->SetToolTip(toWxString(TranslateString(key))); };
-    // The description left of a control comes from its label key ("Text <key>", else the key
-    // itself, translated); labelling also sets the control's tool tip to "Tooltip <key>"
-    // (none without a translation), which replaces the tool tip the control had.
-    auto labelled = [this](wxWindow* control, const std::string& key, int x, int width) {
-        const RegisterTexts texts = RegisterTexts::named(key);
-        auto* text = new wxStaticText(this, wxID_ANY, toWxString(texts.text), wxPoint(x, control->GetPosition().y + 4),
-                                      wxSize(width, -1), wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
-        std::string toolTip;
-        if (lookupTranslation("Tooltip " + key, toolTip) && !toolTip.empty()) control->SetToolTip(toWxString(toolTip));
-        else control->UnsetToolTip();
-        labels_.emplace_back(control, text);
-    };
-
-    // Channel rows.
-    for (int c = 0; c < 8; ++c) {
-        ChannelRow& row = rows_[size_t(c)];
-        const int y = kRowsTop + c * kRowStep;
-        new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1), wxPoint(6, y + 5), wxSize(10, 15));
-        row.source = createComboBox(this, wxID_ANY, "", wxPoint(18, y), wxSize(170, -1));
-        fillChannelSourceList(row.source);
-        row.source->SetToolTip(wxString::Format(toWxString(TranslateString("Tooltip Combo Channel%d")), c + 1));
-        row.units = new wxButton(this, wxID_ANY, "0", wxPoint(18 + 170 - 48, y + 3), wxSize(22, 20), wxBU_EXACTFIT);
-        row.units->Hide();
-        const int unitsChannel = c;
-        row.units->Bind(wxEVT_RIGHT_UP, [this, unitsChannel](wxMouseEvent&) { onUnitsRightUp(unitsChannel); });
-        row.pos = new wxTextCtrl(this, wxID_ANY, "0", wxPoint(194, y), wxSize(56, -1), wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
-        row.pos->SetToolTip(wxString::Format(toWxString(TranslateString("Tooltip Pos Channel%d")), c + 1));
-        row.udiv = new wxTextCtrl(this, wxID_ANY, "100", wxPoint(254, y), wxSize(64, -1), wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
-        row.udiv->SetToolTip(wxString::Format(toWxString(TranslateString("Tooltip UDiv Channel%d")), c + 1));
-        row.shown = new wxCheckBox(this, wxID_ANY, "", wxPoint(324, y + 5));
-        row.shown->SetValue(true);
-        row.shown->SetToolTip(wxString::Format(toWxString(TranslateString("Tooltip Checkbox Channel%d")), c + 1));
-        row.colourButton = new wxButton(this, wxID_ANY, "C", wxPoint(346, y), wxSize(30, 26));
-        row.colourButton->SetToolTip(wxString::Format(toWxString(TranslateString("Tooltip Button Color Channel%d")), c + 1));
-        row.scaling.lastUDiv = 100;
-    }
 
     // Options.
     struct Option {
@@ -333,23 +415,28 @@ void NBpageOszilloskop::buildControls() {
         const char* text;
         bool on;
         const char* tipKey;
+        const char* labelKey;
     };
     const Option options[] = {
-        {&checkboxJoin_, "Join", true, "Tooltip Checkbox Join"},
-        {&checkboxOver_, "Over", false, "Tooltip Checkbox Over"},
-        {&checkboxZero_, "Zero", true, "Tooltip Checkbox Zero"},
-        {&checkboxUnits_, "Units", true, "Tooltip Checkbox Units"},
-        {&checkboxTrig_, "Trig", true, "Tooltip Checkbox Trigger"},
-        {&checkboxLabel_, "Label", true, "Tooltip Checkbox Labels"},
-        {&checkboxAbsDelta_, "AbsDelta", true, "Tooltip Checkbox AbsDelta"},
-        {&checkboxInvColours_, "InvColours", false, "Tooltip Checkbox InvertColours"},
+        {&checkboxJoin_, "Join", true, "Tooltip Checkbox Join", "Osci Join"},
+        {&checkboxOver_, "Over", false, "Tooltip Checkbox Over", "Osci Over"},
+        {&checkboxZero_, "Zero", true, "Tooltip Checkbox Zero", "Osci Zero"},
+        {&checkboxUnits_, "Units", true, "Tooltip Checkbox Units", "Osci Units"},
+        {&checkboxTrig_, "Trig", true, "Tooltip Checkbox Trigger", "Osci Trig"},
+        {&checkboxLabel_, "Label", true, "Tooltip Checkbox Labels", "Osci Label"},
+        {&checkboxAbsDelta_, "AbsDelta", true, "Tooltip Checkbox AbsDelta", "Osci AbsDelta"},
+        {&checkboxInvColours_, "InvColours", false, "Tooltip Checkbox InvertColours", "Osci InvColours"},
     };
-    int y = kRowsTop;
-    for (const Option& option : options) {
-        *option.member = new wxCheckBox(this, wxID_ANY, option.text, wxPoint(390, y + 4));
-        (*option.member)->SetValue(option.on);
-        tip(*option.member, option.tipKey);
-        y += kRowStep;
+    for (size_t i = 0; i < std::size(options); ++i) {
+        const Option& option = options[i];
+        wxCheckBox* box = createCheckBox(this, option.text, at(p.options.at, int(i)), extent(p.options.at));
+        *option.member = box;
+        optionBoxes_[i] = box;
+        tip(box, option.tipKey);
+        box->SetValue(option.on);
+        look(p.options, box);
+        // The tool tip stays on the box: the description is the label key's.
+        labelControl(box, option.labelKey, 30, p.options, false);
     }
 
     // Scheme colour buttons.
@@ -357,40 +444,79 @@ void NBpageOszilloskop::buildControls() {
         wxButton** member;
         const char* text;
         const char* tipKey;
+        const char* labelKey;
     };
-    const ColourButton colourButtons[] = {{&buttonColourBack_, "B", "Tooltip button Color Background"},
-                                          {&buttonColourGrid_, "K", "Tooltip button Color Kreuz"},
-                                          {&buttonColourZero_, "Z", "Tooltip button Color Zero"},
-                                          {&buttonColourTrig_, "T", "Tooltip button Color Trigger"}};
-    y = kRowsTop;
-    for (const ColourButton& button : colourButtons) {
-        *button.member = new wxButton(this, wxID_ANY, button.text, wxPoint(492, y), wxSize(30, 26));
-        tip(*button.member, button.tipKey);
-        y += kRowStep;
+    const ColourButton colourButtons[] = {{&buttonColourBack_, "B", "Tooltip button Color Background", "Back"},
+                                          {&buttonColourGrid_, "K", "Tooltip button Color Kreuz", "Grid"},
+                                          {&buttonColourZero_, "Z", "Tooltip button Color Zero", "Zero"},
+                                          {&buttonColourTrig_, "T", "Tooltip button Color Trigger", "Trig"}};
+    for (size_t i = 0; i < std::size(colourButtons); ++i) {
+        const ColourButton& button = colourButtons[i];
+        auto* made = new wxButton(this, wxID_ANY, button.text, at(p.schemeColours.at, int(i)),
+                                  extent(p.schemeColours.at), wxBU_EXACTFIT);
+        *button.member = made;
+        schemeColourButtons_[i] = made;
+        look(p.schemeColours, made);
+        labelControl(made, button.labelKey, 0, p.schemeColours, true);
+        tip(made, button.tipKey);
     }
 
-    // Capture and trigger lists.
-    auto list = [&](wxComboBox*& box, const char* labelKey, int row, const char* tipKey) {
-        box = createComboBox(this, wxID_ANY, "", wxPoint(604, kRowsTop + row * kRowStep), wxSize(110, -1));
+    // Channel rows.
+    const ElementPlacement& colour = p.colour.at;
+    const wxSize unitsSize(3 * colour.w / 2 - 2, colour.h - 2);
+    for (int c = 0; c < 8; ++c) {
+        ChannelRow& row = rows_[size_t(c)];
+        const wxPoint sourceAt = at(p.source.at, c);
+        row.source = createComboBox(this, wxID_ANY, "", sourceAt, extent(p.source.at));
+        fillChannelSourceList(row.source);
+        look(p.source, row.source);
+        rowTip(row.source, "Tooltip Combo Channel%d", c);
+        // Over the list's right end, 2 pixels inside it.
+        row.units = new wxButton(this, wxID_ANY, "0",
+                                 wxPoint(sourceAt.x + p.source.at.w - 2 - unitsSize.x, sourceAt.y), unitsSize,
+                                 wxBU_EXACTFIT);
+        row.units->Hide();
+        const int unitsChannel = c;
+        row.units->Bind(wxEVT_RIGHT_UP, [this, unitsChannel](wxMouseEvent&) { onUnitsRightUp(unitsChannel); });
+        row.pos = textField("0", at(p.pos.at, c), extent(p.pos.at));
+        look(p.pos, row.pos);
+        rowTip(row.pos, "Tooltip Pos Channel%d", c);
+        row.udiv = textField("100", at(p.udiv.at, c), extent(p.udiv.at));
+        look(p.udiv, row.udiv);
+        rowTip(row.udiv, "Tooltip UDiv Channel%d", c);
+        row.shown = new wxCheckBox(this, wxID_ANY, "", at(p.shown.at, c), extent(p.shown.at));
+        row.shown->SetValue(true);
+        look(p.shown, row.shown);
+        rowTip(row.shown, "Tooltip Checkbox Channel%d", c);
+        row.colourButton = new wxButton(this, wxID_ANY, "C", at(colour, c), extent(colour), wxBU_EXACTFIT);
+        look(p.colour, row.colourButton);
+        rowTip(row.colourButton, "Tooltip Button Color Channel%d", c);
+        row.scaling.lastUDiv = 100;
+    }
+
+    // Capture and trigger lists: their tool tip first, then the label key's replaces it.
+    auto list = [&](wxComboBox*& box, const GroupPlacement& group, int index, const char* tipKey, const char* labelKey) {
+        box = createComboBox(this, wxID_ANY, "", at(group.at, index), extent(group.at));
+        look(group, box);
         tip(box, tipKey);
-        labelled(box, labelKey, 538, 64);
+        labelControl(box, labelKey, 44, group, true);
     };
-    list(comboTriggerBuf_, "Osci Buf", 0, "Tooltip Combo Trigger Buf");
+    list(comboTriggerBuf_, p.capture, 0, "Tooltip Combo Trigger Buf", "Osci Buf");
     fillFixedList(comboTriggerBuf_, kBufferEntries);
-    list(comboTriggerRun_, "Osci Run", 1, "Tooltip Combo Trigger Run");
+    list(comboTriggerRun_, p.capture, 1, "Tooltip Combo Trigger Run", "Osci Run");
     fillFixedList(comboTriggerRun_, kRunEntries);
-    list(comboTimeScale_, "Osci Timescale", 2, "Tooltip Combo Time scale");
+    list(comboTimeScale_, p.capture, 2, "Tooltip Combo Time scale", "Osci Timescale");
     fillFixedList(comboTimeScale_, kTimeScaleEntries);
-    list(comboTriggerPre_, "Osci Pre trig", 3, "Tooltip Combo Trigger Pre");
+    list(comboTriggerPre_, p.capture, 3, "Tooltip Combo Trigger Pre", "Osci Pre trig");
     fillFixedList(comboTriggerPre_, kPretriggerEntries);
-    list(comboTriggerOn_, "Osci On", 4, "Tooltip Combo Trigger On");
+    list(comboTriggerOn_, p.trigger, 0, "Tooltip Combo Trigger On", "Osci On");
     fillTriggerSourceList(comboTriggerOn_, true);
-    list(comboTriggerEdge_, "Osci Edge", 5, "Tooltip Combo Trigger Edge");
+    list(comboTriggerEdge_, p.trigger, 1, "Tooltip Combo Trigger Edge", "Osci Edge");
     fillFixedList(comboTriggerEdge_, kEdgeEntries);
-    textTriggerLevel_ = new wxTextCtrl(this, wxID_ANY, "0", wxPoint(604, kRowsTop + 6 * kRowStep), wxSize(110, -1),
-                                       wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
+    textTriggerLevel_ = textField("0", at(p.trigger.at, 2), extent(p.trigger.at));
+    look(p.trigger, textTriggerLevel_);
     tip(textTriggerLevel_, "Tooltip Trigger Level");
-    labelled(textTriggerLevel_, "Osci Level", 538, 64);
+    labelControl(textTriggerLevel_, "Osci Level", 44, p.trigger, true);
     // Construction values; the file defaults replace some of them.
     comboBoxSelectText(comboTriggerBuf_, "500");
     comboBoxSelectText(comboTriggerRun_, TranslateString("Auto"));
@@ -398,55 +524,154 @@ void NBpageOszilloskop::buildControls() {
     comboBoxSelectText(comboTriggerPre_, "0%");
     comboBoxSelectText(comboTriggerEdge_, TranslateString("Rise > Lev"));
 
-    // Capture, zoom-free action buttons.
-    const int buttonsY = kRowsTop + 7 * kRowStep;
-    buttonCaptureStart_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Start capture")), wxPoint(538, buttonsY), wxSize(88, 26));
-    tip(buttonCaptureStart_, "Tooltip Button Capture Start");
-    buttonCaptureStop_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Stop capture")), wxPoint(628, buttonsY), wxSize(86, 26));
-    tip(buttonCaptureStop_, "Tooltip Button Capture Stop");
-
-    // Step generator, right of the trace panel.
-    const int stepX = std::max(700, trace_->GetPosition().x + trace_->GetSize().x + 10);
-    comboStep_ = createComboBox(this, wxID_ANY, "", wxPoint(stepX, 14), wxSize(150, -1));
+    // Step generator.
+    comboStep_ = createComboBox(this, wxID_ANY, "", at(p.stepType.at, 0), extent(p.stepType.at));
+    look(p.stepType, comboStep_);
     fillFixedList(comboStep_, kStepEntries);
     comboBoxSelectText(comboStep_, TranslateString("Speed"));
     tip(comboStep_, "Tooltip type Step");
-    checkboxStep2x_ = new wxCheckBox(this, wxID_ANY, "Step2x", wxPoint(stepX, 50));
+    // The two boxes are labelled first; their own tool tip key wins.
+    checkboxStep2x_ = createCheckBox(this, "Step2x", at(p.step2x.at, 0), extent(p.step2x.at));
     checkboxStep2x_->SetValue(true);
+    look(p.step2x, checkboxStep2x_);
+    labelControl(checkboxStep2x_, "Osci 2 Step", 42, p.step2x, true);
     tip(checkboxStep2x_, "Tooltip Checkbox Step2x");
-    checkboxStep3x_ = new wxCheckBox(this, wxID_ANY, "Step3x", wxPoint(stepX + 76, 50));
+    checkboxStep3x_ = createCheckBox(this, "Step3x", at(p.step3x.at, 0), extent(p.step3x.at));
+    look(p.step3x, checkboxStep3x_);
+    labelControl(checkboxStep3x_, "Osci 3 Step", 42, p.step3x, true);
     tip(checkboxStep3x_, "Tooltip Checkbox Step3x");
     const char* stepLabels[6] = {"Osci Step 1", "Osci Time 1", "Osci Step 2", "Osci Time 2", "Osci Step 3", "Osci Time 3"};
     const char* stepTips[6] = {"Tooltip Step 1", "Tooltip Time 1", "Tooltip Step 2", "Tooltip Time 2", "Tooltip Stop", "Tooltip Time Stop"};
     const char* stepDefaults[6] = {"15000", "500", "-15000", "500", "0", "1000"};
     for (int i = 0; i < 6; ++i) {
-        stepFields_[size_t(i)] = new wxTextCtrl(this, wxID_ANY, stepDefaults[i], wxPoint(stepX + 70, 78 + i * kRowStep),
-                                                wxSize(80, -1), wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
-        tip(stepFields_[size_t(i)], stepTips[i]);
-        labelled(stepFields_[size_t(i)], stepLabels[i], stepX, 66);
+        wxTextCtrl* field = textField(stepDefaults[i], at(p.steps.at, i), extent(p.steps.at));
+        stepFields_[size_t(i)] = field;
+        look(p.steps, field);
+        tip(field, stepTips[i]);
+        labelControl(field, stepLabels[i], 44, p.steps, true);
     }
-    const int stepButtonsY = 78 + 6 * kRowStep;
-    buttonStepStart_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Start")), wxPoint(stepX, stepButtonsY), wxSize(74, 26));
+    // Start and Stop share the row below the sixth field, each half its width.
+    const wxPoint stepButtonsAt = at(p.steps.at, 6);
+    const wxSize stepButtonSize(p.steps.at.w / 2, p.steps.at.h);
+    buttonStepStart_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Start")), stepButtonsAt,
+                                    stepButtonSize, wxBU_EXACTFIT);
     tip(buttonStepStart_, "Tooltip Button Step Start");
-    buttonStepStop_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Stop")), wxPoint(stepX + 76, stepButtonsY), wxSize(74, 26));
+    buttonStepStop_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Stop")),
+                                   stepButtonsAt + wxPoint(stepButtonSize.x, 0), stepButtonSize, wxBU_EXACTFIT);
     tip(buttonStepStop_, "Tooltip Button Step Stop");
 
-    const int toolsY = stepButtonsY + 40;
-    buttonUp_ = new wxButton(this, wxID_ANY, "UP", wxPoint(stepX, toolsY), wxSize(73, 26));
+    buttonUp_ = new wxButton(this, wxID_ANY, "UP", wxPoint(700, 300), wxSize(73, 22), wxBU_EXACTFIT);
     tip(buttonUp_, "Tooltip Button Up");
-    buttonDown_ = new wxButton(this, wxID_ANY, "DOWN", wxPoint(stepX + 77, toolsY), wxSize(73, 26));
+    buttonDown_ = new wxButton(this, wxID_ANY, "DOWN", wxPoint(700, 322), wxSize(73, 22), wxBU_EXACTFIT);
     tip(buttonDown_, "Tooltip Button Down");
-    buttonPen_ = new wxButton(this, wxID_ANY, "pen", wxPoint(stepX, toolsY + 30), wxSize(46, 26));
-    tip(buttonPen_, "Tooltip Button Ossi Pen");
-    buttonOpen_ = new wxButton(this, wxID_ANY, "open", wxPoint(stepX, toolsY + 60), wxSize(48, 26));
-    tip(buttonOpen_, "Tooltip Button Ossi Open");
-    buttonSave_ = new wxButton(this, wxID_ANY, "save", wxPoint(stepX + 51, toolsY + 60), wxSize(48, 26));
-    tip(buttonSave_, "Tooltip Button Ossi Save");
-    buttonCsv_ = new wxButton(this, wxID_ANY, "csv", wxPoint(stepX + 102, toolsY + 60), wxSize(48, 26));
-    tip(buttonCsv_, "Tooltip Button Ossi CSV");
 
-    const wxSize traceSize = trace_->GetSize();
-    SetMinSize(wxSize(std::max(stepX + 160, traceSize.x + 8), kRowsTop + 8 * kRowStep + 8));
+    // Status line.
+    ReadoutText* status = trace_->statusLine();
+    place(status, at(p.status.at, 0), extent(p.status.at));
+    look(p.status, status);
+    labelControl(status, "Osci Status", 35, p.status, true);
+
+    buttonCaptureStart_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Start capture")), wxPoint(572, 593),
+                                       wxSize(40, 22), wxBU_EXACTFIT);
+    tip(buttonCaptureStart_, "Tooltip Button Capture Start");
+    buttonCaptureStop_ = new wxButton(this, wxID_ANY, toWxString(TranslateString("Stop capture")), wxPoint(612, 593),
+                                      wxSize(40, 22), wxBU_EXACTFIT);
+    tip(buttonCaptureStop_, "Tooltip Button Capture Stop");
+    fitButtonText(buttonCaptureStart_);
+    fitButtonText(buttonCaptureStop_);
+
+    // Zoom.
+    place(trace_->zoomOutButton(), wxPoint(496, 471), wxSize(36, 22));
+    tip(trace_->zoomOutButton(), "Tooltip Button Zoom Out");
+    place(trace_->zoomInButton(), wxPoint(536, 471), wxSize(36, 22));
+    tip(trace_->zoomInButton(), "Tooltip Button Zoom In");
+    place(trace_->zoomResetButton(), at(p.zoomReset.at, 0), extent(p.zoomReset.at));
+    look(p.zoomReset, trace_->zoomResetButton());
+    tip(trace_->zoomResetButton(), "Tooltip Button Zoom Reset");
+    const GroupPlacement* modes[3] = {&p.zoomX, &p.zoomY, &p.zoomXY};
+    const char* modeTips[3] = {"Tooltip Checkbox ZoomModeX", "Tooltip Checkbox ZoomModeY", "Tooltip Checkbox ZoomModeXY"};
+    for (int i = 0; i < 3; ++i) {
+        wxCheckBox* box = trace_->zoomModeBox(i);
+        place(box, at(modes[i]->at, 0), extent(modes[i]->at));
+        look(*modes[i], box);
+        tip(box, modeTips[i]);
+    }
+
+    buttonPen_ = new wxButton(this, wxID_ANY, "pen", wxPoint(700, 584), wxSize(25, 25), wxBU_EXACTFIT);
+    tip(buttonPen_, "Tooltip Button Ossi Pen");
+
+    // File buttons: pictures when the configuration has them, else their texts. Three
+    // buttons 29 pixels apart from 511 would cover the capture Start button at 572, so the
+    // row ends just before it.
+    const wxSize fileButtonSize(27, 22);
+    const int fileButtonsX = 572 - 2 - 2 * 29 - fileButtonSize.x;
+    auto fileButton = [&](const char* image, const char* text, int index, const char* tipKey) {
+        const std::string optional = std::string(kOptionalMarker) + image;
+        const wxBitmap* picture = getImageItemList() != nullptr ? pageBackgroundPicture(optional) : nullptr;
+        const wxPoint position(fileButtonsX + 29 * index, 593);
+        wxButton* button = nullptr;
+        if (picture != nullptr) {
+            button = new wxBitmapButton(this, wxID_ANY, *picture, position, fileButtonSize, 0, wxDefaultValidator, text);
+        } else {
+            button = new wxButton(this, wxID_ANY, text, position, fileButtonSize, wxBU_EXACTFIT);
+        }
+        tip(button, tipKey);
+        return button;
+    };
+    buttonOpen_ = fileButton("Oszilloscope_open", "open", 0, "Tooltip Button Ossi Open");
+    buttonSave_ = fileButton("Oszilloscope_save", "save", 1, "Tooltip Button Ossi Save");
+    buttonCsv_ = fileButton("Oszilloscope_csv", "csv", 2, "Tooltip Button Ossi CSV");
+
+    // Canvas.
+    place(trace_->canvas(), at(p.canvas.at, 0), extent(p.canvas.at));
+
+    // Readouts.
+    const wxColour light(235, 235, 235);
+    ReadoutText* time = trace_->timeReadout();
+    place(time, at(p.time.at, 0), extent(p.time.at));
+    time->setTextColour(light);
+    time->setBackgroundColour(*wxBLACK);
+    look(p.time, time);
+    labelControl(time, "Osci Time", 25, p.time, true);
+    ReadoutText* deltaTime = trace_->deltaTimeReadout();
+    place(deltaTime, at(p.deltaTime.at, 0), extent(p.deltaTime.at));
+    look(p.deltaTime, deltaTime);
+    labelControl(deltaTime, "Osci Delta Time", 25, p.deltaTime, true);
+    for (int c = 0; c < 8; ++c) {
+        ReadoutText* value = trace_->valueReadout(c);
+        const wxPoint valueAt = at(p.values.at, c);
+        place(value, valueAt, extent(p.values.at));
+        look(p.values, value);
+        auto* number = new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1), valueAt - wxPoint(12, 0),
+                                        wxSize(10, 15));
+        if (p.values.element != nullptr && p.values.element->descColour.isSet())
+            number->SetForegroundColour(toWxColour(p.values.element->descColour));
+        number->Show(value->IsShown());
+        ReadoutText* delta = trace_->deltaReadout(c);
+        place(delta, at(p.deltas.at, c), extent(p.deltas.at));
+        look(p.deltas, delta);
+    }
+
+    // The trigger indicators: small marks beside the canvas, its siblings.
+    const wxColour markColour(255, 255, 0);
+    const wxPoint markAt[3] = {{0, 0}, {50, 50}, {100, 100}};
+    for (size_t i = 0; i < triggerIndicators_.size(); ++i) {
+        auto* mark = new wxWindow(this, wxID_ANY, markAt[i], i == 0 ? wxSize(8, 5) : wxSize(5, 8));
+        mark->SetBackgroundColour(markColour);
+        triggerIndicators_[i] = mark;
+    }
+    trace_->setTriggerIndicators(triggerIndicators_[0], triggerIndicators_[1], triggerIndicators_[2]);
+
+    // The page is as large as what it shows.
+    wxSize needed(0, 0);
+    for (wxWindowList::compatibility_iterator node = GetChildren().GetFirst(); node; node = node->GetNext()) {
+        const wxWindow* child = node->GetData();
+        if (!child->IsShown()) continue;
+        const wxRect rect = child->GetRect();
+        needed.x = std::max(needed.x, rect.GetRight() + 1);
+        needed.y = std::max(needed.y, rect.GetBottom() + 1);
+    }
+    SetMinSize(needed + wxSize(4, 4));
 }
 
 void NBpageOszilloskop::fillChannelSourceList(wxComboBox* box) {
@@ -525,6 +750,7 @@ void NBpageOszilloskop::applySettings(const MorvexSettings& settings) {
     trace_->canvas()->setMouseSettings(settings.osciMouseLeftDragToler, settings.osciMouseSpeedCtrl,
                                        settings.osciMouseSpeedShift, settings.osciMouseSpeedCtrlShift);
     checkboxInvColours_->Show(invertAmount_ != 0);
+    if (wxStaticText* label = labelOf(checkboxInvColours_)) label->Show(invertAmount_ != 0);
     trace_->zoom().scale.entries.clear();
     trace_->zoom().scale.addEntries(settings.osciScaleXValues);
     trace_->zoom().scale.dirty = true;

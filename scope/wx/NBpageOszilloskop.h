@@ -14,6 +14,7 @@
 #include "scope/ScopePageState.h"
 #include "scope/ScopeRegisterAnswers.h"
 #include "scope/StepGenerator.h"
+#include "settings/ElementLookup.h"
 #include "widgets/OscilloscopeService.h"
 #include "widgets/PageCommonStuff.h"
 #include "widgets/PageRefreshHooks.h"
@@ -171,6 +172,9 @@ public:
     wxButton* upButton() const { return buttonUp_; }
     wxButton* downButton() const { return buttonDown_; }
     wxCheckBox* joinBox() const { return checkboxJoin_; }
+    // Join, Over, Zero, Units, Trig, Label, AbsDelta, InvColours.
+    wxCheckBox* optionBox(int i) const { return optionBoxes_[size_t(i)]; }
+    wxButton* schemeColourButton(int i) const { return schemeColourButtons_[size_t(i)]; }  // B, K, Z, T
     wxComboBox* unitsPopup() const { return comboUnitsPopup_; }
     int lineMode() const { return lineMode_; }
     int pointMode() const { return pointMode_; }
@@ -204,6 +208,22 @@ private:
     void buildDescribedItemsBelow();
     void buildDescribedItemsOnTop();
     void onPaint(wxPaintEvent& event);
+    // Where each group of the page's own controls goes: its defaults, or the description's
+    // element of the group's kind and name. All are looked up before any described item is
+    // built, so that an element taken for a group never becomes a widget of its own.
+    struct GroupPlacement {
+        ElementPlacement at;
+        MorvexSettingsGUIElement* element = nullptr;
+    };
+    struct Placements {
+        GroupPlacement options, schemeColours, source, pos, udiv, shown, colour, capture, trigger, stepType, step2x,
+            step3x, steps, status, zoomReset, zoomMode, zoomX, zoomY, zoomXY, time, deltaTime, values, deltas, canvas;
+    };
+    void findPlacements();
+    // The description (and tool tip) left of a control from its label key, in the look of
+    // the group's element.
+    void labelControl(wxWindow* control, const std::string& key, int32_t descWidth, const GroupPlacement& group,
+                      bool setToolTip);
     void buildControls();
     void fillChannelSourceList(wxComboBox* box);
     void fillTriggerSourceList(wxComboBox* box, bool reset);
@@ -294,7 +314,10 @@ private:
     BackgroundHelper backgroundHelper_;
     std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures_;
 
+    Placements placements_;
     std::vector<std::pair<const wxWindow*, wxStaticText*>> labels_;
+    std::array<wxCheckBox*, 8> optionBoxes_{};
+    std::array<wxButton*, 4> schemeColourButtons_{};
     std::array<ChannelRow, 8> rows_{};
     wxCheckBox *checkboxJoin_ = nullptr, *checkboxOver_ = nullptr, *checkboxZero_ = nullptr, *checkboxUnits_ = nullptr,
                *checkboxTrig_ = nullptr, *checkboxLabel_ = nullptr, *checkboxAbsDelta_ = nullptr,

@@ -16,47 +16,42 @@ std::string plainValueText(int, int32_t raw, bool, bool) { return std::to_string
 
 }  // namespace
 
-ScopeTracePanel::ScopeTracePanel(wxWindow* parent, const wxSize& canvasSize, const wxSize& bitmapSize)
+ScopeTracePanel::ScopeTracePanel(wxWindow* parent, const wxSize& canvasSize, const wxSize& bitmapSize,
+                                 wxWindow* piecesParent)
     : wxPanel(parent, wxID_ANY) {
+    const bool ownLayout = piecesParent == nullptr;
+    wxWindow* const pieces = ownLayout ? static_cast<wxWindow*>(this) : piecesParent;
     labelFont_ = GetFont();
     labelFont_.SetPixelSize(wxSize(0, 12));
     zoom_.scale.step = &view_.xstep;
     readoutInputs_.view = &view_;
     readoutInputs_.valueText = plainValueText;
 
-    canvas_ = new CanvasOszilloskop(this, this, wxDefaultPosition, canvasSize, bitmapSize);
+    canvas_ = new CanvasOszilloskop(pieces, this, wxDefaultPosition, canvasSize, bitmapSize);
 
     const wxSize readoutSize(110, 18);
     auto makeReadout = [&](const char* text) {
-        auto* readout = new ReadoutText(this, text, wxDefaultPosition, readoutSize);
+        auto* readout = new ReadoutText(pieces, text, wxDefaultPosition, readoutSize);
         wxFont font = readout->GetFont();
         font.SetPixelSize(wxSize(0, 12));
         readout->SetFont(font);
         return readout;
     };
-    auto* readouts = new wxFlexGridSizer(2, 2, 2);
     time_ = makeReadout(kEmptyReadout);
     deltaTime_ = makeReadout(kEmptyReadout);
-    readouts->Add(time_);
-    readouts->Add(deltaTime_);
     for (int c = 0; c < kTraceChannels; ++c) {
         values_[static_cast<size_t>(c)] = makeReadout(kEmptyReadout);
         deltas_[static_cast<size_t>(c)] = makeReadout(kEmptyReadout);
-        readouts->Add(values_[static_cast<size_t>(c)]);
-        readouts->Add(deltas_[static_cast<size_t>(c)]);
     }
 
-    auto* zoomRow = new wxBoxSizer(wxHORIZONTAL);
-    zoomInButton_ = new wxButton(this, wxID_ANY, "2x");
-    zoomOutButton_ = new wxButton(this, wxID_ANY, "1x");
-    zoomResetButton_ = new wxButton(this, wxID_ANY, "R");
-    for (wxButton* button : {zoomInButton_, zoomOutButton_, zoomResetButton_}) zoomRow->Add(button);
-    auto* modeRow = new wxBoxSizer(wxHORIZONTAL);
+    zoomInButton_ = new wxButton(pieces, wxID_ANY, "2x");
+    zoomOutButton_ = new wxButton(pieces, wxID_ANY, "1x");
+    zoomResetButton_ = new wxButton(pieces, wxID_ANY, "R");
     const char* modeLabels[3] = {"X", "Y", "XY"};
     const ZoomMode modes[3] = {ZoomMode::X, ZoomMode::Y, ZoomMode::XY};
     for (size_t i = 0; i < 3; ++i) {
-        modeBoxes_[i] = new wxCheckBox(this, wxID_ANY, modeLabels[i]);
-        modeRow->Add(modeBoxes_[i]);
+        // Placed by a page, the boxes are bare; their tool tips tell them apart.
+        modeBoxes_[i] = new wxCheckBox(pieces, wxID_ANY, ownLayout ? modeLabels[i] : "");
         const ZoomMode mode = modes[i];
         modeBoxes_[i]->Bind(wxEVT_CHECKBOX, [this, mode](wxCommandEvent&) { setZoomMode(mode); });
     }
@@ -66,17 +61,33 @@ ScopeTracePanel::ScopeTracePanel(wxWindow* parent, const wxSize& canvasSize, con
 
     status_ = makeReadout(" idle");
 
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(readouts);
-    column->AddSpacer(6);
-    column->Add(zoomRow);
-    column->Add(modeRow);
-    column->AddSpacer(6);
-    column->Add(status_, 0, wxEXPAND);
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(canvas_, 0, wxALL, 2);
-    top->Add(column, 0, wxALL, 4);
-    SetSizerAndFit(top);
+    if (ownLayout) {
+        auto* readouts = new wxFlexGridSizer(2, 2, 2);
+        readouts->Add(time_);
+        readouts->Add(deltaTime_);
+        for (int c = 0; c < kTraceChannels; ++c) {
+            readouts->Add(values_[static_cast<size_t>(c)]);
+            readouts->Add(deltas_[static_cast<size_t>(c)]);
+        }
+        auto* zoomRow = new wxBoxSizer(wxHORIZONTAL);
+        for (wxButton* button : {zoomInButton_, zoomOutButton_, zoomResetButton_}) zoomRow->Add(button);
+        auto* modeRow = new wxBoxSizer(wxHORIZONTAL);
+        for (wxCheckBox* box : modeBoxes_) modeRow->Add(box);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(readouts);
+        column->AddSpacer(6);
+        column->Add(zoomRow);
+        column->Add(modeRow);
+        column->AddSpacer(6);
+        column->Add(status_, 0, wxEXPAND);
+        auto* top = new wxBoxSizer(wxHORIZONTAL);
+        top->Add(canvas_, 0, wxALL, 2);
+        top->Add(column, 0, wxALL, 4);
+        SetSizerAndFit(top);
+    } else {
+        SetSize(0, 0);
+        Hide();
+    }
 
     setZoomMode(zoom_.mode);
 }

@@ -3,7 +3,8 @@
 // readouts with their deltas, the capture status line and the zoom buttons, over the state
 // they share (the view, the markers, the zoom and the trigger settings). The oscilloscope
 // page embeds one, fills its view from the page's controls and hands it the captured
-// block with the lock that guards it.
+// block with the lock that guards it. A page that places the pieces itself has them made
+// as its own children: the panel then stays an invisible owner of their shared state.
 
 #include "scope/CanvasHost.h"
 #include "scope/SampleBlock.h"
@@ -26,8 +27,11 @@ class wxCheckBox;
 
 class ScopeTracePanel : public wxPanel, public CanvasHost {
 public:
+    // Without `piecesParent` the panel lays its pieces out itself; with it the pieces are
+    // children of that window at default places, for it to move, and the panel is hidden.
     ScopeTracePanel(wxWindow* parent, const wxSize& canvasSize = wxSize(800, 400),
-                    const wxSize& bitmapSize = wxSize(kScopeBitmapWidth, kScopeBitmapHeight));
+                    const wxSize& bitmapSize = wxSize(kScopeBitmapWidth, kScopeBitmapHeight),
+                    wxWindow* piecesParent = nullptr);
     ~ScopeTracePanel() override;
 
     // What the page fills in; call redraw() after a change that alters the picture.
@@ -77,6 +81,8 @@ public:
     wxButton* zoomInButton() const { return zoomInButton_; }
     wxButton* zoomOutButton() const { return zoomOutButton_; }
     wxButton* zoomResetButton() const { return zoomResetButton_; }
+    // X, Y, XY.
+    wxCheckBox* zoomModeBox(int index) const { return modeBoxes_[static_cast<size_t>(index)]; }
 
     // CanvasHost
     const ScopeView& canvasView() const override { return view_; }

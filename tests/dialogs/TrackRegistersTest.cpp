@@ -2,8 +2,6 @@
 // against the simulated drive, the label fonts and the claimed look elements.
 
 #include "dialogs/TrackRegisters.h"
-#include "settings/MorvexSettingsGUIElement.h"
-#include "settings/PageDescription.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 
@@ -105,28 +103,6 @@ TEST(TrackRegisters, ScaledFontHeights) {
     EXPECT_EQ(scaledTrackFontHeight(12, 1.5, true), 17);
     EXPECT_EQ(scaledTrackFontHeight(12, 1.5, false), 18);
     EXPECT_EQ(scaledTrackFontHeight(12, 0.55, false), 6);  // truncated
-}
-
-TEST(TrackRegisters, ElementsAreFoundByKindAndLabelAndClaimedOnce) {
-    PageDescription page;
-    auto add = [&page](int32_t kind, const char* label) {
-        MorvexSettingsGUIElement* element = page.addElement();
-        element->kind = kind;
-        element->label = label;
-        return element;
-    };
-    add(kKindEditGroup1, "Other");
-    const MorvexSettingsGUIElement* first = add(kKindEditGroup, "track combo");
-    const MorvexSettingsGUIElement* second = add(kKindEditGroup1, "Track Combo");
-    ElementClaims claims;
-    EXPECT_EQ(findByTypeAndName(page, kKindEditGroup1, "Track Combo", 0, nullptr), first);
-    EXPECT_EQ(findByTypeAndName(page, kKindEditGroup1, "Track Combo", 1, nullptr), second);
-    EXPECT_EQ(findByTypeAndName(page, kKindEditGroup1, "Track Combo", 0, &claims), first);
-    EXPECT_EQ(findByTypeAndName(page, kKindEditGroup1, "Track Combo", 0, &claims), second);
-    EXPECT_EQ(findByTypeAndName(page, kKindEditGroup1, "Track Combo", 0, &claims), nullptr);
-    EXPECT_EQ(findByTypeAndName(page, kKindEditGroup1, "Track Value", 0, &claims), nullptr);
-    // The description itself is not marked: another window finds the elements again.
-    EXPECT_EQ(findByTypeAndName(page, kKindEditGroup1, "Track Combo", 0, nullptr), first);
 }
 
 }  // namespace

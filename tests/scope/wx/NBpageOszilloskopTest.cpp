@@ -352,11 +352,7 @@ TEST_F(OscilloscopePageTest, SaveLoadAndCsvKeepTheCaptureByteForByte) {
 
     // CSV: the source names, then one row per instant, raw values without the Units box.
     page->joinBox()->SetFocus();
-    wxCheckBox* units = nullptr;
-    for (wxWindow* child : page->GetChildren())
-        if (auto* box = dynamic_cast<wxCheckBox*>(child); box != nullptr && box->GetLabel() == "Units") units = box;
-    ASSERT_NE(units, nullptr);
-    units->SetValue(false);
+    page->optionBox(3)->SetValue(false);  // Units
     const std::string csv = temp.path() + "/capture.csv";
     nextPath = csv;
     guitest::clickOn(page->csvButton());
@@ -660,5 +656,109 @@ TEST_F(OscilloscopeDescribedTest, ItsOwnItemsAreBuiltAndRefreshedAndItsPictureIs
     // The page's picture lies under its controls.
     ASSERT_NE(page->backgroundPicture().shown(), nullptr);
     EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(page, wxPoint(1, 1)) == wxColour(255, 0, 255); }));
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
+namespace {
+
+wxRect rectOf(const wxWindow* window) { return window->GetRect(); }
+
+// The page built from a description whose "GUI=Oszilloskop" block places some of its groups.
+class OscilloscopePlacedTest : public OscilloscopePageTest {
+protected:
+    void SetUp() override {
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t line = 0;
+        for (const char* text : {"GUI=Oszilloskop",
+                                 // editGroup counts as editGroup1; its step sets the spacing
+                                 "GUIitem=editGroup label=\"Checkbox Others\" pos=20,30 size=16,16 step=0,30",
+                                 "GUIitem=scope pos=0,0 size=400,300",
+                                 "GUIitem=editGroup1 label=Trigger pos=500,40 size=90,20 step=0,30",
+                                 // built below the page's controls unless the group takes it first
+                                 "GUIitem=checkBox label=Step2x pos=690,60 size=16,16 onTop=0"})
+            reader.interpretLine(text, "settings.txt", ++line);
+        OscilloscopePageTest::SetUp();
+    }
+    MorvexSettingsGUIElement& element(size_t index) { return *settings.page(kPageOscilloscope).elements.at(index); }
+};
+
+}  // namespace
+
+TEST_F(OscilloscopePageTest, WithoutDescribedElementsTheControlsStandAtTheirDefaultPlaces) {
+    struct Case {
+        const char* name;
+        wxWindow* window;
+        wxRect rect;
+    };
+    ScopeTracePanel* trace = page->tracePanel();
+    const std::vector<Case> cases = {
+        {"first option", page->optionBox(0), {608, 452, 15, 15}},
+        {"last option, 7 steps of 20 down", page->optionBox(7), {608, 592, 15, 15}},
+        {"scheme colour T", page->schemeColourButton(3), {663, 512, 15, 15}},
+        {"Pos of row 1", page->channelPos(0), {364, 451, 28, 14}},
+        {"UDiv of row 8", page->channelUDiv(7), {397, 598, 46, 14}},
+        {"shown box of row 2", page->channelShown(1), {448, 473, 15, 15}},
+        {"colour of row 3", page->channelColourButton(2), {468, 491, 15, 18}},
+        {"units button of row 1", page->unitsButton(0), {338, 449, 20, 16}},
+        {"trigger level, third of its group", page->triggerLevel(), {721, 594, 103, 18}},
+        {"sixth step field", page->stepField(5), {738, 200, 78, 18}},
+        {"step Start below it", page->stepStartButton(), {738, 225, 39, 18}},
+        {"step Stop beside Start", page->stepStopButton(), {777, 225, 39, 18}},
+        {"Step3x", page->step3x(), {801, 53, 15, 15}},
+        {"UP", page->upButton(), {700, 300, 73, 22}},
+        {"capture Start", page->captureStartButton(), {572, 593, 40, 22}},
+        {"pen", page->penButton(), {700, 584, 25, 25}},
+        // The file buttons end before the capture Start button (not at 511, 540, 569).
+        {"open", page->openButton(), {485, 593, 27, 22}},
+        {"csv", page->csvButton(), {543, 593, 27, 22}},
+        {"canvas", trace->canvas(), {153, 14, 524, 422}},
+        {"status", trace->statusLine(), {546, 570, 105, 14}},
+        {"time", trace->timeReadout(), {520, 451, 51, 15}},
+        {"value of row 8", trace->valueReadout(7), {165, 598, 91, 15}},
+        {"zoom out", trace->zoomOutButton(), {496, 471, 36, 22}},
+        {"zoom reset", trace->zoomResetButton(), {780, 422, 36, 22}},
+        {"zoom mode XY", trace->zoomModeBox(2), {786, 500, 20, 20}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rectOf(c.window), c.rect) << c.name;
+        EXPECT_EQ(c.window->GetParent(), page) << c.name;
+    }
+    // Drop-down lists stand one pixel up and left, two wider, in line with the fields.
+    EXPECT_EQ(page->triggerBuf()->GetPosition(), wxPoint(757, 441));
+    EXPECT_EQ(page->triggerPre()->GetPosition(), wxPoint(757, 441 + 3 * 24));
+    EXPECT_EQ(page->channelSource(1)->GetPosition(), wxPoint(261, 469));
+    // The deltas are designed 0 by 0: not shown.
+    EXPECT_FALSE(trace->deltaTimeReadout()->IsShown());
+    EXPECT_FALSE(trace->deltaReadout(0)->IsShown());
+    // Descriptions stand left of their controls at the label key's width, 3 pixels apart.
+    const wxStaticText* join = page->labelOf(page->optionBox(0));
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(join->GetPosition(), wxPoint(608 - 3 - 30, 452));
+    EXPECT_EQ(toStdString(join->GetLabel()), "Osci Join");
+    const wxStaticText* level = page->labelOf(page->triggerLevel());
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->GetPosition(), wxPoint(721 - 3 - 44, 594));
+    // The page reaches to the capture lists' right end (757 + 68), with a margin of 4.
+    EXPECT_EQ(page->GetMinSize().x, 825 + 4);
+}
+
+TEST_F(OscilloscopePlacedTest, DescribedElementsMoveTheirGroupsAndAreTakenOnce) {
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(rectOf(page->optionBox(i)), wxRect(20, 30 + 30 * i, 16, 16)) << i;
+    // A scope element at 0, 0 leaves the canvas at its place and gives it its size.
+    EXPECT_EQ(rectOf(page->tracePanel()->canvas()), wxRect(153, 14, 400, 300));
+    EXPECT_EQ(page->triggerOn()->GetPosition(), wxPoint(499, 39));
+    EXPECT_EQ(page->triggerEdge()->GetPosition(), wxPoint(499, 69));
+    EXPECT_EQ(rectOf(page->triggerLevel()), wxRect(500, 100, 90, 20));
+    EXPECT_EQ(rectOf(page->step2x()), wxRect(690, 60, 16, 16));
+    // The groups' elements are consumed; the canvas leaves its element to others.
+    EXPECT_TRUE(element(0).used);
+    EXPECT_FALSE(element(1).used);
+    EXPECT_TRUE(element(2).used);
+    EXPECT_TRUE(element(3).used);
+    // The check box element became the page's Step2x box, not a box of its own.
+    EXPECT_TRUE(page->describedLists().buttons.empty());
+    // Groups that no element names keep their defaults.
+    EXPECT_EQ(rectOf(page->channelPos(0)), wxRect(364, 451, 28, 14));
     EXPECT_TRUE(takeBoxes().empty());
 }
