@@ -17,6 +17,7 @@
 #include "settings/FileStringInfo.h"
 #include "settings/MorvexSettings.h"
 #include "widgets/RegisterTexts.h"
+#include "widgets/SaveFileName.h"
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/FieldCommits.h"
@@ -1502,7 +1503,9 @@ bool NBpageOszilloskop::chooseFile(OscilloFileChoice& choice) {
                         toWxString(choice.wildcard), style, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK) return false;
     choice.path = toStdString(dialog.GetPath());
-    return true;
+    // A name typed without an extension is saved as a file the open dialog lists.
+    if (choice.save) choice.path = completeSavePath(choice.path, choice.wildcard, dialog.GetFilterIndex());
+    return !choice.path.empty();
 }
 
 void NBpageOszilloskop::stopForFile() {
