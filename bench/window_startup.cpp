@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -23,13 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 fs::path makeFolder(const std::string& name) {
     fs::path folder = fs::temp_directory_path() / ("morvex-bench-" + name + "-" + std::to_string(getpid()));
@@ -78,10 +70,21 @@ double timeToWindow(const fs::path& folder) {
     }
     const std::string mark = ", after frame->Show(TRUE)";
     double seconds = -1;
+    // Only what the log gained since the last look is read: reading the whole log every few
+    // milliseconds took a processor of its own from the program being timed.
+    std::string text;
+    size_t searched = 0;
+    std::ifstream in;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-        const std::string text = readFile(log);
-        size_t at = text.find(mark);
+        if (!in.is_open()) in.open(log, std::ios::binary);
+        if (in.is_open()) {
+            char chunk[65536];
+            in.clear();
+            while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, size_t(in.gcount()));
+        }
+        const size_t at = text.find(mark, searched);
+        searched = text.size() > mark.size() ? text.size() - mark.size() : 0;
         if (at != std::string::npos) {
             size_t begin = text.rfind("time=", at);
             seconds = std::atof(text.c_str() + begin + 5);

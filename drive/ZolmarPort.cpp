@@ -408,13 +408,18 @@ bool ZolmarPort::cachedAsWhole(const Regid& regid) const {
     return (regid.isLowHalf() || regid.isHighHalf()) && is32Bit(regid);
 }
 
+bool ZolmarPort::readAsWhole16(const Regid& regid) const {
+    return (regid.isLowHalf() || regid.isHighHalf()) && !is32Bit(regid);
+}
+
 bool ZolmarPort::readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) {
     if (isSkipped(regid)) return true;
     const uint32_t self = WrapSemaphore::currentThreadId();
     // A half is kept as its whole register: the drive answers a half's read with the whole
-    // register anyway, so both halves of one register cost one request per cycle.
+    // register anyway, so both halves of one register cost one request per cycle. A half of
+    // a 16-bit register reads exactly as the register itself, so all three share one entry.
     const bool asWhole = cachedAsWhole(regid);
-    const Regid key = asWhole ? wholeRegister(regid) : regid;
+    const Regid key = asWhole || readAsWhole16(regid) ? wholeRegister(regid) : regid;
     ThreadReadCache* cache = nullptr;
     if (regid.cacheAllowed()) {
         std::lock_guard<std::mutex> hold(cachesMutex_);
@@ -472,6 +477,9 @@ void ZolmarPort::noteWritten(const Regid& regid, int32_t value) {
             cache->updateHalf(wholeRegister(regid), regid.isHighHalf(), uint16_t(uint32_t(value) & 0xffffu));
         return;
     }
+    // A half of a 16-bit register is written as its whole register, whose own notice has
+    // already brought the shared entry up to what the drive took.
+    if (readAsWhole16(regid)) return;
     ThreadReadCache::Entry entry = cachedForm(regid, value);
     for (auto& [thread, cache] : readCaches_) cache->store(regid, entry);
 }

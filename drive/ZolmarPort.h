@@ -232,6 +232,8 @@ private:
     ThreadReadCache::Entry cachedForm(const Regid& regid, int32_t value) const;
     // A half of a 32-bit register: cached inside its whole register's entry.
     bool cachedAsWhole(const Regid& regid) const;
+    // A half of a 16-bit register: its read is the register's read, cached as the register.
+    bool readAsWhole16(const Regid& regid) const;
     void addTiming(TimingRecord& record, TimingRecord& watched, double waited, double took, bool countWatched);
 
     WrapSemaphore lock_;

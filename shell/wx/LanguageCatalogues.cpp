@@ -18,6 +18,8 @@
 
 #include <clocale>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <sys/stat.h>
 
 namespace {
@@ -58,14 +60,33 @@ private:
     wxString canonical_;
 };
 
-// TranslateString's view of the toolkit's catalogues.
+// TranslateString's view of the toolkit's catalogues. The toolkit's lookup converts every
+// text to its own string type first, which made the thousands of lookups of building the
+// pages a visible part of start-up; answers are kept until the catalogues change.
 class ToolkitCatalogue : public TranslationCatalogue {
 public:
     bool hasLocale() const override { return wxTranslations::Get() != nullptr; }
     std::string translate(const std::string& text) const override {
+        std::lock_guard<std::mutex> hold(mutex_);
+        auto known = answers_.find(text);
+        if (known != answers_.end()) return known->second;
         const wxString* found = wxTranslations::Get()->GetTranslatedString(toWxString(text));
-        return found != nullptr ? toStdString(*found) : text;
+        std::string answer = found != nullptr ? toStdString(*found) : text;
+        // Texts with changing numbers in them must not grow the table for ever.
+        if (answers_.size() >= kMostAnswers) answers_.clear();
+        answers_.emplace(text, answer);
+        return answer;
     }
+    // Another language or more catalogues: every answer is asked again.
+    void forget() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        answers_.clear();
+    }
+
+private:
+    static constexpr size_t kMostAnswers = 20000;
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<std::string, std::string> answers_;
 };
 ToolkitCatalogue toolkitCatalogue;
 
@@ -131,6 +152,7 @@ bool setProgramLanguage(const std::string& text) {
         wxLogNull quiet;
         translations->AddStdCatalog();
     }
+    toolkitCatalogue.forget();
     languageText = text;
     return true;
 }
@@ -180,6 +202,7 @@ void selectLanguageAtStartUp() {
             logPrintf("ERROR language file (%s) failed\n", catalogue.name.c_str());
         }
     }
+    toolkitCatalogue.forget();
     setTranslationCatalogue(&toolkitCatalogue);
     logTimeMark(", after language paths MyApp::__OnInit");
 }
@@ -187,6 +210,7 @@ void selectLanguageAtStartUp() {
 void endProgramLanguage() {
     setTranslationCatalogue(nullptr);
     wxTranslations::Set(nullptr);
+    toolkitCatalogue.forget();
     programLocale.reset();
     std::setlocale(LC_NUMERIC, "C");
     languageText.clear();

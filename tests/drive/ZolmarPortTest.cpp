@@ -313,6 +313,43 @@ TEST_F(PortFixture, BothHalvesOfARegisterComeFromOneReadPerCycle) {
     EXPECT_EQ(sent(3), (Requests{"3d0006X", "3d0006X", "3d0006X"}));
 }
 
+TEST_F(PortFixture, TheHalvesOfA16BitRegisterShareItsOneReadPerCycle) {
+    // 0xCF has no definition here: the built-in table makes it a 16-bit register whose
+    // halves both exist.
+    const Regid low = half(0xCF, Regid::kLowHalf), high = half(0xCF, Regid::kHighHalf), whole(0xCF);
+    ASSERT_FALSE(port.is32Bit(whole));
+    drive.define(whole, 16, 0x8001);
+    openPort();
+    ASSERT_TRUE(port.readCacheCycle(true));
+    // A half of a 16-bit register reads as the register itself (the word, signed), so the
+    // halves and the register come from one request.
+    for (const Regid& regid : {low, high, whole}) {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        ASSERT_TRUE(port.readRegisterLocked(regid, value, raw, false)) << regid.toString();
+        EXPECT_EQ(value, -32767) << regid.toString();
+        EXPECT_EQ(raw, 0x8001u) << regid.toString();
+    }
+    EXPECT_EQ(sent(1), Requests{"3d00cfX"});
+
+    // Written in the cycle: the low half writes the word, the high half leaves it as it was;
+    // every form then answers with what the drive took, without asking again.
+    ASSERT_TRUE(port.writeRegisterLocked(low, 0x0042, false));
+    EXPECT_EQ(sent(1), Requests{"cf0042X"});
+    EXPECT_EQ(drive.value(whole), 0x0042u);
+    ASSERT_TRUE(port.writeRegisterLocked(high, 0x7777, false));
+    EXPECT_EQ(sent(1), Requests{"cf0042X"});
+    for (const Regid& regid : {high, low, whole}) EXPECT_EQ(read(regid), 0x42) << regid.toString();
+    EXPECT_EQ(sent(0), Requests{});
+
+    // After the cycle each half asks the drive again.
+    ASSERT_TRUE(port.readCacheCycle(false));
+    drive.write(whole, 0x0101, 16);
+    EXPECT_EQ(read(high), 0x0101);
+    EXPECT_EQ(read(low), 0x0101);
+    EXPECT_EQ(sent(2), (Requests{"3d00cfX", "3d00cfX"}));
+}
+
 TEST_F(PortFixture, RemembersTheWrittenRegisters) {
     openPort();
     EXPECT_FALSE(port.wasWritten(Regid(0x20)));

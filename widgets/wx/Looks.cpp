@@ -95,6 +95,17 @@ int fontPixelHeight(int64_t height) {
     return int(std::min<int64_t>(pixels, kLargestFontPixels));
 }
 
+int measuredPixelHeight(const wxFont& font) {
+    // Pages set hundreds of windows to a handful of fonts: the description names the font.
+    static std::map<wxString, int> measured;
+    const wxString key = font.GetNativeFontInfoDesc();
+    auto found = measured.find(key);
+    if (found != measured.end()) return found->second;
+    const int height = font.GetPixelSize().GetHeight();
+    if (!key.empty()) measured.emplace(key, height);
+    return height;
+}
+
 wxColour toWxColour(const Colour& colour) {
     if (!colour.isSet()) return wxNullColour;
     return wxColour(colour.red, colour.green, colour.blue, colour.alpha);
@@ -336,7 +347,7 @@ bool setFontHeight(wxFont& font, int height) {
     if (height == 0 || !font.IsOk()) return false;
     if (height < 0) ++getWidgetHelperStatics().anomalies;
     const int pixels = fontPixelHeight(height);
-    if (font.GetPixelSize().GetHeight() == pixels) return false;
+    if (measuredPixelHeight(font) == pixels) return false;
     font.SetPixelSize(wxSize(0, pixels));
     return true;
 }
@@ -357,7 +368,8 @@ void applyFont(const MorvexSettingsGUIElement& element, wxWindow* window, bool f
     bool changed = false;
     if (ownFace) {
         const wxFont own = fontFromSpec(element.font);
-        if (own.IsOk() && !(own == font)) {
+        // Told apart by their descriptions: the toolkit's comparison measures both fonts.
+        if (own.IsOk() && own.GetNativeFontInfoDesc() != font.GetNativeFontInfoDesc()) {
             font = own;
             changed = true;
         }

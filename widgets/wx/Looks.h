@@ -27,6 +27,9 @@ wxFont fontFromSpec(const FontSpec& spec);
 inline constexpr int kLargestFontPixels = 1000;
 // A described height (negative: a character height) as the pixels the toolkit gets.
 int fontPixelHeight(int64_t height);
+// The font's pixel height as the toolkit measures it (by drawing text on the screen, which
+// is slow): each font is measured once. User-interface thread only.
+int measuredPixelHeight(const wxFont& font);
 
 // Sets the background (or text) colour of a created window when the colour is set.
 bool setWindowColour(const Colour& colour, wxWindow* window, bool background);

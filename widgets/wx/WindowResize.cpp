@@ -19,7 +19,7 @@ int32_t pixelHeightOf(wxWindow* window) {
     const wxFont font = window->GetFont();
     if (!font.IsOk()) return 0;
     ++fontStatistics().windowGetFont;
-    int height = std::abs(font.GetPixelSize().GetHeight());
+    int height = std::abs(measuredPixelHeight(font));
     if (height <= 0) height = window->GetCharHeight();
     return height;
 }
@@ -64,7 +64,7 @@ void WindowResizeInfo::apply(double x, double y, const std::string& given, const
     const int32_t h = scaledFontHeight(designed, y, getMorvexSettings().fontHeightScaledReduce > 0);
     if (h > 0 && why != "DONOTAPPLY" && window->GetHandle()) {
         wxFont font = window->GetFont();
-        if (font.IsOk() && std::abs(font.GetPixelSize().GetHeight()) != h) {
+        if (font.IsOk() && std::abs(measuredPixelHeight(font)) != h) {
             font.SetPixelSize(wxSize(0, h));
             window->SetFont(font);
             ++fontStatistics().sizeWindow;

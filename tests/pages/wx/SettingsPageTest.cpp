@@ -193,12 +193,12 @@ TEST_F(SettingsPage, TheFullRefreshReadsEveryRegisterOnceInCreationOrder) {
     // every editable number field, the name, the bit pairs and the drop-downs. A register
     // that several fields show (the bit selections of 0x5A, 0x36 and 0xA4; 0x72 again with
     // its divisor) is read once, where its first field asks for it; the two halves of a
-    // 32-bit register share one read of the whole register.
+    // register (0x10CF and 0x20CF of the 16-bit 0xCF too) share one read of the register.
     Requests expected = {readOf(0xCE), readOf(0xC6), readOf(0x40)};
     std::vector<int32_t> seen;
     auto add = [&](SettingsWidget widget) {
         for (const SettingsFieldSpec& spec : kSettingsFields) {
-            const int32_t key = sim.port.is32Bit(Regid(spec.regid)) ? spec.regid & 0xFFF : spec.regid;
+            const int32_t key = spec.regid & 0xFFF;
             if (spec.widget != widget || std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
             seen.push_back(key);
             expected.push_back(readOf(spec.regid));

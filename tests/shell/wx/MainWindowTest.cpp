@@ -387,6 +387,19 @@ TEST_F(MainWindowTest, CatalogueTranslatesMenusButNotPortItems) {
     closeFrame();
     endProgramLanguage();
     EXPECT_EQ(TranslateString("&File"), "&File");
+
+    // Catalogues loaded anew answer with their own texts, never with remembered ones.
+    dir.write("Morvex.po", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                           "msgid \"&File\"\nmsgstr \"&Datei\"\n");
+    ASSERT_EQ(std::system(compile.c_str()), 0);
+    setLanguageChooser([](const std::vector<std::string>& codes, const std::vector<std::string>&, const std::string&) {
+        return codes.empty() ? std::string() : codes.front();
+    });
+    selectLanguageAtStartUp();
+    setLanguageChooser(nullptr);
+    EXPECT_EQ(TranslateString("&File"), "&Datei");
+    EXPECT_EQ(TranslateString("Drive is offline."), "Drive is offline.");
+    endProgramLanguage();
 }
 
 int messagesShown = 0;

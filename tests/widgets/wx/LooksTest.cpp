@@ -369,6 +369,16 @@ TEST_F(LooksTest, SmallGeometryAndFontHelpers) {
     EXPECT_EQ(getWidgetHelperStatics().anomalies, anomalies + 1);
     wxFont invalid;
     EXPECT_FALSE(setFontHeight(invalid, 10));
+    // Measured once per font: other sizes and weights are told apart, a size seen before
+    // gives its first answer.
+    for (const int pixels : {11, 17, 11, 17}) {
+        for (const bool bold : {false, true}) {
+            wxFont sized = panel->GetFont();
+            sized.SetPixelSize(wxSize(0, pixels));
+            if (bold) sized.MakeBold();
+            EXPECT_EQ(measuredPixelHeight(sized), sized.GetPixelSize().GetHeight()) << pixels << " " << bold;
+        }
+    }
 
     int widest = 0, total = 0;
     EXPECT_FALSE(textExtentOfItems(nullptr, 2, {"a"}, widest, total));
