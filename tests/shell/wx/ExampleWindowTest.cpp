@@ -61,12 +61,16 @@ TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
     for (size_t i = 0; i < frame->notebook()->GetPageCount(); ++i) {
         tabs.push_back(toStdString(frame->notebook()->GetPageText(i)));
     }
-    EXPECT_EQ(tabs, (std::vector<std::string>{"Conveyor", "Diagnostics"}));
-    EXPECT_EQ(frame->notebook()->GetSelection(), 0);
+    // The drive's pages built into the program first, then the example's own; the example
+    // starts on its conveyor page.
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Home", "Settings", "Logic", "Position", "Speed", "Bus", "Diagnosis",
+                                              "Monitor", "Oscilloscope", "Conveyor", "Diagnostics"}));
+    constexpr int kConveyor = 9, kDiagnostics = 10;
+    EXPECT_EQ(frame->notebook()->GetSelection(), kConveyor);
 
     guitest::pumpEvents();
     // The fields show the units of the example's register texts, never a bare text key.
-    wxWindow* conveyor = frame->notebook()->GetPage(0);
+    wxWindow* conveyor = frame->notebook()->GetPage(kConveyor);
     EXPECT_NE(wxWindow::FindWindowByLabel("rpm", conveyor), nullptr);
     EXPECT_NE(wxWindow::FindWindowByLabel("mm", conveyor), nullptr);
     for (const std::string& label : staticLabelsBelow(conveyor)) {
@@ -78,11 +82,11 @@ TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
     }
 
     // The described page as the page library builds it, with its widgets.
-    frame->notebook()->SetSelection(1);
-    auto* diagnostics = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(1));
+    frame->notebook()->SetSelection(kDiagnostics);
+    auto* diagnostics = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(kDiagnostics));
     ASSERT_NE(diagnostics, nullptr);
     EXPECT_TRUE(diagnostics->IsShown());
-    EXPECT_EQ(frame->notebook()->GetSelection(), 1);
+    EXPECT_EQ(frame->notebook()->GetSelection(), kDiagnostics);
     EXPECT_NE(wxWindow::FindWindowByLabel("Actual speed", diagnostics), nullptr);
     EXPECT_NE(wxWindow::FindWindowByLabel("Spare 2", diagnostics), nullptr);  // an input LED named by its register text
     for (const std::string& label : staticLabelsBelow(diagnostics)) {
