@@ -10,7 +10,9 @@ double linear(uint8_t channel) {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-constexpr double kReadableContrast = 3.0;
+// Below the usual 3 for large text, so that the built-in pane look, white on its own blue
+// (2.8), stays as designed; what falls short of it is plainly hard to read.
+constexpr double kReadableContrast = 2.5;
 
 }  // namespace
 

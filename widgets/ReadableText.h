@@ -12,7 +12,7 @@
 double relativeLuminance(const Colour& colour);
 // Contrast ratio of two colours, 1 (none) to 21 (black on white).
 double contrastRatio(const Colour& first, const Colour& second);
-// `text` when it stands out from `background` (contrast ratio at least 3, enough for labels),
+// `text` when it stands out from `background` (contrast ratio at least 2.5),
 // else black or white, whichever stands out more.
 Colour readableTextColour(const Colour& text, const Colour& background);
 // The mean colour of RGB pixels (three bytes each); black for none.

@@ -237,6 +237,8 @@ TEST_F(ExampleDriveWindowTest, TheDrivePagesShowTheirTextsAndTheStatusBarTheDriv
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(rawKeysShown(bar, {"IO_BIT_", "STATUS_BIT_"}), std::vector<std::string>{});
     EXPECT_EQ(rawKeysShown(frame->notebook(), {"IN_0"}), std::vector<std::string>{});
+    // The English window names its test types in English.
+    EXPECT_EQ(toStdString(bar->testTypeBox()->GetValue()), "Speed");
 
     // The Logic page's lists hold the example's functions and registers, not their keys.
     auto* logic = dynamic_cast<NBpageLogik*>(frame->builtInPage(kPageLogic));
@@ -260,6 +262,13 @@ TEST_F(ExampleDriveWindowTest, TheDrivePagesShowTheirTextsAndTheStatusBarTheDriv
     };
     EXPECT_LT(luminance(logic->ioBox()->GetForegroundColour()), 128.0)
         << toStdString(logic->ioBox()->GetForegroundColour().GetAsString());
+    wxWindow* caption = wxWindow::FindWindowByLabel("Digital inputs", frame->notebook()->GetPage(9));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_LT(luminance(caption->GetForegroundColour()), 128.0);
+    // The Diagnostics page keeps the pane's white on its blue.
+    wxWindow* motion = wxWindow::FindWindowByLabel("Motion", frame->notebook()->GetPage(10));
+    ASSERT_NE(motion, nullptr);
+    EXPECT_GT(luminance(motion->GetForegroundColour()), 128.0);
 
     // Online: the speed and current of the running belt, in the status bar as on the page.
     choose(kMenuCom1);

@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/PageInteraction.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/bitmap.h>
@@ -76,6 +77,11 @@ TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
     for (const std::string& label : staticLabelsBelow(conveyor)) {
         EXPECT_FALSE(label.starts_with("Text reg ") || label.starts_with("Unit reg ")) << label;
     }
+    // The input group's LEDs are its own: no stray LED picture painted over its title.
+    auto* conveyorPage = dynamic_cast<MorvexSettingsGUIPage*>(conveyor);
+    ASSERT_NE(conveyorPage, nullptr);
+    for (const auto& [element, picture] : elementPictures(conveyorPage->page().description))
+        EXPECT_NE(element->kind, kKindBitList) << element->label;
     EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/main-window-examples.png"));
     if (const char* readme = std::getenv("MORVEX_README_SCREENSHOT")) {
         EXPECT_TRUE(saveFramePicture(frame, readme));
