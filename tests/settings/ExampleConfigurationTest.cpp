@@ -67,7 +67,7 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     EXPECT_EQ(settings.mainWindowSize, (IntPair{1200, 750}));  // the position wins on its line
     EXPECT_EQ(settings.printRegistersPerPage, 60);
     EXPECT_EQ(settings.softwareVersion, 30300);
-    EXPECT_EQ(settings.units.size(), 3u);
+    EXPECT_EQ(settings.units.size(), 4u);
     // Every definition is found in the selected units system, with all of its keys read.
     for (const MorvexSettingsUnits& units : settings.units) {
         EXPECT_EQ(findUnits(settings.units, units.name, settings.systemUnits), &units) << units.name;
@@ -108,7 +108,7 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     const MorvexSettingsGUIElement& caption = *page.elements[2];
     EXPECT_EQ(caption.label, "Belt speed");
     EXPECT_EQ(caption.colourText, Colour::rgb(0, 0, 120));  // from the prototype line before it
-    EXPECT_EQ(caption.sourceLine, 70);  // counted on after the include above it
+    EXPECT_EQ(caption.sourceLine, 71);  // counted on after the include above it
     EXPECT_EQ(caption.sourceFile, main);
     const MorvexSettingsGUIElement& row = *page.elements[8];
     EXPECT_TRUE(row.fromCSV);

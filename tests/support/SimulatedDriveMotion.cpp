@@ -76,6 +76,9 @@ bool loadSimulatedDriveImage(SimulatedDrive& drive, const std::string& definitio
     set(SimulatedDriveMotion::kDeviceCurrent, uint32_t(SimulatedDriveMotion::kDeviceCurrentDeciA));
     set(SimulatedDriveMotion::kCurrentAt200, uint32_t(SimulatedDriveMotion::kCurrentAt200Percent));
     set(SimulatedDriveMotion::kSpeedLimit, 16384);  // half the scale: 1500 rpm
+    // The logic as the conveyor is wired: the belt-end switch on Limit1, the enable on Din1.
+    set(0xbe, 2);
+    set(0xc0, 1);
     // The drive's cycle code (62.5 µs), without which its recorder would never record.
     drive.define(Regid(175), 16, '>');
     return true;

@@ -280,6 +280,13 @@ TEST_F(ExampleDriveWindowTest, TheDrivePagesShowTheirTextsAndTheStatusBarTheDriv
         << toStdString(bar->speedText()->GetLabel());
     const double amps = shownNumber(toStdString(bar->currentText()->GetLabel()));
     EXPECT_TRUE(amps > 0.2 && amps < 5.0) << toStdString(bar->currentText()->GetLabel());
+    // The Logic page shows how the example drive's inputs are wired.
+    frame->notebook()->SetSelection(size_t(frame->notebook()->FindPage(logic)));
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        return toStdString(logic->inputRows()[0].function->GetValue()) == "Limit switch +" &&
+               toStdString(logic->inputRows()[2].function->GetValue()) == "Enable";
+    }, guitest::Deadline(10000)))
+        << toStdString(logic->inputRows()[0].function->GetValue());
 
     // The Diagnosis page's manual read/write window opens whole: every control inside it, none
     // over another (the group box around them aside).
