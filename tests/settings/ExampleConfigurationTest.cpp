@@ -83,8 +83,8 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     EXPECT_EQ(settings.translations.at("Actual current"), "Ist-Strom");
     // The drive's pages built into the program are named first, then the example's own.
     EXPECT_EQ(settings.definedPageOrder,
-              (std::vector<std::string>{"Home", "Settings", "Logic", "Position", "Speed", "Bus", "Diagnose", "Monitor",
-                                        "Oscilloscope", "Conveyor", "condition1-Service", "Diagnostics"}));
+              (std::vector<std::string>{"Home", "Settings", "Logik", "Position", "Speed", "BUS", "Diagnose", "Monitor",
+                                        "Oszilloskop", "Conveyor", "condition1-Service", "Diagnostics"}));
     EXPECT_EQ(settings.page(kPageHome).notebookImage, "");  // the tab shows its title
     EXPECT_EQ(settings.translations.at("IO_BIT_00"), "Enable");
     EXPECT_EQ(settings.translations.at("ComboLogicInput_1"), "Enable");

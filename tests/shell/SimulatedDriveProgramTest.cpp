@@ -222,6 +222,10 @@ TEST_F(SimulatedDriveMotionTest, TheStatusBarsSpeedAndCurrentFollowTheBelt) {
     run(12.0);
     EXPECT_EQ(word(0xa8), 0);
     EXPECT_EQ(word(0x5f), 0);
+    // Standing, the drive leaves values written to them as they are.
+    drive.write(Regid(0xa8), 8000, 16);
+    run(1.0);
+    EXPECT_EQ(word(0xa8), 8000);
 }
 
 TEST_F(SimulatedDriveMotionTest, TheBeltGoesOnFromAWrittenPositionAndTheInputsChange) {

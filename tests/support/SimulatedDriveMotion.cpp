@@ -125,9 +125,14 @@ void SimulatedDriveMotion::store() {
     drive_.update(Regid(kActualSpeed), [&](uint32_t) { return rawOf(shownSpeed * kRawPerRpm); });
     // The status bar's 16-bit copies of speed and current, in the drive's own scales.
     auto word = [](double value) { return uint32_t(uint16_t(int16_t(std::clamp(value, -32768.0, 32767.0)))); };
-    drive_.update(Regid(kStatusSpeed), [&](uint32_t) { return word(std::round(shownSpeed * 32767.0 / kSpeedScaleRpm)); });
-    double rawPerA = kCurrentAt200Percent / (2.0 * kDeviceCurrentDeciA / 10.0);
-    drive_.update(Regid(kStatusCurrent), [&](uint32_t) { return word(std::round(currentA() * rawPerA)); });
+    const double rawPerA = kCurrentAt200Percent / (2.0 * kDeviceCurrentDeciA / 10.0);
+    const uint32_t statusSpeed = word(std::round(shownSpeed * 32767.0 / kSpeedScaleRpm));
+    const uint32_t statusCurrent = word(std::round(currentA() * rawPerA));
+    if (statusSpeed != storedStatusSpeed_) drive_.update(Regid(kStatusSpeed), [&](uint32_t) { return statusSpeed; });
+    if (statusCurrent != storedStatusCurrent_)
+        drive_.update(Regid(kStatusCurrent), [&](uint32_t) { return statusCurrent; });
+    storedStatusSpeed_ = statusSpeed;
+    storedStatusCurrent_ = statusCurrent;
 
     // The position controller lags by more the faster and the harder the belt is driven.
     double lag = 0.04 * speedRpm_ + 0.1 * accelerationRpmPerS_;

@@ -81,4 +81,8 @@ private:
     double positionMm_ = 0.0;
     double travelledMm_ = 0.0;  // since the last store: the position register may have been written
     double temperatureC_ = 31.0;
+    // The status bar's copies as last stored: stored again only when they change, so that a
+    // value written to them stays while the motor stands.
+    uint32_t storedStatusSpeed_ = 0;
+    uint32_t storedStatusCurrent_ = 0;
 };
