@@ -7,6 +7,7 @@
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/PageBuilder.h"
+#include "widgets/wx/PageInteraction.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
@@ -74,6 +75,11 @@ void BuiltInPage::beginConstruction(const std::string& defaultBackground) {
     open(guiName_);
     WidgetListsLogFiles::makeCurrent(this, true);
     applyDefaultLook(this, &items);
+    // Before any control exists, so that every caption inherits a colour that reads on the
+    // page's picture.
+    if (const wxBitmap* picture =
+            pageBackgroundPicture(items.backgroundImage.empty() ? defaultBackground : items.backgroundImage))
+        keepTextReadableOnPicture(this, &items, *picture);
 
     WidgetHelperStatics& statics = getWidgetHelperStatics();
     statics.currentPageLists = this;

@@ -67,7 +67,7 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     EXPECT_EQ(settings.mainWindowSize, (IntPair{1200, 750}));  // the position wins on its line
     EXPECT_EQ(settings.printRegistersPerPage, 60);
     EXPECT_EQ(settings.softwareVersion, 30300);
-    EXPECT_EQ(settings.units.size(), 3u);
+    EXPECT_EQ(settings.units.size(), 4u);
     // Every definition is found in the selected units system, with all of its keys read.
     for (const MorvexSettingsUnits& units : settings.units) {
         EXPECT_EQ(findUnits(settings.units, units.name, settings.systemUnits), &units) << units.name;
@@ -76,12 +76,18 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     ASSERT_NE(mm, nullptr);
     EXPECT_EQ(mm->floatdivisor, 1000.0);
     EXPECT_EQ(mm->decimals, 3);
-    EXPECT_EQ(settings.regList.definitions().size(), 6u);
+    EXPECT_EQ(settings.regList.definitions().size(), 14u);
     EXPECT_EQ(settings.sharedDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.extraOsciDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.extraTrackDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.translations.at("Actual current"), "Ist-Strom");
-    EXPECT_EQ(settings.definedPageOrder, (std::vector<std::string>{"Conveyor", "condition1-Service", "Diagnostics"}));
+    // The drive's pages built into the program are named first, then the example's own.
+    EXPECT_EQ(settings.definedPageOrder,
+              (std::vector<std::string>{"Home", "Settings", "Logik", "Position", "Speed", "BUS", "Diagnose", "Monitor",
+                                        "Oszilloskop", "Conveyor", "condition1-Service", "Diagnostics"}));
+    EXPECT_EQ(settings.page(kPageHome).notebookImage, "");  // the tab shows its title
+    EXPECT_EQ(settings.translations.at("IO_BIT_00"), "Enable");
+    EXPECT_EQ(settings.translations.at("ComboLogicInput_1"), "Enable");
 
     int32_t beltLength = 0;
     double rampTime = 0;
@@ -102,7 +108,7 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     const MorvexSettingsGUIElement& caption = *page.elements[2];
     EXPECT_EQ(caption.label, "Belt speed");
     EXPECT_EQ(caption.colourText, Colour::rgb(0, 0, 120));  // from the prototype line before it
-    EXPECT_EQ(caption.sourceLine, 56);  // counted on after the include above it
+    EXPECT_EQ(caption.sourceLine, 71);  // counted on after the include above it
     EXPECT_EQ(caption.sourceFile, main);
     const MorvexSettingsGUIElement& row = *page.elements[8];
     EXPECT_TRUE(row.fromCSV);

@@ -193,6 +193,41 @@ TEST_F(SimulatedDriveMotionTest, TheActualSpeedFollowsTheSetPointAtALimitedRate)
     EXPECT_EQ(shownSpeed(), 0.0);
 }
 
+TEST_F(SimulatedDriveMotionTest, TheStatusBarsSpeedAndCurrentFollowTheBelt) {
+    // As the status bar reckons them: rpm from the share of 0xce, A rms from the share of 0xd9
+    // (200 % of the device current 0xc6 in 0.1 A).
+    auto word = [&](int32_t id) { return int32_t(int16_t(uint16_t(drive.value(Regid(id))))); };
+    auto rpm = [&] { return double(drive.value(Regid(0xce))) * word(0xa8) / 32767.0; };
+    auto amps = [&] { return double(drive.value(Regid(0xc6))) * word(0x5f) * 2.0 / drive.value(Regid(0xd9)) / 10.0; };
+    ASSERT_GT(drive.value(Regid(0xce)), 0u);
+    ASSERT_GT(drive.value(Regid(0xd9)), 0u);
+    EXPECT_GT(drive.value(Regid(0x34)), 0u);  // the speed gauge's marker
+
+    struct Step {
+        double setPoint, lowA, highA;
+    };
+    for (const Step& step : {Step{1200.0, 0.8, 2.0}, Step{600.0, 0.5, 1.5}, Step{-300.0, -1.0, -0.3}}) {
+        setSpeed(step.setPoint);
+        run(12.0);
+        EXPECT_NEAR(rpm(), shownSpeed(), 1.0) << step.setPoint;
+        EXPECT_NEAR(rpm(), step.setPoint, 2.0);
+        EXPECT_GT(amps(), step.lowA) << step.setPoint;
+        EXPECT_LT(amps(), step.highA) << step.setPoint;
+    }
+    // Speeding up takes more current than running steadily; a standing motor takes none.
+    setSpeed(1500.0);
+    run(1.0);
+    EXPECT_GT(amps(), 1.5);
+    setSpeed(0.0);
+    run(12.0);
+    EXPECT_EQ(word(0xa8), 0);
+    EXPECT_EQ(word(0x5f), 0);
+    // Standing, the drive leaves values written to them as they are.
+    drive.write(Regid(0xa8), 8000, 16);
+    run(1.0);
+    EXPECT_EQ(word(0xa8), 8000);
+}
+
 TEST_F(SimulatedDriveMotionTest, TheBeltGoesOnFromAWrittenPositionAndTheInputsChange) {
     run(10.0);  // at 600 rpm, 100 mm/s
     drive.write(Regid(SimulatedDriveMotion::kBeltPosition), 1000000, 32);  // 1000 mm

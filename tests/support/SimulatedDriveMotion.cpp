@@ -72,6 +72,13 @@ bool loadSimulatedDriveImage(SimulatedDrive& drive, const std::string& definitio
     set(SimulatedDriveMotion::kSpeedSetPoint, rawOf(600.0 * SimulatedDriveMotion::kRawPerRpm));
     set(SimulatedDriveMotion::kTemperature, 310);
     set(SimulatedDriveMotion::kInputs, 0x0001);
+    set(SimulatedDriveMotion::kSpeedScale, uint32_t(SimulatedDriveMotion::kSpeedScaleRpm));
+    set(SimulatedDriveMotion::kDeviceCurrent, uint32_t(SimulatedDriveMotion::kDeviceCurrentDeciA));
+    set(SimulatedDriveMotion::kCurrentAt200, uint32_t(SimulatedDriveMotion::kCurrentAt200Percent));
+    set(SimulatedDriveMotion::kSpeedLimit, 16384);  // half the scale: 1500 rpm
+    // The logic as the conveyor is wired: the belt-end switch on Limit1, the enable on Din1.
+    set(0xbe, 2);
+    set(0xc0, 1);
     // The drive's cycle code (62.5 µs), without which its recorder would never record.
     drive.define(Regid(175), 16, '>');
     return true;
@@ -103,6 +110,12 @@ void SimulatedDriveMotion::step(double dt) {
     temperatureC_ += (settles - temperatureC_) * dt / 120.0;
 }
 
+double SimulatedDriveMotion::currentA() const {
+    if (std::abs(speedRpm_) < 1.0 && std::abs(accelerationRpmPerS_) < 1.0) return 0.0;
+    double friction = std::copysign(0.4 + 0.0007 * std::abs(speedRpm_), speedRpm_);
+    return friction + 0.0025 * accelerationRpmPerS_;
+}
+
 void SimulatedDriveMotion::store() {
     std::uniform_real_distribution<double> jitter(-1.0, 1.0);
     constexpr double kTwoPi = 2.0 * std::numbers::pi;
@@ -110,6 +123,16 @@ void SimulatedDriveMotion::store() {
     double ripple = std::abs(speedRpm_) > 1.0 ? 0.4 * std::sin(kTwoPi * 1.3 * time_) + 0.3 * jitter(noise_) : 0.0;
     double shownSpeed = speedRpm_ + ripple;
     drive_.update(Regid(kActualSpeed), [&](uint32_t) { return rawOf(shownSpeed * kRawPerRpm); });
+    // The status bar's 16-bit copies of speed and current, in the drive's own scales.
+    auto word = [](double value) { return uint32_t(uint16_t(int16_t(std::clamp(value, -32768.0, 32767.0)))); };
+    const double rawPerA = kCurrentAt200Percent / (2.0 * kDeviceCurrentDeciA / 10.0);
+    const uint32_t statusSpeed = word(std::round(shownSpeed * 32767.0 / kSpeedScaleRpm));
+    const uint32_t statusCurrent = word(std::round(currentA() * rawPerA));
+    if (statusSpeed != storedStatusSpeed_) drive_.update(Regid(kStatusSpeed), [&](uint32_t) { return statusSpeed; });
+    if (statusCurrent != storedStatusCurrent_)
+        drive_.update(Regid(kStatusCurrent), [&](uint32_t) { return statusCurrent; });
+    storedStatusSpeed_ = statusSpeed;
+    storedStatusCurrent_ = statusCurrent;
 
     // The position controller lags by more the faster and the harder the belt is driven.
     double lag = 0.04 * speedRpm_ + 0.1 * accelerationRpmPerS_;

@@ -21,7 +21,8 @@ inline constexpr uint32_t kSimulatedAxisName = 0x3158;
 
 // Defines every register of the built-in register table at its width (value 0), then every
 // "regid=" line of `definitionsFile` at the width and firmware it gives, then the firmware,
-// axis name and the example's starting values (a set point of 600 rpm, the drive enabled).
+// axis name and the example's starting values (a set point of 600 rpm, the drive enabled, the
+// scales of the status bar's speed and current).
 // Lines other than "regid=" are skipped, so a settings file may be given as it stands.
 // False with `error` set when the file cannot be read or defines no register.
 bool loadSimulatedDriveImage(SimulatedDrive& drive, const std::string& definitionsFile, std::string& error);
@@ -35,6 +36,17 @@ public:
     static constexpr int32_t kTemperature = 0x3b;     // 0.1 degC
     static constexpr int32_t kBeltPosition = 0x50;    // 0.001 mm
     static constexpr int32_t kInputs = 0xd8;          // bit 0 enable, 1 limit switch, ...
+    // What the status bar reads: the speed in 1/32767 of kSpeedScaleRpm, the current in
+    // 1/kCurrentAt200Percent of twice the device current (kDeviceCurrentDeciA, 0.1 A).
+    static constexpr int32_t kStatusSpeed = 0xa8;
+    static constexpr int32_t kStatusCurrent = 0x5f;
+    static constexpr int32_t kSpeedScale = 0xce;
+    static constexpr int32_t kDeviceCurrent = 0xc6;
+    static constexpr int32_t kCurrentAt200 = 0xd9;
+    static constexpr int32_t kSpeedLimit = 0x34;
+    static constexpr double kSpeedScaleRpm = 3000.0;
+    static constexpr double kDeviceCurrentDeciA = 50.0;
+    static constexpr double kCurrentAt200Percent = 16384.0;
     static constexpr double kRawPerRpm = 4096.0 / 60.0;
     static constexpr double kBeltLengthMm = 2500.0;
     // Where the limit switch at the belt's end closes.
@@ -51,6 +63,9 @@ public:
     double accelerationRpmPerS() const { return accelerationRpmPerS_; }
     double positionMm() const { return positionMm_; }
     double temperatureC() const { return temperatureC_; }
+    // The motor current in A rms: friction growing with the speed, and the belt's inertia
+    // while it speeds up or slows down; a standing motor draws none.
+    double currentA() const;
 
 private:
     void step(double dt);
@@ -66,4 +81,8 @@ private:
     double positionMm_ = 0.0;
     double travelledMm_ = 0.0;  // since the last store: the position register may have been written
     double temperatureC_ = 31.0;
+    // The status bar's copies as last stored: stored again only when they change, so that a
+    // value written to them stays while the motor stands.
+    uint32_t storedStatusSpeed_ = 0;
+    uint32_t storedStatusCurrent_ = 0;
 };

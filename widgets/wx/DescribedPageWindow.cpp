@@ -66,6 +66,10 @@ void MorvexSettingsGUIPage::build() {
     context.description = &description;
     context.geometry = &description.runningGeometry;
     applyDefaultLook(this, &description);
+    // Before any control exists, so that every caption inherits a colour that reads on the
+    // page's picture.
+    if (const wxBitmap* picture = pageBackgroundPicture(description.backgroundImage))
+        keepTextReadableOnPicture(this, &description, *picture);
 
     WidgetHelperStatics& statics = getWidgetHelperStatics();
     statics.currentPageLists = this;

@@ -6,11 +6,13 @@
 #include "settings/CaptionFlags.h"
 #include "settings/MorvexSettings.h"
 #include "settings/RegisterTextLookup.h"
+#include "widgets/ReadableText.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/StyleKeywords.h"
 #include "widgets/wx/ToolkitStyle.h"
 #include "widgets/wx/WxText.h"
 
+#include <wx/image.h>
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 
@@ -474,6 +476,32 @@ void applyDefaultLook(wxWindow* window, PageDescription* elements) {
             return;
         }
     }
+}
+
+void keepTextReadableOnPicture(wxWindow* page, const PageDescription* elements, const wxBitmap& picture) {
+    if (page == nullptr || !picture.IsOk()) return;
+    const MorvexSettingsGUIElement& pane = getMorvexSettings().looks[kLookPane];
+    if (pane.sourceLine != 0 || !pane.sourceFile.empty()) return;
+    if (elements != nullptr) {
+        if (elements->look.colourText.isSet()) return;
+        for (const auto& element : elements->elements)
+            if (element->kind == kKindBackground && element->colourText.isSet()) return;
+    }
+    const wxColour text = page->GetForegroundColour();
+    if (!text.IsOk()) return;
+    const wxImage image = picture.ConvertToImage();
+    if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return;
+    // A few thousand pixels spread over the picture tell its colour well enough.
+    const size_t pixels = size_t(image.GetWidth()) * size_t(image.GetHeight());
+    const size_t stride = std::max<size_t>(1, pixels / 4096);
+    std::vector<uint8_t> samples;
+    samples.reserve((pixels / stride + 1) * 3);
+    const unsigned char* data = image.GetData();
+    for (size_t i = 0; i < pixels; i += stride) samples.insert(samples.end(), data + i * 3, data + i * 3 + 3);
+    const Colour behind = meanColour(samples.data(), samples.size() / 3);
+    const Colour shown = Colour::rgb(text.Red(), text.Green(), text.Blue());
+    const Colour readable = readableTextColour(shown, behind);
+    if (readable != shown) page->SetForegroundColour(toWxColour(readable));
 }
 
 int setTransparentFlag(const MorvexSettingsGUIElement* look, wxStaticText* staticText, int value) {

@@ -8,6 +8,7 @@
 #include "settings/MorvexSettingsGUIElement.h"
 #include "settings/PageDescription.h"
 
+#include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/font.h>
 #include <wx/statbox.h>
@@ -101,6 +102,12 @@ void applyLookToWidgetOrDefault(MorvexSettingsGUIElement& target, const MorvexSe
 // The settings' "pane" look, then the list's own look ("GUIfont="), then the first unused
 // "background" element of the list.
 void applyDefaultLook(wxWindow* window, PageDescription* elements);
+// A page that paints `picture` behind its controls: when the text colour it inherits from the
+// built-in pane look does not stand out from the picture, the page's text (and so that of the
+// labels and group boxes created on it afterwards) becomes black or white, whichever reads.
+// A text colour the settings give (a "GUIpara=pane" line, the page's own look or its
+// background item) is kept as given.
+void keepTextReadableOnPicture(wxWindow* page, const PageDescription* elements, const wxBitmap& picture);
 // What a static text's transparent flag becomes: `value`, unless the look has a background
 // colour that is not fully transparent. GTK labels have no background of their own, so the
 // flag only decides whether the text keeps the parent's background.

@@ -208,8 +208,10 @@ std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> element
     std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures;
     for (const auto& owned : description.elements) {
         const MorvexSettingsGUIElement& element = *owned;
+        // A bit list's picture is the lit LED of its group, drawn by every LED; painted on the
+        // page as well it would stand as a stray LED over the group's title.
         if (element.widget.value != nullptr || element.actionPanel.value != nullptr || element.image.empty() ||
-            element.kind == kKindStaticBox || element.kind == kKindBackground)
+            element.kind == kKindStaticBox || element.kind == kKindBackground || element.kind == kKindBitList)
             continue;
         if (const wxBitmap* picture = pageBackgroundPicture(element.image.substr(0, element.image.find(';'))))
             pictures.emplace_back(&element, picture);

@@ -4,6 +4,10 @@
 // set point typed into the page. The picture of the example page online is saved for the
 // README when MORVEX_README_SCREENSHOT names a file.
 #include "core/MessageFunction.h"
+#include "dialogs/wx/WindowManual.h"
+#include "pages/wx/DriveStatusBar.h"
+#include "pages/wx/NBpageDiagnose.h"
+#include "pages/wx/NBpageLogik.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/wx/MyApp.h"
@@ -13,6 +17,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/BlinkingStatusBar.h"
+#include "widgets/wx/Buttons.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/DropDowns.h"
 #include "widgets/wx/RegisterFields.h"
@@ -23,6 +28,8 @@
 #include <wx/dcscreen.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
@@ -64,6 +71,27 @@ double shownNumber(const std::string& text) {
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);
     return text.empty() || end == text.c_str() || *end != '\0' ? std::nan("") : value;
+}
+
+// Every window below `window` (itself included), depth first.
+void collectWindows(wxWindow* window, std::vector<wxWindow*>& found) {
+    found.push_back(window);
+    for (wxWindow* child : window->GetChildren()) collectWindows(child, found);
+}
+
+// The texts of the static texts below `window` that still show a catalogue key.
+std::vector<std::string> rawKeysShown(wxWindow* window, const std::vector<std::string>& prefixes) {
+    std::vector<wxWindow*> windows;
+    collectWindows(window, windows);
+    std::vector<std::string> raw;
+    for (wxWindow* each : windows) {
+        auto* text = dynamic_cast<wxStaticText*>(each);
+        if (text == nullptr) continue;
+        const std::string label = toStdString(text->GetLabel());
+        for (const std::string& prefix : prefixes)
+            if (label.rfind(prefix, 0) == 0) raw.push_back(label);
+    }
+    return raw;
 }
 
 class ExampleDriveWindowTest : public testing::Test {
@@ -127,7 +155,8 @@ protected:
 };
 
 TEST_F(ExampleDriveWindowTest, TheExampleRegisterFileAndTheSimulatedDriveShowValues) {
-    constexpr size_t kConveyor = 0, kDiagnostics = 1;
+    // After the nine pages built into the program.
+    constexpr size_t kConveyor = 9, kDiagnostics = 10;
     ReadOnlyText* beltSpeed = field<ReadOnlyText>(kConveyor, 0x30);
     EditableRegisterField* setPoint = field<EditableRegisterField>(kConveyor, 0x31);
     ReadOnlyText* position = field<ReadOnlyText>(kConveyor, 0x50);
@@ -191,6 +220,106 @@ TEST_F(ExampleDriveWindowTest, TheExampleRegisterFileAndTheSimulatedDriveShowVal
     if (const char* readme = std::getenv("MORVEX_README_SCREENSHOT")) {
         EXPECT_TRUE(saveFramePicture(frame, readme));
     }
+}
+
+TEST_F(ExampleDriveWindowTest, TheDrivePagesShowTheirTextsAndTheStatusBarTheDrivesSpeedAndCurrent) {
+    // The drive's pages built into the program, then the example's own; the page the example
+    // names as its start page is the one shown.
+    std::vector<std::string> titles;
+    for (size_t page = 0; page < frame->notebook()->GetPageCount(); ++page)
+        titles.push_back(toStdString(frame->notebook()->GetPageText(page)));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Home", "Settings", "Logic", "Position", "Speed", "Bus", "Diagnosis",
+                                                "Monitor", "Oscilloscope", "Conveyor", "Diagnostics"}));
+    EXPECT_EQ(titles.at(size_t(frame->notebook()->GetSelection())), "Conveyor");
+
+    // No LED of the status bar, nor of the conveyor page, shows its catalogue key.
+    auto* bar = dynamic_cast<DriveStatusBar*>(frame->driveStatusBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(rawKeysShown(bar, {"IO_BIT_", "STATUS_BIT_"}), std::vector<std::string>{});
+    EXPECT_EQ(rawKeysShown(frame->notebook(), {"IN_0"}), std::vector<std::string>{});
+    // The English window names its test types in English.
+    EXPECT_EQ(toStdString(bar->testTypeBox()->GetValue()), "Speed");
+
+    // The Logic page's lists hold the example's functions and registers, not their keys.
+    auto* logic = dynamic_cast<NBpageLogik*>(frame->builtInPage(kPageLogic));
+    ASSERT_NE(logic, nullptr);
+    for (const auto& row : logic->inputRows()) {
+        ASSERT_GT(row.function->GetCount(), 1u);
+        for (unsigned entry = 0; entry < row.function->GetCount(); ++entry)
+            EXPECT_EQ(toStdString(row.function->GetString(entry)).find("ComboLogic"), std::string::npos);
+    }
+    for (const auto& row : logic->outputRows()) {
+        EXPECT_GT(row.combos[0]->GetCount(), 2u) << "registers to show on an output";
+        for (wxComboBox* combo : row.combos)
+            for (unsigned entry = 0; entry < combo->GetCount(); ++entry)
+                EXPECT_EQ(toStdString(combo->GetString(entry)).find("ComboLogic"), std::string::npos);
+    }
+
+    // Group box captions stand out from what is drawn behind them: dark on the light page
+    // pictures of the Logic page and the conveyor page.
+    auto luminance = [](const wxColour& colour) {
+        return 0.2126 * colour.Red() + 0.7152 * colour.Green() + 0.0722 * colour.Blue();
+    };
+    EXPECT_LT(luminance(logic->ioBox()->GetForegroundColour()), 128.0)
+        << toStdString(logic->ioBox()->GetForegroundColour().GetAsString());
+    wxWindow* caption = wxWindow::FindWindowByLabel("Digital inputs", frame->notebook()->GetPage(9));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_LT(luminance(caption->GetForegroundColour()), 128.0);
+    // The Diagnostics page keeps the pane's white on its blue.
+    wxWindow* motion = wxWindow::FindWindowByLabel("Motion", frame->notebook()->GetPage(10));
+    ASSERT_NE(motion, nullptr);
+    EXPECT_GT(luminance(motion->GetForegroundColour()), 128.0);
+
+    // Online: the speed and current of the running belt, in the status bar as on the page.
+    choose(kMenuCom1);
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
+                                   guitest::Deadline(10000)))
+        << status();
+    ASSERT_TRUE(guitest::waitUntil([&] { return std::abs(shownNumber(toStdString(bar->speedText()->GetLabel())) - 600.0) < 10.0; },
+                                   guitest::Deadline(10000)))
+        << toStdString(bar->speedText()->GetLabel());
+    const double amps = shownNumber(toStdString(bar->currentText()->GetLabel()));
+    EXPECT_TRUE(amps > 0.2 && amps < 5.0) << toStdString(bar->currentText()->GetLabel());
+    // The Logic page shows how the example drive's inputs are wired.
+    frame->notebook()->SetSelection(size_t(frame->notebook()->FindPage(logic)));
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        return toStdString(logic->inputRows()[0].function->GetValue()) == "Limit switch +" &&
+               toStdString(logic->inputRows()[2].function->GetValue()) == "Enable";
+    }, guitest::Deadline(10000)))
+        << toStdString(logic->inputRows()[0].function->GetValue());
+
+    // The Diagnosis page's manual read/write window opens whole: every control inside it, none
+    // over another (the group box around them aside).
+    auto* diagnosis = dynamic_cast<NBpageDiagnose*>(frame->builtInPage(kPageDiagnose));
+    ASSERT_NE(diagnosis, nullptr);
+    frame->notebook()->SetSelection(size_t(frame->notebook()->FindPage(diagnosis)));
+    ASSERT_TRUE(guitest::waitUntil([&] { return diagnosis->IsShownOnScreen(); }));
+    ASSERT_TRUE(guitest::clickUntil(diagnosis->button("Manual Read/Write"), [&] {
+        return diagnosis->manualWindow() != nullptr && diagnosis->manualWindow()->IsShownOnScreen();
+    }));
+    WindowManual* manual = diagnosis->manualWindow();
+    EXPECT_EQ(manual->GetPosition(), wxPoint(158, 3));
+    const wxRect inside(manual->GetClientSize());
+    std::vector<wxWindow*> controls;
+    collectWindows(manual, controls);
+    std::vector<wxWindow*> placed;
+    for (wxWindow* control : controls) {
+        if (control == manual || !control->IsShown()) continue;
+        if (dynamic_cast<wxStaticBox*>(control) == nullptr) {
+            for (wxWindow* other : placed)
+                EXPECT_FALSE(control->GetRect().Intersects(other->GetRect()))
+                    << toStdString(control->GetLabel()) << " over " << toStdString(other->GetLabel());
+            placed.push_back(control);
+        }
+        if (auto* text = dynamic_cast<wxStaticText*>(control))
+            EXPECT_GE(text->GetSize().GetWidth(), text->GetTextExtent(text->GetLabel()).GetWidth())
+                << toStdString(text->GetLabel());
+        EXPECT_TRUE(inside.Contains(control->GetRect()))
+            << toStdString(control->GetClassInfo()->GetClassName()) << " \"" << toStdString(control->GetLabel())
+            << "\" at " << control->GetRect().x << "," << control->GetRect().y << " " << control->GetRect().width << "x"
+            << control->GetRect().height << " outside " << inside.width << "x" << inside.height;
+    }
+    EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/example-manual.png"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/PageInteraction.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/bitmap.h>
@@ -61,28 +62,37 @@ TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
     for (size_t i = 0; i < frame->notebook()->GetPageCount(); ++i) {
         tabs.push_back(toStdString(frame->notebook()->GetPageText(i)));
     }
-    EXPECT_EQ(tabs, (std::vector<std::string>{"Conveyor", "Diagnostics"}));
-    EXPECT_EQ(frame->notebook()->GetSelection(), 0);
+    // The drive's pages built into the program first, then the example's own; the example
+    // starts on its conveyor page.
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Home", "Settings", "Logic", "Position", "Speed", "Bus", "Diagnosis",
+                                              "Monitor", "Oscilloscope", "Conveyor", "Diagnostics"}));
+    constexpr int kConveyor = 9, kDiagnostics = 10;
+    EXPECT_EQ(frame->notebook()->GetSelection(), kConveyor);
 
     guitest::pumpEvents();
     // The fields show the units of the example's register texts, never a bare text key.
-    wxWindow* conveyor = frame->notebook()->GetPage(0);
+    wxWindow* conveyor = frame->notebook()->GetPage(kConveyor);
     EXPECT_NE(wxWindow::FindWindowByLabel("rpm", conveyor), nullptr);
     EXPECT_NE(wxWindow::FindWindowByLabel("mm", conveyor), nullptr);
     for (const std::string& label : staticLabelsBelow(conveyor)) {
         EXPECT_FALSE(label.starts_with("Text reg ") || label.starts_with("Unit reg ")) << label;
     }
+    // The input group's LEDs are its own: no stray LED picture painted over its title.
+    auto* conveyorPage = dynamic_cast<MorvexSettingsGUIPage*>(conveyor);
+    ASSERT_NE(conveyorPage, nullptr);
+    for (const auto& [element, picture] : elementPictures(conveyorPage->page().description))
+        EXPECT_NE(element->kind, kKindBitList) << element->label;
     EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/main-window-examples.png"));
     if (const char* readme = std::getenv("MORVEX_README_SCREENSHOT")) {
         EXPECT_TRUE(saveFramePicture(frame, readme));
     }
 
     // The described page as the page library builds it, with its widgets.
-    frame->notebook()->SetSelection(1);
-    auto* diagnostics = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(1));
+    frame->notebook()->SetSelection(kDiagnostics);
+    auto* diagnostics = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(kDiagnostics));
     ASSERT_NE(diagnostics, nullptr);
     EXPECT_TRUE(diagnostics->IsShown());
-    EXPECT_EQ(frame->notebook()->GetSelection(), 1);
+    EXPECT_EQ(frame->notebook()->GetSelection(), kDiagnostics);
     EXPECT_NE(wxWindow::FindWindowByLabel("Actual speed", diagnostics), nullptr);
     EXPECT_NE(wxWindow::FindWindowByLabel("Spare 2", diagnostics), nullptr);  // an input LED named by its register text
     for (const std::string& label : staticLabelsBelow(diagnostics)) {

@@ -64,7 +64,7 @@ bool saveFramePicture(wxWindow* frame, const std::string& path) {
 }
 
 // What the example configuration gets for this test: the Monitor page first, three rows on
-// it, texts for two warning and error bits, and one described display of the following error
+// it (the example's fourth row left out), texts for two warning and error bits, and one described display of the following error
 // on the Monitor page and on the status bar.
 const char* const kAddedSettings = R"(
 pageOrder=Monitor
@@ -83,6 +83,7 @@ translation=MONITOR_2_REGISTER=0x3b
 translation=MONITOR_2_PERCENT100=800
 translation=MONITOR_2_UNIT="deg C"
 translation=MONITOR_2_MARKER=75
+translation=MONITOR_3_REGISTER=0
 translation=WARNING_0="Motor warm"
 translation=ERROR_1="Overvoltage"
 GUI=Monitor
@@ -146,6 +147,10 @@ TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
                                    guitest::Deadline(10000)));
     EXPECT_TRUE(guitest::waitUntil([&] { return bar->testButton('+')->IsEnabled(); }));
 
+    // The belt stopped first: a standing motor keeps the speed and current written below.
+    write(0x31, 0);
+    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x30) == 0 && read(0x5f) == 0; }, guitest::Deadline(20000)))
+        << read(0x30);
     // The drive's state as the bar reads it: scale 3000 rpm, 80 A device current, 0xD9 1000.
     write(0xce, 3000);
     write(0xc6, 80);

@@ -25,8 +25,9 @@ constexpr const char* kUsage =
     "drive: the registers of the built-in table and of the \"regid=\" lines of\n"
     "REGISTER_DEFINITIONS (for example examples/drive/registers.txt) at their widths, firmware\n"
     "310, axis name X1. Values written are kept; the actual speed (0x30) follows the set point\n"
-    "(0x31), and the following error (0x3a), motor temperature (0x3b), belt position (0x50)\n"
-    "and inputs (0xd8) move by themselves. Writing n to 0x84 saves the registers into EEPROM\n"
+    "(0x31), and the following error (0x3a), motor temperature (0x3b), belt position (0x50),\n"
+    "inputs (0xd8) and the status bar's speed (0xa8, 3000 rpm at 32767) and current (0x5f)\n"
+    "move by themselves. Writing n to 0x84 saves the registers into EEPROM\n"
     "bank n, writing n to 0x83 restores them. Ends on SIGINT, SIGTERM or SIGHUP.\n";
 
 }  // namespace
