@@ -59,26 +59,6 @@ class OscilloscopeWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::copy(examplesFolder(), dir.path(), std::filesystem::copy_options::recursive);
-        // The example with the oscilloscope tab in its page order and two registers of the
-        // drive's firmware in its channel lists.
-        std::ofstream(dir.file("settings.txt"), std::ios::app)
-            << "\nextraOsciDropDown=regid=0x30 firmware=100-999 name=\"Actual speed\"\n"
-            << "extraOsciDropDown=regid=0x3a firmware=100-999 name=\"Following error\"\n"
-            << "translation=\"GUI=Oszilloskop\"=\"Oscilloscope\"\n"
-            << "translation=\"Text Osci Buf\"=\"Buffer\"\ntranslation=\"Text Osci Run\"=\"Run\"\n"
-            << "translation=\"Text Osci Timescale\"=\"T/div\"\ntranslation=\"Text Osci Pre trig\"=\"Pre\"\n"
-            << "translation=\"Text Osci On\"=\"Trigger\"\ntranslation=\"Text Osci Edge\"=\"Edge\"\n"
-            << "translation=\"Text Osci Level\"=\"Level\"\n"
-            << "translation=\"Text Osci Join\"=\"Join\"\ntranslation=\"Text Osci Over\"=\"Over\"\n"
-            << "translation=\"Text Osci Zero\"=\"Zero\"\ntranslation=\"Text Osci Units\"=\"Units\"\n"
-            << "translation=\"Text Osci Trig\"=\"Trig\"\ntranslation=\"Text Osci Label\"=\"Label\"\n"
-            << "translation=\"Text Osci AbsDelta\"=\"Abs\"\ntranslation=\"Text Osci InvColours\"=\"Inv\"\n"
-            << "translation=\"Text Osci 2 Step\"=\"Twice\"\ntranslation=\"Text Osci 3 Step\"=\"Thrice\"\n"
-            << "translation=\"Text Osci Step 1\"=\"Step 1\"\ntranslation=\"Text Osci Time 1\"=\"Time 1\"\n"
-            << "translation=\"Text Osci Step 2\"=\"Step 2\"\ntranslation=\"Text Osci Time 2\"=\"Time 2\"\n"
-            << "translation=\"Text Osci Step 3\"=\"Stop\"\ntranslation=\"Text Osci Time 3\"=\"Time 3\"\n"
-            << "translation=\"Text Osci Status\"=\"State\"\ntranslation=\"Text Osci Time\"=\"Time\"\n"
-            << "GUI=Oszilloskop\n";
         drive = std::make_unique<SimulatedDriveProcess>(MORVEX_SIMDRIVE, std::vector<std::string>{"drive/registers.txt"});
         device = drive->firstLine();
         ASSERT_FALSE(device.empty());
