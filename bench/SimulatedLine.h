@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Sets every wait of the port to zero and opens it on its simulated drive.
@@ -100,20 +99,6 @@ struct PairedLines {
     SimulatedPort sim;
     BareTransport bare;
 };
-
-// Runs `reads` on a worker thread inside one read cache of the port, as the read-only cycle's
-// worker does; what `reads` returned.
-template <class Reads>
-bool readOnCycleWorker(ZolmarPort& port, Reads&& reads) {
-    bool ok = false;
-    std::thread worker([&] {
-        port.readCacheCycle(true);
-        ok = reads();
-        port.readCacheCycle(false);
-    });
-    worker.join();
-    return ok;
-}
 
 // The loop of a paired benchmark: in every iteration the bare reads of `registers`, then
 // `phase` (false: a read failed) on `phaseLine`, each added to its side of a PairedTiming;
