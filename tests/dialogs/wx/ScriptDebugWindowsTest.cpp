@@ -10,10 +10,7 @@
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/WxText.h"
 
-#include <wx/bitmap.h>
 #include <wx/combobox.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
 
@@ -25,17 +22,6 @@
 #include <vector>
 
 namespace {
-
-// The window as the screen shows it (Xvfb has no window manager, so no decorations).
-bool saveWindowPicture(wxWindow* window, const std::string& path) {
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap picture(rect.width, rect.height);
-    wxMemoryDC memory(picture);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return picture.SaveFile(toWxString(path), wxBITMAP_TYPE_PNG);
-}
 
 std::vector<std::string> boxes;
 int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
@@ -159,7 +145,7 @@ TEST_F(ScriptDebugWindowsTest, ABreakpointStopsTheMachineAtItsLineAndAStepAdvanc
     guitest::waitUntil([] { return false; }, guitest::Deadline(500));
     std::error_code ignored;
     std::filesystem::create_directories(guitest::screenshotFolder(), ignored);
-    EXPECT_TRUE(saveWindowPicture(controller, guitest::screenshotFolder() + "/debug-controller.png"));
+    EXPECT_TRUE(guitest::saveWindowPicture(controller, guitest::screenshotFolder() + "/debug-controller.png"));
 
     // Closing only hides it.
     controller->Close();
