@@ -5,6 +5,7 @@
 #include "dialogs/wx/DialogDebugController.h"
 #include "dialogs/wx/ExpressionListWindows.h"
 #include "scripting/StateMachineManager.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Panels.h"
@@ -23,19 +24,14 @@
 
 namespace {
 
-std::vector<std::string> boxes;
-int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
-    boxes.push_back("(" + caption + ") " + message);
-    return kMessageOk;
-}
 
 class ScriptDebugWindowsTest : public testing::Test {
 protected:
     void SetUp() override {
         frame = new wxFrame(nullptr, wxID_ANY, "Morvex", wxPoint(0, 0), wxSize(300, 200));
         frame->Show();
-        previousBox = setMessageFunction(&recordBox);
-        boxes.clear();
+        previousBox = setMessageFunction(&recordMessageBox);
+        takeRecordedMessageBoxes();
     }
     void TearDown() override {
         setMessageFunction(previousBox);
@@ -193,6 +189,7 @@ TEST_F(ScriptDebugWindowsTest, TheVariableGridShowsSortsAndEditsAMachinesVariabl
     EXPECT_EQ(toStdString(grid->GetCellValue(rowOf("mid"), 1)), "70000 (0x00011170): ");
     EXPECT_EQ(toStdString(grid->GetCellValue(rowOf("mid"), 2)), "");
     write("mid", "3000000000");
+    const std::vector<std::string> boxes = recordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.front(), "(Error) integer out of range (3000000000)");
     EXPECT_EQ(toStdString(grid->GetCellValue(rowOf("mid"), 1)), "70000 (0x00011170): ");

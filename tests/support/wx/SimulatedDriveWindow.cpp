@@ -9,6 +9,7 @@
 #include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
 #include "tests/support/ExamplesFolder.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/BlinkingStatusBar.h"
@@ -21,20 +22,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
 namespace {
-
-// The message function is a plain function, so the record is the program's; a box can come
-// from any thread of the window.
-std::mutex boxesLock;
-std::vector<std::string> boxes;
-
-int32_t recordBox(const std::string& message, const std::string& caption, int32_t /*style*/) {
-    std::lock_guard<std::mutex> lock(boxesLock);
-    boxes.push_back("(" + caption + ") " + message);
-    return kMessageOk;
-}
 
 MessageFunction boxBeforeTest = nullptr;
 
@@ -52,18 +41,17 @@ void DriveWindowTest::SetUp() {
         request.chosenPath = answer;
         return !answer.empty();
     });
-    boxBeforeTest = setMessageFunction(&recordBox);
+    boxBeforeTest = setMessageFunction(&recordMessageBox);
 }
 
 void DriveWindowTest::TearDown() {
     closeWindow();
     MyFrame::setFileDialogRunner(nullptr);
     setMessageFunction(boxBeforeTest);
-    std::lock_guard<std::mutex> lock(boxesLock);
-    boxes.clear();
+    takeRecordedMessageBoxes();
 }
 
-void DriveWindowTest::recordBoxes() { setMessageFunction(&recordBox); }
+void DriveWindowTest::recordBoxes() { setMessageFunction(&recordMessageBox); }
 
 void DriveWindowTest::closeWindow() {
     if (frame == nullptr) return;
@@ -88,10 +76,7 @@ void DriveWindowTest::connect() { connect(kMenuCom1); }
 
 std::string DriveWindowTest::status(int field) const { return frame->statusLine()->fieldText(field); }
 
-std::vector<std::string> DriveWindowTest::shownBoxes() const {
-    std::lock_guard<std::mutex> lock(boxesLock);
-    return boxes;
-}
+std::vector<std::string> DriveWindowTest::shownBoxes() const { return recordedMessageBoxes(); }
 
 FileDialogRequest DriveWindowTest::lastDialog() const { return dialogs.empty() ? FileDialogRequest{} : dialogs.back(); }
 
