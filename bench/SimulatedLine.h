@@ -2,7 +2,7 @@
 // What the benchmarks over the pseudo-terminal share: the program's port opened on a
 // simulated drive with every wait at zero, the bare RS232 transport on a drive of its own
 // (the yardstick: what the reads cost on the line alone), and the paired timing that
-// compares a phase with the bare reads of its registers.
+// compares a phase with the bare reads of its registers, with the loop that runs it.
 
 #include "drive/MinimumCOMZolmarPort.h"
 #include "tests/support/SimulatedPort.h"
@@ -84,3 +84,37 @@ private:
     double bare_ = 0;
     double phase_ = 0;
 };
+
+// The page's port and the bare transport side by side, each on a simulated drive of its own
+// holding the same registers.
+struct PairedLines {
+    // Defines register `id` on both drives.
+    void define(int32_t id, int32_t bits, uint32_t value) {
+        sim.drive.define(Regid(id), bits, value);
+        bare.drive.define(Regid(id), bits, value);
+    }
+    // Opens the port without waits; false when either line failed.
+    bool open() { return openWithoutWaits(sim) && bare.ok(); }
+
+    SimulatedPort sim;
+    BareTransport bare;
+};
+
+// The loop of a paired benchmark: in every iteration the bare reads of `registers`, then
+// `phase` (false: a read failed) on `phaseLine`, each added to its side of a PairedTiming;
+// then `after`, the rest of the cycle, outside the pair. Both lines forget their requests
+// after each iteration; "requests" is what the phase sent in one.
+template <class Phase, class After>
+void timeAgainstBareReads(benchmark::State& state, BareTransport& bare, const std::vector<int32_t>& registers,
+                          SimulatedSerialLink& phaseLine, Phase&& phase, After&& after) {
+    PairedTiming timing;
+    for (auto _ : state) {
+        if (!timing.time(true, [&] { return bare.readAll(registers); })) return state.SkipWithError(bare.error().c_str());
+        if (!timing.time(false, phase)) return state.SkipWithError("read failed");
+        after();
+        state.counters["requests"] = double(phaseLine.requests().size());
+        phaseLine.clearRequests();
+        bare.link.clearRequests();
+    }
+    timing.report(state);
+}

@@ -98,15 +98,14 @@ struct BusBench {
         getGlobalExpressionItemList().setNumber("benchArmed", 1);
         for (int32_t i = 0; i < kFields; ++i) {
             definitions.add(stringPrintf("regid=0x%x is32Bit=0 isSigned=1 type=RO firmware=0-4095", 0x30 + i));
-            sim.drive.define(Regid(0x30 + i), 16, uint32_t(100 + i));
-            bare.drive.define(Regid(0x30 + i), 16, uint32_t(100 + i));
+            lines.define(0x30 + i, 16, uint32_t(100 + i));
             registers.push_back(0x30 + i);
         }
         for (int32_t id : {0x68, 0x69, 0x73}) {
             definitions.add(stringPrintf("regid=0x%x is32Bit=0 isSigned=0 type=RW firmware=0-4095", id));
-            sim.drive.define(Regid(id), 16, 0x10);
+            lines.sim.drive.define(Regid(id), 16, 0x10);
         }
-        ok = openWithoutWaits(sim) && bare.ok();
+        ok = lines.open();
         DescriptionReader reader(settings, getGlobalExpressionItemList());
         int32_t line = 0;
         reader.interpretLine("GUI=BUS", "settings.txt", ++line);
@@ -120,7 +119,7 @@ struct BusBench {
         reader.interpretLine("GUIitem=button label=Arm pos=300,440 size=100,28 visible=benchArmed==1", "settings.txt",
                              ++line);
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(900, 700));
-        page = new NBpageBus(frame, BuiltInPageContext{sim.port, limits, settings});
+        page = new NBpageBus(frame, BuiltInPageContext{lines.sim.port, limits, settings});
         page->setShownInNotebook(true);
         frame->Show();
         settle();
@@ -131,14 +130,7 @@ struct BusBench {
         removeToolkitUiSink();
     }
     bool workerPhase() {
-        bool read = false;
-        std::thread worker([&] {
-            sim.port.readCacheCycle(true);
-            read = page->updateReadOnly();
-            sim.port.readCacheCycle(false);
-        });
-        worker.join();
-        return read;
+        return readOnCycleWorker(lines.sim.port, [this] { return page->updateReadOnly(); });
     }
     int64_t textSets() const {
         int64_t sets = 0;
@@ -147,8 +139,7 @@ struct BusBench {
     }
 
     TestDefinitions definitions{{}, false};
-    SimulatedPort sim;
-    BareTransport bare;
+    PairedLines lines;
     RegisterMinMax limits;
     MorvexSettings settings;
     std::vector<int32_t> registers;
@@ -160,18 +151,12 @@ struct BusBench {
 void readOnlyCycleAgainstBareReads(benchmark::State& state) {
     BusBench bench;
     if (!bench.ok) return state.SkipWithError("open failed");
-    PairedTiming timing;
-    for (auto _ : state) {
-        if (!timing.time(true, [&] { return bench.bare.readAll(bench.registers); }))
-            return state.SkipWithError(bench.bare.error().c_str());
-        if (!timing.time(false, [&] { return bench.workerPhase(); })) return state.SkipWithError("read failed");
-        wxTheApp->ProcessPendingEvents();
-        bench.page->finishReadOnly(true);
-        state.counters["requests"] = double(bench.sim.link.requests().size());
-        bench.sim.link.clearRequests();
-        bench.bare.link.clearRequests();
-    }
-    timing.report(state);
+    timeAgainstBareReads(state, bench.lines.bare, bench.registers, bench.lines.sim.link,
+                         [&] { return bench.workerPhase(); },
+                         [&] {
+                             wxTheApp->ProcessPendingEvents();
+                             bench.page->finishReadOnly(true);
+                         });
 }
 
 // The user-interface phase of the cycle: the queued readings shown, then the described items'
@@ -194,11 +179,11 @@ void userInterfacePhase(benchmark::State& state, bool changing) {
         state.PauseTiming();
         if (changing) {
             ++round;
-            for (int32_t id : bench.registers) bench.sim.drive.write(Regid(id), uint32_t(id) * 3 + round, 16);
+            for (int32_t id : bench.registers) bench.lines.sim.drive.write(Regid(id), uint32_t(id) * 3 + round, 16);
             getGlobalExpressionItemList().setNumber("benchService", round % 2);
         }
         const bool read = bench.workerPhase();
-        bench.sim.link.clearRequests();
+        bench.lines.sim.link.clearRequests();
         const int64_t before = bench.textSets();
         state.ResumeTiming();
         if (!read) return state.SkipWithError("read failed");

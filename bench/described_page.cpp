@@ -165,15 +165,8 @@ void workerPhaseAgainstBareReads(benchmark::State& state) {
     if (!bench.ok) return state.SkipWithError("open failed");
     MorvexSettingsGUIPage* page = bench.create();
     const std::vector<int32_t> all = bench.allRegisters();
-    PairedTiming timing;
-    for (auto _ : state) {
-        if (!timing.time(true, [&] { return bench.bare.readAll(all); }))
-            return state.SkipWithError(bench.bare.error().c_str());
-        if (!timing.time(false, [&] { return bench.workerPhase(page); })) return state.SkipWithError("read failed");
-        wxTheApp->ProcessPendingEvents();
-        bench.clearRequests();
-    }
-    timing.report(state);
+    timeAgainstBareReads(state, bench.bare, all, bench.sim.link, [&] { return bench.workerPhase(page); },
+                         [] { wxTheApp->ProcessPendingEvents(); });
 }
 
 // The same reads through the program's port (read cache, definitions, traces) on a worker,
@@ -192,14 +185,7 @@ void portReadsAgainstBareReads(benchmark::State& state) {
         worker.join();
         return read;
     };
-    PairedTiming timing;
-    for (auto _ : state) {
-        if (!timing.time(true, [&] { return bench.bare.readAll(all); }))
-            return state.SkipWithError(bench.bare.error().c_str());
-        if (!timing.time(false, portReads)) return state.SkipWithError("read failed");
-        bench.clearRequests();
-    }
-    timing.report(state);
+    timeAgainstBareReads(state, bench.bare, all, bench.sim.link, portReads, [] {});
 }
 
 // The user-interface phase: the queued readings (every value changed) become texts, and the

@@ -109,15 +109,8 @@ void workerPhaseAgainstTransportReads(benchmark::State& state) {
     if (!open.ok || !bare.ok()) return state.SkipWithError("open failed");
     FieldPage page(open.sim.port);
     const std::vector<int32_t> registers = fieldRegisters();
-    PairedTiming timing;
-    for (auto _ : state) {
-        if (!timing.time(true, [&] { return bare.readAll(registers); })) return state.SkipWithError(bare.error().c_str());
-        if (!timing.time(false, [&] { return page.refreshOnWorker(); })) return state.SkipWithError("read failed");
-        wxTheApp->ProcessPendingEvents();
-        open.sim.link.clearRequests();
-        bare.link.clearRequests();
-    }
-    timing.report(state);
+    timeAgainstBareReads(state, bare, registers, open.sim.link, [&] { return page.refreshOnWorker(); },
+                         [] { wxTheApp->ProcessPendingEvents(); });
 }
 
 // The user-interface phase alone: the queued readings of 200 fields become texts, each one

@@ -19,7 +19,6 @@
 #include <wx/frame.h>
 
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -41,33 +40,26 @@ struct Bench {
     Bench() {
         for (int32_t id : {0x40, 0xD5, 0xD6}) {
             definitions.add(stringPrintf("regid=0x%x is32Bit=1 isSigned=0 type=RO firmware=0-4095", id));
-            sim.drive.define(Regid(id), 32, 0);
-            bare.drive.define(Regid(id), 32, 0);
+            lines.define(id, 32, 0);
         }
-        ok = openWithoutWaits(sim) && bare.ok();
+        ok = lines.open();
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(900, 680));
-        page = new NBpageSpeedController(frame, BuiltInPageContext{sim.port, limits, getMorvexSettings()});
+        page = new NBpageSpeedController(frame, BuiltInPageContext{lines.sim.port, limits, getMorvexSettings()});
         page->setShownInNotebook(true);
         frame->Show();
         wxTheApp->ProcessPendingEvents();
     }
     ~Bench() { delete frame; }
     bool workerPhase() {
-        bool read = false;
-        std::thread worker([&] {
-            sim.port.readCacheCycle(true);
-            read = page->updateReadOnly();
-            sim.port.readCacheCycle(false);
-        });
-        worker.join();
-        return read;
+        return readOnCycleWorker(lines.sim.port, [this] { return page->updateReadOnly(); });
     }
     // Every register of the cycle takes a value of its own, a new one for each `round`.
     void setValues(uint32_t round) {
-        for (int32_t id : cycleRequests()) sim.drive.write(Regid(id), uint32_t(id) * 7 + round, sim.drive.width(Regid(id)));
-        sim.drive.write(Regid(0x40), round % 2 ? 0x00EE800Fu : 0x00020001u, 32);
-        sim.drive.write(Regid(0xD8), round % 2 ? 0u : 0x800u, 16);
-        sim.drive.write(Regid(0x36), (round % 4) << 12, 16);
+        for (int32_t id : cycleRequests())
+            lines.sim.drive.write(Regid(id), uint32_t(id) * 7 + round, lines.sim.drive.width(Regid(id)));
+        lines.sim.drive.write(Regid(0x40), round % 2 ? 0x00EE800Fu : 0x00020001u, 32);
+        lines.sim.drive.write(Regid(0xD8), round % 2 ? 0u : 0x800u, 16);
+        lines.sim.drive.write(Regid(0x36), (round % 4) << 12, 16);
     }
     int64_t textSets() const {
         int64_t sets = 0;
@@ -76,8 +68,7 @@ struct Bench {
     }
 
     TestDefinitions definitions{{}, false};
-    SimulatedPort sim;
-    BareTransport bare;
+    PairedLines lines;
     RegisterMinMax limits;
     bool ok = false;
     wxFrame* frame = nullptr;
@@ -87,19 +78,11 @@ struct Bench {
 void readOnlyCycleAgainstBareReads(benchmark::State& state) {
     Bench bench;
     if (!bench.ok) return state.SkipWithError("open failed");
-    const std::vector<int32_t> requests = cycleRequests();
-    PairedTiming timing;
-    for (auto _ : state) {
-        if (!timing.time(true, [&] { return bench.bare.readAll(requests); }))
-            return state.SkipWithError(bench.bare.error().c_str());
-        if (!timing.time(false, [&] { return bench.workerPhase(); })) return state.SkipWithError("read failed");
-        wxTheApp->ProcessPendingEvents();
-        bench.page->finishReadOnly(true);
-        state.counters["requests"] = double(bench.sim.link.requests().size());
-        bench.sim.link.clearRequests();
-        bench.bare.link.clearRequests();
-    }
-    timing.report(state);
+    timeAgainstBareReads(state, bench.lines.bare, cycleRequests(), bench.lines.sim.link, [&] { return bench.workerPhase(); },
+                         [&] {
+                             wxTheApp->ProcessPendingEvents();
+                             bench.page->finishReadOnly(true);
+                         });
 }
 
 // The same requests through the program's port on a worker inside a read cache, without the
@@ -109,26 +92,15 @@ void portReadsAgainstBareReads(benchmark::State& state) {
     if (!bench.ok) return state.SkipWithError("open failed");
     const std::vector<int32_t> requests = cycleRequests();
     auto portReads = [&] {
-        bool read = true;
-        std::thread worker([&] {
-            bench.sim.port.readCacheCycle(true);
+        return readOnCycleWorker(bench.lines.sim.port, [&] {
+            bool read = true;
             int32_t value = 0;
             uint32_t raw = 0;
-            for (int32_t id : requests) read = bench.sim.port.readRegisterLocked(Regid(id), value, raw, false) && read;
-            bench.sim.port.readCacheCycle(false);
+            for (int32_t id : requests) read = bench.lines.sim.port.readRegisterLocked(Regid(id), value, raw, false) && read;
+            return read;
         });
-        worker.join();
-        return read;
     };
-    PairedTiming timing;
-    for (auto _ : state) {
-        if (!timing.time(true, [&] { return bench.bare.readAll(requests); }))
-            return state.SkipWithError(bench.bare.error().c_str());
-        if (!timing.time(false, portReads)) return state.SkipWithError("read failed");
-        bench.sim.link.clearRequests();
-        bench.bare.link.clearRequests();
-    }
-    timing.report(state);
+    timeAgainstBareReads(state, bench.lines.bare, requests, bench.lines.sim.link, portReads, [] {});
 }
 
 // The user-interface phase: the read-only fields' queued readings handled, then the status
@@ -149,7 +121,7 @@ void userInterfacePhase(benchmark::State& state, bool changing) {
         state.PauseTiming();
         if (changing) bench.setValues(++round);
         const bool read = bench.workerPhase();
-        bench.sim.link.clearRequests();
+        bench.lines.sim.link.clearRequests();
         const int64_t before = bench.textSets();
         state.ResumeTiming();
         if (!read) return state.SkipWithError("read failed");

@@ -86,13 +86,7 @@ void BuiltInPage::beginConstruction(const std::string& defaultBackground) {
     statics.currentDescriptionLists = &describedLists_;
     statics.buildingPage = this;
 
-    WidgetCreationContext creation;
-    creation.parent = this;
-    creation.port = &context_.port;
-    creation.lists = &describedLists_;
-    creation.description = &items;
-    creation.geometry = &items.runningGeometry;
-    createWidgetsOfElements(creation, false);
+    createDescribedWidgets(false);
 
     SetMinSize(wxSize(kPageMinWidth, kPageMinHeight));
     SetSize(0, 0, 300, 500);
@@ -122,18 +116,23 @@ void BuiltInPage::beginConstruction(const std::string& defaultBackground) {
     }
 }
 
-void BuiltInPage::endConstruction() {
+void BuiltInPage::createDescribedWidgets(bool onTop) {
     PageDescription& items = describedItems();
-    WidgetHelperStatics& statics = getWidgetHelperStatics();
-    createBitListGroups(this, context_.port, items, describedLists_);
-
     WidgetCreationContext creation;
     creation.parent = this;
     creation.port = &context_.port;
     creation.lists = &describedLists_;
     creation.description = &items;
     creation.geometry = &items.runningGeometry;
-    createWidgetsOfElements(creation, true);
+    createWidgetsOfElements(creation, onTop);
+}
+
+void BuiltInPage::endConstruction() {
+    PageDescription& items = describedItems();
+    WidgetHelperStatics& statics = getWidgetHelperStatics();
+    createBitListGroups(this, context_.port, items, describedLists_);
+
+    createDescribedWidgets(true);
     statics.currentElement = nullptr;
     statics.buildingPage = nullptr;
     statics.currentPageLists = nullptr;

@@ -6,6 +6,7 @@
 #include "drive/ParaTab.h"
 #include "drive/RegisterMaps.h"
 #include "drive/ZolmarLoadSave.h"
+#include "tests/support/CommandRun.h"
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -27,27 +27,13 @@
 
 namespace {
 
-struct ProgramRun {
-    std::string out;
-    int status = -1;
-};
-
 std::string programPath() { return MORVEX_PROGRAM; }
 
 // Arguments are quoted for the shell with single quotes; a run that hangs is killed.
-ProgramRun runMorvex(const TempDir& dir, const std::vector<std::string>& arguments) {
+CommandRun runMorvex(const TempDir& dir, const std::vector<std::string>& arguments) {
     std::string command = "cd '" + dir.path() + "' && timeout 60 '" + programPath() + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
-    command += " 2>/dev/null";
-    ProgramRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return runCommand(command + " 2>/dev/null");
 }
 
 const std::string kEntering = "\nEntering command line mode, AttachConsole=0, freopen=0\n";
@@ -68,7 +54,7 @@ protected:
     void TearDown() override { ::unsetenv("MORVEX_COM1"); }
 
     // The run's output after the entering line; the ERROR line's text or "OKAY".
-    static std::string result(const ProgramRun& run) {
+    static std::string result(const CommandRun& run) {
         if (run.out.compare(0, kEntering.size(), kEntering) != 0) return "no entering line: " + run.out;
         size_t error = run.out.find("\nERROR ");
         if (error != std::string::npos) return run.out.substr(error + 1, run.out.find('\n', error + 1) - error - 1);
@@ -82,7 +68,7 @@ protected:
 };
 
 TEST_F(BatchModeTest, SavesTheDriveToAFileAndWritesItBack) {
-    ProgramRun save = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-registersPortToMaps",
+    CommandRun save = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-registersPortToMaps",
                                 "-fileversion", "1.1", "-registersMapsToFile", "saved.qrf", "-closeport"});
     EXPECT_EQ(result(save), "OKAY") << save.out;
     EXPECT_EQ(save.status, 0);
@@ -103,7 +89,7 @@ TEST_F(BatchModeTest, SavesTheDriveToAFileAndWritesItBack) {
     EXPECT_EQ(changed, Regid(0x24));
     drive_.write(changed, saved + 1, 16);
     link_.clearRequests();
-    ProgramRun load = runMorvex(dir_, {"-portname", "COM1", "-firmwareMin", "0x100", "-firmwareMax", "400", "-openport",
+    CommandRun load = runMorvex(dir_, {"-portname", "COM1", "-firmwareMin", "0x100", "-firmwareMax", "400", "-openport",
                                 "-loadregisters", "saved.qrf"});
     EXPECT_EQ(result(load), "OKAY") << load.out;
     EXPECT_EQ(drive_.value(changed), saved);
@@ -119,7 +105,7 @@ TEST_F(BatchModeTest, FirmwareOutsideTheBoundsWritesNothing) {
     maps.set16(Regid(0x1b), 0x0123);
     maps.set16(Regid(0x20), 0x7777);
     ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir_.file("f.qrf"), maps, 1.0, nullptr), 0);
-    ProgramRun run = runMorvex(dir_, {"-portname", "COM1", "-firmwareMin", "300", "-openport", "-loadregisters", "f.qrf"});
+    CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-firmwareMin", "300", "-openport", "-loadregisters", "f.qrf"});
     EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::testFirmwareVersion drive too low f.qrf, f.qrf");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(drive_.value(Regid(0x20)), 0x7777U);
@@ -130,7 +116,7 @@ TEST_F(BatchModeTest, FileToFileCopyNeedsNoDrive) {
     maps.set16(Regid(0x1b), 0x0123);
     maps.set16(Regid(0x30), 0xbeef);
     ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir_.file("a.qrf"), maps, 1.0, nullptr), 0);
-    ProgramRun run = runMorvex(dir_, {"-registersFileToMaps", "a.qrf", "-registersMapsToFile", "b.qrf"});
+    CommandRun run = runMorvex(dir_, {"-registersFileToMaps", "a.qrf", "-registersMapsToFile", "b.qrf"});
     EXPECT_EQ(result(run), "OKAY");
     EXPECT_EQ(dir_.read("a.qrf"), dir_.read("b.qrf"));
 }
@@ -147,7 +133,7 @@ TEST_F(BatchModeTest, CommandFilesWithNestingQuotingCommentsAndVariables) {
     dir_.write("cmd/inner.txt", "-runscript @SCRIPT\r\n");
     dir_.write("cmd/set values.qsf", "# register script\nSETREGISTER 0x21 0x1234\nORREGISTER 0x22 0x0100\n"
                                      "ANDREGISTER 0x23 0x000f\nSLEEP 1\n");
-    ProgramRun run = runMorvex(dir_, {"-verbose", "20", "-commandfile", "cmd/main.txt"});
+    CommandRun run = runMorvex(dir_, {"-verbose", "20", "-commandfile", "cmd/main.txt"});
     EXPECT_EQ(result(run), "OKAY") << run.out;
     EXPECT_EQ(drive_.value(Regid(0x21)), 0x1234U);
     EXPECT_EQ(drive_.value(Regid(0x22)), (0x22U * 3) | 0x0100U);
@@ -159,25 +145,25 @@ TEST_F(BatchModeTest, ScriptErrorsAndLineScripts) {
     dir_.write("bad.qsf", "SETREGISTER 0x21 1.5\n");
     dir_.write("l.qvx", "print 1\n");
     dir_.write("ok.qsf", "SETREGISTER 0x21 5\n");
-    ProgramRun bad = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "bad.qsf"});
+    CommandRun bad = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "bad.qsf"});
     EXPECT_EQ(result(bad), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed bad.qsf, bad.qsf");
     EXPECT_NE(bad.out.find("Wrong register value (line 1)!"), std::string::npos);
     EXPECT_NE(drive_.value(Regid(0x21)), 1U);
 
-    ProgramRun line = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "l.qvx"});
+    CommandRun line = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "l.qvx"});
     EXPECT_EQ(result(line), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed l.qvx, l.qvx, "
                             "l.qvx: ZOLMARSCRIPT_SCRIPT_UNKNOWN line 1");
     EXPECT_NE(line.out.find("\nSCRIPT_UNKNOWN: print 1\n"), std::string::npos);
     EXPECT_EQ(line.status, 1);
 
-    ProgramRun offline = runMorvex(dir_, {"-runscript", "ok.qsf"});
+    CommandRun offline = runMorvex(dir_, {"-runscript", "ok.qsf"});
     EXPECT_EQ(result(offline), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed ok.qsf, ok.qsf");
 }
 
 TEST_F(BatchModeTest, LineScriptsRunToTheirEnd) {
     dir_.write("ok.qvx", "read 0x20 x\nfor i = 0 i < 3 inc i\n  add x 1\nend for\nwrite 0x21 x\n"
                          "key k press a key\nmsg x=&x k=%k\nexit bye\nmsg never\n");
-    ProgramRun ok = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "ok.qvx"});
+    CommandRun ok = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "ok.qvx"});
     EXPECT_EQ(result(ok), "OKAY") << ok.out;
     EXPECT_EQ(ok.status, 0);
     EXPECT_NE(ok.out.find("KEY: press a key\nx=0x63 k=1\nbye\n"), std::string::npos) << ok.out;
@@ -198,14 +184,14 @@ TEST_F(BatchModeTest, LineScriptsRunToTheirEnd) {
     };
     for (const Failure& failure : failures) {
         dir_.write("f.qvx", failure.script);
-        ProgramRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "f.qvx"});
+        CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "f.qvx"});
         EXPECT_EQ(result(run), std::string("ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed "
                                            "f.qvx, f.qvx, f.qvx: ") + failure.expected) << run.out;
         EXPECT_EQ(run.status, 1);
     }
     // Like a register script, a line script needs the drive online; nothing of it runs.
     dir_.write("offline.qvx", "msg ran\n");
-    ProgramRun offline = runMorvex(dir_, {"-runscript", "offline.qvx"});
+    CommandRun offline = runMorvex(dir_, {"-runscript", "offline.qvx"});
     EXPECT_EQ(result(offline), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed offline.qvx, "
                                "offline.qvx, offline.qvx: Drive is offline!");
     EXPECT_EQ(offline.out.find("ran\n"), std::string::npos) << offline.out;
@@ -214,7 +200,7 @@ TEST_F(BatchModeTest, LineScriptsRunToTheirEnd) {
     // A script that is not there fails, whatever its kind; no source is compiled.
     dir_.write("settings.txt", dir_.read("settings.txt") + "compileZiz=/bin/true\n");
     for (const char* name : {"none.qvx", "none.qvs", "none.qsf"}) {
-        ProgramRun missing = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", name});
+        CommandRun missing = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", name});
         EXPECT_EQ(result(missing).rfind(std::string("ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript "
                                                     "failed ") + name, 0), 0u) << missing.out;
         EXPECT_EQ(missing.status, 1) << name;
@@ -229,7 +215,7 @@ TEST_F(BatchModeTest, LineScriptsReadQuotedRegistersAndOpenDataFilesBesideThemse
     dir_.write("scripts/data.txt", "beside\n");
     dir_.write("data.txt", "working folder\n");
     dir_.write("scripts/q.qvx", "write \"0x21\" 5\nfopen t data.txt w\nfmsg t written\nfclose t\nexit done\n");
-    ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "scripts/q.qvx"});
+    CommandRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "scripts/q.qvx"});
     EXPECT_EQ(result(run), "OKAY") << run.out;
     EXPECT_EQ(drive_.value(Regid(0x21)), 5U);
     EXPECT_EQ(dir_.read("scripts/data.txt").rfind("written", 0), 0u);
@@ -242,7 +228,7 @@ TEST_F(BatchModeTest, LineScriptSourcesAreCompiledFirst) {
     const std::string settings = dir_.read("settings.txt");
     dir_.write("settings.txt", settings + "compileZiz=./cc.sh\n");
     dir_.write("s.qvs", "say compiled\n");
-    ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "s.qvs"});
+    CommandRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "s.qvs"});
     EXPECT_EQ(result(run), "OKAY") << run.out;
     EXPECT_NE(run.out.find("\ncompiled\n"), std::string::npos);
     EXPECT_NE(dir_.read("batch.log").find("INFO  compileZiz: ./cc.sh s.qvs /"), std::string::npos);
@@ -253,7 +239,7 @@ TEST_F(BatchModeTest, LineScriptSourcesAreCompiledFirst) {
     ASSERT_EQ(::chmod(dir_.file("my tools/cc.sh").c_str(), 0755), 0);
     dir_.write("settings.txt", settings + "compileZiz=\"./my tools/cc.sh\" \"--tag=a b\"\n");
     dir_.write("t.qvs", "say quoted\n");
-    ProgramRun quoted = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "t.qvs"});
+    CommandRun quoted = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "t.qvs"});
     EXPECT_EQ(result(quoted), "OKAY") << quoted.out;
     EXPECT_NE(quoted.out.find("\nquoted\n[--tag=a b]\n"), std::string::npos) << quoted.out;
 }
@@ -275,7 +261,7 @@ TEST_F(BatchModeTest, TheReadmeRampScriptRaisesTheRegisterAndReportsEachValue) {
     }
     ASSERT_NE(script.find("for i = 0 i < 5 inc i"), std::string::npos) << script;
     dir_.write("ramp.qvx", script);
-    ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "ramp.qvx"});
+    CommandRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "ramp.qvx"});
     EXPECT_EQ(result(run), "OKAY") << run.out;
     EXPECT_EQ(run.status, 0);
     for (int i = 0; i < 5; ++i) {
@@ -289,7 +275,7 @@ TEST_F(BatchModeTest, TheReadmeRampScriptRaisesTheRegisterAndReportsEachValue) {
 TEST_F(BatchModeTest, AValueTheDriveChangedIsAWarningOnTheConsole) {
     drive_.define(Regid(0x25), 16, 0);
     dir_.write("w.qsf", "SETREGISTER 0x25 0x12345\n");
-    ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "w.qsf",
+    CommandRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "w.qsf",
                                       "-sleepms", "5", "-closeport"});
     EXPECT_EQ(result(run), "OKAY") << run.out;
     EXPECT_NE(run.out.find("Value changed by the Drive ("), std::string::npos) << run.out;
@@ -302,7 +288,7 @@ TEST_F(BatchModeTest, RegisterSetFromAFileToTheDrive) {
     maps.set16(Regid(0x20), 0x0abc);
     maps.set16(Regid(0x21), 0x0def);  // not read-write: stays on the drive as it is
     ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir_.file("in.qrf"), maps, 1.0, nullptr), 0);
-    ProgramRun run = runMorvex(dir_, {"-registersFileToMaps", "in.qrf", "-portname", "COM1", "-openport",
+    CommandRun run = runMorvex(dir_, {"-registersFileToMaps", "in.qrf", "-portname", "COM1", "-openport",
                                       "-firmwareMax", "0x123", "-firmwareMax", "291", "-registersMapsToPort"});
     EXPECT_EQ(result(run), "OKAY") << run.out;
     EXPECT_EQ(drive_.value(Regid(0x20)), 0x0abcU);
@@ -330,7 +316,7 @@ TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
          "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed nofolder/x.qrf, nofolder/x.qrf"},
     };
     for (const Case& c : cases) {
-        ProgramRun run = runMorvex(dir_, c.arguments);
+        CommandRun run = runMorvex(dir_, c.arguments);
         EXPECT_EQ(result(run), c.error);
         EXPECT_EQ(run.status, 1) << c.error;
         // The interpreter's error is repeated as the message of the console.
@@ -347,7 +333,7 @@ TEST_F(BatchModeTest, MistypedPageActionsAreLoggedWhenTheSettingsAreRead) {
                                    "GUIitem=button label=Stop action=bogus pos=10,10 size=80,20\n"
                                    "GUIitem=checkBox label=Run regid=0x20 action=\"evalVisible;alsoBogus=2\" pos=10,40\n"
                                    "GUIitem=button label=Fine action=\"evalVisible;sleepMs=1\" pos=10,70 size=80,20\n");
-    ProgramRun run = runMorvex(dir_, {"-verbose", "0"});
+    CommandRun run = runMorvex(dir_, {"-verbose", "0"});
     EXPECT_EQ(result(run), "OKAY");
     const std::string log = dir_.read("batch.log");
     auto count = [&log](const std::string& text) {
@@ -362,17 +348,17 @@ TEST_F(BatchModeTest, MistypedPageActionsAreLoggedWhenTheSettingsAreRead) {
 
 TEST_F(BatchModeTest, ADriveThatDoesNotAnswerIsNotOnline) {
     link_.setSilent(true);
-    ProgramRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps"});
+    CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps"});
     EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandOpenPort failed COM1");
     EXPECT_NE(dir_.read("batch.log").find("INFO  COM closed because err=MyFrame::InitPort !updateAll(true) "),
               std::string::npos);
 }
 
 TEST_F(BatchModeTest, BaudRateOptionAndPreference) {
-    ProgramRun given = runMorvex(dir_, {"-baudrate", "9600", "-portname", "COM1", "-openport"});
+    CommandRun given = runMorvex(dir_, {"-baudrate", "9600", "-portname", "COM1", "-openport"});
     EXPECT_EQ(result(given), "OKAY");
     EXPECT_NE(dir_.read("batch.log").find("Drive is online (COM1, 9600)."), std::string::npos);
-    ProgramRun preferred = runMorvex(dir_, {"-portname", "COM1", "-openport"});
+    CommandRun preferred = runMorvex(dir_, {"-portname", "COM1", "-openport"});
     EXPECT_EQ(result(preferred), "OKAY");
     EXPECT_NE(dir_.read("batch.log").find("Drive is online (COM1, 115200)."), std::string::npos);
 }
@@ -380,7 +366,7 @@ TEST_F(BatchModeTest, BaudRateOptionAndPreference) {
 TEST_F(BatchModeTest, RegisterDefinitionFile) {
     dir_.write("defs.txt", "// extra definitions\nregid=0x2a name=\"Extra\" is32Bit=0 type=RW firmware=1-4095\nGUI=ignored\n");
     drive_.define(Regid(0x2a), 16, 0x55);
-    ProgramRun run = runMorvex(dir_, {"-regidDef", "defs.txt", "-portname", "COM1", "-openport",
+    CommandRun run = runMorvex(dir_, {"-regidDef", "defs.txt", "-portname", "COM1", "-openport",
                                       "-registersPortToMaps", "-registersMapsToFile", "d.qrf"});
     EXPECT_EQ(result(run), "OKAY") << run.out;
     EXPECT_NE(dir_.read("batch.log").find("INFO  register definitions read from defs.txt: 1\n"), std::string::npos);
@@ -393,7 +379,7 @@ TEST_F(BatchModeTest, RegisterDefinitionFile) {
 
 TEST_F(BatchModeTest, VersionGate) {
     dir_.write("settings.txt", "logFile=batch.log\nsoftwareVersion=3.3.68\n");
-    ProgramRun old = runMorvex(dir_, {"-closeport"});
+    CommandRun old = runMorvex(dir_, {"-closeport"});
     EXPECT_EQ(old.status, 1);
     EXPECT_EQ(old.out, " (Error) V3.03.67: This application is too old! The minimum version required is 3.3.68\n"
                        "ERROR V3.03.67: This application is too old! The minimum version required is 3.3.68\n");
@@ -432,7 +418,7 @@ TEST_F(BatchModeTest, TheLogHoldsTheSettingsLinesAndLaterLinesWhileTheProgramRun
 }
 
 TEST_F(BatchModeTest, ASuccessfulRunPrintsOnlyTheEnteringLineItsOutputAndOkay) {
-    ProgramRun run = runMorvex(dir_, {"-verbose", "0", "-let", "A", "1"});
+    CommandRun run = runMorvex(dir_, {"-verbose", "0", "-let", "A", "1"});
     EXPECT_EQ(run.out, kEntering + "ZolmarCommandLine::commandStep -verbose\nZolmarCommandLine::getNextArg 0\nOKAY\n");
     EXPECT_EQ(run.status, 0);
 }
@@ -440,14 +426,7 @@ TEST_F(BatchModeTest, ASuccessfulRunPrintsOnlyTheEnteringLineItsOutputAndOkay) {
 // The batch program starts without the toolkit: loading it and its desktop libraries took
 // most of a short batch run. The loader lists what the program would load.
 TEST(BatchProgramTest, LoadsNoToolkitLibrary) {
-    std::string command = "LD_TRACE_LOADED_OBJECTS=1 '" + programPath() + "' 2>&1";
-    std::string listing;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) listing.append(buffer, got);
-    pclose(pipe);
+    const std::string listing = runCommand("LD_TRACE_LOADED_OBJECTS=1 '" + programPath() + "' 2>&1").out;
     ASSERT_NE(listing.find("libc.so"), std::string::npos) << listing;
     for (const char* library : {"libwx_", "libgtk", "libgdk", "libX11", "libglib"}) {
         EXPECT_EQ(listing.find(library), std::string::npos) << library << " in\n" << listing;
@@ -538,7 +517,7 @@ protected:
 TEST_F(BatchModeBuiltInTableTest, SavesAndLoadsTheRegistersOfTheBuiltInTable) {
     const std::vector<ParaTabEntry> saved = savedEntries();
     ASSERT_GT(saved.size(), 50U);
-    ProgramRun save = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-registersPortToMaps",
+    CommandRun save = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-registersPortToMaps",
                                        "-fileversion", "1.1", "-registersMapsToFile", "saved.qrf", "-closeport"});
     ASSERT_EQ(result(save), "OKAY") << save.out;
 
@@ -569,7 +548,7 @@ TEST_F(BatchModeBuiltInTableTest, SavesAndLoadsTheRegistersOfTheBuiltInTable) {
     for (const ParaTabEntry& entry : saved) drive_.write(Regid(entry.number), 0, entry.is32Bit ? 32 : 16);
     drive_.define(Regid(0x1b), 16, 0x0123);
     link_.clearRequests();
-    ProgramRun load = runMorvex(dir_, {"-portname", "COM1", "-openport", "-loadregisters", "saved.qrf"});
+    CommandRun load = runMorvex(dir_, {"-portname", "COM1", "-openport", "-loadregisters", "saved.qrf"});
     ASSERT_EQ(result(load), "OKAY") << load.out;
     const std::vector<std::string> requests = link_.requests();
     for (const ParaTabEntry& entry : saved) {
@@ -586,7 +565,7 @@ TEST_F(BatchModeBuiltInTableTest, SavesAndLoadsTheRegistersOfTheBuiltInTable) {
 
 TEST_F(BatchModeBuiltInTableTest, WithoutTheTableEveryRegisterIsMissingOnce) {
     dir_.write("settings.txt", "logFile=batch.log\nCOMReadTimeout=50\nuseRegidTable=0\n");
-    ProgramRun save = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps", "-fileversion", "1.1",
+    CommandRun save = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps", "-fileversion", "1.1",
                                        "-registersMapsToFile", "saved.qrf", "-closeport"});
     EXPECT_EQ(result(save), "OKAY") << save.out;
     EXPECT_EQ(link_.requests(), std::vector<std::string>{"3d001bX"});  // no register is known to be saved
@@ -621,7 +600,7 @@ TEST_F(BatchModeBuiltInTableTest, DefaultFirmwareChoosesTheDefinitionsOfAFileToF
         dir_.write("settings.txt", std::string("logFile=batch.log\ndefaultFirmware=") + c.defaultFirmware +
                                        "\nregid=0x30 is32Bit=0 type=RW firmware=1-511\n"
                                        "regid=0x30 is32Bit=0 type=RO firmware=512-4095\n");
-        ProgramRun run = runMorvex(dir_, {"-fileversion", "1.1", "-registersFileToMaps", "a.qrf",
+        CommandRun run = runMorvex(dir_, {"-fileversion", "1.1", "-registersFileToMaps", "a.qrf",
                                           "-registersMapsToFile", "b.qrf"});
         ASSERT_EQ(result(run), "OKAY") << run.out;
         RegisterMaps copy;

@@ -2,34 +2,21 @@
 // tells what it would build and start. Without arguments that is the window with the
 // simulated drive on COM1; with --offline the window alone; with other arguments the batch
 // mode as before, arguments handed on unchanged.
+#include "tests/support/CommandRun.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
-struct ScriptRun {
-    std::string out;
-    int status = -1;
-};
-
 // Runs scripts/run in the project folder against this build (MORVEX_BUILD_DIR, set by ctest).
-ScriptRun runScript(const std::vector<std::string>& arguments) {
+CommandRun runScript(const std::vector<std::string>& arguments) {
     std::string command = "cd '" MORVEX_SOURCE_DIR "' && timeout 60 ./scripts/run";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
-    ScriptRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return runCommand(command);
 }
 
 TEST(RunScriptTest, DryRunTellsWhatWouldBeStarted) {
@@ -57,14 +44,14 @@ TEST(RunScriptTest, DryRunTellsWhatWouldBeStarted) {
              "/morvex -portname COM1 -runscript my\\ ramp.qvx\n"},
     };
     for (const Case& c : cases) {
-        ScriptRun run = runScript(c.arguments);
+        CommandRun run = runScript(c.arguments);
         EXPECT_EQ(run.status, 0) << c.arguments.back();
         EXPECT_EQ(run.out, c.expected) << c.arguments.back();
     }
 }
 
 TEST(RunScriptTest, HelpNamesTheWaysToStartAndStartsNothing) {
-    ScriptRun run = runScript({"--help"});
+    CommandRun run = runScript({"--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* part : {"./scripts/run --offline", "--dry-run", "morvex-simdrive", "COM1", "batch"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part << " in\n" << run.out;

@@ -7,6 +7,7 @@
 #include "tests/support/SimulatedDrive.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 struct SimulatedPort {
@@ -32,3 +33,17 @@ struct SimulatedPort {
     ComSettings settings;
     ZolmarPort port;
 };
+
+// Runs `reads` on a worker thread inside one read cache of the port, as the read-only cycle's
+// worker does; what `reads` returned.
+template <class Reads>
+bool readOnCycleWorker(ZolmarPort& port, Reads&& reads) {
+    bool ok = false;
+    std::thread worker([&] {
+        port.readCacheCycle(true);
+        ok = reads();
+        port.readCacheCycle(false);
+    });
+    worker.join();
+    return ok;
+}

@@ -5,15 +5,13 @@
 #include "dialogs/wx/DialogDebugController.h"
 #include "dialogs/wx/ExpressionListWindows.h"
 #include "scripting/StateMachineManager.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/WxText.h"
 
-#include <wx/bitmap.h>
 #include <wx/combobox.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
 
@@ -26,30 +24,14 @@
 
 namespace {
 
-// The window as the screen shows it (Xvfb has no window manager, so no decorations).
-bool saveWindowPicture(wxWindow* window, const std::string& path) {
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap picture(rect.width, rect.height);
-    wxMemoryDC memory(picture);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return picture.SaveFile(toWxString(path), wxBITMAP_TYPE_PNG);
-}
-
-std::vector<std::string> boxes;
-int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
-    boxes.push_back("(" + caption + ") " + message);
-    return kMessageOk;
-}
 
 class ScriptDebugWindowsTest : public testing::Test {
 protected:
     void SetUp() override {
         frame = new wxFrame(nullptr, wxID_ANY, "Morvex", wxPoint(0, 0), wxSize(300, 200));
         frame->Show();
-        previousBox = setMessageFunction(&recordBox);
-        boxes.clear();
+        previousBox = setMessageFunction(&recordMessageBox);
+        takeRecordedMessageBoxes();
     }
     void TearDown() override {
         setMessageFunction(previousBox);
@@ -159,7 +141,7 @@ TEST_F(ScriptDebugWindowsTest, ABreakpointStopsTheMachineAtItsLineAndAStepAdvanc
     guitest::waitUntil([] { return false; }, guitest::Deadline(500));
     std::error_code ignored;
     std::filesystem::create_directories(guitest::screenshotFolder(), ignored);
-    EXPECT_TRUE(saveWindowPicture(controller, guitest::screenshotFolder() + "/debug-controller.png"));
+    EXPECT_TRUE(guitest::saveWindowPicture(controller, guitest::screenshotFolder() + "/debug-controller.png"));
 
     // Closing only hides it.
     controller->Close();
@@ -207,6 +189,7 @@ TEST_F(ScriptDebugWindowsTest, TheVariableGridShowsSortsAndEditsAMachinesVariabl
     EXPECT_EQ(toStdString(grid->GetCellValue(rowOf("mid"), 1)), "70000 (0x00011170): ");
     EXPECT_EQ(toStdString(grid->GetCellValue(rowOf("mid"), 2)), "");
     write("mid", "3000000000");
+    const std::vector<std::string> boxes = recordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.front(), "(Error) integer out of range (3000000000)");
     EXPECT_EQ(toStdString(grid->GetCellValue(rowOf("mid"), 1)), "70000 (0x00011170): ");

@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -345,13 +344,7 @@ TEST_F(BusPageTest, AHiddenPageSendsNoRequestInACycle) {
     build();
     ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 1u);
     auto cycle = [&] {
-        bool ok = false;
-        std::thread worker([&] {
-            sim.port.readCacheCycle(true);
-            ok = page->updateReadOnly();
-            sim.port.readCacheCycle(false);
-        });
-        worker.join();
+        const bool ok = readOnCycleWorker(sim.port, [&] { return page->updateReadOnly(); });
         page->finishReadOnly(true);
         return ok;
     };
@@ -388,14 +381,7 @@ TEST_F(BusPageTest, DescribedItemsFollowTheirVisibleConditionsEveryCycle) {
     wxWindow* button = items.elements[2]->widget.value;
     ASSERT_TRUE(box && field && button);
     auto cycle = [&](bool online) {
-        if (online) {
-            std::thread worker([&] {
-                sim.port.readCacheCycle(true);
-                page->updateReadOnly();
-                sim.port.readCacheCycle(false);
-            });
-            worker.join();
-        }
+        if (online) readOnCycleWorker(sim.port, [&] { return page->updateReadOnly(); });
         page->finishReadOnly(online);
     };
     struct Step {

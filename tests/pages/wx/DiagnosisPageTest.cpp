@@ -406,13 +406,7 @@ TEST_F(DiagnosisPage, DescribedItemsAreShownOverTheBackgroundAndRefreshed) {
 
     ASSERT_TRUE(sim.open());
     sim.sent(1);
-    bool ok = false;
-    std::thread worker([&] {
-        sim.port.readCacheCycle(true);
-        ok = page->updateReadOnly();
-        sim.port.readCacheCycle(false);
-    });
-    worker.join();
+    const bool ok = readOnCycleWorker(sim.port, [&] { return page->updateReadOnly(); });
     page->finishReadOnly(true);
     EXPECT_TRUE(ok);
     EXPECT_EQ(sim.sent(1), std::vector<std::string>{"3d0030X"});

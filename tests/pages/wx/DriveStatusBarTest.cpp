@@ -9,6 +9,7 @@
 #include "pages/wx/DriveStatusBar.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/TextCatalogue.h"
@@ -28,28 +29,11 @@
 
 #include <climits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-std::mutex boxesLock;
-std::vector<std::string> boxes;
-
-int32_t recordBox(const std::string& message, const std::string& caption, int32_t /*style*/) {
-    std::lock_guard<std::mutex> lock(boxesLock);
-    boxes.push_back("(" + caption + ") " + message);
-    return kMessageOk;
-}
-
-std::vector<std::string> takeBoxes() {
-    std::lock_guard<std::mutex> lock(boxesLock);
-    std::vector<std::string> taken;
-    taken.swap(boxes);
-    return taken;
-}
 
 struct StepGeneratorStandIn : OscilloscopeService {
     StepGeneratorStandIn() { setOscilloscopeService(this); }
@@ -76,7 +60,7 @@ protected:
     void SetUp() override {
         catalogue();
         installToolkitUiSink();
-        previousBox = setMessageFunction(&recordBox);
+        previousBox = setMessageFunction(&recordMessageBox);
         for (const auto& [id, width] : std::vector<std::pair<int32_t, int32_t>>{
                  {0x8f, 32}, {0x40, 32}, {0xd8, 16}, {0xa8, 32}, {0x5f, 16}, {0xce, 16}, {0x34, 16},
                  {0xd9, 16}, {0xc6, 16}, {0x31, 16}, {0x90, 16}, {0x8e, 16}, {0x78, 16}, {0x6e, 32}, {0x7a, 32}})
@@ -89,7 +73,7 @@ protected:
         if (frame != nullptr) frame->Destroy();
         guitest::pumpEvents();
         setMessageFunction(previousBox);
-        takeBoxes();
+        takeRecordedMessageBoxes();
         catalogue().texts.erase("FEEDBACK_TEST_5");
     }
     void describe(std::initializer_list<const char*> lines) {
@@ -340,7 +324,7 @@ TEST_F(DriveStatusBarTest, TestButtonsWriteTheSelectedTypesRegister) {
         EXPECT_EQ(writes(1), std::vector<std::string>{press.request}) << press.button;
     }
     EXPECT_EQ(stepGenerator.stops, 3);
-    EXPECT_TRUE(takeBoxes().empty());
+    EXPECT_TRUE(takeRecordedMessageBoxes().empty());
 
     // The position row: Dest writes the entry to 0x6E, P. to 0x7A, Calib 0 to 0x78; Dest and
     // Calib return the drop-down to the speed type.
@@ -362,7 +346,8 @@ TEST_F(DriveStatusBarTest, TestButtonsWriteTheSelectedTypesRegister) {
     }
     bar->positionEntry()->ChangeValue("far");
     click('D');
-    EXPECT_EQ(takeBoxes(), std::vector<std::string>{"(Error) Wrong value for Test position!Falsche Eingabe (keine Nummer)!"});
+    EXPECT_EQ(takeRecordedMessageBoxes(),
+              std::vector<std::string>{"(Error) Wrong value for Test position!Falsche Eingabe (keine Nummer)!"});
     EXPECT_TRUE(writes(0).empty());
 }
 
@@ -381,7 +366,7 @@ TEST_F(DriveStatusBarTest, RefusedEntriesAndOfflineWriteNothing) {
           Refusal{'+', "fast", "(Error) Wrong value for Test speed!Falsche Eingabe (keine Nummer)!"}}) {
         bar->testValueEntry()->ChangeValue(refusal.entry);
         click(refusal.button);
-        EXPECT_EQ(takeBoxes(), std::vector<std::string>{refusal.box}) << refusal.entry;
+        EXPECT_EQ(takeRecordedMessageBoxes(), std::vector<std::string>{refusal.box}) << refusal.entry;
         EXPECT_TRUE(writes(0).empty()) << refusal.entry;
     }
 
@@ -390,7 +375,7 @@ TEST_F(DriveStatusBarTest, RefusedEntriesAndOfflineWriteNothing) {
     bar->testValueEntry()->ChangeValue("500");
     for (char button : {'+', 'O', '-', 'D', 'P', 'C'}) click(button);
     clickClearErrors();
-    EXPECT_EQ(takeBoxes(), std::vector<std::string>(7, "(Error) Drive is not online!"));
+    EXPECT_EQ(takeRecordedMessageBoxes(), std::vector<std::string>(7, "(Error) Drive is not online!"));
     EXPECT_TRUE(writes(0).empty());
     EXPECT_EQ(stepGenerator.stops, stopsBefore) << "offline the step generator is left alone";
 }
@@ -423,7 +408,7 @@ TEST_F(DriveStatusBarTest, TypesFromTranslationsReplaceTheBuiltInOnes) {
     bar->testValueEntry()->ChangeValue("-700");
     click('+');
     EXPECT_EQ(writes(1), std::vector<std::string>{"90fd44X"});
-    EXPECT_TRUE(takeBoxes().empty());
+    EXPECT_TRUE(takeRecordedMessageBoxes().empty());
 }
 
 // The user-interface phase changes no window when nothing changed.

@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -335,13 +334,7 @@ TEST_F(LogicPage, DescribedItemsAreShownOverTheBackgroundAndRefreshed) {
     // The read-only cycle: the worker reads the described items only, the page shows them.
     ASSERT_TRUE(sim.open());
     sim.sent(1);
-    bool ok = false;
-    std::thread worker([&] {
-        sim.port.readCacheCycle(true);
-        ok = page->updateReadOnly();
-        sim.port.readCacheCycle(false);
-    });
-    worker.join();
+    const bool ok = readOnCycleWorker(sim.port, [&] { return page->updateReadOnly(); });
     page->finishReadOnly(true);
     EXPECT_TRUE(ok);
     const Requests cycle = sim.sent(1);

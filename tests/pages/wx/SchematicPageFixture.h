@@ -20,7 +20,6 @@
 
 #include <initializer_list>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace schematic_test {
@@ -82,14 +81,7 @@ protected:
 
     // The worker phase as the read-only cycle runs it, inside its read cache.
     bool workerPhase() {
-        bool read = false;
-        std::thread worker([&] {
-            sim.port.readCacheCycle(true);
-            read = page->updateReadOnly();
-            sim.port.readCacheCycle(false);
-        });
-        worker.join();
-        return read;
+        return readOnCycleWorker(sim.port, [this] { return page->updateReadOnly(); });
     }
     // The `match`-th own read-write field of the register.
     ReadWriteText* fieldOf(int32_t regid, size_t match = 0) {

@@ -3,70 +3,40 @@
 // the Bus page, a page the notebook does not show is not read by the cycle, and the Home
 // page's link area opens the home link once in two seconds and shows the hand cursor.
 
-#include "core/GlobalExpressionLists.h"
-#include "core/MessageFunction.h"
 #include "core/TranslateString.h"
 #include "pages/HomeLink.h"
 #include "pages/wx/NBpageBus.h"
 #include "pages/wx/NBpageZolmar.h"
-#include "settings/DescriptionReader.h"
-#include "settings/MorvexSettings.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/wx/MyFrame.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/MemoryPreferences.h"
-#include "tests/support/SimulatedComDrive.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
-#include "widgets/wx/Bitmaps.h"
+#include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/BrowserLaunch.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/RegisterFields.h"
-#include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/image.h>
 #include <wx/notebook.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-int32_t answerOk(const std::string&, const std::string&, int32_t) { return kMessageOk; }
-
-// The frame as the screen shows it (Xvfb has no window manager, so no decorations).
-bool saveFramePicture(wxWindow* frame, const std::string& path) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const wxRect rect = frame->GetScreenRect();
-    wxBitmap picture(rect.width, rect.height);
-    wxMemoryDC memory(picture);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return picture.SaveFile(toWxString(path), wxBITMAP_TYPE_PNG);
-}
-
-class BuiltInPagesWindowTest : public testing::Test {
+class BuiltInPagesWindowTest : public SimulatedComWindowTest {
 protected:
+    BuiltInPagesWindowTest()
+        : SimulatedComWindowTest({"regid=0x68 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                  "regid=0x69 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                  "regid=0x73 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                  "regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095"}) {}
     void SetUp() override {
-        ASSERT_EQ(link.error(), "");
-        wxInitAllImageHandlers();
-        installToolkitUiSink();
-        startImageCache();
-        savedUseRegidTable = getMorvexSettings().useRegidTable;
-        getMorvexSettings().useRegidTable = false;
-        previousBox = setMessageFunction(&answerOk);
+        SimulatedComWindowTest::SetUp();
         drive.define(Regid(0x68), 16, 0x1a0);
         drive.define(Regid(0x69), 16, 0x1a1);
         drive.define(Regid(0x73), 16, 0x1c);
@@ -81,34 +51,14 @@ protected:
         homeLinkGuard().setClock([this] { return seconds; });
     }
     void TearDown() override {
-        if (frame != nullptr) {
-            frame->Close(true);
-            EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
-        }
+        SimulatedComWindowTest::TearDown();
         homeLinkGuard().setClock(nullptr);
         homeLinkGuard().reset();
         setBrowserStarter(nullptr);
-        stopImageCache();
-        removeToolkitUiSink();
-        setMessageFunction(previousBox);
-        getMorvexSettings().useRegidTable = savedUseRegidTable;
     }
 
-    void describe(std::initializer_list<const char*> lines) {
-        DescriptionReader reader(settings, getGlobalExpressionItemList());
-        int32_t number = 0;
-        for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
-    }
-    void open() {
-        frame = new MyFrame(settings, "", wxPoint(0, 0), wxSize(1000, 720));
-        frame->start();
-        ASSERT_TRUE(guitest::showAndWait(frame));
-    }
-    void connect() {
-        ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
-        ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
-                                       guitest::Deadline(10000)));
-    }
+    // The pages built in code as well, in a window large enough for them.
+    void open() { openWindow(wxPoint(0, 0), wxSize(1000, 720)); }
     std::vector<std::string> tabs() {
         std::vector<std::string> titles;
         for (size_t i = 0; i < frame->notebook()->GetPageCount(); ++i)
@@ -130,24 +80,6 @@ protected:
         return event;
     }
 
-    TestDefinitions definitions{{"regid=0x1b is32Bit=0 type=RO firmware=0-4095",
-                                 "regid=0x40 is32Bit=1 type=RO firmware=0-4095",
-                                 "regid=0xf8 is32Bit=1 type=RO firmware=0-4095",
-                                 "regid=0x68 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
-                                 "regid=0x69 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
-                                 "regid=0x73 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
-                                 "regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095"},
-                                false};
-    SimulatedComDrive com{50};
-    SimulatedDrive& drive = com.drive;
-    SimulatedSerialLink& link = com.link;
-    LogCapture log;
-    MemoryPreferences preferences;
-    TempDir dir;
-    MorvexSettings settings;
-    bool savedUseRegidTable = true;
-    MessageFunction previousBox = nullptr;
-    MyFrame* frame = nullptr;
     BrowserStarter starter;
     std::vector<std::string> opened;
     int64_t seconds = 1000;
@@ -196,7 +128,7 @@ TEST_F(BuiltInPagesWindowTest, TheBusPageIsFilledOnConnectAndReadOnlyWhileShown)
 
     if (const char* path = std::getenv("MORVEX_BUS_PAGE_SCREENSHOT")) {
         guitest::waitUntil([] { return false; }, guitest::Deadline(300));
-        EXPECT_TRUE(saveFramePicture(frame, path));
+        EXPECT_TRUE(guitest::saveWindowPicture(frame, path));
     }
 }
 
@@ -263,7 +195,7 @@ TEST_F(BuiltInPagesWindowTest, ABusPageItemConditionedOnDriveOnlineFollowsTheCon
     EXPECT_TRUE(guitest::waitUntil([&] { return field->shownText() == "1500"; })) << field->shownText();
     if (const char* path = std::getenv("MORVEX_BUS_ITEM_SCREENSHOT")) {
         guitest::waitUntil([] { return false; }, guitest::Deadline(300));
-        EXPECT_TRUE(saveFramePicture(frame, path));
+        EXPECT_TRUE(guitest::saveWindowPicture(frame, path));
     }
 
     ASSERT_TRUE(frame->postMenuCommandId(kMenuOffline));

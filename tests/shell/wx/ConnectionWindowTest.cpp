@@ -6,11 +6,8 @@
 // runs beside the cycles with its output in the "Command File" window; closing while online
 // joins every thread.
 
-#include "core/GlobalExpressionLists.h"
-#include "core/MessageFunction.h"
 #include "drive/DriveValueFile.h"
 #include "drive/ZolmarLoadSave.h"
-#include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "shell/CommandFileRunner.h"
 #include "shell/ConnectionControl.h"
@@ -20,22 +17,16 @@
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/MyFrameConnection.h"
 #include "shell/wx/MyFrameTools.h"
-#include "tests/support/MemoryPreferences.h"
 #include "tests/support/FakeShellWindow.h"
-#include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedCanBus.h"
 #include "tests/support/SimulatedComDrive.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
-#include "widgets/wx/Bitmaps.h"
+#include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/RegisterFields.h"
-#include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
-#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
@@ -45,22 +36,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 #include <sys/stat.h>
 
 namespace {
-
-// Message boxes shown while a test runs, as "(caption) text".
-std::mutex boxesLock;
-std::vector<std::string> boxes;
-
-int32_t recordBox(const std::string& message, const std::string& caption, int32_t /*style*/) {
-    std::lock_guard<std::mutex> lock(boxesLock);
-    boxes.push_back("(" + caption + ") " + message);
-    return kMessageOk;
-}
 
 std::string big16(uint32_t value) { return {char((value >> 8) & 0xff), char(value & 0xff)}; }
 std::string big32(uint32_t value) { return big16(value >> 16) + big16(value); }
@@ -82,71 +62,27 @@ std::vector<std::string> writeRequests(const std::vector<std::string>& requests)
     return writes;
 }
 
-class ConnectionWindowTest : public testing::Test {
+class ConnectionWindowTest : public SimulatedComWindowTest {
 protected:
+    ConnectionWindowTest()
+        : SimulatedComWindowTest({"regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                  "regid=0x31 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                  "regid=0x32 is32Bit=1 type=RW firmware=0-4095"}) {}
     void SetUp() override {
-        ASSERT_EQ(link.error(), "");
-        wxInitAllImageHandlers();
-        installToolkitUiSink();
-        startImageCache();
-        // Only the registers defined here exist, so a saved file holds exactly 0x31 and 0x32.
-        savedUseRegidTable = getMorvexSettings().useRegidTable;
-        getMorvexSettings().useRegidTable = false;
-        previousBox = setMessageFunction(&recordBox);
-        MyFrame::setFileDialogRunner([this](FileDialogRequest& request) {
-            dialogs.push_back(request);
-            request.chosenPath = answer;
-            return !answer.empty();
-        });
+        SimulatedComWindowTest::SetUp();
         // A busy test machine can take longer than a drive to answer: these tests are about
         // what follows a missing answer, not about how soon one is missed.
         settings.comReadTimeout = 500;
+        // Only the registers defined here exist, so a saved file holds exactly 0x31 and 0x32.
         drive.define(Regid(0x30), 16, 1500);
         drive.define(Regid(0x31), 16, 1000);
         drive.define(Regid(0x32), 32, 0x00012345);
-
-        DescriptionReader reader(settings, getGlobalExpressionItemList());
-        int32_t number = 0;
-        for (const char* line : {"GUI=Drive", "GUIitem=staticText label=\"Belt speed\" pos=20,40 size=120,20",
-                                 "GUIitem=editRead regid=0x30 pos=150,40 size=80,20",
-                                 "GUIitem=staticText label=\"Speed set point\" pos=20,70 size=120,20",
-                                 "GUIitem=editWrite regid=0x31 pos=150,70 size=80,20"})
-            reader.interpretLine(line, "settings.txt", ++number);
-    }
-    void TearDown() override {
-        if (frame != nullptr) {
-            frame->Close(true);
-            EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
-        }
-        stopImageCache();
-        removeToolkitUiSink();
-        MyFrame::setFileDialogRunner(nullptr);
-        setMessageFunction(previousBox);
-        getMorvexSettings().useRegidTable = savedUseRegidTable;
-        std::lock_guard<std::mutex> lock(boxesLock);
-        boxes.clear();
+        describe({"GUI=Drive", "GUIitem=staticText label=\"Belt speed\" pos=20,40 size=120,20",
+                  "GUIitem=editRead regid=0x30 pos=150,40 size=80,20",
+                  "GUIitem=staticText label=\"Speed set point\" pos=20,70 size=120,20",
+                  "GUIitem=editWrite regid=0x31 pos=150,70 size=80,20"});
     }
 
-    void open() {
-        // The described pages alone: the pages built in code have window tests of their own.
-        if (settings.pageOrder.empty()) settings.pageOrder = "defined";
-        frame = new MyFrame(settings, "", wxPoint(20, 20), wxSize(640, 420));
-        frame->start();
-        ASSERT_TRUE(guitest::showAndWait(frame));
-    }
-    void connect(int32_t menuId = kMenuCom1) {
-        ASSERT_TRUE(frame->postMenuCommandId(menuId));
-        ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
-                                       guitest::Deadline(10000)))
-            << status(0);
-    }
-    // A menu command as the user chooses it: only while its item is enabled.
-    void choose(int32_t id) {
-        ASSERT_TRUE(guitest::waitUntil([&] { return enabled(id); })) << "menu item " << id;
-        ASSERT_TRUE(frame->postMenuCommandId(id));
-    }
-    // The stored texts: offline the line blinks, and a blanked field shows nothing for a moment.
-    std::string status(int field) const { return frame->statusLine()->fieldText(field); }
     bool checked(int id) const { return frame->GetMenuBar()->IsChecked(id); }
     bool enabled(int id) const { return frame->GetMenuBar()->IsEnabled(id); }
     std::string title() const { return toStdString(frame->GetTitle()); }
@@ -168,10 +104,6 @@ protected:
         size_t before = statusReads();
         return guitest::waitUntil([&] { return statusReads() >= before + count; }, guitest::Deadline(8000));
     }
-    std::vector<std::string> shownBoxes() const {
-        std::lock_guard<std::mutex> lock(boxesLock);
-        return boxes;
-    }
     bool boxShown(const std::string& text) const {
         std::vector<std::string> shown = shownBoxes();
         return std::find(shown.begin(), shown.end(), text) != shown.end();
@@ -189,28 +121,6 @@ protected:
         for (int id : {kMenuBaud9600, kMenuBaud115200}) EXPECT_TRUE(enabled(id)) << id;
         EXPECT_EQ(frame->session().connectionState(), DriveSession::kOffline);
     }
-    // Every window call off the user-interface thread is logged as an error by the window.
-    bool windowCallsOnItsThread() { return log.text().find("off the user-interface thread") == std::string::npos; }
-
-    TestDefinitions definitions{{"regid=0x1b is32Bit=0 type=RO firmware=0-4095",
-                                 "regid=0x40 is32Bit=1 type=RO firmware=0-4095",
-                                 "regid=0xf8 is32Bit=1 type=RO firmware=0-4095",
-                                 "regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
-                                 "regid=0x31 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
-                                 "regid=0x32 is32Bit=1 type=RW firmware=0-4095"},
-                                false};
-    SimulatedComDrive com{50};
-    SimulatedDrive& drive = com.drive;
-    SimulatedSerialLink& link = com.link;
-    LogCapture log;
-    MemoryPreferences preferences;
-    TempDir dir;
-    MorvexSettings settings;
-    bool savedUseRegidTable = true;
-    MessageFunction previousBox = nullptr;
-    std::vector<FileDialogRequest> dialogs;
-    std::string answer;  // the file the dialog answers with; empty: Cancel
-    MyFrame* frame = nullptr;
 };
 
 TEST_F(ConnectionWindowTest, ConnectingThroughTheMenuShowsTheDriveAndKeepsThePageCurrent) {

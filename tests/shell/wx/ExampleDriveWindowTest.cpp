@@ -10,12 +10,9 @@
 #include "pages/wx/NBpageLogik.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
-#include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
-#include "tests/support/ExamplesFolder.h"
-#include "tests/support/SimulatedDriveProcess.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
+#include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/DescribedPageWindow.h"
@@ -23,10 +20,6 @@
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -34,37 +27,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace {
-
-std::mutex boxesLock;
-std::vector<std::string> boxes;
-
-int32_t recordBox(const std::string& message, const std::string& caption, int32_t /*style*/) {
-    std::lock_guard<std::mutex> lock(boxesLock);
-    boxes.push_back("(" + caption + ") " + message);
-    return kMessageOk;
-}
-
-// The frame as the screen shows it (Xvfb has no window manager, so no decorations).
-bool saveFramePicture(wxWindow* frame, const std::string& path) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const wxRect rect = frame->GetScreenRect();
-    wxBitmap picture(rect.width, rect.height);
-    wxMemoryDC memory(picture);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return picture.SaveFile(toWxString(path), wxBITMAP_TYPE_PNG);
-}
 
 // The number a field shows ("1200.0", "455.574"); NaN for anything else ("0x30", "").
 double shownNumber(const std::string& text) {
@@ -94,42 +61,8 @@ std::vector<std::string> rawKeysShown(wxWindow* window, const std::vector<std::s
     return raw;
 }
 
-class ExampleDriveWindowTest : public testing::Test {
+class ExampleDriveWindowTest : public SimulatedDriveWindowTest {
 protected:
-    void SetUp() override {
-        std::filesystem::copy(examplesFolder(), dir.path(), std::filesystem::copy_options::recursive);
-        // Started as ./scripts/run starts it: in the examples folder, on their definitions.
-        drive = std::make_unique<SimulatedDriveProcess>(MORVEX_SIMDRIVE, std::vector<std::string>{"drive/registers.txt"});
-        device = drive->firstLine();
-        ASSERT_FALSE(device.empty());
-        ::setenv("MORVEX_COM1", device.c_str(), 1);
-        frame = startWindowMode();
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(guitest::showAndWait(frame));
-        previousBox = setMessageFunction(&recordBox);
-        MyFrame::setFileDialogRunner([this](FileDialogRequest& request) {
-            request.chosenPath = answer;
-            return !answer.empty();
-        });
-    }
-    void TearDown() override {
-        if (frame != nullptr) {
-            frame->Close(true);
-            EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
-            endWindowMode();
-        }
-        MyFrame::setFileDialogRunner(nullptr);
-        setMessageFunction(previousBox);
-        ::unsetenv("MORVEX_COM1");
-        std::lock_guard<std::mutex> lock(boxesLock);
-        boxes.clear();
-    }
-
-    void choose(int32_t id) {
-        ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(id); })) << "menu item " << id;
-        ASSERT_TRUE(frame->postMenuCommandId(id));
-    }
-    std::string status() const { return frame->statusLine()->fieldText(0); }
     // The field of `Field` kind showing register `id` on the notebook's page `page` (the
     // hidden service page has no tab).
     template <typename Field>
@@ -141,17 +74,6 @@ protected:
                 if (auto* found = dynamic_cast<Field*>(element->widget.value)) return found;
         return nullptr;
     }
-    std::vector<std::string> shownBoxes() const {
-        std::lock_guard<std::mutex> lock(boxesLock);
-        return boxes;
-    }
-
-    TempDir dir{true};
-    std::unique_ptr<SimulatedDriveProcess> drive;
-    std::string device;
-    MyFrame* frame = nullptr;
-    std::string answer;
-    MessageFunction previousBox = nullptr;
 };
 
 TEST_F(ExampleDriveWindowTest, TheExampleRegisterFileAndTheSimulatedDriveShowValues) {
@@ -175,10 +97,7 @@ TEST_F(ExampleDriveWindowTest, TheExampleRegisterFileAndTheSimulatedDriveShowVal
     // under Xvfb, and the online picture below is the one the README shows.
 
     // Online: the drive's own values, the actual speed at its set point.
-    choose(kMenuCom1);
-    ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
-                                   guitest::Deadline(10000)))
-        << status();
+    connect();
     EXPECT_EQ(frame->statusLine()->fieldText(1), "Firmware: 310");
     EXPECT_EQ(frame->statusLine()->fieldText(2), "Achse: X1");
     ASSERT_TRUE(guitest::waitUntil([&] { return std::abs(shownNumber(beltSpeed->shownText()) - 600.0) < 5.0; },
@@ -211,15 +130,7 @@ TEST_F(ExampleDriveWindowTest, TheExampleRegisterFileAndTheSimulatedDriveShowVal
     EXPECT_FALSE(std::isnan(shownNumber(followingError->shownText()))) << followingError->shownText();
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 
-    // The picture without the tool tip of the field the pointer was left on; only the picture
-    // waits for it to go, nothing is asserted on time.
-    wxUIActionSimulator().MouseMove(frame->GetScreenRect().GetBottomRight() - wxPoint(40, 60));
-    const auto gone = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-    guitest::waitUntil([&] { return std::chrono::steady_clock::now() > gone; });
-    EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/example-online.png"));
-    if (const char* readme = std::getenv("MORVEX_README_SCREENSHOT")) {
-        EXPECT_TRUE(saveFramePicture(frame, readme));
-    }
+    saveFramePicture("example-online.png", "MORVEX_README_SCREENSHOT");
 }
 
 TEST_F(ExampleDriveWindowTest, TheDrivePagesShowTheirTextsAndTheStatusBarTheDrivesSpeedAndCurrent) {

@@ -2,42 +2,22 @@
 // the defined order with the start page selected and the service page hidden by its
 // condition. The picture of the window is saved for the README when MORVEX_README_SCREENSHOT
 // names a file (scripts/screenshot).
-#include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
-#include "tests/support/ExamplesFolder.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
+#include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/PageInteraction.h"
 #include "widgets/wx/WxText.h"
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The frame as the screen shows it (Xvfb has no window manager, so no decorations).
-bool saveFramePicture(wxWindow* frame, const std::string& path) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const wxRect rect = frame->GetScreenRect();
-    wxBitmap picture(rect.width, rect.height);
-    wxMemoryDC memory(picture);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return picture.SaveFile(toWxString(path), wxBITMAP_TYPE_PNG);
-}
 
 // The labels of every static text inside `window`, at any depth.
 std::vector<std::string> staticLabelsBelow(wxWindow* window) {
@@ -49,14 +29,9 @@ std::vector<std::string> staticLabelsBelow(wxWindow* window) {
     return labels;
 }
 
-TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
-    TempDir dir(true);
-    std::filesystem::copy(examplesFolder(), dir.path(),
-                          std::filesystem::copy_options::recursive);
+using ExampleWindowTest = SimulatedDriveWindowTest;
 
-    MyFrame* frame = startWindowMode();
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(guitest::showAndWait(frame));
+TEST_F(ExampleWindowTest, ExamplesOpenWithTheirPages) {
     EXPECT_EQ(frame->GetTitle(), "Morvex - conveyor axis X1 V3.03.67");
     std::vector<std::string> tabs;
     for (size_t i = 0; i < frame->notebook()->GetPageCount(); ++i) {
@@ -82,10 +57,7 @@ TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
     ASSERT_NE(conveyorPage, nullptr);
     for (const auto& [element, picture] : elementPictures(conveyorPage->page().description))
         EXPECT_NE(element->kind, kKindBitList) << element->label;
-    EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/main-window-examples.png"));
-    if (const char* readme = std::getenv("MORVEX_README_SCREENSHOT")) {
-        EXPECT_TRUE(saveFramePicture(frame, readme));
-    }
+    saveFramePicture("main-window-examples.png", "MORVEX_README_SCREENSHOT");
 
     // The described page as the page library builds it, with its widgets.
     frame->notebook()->SetSelection(kDiagnostics);
@@ -98,14 +70,9 @@ TEST(ExampleWindowTest, ExamplesOpenWithTheirPages) {
     for (const std::string& label : staticLabelsBelow(diagnostics)) {
         EXPECT_FALSE(label.starts_with("Text reg ") || label.starts_with("Unit reg ")) << label;
     }
-    // Only the picture waits for GTK to draw the switched page; nothing is asserted on time.
-    const auto drawn = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    guitest::waitUntil([&] { return std::chrono::steady_clock::now() > drawn; });
-    EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/main-window-diagnostics.png"));
+    saveFramePicture("main-window-diagnostics.png");
 
-    frame->Close(true);
-    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
-    endWindowMode();
+    closeWindow();
     // The example ships every picture it names: the LEDs and the page's background.
     const std::string log = dir.read("morvex.log");
     EXPECT_NE(log.find("INFO  V3.03.67"), std::string::npos);

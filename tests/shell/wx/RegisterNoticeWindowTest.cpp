@@ -5,28 +5,19 @@
 // script).
 
 #include "core/GlobalExpressionLists.h"
-#include "core/MessageFunction.h"
 #include "scripting/StateMachineShell.h"
-#include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/wx/MyFrame.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/MemoryPreferences.h"
-#include "tests/support/SimulatedComDrive.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
+#include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/ActionLanguage.h"
-#include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/RegisterFields.h"
-#include "widgets/wx/UiThread.h"
 
-#include <wx/image.h>
 #include <wx/notebook.h>
 
 #include <gtest/gtest.h>
@@ -36,50 +27,18 @@
 
 namespace {
 
-int32_t answerOk(const std::string&, const std::string&, int32_t) { return kMessageOk; }
-
-class RegisterNoticeWindowTest : public testing::Test {
+class RegisterNoticeWindowTest : public SimulatedComWindowTest {
 protected:
+    RegisterNoticeWindowTest()
+        : SimulatedComWindowTest({"regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                  "regid=0x31 is32Bit=0 isSigned=1 type=RW firmware=0-4095"}) {}
     void SetUp() override {
-        ASSERT_EQ(link.error(), "");
-        wxInitAllImageHandlers();
-        installToolkitUiSink();
-        startImageCache();
-        savedUseRegidTable = getMorvexSettings().useRegidTable;
-        getMorvexSettings().useRegidTable = false;
-        previousBox = setMessageFunction(&answerOk);
+        SimulatedComWindowTest::SetUp();
         drive.define(Regid(0x30), 16, 1500);
         drive.define(Regid(0x31), 16, 1000);
         ActionItem::resetUrlGuard();
     }
-    void TearDown() override {
-        if (frame != nullptr) {
-            frame->Close(true);
-            EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
-        }
-        stopImageCache();
-        removeToolkitUiSink();
-        setMessageFunction(previousBox);
-        getMorvexSettings().useRegidTable = savedUseRegidTable;
-    }
 
-    void describe(std::initializer_list<const char*> lines) {
-        DescriptionReader reader(settings, getGlobalExpressionItemList());
-        int32_t number = 0;
-        for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
-    }
-    void open() {
-        // The described pages alone: the pages built in code have window tests of their own.
-        if (settings.pageOrder.empty()) settings.pageOrder = "defined";
-        frame = new MyFrame(settings, "", wxPoint(20, 20), wxSize(640, 420));
-        frame->start();
-        ASSERT_TRUE(guitest::showAndWait(frame));
-    }
-    void connect() {
-        ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
-        ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
-                                       guitest::Deadline(10000)));
-    }
     MorvexSettingsGUIPage* page(size_t record) {
         return dynamic_cast<MorvexSettingsGUIPage*>(frame->pageRecords().at(record).page);
     }
@@ -92,24 +51,6 @@ protected:
             if (frame->pageRecords()[i].name == name) return frame->notebookPositions()[i] >= 0;
         return false;
     }
-    bool windowCallsOnItsThread() { return log.text().find("off the user-interface thread") == std::string::npos; }
-
-    TestDefinitions definitions{{"regid=0x1b is32Bit=0 type=RO firmware=0-4095",
-                                 "regid=0x40 is32Bit=1 type=RO firmware=0-4095",
-                                 "regid=0xf8 is32Bit=1 type=RO firmware=0-4095",
-                                 "regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
-                                 "regid=0x31 is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
-                                false};
-    SimulatedComDrive com{50};
-    SimulatedDrive& drive = com.drive;
-    SimulatedSerialLink& link = com.link;
-    LogCapture log;
-    MemoryPreferences preferences;
-    TempDir dir;
-    MorvexSettings settings;
-    bool savedUseRegidTable = true;
-    MessageFunction previousBox = nullptr;
-    MyFrame* frame = nullptr;
 };
 
 // Two write fields of 0x31 are read once after connecting and never by the cycle: only a

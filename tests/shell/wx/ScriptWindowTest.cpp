@@ -4,116 +4,45 @@
 // script runs a line script in its window (output rows, key, pause, stop, saved output) and a
 // register script with its messages, dropped scripts run, and a line script named in a
 // command file writes to the "Command File" window.
-#include "core/MessageFunction.h"
 #include "dialogs/wx/DialogScript.h"
 #include "drive/ZolmarPort.h"
 #include "scripting/StateMachineManager.h"
-#include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/wx/CommandFileWindow.h"
-#include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
-#include "tests/support/ExamplesFolder.h"
-#include "tests/support/SimulatedDriveProcess.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
+#include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/ActionLanguage.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/WxText.h"
 
-#include <wx/bitmap.h>
 #include <wx/button.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::mutex boxesLock;
-std::vector<std::string> boxes;
-
-int32_t recordBox(const std::string& message, const std::string& caption, int32_t /*style*/) {
-    std::lock_guard<std::mutex> lock(boxesLock);
-    boxes.push_back("(" + caption + ") " + message);
-    return kMessageOk;
-}
-
-// The window as the screen shows it (Xvfb has no window manager, so no decorations).
-bool saveWindowPicture(wxWindow* window, const std::string& path) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    // Only the picture waits for the window to be painted; nothing is asserted on time.
-    guitest::waitUntil([] { return false; }, guitest::Deadline(300));
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap picture(rect.width, rect.height);
-    wxMemoryDC memory(picture);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return picture.SaveFile(toWxString(path), wxBITMAP_TYPE_PNG);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-class ScriptWindowTest : public testing::Test {
+class ScriptWindowTest : public SimulatedDriveWindowTest {
 protected:
-    void SetUp() override {
-        std::filesystem::copy(examplesFolder(), dir.path(), std::filesystem::copy_options::recursive);
+    void prepareFolder() override {
         // A button on the diagnostics page that loads the ramp machine and ticks it.
-        std::ofstream page(dir.file("pages/diagnostics.txt"), std::ios::app);
-        page << "GUIitem=button label=\"Ramp\" pos=300,160 size=120,28 "
-                "action=\"loadMachine=ramp machines/ramp.sm;tickMachine=ramp 200\"\n";
-        page.close();
-        drive = std::make_unique<SimulatedDriveProcess>(MORVEX_SIMDRIVE, std::vector<std::string>{"drive/registers.txt"});
-        device = drive->firstLine();
-        ASSERT_FALSE(device.empty());
-        ::setenv("MORVEX_COM1", device.c_str(), 1);
-        frame = startWindowMode();
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(guitest::showAndWait(frame));
-        previousBox = setMessageFunction(&recordBox);
-        MyFrame::setFileDialogRunner([this](FileDialogRequest& request) {
-            lastDialog = request;
-            request.chosenPath = answer;
-            return !answer.empty();
-        });
+        std::ofstream(dir.file("pages/diagnostics.txt"), std::ios::app)
+            << "GUIitem=button label=\"Ramp\" pos=300,160 size=120,28 "
+               "action=\"loadMachine=ramp machines/ramp.sm;tickMachine=ramp 200\"\n";
     }
     void TearDown() override {
-        if (frame != nullptr) {
-            frame->Close(true);
-            EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
-            endWindowMode();
-        }
-        MyFrame::setFileDialogRunner(nullptr);
+        SimulatedDriveWindowTest::TearDown();
         DialogScript::setSaveDialogRunner(nullptr);
-        setMessageFunction(previousBox);
-        ::unsetenv("MORVEX_COM1");
-        std::lock_guard<std::mutex> lock(boxesLock);
-        boxes.clear();
     }
 
-    void connect() {
-        ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
-        ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
-                                       guitest::Deadline(10000)));
-    }
     std::vector<DialogScript*> scriptWindows() const {
         std::vector<DialogScript*> found;
         for (wxWindow* child : frame->GetChildren())
@@ -137,24 +66,6 @@ protected:
         for (const std::string& line : lines) text += line + "|";
         return text;
     }
-    std::vector<std::string> shownBoxes() const {
-        std::lock_guard<std::mutex> lock(boxesLock);
-        return boxes;
-    }
-    int32_t driveValue(int32_t id) {
-        int32_t value = 0;
-        uint32_t raw = 0;
-        EXPECT_TRUE(frame->port().readRegisterLocked(Regid(id), value, raw, false));
-        return value;
-    }
-
-    TempDir dir{true};
-    std::unique_ptr<SimulatedDriveProcess> drive;
-    std::string device;
-    MyFrame* frame = nullptr;
-    std::string answer;
-    FileDialogRequest lastDialog;
-    MessageFunction previousBox = nullptr;
 };
 
 TEST_F(ScriptWindowTest, AButtonsMachineActionsRunTheRampOnTheDrive) {
@@ -248,7 +159,7 @@ TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
     ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(kMenuExecuteScript); }));
     ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteScript));
     ASSERT_TRUE(guitest::waitUntil([&] { return scriptWindows().size() == 1; }));
-    EXPECT_EQ(lastDialog.wildcard, "Script File (*.qsf)|*.qsf|Script File (*.qvs)|*.qvs|Script File (*.qvx)|*.qvx");
+    EXPECT_EQ(lastDialog().wildcard, "Script File (*.qsf)|*.qsf|Script File (*.qvs)|*.qvs|Script File (*.qvx)|*.qvx");
     DialogScript& window = *scriptWindows().front();
     EXPECT_EQ(window.GetTitle(), "Script: " + answer);
 
@@ -261,7 +172,9 @@ TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
     ASSERT_TRUE(guitest::waitUntil([&] { return shows(window, "loop 3"); })) << joined(rows(window));
     EXPECT_TRUE(shows(window, "got 97"));
     EXPECT_EQ(driveValue(0x21), 77);
-    EXPECT_TRUE(saveWindowPicture(&window, guitest::screenshotFolder() + "/script-window.png"));
+    // Only the picture waits for the window to be painted; nothing is asserted on time.
+    guitest::waitUntil([] { return false; }, guitest::Deadline(300));
+    EXPECT_TRUE(guitest::saveWindowPicture(&window, guitest::screenshotFolder() + "/script-window.png"));
 
     // Paused, nothing more comes; Continue goes on.
     guitest::clickOn(window.button(DialogScript::kPause));
@@ -296,8 +209,8 @@ TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
     ASSERT_TRUE(guitest::waitUntil([&] { return std::filesystem::exists(saved); }));
     std::string expected;
     for (const std::string& row : rows(window)) expected += row + "\n";
-    EXPECT_EQ(readFile(saved), expected);
-    EXPECT_EQ(readFile(saved).rfind("DialogScript load " + answer + " = ZOLMARSCRIPT_OK\nDialogScript start\n"
+    EXPECT_EQ(readFileBytes(saved), expected);
+    EXPECT_EQ(readFileBytes(saved).rfind("DialogScript load " + answer + " = ZOLMARSCRIPT_OK\nDialogScript start\n"
                                     "a       b       c\ngot 97\nloop 0\n", 0), 0u);
     // A path that cannot be written is an error box, and no file.
     DialogScript::setSaveDialogRunner([&](std::string& path) {
@@ -370,8 +283,8 @@ TEST_F(ScriptWindowTest, RegisterScriptsReportTheirOutcome) {
     // The chosen folder and name are remembered for the next pick.
     answer.clear();
     ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteScript));
-    ASSERT_TRUE(guitest::waitUntil([&] { return lastDialog.defaultFile == "good.qsf"; }));
-    EXPECT_EQ(lastDialog.defaultDirectory, dir.path());
+    ASSERT_TRUE(guitest::waitUntil([&] { return lastDialog().defaultFile == "good.qsf"; }));
+    EXPECT_EQ(lastDialog().defaultDirectory, dir.path());
 }
 
 TEST_F(ScriptWindowTest, WhileExecuteScriptIsDisabledADroppedRegisterScriptIsSkipped) {

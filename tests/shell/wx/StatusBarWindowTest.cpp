@@ -4,18 +4,14 @@
 // commands a speed and stops it; the Monitor page shows its rows. The picture of the window
 // is saved for the documentation when MORVEX_STATUS_BAR_SCREENSHOT names a file.
 
-#include "core/MessageFunction.h"
 #include "drive/ZolmarPort.h"
 #include "pages/wx/DriveStatusBar.h"
 #include "pages/wx/NBpageMonitor.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
-#include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
-#include "tests/support/ExamplesFolder.h"
-#include "tests/support/SimulatedDriveProcess.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
+#include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/ShellServices.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/Gauges.h"
@@ -23,45 +19,15 @@
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/notebook.h>
-#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace {
-
-std::mutex boxesLock;
-std::vector<std::string> boxes;
-
-int32_t recordBox(const std::string& message, const std::string& caption, int32_t /*style*/) {
-    std::lock_guard<std::mutex> lock(boxesLock);
-    boxes.push_back("(" + caption + ") " + message);
-    return kMessageOk;
-}
-
-bool saveFramePicture(wxWindow* frame, const std::string& path) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const wxRect rect = frame->GetScreenRect();
-    wxBitmap picture(rect.width, rect.height);
-    wxMemoryDC memory(picture);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return picture.SaveFile(toWxString(path), wxBITMAP_TYPE_PNG);
-}
 
 // What the example configuration gets for this test: the Monitor page first, three rows on
 // it (the example's fourth row left out), texts for two warning and error bits, and one described display of the following error
@@ -92,46 +58,10 @@ GUI=Feedback
 GUIitem=editRead regid=0x3a pos=180,30 size=80,20 descWidth=0 unitsWidth=0
 )";
 
-class StatusBarWindowTest : public testing::Test {
+class StatusBarWindowTest : public SimulatedDriveWindowTest {
 protected:
-    void SetUp() override {
-        std::filesystem::copy(examplesFolder(), dir.path(), std::filesystem::copy_options::recursive);
-        std::ofstream(dir.file("settings.txt"), std::ios::app) << kAddedSettings;
-        drive = std::make_unique<SimulatedDriveProcess>(MORVEX_SIMDRIVE, std::vector<std::string>{"drive/registers.txt"});
-        device = drive->firstLine();
-        ASSERT_FALSE(device.empty());
-        ::setenv("MORVEX_COM1", device.c_str(), 1);
-        previousBox = setMessageFunction(&recordBox);
-        frame = startWindowMode();
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(guitest::showAndWait(frame));
-        setMessageFunction(&recordBox);
-    }
-    void TearDown() override {
-        if (frame != nullptr) {
-            frame->Close(true);
-            EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
-            endWindowMode();
-        }
-        setMessageFunction(previousBox);
-        ::unsetenv("MORVEX_COM1");
-    }
-    void write(int32_t id, int32_t value) {
-        ASSERT_TRUE(frame->session().port().writeRegisterLocked(Regid(id), value, false)) << std::hex << id;
-    }
-    int32_t read(int32_t id) {
-        int32_t value = 0;
-        uint32_t raw = 0;
-        EXPECT_TRUE(frame->session().port().readRegisterLocked(Regid(id), value, raw, false)) << std::hex << id;
-        return value;
-    }
+    void prepareFolder() override { std::ofstream(dir.file("settings.txt"), std::ios::app) << kAddedSettings; }
     std::string text(wxWindow* window) const { return toStdString(window->GetLabel()); }
-
-    TempDir dir{true};
-    std::unique_ptr<SimulatedDriveProcess> drive;
-    std::string device;
-    MyFrame* frame = nullptr;
-    MessageFunction previousBox = nullptr;
 };
 
 TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
@@ -142,9 +72,7 @@ TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
     ASSERT_EQ(monitor->items().size(), 3u);
     EXPECT_FALSE(bar->testButton('+')->IsEnabled()) << "offline the Test buttons are off";
 
-    ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
-    ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
-                                   guitest::Deadline(10000)));
+    connect();
     EXPECT_TRUE(guitest::waitUntil([&] { return bar->testButton('+')->IsEnabled(); }));
 
     // The belt stopped first: a standing motor keeps the speed and current written below.
@@ -152,14 +80,14 @@ TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
     ASSERT_TRUE(guitest::waitUntil([&] { return read(0x30) == 0 && read(0x5f) == 0; }, guitest::Deadline(20000)))
         << read(0x30);
     // The drive's state as the bar reads it: scale 3000 rpm, 80 A device current, 0xD9 1000.
-    write(0xce, 3000);
-    write(0xc6, 80);
-    write(0xd9, 1000);
-    write(0x34, 26214);  // the speed limit: 80 %
-    write(0x5f, 300);
-    write(0xa8, 8000);
-    write(0x40, 0x0003);
-    write(0x8f, 0x00010002);
+    setDriveValue(0xce, 3000);
+    setDriveValue(0xc6, 80);
+    setDriveValue(0xd9, 1000);
+    setDriveValue(0x34, 26214);  // the speed limit: 80 %
+    setDriveValue(0x5f, 300);
+    setDriveValue(0xa8, 8000);
+    setDriveValue(0x40, 0x0003);
+    setDriveValue(0x8f, 0x00010002);
     frame->session().port().clearErrorText();
     getShellServices()->postUpdateAll();
     ASSERT_TRUE(guitest::waitUntil([&] { return bar->speedScale() == 3000; }, guitest::Deadline(10000)));
@@ -180,25 +108,25 @@ TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
     ASSERT_EQ(bar->selectedTestType()->type.regid, Regid(0x31));
     bar->testValueEntry()->ChangeValue("300");
     guitest::clickOn(bar->testButton('+'));
-    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == 20480; })) << read(0x31);
+    ASSERT_TRUE(guitest::waitUntil([&] { return driveValue(0x31) == 20480; })) << driveValue(0x31);
     guitest::clickOn(bar->testButton('O'));
-    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == 0; })) << read(0x31);
+    ASSERT_TRUE(guitest::waitUntil([&] { return driveValue(0x31) == 0; })) << driveValue(0x31);
     guitest::clickOn(bar->testButton('-'));
-    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == -20480; })) << read(0x31);
+    ASSERT_TRUE(guitest::waitUntil([&] { return driveValue(0x31) == -20480; })) << driveValue(0x31);
     guitest::clickOn(bar->testButton('O'));
-    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x31) == 0; })) << read(0x31);
+    ASSERT_TRUE(guitest::waitUntil([&] { return driveValue(0x31) == 0; })) << driveValue(0x31);
 
     // Calib, with the torque type chosen, goes back to the speed type and writes 0 to 0x78;
     // Clear errors writes -1 to 0x8E.
     bar->testTypeBox()->SetSelection(0);
     ASSERT_EQ(bar->selectedTestType()->type.regid, Regid(0x90));
-    write(0x78, 5);
+    setDriveValue(0x78, 5);
     guitest::clickOn(bar->testButton('C'));
-    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x78) == 0; })) << read(0x78);
+    ASSERT_TRUE(guitest::waitUntil([&] { return driveValue(0x78) == 0; })) << driveValue(0x78);
     EXPECT_EQ(bar->selectedTestType()->type.regid, Regid(0x31));
-    write(0x8e, 0);
+    setDriveValue(0x8e, 0);
     guitest::clickOn(bar->clearErrorsButton());
-    ASSERT_TRUE(guitest::waitUntil([&] { return (read(0x8e) & 0xffff) == 0xffff; })) << read(0x8e);
+    ASSERT_TRUE(guitest::waitUntil([&] { return (driveValue(0x8e) & 0xffff) == 0xffff; })) << driveValue(0x8e);
 
     // The Monitor page's rows follow the drive (its temperature moves by itself): each row
     // shows its value in the register's units, the bar its magnitude.
@@ -255,16 +183,9 @@ TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
             if (guitest::screenPixel(bar, wxPoint(x, y)) == green) ++greenPixels;
     EXPECT_EQ(greenPixels, 0);
 
-    {
-        std::lock_guard<std::mutex> lock(boxesLock);
-        EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
-    }
+    EXPECT_TRUE(shownBoxes().empty()) << ::testing::PrintToString(shownBoxes());
 
-    wxUIActionSimulator().MouseMove(frame->GetScreenRect().GetBottomRight() - wxPoint(40, 60));
-    const auto gone = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-    guitest::waitUntil([&] { return std::chrono::steady_clock::now() > gone; });
-    EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/status-bar.png"));
-    if (const char* picture = std::getenv("MORVEX_STATUS_BAR_SCREENSHOT")) EXPECT_TRUE(saveFramePicture(frame, picture));
+    saveFramePicture("status-bar.png", "MORVEX_STATUS_BAR_SCREENSHOT");
 }
 
 }  // namespace

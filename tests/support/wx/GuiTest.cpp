@@ -2,6 +2,8 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
@@ -166,6 +168,20 @@ bool saveScreenshot(const std::string& path) {
     }
     XCloseDisplay(display);
     return saved;
+}
+
+bool saveWindowPicture(wxWindow* window, const std::string& path) {
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap picture(rect.width, rect.height);
+    wxMemoryDC memory(picture);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return picture.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
 }
 
 // Made on first use: on a fresh build no test has written a picture yet.

@@ -69,6 +69,9 @@ wxColour screenPixel(wxWindow* window, const wxPoint& point);
 
 // Saves the whole screen as a PNG file; false when it could not be written.
 bool saveScreenshot(const std::string& path);
+// Saves one window as the screen shows it (Xvfb has no window manager, so no decorations) as
+// a PNG file, making its folder; false when it could not be written.
+bool saveWindowPicture(wxWindow* window, const std::string& path);
 // The folder where screenshots go (MORVEX_SCREENSHOT_DIR, else the working folder); it exists
 // once this returns.
 std::string screenshotFolder();

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -52,14 +51,7 @@ protected:
     }
     // The worker phase as the read-only cycle runs it, inside its read cache.
     void workerPhase() {
-        bool read = false;
-        std::thread worker([&] {
-            sim.port.readCacheCycle(true);
-            read = window->readAllRegisters(false);
-            sim.port.readCacheCycle(false);
-        });
-        worker.join();
-        EXPECT_TRUE(read);
+        EXPECT_TRUE(readOnCycleWorker(sim.port, [this] { return window->readAllRegisters(false); }));
     }
     size_t readsOf21() {
         const std::vector<std::string> requests = sim.link.requests();

@@ -1,0 +1,186 @@
+#include "tests/support/wx/SimulatedDriveWindow.h"
+
+#include "core/GlobalExpressionLists.h"
+#include "core/MessageFunction.h"
+#include "drive/ZolmarPort.h"
+#include "settings/DescriptionReader.h"
+#include "shell/DriveSession.h"
+#include "shell/MainWindowLayout.h"
+#include "shell/wx/MyApp.h"
+#include "shell/wx/MyFrame.h"
+#include "tests/support/ExamplesFolder.h"
+#include "tests/support/RecordedMessageBoxes.h"
+#include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/BlinkingStatusBar.h"
+#include "widgets/wx/UiThread.h"
+
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+MessageFunction boxBeforeTest = nullptr;
+
+// Connecting reads the drive's identity and the pages' registers: on a busy machine that
+// takes a while.
+constexpr guitest::Deadline kOnlineWait{10000};
+
+}  // namespace
+
+// ---- both ----
+
+void DriveWindowTest::SetUp() {
+    MyFrame::setFileDialogRunner([this](FileDialogRequest& request) {
+        dialogs.push_back(request);
+        request.chosenPath = answer;
+        return !answer.empty();
+    });
+    boxBeforeTest = setMessageFunction(&recordMessageBox);
+}
+
+void DriveWindowTest::TearDown() {
+    closeWindow();
+    MyFrame::setFileDialogRunner(nullptr);
+    setMessageFunction(boxBeforeTest);
+    takeRecordedMessageBoxes();
+}
+
+void DriveWindowTest::recordBoxes() { setMessageFunction(&recordMessageBox); }
+
+void DriveWindowTest::closeWindow() {
+    if (frame == nullptr) return;
+    frame->Close(true);
+    EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+    frame = nullptr;
+}
+
+void DriveWindowTest::choose(int32_t menuId) {
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(menuId); })) << "menu item " << menuId;
+    ASSERT_TRUE(frame->postMenuCommandId(menuId));
+}
+
+void DriveWindowTest::connect(int32_t menuId) {
+    choose(menuId);
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
+                                   kOnlineWait))
+        << status();
+}
+
+void DriveWindowTest::connect() { connect(kMenuCom1); }
+
+std::string DriveWindowTest::status(int field) const { return frame->statusLine()->fieldText(field); }
+
+std::vector<std::string> DriveWindowTest::shownBoxes() const { return recordedMessageBoxes(); }
+
+FileDialogRequest DriveWindowTest::lastDialog() const { return dialogs.empty() ? FileDialogRequest{} : dialogs.back(); }
+
+int32_t DriveWindowTest::driveValue(int32_t id) {
+    int32_t value = 0;
+    uint32_t raw = 0;
+    EXPECT_TRUE(frame->port().readRegisterLocked(Regid(id), value, raw, false)) << std::hex << "0x" << id;
+    return value;
+}
+
+void DriveWindowTest::setDriveValue(int32_t id, int32_t value) {
+    ASSERT_TRUE(frame->port().writeRegisterLocked(Regid(id), value, false)) << std::hex << "0x" << id;
+}
+
+void DriveWindowTest::saveFramePicture(const std::string& name, const char* copyTo) {
+    wxUIActionSimulator().MouseMove(frame->GetScreenRect().GetBottomRight() - wxPoint(40, 60));
+    // Only the picture waits for a tool tip to go; nothing is asserted on time.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    guitest::waitUntil([&] { return std::chrono::steady_clock::now() > gone; });
+    EXPECT_TRUE(guitest::saveWindowPicture(frame, guitest::screenshotFolder() + "/" + name));
+    const char* path = copyTo != nullptr ? std::getenv(copyTo) : nullptr;
+    if (path != nullptr) {
+        EXPECT_TRUE(guitest::saveWindowPicture(frame, path));
+    }
+}
+
+// ---- the whole program on morvex-simdrive ----
+
+void SimulatedDriveWindowTest::SetUp() {
+    DriveWindowTest::SetUp();
+    std::filesystem::copy(examplesFolder(), dir.path(), std::filesystem::copy_options::recursive);
+    prepareFolder();
+    if (HasFatalFailure()) return;
+    // Started as ./scripts/run starts it: in the examples folder, on their definitions.
+    drive = std::make_unique<SimulatedDriveProcess>(MORVEX_SIMDRIVE, std::vector<std::string>{"drive/registers.txt"});
+    device = drive->firstLine();
+    ASSERT_FALSE(device.empty()) << "morvex-simdrive named no device";
+    ::setenv("MORVEX_COM1", device.c_str(), 1);
+    frame = startWindowMode();
+    ASSERT_NE(frame, nullptr);
+    // Window mode installs the window's own box; the test's record takes its place.
+    recordBoxes();
+    ASSERT_TRUE(guitest::showAndWait(frame));
+}
+
+void SimulatedDriveWindowTest::TearDown() {
+    DriveWindowTest::TearDown();
+    drive.reset();
+    ::unsetenv("MORVEX_COM1");
+}
+
+void SimulatedDriveWindowTest::closeWindow() {
+    if (frame == nullptr) return;
+    DriveWindowTest::closeWindow();
+    endWindowMode();
+    // Ending window mode put back the default box; the test may still look for boxes.
+    recordBoxes();
+}
+
+// ---- a described window on the drive of the test process ----
+
+SimulatedComWindowTest::SimulatedComWindowTest(std::initializer_list<std::string> moreDefinitions)
+    : definitions({"regid=0x1b is32Bit=0 type=RO firmware=0-4095", "regid=0x40 is32Bit=1 type=RO firmware=0-4095",
+                   "regid=0xf8 is32Bit=1 type=RO firmware=0-4095"},
+                  false) {
+    for (const std::string& line : moreDefinitions) definitions.add(line);
+}
+
+void SimulatedComWindowTest::SetUp() {
+    DriveWindowTest::SetUp();
+    // What window mode starts for the window.
+    wxInitAllImageHandlers();
+    installToolkitUiSink();
+    startImageCache();
+    // Only the registers the test defines exist: a saved register file holds just those.
+    savedUseRegidTable_ = getMorvexSettings().useRegidTable;
+    getMorvexSettings().useRegidTable = false;
+    ASSERT_EQ(link.error(), "");
+}
+
+void SimulatedComWindowTest::TearDown() {
+    DriveWindowTest::TearDown();
+    stopImageCache();
+    removeToolkitUiSink();
+    getMorvexSettings().useRegidTable = savedUseRegidTable_;
+}
+
+void SimulatedComWindowTest::describe(std::initializer_list<const char*> lines) {
+    DescriptionReader reader(settings, getGlobalExpressionItemList());
+    int32_t number = 0;
+    for (const char* line : lines) reader.interpretLine(line, "settings.txt", ++number);
+}
+
+void SimulatedComWindowTest::openWindow(const wxPoint& position, const wxSize& size) {
+    frame = new MyFrame(settings, "", position, size);
+    frame->start();
+    ASSERT_TRUE(guitest::showAndWait(frame));
+}
+
+void SimulatedComWindowTest::open() {
+    if (settings.pageOrder.empty()) settings.pageOrder = "defined";
+    openWindow(wxPoint(20, 20), wxSize(640, 420));
+}
+
+bool SimulatedComWindowTest::windowCallsOnItsThread() {
+    return log.text().find("off the user-interface thread") == std::string::npos;
+}
