@@ -76,9 +76,9 @@ TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
     EXPECT_TRUE(guitest::waitUntil([&] { return bar->testButton('+')->IsEnabled(); }));
 
     // The belt stopped first: a standing motor keeps the speed and current written below.
-    write(0x31, 0);
-    ASSERT_TRUE(guitest::waitUntil([&] { return read(0x30) == 0 && read(0x5f) == 0; }, guitest::Deadline(20000)))
-        << read(0x30);
+    setDriveValue(0x31, 0);
+    ASSERT_TRUE(guitest::waitUntil([&] { return driveValue(0x30) == 0 && driveValue(0x5f) == 0; }, guitest::Deadline(20000)))
+        << driveValue(0x30);
     // The drive's state as the bar reads it: scale 3000 rpm, 80 A device current, 0xD9 1000.
     setDriveValue(0xce, 3000);
     setDriveValue(0xc6, 80);
