@@ -44,17 +44,6 @@ int32_t recordBox(const std::string& message, const std::string& caption, int32_
     return kMessageOk;
 }
 
-bool saveFramePicture(wxWindow* frame, const std::string& path) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const wxRect rect = frame->GetScreenRect();
-    wxBitmap picture(rect.width, rect.height);
-    wxMemoryDC memory(picture);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return picture.SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
-}
-
 class OscilloscopeWindowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -150,8 +139,8 @@ TEST_F(OscilloscopeWindowTest, ACaptureFromTheTabAndGoingOfflineWhileOneWaits) {
     }
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
     guitest::waitUntil([] { return false; }, std::chrono::milliseconds(300));  // only for the picture
-    EXPECT_TRUE(saveFramePicture(frame, guitest::screenshotFolder() + "/oscilloscope-window.png"));
-    if (const char* keep = std::getenv("MORVEX_OSCILLOSCOPE_WINDOW_SCREENSHOT")) saveFramePicture(frame, keep);
+    EXPECT_TRUE(guitest::saveWindowPicture(frame, guitest::screenshotFolder() + "/oscilloscope-window.png"));
+    if (const char* keep = std::getenv("MORVEX_OSCILLOSCOPE_WINDOW_SCREENSHOT")) guitest::saveWindowPicture(frame, keep);
 
     // A capture that waits for its trigger (5 s per division) when the user goes offline:
     // the capture ends before the port closes and the tab is idle and offline.
