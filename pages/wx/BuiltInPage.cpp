@@ -4,6 +4,7 @@
 #include "core/TranslateString.h"
 #include "drive/ZolmarPort.h"
 #include "settings/LabelUnitLayout.h"
+#include "widgets/wx/Buttons.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/PageBuilder.h"
@@ -163,6 +164,12 @@ void BuiltInPage::endConstruction() {
     forwardDropDownWheels(*this, stepPage);
     forwardDropDownWheels(describedLists_, stepPage);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { onButton(event); });
+    // A check box takes its state (after its "popup" question) and writes its register bit.
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
+        if (dispatchCheckBoxToButtons(buttons, event) == CheckBoxClick::kNotOurs)
+            dispatchCheckBoxToButtons(describedLists_.buttons, event);
+        event.Skip();
+    });
     Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& event) { onFieldEvent(event, false); });
     Bind(EVT_EDIT_COMMITTED, [this](wxCommandEvent& event) { onFieldEvent(event, true); });
     constructed_ = true;

@@ -19,6 +19,7 @@
 #include "widgets/RegisterTexts.h"
 #include "widgets/SaveFileName.h"
 #include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/Buttons.h"
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
@@ -74,14 +75,12 @@ std::optional<int32_t> selectedData(wxComboBox* box) {
     return comboBoxGetSelectedValue(box);
 }
 
-// A check box designed smaller than its box and text shows the box alone (its description
-// carries the text): GTK cannot lay a label out in less than its width.
-wxCheckBox* createCheckBox(wxWindow* parent, const char* text, const wxPoint& position, const wxSize& size) {
-    auto* box = new wxCheckBox(parent, wxID_ANY, "", position, size);
-    const wxString label = toWxString(text);
-    if (size.x < 0 || box->GetBestSize().x + box->GetTextExtent(label).x + 4 <= size.x) box->SetLabel(label);
-    return box;
+// The state a check box of the page shows: its toolkit box, else its picture or drawn face.
+bool isChecked(const ButtonWidget* box) {
+    return box->checkBoxPart() != nullptr ? box->checkBoxPart()->GetValue() : box->isSelected();
 }
+
+void setChecked(ButtonWidget* box, bool on) { box->setValue(on ? 1 : 0, false); }
 
 // A button designed too narrow for its text on one line shows it on two, in the largest font
 // (down to 7 pixels) that fits the button; a text without a blank stays as it is.
@@ -360,6 +359,37 @@ void NBpageOszilloskop::findPlacements() {
     p.canvas = find(kKindScope, "", {153, 14, 524, 422, 0, 0}, kKeep, 0);
 }
 
+ButtonWidget* NBpageOszilloskop::createCheckBox(const char* text, const wxPoint& position, const wxSize& size,
+                                                const GroupPlacement& group, bool on) {
+    auto element = std::make_unique<MorvexSettingsGUIElement>(group.element != nullptr ? *group.element
+                                                                                     : MorvexSettingsGUIElement());
+    element->kind = kKindCheckBox;
+    // The page places, labels and describes the box; the element brings what a click does
+    // ("popup", "expression", "condition") and its look.
+    element->label.clear();
+    element->descText.clear();
+    element->tooltip.clear();
+    element->empty = false;
+    element->expand[0] = element->expand[1] = 0;
+    element->geometry = ElementGeometry{position.x, position.y, size.x, size.y, ElementGeometry::kNotGiven,
+                                        ElementGeometry::kNotGiven};
+    element->rebuildDerived();
+    auto* box = new ButtonWidget(this, nullptr, *element, true);
+    checkBoxElements_.push_back(std::move(element));
+    checkBoxes_.push_back(box);
+    setChecked(box, on);
+    wxWindow* shown = box->getVisibleControl();
+    if (group.element != nullptr) applyLook(*group.element, shown, true);
+    // A box designed smaller than its box and text shows the box alone (its description
+    // carries the text): GTK cannot lay a label out in less than its width.
+    if (wxCheckBox* toolkitBox = box->checkBoxPart()) {
+        const wxString label = toWxString(text);
+        if (size.x < 0 || toolkitBox->GetBestSize().x + toolkitBox->GetTextExtent(label).x + 4 <= size.x)
+            toolkitBox->SetLabel(label);
+    }
+    return box;
+}
+
 void NBpageOszilloskop::labelControl(wxWindow* control, const std::string& key, int32_t descWidth,
                                      const GroupPlacement& group, bool setToolTip) {
     LabelUnitLayout layout(key, descWidth, 0, 3, -1);
@@ -384,9 +414,8 @@ void NBpageOszilloskop::buildControls() {
         if (group.element != nullptr) applyLook(*group.element, window, true);
     };
     auto tip = [](wxWindow* window, const std::string& key) { window->SetToolTip(toWxString(TranslateString(key))); };
-    auto rowTip = [](wxWindow* window, const char* key, int c) {
-        window->SetToolTip(wxString::Format(toWxString(TranslateString(key)), c + 1));
-    };
+    auto rowTipText = [](const char* key, int c) { return wxString::Format(toWxString(TranslateString(key)), c + 1); };
+    auto rowTip = [&](wxWindow* window, const char* key, int c) { window->SetToolTip(rowTipText(key, c)); };
     const MorvexSettingsGUIElement& fieldLook = settings_.looks[kLookEditOther];
     auto textField = [&](const char* value, const wxPoint& position, const wxSize& size) {
         auto* field = new wxTextCtrl(this, wxID_ANY, value, position, size, wxTE_PROCESS_ENTER | wxNO_BORDER,
@@ -412,7 +441,7 @@ void NBpageOszilloskop::buildControls() {
 
     // Options.
     struct Option {
-        wxCheckBox** member;
+        ButtonWidget** member;
         const char* text;
         bool on;
         const char* tipKey;
@@ -430,14 +459,13 @@ void NBpageOszilloskop::buildControls() {
     };
     for (size_t i = 0; i < std::size(options); ++i) {
         const Option& option = options[i];
-        wxCheckBox* box = createCheckBox(this, option.text, at(p.options.at, int(i)), extent(p.options.at));
+        ButtonWidget* box = createCheckBox(option.text, at(p.options.at, int(i)), extent(p.options.at), p.options,
+                                           option.on);
         *option.member = box;
         optionBoxes_[i] = box;
-        tip(box, option.tipKey);
-        box->SetValue(option.on);
-        look(p.options, box);
+        box->setToolTipText(TranslateString(option.tipKey));
         // The tool tip stays on the box: the description is the label key's.
-        labelControl(box, option.labelKey, 30, p.options, false);
+        labelControl(box->getVisibleControl(), option.labelKey, 30, p.options, false);
     }
 
     // Scheme colour buttons.
@@ -485,10 +513,8 @@ void NBpageOszilloskop::buildControls() {
         row.udiv = textField("100", at(p.udiv.at, c), extent(p.udiv.at));
         look(p.udiv, row.udiv);
         rowTip(row.udiv, "Tooltip UDiv Channel%d", c);
-        row.shown = new wxCheckBox(this, wxID_ANY, "", at(p.shown.at, c), extent(p.shown.at));
-        row.shown->SetValue(true);
-        look(p.shown, row.shown);
-        rowTip(row.shown, "Tooltip Checkbox Channel%d", c);
+        row.shown = createCheckBox("", at(p.shown.at, c), extent(p.shown.at), p.shown, true);
+        row.shown->setToolTipText(toStdString(rowTipText("Tooltip Checkbox Channel%d", c)));
         row.colourButton = new wxButton(this, wxID_ANY, "C", at(colour, c), extent(colour), wxBU_EXACTFIT);
         look(p.colour, row.colourButton);
         rowTip(row.colourButton, "Tooltip Button Color Channel%d", c);
@@ -532,15 +558,12 @@ void NBpageOszilloskop::buildControls() {
     comboBoxSelectText(comboStep_, TranslateString("Speed"));
     tip(comboStep_, "Tooltip type Step");
     // The two boxes are labelled first; their own tool tip key wins.
-    checkboxStep2x_ = createCheckBox(this, "Step2x", at(p.step2x.at, 0), extent(p.step2x.at));
-    checkboxStep2x_->SetValue(true);
-    look(p.step2x, checkboxStep2x_);
-    labelControl(checkboxStep2x_, "Osci 2 Step", 42, p.step2x, true);
-    tip(checkboxStep2x_, "Tooltip Checkbox Step2x");
-    checkboxStep3x_ = createCheckBox(this, "Step3x", at(p.step3x.at, 0), extent(p.step3x.at));
-    look(p.step3x, checkboxStep3x_);
-    labelControl(checkboxStep3x_, "Osci 3 Step", 42, p.step3x, true);
-    tip(checkboxStep3x_, "Tooltip Checkbox Step3x");
+    checkboxStep2x_ = createCheckBox("Step2x", at(p.step2x.at, 0), extent(p.step2x.at), p.step2x, true);
+    labelControl(checkboxStep2x_->getVisibleControl(), "Osci 2 Step", 42, p.step2x, true);
+    checkboxStep2x_->setToolTipText(TranslateString("Tooltip Checkbox Step2x"));
+    checkboxStep3x_ = createCheckBox("Step3x", at(p.step3x.at, 0), extent(p.step3x.at), p.step3x, false);
+    labelControl(checkboxStep3x_->getVisibleControl(), "Osci 3 Step", 42, p.step3x, true);
+    checkboxStep3x_->setToolTipText(TranslateString("Tooltip Checkbox Step3x"));
     const char* stepLabels[6] = {"Osci Step 1", "Osci Time 1", "Osci Step 2", "Osci Time 2", "Osci Step 3", "Osci Time 3"};
     const char* stepTips[6] = {"Tooltip Step 1", "Tooltip Time 1", "Tooltip Step 2", "Tooltip Time 2", "Tooltip Stop", "Tooltip Time Stop"};
     const char* stepDefaults[6] = {"15000", "500", "-15000", "500", "0", "1000"};
@@ -750,8 +773,8 @@ void NBpageOszilloskop::applySettings(const MorvexSettings& settings) {
     rollDrawGap_ = settings.osciRollDrawGap;
     trace_->canvas()->setMouseSettings(settings.osciMouseLeftDragToler, settings.osciMouseSpeedCtrl,
                                        settings.osciMouseSpeedShift, settings.osciMouseSpeedCtrlShift);
-    checkboxInvColours_->Show(invertAmount_ != 0);
-    if (wxStaticText* label = labelOf(checkboxInvColours_)) label->Show(invertAmount_ != 0);
+    checkboxInvColours_->showWidget(invertAmount_ != 0);
+    if (wxStaticText* label = labelOf(checkboxInvColours_->getVisibleControl())) label->Show(invertAmount_ != 0);
     trace_->zoom().scale.entries.clear();
     trace_->zoom().scale.addEntries(settings.osciScaleXValues);
     trace_->zoom().scale.dirty = true;
@@ -844,7 +867,7 @@ void NBpageOszilloskop::syncView() {
         ScopeChannelView& channel = view.channels[size_t(c)];
         const Regid regid = selections_.sourceOf(c);
         channel.hasSource = regid.code32() != 0;
-        channel.shown = row.shown->GetValue();
+        channel.shown = isChecked(row.shown);
         channel.column = state_.channelColumn[size_t(c)];
         channel.pos = parseFieldNumber(textOf(row.pos)).value_or(0);
         channel.udiv = parseFieldNumber(textOf(row.udiv)).value_or(0);
@@ -861,12 +884,12 @@ void NBpageOszilloskop::syncView() {
     view.grid = grid_;
     view.zeroLine = zeroLine_;
     view.trigger = triggerColour_;
-    view.join = checkboxJoin_->GetValue();
-    view.over = checkboxOver_->GetValue();
-    view.zero = checkboxZero_->GetValue();
-    view.label = checkboxLabel_->GetValue();
-    view.trig = checkboxTrig_->GetValue();
-    view.inverted = checkboxInvColours_->GetValue();
+    view.join = isChecked(checkboxJoin_);
+    view.over = isChecked(checkboxOver_);
+    view.zero = isChecked(checkboxZero_);
+    view.label = isChecked(checkboxLabel_);
+    view.trig = isChecked(checkboxTrig_);
+    view.inverted = isChecked(checkboxInvColours_);
     view.invertAmount = invertAmount_;
     view.rollDrawGap = rollDrawGap_;
     view.lineMode = lineMode_;
@@ -883,7 +906,7 @@ void NBpageOszilloskop::syncView() {
     trigger.triggerRegister = selections_.triggerRegister.code32();
     trigger.levelText = selections_.triggerLevel;
     trace_->setTimeScale(selections_.microsPerDivision.has_value(), double(selections_.microsPerDivision.value_or(0)));
-    trace_->setReadoutOptions(checkboxUnits_->GetValue(), checkboxAbsDelta_->GetValue());
+    trace_->setReadoutOptions(isChecked(checkboxUnits_), isChecked(checkboxAbsDelta_));
 }
 
 void NBpageOszilloskop::redraw() {
@@ -1000,7 +1023,7 @@ void NBpageOszilloskop::updateFileButtons() {
 }
 
 void NBpageOszilloskop::updateStopFields() {
-    const bool on = checkboxStep3x_->GetValue();
+    const bool on = isChecked(checkboxStep3x_);
     stepFields_[4]->Enable(on);
     stepFields_[5]->Enable(on);
 }
@@ -1341,7 +1364,7 @@ void NBpageOszilloskop::onChildFocus(wxChildFocusEvent& event) {
 // ---------------------------------------------------------------- buttons, boxes, lists
 
 void NBpageOszilloskop::cyclePen() {
-    if (checkboxJoin_->GetValue()) lineMode_ = (lineMode_ + 1) % 3;
+    if (isChecked(checkboxJoin_)) lineMode_ = (lineMode_ + 1) % 3;
     else pointMode_ = (pointMode_ + 1) % 3;
     redraw();
 }
@@ -1371,7 +1394,7 @@ void NBpageOszilloskop::onButton(wxCommandEvent& event) {
             fields.time2 = textOf(stepFields_[3]);
             fields.stopValue = textOf(stepFields_[4]);
             fields.stopTime = textOf(stepFields_[5]);
-            fields.twoStepsOnly = checkboxStep2x_->GetValue();
+            fields.twoStepsOnly = isChecked(checkboxStep2x_);
             steps_->start(fields);
             exportScriptVariables();
         }
@@ -1421,14 +1444,27 @@ void NBpageOszilloskop::onButton(wxCommandEvent& event) {
 }
 
 void NBpageOszilloskop::onCheckBox(wxCommandEvent& event) {
-    wxObject* object = event.GetEventObject();
-    if (object == checkboxStep2x_ || object == checkboxStep3x_) {
-        wxCheckBox* other = object == checkboxStep2x_ ? checkboxStep3x_ : checkboxStep2x_;
-        other->SetValue(!static_cast<wxCheckBox*>(object)->GetValue());
+    // The described items' boxes write their registers; the page's own write nothing.
+    if (dispatchCheckBoxToButtons(describedLists_.buttons, event) != CheckBoxClick::kNotOurs) {
+        event.Skip();
+        return;
+    }
+    ButtonWidget* box = nullptr;
+    for (ButtonWidget* candidate : checkBoxes_)
+        if (candidate->ownsWindow(event.GetEventObject(), false)) box = candidate;
+    if (box == nullptr) {
+        event.Skip();
+        return;
+    }
+    // A box's "popup" question answered No leaves it as it was.
+    if (dispatchCheckBoxToButtons(checkBoxes_, event) == CheckBoxClick::kRefused) return;
+    if (box == checkboxStep2x_ || box == checkboxStep3x_) {
+        ButtonWidget* other = box == checkboxStep2x_ ? checkboxStep3x_ : checkboxStep2x_;
+        setChecked(other, !isChecked(box));
         updateStopFields();
         return;
     }
-    if (object == checkboxAbsDelta_) trace_->markers().channelDeltasHoldCount = 0;
+    if (box == checkboxAbsDelta_) trace_->markers().channelDeltasHoldCount = 0;
     redraw();
 }
 
@@ -1524,16 +1560,16 @@ OscilloPageFields NBpageOszilloskop::pageFields() const {
         channel.posText = textOf(row.pos);
         channel.colour = toFileColour(row.colour);
         if (comboBoxGetSelection(row.source) >= 0) channel.source = comboBoxGetSelectedValue(row.source);
-        channel.checked = row.shown->GetValue();
+        channel.checked = isChecked(row.shown);
         channel.unitsIndex = uint8_t(row.unitsIndex);
     }
     fields.background = toFileColour(background_);
     fields.grid = toFileColour(grid_);
     fields.zeroLine = toFileColour(zeroLine_);
-    fields.join = checkboxJoin_->GetValue();
-    fields.zero = checkboxZero_->GetValue();
-    fields.over = checkboxOver_->GetValue();
-    fields.step2x = checkboxStep2x_->GetValue();
+    fields.join = isChecked(checkboxJoin_);
+    fields.zero = isChecked(checkboxZero_);
+    fields.over = isChecked(checkboxOver_);
+    fields.step2x = isChecked(checkboxStep2x_);
     auto data = [](wxComboBox* box) -> std::optional<uint32_t> {
         if (auto value = selectedData(box)) return uint32_t(*value);
         return std::nullopt;
@@ -1647,7 +1683,7 @@ bool NBpageOszilloskop::exportCsv(const std::string& path) {
     CsvExportData data;
     const OscilloCaptureSnapshot snap = snapshot();
     data.values = snap.values;
-    data.withUnits = checkboxUnits_->GetValue();
+    data.withUnits = isChecked(checkboxUnits_);
     data.microsPerDivision = uint32_t(selectedData(comboTimeScale_).value_or(0));
     data.xstep = state_.timing.xstep;
     data.timestampTitle = csv_.timestamp;
@@ -1740,7 +1776,7 @@ void NBpageOszilloskop::applyChannel(int channel, const OscilloChannelSettings& 
     row.colour = fromFileColour(settings.colour);
     setColourButtonLook(row.colourButton, row.colour);
     row.pos->ChangeValue(wxString::Format("%d", settings.pos));
-    if (settings.checked) row.shown->SetValue(*settings.checked);
+    if (settings.checked) setChecked(row.shown, *settings.checked);
     row.unitsIndex = settings.unitsIndex;
 }
 
@@ -1777,9 +1813,9 @@ bool NBpageOszilloskop::selectByItemData(OscilloList list, int64_t value) {
 }
 
 void NBpageOszilloskop::applyRest(const OscilloAppliedSettings& settings) {
-    checkboxJoin_->SetValue(settings.join);
-    checkboxZero_->SetValue(settings.zero);
-    checkboxOver_->SetValue(settings.over);
+    setChecked(checkboxJoin_, settings.join);
+    setChecked(checkboxZero_, settings.zero);
+    setChecked(checkboxOver_, settings.over);
     background_ = fromFileColour(settings.background);
     grid_ = fromFileColour(settings.grid);
     zeroLine_ = fromFileColour(settings.zeroLine);
@@ -1790,8 +1826,8 @@ void NBpageOszilloskop::applyRest(const OscilloAppliedSettings& settings) {
     const int32_t stepValues[6] = {settings.step1, settings.time1, settings.step2, settings.time2, settings.stepStop, settings.stepStopTime};
     for (int i = 0; i < 6; ++i) stepFields_[size_t(i)]->ChangeValue(wxString::Format("%d", stepValues[i]));
     if (settings.step2x) {
-        checkboxStep2x_->SetValue(*settings.step2x);
-        checkboxStep3x_->SetValue(!*settings.step2x);
+        setChecked(checkboxStep2x_, *settings.step2x);
+        setChecked(checkboxStep3x_, !*settings.step2x);
     }
     firmwareOfData_ = settings.firmwareOfData;
     state_.timing.divider = settings.divider;

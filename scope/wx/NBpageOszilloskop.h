@@ -40,6 +40,7 @@ class MorvexSettingsGUIElement;
 struct PageDescription;
 class RegisterMinMax;
 class ScopeTracePanel;
+class ButtonWidget;
 class ZolmarPort;
 class wxButton;
 class wxCheckBox;
@@ -148,7 +149,7 @@ public:
     wxButton* unitsButton(int c) const { return rows_[size_t(c)].units; }
     wxTextCtrl* channelPos(int c) const { return rows_[size_t(c)].pos; }
     wxTextCtrl* channelUDiv(int c) const { return rows_[size_t(c)].udiv; }
-    wxCheckBox* channelShown(int c) const { return rows_[size_t(c)].shown; }
+    ButtonWidget* channelShown(int c) const { return rows_[size_t(c)].shown; }
     wxButton* channelColourButton(int c) const { return rows_[size_t(c)].colourButton; }
     wxComboBox* triggerBuf() const { return comboTriggerBuf_; }
     wxComboBox* triggerRun() const { return comboTriggerRun_; }
@@ -158,8 +159,8 @@ public:
     wxComboBox* triggerEdge() const { return comboTriggerEdge_; }
     wxTextCtrl* triggerLevel() const { return textTriggerLevel_; }
     wxComboBox* stepType() const { return comboStep_; }
-    wxCheckBox* step2x() const { return checkboxStep2x_; }
-    wxCheckBox* step3x() const { return checkboxStep3x_; }
+    ButtonWidget* step2x() const { return checkboxStep2x_; }
+    ButtonWidget* step3x() const { return checkboxStep3x_; }
     wxTextCtrl* stepField(int i) const { return stepFields_[size_t(i)]; }  // Step1, Time1, Step2, Time2, Stop, Time stop
     wxButton* stepStartButton() const { return buttonStepStart_; }
     wxButton* stepStopButton() const { return buttonStepStop_; }
@@ -171,9 +172,9 @@ public:
     wxButton* penButton() const { return buttonPen_; }
     wxButton* upButton() const { return buttonUp_; }
     wxButton* downButton() const { return buttonDown_; }
-    wxCheckBox* joinBox() const { return checkboxJoin_; }
+    ButtonWidget* joinBox() const { return checkboxJoin_; }
     // Join, Over, Zero, Units, Trig, Label, AbsDelta, InvColours.
-    wxCheckBox* optionBox(int i) const { return optionBoxes_[size_t(i)]; }
+    ButtonWidget* optionBox(int i) const { return optionBoxes_[size_t(i)]; }
     wxButton* schemeColourButton(int i) const { return schemeColourButtons_[size_t(i)]; }  // B, K, Z, T
     wxComboBox* unitsPopup() const { return comboUnitsPopup_; }
     int lineMode() const { return lineMode_; }
@@ -193,7 +194,7 @@ private:
         wxButton* units = nullptr;
         wxTextCtrl* pos = nullptr;
         wxTextCtrl* udiv = nullptr;
-        wxCheckBox* shown = nullptr;
+        ButtonWidget* shown = nullptr;
         wxButton* colourButton = nullptr;
         Colour colour;
         ChannelScaling scaling;
@@ -225,6 +226,10 @@ private:
     void labelControl(wxWindow* control, const std::string& key, int32_t descWidth, const GroupPlacement& group,
                       bool setToolTip);
     void buildControls();
+    // A check box of a group: the group's element (or a plain one) placed at `position`, so
+    // that the element's click and binding properties apply; it never writes to the drive.
+    ButtonWidget* createCheckBox(const char* text, const wxPoint& position, const wxSize& size,
+                                 const GroupPlacement& group, bool on);
     void fillChannelSourceList(wxComboBox* box);
     void fillTriggerSourceList(wxComboBox* box, bool reset);
     void refillSourceLists();
@@ -316,19 +321,23 @@ private:
 
     Placements placements_;
     std::vector<std::pair<const wxWindow*, wxStaticText*>> labels_;
-    std::array<wxCheckBox*, 8> optionBoxes_{};
+    std::array<ButtonWidget*, 8> optionBoxes_{};
     std::array<wxButton*, 4> schemeColourButtons_{};
     std::array<ChannelRow, 8> rows_{};
-    wxCheckBox *checkboxJoin_ = nullptr, *checkboxOver_ = nullptr, *checkboxZero_ = nullptr, *checkboxUnits_ = nullptr,
-               *checkboxTrig_ = nullptr, *checkboxLabel_ = nullptr, *checkboxAbsDelta_ = nullptr,
-               *checkboxInvColours_ = nullptr;
+    ButtonWidget *checkboxJoin_ = nullptr, *checkboxOver_ = nullptr, *checkboxZero_ = nullptr,
+                 *checkboxUnits_ = nullptr, *checkboxTrig_ = nullptr, *checkboxLabel_ = nullptr,
+                 *checkboxAbsDelta_ = nullptr, *checkboxInvColours_ = nullptr;
     wxButton *buttonColourBack_ = nullptr, *buttonColourGrid_ = nullptr, *buttonColourZero_ = nullptr,
              *buttonColourTrig_ = nullptr;
     wxComboBox *comboTriggerBuf_ = nullptr, *comboTriggerRun_ = nullptr, *comboTimeScale_ = nullptr,
                *comboTriggerPre_ = nullptr, *comboTriggerOn_ = nullptr, *comboTriggerEdge_ = nullptr,
                *comboStep_ = nullptr;
     wxTextCtrl* textTriggerLevel_ = nullptr;
-    wxCheckBox *checkboxStep2x_ = nullptr, *checkboxStep3x_ = nullptr;
+    ButtonWidget *checkboxStep2x_ = nullptr, *checkboxStep3x_ = nullptr;
+    // Every check box above (options, channel rows, steps), for the click dispatch.
+    std::vector<ButtonWidget*> checkBoxes_;
+    // The elements the check boxes were made from (they keep references).
+    std::vector<std::unique_ptr<MorvexSettingsGUIElement>> checkBoxElements_;
     std::array<wxTextCtrl*, 6> stepFields_{};
     wxButton *buttonStepStart_ = nullptr, *buttonStepStop_ = nullptr, *buttonUp_ = nullptr, *buttonDown_ = nullptr,
              *buttonCaptureStart_ = nullptr, *buttonCaptureStop_ = nullptr, *buttonPen_ = nullptr,

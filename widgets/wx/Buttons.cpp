@@ -620,6 +620,13 @@ void ButtonWidget::showWidget(bool show) {
     if (checkBox_ != nullptr) checkBox_->Show(show);
 }
 
+bool ButtonWidget::Enable(bool enable) {
+    for (wxWindow* part : {static_cast<wxWindow*>(checkBox_), static_cast<wxWindow*>(custom_),
+                           static_cast<wxWindow*>(infoImage_), static_cast<wxWindow*>(bitmapButton_)})
+        if (part != nullptr) part->Enable(enable);
+    return wxButton::Enable(enable);
+}
+
 wxWindow* ButtonWidget::getVisibleControl() {
     if (bitmapButton_ != nullptr) return bitmapButton_;
     if (custom_ != nullptr) return custom_;
@@ -705,8 +712,8 @@ InfoImageWidget* createInfoImage(wxWindow* parent, ZolmarPort* port, MorvexSetti
     return image;
 }
 
-bool dispatchCheckBoxToButtons(const std::vector<ButtonWidget*>& buttons, wxCommandEvent& event) {
-    if (event.GetEventType() != wxEVT_CHECKBOX) return false;
+CheckBoxClick dispatchCheckBoxToButtons(const std::vector<ButtonWidget*>& buttons, wxCommandEvent& event) {
+    if (event.GetEventType() != wxEVT_CHECKBOX) return CheckBoxClick::kNotOurs;
     for (ButtonWidget* button : buttons) {
         if (button->checkBoxPart() == nullptr || event.GetEventObject() != button->checkBoxPart()) continue;
         if (!button->isEventFromMe(event, true)) {
@@ -714,12 +721,12 @@ bool dispatchCheckBoxToButtons(const std::vector<ButtonWidget*>& buttons, wxComm
             button->checkBoxPart()->SetValue(button->value() != 0 && button->value() != ButtonLogic::kUnknown);
             // A refused click is no click: nobody above the page hears of it.
             event.StopPropagation();
-            return true;
+            return CheckBoxClick::kRefused;
         }
         button->getValue(true);
-        return true;
+        return CheckBoxClick::kTaken;
     }
-    return false;
+    return CheckBoxClick::kNotOurs;
 }
 
 int32_t refreshButtonsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {

@@ -194,6 +194,8 @@ public:
 
     // Exactly one control shows: the check box, else the parts, else the button.
     void showWidget(bool show);
+    // The button and every part it shows through.
+    bool Enable(bool enable = true) override;
     wxWindow* getVisibleControl();
     bool ownsWindow(const wxObject* window, bool ask) const;
     bool isEventFromMe(const wxEvent& event, bool ask) const { return ownsWindow(event.GetEventObject(), ask); }
@@ -266,7 +268,8 @@ InfoImageWidget* createInfoImage(wxWindow* parent, ZolmarPort* port, MorvexSetti
                                  WidgetLists* lists = nullptr);
 
 // The page's handling of a check box part's click: the owning button (asking its popup)
-// takes the check box's state and writes it. True when a button of the list owned it.
-bool dispatchCheckBoxToButtons(const std::vector<ButtonWidget*>& buttons, wxCommandEvent& event);
+// takes the check box's state and writes it; refused, the box shows the value kept.
+enum class CheckBoxClick { kNotOurs, kRefused, kTaken };
+CheckBoxClick dispatchCheckBoxToButtons(const std::vector<ButtonWidget*>& buttons, wxCommandEvent& event);
 // Same-register follow-up: every other button and info image of a written register reads it.
 int32_t refreshButtonsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice);

@@ -13,6 +13,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Buttons.h"
 #include "widgets/wx/DropDowns.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Panels.h"
@@ -22,6 +23,7 @@
 
 #include "core/GlobalExpressionLists.h"
 
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -187,6 +189,21 @@ TEST_F(BusPageTest, RxIdEnteredWritesItAndReadsItBack) {
     sim.link.clearRequests();
     commitOnFocusLoss(page->rxId(), "1a");
     EXPECT_TRUE(requests().empty());
+}
+
+// A described check box on a page built in code writes its bit when clicked, like one on a
+// described page (the page used to let the click pass without writing anything).
+TEST_F(BusPageTest, ADescribedCheckBoxWritesItsBitWhenClicked) {
+    describe({"GUI=BUS", "GUIitem=checkBox regid=0x68 bit=3 bits=1 label=Enable pos=300,150 size=120,24"});
+    build();
+    refreshAll();
+    ASSERT_EQ(page->describedLists().buttons.size(), 1u);
+    wxCheckBox* box = page->describedLists().buttons.front()->checkBoxPart();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->GetValue());
+    ASSERT_TRUE(guitest::clickUntil(box, [&] { return sim.drive.value(Regid(0x68)) == 0x18u; }));
+    EXPECT_TRUE(box->GetValue());
+    EXPECT_GE(notices, 1);
 }
 
 // The first field event from the field that got the focus less than 0.25 s earlier belongs

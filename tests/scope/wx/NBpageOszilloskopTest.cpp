@@ -19,6 +19,7 @@
 #include "tests/support/TextCatalogue.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/Bitmaps.h"
+#include "widgets/wx/Buttons.h"
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
@@ -47,10 +48,11 @@ namespace {
 
 std::mutex boxesLock;
 std::vector<std::string> boxes;
+std::atomic<int32_t> boxAnswer{kMessageOk};
 int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
     std::lock_guard<std::mutex> hold(boxesLock);
     boxes.push_back(caption + ": " + message);
-    return kMessageOk;
+    return boxAnswer.load();
 }
 std::vector<std::string> takeBoxes() {
     std::lock_guard<std::mutex> hold(boxesLock);
@@ -92,6 +94,7 @@ class OscilloscopePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         takeBoxes();
+        boxAnswer = kMessageOk;
         setMessageFunction(recordBox);
         installToolkitUiSink();
         setTranslationCatalogue(&catalogue);
@@ -206,12 +209,12 @@ TEST_F(OscilloscopePageTest, ComesUpWithTheFileDefaultsAndOfflineButtons) {
         EXPECT_EQ(text(page->channelSource(c)), sources[c]) << c;
         EXPECT_EQ(text(page->channelUDiv(c)), udiv[c]) << c;
         EXPECT_EQ(text(page->channelPos(c)), "0") << c;
-        EXPECT_TRUE(page->channelShown(c)->GetValue()) << c;
+        EXPECT_TRUE(page->channelShown(c)->isSelected()) << c;
     }
     const char* steps[6] = {"15000", "500", "-15000", "500", "0", "1000"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(text(page->stepField(i)), steps[i]) << i;
-    EXPECT_TRUE(page->step2x()->GetValue());
-    EXPECT_FALSE(page->step3x()->GetValue());
+    EXPECT_TRUE(page->step2x()->isSelected());
+    EXPECT_FALSE(page->step3x()->isSelected());
     EXPECT_FALSE(page->stepField(4)->IsEnabled());  // the stop fields follow Step3x
     // Offline: no capture or step button, but the files.
     EXPECT_FALSE(page->captureStartButton()->IsEnabled());
@@ -351,8 +354,8 @@ TEST_F(OscilloscopePageTest, SaveLoadAndCsvKeepTheCaptureByteForByte) {
     }
 
     // CSV: the source names, then one row per instant, raw values without the Units box.
-    page->joinBox()->SetFocus();
-    page->optionBox(3)->SetValue(false);  // Units
+    page->joinBox()->getVisibleControl()->SetFocus();
+    page->optionBox(3)->setValue(0, false);  // Units
     const std::string csv = temp.path() + "/capture.csv";
     nextPath = csv;
     guitest::clickOn(page->csvButton());
@@ -497,7 +500,7 @@ TEST_F(OscilloscopePageTest, PenUnitsAndRunModeLimitsFollowTheirRules) {
         page->cyclePen();
         EXPECT_EQ(page->lineMode(), expected);
     }
-    page->joinBox()->SetValue(false);
+    page->joinBox()->setValue(0, false);
     page->cyclePen();
     EXPECT_EQ(page->pointMode(), 1);
     EXPECT_EQ(page->lineMode(), 0);
@@ -692,19 +695,19 @@ TEST_F(OscilloscopePageTest, WithoutDescribedElementsTheControlsStandAtTheirDefa
     };
     ScopeTracePanel* trace = page->tracePanel();
     const std::vector<Case> cases = {
-        {"first option", page->optionBox(0), {608, 452, 15, 15}},
-        {"last option, 7 steps of 20 down", page->optionBox(7), {608, 592, 15, 15}},
+        {"first option", page->optionBox(0)->getVisibleControl(), {608, 452, 15, 15}},
+        {"last option, 7 steps of 20 down", page->optionBox(7)->getVisibleControl(), {608, 592, 15, 15}},
         {"scheme colour T", page->schemeColourButton(3), {663, 512, 15, 15}},
         {"Pos of row 1", page->channelPos(0), {364, 451, 28, 14}},
         {"UDiv of row 8", page->channelUDiv(7), {397, 598, 46, 14}},
-        {"shown box of row 2", page->channelShown(1), {448, 473, 15, 15}},
+        {"shown box of row 2", page->channelShown(1)->getVisibleControl(), {448, 473, 15, 15}},
         {"colour of row 3", page->channelColourButton(2), {468, 491, 15, 18}},
         {"units button of row 1", page->unitsButton(0), {338, 449, 20, 16}},
         {"trigger level, third of its group", page->triggerLevel(), {721, 594, 103, 18}},
         {"sixth step field", page->stepField(5), {738, 200, 78, 18}},
         {"step Start below it", page->stepStartButton(), {738, 225, 39, 18}},
         {"step Stop beside Start", page->stepStopButton(), {777, 225, 39, 18}},
-        {"Step3x", page->step3x(), {801, 53, 15, 15}},
+        {"Step3x", page->step3x()->getVisibleControl(), {801, 53, 15, 15}},
         {"UP", page->upButton(), {700, 300, 73, 22}},
         {"capture Start", page->captureStartButton(), {572, 593, 40, 22}},
         {"pen", page->penButton(), {700, 584, 25, 25}},
@@ -731,7 +734,7 @@ TEST_F(OscilloscopePageTest, WithoutDescribedElementsTheControlsStandAtTheirDefa
     EXPECT_FALSE(trace->deltaTimeReadout()->IsShown());
     EXPECT_FALSE(trace->deltaReadout(0)->IsShown());
     // Descriptions stand left of their controls at the label key's width, 3 pixels apart.
-    const wxStaticText* join = page->labelOf(page->optionBox(0));
+    const wxStaticText* join = page->labelOf(page->optionBox(0)->getVisibleControl());
     ASSERT_NE(join, nullptr);
     EXPECT_EQ(join->GetPosition(), wxPoint(608 - 3 - 30, 452));
     EXPECT_EQ(toStdString(join->GetLabel()), "Osci Join");
@@ -744,13 +747,13 @@ TEST_F(OscilloscopePageTest, WithoutDescribedElementsTheControlsStandAtTheirDefa
 
 TEST_F(OscilloscopePlacedTest, DescribedElementsMoveTheirGroupsAndAreTakenOnce) {
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(rectOf(page->optionBox(i)), wxRect(20, 30 + 30 * i, 16, 16)) << i;
+        EXPECT_EQ(rectOf(page->optionBox(i)->getVisibleControl()), wxRect(20, 30 + 30 * i, 16, 16)) << i;
     // A scope element at 0, 0 leaves the canvas at its place and gives it its size.
     EXPECT_EQ(rectOf(page->tracePanel()->canvas()), wxRect(153, 14, 400, 300));
     EXPECT_EQ(page->triggerOn()->GetPosition(), wxPoint(499, 39));
     EXPECT_EQ(page->triggerEdge()->GetPosition(), wxPoint(499, 69));
     EXPECT_EQ(rectOf(page->triggerLevel()), wxRect(500, 100, 90, 20));
-    EXPECT_EQ(rectOf(page->step2x()), wxRect(690, 60, 16, 16));
+    EXPECT_EQ(rectOf(page->step2x()->getVisibleControl()), wxRect(690, 60, 16, 16));
     // The groups' elements are consumed; the canvas leaves its element to others.
     EXPECT_TRUE(element(0).used);
     EXPECT_FALSE(element(1).used);
@@ -761,4 +764,72 @@ TEST_F(OscilloscopePlacedTest, DescribedElementsMoveTheirGroupsAndAreTakenOnce) 
     // Groups that no element names keep their defaults.
     EXPECT_EQ(rectOf(page->channelPos(0)), wxRect(364, 451, 28, 14));
     EXPECT_TRUE(takeBoxes().empty());
+}
+
+namespace {
+
+// A description whose elements for the channel boxes and the Step3x box carry a question and
+// a shared variable.
+class OscilloscopeGroupElementTest : public OscilloscopePageTest {
+protected:
+    void SetUp() override {
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t line = 0;
+        for (const char* text :
+             {"GUI=Oszilloskop",
+              "GUIitem=editGroup1 label=\"Checkbox Channel\" pos=448,452 size=15,15 step=0,21 "
+              "popup=question:Hide? expression=\"scopeShown=x\"",
+              "GUIitem=checkBox label=Step3x regid=0x31 bit=0 bits=1 pos=801,53 size=15,15 expression=\"scopeThree=x\"",
+              // a check box of the page's own description, which does write its bit
+              "GUIitem=checkBox label=Arm regid=0x22 bit=0 bits=1 pos=700,380 size=80,20"})
+            reader.interpretLine(text, "settings.txt", ++line);
+        OscilloscopePageTest::SetUp();
+    }
+};
+
+}  // namespace
+
+// The check boxes of a group take the group's element: its question comes before a click
+// counts and its expression sets the shared variable; they never write to the drive, unlike a
+// check box of the page's description.
+TEST_F(OscilloscopeGroupElementTest, TheGroupsCheckBoxesAskTheElementsQuestionAndSetItsVariable) {
+    connect();
+    wxCheckBox* firstShown = page->channelShown(0)->checkBoxPart();
+    ASSERT_NE(firstShown, nullptr);
+    EXPECT_TRUE(firstShown->GetValue());
+    EXPECT_EQ(globalNumber("scopeShown"), 1);  // set as the page built it
+    EXPECT_EQ(globalNumber("scopeThree"), 0);
+
+    std::vector<std::string> asked;
+    auto collect = [&] {
+        for (std::string& box : takeBoxes()) asked.push_back(box);
+        return !asked.empty();
+    };
+    boxAnswer = kMessageNo;
+    ASSERT_TRUE(guitest::clickUntil(firstShown, collect));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked.front().find("Hide?"), std::string::npos) << asked.front();
+    EXPECT_TRUE(firstShown->GetValue());
+    EXPECT_TRUE(page->tracePanel()->view().channels[0].shown);
+    EXPECT_EQ(globalNumber("scopeShown"), 1);
+
+    boxAnswer = kMessageYes;
+    ASSERT_TRUE(guitest::clickUntil(firstShown, [] { return globalNumber("scopeShown") == 0; }));
+    EXPECT_FALSE(firstShown->GetValue());
+    EXPECT_FALSE(page->tracePanel()->view().channels[0].shown);
+    EXPECT_TRUE(page->tracePanel()->view().channels[1].shown);
+
+    // Step3x takes its own element: its variable follows, Step2x goes off, the stop fields open.
+    wxCheckBox* three = page->step3x()->checkBoxPart();
+    ASSERT_NE(three, nullptr);
+    ASSERT_TRUE(guitest::clickUntil(three, [] { return globalNumber("scopeThree") == 1; }));
+    EXPECT_FALSE(page->step2x()->isSelected());
+    EXPECT_TRUE(page->stepField(4)->IsEnabled());
+    EXPECT_EQ(sim.drive.value(Regid(0x31)), 0u);
+    for (const std::string& request : sim.link.requests()) EXPECT_NE(request.rfind("31", 0), 0u) << request;
+
+    ASSERT_EQ(page->describedLists().buttons.size(), 1u);
+    wxCheckBox* arm = page->describedLists().buttons.front()->checkBoxPart();
+    ASSERT_NE(arm, nullptr);
+    ASSERT_TRUE(guitest::clickUntil(arm, [&] { return sim.drive.value(Regid(0x22)) == 1u; }));
 }
