@@ -2,77 +2,31 @@
 // morvex-simdrive on COM1 and the tab in the page order, a Single capture of two registers
 // from the Start button, and going offline from the menu while a capture waits. The picture
 // of the tab with its traces is saved when MORVEX_OSCILLOSCOPE_WINDOW_SCREENSHOT names a file.
-#include "core/MessageFunction.h"
 #include "scope/wx/NBpageOszilloskop.h"
 #include "scope/wx/ReadoutText.h"
 #include "scope/wx/ScopeTracePanel.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
-#include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
-#include "tests/support/ExamplesFolder.h"
-#include "tests/support/SimulatedDriveProcess.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
+#include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/ComboBoxTools.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/menu.h>
 #include <wx/notebook.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <mutex>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::mutex boxesLock;
-std::vector<std::string> boxes;
-
-int32_t recordBox(const std::string& message, const std::string& caption, int32_t /*style*/) {
-    std::lock_guard<std::mutex> lock(boxesLock);
-    boxes.push_back("(" + caption + ") " + message);
-    return kMessageOk;
-}
-
-class OscilloscopeWindowTest : public testing::Test {
+class OscilloscopeWindowTest : public SimulatedDriveWindowTest {
 protected:
-    void SetUp() override {
-        std::filesystem::copy(examplesFolder(), dir.path(), std::filesystem::copy_options::recursive);
-        drive = std::make_unique<SimulatedDriveProcess>(MORVEX_SIMDRIVE, std::vector<std::string>{"drive/registers.txt"});
-        device = drive->firstLine();
-        ASSERT_FALSE(device.empty());
-        ::setenv("MORVEX_COM1", device.c_str(), 1);
-        frame = startWindowMode();
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(guitest::showAndWait(frame));
-        previousBox = setMessageFunction(&recordBox);
-    }
-    void TearDown() override {
-        if (frame != nullptr) {
-            frame->Close(true);
-            EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
-            endWindowMode();
-        }
-        setMessageFunction(previousBox);
-        ::unsetenv("MORVEX_COM1");
-        std::lock_guard<std::mutex> lock(boxesLock);
-        boxes.clear();
-    }
-
-    void choose(int32_t id) {
-        ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(id); })) << "menu item " << id;
-        ASSERT_TRUE(frame->postMenuCommandId(id));
-    }
     // Picks an entry as the user does: the selection, then the list's event.
     void pick(wxComboBox* box, const std::function<bool()>& select) {
         ASSERT_TRUE(select());
@@ -86,16 +40,6 @@ protected:
     void pickText(wxComboBox* box, const std::string& text) {
         pick(box, [&] { return comboBoxSelectText(box, text); });
     }
-    std::vector<std::string> shownBoxes() const {
-        std::lock_guard<std::mutex> lock(boxesLock);
-        return boxes;
-    }
-
-    TempDir dir{true};
-    std::unique_ptr<SimulatedDriveProcess> drive;
-    std::string device;
-    MyFrame* frame = nullptr;
-    MessageFunction previousBox = nullptr;
 };
 
 TEST_F(OscilloscopeWindowTest, ACaptureFromTheTabAndGoingOfflineWhileOneWaits) {
@@ -111,9 +55,7 @@ TEST_F(OscilloscopeWindowTest, ACaptureFromTheTabAndGoingOfflineWhileOneWaits) {
     EXPECT_NE(page->backgroundPicture().shown(), nullptr);
     EXPECT_FALSE(page->captureStartButton()->IsEnabled());
 
-    choose(kMenuCom1);
-    ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
-                                   guitest::Deadline(10000)));
+    connect();
     ASSERT_TRUE(guitest::waitUntil([&] { return page->captureStartButton()->IsEnabled(); }));
 
     // Actual speed and the following error, 1 ms per division, once.
@@ -138,9 +80,7 @@ TEST_F(OscilloscopeWindowTest, ACaptureFromTheTabAndGoingOfflineWhileOneWaits) {
         EXPECT_EQ(page->state().numberOfChannelsCaptured, 2u);
     }
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
-    guitest::waitUntil([] { return false; }, std::chrono::milliseconds(300));  // only for the picture
-    EXPECT_TRUE(guitest::saveWindowPicture(frame, guitest::screenshotFolder() + "/oscilloscope-window.png"));
-    if (const char* keep = std::getenv("MORVEX_OSCILLOSCOPE_WINDOW_SCREENSHOT")) guitest::saveWindowPicture(frame, keep);
+    saveFramePicture("oscilloscope-window.png", "MORVEX_OSCILLOSCOPE_WINDOW_SCREENSHOT");
 
     // A capture that waits for its trigger (5 s per division) when the user goes offline:
     // the capture ends before the port closes and the tab is idle and offline.
