@@ -426,10 +426,12 @@ ButtonWidget::ButtonWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUI
         if (custom_ != nullptr || bitmapButton_ != nullptr) {
             logic_.setClick(element.clickable != 0 ? buttonClickOf(element.clickable) : ButtonClick::kToggle);
         } else if (infoImage_ == nullptr) {
-            checkBox_ = new wxCheckBox(parent, wxID_ANY, wxEmptyString, position, size, 0, wxDefaultValidator, "check");
             // A label that is all description ("<DESC>...") leaves the box itself without text.
-            if (element.label.rfind(kDescriptionMark, 0) != 0)
-                checkBox_->SetLabel(toWxString(TranslateString(element.label)));
+            // The text is there from the start, so that a box the description gives no size
+            // is as large as its text (a label set later leaves it at the size of the bare box).
+            const wxString text =
+                element.label.rfind(kDescriptionMark, 0) != 0 ? toWxString(TranslateString(element.label)) : wxString();
+            checkBox_ = new wxCheckBox(parent, wxID_ANY, text, position, size, 0, wxDefaultValidator, "check");
             checkBox_->Bind(wxEVT_CHECKBOX, &ButtonWidget::onCheckBox, this);
         }
         if (custom_ == nullptr && bitmapButton_ == nullptr && !isKilled()) createDescriptionLabel(parent, element);

@@ -16,6 +16,14 @@ using ScreenDefault = void* (*)();
 using AddProviderForScreen = void (*)(void* screen, void* provider, unsigned priority);
 using LogHandler = void (*)(const char* domain, int level, const char* message, void* data);
 using LogSetHandler = unsigned (*)(const char* domain, int levels, LogHandler handler, void* data);
+// GLib's structured log: one writer per process sees every structured message.
+struct LogField {
+    const char* key;
+    const void* value;
+    long length;  // -1: a text ending in NUL
+};
+using LogWriter = int (*)(int level, const LogField* fields, size_t count, void* data);
+using LogSetWriter = void (*)(LogWriter writer, void* data, void (*destroy)(void*));
 
 // Above the theme's and the settings' priorities, below a user's own style sheet.
 constexpr unsigned kApplicationPriority = 600;
@@ -42,6 +50,33 @@ void onCritical(const char* domain, int /*level*/, const char* message, void* /*
         sink = criticalSink();
     }
     if (sink) sink(std::string(domain ? domain : "") + "-CRITICAL **: " + (message ? message : ""));
+}
+
+// The domains whose criticals are watched: GTK's own and its object system's.
+constexpr const char* kWatchedDomains[] = {"Gtk", "Gdk", "GLib-GObject"};
+
+std::string fieldText(const LogField& field) {
+    if (field.value == nullptr) return "";
+    const char* text = static_cast<const char*>(field.value);
+    return field.length < 0 ? std::string(text) : std::string(text, size_t(field.length));
+}
+
+// GTK logs many criticals through the structured log, which bypasses the handlers of
+// g_log_set_handler: this writer passes them to the same sink, then on to GLib's own writer.
+LogWriter defaultLogWriter = nullptr;
+int onStructuredMessage(int level, const LogField* fields, size_t count, void* data) {
+    if ((level & kLevelCritical) != 0) {
+        std::string domain, message;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string key = fields[i].key != nullptr ? fields[i].key : "";
+            if (key == "GLIB_DOMAIN") domain = fieldText(fields[i]);
+            else if (key == "MESSAGE") message = fieldText(fields[i]);
+        }
+        if (std::find(std::begin(kWatchedDomains), std::end(kWatchedDomains), domain) != std::end(kWatchedDomains))
+            onCritical(domain.c_str(), level, message.c_str(), nullptr);
+    }
+    constexpr int kWriterHandled = 1;
+    return defaultLogWriter != nullptr ? defaultLogWriter(level, fields, count, data) : kWriterHandled;
 }
 
 }  // namespace
@@ -132,9 +167,13 @@ bool watchToolkitCriticals(std::function<void(const std::string&)> sink) {
     static bool hooked = false;
     if (hooked) return true;
     auto setHandler = lookUp<LogSetHandler>("g_log_set_handler");
-    if (!setHandler) return false;
-    for (const char* domain : {"Gtk", "Gdk", "GLib-GObject"})
+    auto setWriter = lookUp<LogSetWriter>("g_log_set_writer_func");
+    defaultLogWriter = lookUp<LogWriter>("g_log_writer_default");
+    if (!setHandler || !setWriter || !defaultLogWriter) return false;
+    for (const char* domain : kWatchedDomains)
         setHandler(domain, kLevelCritical | kFlagFatal | kFlagRecursion, &onCritical, nullptr);
+    // GLib takes one writer per process, for good: set once, here.
+    setWriter(&onStructuredMessage, nullptr, nullptr);
     hooked = true;
     return true;
 }

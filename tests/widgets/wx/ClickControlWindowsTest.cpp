@@ -298,6 +298,19 @@ TEST_F(ClickControls, CheckBoxWritesItsBitAndGoesBackWhenOffline) {
     EXPECT_EQ(notices, 1);
 }
 
+// A check box the description gives no size is as large as its text (it stood 10 x 10 with its
+// text cut, and GTK reported the squeezed label).
+TEST_F(ClickControls, ACheckBoxWithoutASizeIsAsLargeAsItsText) {
+    ButtonWidget* box = createButton(page, &sim.port, element("checkBox regid=0x21 bit=3 bits=1 label=Enable pos=20,20"),
+                                     &lists);
+    ASSERT_NE(box->checkBoxPart(), nullptr);
+    guitest::pumpEvents();
+    const wxSize size = box->checkBoxPart()->GetSize(), needed = box->checkBoxPart()->GetBestSize();
+    EXPECT_GE(size.x, needed.x);
+    EXPECT_GE(size.y, needed.y);
+    EXPECT_GT(size.x, box->checkBoxPart()->GetTextExtent("Enable").x);
+}
+
 // A check box with a question: answered No, the box, the drive and the shared variable keep
 // their state and no click reaches the window above the page; answered Yes, all follow.
 TEST_F(ClickControls, RefusedCheckBoxKeepsItsStateAndSendsNoClick) {

@@ -57,17 +57,24 @@ TEST_F(ToolkitStyleTest, ASmallRadioButtonIsMadeWithoutACriticalMessage) {
     EXPECT_TRUE(radio->GetValue());
 }
 
-// A critical message of GTK goes to the sink, with its domain.
+// A critical message of GTK goes to the sink with its domain, whether GTK logs it the classic
+// way or through GLib's structured log (which bypasses the classic handlers).
 TEST_F(ToolkitStyleTest, ACriticalMessageReachesTheSink) {
     std::vector<std::string> seen;
     ASSERT_TRUE(watchToolkitCriticals([&](const std::string& message) { seen.push_back(message); }));
     using Log = void (*)(const char*, int, const char*, ...);
     auto log = reinterpret_cast<Log>(dlsym(RTLD_DEFAULT, "g_log"));
+    auto logStructured = reinterpret_cast<Log>(dlsym(RTLD_DEFAULT, "g_log_structured"));
     ASSERT_NE(log, nullptr);
-    log("Gtk", 1 << 3, "%s", "probe of the watcher");
+    ASSERT_NE(logStructured, nullptr);
+    constexpr int kCritical = 1 << 3;
+    log("Gtk", kCritical, "%s", "probe of the watcher");
+    logStructured("Gtk", kCritical, "CODE_FILE", "ToolkitStyleTest.cpp", "MESSAGE", "%s", "structured probe");
+    // Other domains are not watched.
+    logStructured("Morvex-test", kCritical, "MESSAGE", "%s", "not watched");
     watchToolkitCriticals([](const std::string& message) { ADD_FAILURE() << message; });
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen.front(), "Gtk-CRITICAL **: probe of the watcher");
+    EXPECT_EQ(seen, (std::vector<std::string>{"Gtk-CRITICAL **: probe of the watcher",
+                                              "Gtk-CRITICAL **: structured probe"}));
 }
 
 }  // namespace
