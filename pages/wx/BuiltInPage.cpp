@@ -87,7 +87,7 @@ void BuiltInPage::beginConstruction(const std::string& defaultBackground) {
     statics.currentDescriptionLists = &describedLists_;
     statics.buildingPage = this;
 
-    createDescribedWidgets(false);
+    createWidgetsOfDescription(this, &context_.port, describedLists_, items, false);
 
     SetMinSize(wxSize(kPageMinWidth, kPageMinHeight));
     SetSize(0, 0, 300, 500);
@@ -117,23 +117,12 @@ void BuiltInPage::beginConstruction(const std::string& defaultBackground) {
     }
 }
 
-void BuiltInPage::createDescribedWidgets(bool onTop) {
-    PageDescription& items = describedItems();
-    WidgetCreationContext creation;
-    creation.parent = this;
-    creation.port = &context_.port;
-    creation.lists = &describedLists_;
-    creation.description = &items;
-    creation.geometry = &items.runningGeometry;
-    createWidgetsOfElements(creation, onTop);
-}
-
 void BuiltInPage::endConstruction() {
     PageDescription& items = describedItems();
     WidgetHelperStatics& statics = getWidgetHelperStatics();
     createBitListGroups(this, context_.port, items, describedLists_);
 
-    createDescribedWidgets(true);
+    createWidgetsOfDescription(this, &context_.port, describedLists_, items, true);
     statics.currentElement = nullptr;
     statics.buildingPage = nullptr;
     statics.currentPageLists = nullptr;

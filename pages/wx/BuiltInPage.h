@@ -165,9 +165,6 @@ protected:
 private:
     // The described items' conditions applied on the user-interface thread.
     void applyDescribedConditions();
-    // The widgets of the described items whose on-top flag is `onTop`: the others are created
-    // before the page's own windows, the on-top ones after them.
-    void createDescribedWidgets(bool onTop);
 
     BuiltInPageContext context_;
     Kind kind_;

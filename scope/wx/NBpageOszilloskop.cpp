@@ -259,13 +259,7 @@ void NBpageOszilloskop::buildDescribedItemsBelow() {
     statics.currentPageLists = this;
     statics.currentDescriptionLists = &describedLists_;
 
-    WidgetCreationContext creation;
-    creation.parent = this;
-    creation.port = &port_;
-    creation.lists = &describedLists_;
-    creation.description = &items;
-    creation.geometry = &items.runningGeometry;
-    createWidgetsOfElements(creation, false);
+    createWidgetsOfDescription(this, &port_, describedLists_, items, false);
 
     // The first background element names the picture; without one the page's own.
     for (const auto& element : items.elements) {
@@ -284,13 +278,7 @@ void NBpageOszilloskop::buildDescribedItemsBelow() {
 void NBpageOszilloskop::buildDescribedItemsOnTop() {
     PageDescription& items = describedItems();
     createBitListGroups(this, port_, items, describedLists_);
-    WidgetCreationContext creation;
-    creation.parent = this;
-    creation.port = &port_;
-    creation.lists = &describedLists_;
-    creation.description = &items;
-    creation.geometry = &items.runningGeometry;
-    createWidgetsOfElements(creation, true);
+    createWidgetsOfDescription(this, &port_, describedLists_, items, true);
     WidgetHelperStatics& statics = getWidgetHelperStatics();
     statics.currentElement = nullptr;
     statics.currentPageLists = nullptr;
@@ -359,13 +347,17 @@ void NBpageOszilloskop::findPlacements() {
     p.canvas = find(kKindScope, "", {153, 14, 524, 422, 0, 0}, kKeep, 0);
 }
 
+void NBpageOszilloskop::applyGroupLook(const GroupPlacement& group, wxWindow* window) {
+    if (group.element != nullptr) applyLook(*group.element, window, true);
+}
+
 ButtonWidget* NBpageOszilloskop::createCheckBox(const char* text, const wxPoint& position, const wxSize& size,
                                                 const GroupPlacement& group, bool on) {
     auto element = std::make_unique<MorvexSettingsGUIElement>(group.element != nullptr ? *group.element
                                                                                      : MorvexSettingsGUIElement());
     element->kind = kKindCheckBox;
-    // The page places, labels and describes the box; the element brings what a click does
-    // ("popup", "expression", "condition") and its look.
+    // The page places, labels and describes the box and sets its state; the element brings
+    // what a click does (its "popup" question, the variable of its "expression") and its look.
     element->label.clear();
     element->descText.clear();
     element->tooltip.clear();
@@ -378,8 +370,7 @@ ButtonWidget* NBpageOszilloskop::createCheckBox(const char* text, const wxPoint&
     checkBoxElements_.push_back(std::move(element));
     checkBoxes_.push_back(box);
     setChecked(box, on);
-    wxWindow* shown = box->getVisibleControl();
-    if (group.element != nullptr) applyLook(*group.element, shown, true);
+    applyGroupLook(group, box->getVisibleControl());
     // A box designed smaller than its box and text shows the box alone (its description
     // carries the text): GTK cannot lay a label out in less than its width.
     if (wxCheckBox* toolkitBox = box->checkBoxPart()) {
@@ -395,7 +386,7 @@ void NBpageOszilloskop::labelControl(wxWindow* control, const std::string& key, 
     LabelUnitLayout layout(key, descWidth, 0, 3, -1);
     const FieldLabels made = createFieldLabels(this, layout, control->GetRect(), RegisterTexts::named(key));
     if (made.description != nullptr) {
-        if (group.element != nullptr) applyLook(*group.element, made.description, true);
+        applyGroupLook(group, made.description);
         made.description->Show(control->IsShown());
         labels_.emplace_back(control, made.description);
     }
@@ -410,9 +401,7 @@ void NBpageOszilloskop::buildControls() {
     const Placements& p = placements_;
     auto at = [](const ElementPlacement& place, int i) { return wxPoint(place.x + i * place.dx, place.y + i * place.dy); };
     auto extent = [](const ElementPlacement& place) { return wxSize(place.w, place.h); };
-    auto look = [](const GroupPlacement& group, wxWindow* window) {
-        if (group.element != nullptr) applyLook(*group.element, window, true);
-    };
+    auto look = &NBpageOszilloskop::applyGroupLook;
     auto tip = [](wxWindow* window, const std::string& key) { window->SetToolTip(toWxString(TranslateString(key))); };
     auto rowTipText = [](const char* key, int c) { return wxString::Format(toWxString(TranslateString(key)), c + 1); };
     auto rowTip = [&](wxWindow* window, const char* key, int c) { window->SetToolTip(rowTipText(key, c)); };

@@ -221,6 +221,8 @@ private:
             step3x, steps, status, zoomReset, zoomMode, zoomX, zoomY, zoomXY, time, deltaTime, values, deltas, canvas;
     };
     void findPlacements();
+    // The look (font, colours) of the group's element, when the description has one.
+    static void applyGroupLook(const GroupPlacement& group, wxWindow* window);
     // The description (and tool tip) left of a control from its label key, in the look of
     // the group's element.
     void labelControl(wxWindow* control, const std::string& key, int32_t descWidth, const GroupPlacement& group,

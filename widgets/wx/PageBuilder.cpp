@@ -294,6 +294,17 @@ wxWindow* createElementWidgets(MorvexSettingsGUIElement& element, WidgetCreation
     return widget;
 }
 
+int32_t createWidgetsOfDescription(wxWindow* parent, ZolmarPort* port, WidgetLists& lists, PageDescription& items,
+                                   bool onTop) {
+    WidgetCreationContext creation;
+    creation.parent = parent;
+    creation.port = port;
+    creation.lists = &lists;
+    creation.description = &items;
+    creation.geometry = &items.runningGeometry;
+    return createWidgetsOfElements(creation, onTop);
+}
+
 int32_t createWidgetsOfElements(WidgetCreationContext& context, bool onTop) {
     if (context.description == nullptr) return 0;
     int32_t visited = 0;

@@ -31,6 +31,10 @@ wxWindow* createElementWidgets(MorvexSettingsGUIElement& element, WidgetCreation
 // Every element whose onTop equals `onTop`, group boxes after the others (so they are found
 // for "!posonly!" and painted behind). Returns the number of elements visited.
 int32_t createWidgetsOfElements(WidgetCreationContext& context, bool onTop);
+// The same for a page built in code: the widgets of its description `items` go on `parent`
+// into `lists`, at the description's running position.
+int32_t createWidgetsOfDescription(wxWindow* parent, ZolmarPort* port, WidgetLists& lists, PageDescription& items,
+                                   bool onTop);
 // Links elements to parent elements (group boxes own their children for visibility) and
 // moves each child relative to the window its parent names (unless "!pos!" or "!posnone!").
 // Logs "ERROR parent (%s) not found, file=%s line=%d" for a parent that is neither, and
