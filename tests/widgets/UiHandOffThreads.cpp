@@ -153,7 +153,9 @@ TEST_F(UiHandOffTest, ReadingsHandedOverWhileDrainingArriveInOrderUntilTheReceiv
             if (field->runHereOrPost([&shown, text = std::to_string(i)] { shown.push_back(text); })) ++handedOver;
         }
     });
-    while (handedOver.load() < 500) queue.drain();
+    // Closed half-way: after some readings were shown (a busy machine can hand over hundreds
+    // between two drains) and while the worker still hands more over.
+    while (handedOver.load() < 500 || shown.empty()) queue.drain();
     field->close();
     closed = true;
     worker.join();
