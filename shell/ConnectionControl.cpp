@@ -192,6 +192,9 @@ void ConnectionControl::checkConnection(int32_t menuId) {
 }
 
 void ConnectionControl::closedOnUi(bool wasOpen) {
+    // A close handed over by a worker can arrive after the user opened a port or viewed a
+    // file: the window then shows that, not this close.
+    if (portOpen()) return;
     // A port closed behind the window's back (Serial Boot closes it with its last write)
     // still takes the drive's texts off the status line.
     if (wasOpen || statusShowsDrive_) {

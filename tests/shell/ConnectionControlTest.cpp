@@ -221,6 +221,24 @@ TEST_F(ConnectionControlTest, TheStatusBarCycleCountsFailuresAndNoticesAPortClos
     EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuOffline);
 }
 
+// The status-bar cycle that notices the closed port posts its close to the window; a file the
+// user views before that arrives stays shown.
+TEST_F(ConnectionControlTest, ALateCloseFromTheStatusBarCycleLeavesAFileShownSinceAlone) {
+    connect();
+    EXPECT_TRUE(control_->updateStatusBar());
+    control_->onComChange(ShellWindowSide::kMenuOffline);
+    queue_.drain();
+    std::thread worker([&] { EXPECT_TRUE(control_->updateStatusBar()); });
+    worker.join();
+    RegisterMaps maps;
+    maps.values16[Regid(0x20)] = 0x0456;
+    ASSERT_TRUE(control_->showRegisterFileFromMaps("view.qrf", maps)) << log_.text();
+    queue_.drain();
+    EXPECT_EQ(window_.status[0], "File is shown.");
+    EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuViewFile);
+    EXPECT_TRUE(session_->port().isVirtual());
+}
+
 TEST_F(ConnectionControlTest, RegisterWrittenNoticesAndUnitsReachThePagesInTheirOrders) {
     connect();
     RegisterWrittenNotice notice;
