@@ -36,7 +36,7 @@ TEST_F(ConnectionControlTest, ConnectingThroughTheMenuShowsTheDriveAndRefreshesE
 }
 
 TEST_F(ConnectionControlTest, TheReadOnlyCycleAlternatesWithItsUiPhaseAndSeesDriveChanges) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     drive_.define(Regid(0x40), 32, 1);  // the drive is enabled: no loading while it runs
     std::thread worker([&] { EXPECT_TRUE(control_->updateReadOnly()); });
     worker.join();
@@ -65,7 +65,7 @@ TEST_F(ConnectionControlTest, TheReadOnlyCycleAlternatesWithItsUiPhaseAndSeesDri
 // until the pages' user-interface half of the refresh ran (it may move the registers that the
 // pages read to others).
 TEST_F(ConnectionControlTest, AFullRefreshOnAWorkerHoldsTheReadOnlyCycleUntilItsWindowHalfRan) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     window_.onUiPhase = [this] {
         std::lock_guard<std::mutex> lock(journalLock_);
         journal_.push_back("ui phase");
@@ -97,7 +97,7 @@ TEST_F(ConnectionControlTest, AFullRefreshOnAWorkerHoldsTheReadOnlyCycleUntilIts
 // A cycle that read well just before the user went offline must not enable the File menu's
 // drive items again once the close has disabled them.
 TEST_F(ConnectionControlTest, AClosePassingAFinishedCycleLeavesTheFileMenuDisabled) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     std::thread worker([&] { EXPECT_TRUE(control_->updateReadOnly()); });
     worker.join();
     control_->onComChange(ShellWindowSide::kMenuOffline);
@@ -106,7 +106,7 @@ TEST_F(ConnectionControlTest, AClosePassingAFinishedCycleLeavesTheFileMenuDisabl
 }
 
 TEST_F(ConnectionControlTest, AFailingPageStopsTheLaterPagesOfItsCycleOnly) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     page(Kind::Logic).answerRo = false;
     EXPECT_FALSE(cycle());
     std::vector<std::string> expected = {name(Kind::Home, "ro"), name(Kind::Settings, "ro"), name(Kind::Logic, "ro")};
@@ -132,10 +132,10 @@ TEST_F(ConnectionControlTest, ADriveThatStopsAnsweringGoesOfflineAfterTheCount) 
     for (bool hangUp : {false, true}) {
         SCOPED_TRACE(hangUp ? "hang-up" : "silent");
         if (hangUp) {
-            connect();
+            ASSERT_NO_FATAL_FAILURE(connect());
             link_.hangUp();
         } else {
-            connect();
+            ASSERT_NO_FATAL_FAILURE(connect());
             link_.setSilent(true);
         }
         for (int i = 1; i <= ConnectionControl::kCommErrorLimit; ++i) {
@@ -169,7 +169,7 @@ TEST_F(ConnectionControlTest, AStatusBarCycleThatReadsNothingLeavesTheFailureCou
     pages.erase(std::remove_if(pages.begin(), pages.end(), [](PageRefreshHooks* p) { return p->kind() == Kind::StatusBar; }),
                 pages.end());
     control_->setShownPages(pages);
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     link_.setSilent(true);
     for (int i = 1; i <= ConnectionControl::kCommErrorLimit; ++i) {
         EXPECT_FALSE(cycle());
@@ -196,7 +196,7 @@ TEST_F(ConnectionControlTest, APortThatIsNotThereAndADriveThatDoesNotAnswer) {
 }
 
 TEST_F(ConnectionControlTest, ChoosingAnotherPortWhileOnlineClosesAndQueuesTheCommandAgain) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     control_->onComChange(ShellWindowSide::kMenuCom1 + 1);
     queue_.drain();
     EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
@@ -205,7 +205,7 @@ TEST_F(ConnectionControlTest, ChoosingAnotherPortWhileOnlineClosesAndQueuesTheCo
 }
 
 TEST_F(ConnectionControlTest, TheStatusBarCycleCountsFailuresAndNoticesAPortClosedBehindIt) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_TRUE(control_->updateStatusBar());
     EXPECT_EQ(takeJournal(), std::vector<std::string>{name(Kind::StatusBar, "status")});
     page(Kind::StatusBar).answerRo = false;
@@ -224,7 +224,7 @@ TEST_F(ConnectionControlTest, TheStatusBarCycleCountsFailuresAndNoticesAPortClos
 // The status-bar cycle that notices the closed port posts its close to the window; a file the
 // user views before that arrives stays shown.
 TEST_F(ConnectionControlTest, ALateCloseFromTheStatusBarCycleLeavesAFileShownSinceAlone) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_TRUE(control_->updateStatusBar());
     control_->onComChange(ShellWindowSide::kMenuOffline);
     queue_.drain();
@@ -240,7 +240,7 @@ TEST_F(ConnectionControlTest, ALateCloseFromTheStatusBarCycleLeavesAFileShownSin
 }
 
 TEST_F(ConnectionControlTest, RegisterWrittenNoticesAndUnitsReachThePagesInTheirOrders) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     RegisterWrittenNotice notice;
     notice.regids = RegidList(0xf8);
     notice.text = "AX02";
@@ -276,7 +276,7 @@ TEST_F(ConnectionControlTest, TheFirmwareReadTriesTheConfiguredRequestEnd) {
         SCOPED_TRACE(c.setting);
         getMorvexSettings().comReadRequestEOL = c.setting;
         link_.clearRequests();
-        connect();
+        ASSERT_NO_FATAL_FAILURE(connect());
         ASSERT_FALSE(link_.requests().empty());
         EXPECT_EQ(link_.requests().front(), c.firstRequest);
         control_->onComChange(ShellWindowSide::kMenuOffline);
@@ -336,7 +336,7 @@ TEST_F(ConnectionControlTest, TheAfterClosePolicyShowsAndSavesTheRecordedImage) 
     preferences.values["RegisterDataDirectory"] = dir.path();
     RegisterFileCommands files(*control_, window_);
     getMorvexSettings().afterClosePortMode = 31;
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     link_.clearRequests();
     control_->onComChange(ShellWindowSide::kMenuOffline);
     EXPECT_TRUE(control_->afterClosePending());
@@ -358,10 +358,10 @@ TEST_F(ConnectionControlTest, TheAfterClosePolicyShowsAndSavesTheRecordedImage) 
 
     // Connecting again within the wait cancels the pending image.
     session_->port().close();
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     control_->onComChange(ShellWindowSide::kMenuOffline);
     EXPECT_TRUE(control_->afterClosePending());
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
     queue_.drain();
     EXPECT_EQ(session_->connectionState(), DriveSession::kOnline);
@@ -380,21 +380,21 @@ TEST_F(ConnectionControlTest, TheAfterClosePolicyShowsAndSavesTheRecordedImage) 
 
 TEST_F(ConnectionControlTest, ModeTwoOpensTheSaveDialogAndModeZeroRecordsNothing) {
     getMorvexSettings().afterClosePortMode = 20;
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     control_->onComChange(ShellWindowSide::kMenuOffline);
     ASSERT_TRUE(drainUntil([&] { return !control_->afterClosePending(); }));
     EXPECT_EQ(window_.postedMenus, std::vector<int32_t>{ShellWindowSide::kMenuSaveRegisters});
 
     getMorvexSettings().afterClosePortMode = 0;
     session_->port().close();
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_TRUE(session_->port().recorder().empty());
     control_->onComChange(ShellWindowSide::kMenuOffline);
     EXPECT_FALSE(control_->afterClosePending());
 }
 
 TEST_F(ConnectionControlTest, SerialBootWritesTheCommandAndGoesOffline) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     link_.clearRequests();
     control_->onSerialBoot();
     queue_.drain();

@@ -12,7 +12,7 @@ using ConnectionControlThreads = ConnectionFixture;
 
 TEST_F(ConnectionControlThreads, ACommandFileRunsBesideTheRefreshCyclesWhichGoOnAfterIt) {
     TempDir dir;
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     std::mutex outputLock;
     std::string output;
     session_->setOutputSink([&](const std::string& text) {
@@ -63,7 +63,7 @@ TEST_F(ConnectionControlThreads, ACommandFileRunsBesideTheRefreshCyclesWhichGoOn
 
 TEST_F(ConnectionControlThreads, AFailedCommandFileReportsItsErrorAndTheNextOneStillRuns) {
     TempDir dir;
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     dir.write("bad.txt", "-nosuchoption\n");
     // A line script named in a command file runs on the worker, with no window of its own.
     dir.write("s.qvx", "let v = 1\nexit done\n");
@@ -102,7 +102,7 @@ TEST_F(ConnectionControlThreads, AFailedCommandFileReportsItsErrorAndTheNextOneS
 // without a box; the next run is not affected.
 TEST_F(ConnectionControlThreads, StoppingCutsACommandFileShortWithoutABox) {
     TempDir dir;
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     dir.write("long.txt", "-sleepms 600000\n-closeport\n");
     dir.write("short.txt", "-let X 1\n");
     CommandFileRunner runner(*session_);
@@ -129,7 +129,7 @@ TEST_F(ConnectionControlThreads, StoppingCutsACommandFileShortWithoutABox) {
 // call of the cycles (their user-interface phase, the shared variables taken from scripts)
 // and every page's share of a notice runs on the user-interface thread.
 TEST_F(ConnectionControlThreads, CyclesAndNoticesFromOtherThreadsTouchTheWindowOnlyOnItsThread) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     control_->startRefreshThreads();
     constexpr int kNotices = 20;
     std::vector<std::thread> scripts;
@@ -154,7 +154,7 @@ TEST_F(ConnectionControlThreads, CyclesAndNoticesFromOtherThreadsTouchTheWindowO
 }
 
 TEST_F(ConnectionControlThreads, TheFullRefreshWaitsForTheCyclesByTheirFlags) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     control_->startRefreshThreads();
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(drainUntil([&] { return window_.uiPhases > i; }));

@@ -35,7 +35,7 @@ TEST_F(RegisterFileCommandsTest, SavingTheDriveAndLoadingItBackWritesEveryReadWr
     TempDir dir;
     MemoryPreferences preferences;
     RegisterFileCommands files(*control_, window_);
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     window_.answer = dir.file("drive.qrf");
     files.saveRegisterFile(true);
     EXPECT_EQ(window_.title, "drive.qrf");
@@ -74,7 +74,7 @@ TEST_F(RegisterFileCommandsTest, AnOldDriveFileIsImported) {
     TempDir dir;
     MemoryPreferences preferences;
     RegisterFileCommands files(*control_, window_);
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     std::string bytes = littleEndian32(1);
     for (int32_t reg = 0; reg < kDriveValueCount; ++reg) bytes += littleEndian32(reg == 0x01 ? 0x1234 : 0);
     dir.write("old.qvd", bytes);
@@ -91,7 +91,7 @@ TEST_F(RegisterFileCommandsTest, MalformedOrMissingFilesChangeNothingInTheDrive)
     TempDir dir;
     MemoryPreferences preferences;
     RegisterFileCommands files(*control_, window_);
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     dir.write("short.qrf", "Drive data V1.0");
     dir.write("garbage.qrf", std::string(200, '\x7f'));
     dir.write("short.qvd", littleEndian32(1) + littleEndian32(5));
@@ -187,7 +187,7 @@ TEST_F(RegisterFileCommandsTest, ASaveWithFailedReadsNamesTheMissingRegisters) {
     TempDir dir;
     MemoryPreferences preferences;
     RegisterFileCommands files(*control_, window_);
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     // 32-bit registers that answer one word only fail their reads; whatever register fails
     // first, the save is no failure of the file.
     struct Case {
@@ -229,7 +229,7 @@ TEST_F(RegisterFileCommandsTest, ASaveFromASilentDriveKeepsTheOldFileAndTheWindo
     TempDir dir;
     MemoryPreferences preferences;
     RegisterFileCommands files(*control_, window_);
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     dir.write("keep.qrf", "the old file");
     link_.setSilent(true);
     int phasesBefore = window_.uiPhases;
@@ -255,7 +255,7 @@ TEST_F(RegisterFileCommandsTest, AFailedSaveLeavesTheOldFileWhole) {
     TempDir dir;
     MemoryPreferences preferences;
     RegisterFileCommands files(*control_, window_);
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     dir.write("keep.qrf", "the old file");
     // The new file is written beside the old one first; make that impossible.
     ASSERT_EQ(::mkdir((dir.file("keep.qrf") + ".tmp" + std::to_string(::getpid())).c_str(), 0700), 0);
@@ -269,7 +269,7 @@ TEST_F(RegisterFileCommandsTest, TemplatesLoadAndSaveWithoutADialog) {
     TempDir dir;
     MemoryPreferences preferences;
     RegisterFileCommands files(*control_, window_);
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     files.saveFileString("registers=" + dir.file("t.qrf"), true);
     EXPECT_EQ(window_.title, dir.file("t.qrf"));
     drive_.write(Regid(0x01), 0x5555, 16);

@@ -7,8 +7,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,16 +21,23 @@ public:
     SimulatedDriveProcess(const std::string& program, const std::vector<std::string>& arguments) {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         std::vector<std::string> words{program};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // A test that dies (a sanitizer's abort) never runs the destructor: the drive
+            // goes with it, or it would hold the test's output open and the runner would
+            // wait for it until its time-out. Only async-signal-safe calls after fork.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(127);
+            dup2(out[1], 1);
+            execve(program.c_str(), argv.data(), environ);
+            _exit(127);
+        }
         close(out[1]);
         output_ = out[0];
     }

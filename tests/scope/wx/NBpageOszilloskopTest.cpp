@@ -167,7 +167,7 @@ protected:
     }
     // A Single capture of two channels started from the Start button.
     void captureTwoChannels() {
-        connect();
+        ASSERT_NO_FATAL_FAILURE(connect());
         twoChannels();
         select(page->triggerRun(), "Single");
         guitest::clickOn(page->captureStartButton());
@@ -245,7 +245,7 @@ TEST_F(OscilloscopePageTest, LabelKeysGiveTheDescriptionsAndReplaceTheToolTips) 
 }
 
 TEST_F(OscilloscopePageTest, ASingleCaptureFromStartWritesTheConfigurationAndShowsTheTraces) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_TRUE(page->captureStartButton()->IsEnabled());
     // The source lists were filled again on connect and kept their selections.
     EXPECT_EQ(text(page->channelSource(1)), "N actual");
@@ -371,7 +371,7 @@ TEST_F(OscilloscopePageTest, SaveLoadAndCsvKeepTheCaptureByteForByte) {
 }
 
 TEST_F(OscilloscopePageTest, GoingOfflineDuringACaptureStopsItBeforeThePortCloses) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     twoChannels();
     clockStep = 0.0;  // the recorder never fills: the capture waits for its trigger
     guitest::clickOn(page->captureStartButton());
@@ -395,7 +395,7 @@ TEST_F(OscilloscopePageTest, GoingOfflineDuringACaptureStopsItBeforeThePortClose
 }
 
 TEST_F(OscilloscopePageTest, RollModeRedrawsOnThePagesClockAndStopLeavesIt) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     twoChannels();
     select(page->triggerRun(), "Roll");
     EXPECT_EQ(text(page->timeScale()), "500ms");
@@ -414,7 +414,7 @@ TEST_F(OscilloscopePageTest, RollModeRedrawsOnThePagesClockAndStopLeavesIt) {
 }
 
 TEST_F(OscilloscopePageTest, TheStepGeneratorRunsFromItsFieldsAndEndsWithZero) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_FALSE(page->stepStartButton()->IsEnabled());  // not allowed yet
     page->enableStepGenerator(true);
     ASSERT_TRUE(page->stepStartButton()->IsEnabled());
@@ -628,7 +628,7 @@ TEST_F(OscilloscopeDescribedTest, ItsOwnItemsAreBuiltAndRefreshedAndItsPictureIs
     EXPECT_EQ(item->GetParent(), page);
     EXPECT_EQ(item->GetPosition(), wxPoint(700, 380));
 
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     sim.drive.write(Regid(0x30), 77, 16);
     // Hidden, the page reads nothing; shown, it reads its items (and nothing else).
     page->setShownInNotebook(false);
@@ -793,7 +793,7 @@ protected:
 // counts and its expression sets the shared variable; they never write to the drive, unlike a
 // check box of the page's description.
 TEST_F(OscilloscopeGroupElementTest, TheGroupsCheckBoxesAskTheElementsQuestionAndSetItsVariable) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     wxCheckBox* firstShown = page->channelShown(0)->checkBoxPart();
     ASSERT_NE(firstShown, nullptr);
     EXPECT_TRUE(firstShown->GetValue());

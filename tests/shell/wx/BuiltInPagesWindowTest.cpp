@@ -109,7 +109,7 @@ TEST_F(BuiltInPagesWindowTest, TheBusPageIsFilledOnConnectAndReadOnlyWhileShown)
     open();
     auto* bus = dynamic_cast<NBpageBus*>(frame->builtInPage(kPageBus));
     ASSERT_NE(bus, nullptr);
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_TRUE(guitest::waitUntil([&] { return bus->rxId()->controlText() == "1a0"; })) << bus->rxId()->controlText();
     // The simulated drive's firmware is past 600: BTR shows decimal, and NBT reads it so.
     EXPECT_EQ(bus->btr()->controlText(), "28");
@@ -190,7 +190,7 @@ TEST_F(BuiltInPagesWindowTest, ABusPageItemConditionedOnDriveOnlineFollowsTheCon
     EXPECT_TRUE(guitest::waitUntil([&] { return !box->isVisible() && !field->IsShown(); }, guitest::Deadline(8000)))
         << "shown while offline";
 
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_TRUE(guitest::waitUntil([&] { return box->isVisible() && field->IsShown(); }, guitest::Deadline(8000)));
     EXPECT_TRUE(guitest::waitUntil([&] { return field->shownText() == "1500"; })) << field->shownText();
     if (const char* path = std::getenv("MORVEX_BUS_ITEM_SCREENSHOT")) {

@@ -172,7 +172,7 @@ TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCo
     open();
     for (bool hangUp : {false, true}) {
         SCOPED_TRACE(hangUp ? "hang-up" : "silent");
-        connect();
+        ASSERT_NO_FATAL_FAILURE(connect());
         ASSERT_TRUE(readOnlyCyclesRun(1));
         log.take();
         link.clearRequests();
@@ -235,7 +235,7 @@ TEST_F(ConnectionWindowTest, APortThatIsNotThereLeavesTheWindowOffline) {
     EXPECT_EQ(frame->session().closeErrorText(), "MyFrame::InitPort unavail");
 
     // Chosen while online on COM1: the first pass closes, the command comes back and fails.
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1 + 1));
     ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Com port unavailable (COM2, 9600)."; })) << status(0);
     guitest::pumpEvents();
@@ -248,7 +248,7 @@ TEST_F(ConnectionWindowTest, APortThatIsNotThereLeavesTheWindowOffline) {
 // Serial Boot writes its command, the drive is gone, and the window says so and ends offline.
 TEST_F(ConnectionWindowTest, SerialBootTakesTheDriveOffline) {
     open();
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(readOnlyCyclesRun(1));
     choose(kMenuSerialBoot);
     ASSERT_TRUE(guitest::waitUntil([&] { return !shownBoxes().empty(); }));
@@ -268,7 +268,7 @@ TEST_F(ConnectionWindowTest, TheBaudrateMenuChoosesTheRateOfTheNextConnection) {
     choose(kMenuBaud115200);
     ASSERT_TRUE(guitest::waitUntil([&] { return preferences.values["Baudrate"] == "115200"; }));
     EXPECT_FALSE(checked(kMenuBaud9600));
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_EQ(status(0), "Drive is online (COM1, 115200).");
     EXPECT_FALSE(enabled(kMenuBaud9600));
     EXPECT_FALSE(enabled(kMenuBaud115200));
@@ -278,7 +278,7 @@ TEST_F(ConnectionWindowTest, TheBaudrateMenuChoosesTheRateOfTheNextConnection) {
 // menu with the read-only cycle running, the drive receiving exactly the file's writes.
 TEST_F(ConnectionWindowTest, RegisterFilesAreSavedLoadedAndImportedBesideTheRefresh) {
     open();
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(readOnlyCyclesRun(1));
 
     answer = dir.file("drive.qrf");
@@ -335,7 +335,7 @@ TEST_F(ConnectionWindowTest, RegisterFilesAreSavedLoadedAndImportedBesideTheRefr
 // title, and not one request to the drive.
 TEST_F(ConnectionWindowTest, FileViewShowsAFileWithoutTouchingTheDrive) {
     open();
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1500"; }));
     choose(kMenuOffline);
     ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }));
@@ -373,11 +373,11 @@ TEST_F(ConnectionWindowTest, AfterAnOrderlyCloseTheRecordedImageIsShownAndSaved)
     preferences.values["RegisterDataDirectory"] = dir.path();
     open();
     ConnectionControl& control = frame->connection().control();
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     choose(kMenuOffline);
     ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }));
     EXPECT_TRUE(control.afterClosePending());
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_FALSE(control.afterClosePending());
     guitest::waitUntil([] { return false; }, guitest::Deadline(5500));  // past the first close's time
     EXPECT_EQ(status(0), "Drive is online (COM1, 9600).");
@@ -407,7 +407,7 @@ TEST_F(ConnectionWindowTest, AfterAnOrderlyCloseTheRecordedImageIsShownAndSaved)
 // and the cycles going on after it.
 TEST_F(ConnectionWindowTest, ACommandFileRunsFromTheMenuBesideTheRefresh) {
     open();
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(readOnlyCyclesRun(1));
     dir.write("save.cmd", "-registersPortToMaps\n-registersMapsToFile " + dir.file("out.qrf") + "\n-sleepms 3000\n");
     answer = dir.file("save.cmd");
@@ -483,7 +483,7 @@ TEST_F(ConnectionWindowTest, ConnectCanThroughTheMenuShowsTheDriveOnTheBus) {
     ::setenv("MORVEX_PCANBASIC", bus.libraryPath().c_str(), 1);
     preferences.values["CANport"] = "PCAN_USBBUS1";
     open();
-    connect(kMenuConnectCAN);
+    ASSERT_NO_FATAL_FAILURE(connect(kMenuConnectCAN));
     EXPECT_EQ(status(0), "Drive is online (PCAN_USBBUS1, 500000).");
     EXPECT_EQ(status(1), "Firmware: 1110");
     EXPECT_EQ(status(2), "Achse: AX01");
@@ -521,7 +521,7 @@ TEST_F(ConnectionWindowTest, AWindowCallFromAWorkerIsLoggedAndHandedOver) {
 // short, the threads end and the port closes before the windows go, all at once.
 TEST_F(ConnectionWindowTest, ClosingWhileOnlineEndsTheWorkersFirst) {
     open();
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(readOnlyCyclesRun(1));
     dir.write("long.cmd", "-sleepms 600000\n");
     answer = dir.file("long.cmd");
@@ -556,7 +556,7 @@ TEST_F(ConnectionWindowTest, TheCanWindowsValuesReachTheAdapterAndThePreferences
     can->portCombo()->SetValue("PCAN_USBBUS1");
     can->bitRateField()->ChangeValue("250");
     can->txIdField()->ChangeValue("fff");  // more than 11 bits: the stored 0x124 stays
-    connect(kMenuConnectCAN);
+    ASSERT_NO_FATAL_FAILURE(connect(kMenuConnectCAN));
     EXPECT_EQ(status(0), "Drive is online (PCAN_USBBUS1, 250000).");
     EXPECT_EQ(preferences.values["CANport"], "PCAN_USBBUS1");
     EXPECT_EQ(preferences.values["CANbaud"], "250000");
@@ -591,7 +591,7 @@ TEST_F(ConnectionWindowTest, MailOfTheSettingsAttachesTheSavedRegisters) {
     frame->tools().mailSettings(nullptr);  // offline
     EXPECT_TRUE(boxShown("(Error) Drive is not online!"));
 
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(readOnlyCyclesRun(1));
     frame->tools().mailSettings(nullptr);
     ASSERT_TRUE(guitest::waitUntil([&] { return boxShown("(Mail send) Mail send succesful!"); }, guitest::Deadline(10000)));

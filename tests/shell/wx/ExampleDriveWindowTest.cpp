@@ -97,7 +97,7 @@ TEST_F(ExampleDriveWindowTest, TheExampleRegisterFileAndTheSimulatedDriveShowVal
     // under Xvfb, and the online picture below is the one the README shows.
 
     // Online: the drive's own values, the actual speed at its set point.
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_EQ(frame->statusLine()->fieldText(1), "Firmware: 310");
     EXPECT_EQ(frame->statusLine()->fieldText(2), "Achse: X1");
     ASSERT_TRUE(guitest::waitUntil([&] { return std::abs(shownNumber(beltSpeed->shownText()) - 600.0) < 5.0; },

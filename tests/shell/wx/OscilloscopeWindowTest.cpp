@@ -55,7 +55,7 @@ TEST_F(OscilloscopeWindowTest, ACaptureFromTheTabAndGoingOfflineWhileOneWaits) {
     EXPECT_NE(page->backgroundPicture().shown(), nullptr);
     EXPECT_FALSE(page->captureStartButton()->IsEnabled());
 
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(guitest::waitUntil([&] { return page->captureStartButton()->IsEnabled(); }));
 
     // Actual speed and the following error, 1 ms per division, once.

@@ -61,7 +61,7 @@ TEST_F(RegisterNoticeWindowTest, AButtonsReadFromDriveAndAScriptWriteMakeEveryFi
               "GUIitem=editWrite regid=0x31 pos=150,80 size=80,28",
               "GUIitem=button label=Reread action=\"readFromDrive=0x31\" pos=150,120 size=120,34"});
     open();
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     auto* first = control<EditableRegisterField>(0, 0);
     auto* second = control<EditableRegisterField>(0, 1);
     auto* button = control<ButtonWidget>(0, 2);
@@ -103,7 +103,7 @@ TEST_F(RegisterNoticeWindowTest, APageConditionedOnDriveOnlineFollowsTheConnecti
     open();
     EXPECT_TRUE(inNotebook("Drive"));
     EXPECT_FALSE(inNotebook("Online"));
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_TRUE(guitest::waitUntil([&] { return inNotebook("Online"); }, guitest::Deadline(8000)));
     int32_t online = -1;
     getGlobalExpressionItemList().getNumber("driveOnline", online);
@@ -121,7 +121,7 @@ TEST_F(RegisterNoticeWindowTest, APageConditionedOnDriveOnlineFollowsTheConnecti
 TEST_F(RegisterNoticeWindowTest, ReadAllFromDriveSetByAScriptRunsOneFullRefresh) {
     describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,40 size=80,28"});
     open();
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     auto* field = control<EditableRegisterField>(0, 0);
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "1000"; }));

@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(ScriptWindowTest, AButtonsMachineActionsRunTheRampOnTheDrive) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     // The diagnostics page, wherever the page order puts it.
     wxWindow* button = nullptr;
     for (size_t index = 0; index < frame->notebook()->GetPageCount() && button == nullptr; ++index) {
@@ -94,20 +94,21 @@ TEST_F(ScriptWindowTest, AButtonsMachineActionsRunTheRampOnTheDrive) {
     ASSERT_TRUE(guitest::waitUntil([&] { return pressed > 0; })) << "the click never reached the button";
     StateMachineList& machines = frame->machines();
     ASSERT_TRUE(guitest::waitUntil([&] { return machines.find("ramp") >= 0; })) << "no machine loaded";
-    StateMachineManager& ramp = *machines.at(machines.find("ramp"));
-    // Each click ticks it on; the ramp ends in "hold" with the clamped top in the drive.
+    // Each click loads the machine again (a new one takes the old one's place) and ticks it
+    // on; the ramp ends in "hold" with the clamped top in the drive.
+    auto ramp = [&machines]() -> StateMachineManager& { return *machines.at(machines.find("ramp")); };
     ASSERT_TRUE(guitest::waitUntil([&] {
-        if (ramp.script().currentStateName() == "hold") return true;
+        if (ramp().script().currentStateName() == "hold") return true;
         if (machineCommandQueue().waiting() == 0) click();
         return false;
-    }, guitest::Deadline(15000))) << ramp.script().errorText();
-    EXPECT_EQ(ramp.script().errorText(), "");
+    }, guitest::Deadline(15000))) << ramp().script().errorText();
+    EXPECT_EQ(ramp().script().errorText(), "");
     EXPECT_EQ(driveValue(0x21), 200);
     EXPECT_EQ(machineCommandQueue().waiting(), 0);
 }
 
 TEST_F(ScriptWindowTest, AMachinesMenuItemQueuesItsState) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(frame->runMenuAction("add ramp machines/ramp.sm", true));
     StateMachineManager& ramp = *frame->machines().at(frame->machines().find("ramp"));
     // A menu that does not exist puts the item into the File menu, after a separator.
@@ -145,7 +146,7 @@ TEST_F(ScriptWindowTest, AMachinesMenuItemQueuesItsState) {
 }
 
 TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     dir.write("run.qvx",
               "msg a\tb\tc\n"
               "key k\n"
@@ -246,7 +247,7 @@ TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
 }
 
 TEST_F(ScriptWindowTest, OutputBeyondTheGridIsDroppedButTheEndStatusShows) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     dir.write("many.qvx", "for i = 0 i < 1500 inc i\n  msg line %i\nend for\n");
     ASSERT_TRUE(frame->executeScriptFile(dir.file("many.qvx"), false));
     ASSERT_EQ(scriptWindows().size(), 1u);
@@ -267,7 +268,7 @@ TEST_F(ScriptWindowTest, RegisterScriptsReportTheirOutcome) {
     // Offline a loaded script is refused.
     EXPECT_FALSE(frame->executeScriptFile(dir.file("good.qsf"), true));
     EXPECT_EQ(shownBoxes().back(), "(Error) Drive is offline!");
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_FALSE(frame->executeScriptFile(dir.file("none.qsf"), true));
     EXPECT_EQ(shownBoxes().back(), "(Error) Error loading script!\n\n" + dir.file("none.qsf"));
     EXPECT_FALSE(frame->executeScriptFile(dir.file("bad.qsf"), true));
@@ -297,12 +298,12 @@ TEST_F(ScriptWindowTest, WhileExecuteScriptIsDisabledADroppedRegisterScriptIsSki
     ASSERT_TRUE(guitest::waitUntil([&] { return !window.isRunning(); }));
     EXPECT_TRUE(shows(window, "DialogScript load " + dir.file("runs.qvx") + " = ZOLMARSCRIPT_OK"));
     EXPECT_TRUE(shownBoxes().empty());  // the register script was not even tried
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_NE(driveValue(0x21), 0x44);
 }
 
 TEST_F(ScriptWindowTest, DroppedScriptsRunAfterTheDrop) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     // ";" is a legal character of a file name: the name stays whole.
     dir.write("a;b.qvx", "msg dropped\n");
     dir.write("set.qsf", "SETREGISTER 0x21 0x66\n");
@@ -321,7 +322,7 @@ TEST_F(ScriptWindowTest, DroppedScriptsRunAfterTheDrop) {
 }
 
 TEST_F(ScriptWindowTest, ALineScriptOfACommandFileWritesToTheCommandFileWindow) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     dir.write("hello.qvx", "msg hello from the worker\nwrite 0x21 12\n");
     dir.write("c.txt", "-runscript hello.qvx\n");
     answer = dir.file("c.txt");

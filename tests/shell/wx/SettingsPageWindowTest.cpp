@@ -50,7 +50,7 @@ TEST_F(SettingsPageWindow, ConnectedTheSettingsPageShowsTheDriveAndReadsABank) {
     // Offline every button is disabled.
     EXPECT_FALSE(page->button(SettingsButton::Read0)->IsEnabled());
 
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(guitest::waitUntil([&] { return page->nameField()->controlText() == "X1"; }, guitest::Deadline(10000)))
         << page->nameField()->controlText();
     ASSERT_TRUE(guitest::waitUntil([&] { return page->button(SettingsButton::Read0)->IsEnabled(); }));

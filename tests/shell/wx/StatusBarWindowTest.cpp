@@ -72,7 +72,7 @@ TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
     ASSERT_EQ(monitor->items().size(), 3u);
     EXPECT_FALSE(bar->testButton('+')->IsEnabled()) << "offline the Test buttons are off";
 
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_TRUE(guitest::waitUntil([&] { return bar->testButton('+')->IsEnabled(); }));
 
     // The belt stopped first: a standing motor keeps the speed and current written below.

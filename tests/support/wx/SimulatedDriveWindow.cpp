@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -108,6 +109,9 @@ void DriveWindowTest::saveFramePicture(const std::string& name, const char* copy
 void SimulatedDriveWindowTest::SetUp() {
     DriveWindowTest::SetUp();
     std::filesystem::copy(examplesFolder(), dir.path(), std::filesystem::copy_options::recursive);
+    // The drive runs as a program of its own under the sanitizers: on a busy machine its
+    // answer can take longer than the shipped 100 ms read time-out.
+    std::ofstream(dir.file("settings.txt"), std::ios::app) << "\nCOMReadTimeout=1000\n";
     prepareFolder();
     if (HasFatalFailure()) return;
     // Started as ./scripts/run starts it: in the examples folder, on their definitions.
