@@ -207,6 +207,9 @@ bool StateMachineManager::tick(int32_t& budget, bool debugWindows) {
                 if (!stepMode && u->breakpoint == 1) {
                     setStatus(machineRUNNING);
                     if (control() != -1) {
+                        // A machine whose debug control was never set halts here too: a
+                        // breakpoint that stopped for one tick only would be run over.
+                        if (!debug) debug = script.debugTerm(true);
                         setControl(1);
                         runner_.rangeStart = -999;
                         runner_.rangeCount = 999;

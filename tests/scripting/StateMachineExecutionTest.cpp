@@ -190,6 +190,22 @@ TEST_F(StateMachineExecutionTest, DebugControlAndBreakpoints) {
     EXPECT_EQ(b->script().line(2)->breakpoint, 1);
 }
 
+// A script that never names script.debug, whose control nobody set: the breakpoint halts it
+// for good, as it does a machine the debugger has set to "run".
+TEST_F(StateMachineExecutionTest, ABreakpointHaltsAMachineWhoseDebugControlWasNeverSet) {
+    auto m = machine("state init\na = 1\nb = 2\nc = 3\nend state\n");
+    EXPECT_EQ(m->debugValue(), 0);  // shown as "run"
+    m->script().line(2)->breakpoint = 1;
+    EXPECT_EQ(ticked(*m, 10), 1);
+    EXPECT_THAT(m->script().activityText(), StartsWith("RUNNING breakpoint"));
+    EXPECT_EQ(m->debugValue(), 1);  // "stopped"
+    for (int tick = 0; tick < 3; ++tick) EXPECT_EQ(ticked(*m, 10), 0) << tick;
+    EXPECT_EQ(variable(m->script(), "b"), 0.0);
+    EXPECT_EQ(ticked(*m, 1), 1);
+    EXPECT_EQ(variable(m->script(), "b"), 2.0);
+    EXPECT_EQ(m->script().line(2)->breakpoint, 1);
+}
+
 TEST_F(StateMachineExecutionTest, StatementErrorsGoToCatchAllOrEndInError) {
     auto c = machine(
         "state init\nfail now\nx = 1\nend state\n"
