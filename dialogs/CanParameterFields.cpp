@@ -1,7 +1,9 @@
 #include "dialogs/CanParameterFields.h"
 
 #include "core/LogFile.h"
+#include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
+#include "core/TranslateString.h"
 #include "drive/PCANPort.h"
 
 #include <cerrno>
@@ -67,7 +69,19 @@ bool readCanFieldTexts(const CanFieldTexts& texts, CANParameters& can, std::stri
     if (rate.empty()) {
         // An empty field keeps the bit rate without complaint.
     } else if (readBitRateKbps(rate, kbps) && kbps > 0) {
-        can.bitRate = int32_t(kbps * 1000);
+        // The adapter runs only its own bit rates: another one would be stored and fail every
+        // connect as an unavailable port.
+        platform::pcan::BitRateCode code = 0;
+        if (pcanBitRateCode(int32_t(kbps * 1000), code)) {
+            can.bitRate = int32_t(kbps * 1000);
+        } else {
+            logPrintf("WARN  CAN parameters: bit rate (%s) is not offered by the adapter, %d kept\n",
+                      texts.bitRateKbps.c_str(), int(can.bitRate));
+            messageFunction(TranslateString(kCanBitRateRefused) +
+                                stringPrintf(" %u kbps, %u kbps kept!", unsigned(kbps), unsigned(can.bitRate / 1000)),
+                            TranslateString("Warning"), kMessageIconExclamation | kMessageOk);
+            allTaken = false;
+        }
     } else {
         logPrintf("WARN  CAN parameters: bit rate (%s) is not 1 to 1000 kbps, %d kept\n", texts.bitRateKbps.c_str(),
                   int(can.bitRate));

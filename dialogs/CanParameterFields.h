@@ -23,10 +23,14 @@ struct CanFieldTexts {
 CanFieldTexts canFieldTexts(const CANParameters& can, const std::string& channel);
 
 // Reads the texts into the record. Each value is taken only when it reads whole and is valid:
-// a bit rate of 1 to 1000 kbit/s (written as decimal, "0x" hexadecimal, or "true"/"false"), an
-// identifier of hexadecimal digits up to 0x7FF, or 0x1FFFFFFF when marked extended. Values that
-// don't are kept, and one WARN line names each. False when anything was kept.
+// a bit rate the adapter offers (5 to 1000 kbit/s, written as decimal, "0x" hexadecimal, or
+// "true"/"false"), an identifier of hexadecimal digits up to 0x7FF, or 0x1FFFFFFF when marked
+// extended. Values that don't are kept, and one WARN line names each; a bit rate that reads but
+// is not the adapter's is also told in a warning box (kCanBitRateRefused). False when anything
+// was kept.
 bool readCanFieldTexts(const CanFieldTexts& texts, CANParameters& can, std::string& channel);
+// The box reads this text, the refused and the kept rate: "...: 300 kbps, 500 kbps kept!".
+inline constexpr const char* kCanBitRateRefused = "CAN bit rate not offered by the adapter:";
 
 // The channel names the window offers, by "PCANdropDown=": low two bits 1 the USB channels
 // 1 to 16, 2 the whole channel table, else none; bit 2 (value 4) keeps only the channels that

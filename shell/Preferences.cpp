@@ -2,6 +2,7 @@
 
 #include "core/FileUtil.h"
 #include "core/TextFunctions.h"
+#include "drive/PCANPort.h"
 #include "settings/MorvexSettings.h"
 
 #include <atomic>
@@ -118,7 +119,12 @@ void loadCANPreferences(CANParameters& can, std::string& channel) {
     std::string text;
     if (readPreference("CANport", text) && !text.empty()) channel = text;
     long long rate = 0;
-    if (readPreference("CANbaud", text) && parseDecimal(text, rate)) can.bitRate = int32_t(rate);
+    // Only a bit rate the adapter offers: another one (stored by hand or by an older version)
+    // would fail every connect as an unavailable port.
+    platform::pcan::BitRateCode code = 0;
+    if (readPreference("CANbaud", text) && parseDecimal(text, rate) && rate > 0 && rate <= 1000000 &&
+        pcanBitRateCode(int32_t(rate), code))
+        can.bitRate = int32_t(rate);
     if (readPreference("CANtxID", text) && !text.empty()) CANId::fromText(text, can.txId, can.txExtended);
     if (readPreference("CANrxID", text) && !text.empty()) CANId::fromText(text, can.rxId, can.rxExtended);
 }

@@ -2,6 +2,7 @@
 #include "drive/PCANPort.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/RecordedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,15 @@ TEST(CanParameterFields, ValidTextsAreTakenAndBadOnesKeepTheRecordsValues) {
         int32_t expectedRate;
         uint32_t expectedTx;
         bool allTaken;
+        const char* box = nullptr;  // a rate that reads but is not the adapter's is told
     } cases[] = {
         {" 250", "124", false, 250000, 0x124, true},
         {"0x1F4", "0x7ff", false, 500000, 0x7ff, true},
         {"", "18ff1234", true, 125000, 0x18ff1234, true},  // an empty bit rate is kept silently
-        {"true", "1", false, 1000, 0x1, true},
+        {"true", "1", false, 125000, 0x1, false, "1 kbps, 125 kbps kept!"},
+        {"33", "124", false, 33000, 0x124, true},
+        {"300", "124", false, 125000, 0x124, false, "300 kbps, 125 kbps kept!"},
+        {"0x3e7", "124", false, 125000, 0x124, false, "999 kbps, 125 kbps kept!"},
         {"letters", "124", false, 125000, 0x124, false},
         {"0", "124", false, 125000, 0x124, false},
         {"-250", "124", false, 125000, 0x124, false},
@@ -43,8 +48,10 @@ TEST(CanParameterFields, ValidTextsAreTakenAndBadOnesKeepTheRecordsValues) {
         {"250", "12g", false, 250000, 0x100, false},
         {"250", "", false, 250000, 0x100, false},
     };
+    setMessageFunction(recordMessageBox);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.bitRate) + " / " + c.txId);
+        takeRecordedMessageBoxes();
         LogCapture log;
         CANParameters can;
         can.bitRate = 125000;
@@ -59,7 +66,11 @@ TEST(CanParameterFields, ValidTextsAreTakenAndBadOnesKeepTheRecordsValues) {
         EXPECT_EQ(can.txId, c.expectedTx);
         EXPECT_EQ(channel, "PCAN_USBBUS2");
         EXPECT_EQ(log.text().find("WARN  CAN parameters:") != std::string::npos, !c.allTaken);
+        std::vector<std::string> boxes;
+        if (c.box) boxes.push_back(std::string("(Warning) CAN bit rate not offered by the adapter: ") + c.box);
+        EXPECT_EQ(takeRecordedMessageBoxes(), boxes);
     }
+    setMessageFunction(nullptr);
 }
 
 TEST(CanParameterFields, ExtendedMarksFollowTheCheckBoxesOnlyWithTheirIdentifier) {

@@ -93,6 +93,18 @@ TEST_F(PreferencesTest, MissingCanKeysKeepTheCallersValues) {
     EXPECT_EQ(can.rxId, 0x126u);
 }
 
+// Only the adapter's bit rates are taken from the preferences; any other keeps the caller's.
+TEST_F(PreferencesTest, AStoredBitRateTheAdapterDoesNotOfferKeepsTheCallersRate) {
+    for (const auto& [stored, expected] : std::vector<std::pair<std::string, int32_t>>{
+             {"250000", 250000}, {"33000", 33000}, {"300000", 500000}, {"1", 500000}, {"4295467296", 500000}}) {
+        store.values["CANbaud"] = stored;
+        CANParameters can;
+        std::string channel;
+        loadCANPreferences(can, channel);
+        EXPECT_EQ(can.bitRate, expected) << stored;
+    }
+}
+
 TEST_F(PreferencesTest, FoldersDefaultToTheWorkingFolderAtTheTimeOfTheCall) {
     TempDir here(true);
     const std::string cwd = std::filesystem::current_path().string();

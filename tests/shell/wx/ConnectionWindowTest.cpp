@@ -570,6 +570,28 @@ TEST_F(ConnectionWindowTest, TheCanWindowsValuesReachTheAdapterAndThePreferences
     ::unsetenv("MORVEX_PCANBASIC");
 }
 
+// A bit rate the adapter does not run is refused when ConnectCAN takes the window's values,
+// told as such, and neither stored nor tried: the connect goes on at the kept rate.
+TEST_F(ConnectionWindowTest, ABitRateTheAdapterDoesNotOfferIsRefusedAndTold) {
+    SimulatedCanBus bus(drive);
+    ASSERT_EQ(bus.error(), "");
+    ::setenv("MORVEX_PCANBASIC", bus.libraryPath().c_str(), 1);
+    preferences.values["CANport"] = "PCAN_USBBUS1";
+    preferences.values["CANbaud"] = "500000";
+    open();
+    choose(kMenuParametersCAN);
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->tools().canDialog() && frame->tools().canDialog()->IsShown(); }));
+    frame->tools().canDialog()->bitRateField()->ChangeValue("300");
+    ASSERT_NO_FATAL_FAILURE(connect(kMenuConnectCAN));
+    EXPECT_EQ(status(0), "Drive is online (PCAN_USBBUS1, 500000).");
+    EXPECT_EQ(preferences.values["CANbaud"], "500000");
+    EXPECT_EQ(shownBoxes(),
+              std::vector<std::string>{"(Warning) CAN bit rate not offered by the adapter: 300 kbps, 500 kbps kept!"});
+    choose(kMenuOffline);
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }));
+    ::unsetenv("MORVEX_PCANBASIC");
+}
+
 // Mail of the settings: the register file is saved as File > Save registers saves it and
 // handed to the desktop's mail program with one argument per option; refusals send nothing.
 TEST_F(ConnectionWindowTest, MailOfTheSettingsAttachesTheSavedRegisters) {
