@@ -97,6 +97,13 @@ DialogScript::DialogScript(wxWindow* parent, const wxPoint& position, const wxSi
     Bind(wxEVT_BUTTON, &DialogScript::onButton, this);
     Bind(wxEVT_CLOSE_WINDOW, &DialogScript::onClose, this);
     Bind(wxEVT_CHAR_HOOK, &DialogScript::onCharHook, this);
+    // A typed character comes to the control that has the focus (the grid, a button), and
+    // char events do not rise to their parent: each control hands its own here.
+    std::function<void(wxWindow*)> takeChars = [&](wxWindow* window) {
+        window->Bind(wxEVT_CHAR, &DialogScript::onChar, this);
+        for (wxWindow* child : window->GetChildren()) takeChars(child);
+    };
+    takeChars(this);
     SetDropTarget(new DropTarget(*this));
 
     Show();
@@ -232,14 +239,22 @@ void DialogScript::onButton(wxCommandEvent& event) {
 }
 
 void DialogScript::onCharHook(wxKeyEvent& event) {
-    int32_t key = int32_t(event.GetUnicodeKey());
-    if (key == WXK_NONE) key = event.GetKeyCode() == WXK_ESCAPE ? 27 : 0;
-    if (key != 0 && run_->waitingForKey()) {
-        run_->pressKey(key);
+    // Escape would close (hide) the window in the middle of a run: it only goes to a script
+    // waiting for a key. Other keys go on to become the focused control's characters.
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        if (run_->waitingForKey()) run_->pressKey(WXK_ESCAPE);
         return;
     }
-    // Escape would close (hide) the window in the middle of a run.
-    if (event.GetKeyCode() == WXK_ESCAPE) return;
+    event.Skip();
+}
+
+void DialogScript::onChar(wxKeyEvent& event) {
+    // The character as typed ("a" is 97), not the key's code (65 for that key).
+    const wxChar typed = event.GetUnicodeKey();
+    if (typed != WXK_NONE && typed != 0 && run_->waitingForKey()) {
+        run_->pressKey(int32_t(typed));
+        return;
+    }
     event.Skip();
 }
 

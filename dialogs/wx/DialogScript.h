@@ -74,6 +74,7 @@ private:
     void onButton(wxCommandEvent& event);
     void onClose(wxCloseEvent& event);
     void onCharHook(wxKeyEvent& event);
+    void onChar(wxKeyEvent& event);
 
     std::unique_ptr<WindowHandOff> handOff_;
     std::unique_ptr<LineScriptRun> run_;

@@ -261,6 +261,27 @@ TEST_F(ScriptWindowTest, OutputBeyondTheGridIsDroppedButTheEndStatusShows) {
     EXPECT_FALSE(shows(window, "line 998"));
 }
 
+// A script waiting at "key" takes the character the user types into its window, as typed:
+// a small letter is not its key's upper-case code.
+TEST_F(ScriptWindowTest, KeysTypedIntoTheWindowReachAWaitingScriptAsTheirCharacters) {
+    dir.write("keys.qvx", "key k\nmsg got %k\nkey k\nmsg got %k\nkey k\nmsg got %k\n");
+    ASSERT_TRUE(frame->executeScriptFile(dir.file("keys.qvx"), false));
+    ASSERT_EQ(scriptWindows().size(), 1u);
+    DialogScript& window = *scriptWindows().front();
+    window.grid()->GetGridWindow()->SetFocus();
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"z", "got 122"}, Case{"a", "got 97"}, Case{"Z", "got 90"}}) {
+        ASSERT_TRUE(guitest::waitUntil([&] { return window.button(DialogScript::kKey)->IsEnabled(); })) << c.typed;
+        guitest::typeText(c.typed);
+        EXPECT_TRUE(guitest::waitUntil([&] { return shows(window, c.shown); })) << c.typed << ": " << joined(rows(window));
+    }
+    ASSERT_TRUE(guitest::waitUntil([&] { return !window.isRunning(); }));
+    EXPECT_TRUE(shows(window, "DialogScript finished ZOLMARSCRIPT_FILE_END")) << joined(rows(window));
+}
+
 TEST_F(ScriptWindowTest, RegisterScriptsReportTheirOutcome) {
     dir.write("good.qsf", "SETREGISTER 0x21 0x55\n");
     dir.write("bad.qsf", "SETREGISTER 0x21 0x1\nSETREGISTER 0x21 0x1\nSETREGISTER 0x21 0x1\nSETREGISTER 0x21 0x1\n"
