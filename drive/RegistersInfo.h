@@ -20,6 +20,7 @@ public:
     static constexpr const char* kSourceReset = "reset";
     static constexpr const char* kSourceFromDrive = "from drive";
     static constexpr const char* kSourceDefaultFirmware = "defaultFirmware";
+    static constexpr const char* kSourceOscilloFile = "oscillo";
 
     RegistersInfo() = default;
     virtual ~RegistersInfo() = default;

@@ -141,13 +141,17 @@ void ZolmarPort::firmwareVersionChanged(int32_t previousVersion) {
 
 void ZolmarPort::applyDefaultFirmware(int32_t raw) {
     setDefaultFirmware(raw);
-    if (raw == 0) return;
+    if (raw != 0) takeFirmware(raw, kSourceDefaultFirmware);
+}
+
+bool ZolmarPort::takeFirmware(int32_t raw, const char* source) {
     setRawVersionValue(raw);
     int32_t version = raw & 0xfff;
-    if (version == firmwareVersion()) return;
+    if (version == firmwareVersion()) return false;
     int32_t previous = firmwareVersion();
-    setFirmwareVersion(version, kSourceDefaultFirmware);
+    setFirmwareVersion(version, source);
     firmwareVersionChanged(previous);
+    return true;
 }
 
 void ZolmarPort::resetTimingRecords() { statistics_ = PortStatistics{}; }

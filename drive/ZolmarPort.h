@@ -181,6 +181,9 @@ public:
     // the default and, when not 0, taken as the firmware until the drive tells its own, so
     // that files and dumps made without a drive use that firmware's definitions.
     void applyDefaultFirmware(int32_t raw);
+    // Takes the raw value of register 0x1B from elsewhere (a file's), naming the source; the
+    // version follows with the change notification when its 12 bits differ. True then.
+    bool takeFirmware(int32_t raw, const char* source);
     int32_t defaultFirmware() const { return defaultFirmware_; }
     // The shell's records; not owned, they must outlive the port's use of them.
     void setCanParameters(const CANParameters* parameters) { canParameters_ = parameters; }

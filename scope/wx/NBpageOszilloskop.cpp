@@ -1086,13 +1086,17 @@ bool NBpageOszilloskop::stopRoll() {
     return true;
 }
 
-void NBpageOszilloskop::notifyDataReady() { dataReady(); }
-
-void NBpageOszilloskop::dataReady() {
+void NBpageOszilloskop::notifyDataReady() {
     // Roll ticks and capture passes that come while a redraw is pending join it.
     if (redrawPending_) return;
     redrawPending_ = true;
     redrawTimer_.StartOnce(5);
+}
+
+void NBpageOszilloskop::dataReady() {
+    // What a capture brings belongs to the connected drive's firmware (a file saves it).
+    firmwareOfData_ = uint32_t(port_.firmwareVersion());
+    notifyDataReady();
 }
 
 void NBpageOszilloskop::showStatus(const std::string& text, int32_t colour) { trace_->showStatus(colour, text); }
@@ -1754,6 +1758,13 @@ void NBpageOszilloskop::installSamples(const SampleBlock& block) {
 void NBpageOszilloskop::adoptFileScaling(const ScopeDriveScaling& scaling, uint32_t firmwareOfData) {
     scaling_ = scaling;
     firmwareOfData_ = firmwareOfData;
+    // Without a drive the file's firmware decides the definitions (a register file viewed
+    // offline keeps its own); the lists then offer that firmware's registers.
+    if (firmwareOfData == 0 || port_.isOpen()) return;
+    if (port_.takeFirmware(int32_t(firmwareOfData), RegistersInfo::kSourceOscilloFile)) {
+        engine_->refreshExtendedFlags();
+        refillSourceLists();
+    }
 }
 
 void NBpageOszilloskop::applyChannel(int channel, const OscilloChannelSettings& settings) {
@@ -1836,6 +1847,8 @@ void NBpageOszilloskop::applyRest(const OscilloAppliedSettings& settings) {
     updateStopFields();
     state_.timing.microsPerDivision = uint32_t(selectedData(comboTimeScale_).value_or(0));
     redraw();
+    // The file's values at the crosshair, without waiting for the mouse to move.
+    trace_->updateReadouts(trace_->canvas()->crosshair());
 }
 
 NBpageOszilloskop* createOscilloscopePage(wxWindow* parent, ZolmarPort& port, const RegisterMinMax& limits,

@@ -255,6 +255,7 @@ private:
     void updateStopFields();
     void setCaptureButtonsEnabled(bool enable);
     bool stopRoll();
+    // Redraws the data in use soon (calls that come meanwhile join the one redraw).
     void notifyDataReady();
     void stopForFile();
 
@@ -271,6 +272,7 @@ private:
 
     // ---- CaptureView ----
     void showStatus(const std::string& text, int32_t colour) override;
+    // A capture's data arrived: they belong to the connected drive's firmware.
     void dataReady() override;
     void captureLabel(const std::string&) override {}
     void setCaptureControlsEnabled(bool enable, bool idle) override;

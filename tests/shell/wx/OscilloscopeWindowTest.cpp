@@ -2,12 +2,15 @@
 // morvex-simdrive on COM1 and the tab in the page order, a Single capture of two registers
 // from the Start button, and going offline from the menu while a capture waits. The picture
 // of the tab with its traces is saved when MORVEX_OSCILLOSCOPE_WINDOW_SCREENSHOT names a file.
+#include "drive/ZolmarPort.h"
+#include "scope/wx/CanvasOszilloskop.h"
 #include "scope/wx/NBpageOszilloskop.h"
 #include "scope/wx/ReadoutText.h"
 #include "scope/wx/ScopeTracePanel.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/wx/MyFrame.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/ComboBoxTools.h"
@@ -15,6 +18,7 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/notebook.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,41 @@ protected:
     void pickText(wxComboBox* box, const std::string& text) {
         pick(box, [&] { return comboBoxSelectText(box, text); });
     }
+    // A Single capture of the actual speed and the following error from the Start button
+    // (connecting first when offline), until the tab is idle again.
+    void captureOnce(NBpageOszilloskop* page, const std::string& timeScale = "1ms") {
+        if (frame->session().connectionState() != DriveSession::kOnline) {
+            ASSERT_NO_FATAL_FAILURE(connect());
+        }
+        ASSERT_TRUE(guitest::waitUntil([&] { return page->captureStartButton()->IsEnabled(); }));
+        pickRegister(page->channelSource(0), 0x30);
+        pickRegister(page->channelSource(1), 0x3a);
+        for (int c = 2; c < 8; ++c) pickRegister(page->channelSource(c), 0);
+        pickText(page->timeScale(), timeScale);
+        pickText(page->triggerRun(), "Single");
+        page->channelUDiv(0)->ChangeValue("2000");
+        page->channelUDiv(1)->ChangeValue("200");
+        guitest::clickOn(page->captureStartButton());
+        ASSERT_TRUE(guitest::waitUntil(
+            [&] {
+                std::lock_guard<std::mutex> hold(page->state().dataLock);
+                return page->state().numberOfValuesCaptured == 1000 && !page->isCapturing();
+            },
+            guitest::Deadline(15000)))
+            << page->tracePanel()->statusLine()->text();
+        ASSERT_TRUE(guitest::waitUntil([&] { return page->tracePanel()->statusLine()->text() == " idle"; }));
+    }
+    // The mouse at a point of the canvas, until the crosshair stands there.
+    void pointAt(CanvasOszilloskop* canvas, const wxPoint& point) {
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(canvas->ClientToScreen(point));
+        const wxPoint onBitmap = canvas->CalcUnscrolledPosition(point);
+        ASSERT_TRUE(guitest::waitUntil([&] { return canvas->crosshair() == ScopePoint{onBitmap.x, onBitmap.y}; }));
+    }
+    // The time and the first channel's value as the readouts show them.
+    static std::vector<std::string> readouts(NBpageOszilloskop* page) {
+        return {page->tracePanel()->timeReadout()->text(), page->tracePanel()->valueReadout(0)->text()};
+    }
 };
 
 TEST_F(OscilloscopeWindowTest, ACaptureFromTheTabAndGoingOfflineWhileOneWaits) {
@@ -55,26 +94,7 @@ TEST_F(OscilloscopeWindowTest, ACaptureFromTheTabAndGoingOfflineWhileOneWaits) {
     EXPECT_NE(page->backgroundPicture().shown(), nullptr);
     EXPECT_FALSE(page->captureStartButton()->IsEnabled());
 
-    ASSERT_NO_FATAL_FAILURE(connect());
-    ASSERT_TRUE(guitest::waitUntil([&] { return page->captureStartButton()->IsEnabled(); }));
-
-    // Actual speed and the following error, 1 ms per division, once.
-    pickRegister(page->channelSource(0), 0x30);
-    pickRegister(page->channelSource(1), 0x3a);
-    for (int c = 2; c < 8; ++c) pickRegister(page->channelSource(c), 0);
-    pickText(page->timeScale(), "1ms");
-    pickText(page->triggerRun(), "Single");
-    page->channelUDiv(0)->ChangeValue("2000");
-    page->channelUDiv(1)->ChangeValue("200");
-    guitest::clickOn(page->captureStartButton());
-    ASSERT_TRUE(guitest::waitUntil(
-        [&] {
-            std::lock_guard<std::mutex> hold(page->state().dataLock);
-            return page->state().numberOfValuesCaptured == 1000 && !page->isCapturing();
-        },
-        guitest::Deadline(15000)))
-        << page->tracePanel()->statusLine()->text();
-    ASSERT_TRUE(guitest::waitUntil([&] { return page->tracePanel()->statusLine()->text() == " idle"; }));
+    ASSERT_NO_FATAL_FAILURE(captureOnce(page));
     {
         std::lock_guard<std::mutex> hold(page->state().dataLock);
         EXPECT_EQ(page->state().numberOfChannelsCaptured, 2u);
@@ -94,6 +114,68 @@ TEST_F(OscilloscopeWindowTest, ACaptureFromTheTabAndGoingOfflineWhileOneWaits) {
     EXPECT_TRUE(guitest::waitUntil([&] { return !page->isCapturing() && !page->captureStartButton()->IsEnabled(); }));
     EXPECT_TRUE(guitest::waitUntil([&] { return page->tracePanel()->statusLine()->text() == " idle"; }));
     EXPECT_TRUE(page->triggerRun()->IsEnabled());
+}
+
+// A capture saved while online stores the drive's firmware; loaded while offline into a
+// program that knows no firmware (as after a start without the drive), the port takes it
+// again, and the picture's label names it.
+TEST_F(OscilloscopeWindowTest, ASavedCaptureKeepsTheDrivesFirmwareForItsReloadOffline) {
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    frame->notebook()->SetSelection(size_t(frame->notebookPositions()[size_t(frame->recordIndexOf(page))]));
+    ASSERT_NO_FATAL_FAILURE(captureOnce(page));
+    ZolmarPort& port = frame->session().port();
+    const int32_t firmware = port.firmwareVersion();
+    ASSERT_NE(firmware, 0);
+    EXPECT_EQ(page->tracePanel()->view().firmwareText, std::to_string(firmware));
+
+    const std::string path = dir.file("capture.qof");
+    frame->postRegisterFileRequest(true, "oscillo=" + path);
+    ASSERT_TRUE(guitest::waitUntil([&] { return std::filesystem::exists(path) && readFileBytes(path).size() > 0x144; }));
+    const std::string bytes = readFileBytes(path);
+    uint32_t stored = 0;
+    for (int i = 3; i >= 0; --i) stored = stored << 8 | uint8_t(bytes[size_t(0x140 + i)]);  // firmware_version
+    EXPECT_EQ(stored, uint32_t(firmware));
+
+    choose(kMenuOffline);
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOffline; },
+                                   guitest::Deadline(10000)));
+    port.setFirmwareVersion(0, RegistersInfo::kSourceReset);
+    frame->postRegisterFileRequest(false, "oscillo=" + path);
+    EXPECT_TRUE(guitest::waitUntil([&] { return port.firmwareVersion() == firmware; }));
+    EXPECT_STREQ(port.versionSource(), "oscillo");
+    EXPECT_EQ(page->tracePanel()->view().firmwareText, std::to_string(firmware));
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+}
+
+// A loaded file's values reach the readouts at the crosshair at once, not only once the
+// mouse moves again.
+TEST_F(OscilloscopeWindowTest, ALoadedFileShowsItsReadoutsAtTheCrosshairAtOnce) {
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    frame->notebook()->SetSelection(size_t(frame->notebookPositions()[size_t(frame->recordIndexOf(page))]));
+    ASSERT_NO_FATAL_FAILURE(captureOnce(page, "1ms"));
+    const std::string path = dir.file("fast.qof");
+    const int32_t saves = page->fileSaves(), loads = page->fileLoads();
+    frame->postRegisterFileRequest(true, "oscillo=" + path);
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->fileSaves() == saves + 1; }));
+
+    // A slower capture under the crosshair.
+    ASSERT_NO_FATAL_FAILURE(captureOnce(page, "5ms"));
+    CanvasOszilloskop* canvas = page->tracePanel()->canvas();
+    ASSERT_NO_FATAL_FAILURE(pointAt(canvas, wxPoint(240, 120)));
+    const std::vector<std::string> slower = readouts(page);
+
+    frame->postRegisterFileRequest(false, "oscillo=" + path);
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->fileLoads() == loads + 1; }));
+    guitest::pumpEvents();
+    const std::vector<std::string> loaded = readouts(page);
+    EXPECT_NE(loaded, slower);
+    // What the mouse shows there afresh.
+    ASSERT_NO_FATAL_FAILURE(pointAt(canvas, wxPoint(250, 120)));
+    ASSERT_NO_FATAL_FAILURE(pointAt(canvas, wxPoint(240, 120)));
+    EXPECT_EQ(loaded, readouts(page));
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
 // The "oscillo=" items of the save and load actions and a ".qof" file dropped on the window
