@@ -108,6 +108,19 @@ protected:
         std::vector<std::string> shown = shownBoxes();
         return std::find(shown.begin(), shown.end(), text) != shown.end();
     }
+    // The window opened with the preferences naming `channel` at 500 kbit/s over the stand-in
+    // adapter library of `bus`, then the CAN window from the menu; null when it did not show.
+    DialogCommunicationCAN* openCanWindow(SimulatedCanBus& bus, const std::string& channel) {
+        EXPECT_EQ(bus.error(), "");
+        ::setenv("MORVEX_PCANBASIC", bus.libraryPath().c_str(), 1);
+        preferences.values["CANport"] = channel;
+        preferences.values["CANbaud"] = "500000";
+        open();
+        choose(kMenuParametersCAN);
+        if (!guitest::waitUntil([&] { return frame->tools().canDialog() && frame->tools().canDialog()->IsShown(); }))
+            return nullptr;
+        return frame->tools().canDialog();
+    }
     // The menus and the status line as they must stand whenever the window ends offline.
     void expectOffline(const std::string& connectionText) {
         EXPECT_EQ(status(0), connectionText);
@@ -543,14 +556,8 @@ TEST_F(ConnectionWindowTest, ClosingWhileOnlineEndsTheWorkersFirst) {
 // the preferences, and a text that does not read keeps the stored value.
 TEST_F(ConnectionWindowTest, TheCanWindowsValuesReachTheAdapterAndThePreferences) {
     SimulatedCanBus bus(drive);
-    ASSERT_EQ(bus.error(), "");
-    ::setenv("MORVEX_PCANBASIC", bus.libraryPath().c_str(), 1);
-    preferences.values["CANport"] = "PCAN_USBBUS3";
-    preferences.values["CANbaud"] = "500000";
-    open();
-    choose(kMenuParametersCAN);
-    ASSERT_TRUE(guitest::waitUntil([&] { return frame->tools().canDialog() && frame->tools().canDialog()->IsShown(); }));
-    DialogCommunicationCAN* can = frame->tools().canDialog();
+    DialogCommunicationCAN* can = openCanWindow(bus, "PCAN_USBBUS3");
+    ASSERT_NE(can, nullptr);
     EXPECT_EQ(toStdString(can->portCombo()->GetValue()), "PCAN_USBBUS3");
     EXPECT_EQ(toStdString(can->bitRateField()->GetValue()), "500");
     can->portCombo()->SetValue("PCAN_USBBUS1");
@@ -574,14 +581,9 @@ TEST_F(ConnectionWindowTest, TheCanWindowsValuesReachTheAdapterAndThePreferences
 // told as such, and neither stored nor tried: the connect goes on at the kept rate.
 TEST_F(ConnectionWindowTest, ABitRateTheAdapterDoesNotOfferIsRefusedAndTold) {
     SimulatedCanBus bus(drive);
-    ASSERT_EQ(bus.error(), "");
-    ::setenv("MORVEX_PCANBASIC", bus.libraryPath().c_str(), 1);
-    preferences.values["CANport"] = "PCAN_USBBUS1";
-    preferences.values["CANbaud"] = "500000";
-    open();
-    choose(kMenuParametersCAN);
-    ASSERT_TRUE(guitest::waitUntil([&] { return frame->tools().canDialog() && frame->tools().canDialog()->IsShown(); }));
-    frame->tools().canDialog()->bitRateField()->ChangeValue("300");
+    DialogCommunicationCAN* can = openCanWindow(bus, "PCAN_USBBUS1");
+    ASSERT_NE(can, nullptr);
+    can->bitRateField()->ChangeValue("300");
     ASSERT_NO_FATAL_FAILURE(connect(kMenuConnectCAN));
     EXPECT_EQ(status(0), "Drive is online (PCAN_USBBUS1, 500000).");
     EXPECT_EQ(preferences.values["CANbaud"], "500000");
