@@ -84,6 +84,9 @@ void BM_FrameLayer(benchmark::State& state) {
     TraceRenderer renderer;
     wxBitmap& bitmap = scope.panel->canvas()->bitmap();
     const ScopeView& view = scope.panel->view();
+    // A paint draws only the part in view: the first whole drawing would time the
+    // system's first touch of the bitmap's memory.
+    renderer.renderGrid(bitmap, view, false);
     for (auto _ : state) {
         if (state.range(0) == 0) {
             renderer.renderGrid(bitmap, view, false);

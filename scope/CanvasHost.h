@@ -21,7 +21,8 @@ public:
     virtual void updateReadouts(ScopePoint crosshair) = 0;
     // The view was scrolled or a drag ended (called later, from the event queue).
     virtual void canvasScrolled() = 0;
-    // Called at the start of every paint: the host brings the picture up to date (it draws
-    // only when something changed since, so a page that is never shown never draws).
-    virtual void renderPending() {}
+    // Called at the start of every paint with the part of the bitmap it copies: the host
+    // brings that part of the picture up to date (it draws only when something changed
+    // since or the part was not drawn yet, so a page that is never shown never draws).
+    virtual void renderPending(const BitmapArea& /*needed*/) {}
 };

@@ -23,6 +23,23 @@ struct ScopeCanvasSize {
     int zeroRow() const { return height / 2; }
 };
 
+// A rectangle of the bitmap in pixels: the part of the picture that a paint needs drawn.
+struct BitmapArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool contains(const BitmapArea& other) const {
+        return !empty() && other.x >= x && other.y >= y && other.x + other.width <= x + width &&
+               other.y + other.height <= y + height;
+    }
+    // Whether a box from (x0, y0) to (x1, y1) inclusive, widened by `margin`, meets the area.
+    bool meets(int x0, int y0, int x1, int y1, int margin) const {
+        return x1 + margin >= x && x0 - margin < x + width && y1 + margin >= y && y0 - margin < y + height;
+    }
+};
+
 // The colour scheme of the inverted picture.
 Colour invertColour(Colour colour);
 Colour shiftColour(Colour colour, int amount);

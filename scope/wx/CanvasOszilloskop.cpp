@@ -57,6 +57,13 @@ void CanvasOszilloskop::notifyScrolled() {
     CallAfter([this] { host_->canvasScrolled(); });
 }
 
+BitmapArea CanvasOszilloskop::areaInView(const BitmapArea& also) const {
+    wxRect area(CalcUnscrolledPosition(wxPoint(0, 0)), GetClientSize());
+    if (!also.empty()) area.Union(wxRect(also.x, also.y, also.width, also.height));
+    area.Intersect(wxRect(0, 0, bitmapWidth_, bitmapHeight_));
+    return BitmapArea{area.x, area.y, area.width, area.height};
+}
+
 wxPoint CanvasOszilloskop::toBitmap(const wxPoint& windowPoint) const { return CalcUnscrolledPosition(windowPoint); }
 
 void CanvasOszilloskop::endPendingDrag() {
@@ -168,7 +175,9 @@ void CanvasOszilloskop::onScrollWin(wxScrollWinEvent& event) {
 }
 
 void CanvasOszilloskop::onPaint(wxPaintEvent&) {
-    host_->renderPending();
+    const wxRect update = GetUpdateRegion().GetBox();
+    const wxPoint updateAt = CalcUnscrolledPosition(update.GetPosition());
+    host_->renderPending(BitmapArea{updateAt.x, updateAt.y, update.GetWidth(), update.GetHeight()});
     wxPaintDC dc(this);
     DoPrepareDC(dc);
     preparePixelExactDc(dc);

@@ -21,6 +21,8 @@ public:
     ~CanvasOszilloskop() override;
 
     wxBitmap& bitmap() { return bitmap_; }
+    // The part of the bitmap in view, together with `also`, within the bitmap.
+    BitmapArea areaInView(const BitmapArea& also) const;
     // Scrolls so that the zero level is in the middle of a window about 400 pixels high.
     void scrollHome();
     bool isAtHome() const;

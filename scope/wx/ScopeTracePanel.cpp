@@ -131,14 +131,18 @@ void ScopeTracePanel::redraw(bool testPattern) {
     canvas_->Refresh(false);
 }
 
-void ScopeTracePanel::renderPending() {
-    if (!pictureStale_) return;
+void ScopeTracePanel::renderPending(const BitmapArea& needed) {
+    if (!pictureStale_ && drawnArea_.contains(needed)) return;
     pictureStale_ = false;
-    renderer_.renderGrid(canvas_->bitmap(), view_, testPattern_);
+    wxBitmap& bitmap = canvas_->bitmap();
+    const BitmapArea whole{0, 0, bitmap.GetWidth(), bitmap.GetHeight()};
+    // With Over on each picture is drawn over the last: only the whole bitmap keeps them all.
+    drawnArea_ = view_.over ? whole : canvas_->areaInView(needed);
+    renderer_.renderGrid(bitmap, view_, testPattern_, &drawnArea_);
     std::unique_lock<std::mutex> lock;
     if (dataLock_ != nullptr) lock = std::unique_lock<std::mutex>(*dataLock_);
-    renderer_.renderTraces(canvas_->bitmap(), block_ != nullptr ? *block_ : kNoData, view_,
-                           canvas_->GetClientSize().GetHeight(), labelFont_, gaps_);
+    renderer_.renderTraces(bitmap, block_ != nullptr ? *block_ : kNoData, view_, canvas_->GetClientSize().GetHeight(),
+                           labelFont_, gaps_, &drawnArea_);
 }
 
 TriggerGeometry ScopeTracePanel::canvasTrigger() const {

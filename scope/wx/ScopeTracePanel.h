@@ -50,10 +50,11 @@ public:
     void setReferencesDropped(std::function<void()> callback) { referencesDropped_ = std::move(callback); }
 
     // Marks the picture out of date and asks for a repaint of what is in view; the grid and
-    // traces are drawn into the canvas's bitmap when it paints (several redraws before a
-    // paint draw once, and a canvas never shown never draws its 8000 x 2400 picture).
+    // traces are drawn into the canvas's bitmap when it paints, only the part in view
+    // (several redraws before a paint draw once, a canvas never shown never draws its
+    // 8000 x 2400 picture, and a scroll draws the part that comes into view).
     void redraw(bool testPattern = false);
-    void renderPending() override;
+    void renderPending(const BitmapArea& needed) override;
     void zoomIn();
     void zoomOut();
     void zoomReset();
@@ -125,5 +126,6 @@ private:
     std::array<wxWindow*, 3> indicators_{};   // level, top, bottom
     std::unique_ptr<wxTimer> redrawTimer_;
     bool pictureStale_ = true;
+    BitmapArea drawnArea_;  // the part of the bitmap that shows the current picture
     bool testPattern_ = false;
 };

@@ -15,6 +15,11 @@ namespace {
 
 ScopeCanvasSize sizeOf(const wxBitmap& bitmap) { return ScopeCanvasSize{bitmap.GetWidth(), bitmap.GetHeight()}; }
 
+// The area drawn: the one asked for, or the whole bitmap.
+BitmapArea drawnArea(const ScopeCanvasSize& size, const BitmapArea* area) {
+    return area != nullptr ? *area : BitmapArea{0, 0, size.width, size.height};
+}
+
 void drawTestPattern(wxDC& dc, const ScopeCanvasSize& size) {
     const double pi = 3.14159265358979323846;
     const wxPen pens[4] = {*wxCYAN_PEN, *wxGREEN_PEN, *wxWHITE_PEN, wxPen(wxColour(255, 255, 0), 1)};
@@ -40,19 +45,31 @@ void preparePixelExactDc(wxDC& dc) {
     if (wxGraphicsContext* gc = dc.GetGraphicsContext()) gc->SetAntialiasMode(wxANTIALIAS_NONE);
 }
 
-void TraceRenderer::renderGrid(wxBitmap& bitmap, const ScopeView& view, bool testPattern) {
+void TraceRenderer::renderGrid(wxBitmap& bitmap, const ScopeView& view, bool testPattern, const BitmapArea* area) {
     if (!bitmap.IsOk()) return;
     wxMemoryDC dc(bitmap);
     preparePixelExactDc(dc);
     const ScopeCanvasSize size = sizeOf(bitmap);
+    const BitmapArea drawn = drawnArea(size, area);
     const wxBrush background(toWxColour(schemeColour(view.inverted, view.background)));
     dc.SetBackground(background);
-    if (!view.over) dc.Clear();
+    if (!view.over) {
+        // Only the background is cut to the area. Lines and traces that meet it are drawn
+        // whole, since the drawing library sets other pixels along a cut edge than the whole
+        // line has there; what they cover outside the area is drawn again when it comes into view.
+        dc.SetClippingRegion(drawn.x, drawn.y, drawn.width, drawn.height);
+        dc.Clear();
+        dc.DestroyClippingRegion();
+    }
 
     const GridLines grid = gridLines(view.horizontalFactor(), view.verticalFactor(), size);
     dc.SetPen(wxPen(toWxColour(schemeColour(view.inverted, view.grid)), 1));
-    for (int column : grid.columns) dc.DrawLine(column, 0, column, size.height);
-    for (int row : grid.rows) dc.DrawLine(0, row, size.width, row);
+    for (int column : grid.columns) {
+        if (drawn.meets(column, 0, column, size.height, 1)) dc.DrawLine(column, 0, column, size.height);
+    }
+    for (int row : grid.rows) {
+        if (drawn.meets(0, row, size.width, row, 1)) dc.DrawLine(0, row, size.width, row);
+    }
 
     if (view.zero) {
         dc.SetPen(wxPen(toWxColour(schemeColour(view.inverted, view.zeroLine)), 1));
@@ -63,11 +80,13 @@ void TraceRenderer::renderGrid(wxBitmap& bitmap, const ScopeView& view, bool tes
 }
 
 void TraceRenderer::renderTraces(wxBitmap& bitmap, const SampleBlock& block, const ScopeView& view, int windowHeight,
-                                 const wxFont& labelFont, const std::vector<uint8_t>* gaps) {
+                                 const wxFont& labelFont, const std::vector<uint8_t>* gaps,
+                                 const BitmapArea* area) {
     if (!bitmap.IsOk()) return;
     wxMemoryDC dc(bitmap);
     preparePixelExactDc(dc);
     const ScopeCanvasSize size = sizeOf(bitmap);
+    const BitmapArea drawn = drawnArea(size, area);
     const int zy = view.verticalFactor();
 
     if (view.label) {
@@ -114,17 +133,31 @@ void TraceRenderer::renderTraces(wxBitmap& bitmap, const SampleBlock& block, con
                     }
                     // Stroked in pieces of a few dozen points that share their end points: the
                     // drawing library fills each piece within its own small box, where one long
-                    // line across the picture would be scanned as a whole.
+                    // line across the picture would be scanned as a whole; pieces outside the
+                    // drawn area are left out.
                     constexpr size_t kPiece = 64;
                     for (size_t start = first; start + 1 < end; start += kPiece) {
                         const size_t count = std::min(kPiece + 1, end - start);
-                        dc.DrawLines(static_cast<int>(count), points_.data() + start);
+                        const wxPoint* piece = points_.data() + start;
+                        int top = piece[0].y;
+                        int bottom = top;
+                        for (size_t k = 1; k < count; ++k) {
+                            top = std::min(top, piece[k].y);
+                            bottom = std::max(bottom, piece[k].y);
+                        }
+                        if (drawn.meets(piece[0].x, top, piece[count - 1].x, bottom, pen.width)) {
+                            dc.DrawLines(static_cast<int>(count), piece);
+                        }
                     }
                 }
             } else if (pen.width > 1) {
-                for (const wxPoint& p : points_) dc.DrawLine(p, p);
+                for (const wxPoint& p : points_) {
+                    if (drawn.meets(p.x, p.y, p.x, p.y, pen.width)) dc.DrawLine(p, p);
+                }
             } else {
-                for (const wxPoint& p : points_) dc.DrawPoint(p);
+                for (const wxPoint& p : points_) {
+                    if (drawn.meets(p.x, p.y, p.x, p.y, 0)) dc.DrawPoint(p);
+                }
             }
         }
     }

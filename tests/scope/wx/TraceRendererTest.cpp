@@ -6,6 +6,7 @@
 #include <wx/image.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -305,4 +306,41 @@ TEST_F(TraceRendererTest, LabelsNameTheShownChannelsInTheirColoursBelowTheirZero
     };
     EXPECT_TRUE(hasLabel(60, true));
     EXPECT_FALSE(hasLabel(140, false));
+}
+
+TEST_F(TraceRendererTest, AnAreaIsDrawnAsTheWholePictureDrawsIt) {
+    // Two samples per pixel over the whole width: the traces are stroked in several pieces,
+    // some of them outside each area; the area's pixels are those of the whole picture, on
+    // a bitmap that held another picture before.
+    view.zero = true;
+    view.xstep = 5.0f;
+    addChannel(1, 1, kGreen);
+    std::vector<int32_t> values;
+    for (int n = 0; n < 240; ++n) {
+        values.push_back(static_cast<int32_t>(std::lround(15.0 * std::sin(n * 0.11))));
+        values.push_back(static_cast<int32_t>(std::lround(8.0 * std::cos(n * 0.07))));
+    }
+    setData(values, 2);
+    render();
+    const wxImage whole = bitmap.ConvertToImage();
+
+    for (const BitmapArea& area : {BitmapArea{5, 5, 20, 10}, BitmapArea{30, 0, 30, 40}, BitmapArea{0, 18, 60, 4},
+                                   BitmapArea{59, 39, 1, 1}}) {
+        wxBitmap part(kWidth, kHeight);
+        ScopeView previous = view;
+        previous.background = colourOf(kPink);
+        previous.channels[0].pos = 10;
+        renderer.renderGrid(part, previous, false);
+        renderer.renderTraces(part, block, previous, kHeight, wxNullFont);
+        renderer.renderGrid(part, view, false, &area);
+        renderer.renderTraces(part, block, view, kHeight, wxNullFont, nullptr, &area);
+        const wxImage image = part.ConvertToImage();
+        for (int y = area.y; y < area.y + area.height; ++y) {
+            for (int x = area.x; x < area.x + area.width; ++x) {
+                ASSERT_EQ(pixelOf(image, x, y), pixelOf(whole, x, y))
+                    << "area " << area.x << "," << area.y << " " << area.width << "x" << area.height << " at " << x << ","
+                    << y << "\n" << drawing(image) << "whole:\n" << drawing(whole);
+            }
+        }
+    }
 }
