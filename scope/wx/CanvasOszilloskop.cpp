@@ -8,6 +8,7 @@
 #include <wx/pen.h>
 #include <wx/region.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 CanvasOszilloskop::CanvasOszilloskop(wxWindow* parent, CanvasHost* host, const wxPoint& position, const wxSize& size,
@@ -194,11 +195,28 @@ void CanvasOszilloskop::onPaint(wxPaintEvent&) {
     const bool inverted = view.inverted;
     const wxColour zero = toWxColour(schemeColour(inverted, view.zeroLine));
 
+    // The lines span only the part repainted, plus a pixel: stroked the picture's whole
+    // length they cost more than the rest of a crosshair move. A dashed line starts on a
+    // multiple of 420 pixels, which hold a whole number of every pen's dash pattern (the
+    // toolkit's dots, short dashes and dot-dashes repeat every 4, 15 and 21 pixels), so
+    // its dashes stand where the picture-long line has them.
+    constexpr int kDashPeriods = 420;
+    const int top = std::max(updateAt.y - 1, 0);
+    const int bottom = std::min(updateAt.y + update.GetHeight() + 1, bitmapHeight_);
+    const int left = std::max(updateAt.x - 1, 0);
+    const int right = std::min(updateAt.x + update.GetWidth() + 1, bitmapWidth_);
+    auto across = [&](int y, bool dashed) {
+        if (y >= top && y < bottom) dc.DrawLine(dashed ? left / kDashPeriods * kDashPeriods : left, y, right, y);
+    };
+    auto down = [&](int x, bool dashed) {
+        if (x >= left && x < right) dc.DrawLine(x, dashed ? top / kDashPeriods * kDashPeriods : top, x, bottom);
+    };
+
     if (crosshairShown_ && crosshairX_ >= 0 && crosshairX_ < bitmapWidth_ && crosshairY_ >= 0 &&
         crosshairY_ < bitmapHeight_) {
         dc.SetPen(wxPen(zero, 1));
-        dc.DrawLine(crosshairX_, 0, crosshairX_, bitmapHeight_);
-        dc.DrawLine(0, crosshairY_, bitmapWidth_, crosshairY_);
+        down(crosshairX_, false);
+        across(crosshairY_, false);
     }
 
     if (view.trig) {
@@ -209,8 +227,8 @@ void CanvasOszilloskop::onPaint(wxPaintEvent&) {
                                 : view.trigger;
             if (inverted) colour = shiftColour(colour, traceColourShift(view));
             dc.SetPen(wxPen(toWxColour(colour), 1, wxPENSTYLE_DOT_DASH));
-            if (trigger.hasY) dc.DrawLine(0, trigger.y, bitmapWidth_, trigger.y);
-            if (trigger.hasX) dc.DrawLine(trigger.x, 0, trigger.x, bitmapHeight_);
+            if (trigger.hasY) across(trigger.y, true);
+            if (trigger.hasX) down(trigger.x, true);
         }
     }
 
@@ -225,6 +243,6 @@ void CanvasOszilloskop::onPaint(wxPaintEvent&) {
         // A marker under the crosshair is drawn in the other scheme so it stays visible.
         const bool flip = x == crosshairX_;
         dc.SetPen(wxPen(toWxColour(schemeColour(inverted != flip, view.zeroLine)), 1, line.style));
-        dc.DrawLine(x, 0, x, bitmapHeight_);
+        down(x, true);
     }
 }

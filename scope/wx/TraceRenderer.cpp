@@ -64,16 +64,21 @@ void TraceRenderer::renderGrid(wxBitmap& bitmap, const ScopeView& view, bool tes
 
     const GridLines grid = gridLines(view.horizontalFactor(), view.verticalFactor(), size);
     dc.SetPen(wxPen(toWxColour(schemeColour(view.inverted, view.grid)), 1));
+    // The solid lines run across the area and a pixel beyond it only.
+    const int top = std::max(drawn.y - 1, 0);
+    const int bottom = std::min(drawn.y + drawn.height + 1, size.height);
+    const int left = std::max(drawn.x - 1, 0);
+    const int right = std::min(drawn.x + drawn.width + 1, size.width);
     for (int column : grid.columns) {
-        if (drawn.meets(column, 0, column, size.height, 1)) dc.DrawLine(column, 0, column, size.height);
+        if (drawn.meets(column, 0, column, size.height, 1)) dc.DrawLine(column, top, column, bottom);
     }
     for (int row : grid.rows) {
-        if (drawn.meets(0, row, size.width, row, 1)) dc.DrawLine(0, row, size.width, row);
+        if (drawn.meets(0, row, size.width, row, 1)) dc.DrawLine(left, row, right, row);
     }
 
     if (view.zero) {
         dc.SetPen(wxPen(toWxColour(schemeColour(view.inverted, view.zeroLine)), 1));
-        dc.DrawLine(0, size.zeroRow(), size.width, size.zeroRow());
+        dc.DrawLine(left, size.zeroRow(), right, size.zeroRow());
     }
     if (testPattern) drawTestPattern(dc, size);
     dc.SelectObject(wxNullBitmap);

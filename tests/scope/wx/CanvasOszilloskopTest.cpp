@@ -204,3 +204,50 @@ TEST_F(CanvasTest, TriggerLinesAreDrawnInTheTriggerChannelsColour) {
     canvas->Refresh();
     EXPECT_TRUE(guitest::waitUntil([&] { return !lineShows(true) && !lineShows(false); }));
 }
+
+TEST_F(CanvasTest, DashedLinesRepaintedInAStripKeepTheDashesOfTheWholeLine) {
+    // The view starts at (500, 1000). A dot-dashed trigger line across row 63 and down
+    // column 43, the dotted and short-dashed markers down columns 103 and 153 (clear of
+    // the grid, every 100 pixels).
+    host.trigger.channel = kTraceChannels;
+    host.view.trigger = Colour::rgb(0, 255, 0);
+    host.trigger.x = 500 + 43;
+    host.trigger.y = 1000 + 63;
+    auto showLines = [&](bool shown) {
+        host.trigger.hasX = shown;
+        host.trigger.hasY = shown;
+        host.markers.leftMarkerX = shown ? 500 + 103 : 0;
+        host.markers.rightMarkerX = shown ? 500 + 153 : 0;
+    };
+    const wxRect acrossColumns(30, 133, 130, 19);
+    const wxRect alongRow(187, 58, 23, 10);
+    auto pattern = [&] {
+        std::vector<wxColour> pixels;
+        for (int x : {43, 103, 153}) {
+            for (int y = acrossColumns.GetTop(); y <= acrossColumns.GetBottom(); ++y) {
+                pixels.push_back(guitest::screenPixel(canvas, wxPoint(x, y)));
+            }
+        }
+        for (int x = alongRow.GetLeft(); x <= alongRow.GetRight(); ++x) {
+            pixels.push_back(guitest::screenPixel(canvas, wxPoint(x, 63)));
+        }
+        return pixels;
+    };
+    const std::vector<wxColour> plain = pattern();
+    showLines(true);
+    canvas->Refresh();
+    std::vector<wxColour> whole;
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        whole = pattern();
+        return whole != plain;
+    }));
+
+    // Without the lines, then with them again, repainted only in the two strips.
+    showLines(false);
+    canvas->Refresh();
+    ASSERT_TRUE(guitest::waitUntil([&] { return pattern() == plain; }));
+    showLines(true);
+    canvas->RefreshRect(acrossColumns, false);
+    canvas->RefreshRect(alongRow, false);
+    EXPECT_TRUE(guitest::waitUntil([&] { return pattern() == whole; }));
+}
