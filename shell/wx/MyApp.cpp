@@ -54,7 +54,7 @@ public:
 void setVersionGateBox(VersionGateBox box) { versionGateBox = box; }
 
 MyFrame* startWindowMode() {
-    wxInitAllImageHandlers();
+    registerImageHandlers();
     installToolkitAssertLogger();
     installToolkitUiSink();
     startImageCache();

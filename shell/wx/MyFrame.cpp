@@ -294,7 +294,13 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     setFileStringVariable("registers", getRegisterDataDirectory() + "/" + getRegisterDataFilename());
 
     sizer->Add(notebook_, 1, wxEXPAND);
+    // Fitting gives the smallest window that holds the pages; it opens at the size the
+    // settings ask for when that is larger.
+    const wxSize configured = GetSize();
     SetSizerAndFit(sizer);
+    wxSize opened = GetSize();
+    opened.IncTo(configured);
+    SetSize(opened);
     progress.setLabel("");
     progress.atLeast(100);
     sharedProgress_->showDisplay(false);
@@ -683,7 +689,8 @@ void MyFrame::updatePageSet() {
 bool MyFrame::start() {
     // The shared variables are published before the page conditions first read them.
     connection_->refreshVisibility(true);
-    std::fprintf(stderr, "MainThread id=%ld\n", static_cast<long>(syscall(SYS_gettid)));
+    // The thread ids go where a developer looks for them, the log, not to the user's terminal.
+    logPrintf("INFO  MainThread id=%ld\n", static_cast<long>(syscall(SYS_gettid)));
     // The refresh threads and the drop target register with workers_ when they start.
     updateRegisterDependentLabels(session_->port());
     initialSize_ = GetClientSize();

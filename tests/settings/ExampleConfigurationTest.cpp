@@ -55,7 +55,8 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
              prefix + "opening(pages/conveyor-io.csv)",
              prefix + "closing(" + folder + "pages/conveyor-io.csv)",
              prefix + "closing(" + main + ")",
-             std::string("INFO  getLine: regid=0x50 name=\"Belt position\" is32Bit=1 type=RW units=mm firmware=100-999"),
+             std::string("INFO  getLine: regid=0x50 name=\"Belt position\" isSigned=0 is32Bit=1 type=RW units=mm "
+                         "firmware=100-999"),
          }) {
         EXPECT_TRUE(contains(lines, expected)) << expected;
     }
@@ -63,8 +64,8 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     EXPECT_EQ(settings.title, "Morvex - conveyor axis X1");
     EXPECT_EQ(settings.popupLevel, 3);
     EXPECT_EQ(settings.comWaitCommand, 20);
-    EXPECT_EQ(settings.mainWindowPos, (IntPair{40, 40}));
-    EXPECT_EQ(settings.mainWindowSize, (IntPair{1200, 750}));  // the position wins on its line
+    EXPECT_EQ(settings.mainWindowPos, (IntPair{0, 0}));
+    EXPECT_EQ(settings.mainWindowSize, (IntPair{1280, 960}));
     EXPECT_EQ(settings.printRegistersPerPage, 60);
     EXPECT_EQ(settings.softwareVersion, 30300);
     EXPECT_EQ(settings.units.size(), 4u);
@@ -76,7 +77,7 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     ASSERT_NE(mm, nullptr);
     EXPECT_EQ(mm->floatdivisor, 1000.0);
     EXPECT_EQ(mm->decimals, 3);
-    EXPECT_EQ(settings.regList.definitions().size(), 14u);
+    EXPECT_EQ(settings.regList.definitions().size(), 143u);
     EXPECT_EQ(settings.sharedDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.extraOsciDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.extraTrackDropDownList.definitions().size(), 1u);
@@ -108,7 +109,7 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     const MorvexSettingsGUIElement& caption = *page.elements[2];
     EXPECT_EQ(caption.label, "Belt speed");
     EXPECT_EQ(caption.colourText, Colour::rgb(0, 0, 120));  // from the prototype line before it
-    EXPECT_EQ(caption.sourceLine, 71);  // counted on after the include above it
+    EXPECT_EQ(caption.sourceLine, 85);  // counted on after the include above it
     EXPECT_EQ(caption.sourceFile, main);
     const MorvexSettingsGUIElement& row = *page.elements[8];
     EXPECT_TRUE(row.fromCSV);

@@ -28,13 +28,6 @@ constexpr Format kFormats[] = {
     {".jpg", wxBITMAP_TYPE_JPEG}, {".ico", wxBITMAP_TYPE_ICO},
 };
 
-void registerImageHandlersOnce() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
-    wxInitAllImageHandlers();
-}
-
 bool equalNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -47,8 +40,13 @@ std::unique_ptr<ImageItemList> cache;
 
 }  // namespace
 
+void registerImageHandlers() {
+    // A second set would make the toolkit complain once per handler on the terminal.
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxInitAllImageHandlers();
+}
+
 std::unique_ptr<wxBitmap> loadBitmapFromFile(const std::string& folder, const std::string& nameWithModifiers) {
-    registerImageHandlersOnce();
+    registerImageHandlers();
     std::string name = nameWithModifiers;
     std::string modifiers;
     if (size_t hash = name.find('#'); hash != std::string::npos) {

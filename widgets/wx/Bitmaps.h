@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+// The toolkit's picture formats, registered once whoever asks first (user-interface thread).
+void registerImageHandlers();
 // The search over all image folders: the bitmap, or null with one WARN (for a name
 // beginning with "<optional>") or ERROR log line.
 std::unique_ptr<wxBitmap> loadBitmapFromFile(const std::string& name);

@@ -310,7 +310,13 @@ wxStaticText* createStaticText(wxWindow* parent, const std::string& label, const
 
 bool fitWidgetToText(wxWindow* widget, const std::string& text) {
     if (widget == nullptr) return false;
-    widget->SetSize(widget->GetTextExtent(toWxString(text)));
+    const wxString shown = toWxString(text);
+    wxSize size = widget->GetTextExtent(shown);
+    // GTK lays a label out in whole pixels rounded up from the text's extent: a label only as
+    // wide as the extent loses the last pixel column of its text.
+    if (auto* label = dynamic_cast<wxStaticText*>(widget); label != nullptr && label->GetLabel() == shown)
+        size.IncTo(label->GetBestSize());
+    widget->SetSize(size);
     return true;
 }
 

@@ -68,7 +68,7 @@ struct StaticTextOptions {
 // no background of their own).
 wxStaticText* createStaticText(wxWindow* parent, const std::string& label, const wxPoint& position,
                                const wxSize& size, const StaticTextOptions& options = {});
-// Sets the window to exactly the size of the text in its font.
+// Sets the window to the size of the text in its font (a label: as the toolkit lays the text out).
 bool fitWidgetToText(wxWindow* widget, const std::string& text);
 // The register text lookup (settings/RegisterTextLookup.h) as a toolkit string.
 wxString lookupRegisterTextWx(const std::string& prefix, const Regid& regid, const std::string& suffix,

@@ -1,0 +1,233 @@
+// A newcomer's start of the example and walk through every tab, online with the simulated
+// drive: the start writes no developer lines to the terminal, the window shows its whole tab
+// row, no page shows a catalogue key or a placeholder where a register's name, unit or choice
+// belongs, no two texts of one page stand over each other (the overlaps the pages design on
+// purpose aside, listed below), and no text is wider or taller than the control that shows
+// it. The Info window has nothing to report: every picture and every register definition the
+// pages use is part of the example. Each page's picture is saved in the screenshot folder.
+#include "shell/DriveSession.h"
+#include "shell/InitInfoStore.h"
+#include "shell/wx/MyFrame.h"
+#include "tests/support/wx/GuiTest.h"
+#include "tests/support/wx/SimulatedDriveWindow.h"
+#include "widgets/wx/WxText.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/notebook.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Texts that overlap because the page is designed so; page title and the two texts.
+struct DesignedOverlap {
+    const char* page;
+    const char* first;
+    const char* second;
+};
+constexpr DesignedOverlap kDesignedOverlaps[] = {
+    // The oscilloscope tab keeps its controls where its own layout puts them: the reset button
+    // above the buffer list, the pen button between the trigger's lists, the invert-colours
+    // caption beside the capture buttons.
+    {"Oscilloscope", "R", "1000"},
+    {"Oscilloscope", "Inv", "Start\ncapture"},
+    {"Oscilloscope", "pen", "Rise > Lev"},
+    {"Oscilloscope", "pen", "Edge"},
+    {"Oscilloscope", "pen", "100"},
+    {"Oscilloscope", "pen", "Level"},
+};
+
+bool isDesignedOverlap(const std::string& page, const std::string& a, const std::string& b) {
+    for (const DesignedOverlap& row : kDesignedOverlaps)
+        if (page == row.page && ((a == row.first && b == row.second) || (a == row.second && b == row.first)))
+            return true;
+    return false;
+}
+
+// What a window shows as its text, and whether it is one at all.
+bool shownText(wxWindow* window, std::string& text) {
+    if (auto* combo = dynamic_cast<wxComboBox*>(window)) text = toStdString(combo->GetValue());
+    else if (auto* choice = dynamic_cast<wxChoice*>(window)) text = toStdString(choice->GetStringSelection());
+    else if (auto* entry = dynamic_cast<wxTextCtrl*>(window)) text = toStdString(entry->GetValue());
+    else if (dynamic_cast<wxStaticText*>(window) || dynamic_cast<wxButton*>(window) ||
+             dynamic_cast<wxCheckBox*>(window) || dynamic_cast<wxToggleButton*>(window))
+        text = toStdString(window->GetLabel());
+    else return false;
+    return true;
+}
+
+// The entries a list offers beside its shown text.
+std::vector<std::string> entriesOf(wxWindow* window) {
+    std::vector<std::string> entries;
+    if (auto* items = dynamic_cast<wxItemContainerImmutable*>(window))
+        for (unsigned i = 0; i < items->GetCount(); ++i) entries.push_back(toStdString(items->GetString(i)));
+    return entries;
+}
+
+// A catalogue key or a stand-in where the example's own text belongs.
+bool isPlaceholder(const std::string& text) {
+    static const std::regex kPlaceholder(
+        "^(Text reg |Unit reg |RegComment_|RegName_|Text Servo |Text Osci |Combo |Servo Command [0-9]|"
+        "MOTOR_TYPE_|Motor Feedback2? Type |Servo Type |ComboLogic|IO_BIT_|STATUS_BIT_|WARNING_|ERROR_|"
+        "MONITOR_|Parameter |Tooltip )|^<[0-9]+>!|!$");
+    return std::regex_search(text, kPlaceholder);
+}
+
+std::string describe(wxWindow* window, const std::string& text) {
+    const wxRect r = window->GetRect();
+    return std::string(toStdString(window->GetClassInfo()->GetClassName())) + " \"" + text + "\" at " +
+           std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+// The size a control needs to show `text` whole, as the toolkit measures it.
+wxSize neededSize(wxWindow* window, const std::string& text) {
+    if (text.empty()) return wxSize(0, 0);
+    if (dynamic_cast<wxStaticText*>(window) != nullptr) return window->GetBestSize();
+    auto* control = dynamic_cast<wxControl*>(window);
+    const wxSize extent = window->GetTextExtent(toWxString(text));
+    if (control == nullptr) return extent;
+    if (dynamic_cast<wxTextCtrl*>(window) || dynamic_cast<wxComboBox*>(window) || dynamic_cast<wxChoice*>(window))
+        return control->GetSizeFromTextSize(extent);
+    // A button's best size has a minimum width of its own: its text needs the extent and a
+    // pixel of frame on each side.
+    if (dynamic_cast<wxButton*>(window) || dynamic_cast<wxToggleButton*>(window)) return extent + wxSize(2, 0);
+    return window->GetBestSize();
+}
+
+// Everything wrong with what `page` shows now.
+std::vector<std::string> problemsOf(wxWindow* page, const std::string& title) {
+    std::vector<std::string> problems;
+    std::vector<wxWindow*> parents{page};
+    while (!parents.empty()) {
+        wxWindow* parent = parents.back();
+        parents.pop_back();
+        struct Shown {
+            wxWindow* window;
+            std::string text;
+        };
+        std::vector<Shown> texts;
+        for (wxWindow* child : parent->GetChildren()) {
+            if (!child->IsShown() || child->IsTopLevel()) continue;
+            parents.push_back(child);
+            std::string text;
+            if (!shownText(child, text)) continue;
+            if (isPlaceholder(text)) problems.push_back("placeholder: " + describe(child, text));
+            for (const std::string& entry : entriesOf(child))
+                if (isPlaceholder(entry)) problems.push_back("placeholder entry \"" + entry + "\" of " + describe(child, text));
+            if (text.empty()) continue;
+            const wxSize need = neededSize(child, text);
+            const wxSize have = child->GetSize();
+            if (need.x > have.x || need.y > have.y)
+                problems.push_back("cut (needs " + std::to_string(need.x) + "x" + std::to_string(need.y) +
+                                   "): " + describe(child, text));
+            texts.push_back({child, text});
+        }
+        for (size_t i = 0; i < texts.size(); ++i)
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                if (texts[i].window->GetRect().Intersects(texts[j].window->GetRect()) &&
+                    !isDesignedOverlap(title, texts[i].text, texts[j].text))
+                    problems.push_back("overlap: " + describe(texts[i].window, texts[i].text) + " and " +
+                                       describe(texts[j].window, texts[j].text));
+    }
+    return problems;
+}
+
+// The Info window's lines that tell of a picture or a register definition the example lacks.
+std::vector<std::string> missingPartsReported() {
+    std::vector<std::string> missing;
+    for (const std::string& line : getInitInfoStore().lines())
+        if (line.find("para_tab") != std::string::npos || line.find("missing definiton") != std::string::npos ||
+            line.find(") failed! paths=") != std::string::npos)
+            missing.push_back(line);
+    return missing;
+}
+
+// The example started with the terminal's error output kept in a file. One test only: a second
+// start in the same program would find the first one's settings.
+class ExamplePagesWalkTest : public SimulatedDriveWindowTest {
+protected:
+    void SetUp() override {
+        std::fflush(stderr);
+        const int terminal = dup(STDERR_FILENO);
+        dup2(fileno(written_), STDERR_FILENO);
+        SimulatedDriveWindowTest::SetUp();
+        guitest::pumpEvents();
+        std::fflush(stderr);
+        dup2(terminal, STDERR_FILENO);
+        close(terminal);
+    }
+    void TearDown() override {
+        SimulatedDriveWindowTest::TearDown();
+        std::fclose(written_);
+    }
+    std::string written() {
+        std::string text;
+        std::rewind(written_);
+        for (int c = std::fgetc(written_); c != EOF; c = std::fgetc(written_)) text += char(c);
+        return text;
+    }
+
+private:
+    FILE* written_ = std::tmpfile();
+};
+
+TEST_F(ExamplePagesWalkTest, StartsQuietlyAndEveryPageOnlineShowsNamedValuesWithoutOverlapsOrCutTexts) {
+    // The terminal gets real warnings only, no lines for the program's developers.
+    const std::string terminal = written();
+    EXPECT_EQ(terminal.find("Debug:"), std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find("MainThread"), std::string::npos) << terminal;
+    EXPECT_EQ(missingPartsReported(), std::vector<std::string>{});
+    ASSERT_NO_FATAL_FAILURE(connect());
+    wxNotebook* notebook = frame->notebook();
+    // The window opens wide enough for its whole tab row: every tab answers on the row.
+    std::set<int> tabsOnRow;
+    for (int x = 0; x < notebook->GetSize().x; x += 4)
+        for (int y = 4; y < 40; y += 6)
+            if (const int tab = notebook->HitTest(wxPoint(x, y)); tab != wxNOT_FOUND) tabsOnRow.insert(tab);
+    EXPECT_EQ(tabsOnRow.size(), notebook->GetPageCount()) << "window " << frame->GetSize().x << " wide";
+    for (size_t page = 0; page < notebook->GetPageCount(); ++page) {
+        const std::string title = toStdString(notebook->GetPageText(page));
+        notebook->SetSelection(page);
+        wxWindow* shown = notebook->GetPage(page);
+        ASSERT_TRUE(guitest::waitUntil([&] { return shown->IsShownOnScreen(); })) << title;
+        // The page settles once the refresh has shown the drive's values.
+        std::vector<std::string> problems;
+        guitest::waitUntil([&] {
+            problems = problemsOf(shown, title);
+            return problems.empty();
+        }, guitest::Deadline(3000));
+        for (const std::string& problem : problems) ADD_FAILURE() << title << ": " << problem;
+        // No tool tip over the page in its picture.
+        wxUIActionSimulator().MouseMove(frame->GetScreenRect().GetBottomRight() - wxPoint(40, 60));
+        frame->Refresh();
+        frame->Update();
+        {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+            guitest::waitUntil([&] { return std::chrono::steady_clock::now() > until; });
+        }
+        EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/example-page-" + std::to_string(page) + ".png"));
+    }
+    EXPECT_EQ(missingPartsReported(), std::vector<std::string>{});
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+}
+
+}  // namespace
