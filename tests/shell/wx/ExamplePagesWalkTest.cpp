@@ -10,12 +10,14 @@
 #include "shell/wx/MyFrame.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
+#include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -28,6 +30,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <regex>
@@ -224,7 +228,18 @@ TEST_F(ExamplePagesWalkTest, StartsQuietlyAndEveryPageOnlineShowsNamedValuesWith
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
             guitest::waitUntil([&] { return std::chrono::steady_clock::now() > until; });
         }
-        EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/example-page-" + std::to_string(page) + ".png"));
+        const std::string picture = guitest::screenshotFolder() + "/example-page-" + std::to_string(page) + ".png";
+        EXPECT_TRUE(guitest::saveScreenshot(picture));
+        // The README shows the drive's pages built into the program and the oscilloscope tab,
+        // the window cut out of the screen.
+        const char* readme = std::getenv("MORVEX_README_PAGES");
+        if (readme != nullptr && dynamic_cast<MorvexSettingsGUIPage*>(shown) == nullptr) {
+            std::string name = "example-" + title + ".png";
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            const wxImage screen(toWxString(picture), wxBITMAP_TYPE_PNG);
+            EXPECT_TRUE(screen.GetSubImage(frame->GetScreenRect()).SaveFile(toWxString(std::string(readme) + "/" + name),
+                                                                           wxBITMAP_TYPE_PNG));
+        }
     }
     EXPECT_EQ(missingPartsReported(), std::vector<std::string>{});
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
