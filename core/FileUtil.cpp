@@ -4,6 +4,7 @@
 #include "platform/Path.h"
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -136,21 +137,38 @@ bool writeFileReplacing(const std::string& path, const std::string& data, std::s
     return ok;
 }
 
-int readWholeFile(const std::string& path, std::string& bytes) {
+std::string whyNotReadable(const std::string& path) {
+    struct stat status {};
+    if (::stat(platform::resolvePath(stripOptionalMarker(path)).c_str(), &status) != 0) return std::strerror(errno);
+    if (S_ISDIR(status.st_mode)) return "is a folder";
+    if (!S_ISREG(status.st_mode)) return "is not a regular file";
+    return {};
+}
+
+int readWholeFile(const std::string& path, std::string& bytes, std::string* problem) {
     bytes.clear();
     std::string name = stripOptionalMarker(path);
-    FILE* in = std::fopen(platform::resolvePath(name).c_str(), "rb");
-    if (!in) {
-        if (errno == ENOENT) return 1;
-        logPrintf("ERROR file open(%s,%s) failed\n", name.c_str(), "rb");
-        return 2;
-    }
+    auto failed = [&](int code, const std::string& why) {
+        if (problem) *problem = why;
+        if (code == 2) logPrintf("ERROR file open(%s,%s) failed: %s\n", name.c_str(), "rb", why.c_str());
+        return code;
+    };
+    std::string resolved = platform::resolvePath(name);
+    struct stat status {};
+    if (::stat(resolved.c_str(), &status) != 0) return failed(errno == ENOENT ? 1 : 2, std::strerror(errno));
+    // A folder opens and reads as nothing, a device may never end: only a file's bytes count.
+    std::string why = whyNotReadable(path);
+    if (!why.empty()) return failed(2, why);
+    FILE* in = std::fopen(resolved.c_str(), "rb");
+    if (!in) return failed(errno == ENOENT ? 1 : 2, std::strerror(errno));
     char buffer[65536];
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
-    bool failed = std::ferror(in) != 0;
+    int readError = std::ferror(in) ? errno : 0;
     std::fclose(in);
-    return failed ? 2 : 0;
+    if (readError == 0) return 0;
+    bytes.clear();
+    return failed(2, std::string("read error: ") + std::strerror(readError));
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

@@ -49,9 +49,14 @@ uint16_t netToHostShort(uint16_t value);
 bool writeFileReplacing(const std::string& path, const std::string& data, std::string* error = nullptr,
                         bool* notCreated = nullptr);
 
-// Reads a whole file as bytes: 0 read, 1 the file does not exist, 2 it exists but cannot be
-// read. A failure other than a missing file is logged as "ERROR file open(...) failed".
-int readWholeFile(const std::string& path, std::string& bytes);
+// Why the file is no readable regular file ("is a folder", "is not a regular file", the
+// system's text for a missing file); empty when it is one.
+std::string whyNotReadable(const std::string& path);
+// Reads a whole regular file as bytes: 0 read, 1 the file does not exist, 2 it cannot be
+// read (a folder, a device, no permission, a read error). A failure other than a missing
+// file is logged as "ERROR file open(...) failed: " with the reason; `problem` (may be
+// null) receives the reason of any failure.
+int readWholeFile(const std::string& path, std::string& bytes, std::string* problem = nullptr);
 // The lines of a text without their "\r\n" or "\n" endings; a last line without ending
 // counts, an ending at the very end adds no empty line.
 std::vector<std::string> splitLines(const std::string& text);

@@ -1,6 +1,7 @@
 #include "core/IncludeFileStack.h"
 
 #include "core/FileUtil.h"
+#include "core/LogFile.h"
 #include "platform/Path.h"
 
 #include <sys/stat.h>
@@ -15,6 +16,12 @@ FILE* IncludeFileStack::push(const std::string& name, bool logFailure) {
     const std::string resolved = resolvePath(name);
     FILE* file = openFileLogged(resolved.c_str(), "r", true, logFailure);
     if (!file) return currentFile();
+    // A folder or a device opens, but is no file to read: it is not taken as one.
+    if (std::string why = whyNotReadable(resolved); !why.empty()) {
+        closeFile(file);
+        logPrintf("ERROR include %s not read: %s\n", stripOptionalMarker(resolved).c_str(), why.c_str());
+        return currentFile();
+    }
     fileNames_.push_back(resolved);
     frames_.push_back(Frame{file, resolved, 0, int32_t(fileNames_.size() - 1)});
     return file;

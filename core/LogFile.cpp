@@ -19,10 +19,14 @@ bool LogFile::open(const std::string& name, bool logTheOpen) {
 }
 
 bool LogFile::writeLine(const std::string& text, bool addNewline) {
-    if (lineCallback_) lineCallback_(text.c_str(), userValue_);
+    // Log lines carry texts read from files: a control character in them must not reach a
+    // terminal that shows the log.
+    const std::string shown = hasControlCharacters(text) ? escapeControlCharacters(text) : std::string();
+    const std::string& line = shown.empty() ? text : shown;
+    if (lineCallback_) lineCallback_(line.c_str(), userValue_);
     std::lock_guard guard(lock_);
     if (!file_) return false;
-    std::fputs(text.c_str(), file_);
+    std::fputs(line.c_str(), file_);
     if (addNewline) std::fputc('\n', file_);
     applyFlushRule();
     return true;
@@ -37,29 +41,34 @@ bool LogFile::printf(const char* format, ...) {
 }
 
 bool LogFile::vprintf(const char* format, va_list args) {
-    std::lock_guard guard(lock_);
-    if (!file_ || !format) return false;
-    // Log lines carry numbers: the user's locale must not turn their points into commas.
-    CNumericScope cNumbers;
-    va_list copy;
-    va_copy(copy, args);
-    std::vfprintf(file_, format, args);
-    applyFlushRule();
-    if (lineCallback_) {
+    if (!format) return false;
+    {
+        std::lock_guard guard(lock_);
+        if (!file_) return false;
+    }
+    std::string text;
+    {
+        // Log lines carry numbers: the user's locale must not turn their points into commas.
+        CNumericScope cNumbers;
         char small[512];
         va_list measure;
-        va_copy(measure, copy);
+        va_copy(measure, args);
         int n = std::vsnprintf(small, sizeof small, format, measure);
         va_end(measure);
-        if (n >= 0 && size_t(n) < sizeof small) {
-            lineCallback_(small, userValue_);
-        } else if (n >= 0) {
-            std::vector<char> big(size_t(n) + 1);
-            std::vsnprintf(big.data(), big.size(), format, copy);
-            lineCallback_(big.data(), userValue_);
+        if (n < 0) return false;
+        if (size_t(n) < sizeof small) {
+            text.assign(small, size_t(n));
+        } else {
+            text.resize(size_t(n));
+            std::vsnprintf(text.data(), text.size() + 1, format, args);
         }
     }
-    va_end(copy);
+    if (hasControlCharacters(text)) text = escapeControlCharacters(text);
+    std::lock_guard guard(lock_);
+    if (!file_) return false;
+    std::fwrite(text.data(), 1, text.size(), file_);
+    applyFlushRule();
+    if (lineCallback_) lineCallback_(text.c_str(), userValue_);
     return true;
 }
 

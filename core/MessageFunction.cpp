@@ -35,7 +35,11 @@ bool hasLevel(const std::string& text) {
 }  // namespace
 
 int32_t messageFunction(const std::string& message, const std::string& caption, int32_t style) {
-    return installed.load(std::memory_order_acquire)(message, caption, style);
+    // Messages name files and quote their text: the console and the boxes show control
+    // characters written out.
+    MessageFunction function = installed.load(std::memory_order_acquire);
+    if (!hasControlCharacters(message) && !hasControlCharacters(caption)) return function(message, caption, style);
+    return function(escapeControlCharacters(message), escapeControlCharacters(caption), style);
 }
 
 MessageFunction setMessageFunction(MessageFunction function) {

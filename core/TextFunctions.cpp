@@ -326,6 +326,37 @@ bool equalsNoCase(const std::string& a, const std::string& b) {
     return rest && rest->empty();
 }
 
+namespace {
+
+bool isEscapedControl(char c) {
+    unsigned char byte = (unsigned char)c;
+    return (byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7f;
+}
+
+}  // namespace
+
+bool hasControlCharacters(std::string_view text) {
+    for (char c : text)
+        if (isEscapedControl(c)) return true;
+    return false;
+}
+
+std::string escapeControlCharacters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (!isEscapedControl(c)) {
+            out += c;
+            continue;
+        }
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\x";
+        out += kHex[((unsigned char)c) >> 4];
+        out += kHex[((unsigned char)c) & 0xf];
+    }
+    return out;
+}
+
 std::string asciiLowerCase(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');

@@ -99,3 +99,10 @@ bool equalsNoCase(const std::string& a, const std::string& b);
 
 // The text with the letters A-Z made lower case; other bytes stay.
 std::string asciiLowerCase(std::string text);
+
+// The text with its control characters written out as "\x1b": text that came from a file
+// and is shown on the console, in the log or in a window must not act on a terminal. Tabs
+// and line feeds stay; so do all bytes from 0x80 on (text in UTF-8 or Windows-1252).
+std::string escapeControlCharacters(std::string_view text);
+// Whether the text holds a character escapeControlCharacters writes out.
+bool hasControlCharacters(std::string_view text);

@@ -1,5 +1,6 @@
 #include "dialogs/LineScriptRun.h"
 
+#include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "drive/ZolmarPort.h"
 #include "platform/Path.h"
@@ -134,5 +135,6 @@ int32_t LineScriptRun::pollKey() {
 }
 
 void LineScriptRun::output(const std::string& text, bool lineEnd, bool always) {
-    if (queue_.push(text, lineEnd, always)) notify(callbacks_.outputWaiting);
+    // Script lines echoed to the window: their control characters written out.
+    if (queue_.push(escapeControlCharacters(text), lineEnd, always)) notify(callbacks_.outputWaiting);
 }

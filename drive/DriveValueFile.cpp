@@ -66,8 +66,8 @@ void readRegisterListText(const std::string& text, std::vector<Regid>& regids) {
     }
 }
 
-int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps) {
-    return ZolmarLoadSave::registersFromFileToMaps(fileName, maps, nullptr);
+int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps, std::string* problem) {
+    return ZolmarLoadSave::registersFromFileToMaps(fileName, maps, nullptr, problem);
 }
 
 int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps) {
@@ -88,9 +88,21 @@ int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps) {
     return 0;
 }
 
-int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat) {
+int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat, std::string* problem) {
     RegisterMaps maps;
-    int read = oldFormat ? readDriveValueFile(fileName, maps) : loadDriveDataFile(fileName, maps);
-    if (read != 0) return 1;
-    return writeMapsToDrive(port, maps);
+    int read = oldFormat ? readDriveValueFile(fileName, maps) : loadDriveDataFile(fileName, maps, problem);
+    if (read == 0) return writeMapsToDrive(port, maps);
+    if (oldFormat && problem) *problem = fileName + ": " + driveValueFileProblem(read);
+    return 1;
+}
+
+std::string driveValueFileProblem(int code) {
+    switch (code) {
+        case 1: return "cannot be read";
+        case 2: return "offset 0: no version word";
+        case 3: return "offset 0: version 0";
+        case 4: return "offset 4: fewer than 256 values";
+        case 5: return "offset 0: a version other than 1";
+        default: return {};
+    }
 }

@@ -24,19 +24,24 @@ inline constexpr int32_t kDriveValueCount = 256;
 // are kept (32-bit ones in values32, others' low 16 bits in values16).
 int readDriveValueFile(const std::string& fileName, RegisterMaps& maps);
 int readDriveValueBytes(const std::string& bytes, RegisterMaps& maps);
+// What a code of readDriveValueFile means, with where in the file.
+std::string driveValueFileProblem(int code);
 
 // Appends the regid of every line; 0, or 1 when the file exists but cannot be read. A
 // missing file gives an empty list and 0.
 int readRegisterListFile(const std::string& fileName, std::vector<Regid>& regids);
 void readRegisterListText(const std::string& text, std::vector<Regid>& regids);
 
-// The codes of ZolmarLoadSave::registersFromFileToMaps.
-int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps);
+// The codes of ZolmarLoadSave::registersFromFileToMaps; `problem` (may be null) says why a
+// file was refused.
+int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps, std::string* problem = nullptr);
 
 // Writes the registers that are read-write at the port's firmware, twice over, each write
 // under the drive-access lock: 0, 2 a 16-bit or 3 a 32-bit register failed.
 int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps);
 
-// Reads a drive value file (oldFormat) or a register data file into fresh maps and writes
-// them to the drive: 0, 1 the file could not be read, 2 or 3 as writeMapsToDrive.
-int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat);
+// Reads a drive value file (oldFormat) or a register data file whole into fresh maps and
+// only then writes them to the drive: 0, 1 the file could not be read (nothing written;
+// `problem`, may be null, says why), 2 or 3 as writeMapsToDrive.
+int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat,
+                            std::string* problem = nullptr);

@@ -4,6 +4,7 @@ void RegisterMaps::clear() {
     values16.clear();
     values32.clear();
     types.clear();
+    unread.clear();
 }
 
 Regid RegisterMaps::wholeRegisterKey(const Regid& regid) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 // Orders regids by their 32-bit code: plain ids first, then indexed elements. Two regids
 // with the same code are the same key whatever overrides they carry.
@@ -20,6 +21,9 @@ struct RegisterMaps {
     std::map<Regid, uint16_t, RegidCodeOrder> values16;
     std::map<Regid, uint32_t, RegidCodeOrder> values32;
     std::map<Regid, uint8_t, RegidCodeOrder> types;  // access-type codes (MorvexSettingsReg.h)
+    // Registers that a read of the drive into the set could not get: a set with any is
+    // incomplete and never replaces a saved file.
+    std::vector<Regid> unread;
 
     void clear();
     bool empty() const { return values16.empty() && values32.empty(); }

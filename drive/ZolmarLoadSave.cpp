@@ -7,6 +7,7 @@
 #include "drive/MorvexSettingsRegList.h"
 #include "drive/RegistersInfo.h"
 #include "drive/ZolmarPort.h"
+#include "platform/Path.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <strings.h>
 
@@ -47,6 +49,7 @@ class ByteReader {
 public:
     ByteReader(const std::string& bytes, size_t start) : bytes_(bytes), at_(std::min(start, bytes.size())) {}
     bool atEnd() const { return at_ >= bytes_.size(); }
+    size_t offset() const { return at_; }
     bool read(size_t count, uint32_t& value) {
         if (!enough(count)) return false;
         value = 0;
@@ -76,43 +79,65 @@ bool isWhole32(const RegistersInfo& info, const Regid& regid) {
     return info.is32Bit(regid) && !regid.isLowHalf() && !regid.isHighHalf();
 }
 
-// The text form: 0 when the first line holds "identifier=", else 3 (not a text file).
-int registersFromText(const std::string& bytes, RegisterMaps& maps, double* version) {
+// A file that does not check out: the reader's code and where and why, for the message.
+struct Refusal {
+    int code = 0;
+    std::string where;  // "offset 48" or "line 3"
+    std::string why;
+};
+
+Refusal refuse(int code, std::string where, std::string why) { return Refusal{code, std::move(where), std::move(why)}; }
+
+std::string offsetText(size_t offset) { return "offset " + std::to_string(offset); }
+
+// The text form: 0 when the first line holds "identifier=", 3 when it does not (not a text
+// file). Every further line that is not blank must be a whole register line.
+Refusal registersFromText(const std::string& bytes, RegisterMaps& maps, double* version) {
     std::vector<std::string> lines = splitLines(bytes);
     // The first line is read through a 1024-byte buffer.
     std::string first = lines.empty() ? std::string() : lines.front().substr(0, 1023);
     KeyValueExtractor reader;
     std::string identifier;
     if (!reader.extractString(first, "identifier=", identifier, KeyValueExtractor::Options{.takeRest = true}))
-        return 3;
-    maps.clear();
-    if (strcasecmp(identifier.c_str(), ZolmarLoadSave::kVersion10Text) == 0 && version) *version = 1.0;
-    if (strcasecmp(identifier.c_str(), ZolmarLoadSave::kVersion11Text) == 0 && version) *version = 1.1;
+        return refuse(3, "line 1", "no identifier");
+    RegisterMaps read;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        if (line.empty()) continue;
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        const std::string where = "line " + std::to_string(i + 1);
         std::string regidText;
         uint32_t value = 0;
         int32_t size = 0;
         if (!reader.extractString(line, "regid=", regidText) || !reader.extractUnsigned(line, "value=", value) ||
             !reader.extractInt(line, "size=", size))
-            continue;
+            return refuse(5, where, "not a register line with regid=, value= and size=");
+        if (size != 2 && size != 4) return refuse(5, where, "size " + std::to_string(size) + ", not 2 or 4");
         Regid regid = Regid::fromText(regidText);
-        if (size == 2) maps.values16.emplace(regid, uint16_t(value));
-        if (size == 4) maps.values32.emplace(regid, value);
+        if (size == 2) read.values16.emplace(regid, uint16_t(value));
+        if (size == 4) read.values32.emplace(regid, value);
     }
-    return 0;
+    if (version && strcasecmp(identifier.c_str(), ZolmarLoadSave::kVersion10Text) == 0) *version = 1.0;
+    if (version && strcasecmp(identifier.c_str(), ZolmarLoadSave::kVersion11Text) == 0) *version = 1.1;
+    maps = std::move(read);
+    return {};
 }
 
-int registersFromBinary(const std::string& bytes, RegisterMaps& maps, double* version) {
-    maps.clear();
-    if (bytes.size() < ZolmarLoadSave::kIdentifierSize) return 2;
+bool isKnownType(uint32_t type) { return registerTypeName(int32_t(type)) != "??"; }
+
+// The binary form, checked whole before anything reaches the maps: every record must be
+// complete, its value 2 or 4 bytes long and, in version 1.1, its type byte a known access
+// type, and the last record must end where the file ends. A record of another length is
+// passed over only when the rest of the file checks out that way; a length damaged in a
+// file of known lengths puts every later record out of step, and they do not.
+Refusal registersFromBinary(const std::string& bytes, RegisterMaps& maps, double* version) {
+    if (bytes.size() < ZolmarLoadSave::kIdentifierSize)
+        return refuse(2, offsetText(0), "header shorter than " + std::to_string(ZolmarLoadSave::kIdentifierSize) + " bytes");
     std::string identifier(bytes.c_str(), strnlen(bytes.c_str(), ZolmarLoadSave::kIdentifierSize));
     const std::string v10 = ZolmarLoadSave::kVersion10Text;
     const std::string v11 = ZolmarLoadSave::kVersion11Text;
     if (ZolmarLoadSave::kMakerLineSize + v10.size() != ZolmarLoadSave::kIdentifierSize - 1) {
         logPrintf("ERROR ZolmarLoadSave::registersFromFileToMaps (sizeof_IDENTIFIER!=SIZEOF_IDENTIFIER)\n");
-        return 3;
+        return refuse(3, offsetText(0), "identifier not recognised");
     }
     // Only the version text is compared: files with any maker line are read.
     auto matches = [&](const std::string& versionText) {
@@ -120,32 +145,53 @@ int registersFromBinary(const std::string& bytes, RegisterMaps& maps, double* ve
                identifier.compare(ZolmarLoadSave::kMakerLineSize, std::string::npos, versionText) == 0;
     };
     int32_t format = 0;
+    double fileVersion = 0;
     if (matches(v10)) {
         format = ZolmarLoadSave::kFormatPlain;
-        if (version) *version = ZolmarLoadSave::kVersion10;
+        fileVersion = ZolmarLoadSave::kVersion10;
     } else if (matches(v11)) {
         format = ZolmarLoadSave::kFormatWithType;
-        if (version) *version = ZolmarLoadSave::kVersion11;
+        fileVersion = ZolmarLoadSave::kVersion11;
     } else {
-        return 3;
+        return refuse(3, offsetText(0), "identifier not recognised");
     }
 
+    RegisterMaps read;
     ByteReader reader(bytes, ZolmarLoadSave::kIdentifierSize);
-    for (;;) {
+    // The first record of another length: when a later record fails, that length is the
+    // likelier damage, and the message names it.
+    Refusal passedOver;
+    auto refuseRecord = [&passedOver](int code, const std::string& where, const std::string& why) {
+        if (passedOver.code == 0) return refuse(code, where, why);
+        return refuse(5, passedOver.where, passedOver.why + ", and the records after it do not check out (" + where +
+                                               ": " + why + ")");
+    };
+    for (size_t at = ZolmarLoadSave::kIdentifierSize; !reader.atEnd(); at = reader.offset()) {
         uint32_t code = 0, length = 0, value = 0, type = 0;
-        if (reader.atEnd() || !reader.read(2, code)) return 0;
+        const std::string where = offsetText(at);
+        auto cutShort = [&] {
+            return refuseRecord(4, where, "record cut short by the end of the file");
+        };
+        if (!reader.read(2, code) || !reader.read(2, length)) return cutShort();
         Regid regid;
         regid.setFromCode16(int32_t(code));
-        if (!reader.read(2, length)) return 4;
         bool known = length == 2 || length == 4;
-        // A length the writers never produce: its value is passed over and not stored.
-        if (known ? !reader.read(length, value) : !reader.skip(length)) return 4;
-        if (length == 2) maps.values16.emplace(regid, uint16_t(value));
-        if (length == 4) maps.values32.emplace(regid, value);
-        if (format != ZolmarLoadSave::kFormatWithType) continue;
-        if (!reader.read(1, type)) return 4;
-        if (known) maps.types.emplace(regid, uint8_t(type));
+        if (!known && passedOver.code == 0)
+            passedOver = refuse(5, where, "value length " + std::to_string(length) + ", not 2 or 4");
+        if (known ? !reader.read(length, value) : !reader.skip(length)) return cutShort();
+        if (format == ZolmarLoadSave::kFormatWithType) {
+            if (!reader.read(1, type)) return cutShort();
+            if (!isKnownType(type))
+                return refuseRecord(5, where, stringPrintf("type byte 0x%02x is no access type", unsigned(type)));
+        }
+        if (!known) continue;
+        if (length == 2) read.values16.emplace(regid, uint16_t(value));
+        if (length == 4) read.values32.emplace(regid, value);
+        if (format == ZolmarLoadSave::kFormatWithType) read.types.emplace(regid, uint8_t(type));
     }
+    if (version) *version = fileVersion;
+    maps = std::move(read);
+    return {};
 }
 
 bool hasTextExtension(const std::string& fileName) {
@@ -202,11 +248,17 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
     return stored;
 }
 
-// The common end of the saves: nothing read keeps the old file.
+// The common end of the saves. A file is replaced only by a whole set: with registers
+// missing, the old file stays as it is and the registers read go beside it; only where no
+// file stood does the partial set take the name itself. Nothing read writes nothing.
 int32_t finishSave(const std::string& fileName, const std::string& bytes, size_t stored, bool complete) {
-    if (stored == 0 && !complete) return ZolmarLoadSave::kSaveNothingRead;
-    if (!writeFileReplacing(fileName, bytes)) return ZolmarLoadSave::kSaveFileError;
-    return complete ? ZolmarLoadSave::kSaveComplete : ZolmarLoadSave::kSavePartly;
+    if (stored == 0) return complete ? ZolmarLoadSave::kSaveNothingToWrite : ZolmarLoadSave::kSaveNothingRead;
+    if (complete) return writeFileReplacing(fileName, bytes) ? ZolmarLoadSave::kSaveComplete : ZolmarLoadSave::kSaveFileError;
+    std::error_code error;
+    if (!std::filesystem::exists(platform::resolvePath(fileName), error) && !error)
+        return writeFileReplacing(fileName, bytes) ? ZolmarLoadSave::kSavePartly : ZolmarLoadSave::kSaveFileError;
+    return writeFileReplacing(ZolmarLoadSave::incompleteFileName(fileName), bytes) ? ZolmarLoadSave::kSaveBeside
+                                                                                   : ZolmarLoadSave::kSaveFileError;
 }
 
 }  // namespace
@@ -227,15 +279,27 @@ bool ZolmarLoadSave::getVersionInfo(double version, int32_t& format, std::string
     return true;
 }
 
-int ZolmarLoadSave::registersFromFileToMaps(const std::string& fileName, RegisterMaps& maps, double* version) {
+int ZolmarLoadSave::registersFromFileToMaps(const std::string& fileName, RegisterMaps& maps, double* version,
+                                            std::string* problem) {
+    maps.clear();
     std::string bytes;
-    if (readWholeFile(fileName, bytes) != 0) return 1;
-    return registersFromBytesToMaps(bytes, maps, version);
+    std::string unreadable;
+    if (readWholeFile(fileName, bytes, &unreadable) != 0) {
+        if (problem) *problem = fileName + ": " + unreadable;
+        return 1;
+    }
+    int result = registersFromBytesToMaps(bytes, maps, version, problem);
+    if (result != 0 && problem) *problem = fileName + ", " + *problem;
+    return result;
 }
 
-int ZolmarLoadSave::registersFromBytesToMaps(const std::string& bytes, RegisterMaps& maps, double* version) {
-    if (registersFromText(bytes, maps, version) == 0) return 0;
-    return registersFromBinary(bytes, maps, version);
+int ZolmarLoadSave::registersFromBytesToMaps(const std::string& bytes, RegisterMaps& maps, double* version,
+                                             std::string* problem) {
+    maps.clear();
+    Refusal refusal = registersFromText(bytes, maps, version);
+    if (refusal.code == 3) refusal = registersFromBinary(bytes, maps, version);
+    if (refusal.code != 0 && problem) *problem = refusal.where + ": " + refusal.why;
+    return refusal.code;
 }
 
 std::string ZolmarLoadSave::mapsToBytes(const RegisterMaps& maps, double version, const RegistersInfo* info,
@@ -282,7 +346,25 @@ int ZolmarLoadSave::registersFromMapsToFile(const std::string& fileName, const R
     int result = 0;
     std::string bytes = mapsToBytes(maps, version, info, result);
     if (result != 0) return result;
-    return writeFileReplacing(fileName, bytes) ? 0 : -1;
+    return finishSave(fileName, bytes, maps.values16.size() + maps.values32.size(), maps.unread.empty());
+}
+
+std::string ZolmarLoadSave::incompleteFileName(const std::string& fileName) {
+    size_t slash = fileName.find_last_of("/\\");
+    size_t dot = fileName.find_last_of('.');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    // A leading dot starts a name, not an extension.
+    if (dot == std::string::npos || dot <= nameStart) return fileName + kIncompleteMark;
+    return fileName.substr(0, dot) + kIncompleteMark + fileName.substr(dot);
+}
+
+std::string ZolmarLoadSave::registerNames(const std::vector<Regid>& regids) {
+    std::string names;
+    for (const Regid& regid : regids) {
+        if (!names.empty()) names += ", ";
+        names += regid.id() <= 254 && !regid.isIndexed() ? std::to_string(regid.id()) : regid.toString();
+    }
+    return names;
 }
 
 bool ZolmarLoadSave::saveFilter(int32_t type, bool withRO, bool withSP, bool withUK) {
@@ -390,6 +472,7 @@ int32_t ZolmarLoadSave::registersFromDriveToMaps(ZolmarPort& port, const std::ve
         }
         progressStep(progress, progressWidth, int32_t(regids.size()), 'R');
     }, missing, false);
+    maps.unread = missing;
     return missing.empty() ? 0 : missing.front().id();
 }
 

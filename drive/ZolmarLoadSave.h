@@ -45,17 +45,25 @@ public:
     // V1.0 identifier (47 characters without the zero byte).
     static bool getVersionInfo(double version, int32_t& format, std::string& identifier);
 
-    // 0 success, 1 cannot open, 2 header shorter than 48 bytes, 3 identifier not recognised,
-    // 4 record cut short (what was read before stays in the maps). The text form is tried
-    // first. `version` (may be null) receives 1.0 or 1.1.
-    static int registersFromFileToMaps(const std::string& fileName, RegisterMaps& maps, double* version);
-    // The same over the file's bytes.
-    static int registersFromBytesToMaps(const std::string& bytes, RegisterMaps& maps, double* version);
+    // The file is checked whole before the maps take anything: 0 success, 1 cannot be read
+    // (missing, a folder, a device, a read error), 2 header shorter than 48 bytes, 3
+    // identifier not recognised, 4 record cut short, 5 a record that does not check out (a
+    // value length other than 2 or 4 with the records after it out of step, a type byte that
+    // is no access type, a text line that is no whole register line). On failure the maps are
+    // empty and `problem` (may be null) names the file and the offset or line. The text form
+    // is tried first. `version` (may be null) receives 1.0 or 1.1.
+    static int registersFromFileToMaps(const std::string& fileName, RegisterMaps& maps, double* version,
+                                       std::string* problem = nullptr);
+    // The same over the file's bytes; `problem` names the offset or line only.
+    static int registersFromBytesToMaps(const std::string& bytes, RegisterMaps& maps, double* version,
+                                        std::string* problem = nullptr);
 
     // Writes the plain registers 0 to 254 of the maps (a register in both maps once, as 16
     // bits), beside an existing file and renamed over it. The type byte of version 1.1 comes
-    // from the maps' types, else from the definition at `info`'s firmware. 0 success, -1 the
-    // file could not be written, 5 no access type known for a register.
+    // from the maps' types, else from the definition at `info`'s firmware. A save code below
+    // (kSaveComplete, kSavePartly or kSaveBeside for maps with unread registers,
+    // kSaveNothingToWrite for empty maps, kSaveFileError), or 5 when no access type is known
+    // for a register.
     static int registersFromMapsToFile(const std::string& fileName, const RegisterMaps& maps, double version,
                                        const RegistersInfo* info);
     // The file's bytes, or the code 5 in `result`.
@@ -85,10 +93,20 @@ public:
     // Results of the saves straight from the drive. They are codes only, never a register
     // id: the registers that could not be read come back in `missing`.
     static constexpr int32_t kSaveComplete = 0;     // every register read and written
-    static constexpr int32_t kSavePartly = 1;       // written without the registers in `missing`
+    static constexpr int32_t kSavePartly = 1;       // no file stood there: written without `missing`
     static constexpr int32_t kSaveFileError = -1;   // the file could not be written; the old one stays
     static constexpr int32_t kSavePortClosed = -2;  // nothing read, nothing written
-    static constexpr int32_t kSaveNothingRead = -3; // no register could be read: the old file stays
+    static constexpr int32_t kSaveNothingRead = -3; // no register could be read: nothing written
+    static constexpr int32_t kSaveNothingToWrite = -4;  // an empty set: nothing written
+    // Registers missing and a file stood at the name: it stays as it was, and the registers
+    // read are in the file incompleteFileName names.
+    static constexpr int32_t kSaveBeside = 2;
+    static constexpr const char* kIncompleteMark = ".incomplete";
+    // "name.qrf" -> "name.incomplete.qrf": where an incomplete save goes beside a file it
+    // must not replace.
+    static std::string incompleteFileName(const std::string& fileName);
+    // "35, 36, 0x1a0[2]": plain registers by their number, others by their text.
+    static std::string registerNames(const std::vector<Regid>& regids);
     // Called after each register: registers done, registers in all.
     using SaveProgress = std::function<void(size_t done, size_t total)>;
 

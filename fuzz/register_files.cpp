@@ -28,9 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0: {
             RegisterMaps maps;
             double version = 0;
-            int result = ZolmarLoadSave::registersFromBytesToMaps(bytes, maps, &version);
-            check(result >= 0 && result <= 4);
-            if (result != 0) break;
+            std::string problem;
+            int result = ZolmarLoadSave::registersFromBytesToMaps(bytes, maps, &version, &problem);
+            check(result >= 0 && result <= 5);
+            // A file is taken whole or not at all, and a refusal says where.
+            if (result != 0) {
+                check(maps.empty() && maps.types.empty() && !problem.empty());
+                break;
+            }
             RegistersInfo info;
             int written = 0;
             std::string again = ZolmarLoadSave::mapsToBytes(maps, version, &info, written);

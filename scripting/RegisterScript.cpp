@@ -115,9 +115,16 @@ int RegisterScript::load(const std::string& fileName) {
     lines_.clear();
     FILE* file = openFileLogged(fileName.c_str(), "r", true, true);
     if (file == nullptr) return -1;
+    // A folder opens as an empty script: running nothing must not pass for a run.
+    if (std::string why = whyNotReadable(fileName); !why.empty()) {
+        closeFile(file);
+        reportError(fileName + ": " + why, std::string());
+        return -1;
+    }
     // Lines are read whole: a long line never splits into a second command.
     std::string raw;
-    for (int32_t lineNumber = 1; readWholeLine(raw, file); ++lineNumber) {
+    int32_t lineNumber = 1;
+    for (; readWholeLine(raw, file); ++lineNumber) {
         logPrintf("INFO  getLine: %s\n", raw.c_str());
         const char* rest = skipSpacesOrEmpty(raw.c_str());
         if (*rest == 0 || *rest == '#') continue;
@@ -142,7 +149,13 @@ int RegisterScript::load(const std::string& fileName) {
         if (takesRegister(line.command)) scanner.scanWord(line.second, true, false);
         lines_.push_back(std::move(line));
     }
+    const bool readError = std::ferror(file) != 0;
     closeFile(file);
+    if (readError) {
+        reportError(fileName + ": read error after line " + std::to_string(lineNumber - 1), std::string());
+        lines_.clear();
+        return -1;
+    }
     return 0;
 }
 

@@ -3,6 +3,9 @@
 #include "core/FileUtil.h"
 #include "core/LogFile.h"
 #include "core/TextFunctions.h"
+#include "drive/ZolmarLoadSave.h"
+
+#include <climits>
 
 #include <cstdarg>
 #include <strings.h>
@@ -24,14 +27,23 @@ std::string argumentBefore(int count, const char* const* arguments, int index) {
 
 }  // namespace
 
-int32_t commandLineNumber(const char* text) {
-    if (text == nullptr) return 0;
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+bool parseCommandLineNumber(const char* text, int32_t& value) {
+    if (text == nullptr) return false;
+    while (*text == ' ' || *text == '\t') ++text;
     bool negative = *text == '-';
     if (*text == '-' || *text == '+') ++text;
-    uint32_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10U + uint32_t(*text - '0');
-    return int32_t(negative ? 0U - value : value);
+    if (*text < '0' || *text > '9') return false;
+    int64_t magnitude = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        magnitude = magnitude * 10 + (*text - '0');
+        if (magnitude > int64_t(INT32_MAX) + 1) return false;
+    }
+    while (*text == ' ' || *text == '\t') ++text;
+    if (*text != 0) return false;
+    int64_t signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > INT32_MAX) return false;
+    value = int32_t(signedValue);
+    return true;
 }
 
 std::vector<std::string> splitCommandLine(const std::string& line) {
@@ -85,15 +97,26 @@ void ZolmarCommandLine::resetRunSettings() {
     firmwareMin_ = 0;
     firmwareMax_ = 0;
     errorText_.clear();
+    unsavedRead_.clear();
 }
 
 bool ZolmarCommandLine::runArguments(int count, const char* const* arguments) {
     if (count <= 1) return false;
     int index = 1;
+    argumentsRunning_ = true;
     while (errorText_.empty()) {
         if (!commandStep(count, arguments, index) || index >= count) break;
     }
+    argumentsRunning_ = false;
+    reportUnsavedRead();
     return errorText_.empty();
+}
+
+void ZolmarCommandLine::reportUnsavedRead() {
+    if (unsavedRead_.empty()) return;
+    fail(std::string(kStep) + "commandRegistersPortToMaps failed registers not read from the drive: " +
+         ZolmarLoadSave::registerNames(unsavedRead_));
+    unsavedRead_.clear();
 }
 
 const char* ZolmarCommandLine::getNextArg(int count, const char* const* arguments, int& index) {
@@ -146,8 +169,19 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
         path = makeFullPath(file);
         return true;
     };
+    // A number that does not read whole is no number: nothing changes and the run ends.
     auto nextNumber = [&](int32_t& target) {
-        if (const char* text = next()) target = commandLineNumber(text);
+        const char* text = next();
+        if (text == nullptr) return false;
+        if (parseCommandLineNumber(text, target)) return true;
+        fail(std::string(kStep) + "bad number for " + option + ": " + text);
+        return false;
+    };
+    // The option's error text with the reason the operation gave.
+    failureDetail_.clear();
+    auto failWithDetail = [this](std::string text) {
+        if (!failureDetail_.empty()) text += (text.back() == ' ' ? "" : ", ") + failureDetail_;
+        fail(text);
     };
 
     if (is("-let")) {
@@ -158,7 +192,8 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
         if (value == nullptr) return;
         variables_.emplace(key, value);
     } else if (is("-sleepms")) {
-        if (const char* text = next()) commandSleep(commandLineNumber(text));
+        int32_t milliseconds = 0;
+        if (nextNumber(milliseconds)) commandSleep(milliseconds);
     } else if (is("-verbose")) {
         nextNumber(verbose_);
     } else if (is("-firmwareMin")) {
@@ -188,33 +223,36 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
         if (!commandClosePort()) fail(std::string(kStep) + "commandClosePort failed ");
     } else if (is("-runscript")) {
         if (!nextFile()) return;
-        failureDetail_.clear();
-        if (!commandLoadAndExecuteScript(path)) {
-            std::string detail = failureDetail_.empty() ? std::string() : ", " + failureDetail_;
-            fail(std::string(kStep) + "commandLoadAndExecuteScript failed " + file + ", " + path + detail);
-        }
+        if (!commandLoadAndExecuteScript(path))
+            failWithDetail(std::string(kStep) + "commandLoadAndExecuteScript failed " + file + ", " + path);
     } else if (is("-registersFileToMaps")) {
         if (!nextFile()) return;
         registers_.clear();
-        if (!commandRegistersFileToMaps(path, registers_)) {
-            fail(std::string(kStep) + "commandRegistersFileToMaps failed " + file + ", " + path);
-        }
+        if (!commandRegistersFileToMaps(path, registers_))
+            failWithDetail(std::string(kStep) + "commandRegistersFileToMaps failed " + file + ", " + path);
     } else if (is("-registersMapsToPort")) {
         if (!testFirmwareVersion("maps", "maps")) return;
         if (!commandRegistersMapsToPort(registers_)) fail(std::string(kStep) + "commandRegistersMapsToPort failed ");
     } else if (is("-registersPortToMaps")) {
         registers_.clear();
-        if (!commandRegistersPortToMaps(registers_)) fail(std::string(kStep) + "commandRegistersPortToMaps failed ");
+        unsavedRead_.clear();
+        if (commandRegistersPortToMaps(registers_)) return;
+        // Registers read with others missing may still go beside a saved file: the failure
+        // waits for a save, or for the end of the run.
+        if (!registers_.empty() && !registers_.unread.empty()) {
+            unsavedRead_ = registers_.unread;
+            return;
+        }
+        failWithDetail(std::string(kStep) + "commandRegistersPortToMaps failed ");
     } else if (is("-registersMapsToFile")) {
         if (!nextFile()) return;
-        if (!commandRegistersWriteMapsToFrom(path, registers_, fileVersion_)) {
-            fail(std::string(kStep) + "commandRegistersWriteMapsToFrom failed " + file + ", " + path);
-        }
+        if (!commandRegistersWriteMapsToFrom(path, registers_, fileVersion_))
+            failWithDetail(std::string(kStep) + "commandRegistersWriteMapsToFrom failed " + file + ", " + path);
     } else if (is("-loadregisters")) {
         if (!nextFile()) return;
         registers_.clear();
         if (!commandRegistersFileToMaps(path, registers_)) {
-            fail(std::string(kStep) + "commandRegistersFileToMaps failed " + file + ", " + path);
+            failWithDetail(std::string(kStep) + "commandRegistersFileToMaps failed " + file + ", " + path);
             return;
         }
         if (!testFirmwareVersion(file, path)) return;
@@ -244,6 +282,12 @@ bool ZolmarCommandLine::runCommandFile(const std::string& name) {
         fail("ZolmarCommandLine::runCommandFile file not found: " + name);
         return false;
     }
+    // A folder opens as an empty file: running nothing must not pass for a run.
+    if (std::string why = whyNotReadable(name); !why.empty()) {
+        closeFile(file);
+        fail("ZolmarCommandLine::runCommandFile not a readable file: " + name + " (" + why + ")");
+        return false;
+    }
     std::string savedFolder = baseFolder_;
     std::string savedSeparator = separator_;
     size_t lastSeparator = name.find_last_of("/\\");
@@ -266,11 +310,13 @@ bool ZolmarCommandLine::runCommandFile(const std::string& name) {
         // A stopped file is not a file that went well.
         if (errorText_.empty() && stopRequested()) fail("ZolmarCommandLine::runCommandFile stopped " + name);
     }
+    if (std::ferror(file)) fail("ZolmarCommandLine::runCommandFile read error: " + name);
 
     --depth_;
     closeFile(file);
     baseFolder_ = savedFolder;
     separator_ = savedSeparator;
+    if (depth_ == 0 && !argumentsRunning_) reportUnsavedRead();
     return true;
 }
 

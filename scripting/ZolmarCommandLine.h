@@ -96,6 +96,9 @@ protected:
 
 private:
     void fail(const std::string& text);
+    // A set read from the drive with registers missing that no save has reported: the end of
+    // the run fails with them.
+    void reportUnsavedRead();
     void runOption(const char* option, int count, const char* const* arguments, int& index);
 
     int32_t depth_ = 0;
@@ -111,12 +114,14 @@ private:
     int32_t firmwareMax_ = 0;
     std::string errorText_;
     std::string failureDetail_;
+    std::vector<Regid> unsavedRead_;
+    bool argumentsRunning_ = false;
     std::atomic<bool> stopRequested_{false};
 };
 
-// The C library's atoi as the option table reads numbers (leading blanks, optional sign,
-// decimal digits up to the first other character; none gives 0), wrapping at 32 bits.
-int32_t commandLineNumber(const char* text);
+// A number of the option table: blanks, an optional sign and decimal digits, nothing else,
+// within 32 bits; false leaves `value` as it was.
+bool parseCommandLineNumber(const char* text, int32_t& value);
 // A command-file line split into its arguments: blanks and tabs separate, double-quoted
 // stretches join (quotes dropped); a stretch that adds nothing makes no argument; a line
 // without arguments gives one empty argument.

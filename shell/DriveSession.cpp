@@ -196,6 +196,7 @@ bool DriveSession::executeScriptFile(const std::string& names) {
         int loaded = script.load(name);
         if (loaded != 0 || !port_.isOpen()) {
             if (loaded == 0) logPrintf("ERROR script %s: %s\n", name.c_str(), TranslateString("Drive is offline!").c_str());
+            if (loaded != 0 && !script.errorMessage().empty()) setFailureDetail(script.errorMessage());
             allOk = false;
             continue;
         }
@@ -274,7 +275,10 @@ bool DriveSession::commandReadRegister(Regid regid, uint16_t& value) {
 bool DriveSession::commandLoadAndExecuteScript(const std::string& path) { return executeScriptFile(path); }
 
 bool DriveSession::commandRegistersFileToMaps(const std::string& path, RegisterMaps& maps) {
-    return ZolmarLoadSave::registersFromFileToMaps(path, maps, nullptr) == 0;
+    std::string problem;
+    if (ZolmarLoadSave::registersFromFileToMaps(path, maps, nullptr, &problem) == 0) return true;
+    setFailureDetail(problem);
+    return false;
 }
 
 bool DriveSession::commandRegistersMapsToPort(RegisterMaps& maps) {
@@ -290,7 +294,26 @@ bool DriveSession::commandRegistersPortToMaps(RegisterMaps& maps) {
 }
 
 bool DriveSession::commandRegistersWriteMapsToFrom(const std::string& path, RegisterMaps& maps, double version) {
-    return ZolmarLoadSave::registersFromMapsToFile(path, maps, version, &port_) == 0;
+    const int result = ZolmarLoadSave::registersFromMapsToFile(path, maps, version, &port_);
+    const std::string missing = "registers not read from the drive: " + ZolmarLoadSave::registerNames(maps.unread);
+    switch (result) {
+        case ZolmarLoadSave::kSaveComplete:
+            return true;
+        case ZolmarLoadSave::kSaveNothingToWrite:
+            setFailureDetail("no register to save, no file written");
+            break;
+        case ZolmarLoadSave::kSavePartly:
+            setFailureDetail(missing + "; " + path + " holds the others");
+            break;
+        case ZolmarLoadSave::kSaveBeside:
+            setFailureDetail(missing + "; " + path + " kept as it was, the registers read are in " +
+                             ZolmarLoadSave::incompleteFileName(path));
+            break;
+        default:
+            setFailureDetail("the file could not be written");
+            break;
+    }
+    return false;
 }
 
 bool DriveSession::commandSleep(int32_t milliseconds) {
@@ -321,7 +344,9 @@ bool DriveSession::commandReadRegidDefFile(const std::string& name) {
     return true;
 }
 
-void DriveSession::commandFileOutput(const std::string& text) {
+void DriveSession::commandFileOutput(const std::string& output) {
+    // Echoed lines of command files and scripts: their control characters written out.
+    const std::string text = escapeControlCharacters(output);
     if (commandLineMode_) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);

@@ -65,7 +65,7 @@ int runBatch(int argc, const char* const* argv, DriveSession& session) {
         printOut("OKAY\n");
         return kExitOkay;
     }
-    printOut(stringPrintf("ERROR %s\n", error.c_str()));
+    printOut("ERROR " + escapeControlCharacters(error) + "\n");
     messageFunction(std::string(kVersionText) + " ERROR " + error, TranslateString("Error"), kErrorStyle);
     return kExitError;
 }

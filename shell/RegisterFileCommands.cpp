@@ -134,12 +134,15 @@ int32_t RegisterFileCommands::runTransfer(
 bool RegisterFileCommands::loadToDrive(const std::string& path, bool oldFormat, const std::string& failureText,
                                        bool quotePath) {
     ZolmarPort& port = control_.port();
+    std::string problem;
     int32_t result = runTransfer(oldFormat ? "Import old Drive File" : "Load Register File",
                                  [&](const ZolmarLoadSave::SaveProgress&) {
-                                     return int32_t(loadRegisterFileToDrive(port, path, oldFormat));
+                                     return int32_t(loadRegisterFileToDrive(port, path, oldFormat, &problem));
                                  });
     if (result != 0) {
-        errorBox(TranslateString(failureText) + (quotePath ? " (" + path + ")" : ""));
+        // A file refused whole names where it is damaged; nothing of it reached the drive.
+        errorBox(TranslateString(failureText) + (quotePath ? " (" + path + ")" : "") +
+                 (problem.empty() ? "" : "\n" + problem));
         window_.setTitleText("");
         return false;
     }
@@ -212,16 +215,21 @@ int32_t RegisterFileCommands::saveResult(const std::string& path, bool allRegist
 }
 
 void RegisterFileCommands::reportMissing(const std::string& where, const std::string& path,
-                                         const std::vector<Regid>& missing) {
+                                         const std::vector<Regid>& missing, bool besideOldFile) {
     if (missing.empty()) return;
     const std::string firstText = readErrorText(missing.front().id());
     logPrintf("WARN %s: %s\n", where.c_str(), firstText.c_str());
-    // The file holds what could be read; tell the user which registers it lacks.
-    std::vector<std::string> names;
-    for (const Regid& regid : missing)
-        names.push_back(regid.id() <= 254 && !regid.isIndexed() ? std::to_string(regid.id()) : regid.toString());
-    std::string text = firstText + "\n" + TranslateString("Registers missing in the file:") + " " + joinStrings(names, ", ");
-    messageFunction(text + "\n" + path, TranslateString("Warning"), kWarningStyle);
+    const std::string names = ZolmarLoadSave::registerNames(missing);
+    if (!besideOldFile) {
+        // No file stood there: the new one holds what could be read; say what it lacks.
+        std::string text = firstText + "\n" + TranslateString("Registers missing in the file:") + " " + names;
+        messageFunction(text + "\n" + path, TranslateString("Warning"), kWarningStyle);
+        return;
+    }
+    // A file that stood there is never replaced by an incomplete one.
+    errorBox(firstText + "\n" + TranslateString("Registers not read:") + " " + names + "\n" +
+             TranslateString("The old file was kept:") + " " + path + "\n" +
+             TranslateString("The registers read were saved in:") + " " + ZolmarLoadSave::incompleteFileName(path));
 }
 
 bool RegisterFileCommands::doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters) {
@@ -241,8 +249,10 @@ bool RegisterFileCommands::doSaveFile(const std::string& path, bool remember, bo
     if (result < 0) {
         // The file could not be written, or nothing could be read: the old file stays as it was.
         errorBox(TranslateString("Error saving file!"));
+    } else if (result == ZolmarLoadSave::kSaveBeside) {
+        reportMissing("doSaveFile", path, missing, true);
     } else {
-        reportMissing("doSaveFile", path, missing);
+        reportMissing("doSaveFile", path, missing, false);
         if (setTitle) window_.setTitleText(fileNamePart(path));
         control_.rememberRegisterFile(path, false);
     }
@@ -268,7 +278,8 @@ void RegisterFileCommands::saveFileString(const std::string& text, bool allRegis
             errorBox(TranslateString("Error saving file!") + " (" + path + ")");
             continue;
         }
-        reportMissing("OnSaveFileString", path, missing);
+        reportMissing("OnSaveFileString", path, missing, result == ZolmarLoadSave::kSaveBeside);
+        if (result == ZolmarLoadSave::kSaveBeside) continue;
         window_.setTitleText(path);
     }
 }
@@ -297,8 +308,9 @@ void RegisterFileCommands::viewRegisterFileDialog() {
 
 bool RegisterFileCommands::viewRegisterFile(const std::string& path) {
     RegisterMaps maps;
-    if (loadDriveDataFile(path, maps) != 0) {
-        errorBox(TranslateString("Error loading registers!"));
+    std::string problem;
+    if (loadDriveDataFile(path, maps, &problem) != 0) {
+        errorBox(TranslateString("Error loading registers!") + "\n" + problem);
         return false;
     }
     return control_.showRegisterFileFromMaps(path, maps);

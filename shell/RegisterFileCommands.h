@@ -46,8 +46,9 @@ public:
     void saveRegisterFile(bool allRegisters);
     void saveFileString(const std::string& text, bool allRegisters);
     // Saves the port's registers (the shown ones in file view). True when every register was
-    // read; a save with failed reads still writes the file and names what is missing, a save
-    // that read nothing keeps the old file. `withReadOnly` (the "verboseRegisterFile=" flag)
+    // read. A save with failed reads names what is missing and never replaces a file: where
+    // one stood, it stays and the registers read go to the incomplete file beside it; a save
+    // that read nothing writes nothing. `withReadOnly` (the "verboseRegisterFile=" flag)
     // takes the read-only registers into the list of all registers.
     bool doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters, bool withReadOnly);
     bool doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters);
@@ -67,7 +68,10 @@ private:
                         const std::function<int32_t(const ZolmarLoadSave::SaveProgress& progress)>& work);
     // The save itself; fills `missing` with the registers that could not be read.
     int32_t saveResult(const std::string& path, bool allRegisters, bool withReadOnly, std::vector<Regid>& missing);
-    void reportMissing(const std::string& where, const std::string& path, const std::vector<Regid>& missing);
+    // The registers a save could not read; `besideOldFile`: the file at `path` was kept and
+    // the registers read went to the incomplete file beside it.
+    void reportMissing(const std::string& where, const std::string& path, const std::vector<Regid>& missing,
+                       bool besideOldFile);
 
     // An "oscillo=" item: "dialog" opens the page's dialog, any other value is expanded
     // against the variable "oscillo".

@@ -52,7 +52,12 @@ TEST(IncludeFileStack, AFailedOpenOrAFullStackKeepsTheCurrentFile) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(stack.push("missing.txt"), a);
     EXPECT_EQ(stack.push("<optional>missing.txt"), a);
+    // A folder opens like an empty file: it is refused as one that is not there.
+    ASSERT_EQ(::mkdir(dir.file("folder.txt").c_str(), 0700), 0);
+    EXPECT_EQ(stack.push("folder.txt"), a);
+    EXPECT_EQ(stack.depth(), 1);
     const std::string logged = log.take();
+    EXPECT_NE(logged.find("ERROR include " + dir.file("folder.txt") + " not read: is a folder\n"), std::string::npos);
     EXPECT_NE(logged.find("ERROR file open(" + dir.file("missing.txt") + ",r) failed"), std::string::npos);
     EXPECT_NE(logged.find("INFO  file open(" + dir.file("a.txt") + ",r) succeeded"), std::string::npos);
     EXPECT_EQ(logged.find("<optional>"), std::string::npos);

@@ -50,6 +50,23 @@ TEST_F(LogFileTest, PrintfHandsTheFormattedTextToTheCallback) {
     EXPECT_EQ(seenLines[0], "WARN  " + longText + " 5\n");
 }
 
+// Lines quote texts read from files: their control characters reach the file and the
+// callback written out, whichever way the line was written.
+TEST_F(LogFileTest, ControlCharactersOfLinesAreWrittenOut) {
+    LogFile log;
+    log.setLineCallback(collect, 0);
+    ASSERT_TRUE(log.open("esc.log", false));
+    log.writeLine("INFO  getLine: \x1b[2J\tcolumn\r", true);
+    log.printf("INFO  getLine: %s\n", "\x07" "bell\x7f");
+    std::string longText(600, 'z');
+    log.printf("WARN  %s\x1b\n", longText.c_str());
+    log.close();
+    EXPECT_EQ(dir.read("esc.log"), "INFO  getLine: \\x1b[2J\tcolumn\\x0d\nINFO  getLine: \\x07bell\\x7f\nWARN  " +
+                                       longText + "\\x1b\n");
+    EXPECT_EQ(seenLines, (std::vector<std::string>{"INFO  getLine: \\x1b[2J\tcolumn\\x0d",
+                                                   "INFO  getLine: \\x07bell\\x7f\n", "WARN  " + longText + "\\x1b\n"}));
+}
+
 TEST_F(LogFileTest, FlushPeriodFlushesEveryNLines) {
     LogFile log;
     ASSERT_TRUE(log.open("flush.log", false));

@@ -85,36 +85,87 @@ TEST_F(ZolmarLoadSaveFiles, FirstValueOfARegisterWins) {
     EXPECT_EQ(maps.values16.at(Regid(0x36)), 1);
 }
 
-TEST_F(ZolmarLoadSaveFiles, BadFilesGiveTheirCodesAndKeepWhatWasRead) {
+// A saved V1.1 file of 176 16-bit read-write records (registers 1 to 176, value 0x0100 + id),
+// as the writers make it.
+std::string savedVersion11File() {
+    std::string file = kV11;
+    for (uint8_t id = 1; id <= 176; ++id) file += text({0x00, id, 0x00, 0x02, 0x01, id, 0x03});
+    return file;
+}
+
+// A damaged file is refused whole: nothing of it reaches the maps, and the problem names the
+// file and where the damage is.
+TEST_F(ZolmarLoadSaveFiles, DamagedFilesAreRefusedWholeNamingWhere) {
     struct Case {
         const char* what;
         std::string bytes;
         int code;
-        size_t kept;
+        std::string problem;  // after "<file>, "
     };
     const std::string one = text({0x00, 0x36, 0x00, 0x02, 0x12, 0x34});
+    std::string lengthThree = savedVersion11File();
+    lengthThree[48 + 3] = 0x03;  // the first record claims a length of 3
+    std::string badType = savedVersion11File();
+    badType[48 + 7 * 5 + 6] = 0x09;  // the sixth record's type byte
     const Case cases[] = {
-        {"empty file", "", 2, 0},
-        {"short header", kV10.substr(0, 47), 2, 0},
-        {"other version", identifier("Drive data V1.2") + one, 3, 0},
-        {"identifier too short", "Zolmar Drive data V1.0" + std::string(26, '\0') + one, 3, 0},
-        {"no records", kV10, 0, 0},
-        {"half a code at the end", kV10 + one + text({0x00}), 0, 1},
-        {"length missing", kV10 + one + text({0x00, 0x37}), 4, 1},
-        {"length cut", kV10 + one + text({0x00, 0x37, 0x00}), 4, 1},
-        {"value cut", kV10 + one + text({0x00, 0x37, 0x00, 0x04, 0x01, 0x02}), 4, 1},
-        {"type byte missing", kV11 + text({0x00, 0x36, 0x00, 0x02, 0x12, 0x34}), 4, 1},
-        // A length the writers never produce is passed over.
-        {"odd length", kV10 + text({0x00, 0x37, 0x00, 0x03, 1, 2, 3}) + one, 0, 1},
-        {"odd length cut", kV10 + one + text({0x00, 0x37, 0x01, 0x00, 1}), 4, 1},
+        {"empty file", "", 2, "offset 0: header shorter than 48 bytes"},
+        {"short header", kV10.substr(0, 47), 2, "offset 0: header shorter than 48 bytes"},
+        {"other version", identifier("Drive data V1.2") + one, 3, "offset 0: identifier not recognised"},
+        {"identifier too short", "Zolmar Drive data V1.0" + std::string(26, '\0') + one, 3,
+         "offset 0: identifier not recognised"},
+        {"half a code at the end", kV10 + one + text({0x00}), 4, "offset 54: record cut short by the end of the file"},
+        {"length cut", kV10 + one + text({0x00, 0x37, 0x00}), 4, "offset 54: record cut short by the end of the file"},
+        {"value cut", kV10 + one + text({0x00, 0x37, 0x00, 0x04, 0x01, 0x02}), 4,
+         "offset 54: record cut short by the end of the file"},
+        {"type byte missing", kV11 + text({0x00, 0x36, 0x00, 0x02, 0x12, 0x34}), 4,
+         "offset 48: record cut short by the end of the file"},
+        {"truncated saved file", savedVersion11File().substr(0, 48 + 7 * 100 + 4), 4,
+         "offset 748: record cut short by the end of the file"},
+        {"bad type byte", badType, 5, "offset 83: type byte 0x09 is no access type"},
+        {"length 3 in a saved file", lengthThree, 5,
+         "offset 48: value length 3, not 2 or 4, and the records after it do not check out"},
+        {"unknown length running past the end", kV10 + one + text({0x00, 0x37, 0x01, 0x00, 1}), 5,
+         "offset 54: value length 256, not 2 or 4, and the records after it do not check out "
+         "(offset 54: record cut short by the end of the file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         maps.values16[Regid(0x99)] = 1;  // a load starts from empty maps
-        EXPECT_EQ(load(c.bytes), c.code);
-        EXPECT_EQ(maps.values16.size() + maps.values32.size(), c.kept);
+        std::string problem;
+        dir.write("data.qrf", c.bytes);
+        EXPECT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("data.qrf"), maps, nullptr, &problem), c.code);
+        EXPECT_TRUE(maps.empty());
+        // The message names the file; for a length of 3 it names the cause, not the record
+        // where the misreading showed.
+        EXPECT_EQ(problem.rfind(dir.file("data.qrf") + ", " + c.problem, 0), 0U) << problem;
     }
-    EXPECT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("missing.qrf"), maps, nullptr), 1);
+}
+
+TEST_F(ZolmarLoadSaveFiles, FilesThatCannotBeReadNameTheReason) {
+    ASSERT_EQ(::mkdir(dir.file("folder.qrf").c_str(), 0700), 0);
+    struct Case {
+        std::string file;
+        std::string problem;
+    } cases[] = {{dir.file("missing.qrf"), dir.file("missing.qrf") + ": No such file or directory"},
+                 {dir.file("folder.qrf"), dir.file("folder.qrf") + ": is a folder"},
+                 {"/dev/zero", "/dev/zero: is not a regular file"}};
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_EQ(ZolmarLoadSave::registersFromFileToMaps(c.file, maps, nullptr, &problem), 1);
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
+// A record of a length the writers never make (a later writer's) is passed over where every
+// other record checks out and the file ends with its last record.
+TEST_F(ZolmarLoadSaveFiles, AnUnknownLengthIsPassedOverWhereTheRestChecksOut) {
+    const std::string one = text({0x00, 0x36, 0x00, 0x02, 0x12, 0x34});
+    ASSERT_EQ(load(kV10 + text({0x00, 0x37, 0x00, 0x03, 1, 2, 3}) + one), 0);
+    EXPECT_EQ(maps.values16.size(), 1U);
+    EXPECT_EQ(maps.values16.at(Regid(0x36)), 0x1234);
+    ASSERT_EQ(load(kV11 + text({0x00, 0x37, 0x00, 0x08, 1, 2, 3, 4, 5, 6, 7, 8, 0x03}) + one + text({0x03})), 0);
+    EXPECT_EQ(maps.values16.size(), 1U);
+    EXPECT_EQ(maps.types.count(Regid(0x37)), 0U);
 }
 
 TEST_F(ZolmarLoadSaveFiles, WritesRegisters0To254Once) {
@@ -176,6 +227,37 @@ TEST_F(ZolmarLoadSaveFiles, AReplacedFileIsWrittenBesideAndRenamedOver) {
     EXPECT_EQ(left, (std::set<std::string>{"kept.qrf", "folder.qrf"}));
 }
 
+// A set with registers the drive did not answer never replaces a file: it goes beside an
+// existing one, or takes the name where none stood. An empty set writes nothing.
+TEST_F(ZolmarLoadSaveFiles, AnIncompleteSetNeverReplacesAFile) {
+    dir.write("kept.qrf", "the earlier file");
+    maps.values16[Regid(0x36)] = 1;
+    maps.unread = {Regid(0x37)};
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir.file("kept.qrf"), maps, 1.0, nullptr),
+              ZolmarLoadSave::kSaveBeside);
+    EXPECT_EQ(dir.read("kept.qrf"), "the earlier file");
+    EXPECT_EQ(dir.read("kept.incomplete.qrf").substr(0, 48), kV10);
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir.file("new.qrf"), maps, 1.0, nullptr),
+              ZolmarLoadSave::kSavePartly);
+    EXPECT_EQ(dir.read("new.qrf").size(), 48U + 6U);
+
+    RegisterMaps empty;
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir.file("kept.qrf"), empty, 1.0, nullptr),
+              ZolmarLoadSave::kSaveNothingToWrite);
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir.file("none.qrf"), empty, 1.0, nullptr),
+              ZolmarLoadSave::kSaveNothingToWrite);
+    std::set<std::string> left;
+    for (const std::string& name : filesIn(dir.path())) left.insert(name);
+    EXPECT_EQ(left, (std::set<std::string>{"kept.qrf", "kept.incomplete.qrf", "new.qrf"}));
+    EXPECT_EQ(dir.read("kept.qrf"), "the earlier file");
+
+    const std::pair<std::string, std::string> names[] = {{"a/b.qrf", "a/b.incomplete.qrf"},
+                                                         {"a.b/c", "a.b/c.incomplete"},
+                                                         {"x.txt", "x.incomplete.txt"},
+                                                         {"dir/.hidden", "dir/.hidden.incomplete"}};
+    for (const auto& [name, incomplete] : names) EXPECT_EQ(ZolmarLoadSave::incompleteFileName(name), incomplete);
+}
+
 TEST_F(ZolmarLoadSaveFiles, ReadsTheTextForm) {
     double version = 0;
     std::string file =
@@ -185,8 +267,7 @@ TEST_F(ZolmarLoadSaveFiles, ReadsTheTextForm) {
         "regid=\"0x90\" value=65538 size=4 type=RO isSigned=0 isHighLow=0\n"
         "regid=\"0x37\" value=0x12345 size=2\n"      // the low 16 bits
         "regid=\"0x805[3]\" value=7 size=2\n"
-        "regid=\"0x38\" value=1 size=3\n"            // other sizes are skipped
-        "regid=\"0x39\" size=2\n"                    // so are incomplete lines
+        " \t\n"                                       // blank lines are passed over
         "regid=\"0x36\" value=0x9999 size=2\n";      // the first value wins
     ASSERT_EQ(load(file, &version), 0);
     EXPECT_DOUBLE_EQ(version, 1.1);
@@ -204,6 +285,21 @@ TEST_F(ZolmarLoadSaveFiles, ReadsTheTextForm) {
 
     // Without "identifier=" on the first line the file is read as a binary one.
     EXPECT_EQ(load("regid=\"0x36\" value=1 size=2\nidentifier=Drive data V1.0\n"), 3);
+
+    // A line that is no whole register line refuses the file.
+    struct Bad {
+        std::string line;
+        std::string problem;
+    } bad[] = {{"regid=\"0x38\" value=1 size=3", "line 3: size 3, not 2 or 4"},
+               {"regid=\"0x39\" size=2", "line 3: not a register line with regid=, value= and size="},
+               {"\x1b[2J", "line 3: not a register line with regid=, value= and size="}};
+    for (const Bad& b : bad) {
+        std::string problem;
+        dir.write("data.txt", "identifier=Drive data V1.0\nregid=\"0x36\" value=1 size=2\n" + b.line + "\n");
+        EXPECT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("data.txt"), maps, nullptr, &problem), 5);
+        EXPECT_TRUE(maps.empty());
+        EXPECT_EQ(problem, dir.file("data.txt") + ", " + b.problem);
+    }
 }
 
 TEST_F(ZolmarLoadSaveFiles, IdentifierAndMakerLine) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -57,6 +59,12 @@ TEST_F(RegisterScriptTest, LoadReadsKeywordsInAnyCaseAndStopsAtAnUnknownOne) {
 
     RegisterScript missing;
     EXPECT_EQ(missing.load(dir_.file("none.qsf")), -1);
+
+    // A folder opens as an empty script; it must not load as one that does nothing.
+    ASSERT_EQ(::mkdir(dir_.file("folder.qsf").c_str(), 0700), 0);
+    RegisterScript folder(RegisterScript::kExecute);
+    EXPECT_EQ(folder.load(dir_.file("folder.qsf")), -1);
+    EXPECT_EQ(folder.errorMessage(), dir_.file("folder.qsf") + ": is a folder");
 }
 
 TEST_F(RegisterScriptTest, LastLineWithoutLineFeedAndLongLinesLoadWhole) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,13 @@ public:
     bool commandRegistersMapsToPort(RegisterMaps& maps) override {
         return note("mapsToPort " + std::to_string(maps.values16.size()), true);
     }
-    bool commandRegistersPortToMaps(RegisterMaps&) override { return note("portToMaps", true); }
+    // Registers the drive does not answer: the set holds the others and names these.
+    std::vector<Regid> unanswered;
+    bool commandRegistersPortToMaps(RegisterMaps& maps) override {
+        maps.set16(Regid(0x20), 1);
+        maps.unread = unanswered;
+        return note("portToMaps", unanswered.empty());
+    }
     bool commandRegistersWriteMapsToFrom(const std::string& path, RegisterMaps&, double version) override {
         return note("mapsToFile " + path + " " + std::to_string(version).substr(0, 3), fileOk);
     }
@@ -68,16 +75,60 @@ TEST(ZolmarCommandLine, VariablesKeepTheirFirstValueAndUnknownOnesStayAsWritten)
     EXPECT_EQ(other.portName(), "@B");
 }
 
-TEST(ZolmarCommandLine, OptionsIgnoreCaseAndNumbersReadLikeAtoi) {
+TEST(ZolmarCommandLine, OptionsIgnoreCaseAndNumbersReadWhole) {
     FakeCommandLine cl;
-    EXPECT_TRUE(cl.run({"-FileVersion", "1.1", "-FIRMWAREMIN", "0x100", "-firmwareMax", " 42abc", "-baudrate",
+    EXPECT_TRUE(cl.run({"-FileVersion", "1.1", "-FIRMWAREMIN", "+256", "-firmwareMax", " 42 ", "-baudrate",
                         "115200", "-verbose", "-3", "-sleepms", "7"}));
     EXPECT_DOUBLE_EQ(cl.fileVersion(), 1.1);
-    EXPECT_EQ(cl.firmwareMin(), 0);
+    EXPECT_EQ(cl.firmwareMin(), 256);
     EXPECT_EQ(cl.firmwareMax(), 42);
     EXPECT_EQ(cl.baudRate(), 115200);
     EXPECT_EQ(cl.verboseLevel(), -3);
     EXPECT_EQ(cl.calls, std::vector<std::string>{"sleep 7"});
+}
+
+// A number that does not read whole would pass as 0 or as its first digits: the run ends
+// with the option named, and nothing of the option is done.
+TEST(ZolmarCommandLine, NumbersThatDoNotReadWholeEndTheRun) {
+    const std::vector<std::vector<const char*>> cases = {
+        {"-baudrate", "abc"},      {"-sleepms", "abc"},         {"-Verbose", ""},
+        {"-firmwareMin", "0x100"}, {"-firmwareMax", "42abc"},   {"-baudrate", "99999999999"},
+        {"-sleepms", "-"},         {"-firmwareMin", "2147483648"},
+    };
+    for (const auto& arguments : cases) {
+        FakeCommandLine cl;
+        EXPECT_FALSE(cl.run(arguments));
+        EXPECT_EQ(cl.errorText(), kStep + "bad number for " + arguments[0] + ": " + arguments[1]);
+        EXPECT_TRUE(cl.calls.empty());
+        EXPECT_EQ(cl.baudRate(), 0);
+        EXPECT_EQ(cl.firmwareMin(), 0);
+        EXPECT_EQ(cl.firmwareMax(), 0);
+        EXPECT_EQ(cl.verboseLevel(), 100);
+    }
+    FakeCommandLine lowest;
+    EXPECT_TRUE(lowest.run({"-firmwareMin", "-2147483648"}));
+    EXPECT_EQ(lowest.firmwareMin(), INT32_MIN);
+}
+
+// A read with registers missing fails the run, at the save that follows it (which names
+// them) or else at the end of the run.
+TEST(ZolmarCommandLine, ARegisterSetReadWithRegistersMissingFailsTheRun) {
+    FakeCommandLine saved;
+    saved.unanswered = {Regid(0x23), Regid(0x25)};
+    EXPECT_FALSE(saved.run({"-registersPortToMaps", "-fileversion", "1.1", "-registersMapsToFile", "x.qrf"}));
+    EXPECT_EQ(saved.calls, (std::vector<std::string>{"portToMaps", "mapsToFile x.qrf 1.1"}));
+    EXPECT_EQ(saved.errorText(), kStep + "commandRegistersPortToMaps failed registers not read from the drive: 35, 37");
+    saved.resetRunSettings();
+    saved.fileOk = false;  // the save refused the incomplete set: its own text says why
+    EXPECT_FALSE(saved.run({"-registersPortToMaps", "-registersMapsToFile", "x.qrf"}));
+    EXPECT_EQ(saved.errorText(), kStep + "commandRegistersWriteMapsToFrom failed x.qrf, x.qrf");
+
+    FakeCommandLine unsaved;
+    unsaved.unanswered = {Regid(0x23), Regid(0x25)};
+    EXPECT_FALSE(unsaved.run({"-registersPortToMaps", "-registersFileToMaps", "a.qrf"}));
+    EXPECT_EQ(unsaved.calls, (std::vector<std::string>{"portToMaps", "fileToMaps a.qrf"}));
+    EXPECT_EQ(unsaved.errorText(),
+              kStep + "commandRegistersPortToMaps failed registers not read from the drive: 35, 37");
 }
 
 TEST(ZolmarCommandLine, ErrorTexts) {
@@ -92,6 +143,8 @@ TEST(ZolmarCommandLine, ErrorTexts) {
         {{"", "-closeport"}, kStep + "unknown: "},
         {{"-registersMapsToFile"}, "ZolmarCommandLine::getNextArg parameter expected after -registersMapsToFile"},
         {{"-commandfile", "/nonexistent/c.txt"}, "ZolmarCommandLine::runCommandFile file not found: /nonexistent/c.txt"},
+        {{"-commandfile", "/"}, "ZolmarCommandLine::runCommandFile not a readable file: / (is a folder)"},
+        {{"-commandfile", "/dev/null"}, "ZolmarCommandLine::runCommandFile not a readable file: /dev/null (is not a regular file)"},
         {{"-firmwareMin", "5", "-registersMapsToPort"},
          "ZolmarCommandLine::testFirmwareVersion no version in registers file maps, maps"},
     };

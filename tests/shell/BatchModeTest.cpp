@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -89,7 +90,7 @@ TEST_F(BatchModeTest, SavesTheDriveToAFileAndWritesItBack) {
     EXPECT_EQ(changed, Regid(0x24));
     drive_.write(changed, saved + 1, 16);
     link_.clearRequests();
-    CommandRun load = runMorvex(dir_, {"-portname", "COM1", "-firmwareMin", "0x100", "-firmwareMax", "400", "-openport",
+    CommandRun load = runMorvex(dir_, {"-portname", "COM1", "-firmwareMin", "0", "-firmwareMax", "400", "-openport",
                                 "-loadregisters", "saved.qrf"});
     EXPECT_EQ(result(load), "OKAY") << load.out;
     EXPECT_EQ(drive_.value(changed), saved);
@@ -289,7 +290,7 @@ TEST_F(BatchModeTest, RegisterSetFromAFileToTheDrive) {
     maps.set16(Regid(0x21), 0x0def);  // not read-write: stays on the drive as it is
     ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir_.file("in.qrf"), maps, 1.0, nullptr), 0);
     CommandRun run = runMorvex(dir_, {"-registersFileToMaps", "in.qrf", "-portname", "COM1", "-openport",
-                                      "-firmwareMax", "0x123", "-firmwareMax", "291", "-registersMapsToPort"});
+                                      "-firmwareMax", "291", "-registersMapsToPort"});
     EXPECT_EQ(result(run), "OKAY") << run.out;
     EXPECT_EQ(drive_.value(Regid(0x20)), 0x0abcU);
     EXPECT_EQ(drive_.value(Regid(0x21)), 0x21U * 3);
@@ -297,6 +298,11 @@ TEST_F(BatchModeTest, RegisterSetFromAFileToTheDrive) {
 
 TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
     dir_.write("good.qrf", "not touched");
+    ASSERT_EQ(::mkdir(dir_.file("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir_.file("folder.qsf").c_str(), 0700), 0);
+    RegisterMaps valid;
+    valid.set16(Regid(0x20), 1);
+    ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir_.file("valid.qrf"), valid, 1.0, nullptr), 0);
     struct Case {
         std::vector<std::string> arguments;
         std::string error;
@@ -305,15 +311,37 @@ TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
         {{"-nonsense"}, "ERROR ZolmarCommandLine::commandStep unknown: -nonsense"},
         {{"-registersFileToMaps"}, "ERROR ZolmarCommandLine::getNextArg parameter expected after -registersFileToMaps"},
         {{"-registersFileToMaps", "missing.qrf"},
-         "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed missing.qrf, missing.qrf"},
+         "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed missing.qrf, missing.qrf, "
+         "missing.qrf: No such file or directory"},
+        // A folder opens as an empty file: it must not pass for a file that was run or read.
+        {{"-commandfile", "folder"}, "ERROR ZolmarCommandLine::runCommandFile not a readable file: folder (is a folder)"},
+        {{"-portname", "COM1", "-openport", "-runscript", "folder.qsf"},
+         "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed folder.qsf, folder.qsf, "
+         "folder.qsf: is a folder"},
+        {{"-registersFileToMaps", "folder"},
+         "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed folder, folder, folder: is a folder"},
+        {{"-commandfile", "/dev/null"},
+         "ERROR ZolmarCommandLine::runCommandFile not a readable file: /dev/null (is not a regular file)"},
+        // Numbers that do not read whole.
+        {{"-baudrate", "abc", "-portname", "COM1", "-openport"},
+         "ERROR ZolmarCommandLine::commandStep bad number for -baudrate: abc"},
+        {{"-sleepms", "abc"}, "ERROR ZolmarCommandLine::commandStep bad number for -sleepms: abc"},
+        {{"-firmwareMin", "0x100"}, "ERROR ZolmarCommandLine::commandStep bad number for -firmwareMin: 0x100"},
+        {{"-firmwareMax", "4o0"}, "ERROR ZolmarCommandLine::commandStep bad number for -firmwareMax: 4o0"},
+        {{"-verbose", "x"}, "ERROR ZolmarCommandLine::commandStep bad number for -verbose: x"},
+        // Nothing read: nothing is saved.
+        {{"-registersMapsToFile", "good.qrf"},
+         "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed good.qrf, good.qrf, "
+         "no register to save, no file written"},
         {{"-commandfile", "missing.txt"}, "ERROR ZolmarCommandLine::runCommandFile file not found: missing.txt"},
         {{"-regidDef", "missing.txt"}, "ERROR ZolmarCommandLine::commandStep commandReadRegidDefFile failed missing.txt"},
         {{"-portname", "/nonexistent/tty", "-openport"},
          "ERROR ZolmarCommandLine::commandStep commandOpenPort failed /nonexistent/tty"},
         {{"-registersPortToMaps", "-registersMapsToFile", "good.qrf"},
          "ERROR ZolmarCommandLine::commandStep commandRegistersPortToMaps failed "},
-        {{"-registersMapsToFile", "nofolder/x.qrf"},
-         "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed nofolder/x.qrf, nofolder/x.qrf"},
+        {{"-registersFileToMaps", "valid.qrf", "-registersMapsToFile", "nofolder/x.qrf"},
+         "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed nofolder/x.qrf, nofolder/x.qrf, "
+         "the file could not be written"},
     };
     for (const Case& c : cases) {
         CommandRun run = runMorvex(dir_, c.arguments);
@@ -323,6 +351,107 @@ TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
         EXPECT_NE(run.out.find(" (Error) V3.03.67 " + c.error), std::string::npos) << run.out;
     }
     EXPECT_EQ(dir_.read("good.qrf"), "not touched");
+}
+
+// The write requests among the drive's requests (a read request is a write of 0x3d).
+std::vector<std::string> writeRequests(const std::vector<std::string>& requests) {
+    std::vector<std::string> writes;
+    for (const std::string& request : requests)
+        if (request.compare(0, 2, "3d") != 0) writes.push_back(request);
+    return writes;
+}
+
+// A saved V1.1 file of 176 16-bit read-write records, registers 0x10 to 0xbf (the file's
+// 0x20 and 0x24 are read-write here too), as the writers make it.
+std::string savedVersion11File() {
+    std::string file = "Zolmar Antriebssteuerungen GmbH Drive data V1.1" + std::string(1, '\0');
+    for (int id = 0x10; id < 0x10 + 176; ++id) file += std::string{0, char(id), 0, 2, 0x55, char(id), 3};
+    return file;
+}
+
+// A damaged register file is refused whole before the first write: the drive receives none.
+TEST_F(BatchModeTest, DamagedRegisterFilesWriteNothingToTheDrive) {
+    std::string lengthThree = savedVersion11File();
+    lengthThree[48 + 3] = 3;  // the first record claims a length of 3
+    std::string badType = savedVersion11File();
+    badType[48 + 7 * 20 + 6] = 0x09;
+    struct Case {
+        std::string bytes;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {lengthThree, "offset 48: value length 3, not 2 or 4, and the records after it do not check out"},
+        {savedVersion11File().substr(0, 48 + 7 * 175 + 5), "offset 1273: record cut short by the end of the file"},
+        {badType, "offset 188: type byte 0x09 is no access type"},
+    };
+    RegisterMaps whole;
+    ASSERT_EQ(ZolmarLoadSave::registersFromBytesToMaps(savedVersion11File(), whole, nullptr), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        dir_.write("bad.qrf", c.bytes);
+        link_.clearRequests();
+        CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-loadregisters", "bad.qrf", "-closeport"});
+        const std::string error = "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed bad.qrf, "
+                                  "bad.qrf, bad.qrf, " + c.problem;
+        EXPECT_EQ(result(run).substr(0, error.size()), error);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(writeRequests(link_.requests()), std::vector<std::string>{});
+    }
+}
+
+// The drive goes silent in the middle of a save: the file saved before stays as it was, the
+// registers read go beside it, and the run fails naming the missing ones and both files.
+TEST_F(BatchModeTest, ASaveWithRegistersMissingKeepsTheOldFileAndWritesBesideIt) {
+    dir_.write("drive.qrf", "the saved file");
+    link_.setRequestHook([this](uint32_t code, uint32_t value) {
+        if (code == 0x3d && value == 0x24) link_.setSilent(true);
+        return std::vector<uint16_t>{};
+    });
+    CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps", "-fileversion", "1.1",
+                                      "-registersMapsToFile", "drive.qrf"});
+    link_.setRequestHook(nullptr);
+    link_.setSilent(false);
+    EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed drive.qrf, "
+                           "drive.qrf, registers not read from the drive: 36; drive.qrf kept as it was, the registers "
+                           "read are in drive.incomplete.qrf");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(dir_.read("drive.qrf"), "the saved file");
+    RegisterMaps beside;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir_.file("drive.incomplete.qrf"), beside, nullptr), 0);
+    EXPECT_EQ(beside.values16, (std::map<Regid, uint16_t, RegidCodeOrder>{{Regid(0x1b), 0x0123}, {Regid(0x20), 0x60}}));
+
+    // Without a file at the name, the registers read take it; the run still fails.
+    link_.setRequestHook([this](uint32_t code, uint32_t value) {
+        if (code == 0x3d && value == 0x24) link_.setSilent(true);
+        return std::vector<uint16_t>{};
+    });
+    CommandRun fresh = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps",
+                                        "-registersMapsToFile", "new.qrf"});
+    link_.setRequestHook(nullptr);
+    link_.setSilent(false);
+    EXPECT_EQ(result(fresh), "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed new.qrf, "
+                             "new.qrf, registers not read from the drive: 36; new.qrf holds the others");
+    RegisterMaps partial;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir_.file("new.qrf"), partial, nullptr), 0);
+    EXPECT_EQ(partial.values16.size(), 2U);
+}
+
+// Text of a file shown on the console and in the log has its control characters written
+// out: a script holding a terminal escape sequence cannot act on the user's terminal.
+TEST_F(BatchModeTest, ControlCharactersOfFilesAreShownWrittenOut) {
+    dir_.write("garbage.qvx", "\x1b]0;owned\x07\x1b[2J\rprint\n");
+    dir_.write("cmd.txt", "-let X \x1b[31mred\n-nonsense\x1b[0m\n");
+    CommandRun script = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "garbage.qvx"});
+    EXPECT_EQ(script.status, 1);
+    EXPECT_NE(script.out.find("SCRIPT_UNKNOWN: \\x1b]0;owned\\x07\\x1b[2J\\x0dprint\n"), std::string::npos)
+        << script.out;
+    CommandRun commands = runMorvex(dir_, {"-commandfile", "cmd.txt"});
+    EXPECT_EQ(result(commands), "ERROR ZolmarCommandLine::commandStep unknown: -nonsense\\x1b[0m");
+    EXPECT_NE(commands.out.find("ZolmarCommandLine::runCommandFile, line:-let X \\x1b[31mred\n"), std::string::npos);
+    for (const CommandRun* run : {&script, &commands}) EXPECT_EQ(run->out.find('\x1b'), std::string::npos) << run->out;
+    const std::string log = dir_.read("batch.log");
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    EXPECT_NE(log.find("INFO  getLine: -let X \\x1b[31mred\n"), std::string::npos) << log;
 }
 
 // Action texts of page controls are checked as the description is read, so a mistyped one
@@ -567,9 +696,11 @@ TEST_F(BatchModeBuiltInTableTest, WithoutTheTableEveryRegisterIsMissingOnce) {
     dir_.write("settings.txt", "logFile=batch.log\nCOMReadTimeout=50\nuseRegidTable=0\n");
     CommandRun save = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps", "-fileversion", "1.1",
                                        "-registersMapsToFile", "saved.qrf", "-closeport"});
-    EXPECT_EQ(result(save), "OKAY") << save.out;
+    EXPECT_EQ(result(save), "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed saved.qrf, "
+                            "saved.qrf, no register to save, no file written")
+        << save.out;
     EXPECT_EQ(link_.requests(), std::vector<std::string>{"3d001bX"});  // no register is known to be saved
-    EXPECT_EQ(dir_.read("saved.qrf").size(), ZolmarLoadSave::kIdentifierSize);
+    EXPECT_NE(::access(dir_.file("saved.qrf").c_str(), F_OK), 0);
     std::string log = dir_.read("batch.log");
     for (int id = 1; id < 255; ++id) {
         std::string line = stringPrintf("ERROR missing definiton for regid 0x%02x\n", unsigned(id));

@@ -94,6 +94,16 @@ TEST_F(RegisterFileCommandsTest, MalformedOrMissingFilesChangeNothingInTheDrive)
     ASSERT_NO_FATAL_FAILURE(connect());
     dir.write("short.qrf", "Drive data V1.0");
     dir.write("garbage.qrf", std::string(200, '\x7f'));
+    // A saved file of the drive's read-write register 0x01, then damaged: the first record
+    // claims a length of 3; cut short; a type byte that is no access type.
+    std::string saved = std::string("Zolmar Antriebssteuerungen GmbH Drive data V1.1") + '\0';
+    for (int i = 0; i < 40; ++i) saved += std::string{0, 1, 0, 2, 0x12, char(i), 3};
+    std::string lengthThree = saved, badType = saved;
+    lengthThree[51] = 3;
+    badType[48 + 7 * 9 + 6] = 0x06;
+    dir.write("length3.qrf", lengthThree);
+    dir.write("cut.qrf", saved.substr(0, saved.size() - 1));
+    dir.write("type.qrf", badType);
     dir.write("short.qvd", littleEndian32(1) + littleEndian32(5));
     dir.write("version0.qvd", std::string(1028, '\0'));
     struct Case {
@@ -101,7 +111,10 @@ TEST_F(RegisterFileCommandsTest, MalformedOrMissingFilesChangeNothingInTheDrive)
         bool import;
         const char* message;
     };
-    for (const Case& c : {Case{"short.qrf", false, "Error loading file!"}, Case{"garbage.qrf", false, "Error loading file!"},
+    for (const Case& c : {Case{"length3.qrf", false, "Error loading file!\n%s, offset 48: value length 3, not 2 or 4"},
+                          Case{"cut.qrf", false, "Error loading file!\n%s, offset 321: record cut short"},
+                          Case{"type.qrf", false, "Error loading file!\n%s, offset 111: type byte 0x06 is no access type"},
+                          Case{"short.qrf", false, "Error loading file!"}, Case{"garbage.qrf", false, "Error loading file!"},
                           Case{"missing.qrf", false, "Error loading file!"}, Case{"short.qvd", true, "Error importing file!"},
                           Case{"version0.qvd", true, "Error importing file!"}}) {
         SCOPED_TRACE(c.file);
@@ -114,7 +127,9 @@ TEST_F(RegisterFileCommandsTest, MalformedOrMissingFilesChangeNothingInTheDrive)
         else
             files.loadRegisterFile();
         EXPECT_TRUE(writeRequests(link_.requests()).empty());
-        EXPECT_NE(log_.text().find(std::string("(Error) ") + c.message), std::string::npos) << log_.text();
+        std::string message = c.message;
+        if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, dir.file(c.file));
+        EXPECT_NE(log_.text().find(std::string("(Error) ") + message), std::string::npos) << log_.text();
         EXPECT_EQ(window_.title, "");
         EXPECT_EQ(session_->connectionState(), DriveSession::kOnline);  // the full refresh still ran
     }
@@ -150,7 +165,9 @@ TEST_F(RegisterFileCommandsTest, FileViewShowsTheFileWithoutADrive) {
 
     dir.write("bad.qrf", "nonsense");
     EXPECT_FALSE(files.viewRegisterFile(dir.file("bad.qrf")));
-    EXPECT_NE(log_.text().find("(Error) Error loading registers!"), std::string::npos);
+    EXPECT_NE(log_.text().find("(Error) Error loading registers!\n" + dir.file("bad.qrf") +
+                               ", offset 0: header shorter than 48 bytes"),
+              std::string::npos);
 }
 
 // "View File..." is a check item: the toolkit checks it on the click that opens the dialog.
@@ -199,13 +216,15 @@ TEST_F(RegisterFileCommandsTest, ASaveWithFailedReadsNamesTheMissingRegisters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names);
         log_.take();
+        // No file stands at the name: the registers read take it.
+        const std::string part = dir.file("part" + std::to_string(saves) + ".qrf");
         link_.setRequestHook([&c](uint32_t code, uint32_t value) {
             return code == 0x3d && c.failing.count(value) ? std::vector<uint16_t>{0x1234} : std::vector<uint16_t>{};
         });
-        EXPECT_FALSE(files.doSaveFile(dir.file("part.qrf"), false, false, true));
+        EXPECT_FALSE(files.doSaveFile(part, false, false, true));
         link_.setRequestHook(nullptr);
         RegisterMaps saved;
-        ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("part.qrf"), saved, nullptr), 0);
+        ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(part, saved, nullptr), 0);
         for (uint32_t reg : c.failing)
             EXPECT_EQ(saved.values16.count(Regid(reg)) + saved.values32.count(Regid(reg)), 0U);
         EXPECT_EQ(saved.values16.count(Regid(c.kept)) + saved.values32.count(Regid(c.kept)), 1U);
@@ -214,7 +233,7 @@ TEST_F(RegisterFileCommandsTest, ASaveWithFailedReadsNamesTheMissingRegisters) {
         EXPECT_NE(logged.find("WARN doSaveFile: Error reading register " + first + " from the Drive!"),
                   std::string::npos) << logged;
         EXPECT_NE(logged.find("message box (Warning) Error reading register " + first + " from the Drive!\n"
-                              "Registers missing in the file: " + c.names + "\n" + dir.file("part.qrf")),
+                              "Registers missing in the file: " + c.names + "\n" + part),
                   std::string::npos)
             << logged;
         EXPECT_EQ(logged.find("Error saving file!"), std::string::npos);
@@ -248,6 +267,46 @@ TEST_F(RegisterFileCommandsTest, ASaveFromASilentDriveKeepsTheOldFileAndTheWindo
     EXPECT_EQ(dir.read("keep.qrf"), "the old file");
     EXPECT_NE(log_.text().find("(Error) Error saving file!"), std::string::npos);
     EXPECT_EQ(control_->registerFileSaves(), 0);
+    EXPECT_EQ(window_.wrongThread, "");
+}
+
+// The drive goes silent in the middle of a save over a complete file: the refresh cycle gives
+// the drive up, which ends the transfer; the complete file stays byte for byte, the registers
+// read go beside it, and the box names what is missing and both files.
+TEST_F(RegisterFileCommandsTest, ADriveSilentInTheMiddleOfASaveKeepsTheOldFileAndSavesBesideIt) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    files.doSaveFile(dir.file("drive.qrf"), false, false, true);
+    const std::string complete = dir.read("drive.qrf");
+    ASSERT_GT(complete.size(), ZolmarLoadSave::kIdentifierSize);
+    log_.take();
+    link_.setRequestHook([this](uint32_t code, uint32_t value) {
+        if (code == 0x3d && value == 0x08) link_.setSilent(true);
+        return std::vector<uint16_t>{};
+    });
+    for (PageSlot& slot : slots_)
+        if (slot.kind == Kind::StatusBar) slot.registers = {0x22};
+    control_->setShownPages(shown());
+    window_.onTransferWait = [this] { queue_.drain(); };
+    control_->startRefreshThreads();
+    EXPECT_FALSE(files.doSaveFile(dir.file("drive.qrf"), true, true, true));
+    control_->stopRefreshThreads();
+    link_.setRequestHook(nullptr);
+    link_.setSilent(false);
+    EXPECT_EQ(dir.read("drive.qrf"), complete);
+    RegisterMaps beside;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("drive.incomplete.qrf"), beside, nullptr), 0);
+    EXPECT_EQ(beside.values16.count(Regid(0x01)) + beside.values32.count(Regid(0x01)), 1U);
+    EXPECT_EQ(beside.values16.count(Regid(0x08)) + beside.values32.count(Regid(0x08)), 0U);
+    const std::string logged = log_.text();
+    EXPECT_NE(logged.find("message box (Error) Error reading register 8 from the Drive!\nRegisters not read: 8, "),
+              std::string::npos) << logged;
+    EXPECT_NE(logged.find("\nThe old file was kept: " + dir.file("drive.qrf") +
+                          "\nThe registers read were saved in: " + dir.file("drive.incomplete.qrf")),
+              std::string::npos) << logged;
+    EXPECT_EQ(control_->registerFileSaves(), 1);  // the first save only
     EXPECT_EQ(window_.wrongThread, "");
 }
 

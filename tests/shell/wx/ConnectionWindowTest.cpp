@@ -344,6 +344,64 @@ TEST_F(ConnectionWindowTest, RegisterFilesAreSavedLoadedAndImportedBesideTheRefr
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
 }
 
+// Damaged register files through File > Load registers: each is refused whole with the place
+// of its damage named, and the drive receives no write. Then the drive falls silent in the
+// middle of File > Save registers over the file saved before: that file stays byte for byte,
+// and the registers read go beside it.
+TEST_F(ConnectionWindowTest, DamagedFilesReachNoDriveAndASaveThatLosesTheDriveKeepsTheOldFile) {
+    open();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(readOnlyCyclesRun(1));
+    std::string saved = kFileHeader;
+    saved[32 + 14] = '1';  // version 1.1: a type byte after each record
+    for (int i = 0; i < 30; ++i) saved += record16(0x31, 100 + i) + std::string(1, '\3');
+    std::string lengthThree = saved, badType = saved;
+    lengthThree[48 + 3] = 3;
+    badType[48 + 7 * 10 + 6] = 0x08;
+    struct Case {
+        std::string name, bytes, problem;
+    };
+    const Case cases[] = {{"length3.qrf", lengthThree, ", offset 48: value length 3, not 2 or 4"},
+                          {"cut.qrf", saved.substr(0, saved.size() - 2), ", offset 251: record cut short"},
+                          {"type.qrf", badType, ", offset 118: type byte 0x08 is no access type"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write(c.name, c.bytes);
+        answer = dir.file(c.name);
+        const size_t boxes = shownBoxes().size();
+        link.clearRequests();
+        choose(kMenuLoadRegisters);
+        ASSERT_TRUE(guitest::waitUntil([&] { return shownBoxes().size() > boxes; }));
+        const std::string expected = "(Error) Error loading file!\n" + dir.file(c.name) + c.problem;
+        EXPECT_EQ(shownBoxes()[boxes].substr(0, expected.size()), expected);
+        ASSERT_TRUE(readOnlyCyclesRun(1));  // the full refresh after the load came and went
+        EXPECT_EQ(writeRequests(link.requests()), std::vector<std::string>{});
+    }
+    EXPECT_EQ(drive.value(Regid(0x31)), 1000U);
+
+    answer = dir.file("drive.qrf");
+    choose(kMenuSaveRegisters);
+    ASSERT_TRUE(guitest::waitUntil([&] { return title().find(" - drive.qrf") != std::string::npos; }));
+    const std::string complete = readFileBytes(dir.file("drive.qrf"));
+    // Only the save reads register 0x32: the drive falls silent there.
+    link.setRequestHook([this](uint32_t code, uint32_t value) {
+        if (code == 0x3d && value == 0x32) link.setSilent(true);
+        return std::vector<uint16_t>{};
+    });
+    const size_t boxes = shownBoxes().size();
+    choose(kMenuSaveRegisters);
+    ASSERT_TRUE(guitest::waitUntil([&] { return shownBoxes().size() > boxes; }, guitest::Deadline(20000)));
+    link.setRequestHook(nullptr);
+    link.setSilent(false);
+    EXPECT_EQ(shownBoxes()[boxes], "(Error) Error reading register 50 from the Drive!\nRegisters not read: 50, 64, 248\n"
+                                    "The old file was kept: " + dir.file("drive.qrf") +
+                                    "\nThe registers read were saved in: " + dir.file("drive.incomplete.qrf"));
+    EXPECT_EQ(readFileBytes(dir.file("drive.qrf")), complete);
+    EXPECT_EQ(readFileBytes(dir.file("drive.incomplete.qrf")),
+              kFileHeader + record16(0x1b, SimulatedComDrive::kFirmware) + record16(0x30, 1500) + record16(0x31, 1000));
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
 // A register file in file view: its values on the page, "File is shown.", its name in the
 // title, and not one request to the drive.
 TEST_F(ConnectionWindowTest, FileViewShowsAFileWithoutTouchingTheDrive) {
@@ -373,7 +431,8 @@ TEST_F(ConnectionWindowTest, FileViewShowsAFileWithoutTouchingTheDrive) {
     answer = dir.file("bad.qrf");
     choose(kMenuViewFile);
     ASSERT_TRUE(guitest::waitUntil([&] { return !shownBoxes().empty(); }));
-    EXPECT_EQ(shownBoxes(), std::vector<std::string>{"(Error) Error loading registers!"});
+    EXPECT_EQ(shownBoxes(), std::vector<std::string>{"(Error) Error loading registers!\n" + dir.file("bad.qrf") +
+                                                     ", offset 0: header shorter than 48 bytes"});
     EXPECT_EQ(beltSpeed()->shownText(), "2748");
     EXPECT_TRUE(link.requests().empty());
 }
