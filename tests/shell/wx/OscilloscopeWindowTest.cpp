@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -69,11 +70,23 @@ protected:
         ASSERT_TRUE(guitest::waitUntil([&] { return page->tracePanel()->statusLine()->text() == " idle"; }));
     }
     // The mouse at a point of the canvas, until the crosshair stands there.
+    // A move to where the pointer already stands sends no motion, and the canvas may still scroll
+    // after a capture: until the crosshair is there, the pointer steps off and back again and
+    // the spot on the bitmap is taken anew.
     void pointAt(CanvasOszilloskop* canvas, const wxPoint& point) {
         wxUIActionSimulator simulator;
-        simulator.MouseMove(canvas->ClientToScreen(point));
-        const wxPoint onBitmap = canvas->CalcUnscrolledPosition(point);
-        ASSERT_TRUE(guitest::waitUntil([&] { return canvas->crosshair() == ScopePoint{onBitmap.x, onBitmap.y}; }));
+        auto lastMove = std::chrono::steady_clock::time_point{};
+        ASSERT_TRUE(guitest::waitUntil([&] {
+            const wxPoint onBitmap = canvas->CalcUnscrolledPosition(point);
+            if (canvas->crosshair() == ScopePoint{onBitmap.x, onBitmap.y}) return true;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastMove > std::chrono::milliseconds(250)) {
+                simulator.MouseMove(canvas->ClientToScreen(point + wxPoint(3, 3)));
+                simulator.MouseMove(canvas->ClientToScreen(point));
+                lastMove = now;
+            }
+            return false;
+        }));
     }
     // The time and the first channel's value as the readouts show them.
     static std::vector<std::string> readouts(NBpageOszilloskop* page) {
