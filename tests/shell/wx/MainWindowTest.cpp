@@ -596,9 +596,9 @@ TEST_F(MainWindowTest, ProgressDialogsAndMessageBoxFollowTheSettings) {
 // of pages; without the window the scripts' default shell is back.
 TEST_F(MainWindowTest, ScriptFilePicksAreAnsweredByTheWindow) {
     std::vector<FileDialogRequest> shown;
-    std::atomic<bool> onUiThread{true};
+    std::atomic<bool> allOnUiThread{true};
     MyFrame::setFileDialogRunner([&](FileDialogRequest& request) {
-        onUiThread = onUiThread && wxIsMainThread();
+        allOnUiThread = allOnUiThread && onUiThread();
         shown.push_back(request);
         request.chosenPath = "/tmp/chosen-" + std::to_string(shown.size());
         return shown.size() != 2;  // the second is cancelled
@@ -628,7 +628,7 @@ TEST_F(MainWindowTest, ScriptFilePicksAreAnsweredByTheWindow) {
     ASSERT_TRUE(guitest::waitUntil([&] { return pageRequest.answered; }));
     EXPECT_TRUE(pageRequest.accepted);
     EXPECT_EQ(pageRequest.chosenPath, "/tmp/chosen-3");
-    EXPECT_TRUE(onUiThread.load());
+    EXPECT_TRUE(allOnUiThread.load());
 
     closeFrame();
     MyFrame::setFileDialogRunner(nullptr);
