@@ -846,7 +846,9 @@ TEST_F(MainWindowTest, ManualsOpenWithoutTheWindowWaitingForTheOpener) {
     dir.write("bin/xdg-open.code", "3");
     ASSERT_TRUE(frame->postMenuCommandId(kMenuFolderManual));
     ASSERT_TRUE(guitest::waitUntil([&] { return !recordedMessageBoxes().empty(); }, guitest::Deadline(10000)));
-    EXPECT_LT(watch.longestWait().count(), 100);
+    // Far below the opener's 2 s: a window that waited for it fails; the margin above a frame
+    // is for a busy machine running sanitized window tests side by side.
+    EXPECT_LT(watch.longestWait().count(), 500);
     EXPECT_EQ(lines(".started"), (std::vector<std::string>{dir.path() + "/manuals/Morvex_en.pdf", dir.path() + "/manuals"}));
     EXPECT_EQ(lines(".ended").size(), 2u);
     EXPECT_EQ(takeRecordedMessageBoxes(), (std::vector<std::string>{"(Warning) Cannot open " + dir.path() + "/manuals"}));
