@@ -15,6 +15,12 @@ bool existsAsFileOrFolder(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
 }
 
+void reportFailedOpen(const std::string& path, int32_t status, const std::string& error) {
+    logPrintf("ERROR openHelpFile(%s): xdg-open gave %d %s\n", path.c_str(), int(status), error.c_str());
+    messageFunction(TranslateString("Cannot open ") + path, TranslateString("Warning"),
+                    kMessageIconExclamation | kMessageOk);
+}
+
 }  // namespace
 
 std::string removeTrailingSeparator(std::string path) {
@@ -35,12 +41,13 @@ std::string manualFolder(const HelpFileSettings& settings) {
 bool openHelpFile(const std::string& path, bool check, DesktopLauncher& launcher) {
     const std::string resolved = platform::resolvePath(path);
     if (check && !existsAsFileOrFolder(resolved)) return false;
+    // The opener may stay until its viewer closes: it is not waited for, its end is reported.
     std::string error;
-    const int32_t status = launcher.runProgram({"xdg-open", resolved}, error);
-    if (status == 0) return true;
-    logPrintf("ERROR openHelpFile(%s): xdg-open gave %d %s\n", path.c_str(), int(status), error.c_str());
-    messageFunction(TranslateString("Cannot open ") + path, TranslateString("Warning"),
-                    kMessageIconExclamation | kMessageOk);
+    const bool started = launcher.startProgram({"xdg-open", resolved}, error, [path](int32_t status) {
+        if (status != 0) reportFailedOpen(path, status, std::string());
+    });
+    if (started) return true;
+    reportFailedOpen(path, -1, error);
     return false;
 }
 

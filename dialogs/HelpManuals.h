@@ -21,8 +21,9 @@ std::string manualFileName(const HelpFileSettings& settings, const std::string& 
 // catalogue has none; without its trailing separator.
 std::string manualFolder(const HelpFileSettings& settings);
 
-// Opens a file or folder. With `check`, a path that is neither an existing file nor folder is
-// refused silently (false). A launch that fails is logged and shown as a warning (false).
+// Opens a file or folder without waiting for the opener. With `check`, a path that is neither
+// an existing file nor folder is refused silently (false). An opener that cannot start is
+// logged and shown as a warning at once (false); one that ends with a failure, when it ends.
 bool openHelpFile(const std::string& path, bool check, DesktopLauncher& launcher);
 // The manual of `languageCode`, else the English one; a missing English manual is shown as a
 // warning naming it. False when nothing was opened.

@@ -130,10 +130,15 @@ std::string SettingsMailer::prepare(const MailDraft& draft, std::string& attachm
     return {};
 }
 
-std::string SettingsMailer::send(const MailDraft& draft, const std::string& attachmentPath) const {
-    std::string error;
-    const int32_t status = runMailProgram ? runMailProgram(xdgEmailArguments(draft, attachmentPath), error) : -1;
-    return finish(status, error, draft, attachmentPath);
+bool SettingsMailer::send(const MailDraft& draft, const std::string& attachmentPath,
+                          std::function<void(const std::string& message)> told) const {
+    std::string error = "no mail program";
+    auto ended = [draft, attachmentPath, told](int32_t status) {
+        told(finish(status, std::string(), draft, attachmentPath));
+    };
+    if (startMailProgram && startMailProgram(xdgEmailArguments(draft, attachmentPath), error, ended)) return true;
+    told(finish(-1, error, draft, attachmentPath));
+    return false;
 }
 
 std::string SettingsMailer::finish(int32_t status, const std::string& error, const MailDraft& draft,

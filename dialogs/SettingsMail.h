@@ -44,22 +44,27 @@ std::string makeMailFolder(const std::string& parent, int64_t keepSeconds, std::
 std::string mailFoldersParent();
 
 // One mail of the settings, step by step. The callers give the effects: saving the register
-// file (0 on success), whether the drive is online, and running the mail program (its exit
-// status, -1 when it could not start).
+// file (0 on success), whether the drive is online, and starting the mail program without
+// waiting for it (false with `error` when it could not start; its exit status to `ended`
+// when it ended, on the user-interface thread).
 struct SettingsMailer {
+    using MailProgramEnded = std::function<void(int32_t status)>;
     std::function<bool()> isOnline;
     std::function<int32_t(const std::string& path)> saveRegisterFile;
-    std::function<int32_t(const std::vector<std::string>& arguments, std::string& error)> runMailProgram;
+    std::function<bool(const std::vector<std::string>& arguments, std::string& error, MailProgramEnded ended)>
+        startMailProgram;
     std::string foldersParent = mailFoldersParent();
     int64_t keepSeconds = 7 * 24 * 3600;
 
     // Checks and prepares a mail: empty with `attachmentPath` set, or the message to show.
     std::string prepare(const MailDraft& draft, std::string& attachmentPath) const;
-    // Runs the mail program on a prepared mail and waits: empty when it exited with 0, else the
-    // message to show.
-    std::string send(const MailDraft& draft, const std::string& attachmentPath) const;
-    // The end of a mail program started elsewhere (the window starts it without waiting): its
-    // exit status (-1: not started, with `error`) logged and turned into the message to show.
+    // Starts the mail program on a prepared mail. `told` gets the message to show (empty when
+    // the program exited with 0) when it ended, or at once when it could not start: then the
+    // result is false.
+    bool send(const MailDraft& draft, const std::string& attachmentPath,
+              std::function<void(const std::string& message)> told) const;
+    // The end of the mail program: its exit status (-1: not started, with `error`) logged and
+    // turned into the message to show.
     static std::string finish(int32_t status, const std::string& error, const MailDraft& draft,
                               const std::string& attachmentPath);
 };

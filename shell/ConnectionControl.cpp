@@ -92,7 +92,7 @@ std::string formatFirmwareText(uint32_t value) {
 }
 
 ConnectionControl::ConnectionControl(DriveSession& session, ShellWindowSide& window, Timing timing)
-    : session_(session), window_(window), timing_(timing), uiThread_(std::this_thread::get_id()) {
+    : session_(session), window_(window), timing_(timing) {
     session_.setConnectionHooks(this);
 }
 
@@ -128,13 +128,6 @@ bool ConnectionControl::portOpen() {
     // Another thread may be closing the port: look under the drive-access lock.
     ZolmarPort::LockGuard guard(port(), "ConnectionControl::portOpen");
     return port().isOpen();
-}
-
-void ConnectionControl::onUi(UiWork work) {
-    if (onUiThread())
-        work();
-    else
-        handOff_.post(std::move(work));
 }
 
 // ---------------------------------------------------------------- connection

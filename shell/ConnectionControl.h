@@ -43,7 +43,7 @@ public:
         int32_t firmwareAttempts = 10;
     };
 
-    // Built on the user-interface thread, which it remembers as such.
+    // Built on the user-interface thread.
     ConnectionControl(DriveSession& session, ShellWindowSide& window, Timing timing);
     ConnectionControl(DriveSession& session, ShellWindowSide& window) : ConnectionControl(session, window, Timing{}) {}
     ~ConnectionControl() override;
@@ -123,9 +123,8 @@ public:
 
     // Whether the port is open (or shows a file), asked under the drive-access lock.
     bool portOpen();
-    bool onUiThread() const { return std::this_thread::get_id() == uiThread_; }
     // Runs the window work now on the user-interface thread, else posts it there.
-    void onUi(UiWork work);
+    void onUi(UiWork work) { handOff_.runHereOrPost(std::move(work)); }
 
     // ---- ConnectionHooks ----
     bool beforeOpen(std::string& failure) override;
@@ -146,7 +145,6 @@ private:
     DriveSession& session_;
     ShellWindowSide& window_;
     const Timing timing_;
-    const std::thread::id uiThread_;
     UiHandOff handOff_;
 
     std::mutex pagesLock_;

@@ -11,6 +11,7 @@
 #include "settings/FileStringInfo.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "widgets/BitSelection.h"
+#include "widgets/UiHandOff.h"
 #include "widgets/WidgetRegisterIO.h"
 
 #include <cctype>
@@ -102,6 +103,16 @@ bool ProcessDesktopLauncher::openInBrowser(const std::string& url) {
 
 int32_t ProcessDesktopLauncher::runProgram(const std::vector<std::string>& arguments, std::string& error) {
     return platform::runProcess(arguments, error);
+}
+
+bool ProcessDesktopLauncher::startProgram(const std::vector<std::string>& arguments, std::string& error,
+                                          ProgramEnded ended) {
+    if (!ended) return platform::startProcess(arguments, error);
+    // The reaper reports on its own thread; the end is shown on the user-interface thread.
+    static const UiHandOff launches;
+    return platform::startProcess(arguments, error, [ended = std::move(ended)](int exitCode) {
+        launches.post([ended, exitCode] { ended(int32_t(exitCode)); });
+    });
 }
 
 bool PortRegisterWriter::isOnline() { return port_.isOpen(); }

@@ -13,6 +13,7 @@
 #include "widgets/ShellServices.h"
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -23,18 +24,27 @@ class ZolmarPort;
 // The desktop: the default browser or document viewer, and programs from argument vectors.
 class DesktopLauncher {
 public:
+    // The exit code of a started program, on the user-interface thread.
+    using ProgramEnded = std::function<void(int32_t exitCode)>;
+
     virtual ~DesktopLauncher() = default;
     virtual bool openInBrowser(const std::string& url) = 0;
     // Runs the program and waits; its exit code, or -1 with `error` set.
     virtual int32_t runProgram(const std::vector<std::string>& arguments, std::string& error) = 0;
+    // Starts the program and returns at once: false with `error` set when it could not start.
+    // `ended` (when given) gets its exit code later, on the user-interface thread; it is
+    // dropped where there is none (batch mode).
+    virtual bool startProgram(const std::vector<std::string>& arguments, std::string& error, ProgramEnded ended) = 0;
 };
 
-// The launcher of the program: programs through platform::runProcess (no shell). Opening a
-// URL needs the toolkit; the window library installs its own launcher for that.
+// The launcher of the program: programs through platform::runProcess and
+// platform::startProcess (no shell). Opening a URL needs the toolkit; the window library's
+// launcher derives from this one for that.
 class ProcessDesktopLauncher : public DesktopLauncher {
 public:
     bool openInBrowser(const std::string& url) override;
     int32_t runProgram(const std::vector<std::string>& arguments, std::string& error) override;
+    bool startProgram(const std::vector<std::string>& arguments, std::string& error, ProgramEnded ended) override;
 };
 
 // Register writes of an action. isOnline false: nothing is written.

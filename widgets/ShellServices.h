@@ -70,8 +70,6 @@ public:
     // Restarts the refresh periods so the next cycle comes a whole period later.
     virtual void resetReadOnlyTick() = 0;
     virtual void resetStatusBarTick() = 0;
-    // True on the user-interface thread.
-    virtual bool isMainThread() const = 0;
     // The program's state machines (the debug windows show them); owned by the main window
     // and used on the user-interface thread only. Null where there is none.
     virtual StateMachineList* machineList() { return nullptr; }

@@ -8,6 +8,11 @@ void setUiWorkSink(UiWorkSink* sink) { currentSink.store(sink); }
 
 UiWorkSink* getUiWorkSink() { return currentSink.load(); }
 
+bool onUiThread() {
+    UiWorkSink* sink = getUiWorkSink();
+    return sink != nullptr && sink->isUiThread();
+}
+
 UiHandOff::UiHandOff() : alive_(std::make_shared<std::atomic<bool>>(true)) {}
 
 UiHandOff::~UiHandOff() { close(); }

@@ -29,6 +29,10 @@ public:
 void setUiWorkSink(UiWorkSink* sink);
 UiWorkSink* getUiWorkSink();
 
+// The program's one answer to "on the user-interface thread?": the installed sink's. False
+// without a sink (batch mode), where no thread shows windows.
+bool onUiThread();
+
 class UiHandOff {
 public:
     UiHandOff();

@@ -6,7 +6,6 @@
 #include "widgets/wx/WxText.h"
 
 #include <wx/button.h>
-#include <wx/process.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
@@ -66,34 +65,6 @@ MailDraft DialogEmail::draft() const {
 
 bool settingsMailAvailable() { return programOnPath("xdg-email"); }
 
-namespace {
-
-// Deletes itself when the mail program ended, after showing how it went.
-class MailProgram : public wxProcess {
-public:
-    MailProgram(MailDraft draft, std::string attachment, std::function<void(const std::string&)> storeRecipient)
-        : draft_(std::move(draft)), attachment_(std::move(attachment)), storeRecipient_(std::move(storeRecipient)) {}
-
-    void OnTerminate(int /*pid*/, int status) override {
-        const std::string failure = SettingsMailer::finish(status, std::string(), draft_, attachment_);
-        if (failure.empty()) {
-            if (storeRecipient_) storeRecipient_(draft_.recipient);
-            messageFunction(TranslateString("Mail send succesful!"), TranslateString("Mail send"),
-                            kMessageIconInformation | kMessageOk);
-        } else {
-            messageFunction(failure, TranslateString("Error"), kMessageIconHand | kMessageOk);
-        }
-        delete this;
-    }
-
-private:
-    MailDraft draft_;
-    std::string attachment_;
-    std::function<void(const std::string&)> storeRecipient_;
-};
-
-}  // namespace
-
 bool sendSettingsMail(const SettingsMailer& mailer, const MailDraft& draft,
                       std::function<void(const std::string& recipient)> storeRecipient) {
     std::string attachment;
@@ -103,19 +74,13 @@ bool sendSettingsMail(const SettingsMailer& mailer, const MailDraft& draft,
         messageFunction(refused, TranslateString("Error"), kMessageIconHand | kMessageOk);
         return false;
     }
-    const std::vector<std::string> words = xdgEmailArguments(draft, attachment);
-    std::vector<wxString> wide;
-    for (const std::string& word : words) wide.push_back(toWxString(word));
-    std::vector<const wxChar*> argv;
-    for (const wxString& word : wide) argv.push_back(word.wc_str());
-    argv.push_back(nullptr);
-    auto* program = new MailProgram(draft, attachment, std::move(storeRecipient));
-    if (wxExecute(const_cast<wchar_t**>(argv.data()), wxEXEC_ASYNC, program) <= 0) {
-        // Nothing was started, so no end will be reported for it.
-        delete program;
-        messageFunction(SettingsMailer::finish(-1, "xdg-email could not be started", draft, attachment),
-                        TranslateString("Error"), kMessageIconHand | kMessageOk);
-        return false;
-    }
-    return true;
+    return mailer.send(draft, attachment, [recipient = draft.recipient, storeRecipient](const std::string& failure) {
+        if (!failure.empty()) {
+            messageFunction(failure, TranslateString("Error"), kMessageIconHand | kMessageOk);
+            return;
+        }
+        if (storeRecipient) storeRecipient(recipient);
+        messageFunction(TranslateString("Mail send succesful!"), TranslateString("Mail send"),
+                        kMessageIconInformation | kMessageOk);
+    });
 }

@@ -62,12 +62,14 @@ WindowManual::WindowManual(wxWindow* parent, const wxPoint& position, const wxSi
         applyLook(look(kind), control, true);
         return control;
     };
-    auto row = [boxSizer](wxWindow* first, wxWindow* second, wxWindow* third) {
-        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-        sizer->Add(first, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
-        sizer->Add(second, 0, wxALIGN_CENTER_VERTICAL);
-        sizer->Add(third, 0, wxALL, 4);
-        boxSizer->Add(sizer);
+    // One grid for the four rows: a value stands under its identifier even where a button or
+    // a label came out wider than the empty cell beside the value.
+    auto* rows = new wxFlexGridSizer(3, wxSize(0, 0));
+    boxSizer->Add(rows);
+    auto row = [rows](wxWindow* first, wxWindow* second, wxWindow* third) {
+        rows->Add(first, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+        rows->Add(second, 0, wxALIGN_CENTER_VERTICAL);
+        rows->Add(third, 0, wxALL, 4);
     };
     writeButton_ = button("Write");
     writeIdField_ = field(kLookEditWrite);

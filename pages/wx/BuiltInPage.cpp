@@ -19,7 +19,6 @@
 
 #include <wx/dcclient.h>
 #include <wx/stattext.h>
-#include <wx/thread.h>
 
 #include <algorithm>
 
@@ -250,7 +249,7 @@ void BuiltInPage::applyDescribedConditions() {
 
 bool BuiltInPage::updateAll(int32_t /*commErrorCount*/) {
     if (!context_.port.isOpen()) return false;
-    if (!wxThread::IsMain()) {
+    if (!onUiThread()) {
         // A full refresh on a worker (a command file's connection) reads and queues here;
         // the windows follow in finishUpdateAll.
         if (describedItems().frozen) return true;

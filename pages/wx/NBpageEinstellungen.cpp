@@ -32,11 +32,6 @@ constexpr int32_t kWarnBoxStyle = kMessageIconExclamation | kMessageOk;   // 0x1
 
 void errorBox(const std::string& text) { messageFunction(TranslateString(text), TranslateString("Error"), kErrorBoxStyle); }
 
-bool onUiThread() {
-    UiWorkSink* sink = getUiWorkSink();
-    return sink == nullptr ? wxThread::IsMain() : sink->isUiThread();
-}
-
 // The register the buttons stepping and the drive-enable rule act on.
 constexpr SettingsButton kDriveChangingButtons[] = {SettingsButton::Load,   SettingsButton::Read0,
                                                     SettingsButton::Read1,  SettingsButton::Read2,

@@ -18,7 +18,6 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
-#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -333,10 +332,10 @@ bool NBpageLogik::updateAll(int32_t commErrorCount) {
     // One busy cursor for the whole refresh: the ones of the steps below then only nest
     // (switching the cursor of every window costs as much as a register read).
     std::optional<wxBusyCursor> busy;
-    if (wxIsMainThread()) busy.emplace();
+    if (onUiThread()) busy.emplace();
     std::array<std::optional<uint32_t>, 8> raws{};
     const bool ok = readIoRegisters(raws);
-    if (wxIsMainThread()) {
+    if (onUiThread()) {
         showIoRegisters(raws);
     } else {
         std::lock_guard<std::mutex> hold(pendingMutex_);

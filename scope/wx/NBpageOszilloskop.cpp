@@ -43,7 +43,6 @@
 #include <wx/stattext.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
-#include <wx/thread.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -1195,7 +1194,7 @@ bool NBpageOszilloskop::updateFromDrive(bool onlyShown) {
     if (!port_.readRegister(Regid(198), value, raw, false)) return false;
     read.iDevice = value;
     // Read on whichever thread runs the refresh; the page takes it on its own thread.
-    if (wxThread::IsMain()) {
+    if (onUiThread()) {
         scaling_ = read;
     } else {
         std::lock_guard<std::mutex> hold(publishedLock_);
@@ -1203,7 +1202,7 @@ bool NBpageOszilloskop::updateFromDrive(bool onlyShown) {
     }
     // Then the described items, the same way: on a worker they read and queue here.
     if (describedItems().frozen) return true;
-    if (!wxThread::IsMain()) {
+    if (!onUiThread()) {
         readWidgetsForCycle(describedLists_, nullptr);
         for (ReadWriteText* field : describedLists_.readWriteTexts) field->refreshFromRegisterAsync();
         for (ReadWriteTextChars* field : describedLists_.readWriteTextChars) field->refreshFromRegisterAsync();

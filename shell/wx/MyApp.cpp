@@ -5,6 +5,7 @@
 #include "core/TranslateString.h"
 #include "drive/ZolmarLoadSave.h"
 #include "drive/ZolmarPort.h"
+#include "platform/ProcessLauncher.h"
 #include "settings/MorvexSettings.h"
 #include "shell/MorvexApp.h"
 #include "shell/wx/FilePreferences.h"
@@ -98,6 +99,8 @@ void endWindowMode() {
     endProgramLanguage();
     setMessageFunction(nullptr);
     stopImageCache();
+    // Programs still open (a manual's viewer) outlive the window; their ends are no longer told.
+    platform::stopProcessReaper();
     removeToolkitUiSink();
     closeProgramLog();
 }

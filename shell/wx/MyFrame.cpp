@@ -36,6 +36,7 @@
 #include "widgets/RegisterDependentLabels.h"
 #include "widgets/PageCommonStuff.h"
 #include "widgets/SaveFileName.h"
+#include "widgets/UiHandOff.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/BlinkingStatusBar.h"
@@ -217,8 +218,7 @@ bool MyFrame::runFileDialog(FileDialogRequest& request) {
 MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoint& position, const wxSize& size)
     : wxFrame(nullptr, wxID_ANY, toWxString(title), position, size, wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN, "frame"),
       settings_(settings),
-      session_(std::make_unique<DriveSession>(false)),  // default firmware, built-in register table
-      uiThread_(std::this_thread::get_id()) {
+      session_(std::make_unique<DriveSession>(false)) {  // default firmware, built-in register table
     logTimeMark(", start MyFrame::MyFrame");
     mainFrame.store(this);
 
@@ -329,7 +329,7 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     // "menu" items into this window's menus.
     menuHost_ = std::make_unique<FrameMenuHost>(*this);
     machines_ = std::make_unique<StateMachineList>();
-    machines_->setOwnerThread(uiThread_);
+    machines_->setOwnerThread(std::this_thread::get_id());
     machines_->setPort(&port());
     machines_->setMenuHost(menuHost_.get());
     // Script windows stop their runs before the port and the pages go.
@@ -744,7 +744,7 @@ bool MyFrame::runMenuAction(const std::string& action, bool fromMainThread) {
     if (!machines_) return false;
     const bool result = machines_->runCommand(action, fromMainThread);
     // A command from another thread waits in the list's queue: the owner runs it next.
-    if (!isMainThread()) handOff_->post([this] { machines_->runPending(); });
+    if (!onUiThread()) handOff_->post([this] { machines_->runPending(); });
     return result;
 }
 
@@ -977,7 +977,7 @@ bool MyFrame::executeScriptFile(const std::string& names, bool showSuccess) {
 }
 
 bool MyFrame::executeScriptFiles(const std::vector<std::string>& names, bool showSuccess) {
-    if (!isMainThread()) {
+    if (!onUiThread()) {
         // A command file's worker: no windows and no boxes from here.
         bool allOk = true;
         for (const std::string& name : names) allOk = session_->executeScriptFile(name) && allOk;
@@ -1113,8 +1113,6 @@ void MyFrame::resetStatusBarTick() { connection_->control().resetStatusBarTick()
 
 UiHandOff& MyFrame::handOff() { return *handOff_; }
 
-bool MyFrame::isMainThread() const { return std::this_thread::get_id() == uiThread_; }
-
 std::string MyFrame::preferenceText(const std::string& key) { return readPreference(key, std::string()); }
 
 void MyFrame::mailSettings(wxWindow* parent) { tools_->mailSettings(parent); }
@@ -1127,11 +1125,6 @@ MyFrame* getMainFrame() { return mainFrame.load(); }
 
 void postToMainFrame(const wxEvent& event) {
     if (MyFrame* frame = getMainFrame()) wxQueueEvent(frame, event.Clone());
-}
-
-bool isMainThread() {
-    MyFrame* frame = getMainFrame();
-    return frame != nullptr && frame->isMainThread();
 }
 
 bool postMenuCommand(const std::string& text) {

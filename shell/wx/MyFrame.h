@@ -168,7 +168,6 @@ public:
     bool openHelpFile(const std::string& fileName) override;
     void resetReadOnlyTick() override;
     void resetStatusBarTick() override;
-    bool isMainThread() const override;
     std::string preferenceText(const std::string& key) override;
     void mailSettings(wxWindow* parent) override;
     ZolmarPort& port() override;
@@ -217,7 +216,6 @@ private:
     std::unique_ptr<DriveSession> session_;
     RegisterMinMax limits_;
     WorkerShutdown workers_;
-    std::thread::id uiThread_;
     std::string titleText_;
 
     std::map<std::string, wxMenu*> menus_;  // lower-case menu name -> menu
@@ -246,8 +244,6 @@ private:
 MyFrame* getMainFrame();
 // Queues a copy of the event on the main window; nothing without one. Any thread.
 void postToMainFrame(const wxEvent& event);
-// True on the main window's user-interface thread; false without a main window.
-bool isMainThread();
 // A menu command on the main window by text ("Help->&About...") or number; false without one.
 bool postMenuCommand(const std::string& text);
 bool postMainFrameMenuId(int32_t id);

@@ -12,6 +12,7 @@
 #include "shell/wx/ShellEvents.h"
 #include "scope/wx/NBpageOszilloskop.h"
 #include "widgets/RegisterDependentLabels.h"
+#include "widgets/UiHandOff.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/FieldCommits.h"
@@ -22,7 +23,6 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/statusbr.h>
-#include <wx/thread.h>
 #include <wx/app.h>
 #include <wx/utils.h>
 
@@ -37,7 +37,7 @@ public:
     std::string name() const override { return name_; }
     bool updateReadOnly() override { return page_.readAllRegisters(true); }
     bool updateAll(int32_t /*commErrorCount*/) override {
-        if (wxThread::IsMain()) return page_.refreshAfterConnect(false);
+        if (onUiThread()) return page_.refreshAfterConnect(false);
         // A full refresh asked for on a worker (a command file's connection): read everything
         // here, the editable fields too; finishUpdateAll applies it on the user-interface thread.
         return page_.readAfterConnect(false);
@@ -161,7 +161,7 @@ void MyFrameConnection::answerFileDialog(FileDialogRequest& request) { control_-
 // another thread is its caller's fault: logged, so that tests and field logs show it, and
 // handed over, so that the toolkit is never touched from a worker.
 bool MyFrameConnection::handedOver(const char* call, std::function<void()> work) {
-    if (wxThread::IsMain()) return false;
+    if (onUiThread()) return false;
     logPrintf("ERROR MyFrameConnection::%s off the user-interface thread\n", call);
     frame_.handOff().post(std::move(work));
     return true;
@@ -219,7 +219,7 @@ void MyFrameConnection::postMenuCommand(int32_t id) { frame_.postMenuCommandId(i
 
 bool MyFrameConnection::showFileDialog(FileDialogRequest& request) {
     // A modal dialog cannot be handed over and waited for here: other threads post a request.
-    if (!wxThread::IsMain()) {
+    if (!onUiThread()) {
         logPrintf("ERROR MyFrameConnection::showFileDialog off the user-interface thread\n");
         return false;
     }

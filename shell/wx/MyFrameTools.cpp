@@ -8,6 +8,7 @@
 #include "dialogs/wx/SettingsMailDialog.h"
 #include "drive/ZolmarLoadSave.h"
 #include "drive/ZolmarPort.h"
+#include "pages/wx/NBpageDiagnose.h"
 #include "settings/MorvexSettings.h"
 #include "shell/ConnectionControl.h"
 #include "shell/DriveSession.h"
@@ -89,6 +90,8 @@ void MyFrameTools::showInfo() {
                      rescale_.scaleX,            rescale_.scaleY};
     parts.fontStatistics = fontStatisticsText();
     parts.startupLines = getInitInfoStore().lines();
+    if (auto* diagnosis = dynamic_cast<NBpageDiagnose*>(frame_.builtInPage(kPageDiagnose)))
+        parts.debugText = diagnosis->debugInfoText(nullptr);
     info_ = createInfoWindow(&frame_, infoText(parts));
 }
 
@@ -165,6 +168,10 @@ void MyFrameTools::mailSettings(wxWindow* parent) {
     mailer.saveRegisterFile = [&port, &settings](const std::string& path) {
         return ZolmarLoadSave::saveDriveRegistersToFile(port, path, settings.verboseRegisterFile,
                                                         settings.versionRegisterFile, false, false);
+    };
+    mailer.startMailProgram = [](const std::vector<std::string>& arguments, std::string& error,
+                                 SettingsMailer::MailProgramEnded ended) {
+        return actionLauncher().startProgram(arguments, error, std::move(ended));
     };
     sendSettingsMail(mailer, draft, [](const std::string& recipient) { setEmailRecipient(recipient); });
 }

@@ -17,10 +17,10 @@ int32_t recordMessage(const std::string& message, const std::string& caption, in
 
 class FailingLauncher : public RecordingLauncher {
 public:
-    int32_t runProgram(const std::vector<std::string>& arguments, std::string& error) override {
-        RecordingLauncher::runProgram(arguments, error);
+    bool startProgram(const std::vector<std::string>& arguments, std::string& error, ProgramEnded ended) override {
+        RecordingLauncher::startProgram(arguments, error, std::move(ended));
         error = "no such program";
-        return -1;
+        return false;
     }
 };
 
@@ -79,6 +79,21 @@ TEST_F(HelpManuals, FoldersAndPathsAreOneWordAndAFailedLaunchIsTold) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "Warning: Cannot open " + dir.path() + "/manuals");
     EXPECT_NE(log.text().find("ERROR openHelpFile(" + dir.path() + "/manuals): xdg-open gave -1 no such program"),
+              std::string::npos);
+}
+
+// The opener is not waited for: how it ended is told when it ends, a failure only.
+TEST_F(HelpManuals, AnOpenerThatEndsWithAFailureIsToldWhenItEnds) {
+    ASSERT_TRUE(openHelpFile(dir.path() + "/manuals", true, launcher));
+    ASSERT_TRUE(openHelpFile(dir.path() + "/manuals/Morvex_en.pdf", true, launcher));
+    ASSERT_EQ(launcher.ends.size(), 2u);
+    EXPECT_TRUE(shown.empty());
+    launcher.ends[0](0);
+    EXPECT_TRUE(shown.empty());
+    launcher.ends[1](4);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Warning: Cannot open " + dir.path() + "/manuals/Morvex_en.pdf");
+    EXPECT_NE(log.text().find("ERROR openHelpFile(" + dir.path() + "/manuals/Morvex_en.pdf): xdg-open gave 4"),
               std::string::npos);
 }
 

@@ -71,10 +71,25 @@ protected:
             if (saveResult == 0) dir.write(std::filesystem::relative(path, dir.path()).string(), "register bytes");
             return saveResult;
         };
-        mailer.runMailProgram = [this](const std::vector<std::string>& words, std::string&) {
+        // The mail program ends at once with the status the test gives, or does not start (-1).
+        mailer.startMailProgram = [this](const std::vector<std::string>& words, std::string& error,
+                                         SettingsMailer::MailProgramEnded ended) {
             ran = words;
-            return exitStatus;
+            if (exitStatus < 0) {
+                error = "not found";
+                return false;
+            }
+            ended(exitStatus);
+            return true;
         };
+    }
+
+    // The message `send` tells, "-" when it told none.
+    std::string send(const std::string& attachment) {
+        std::string told = "-";
+        const bool started = mailer.send(draft, attachment, [&](const std::string& message) { told = message; });
+        EXPECT_EQ(started, exitStatus >= 0);
+        return told;
     }
 
     TempDir dir;
@@ -96,7 +111,7 @@ TEST_F(SettingsMailSend, TheRegisterFileIsKeptInAPrivateFolderForTheMailProgram)
     struct stat info {};
     ASSERT_EQ(::stat(std::filesystem::path(attachment).parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(mailer.send(draft, attachment), "");
+    EXPECT_EQ(send(attachment), "");
     EXPECT_EQ(ran.back(), "a@b.c");
     EXPECT_EQ(ran[ran.size() - 2], attachment);
     // The mail program reads the file after it returned: it stays.
@@ -127,10 +142,11 @@ TEST_F(SettingsMailSend, AFailedSaveOrMailProgramIsAnError) {
     saveResult = 0;
     ASSERT_EQ(mailer.prepare(draft, attachment), "");
     exitStatus = 1;
-    EXPECT_EQ(mailer.send(draft, attachment), "Error sending mail!");
+    EXPECT_EQ(send(attachment), "Error sending mail!");
+    EXPECT_NE(log.text().find("ERROR mail: the mail program ended with 1"), std::string::npos);
     exitStatus = -1;
-    EXPECT_EQ(mailer.send(draft, attachment), "Error sending mail!");
-    EXPECT_NE(log.text().find("ERROR mail: the mail program ended with -1"), std::string::npos);
+    EXPECT_EQ(send(attachment), "Error sending mail!");
+    EXPECT_NE(log.text().find("ERROR mail: the mail program ended with -1 not found"), std::string::npos);
 }
 
 TEST_F(SettingsMailSend, FoldersOfEarlierMailsAreCleanedUp) {

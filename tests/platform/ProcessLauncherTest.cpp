@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -39,4 +43,48 @@ TEST(ProcessLauncher, StartedProgramsRunOnTheirOwn) {
     for (int i = 0; i < 200 && ::access(name.c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(::access(name.c_str(), F_OK), 0);
+}
+
+// A started program is reaped without anyone waiting: its exit code comes to the callback,
+// a killed child's as 128 + the signal, while the caller went on at once.
+TEST(ProcessLauncher, TheReaperTellsHowEachStartedProgramEnded) {
+    struct Case {
+        std::vector<std::string> words;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"true"}, 0},
+        {{"sh", "-c", "sleep 0.3; exit 4"}, 4},
+        {{"sh", "-c", "kill -KILL $$"}, 128 + 9},
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<size_t, int> ended;
+    std::string error;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_TRUE(platform::startProcess(cases[i].words, error, [&, i](int code) {
+            std::lock_guard lock(mutex);
+            ended[i] = code;
+            changed.notify_all();
+        })) << error;
+    }
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return ended.size() == std::size(cases); }));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ended[i], cases[i].exitCode) << cases[i].words.back();
+}
+
+// Stopped at program exit, the reaper leaves a program still running alone and starts again
+// for the next one.
+TEST(ProcessLauncher, AStoppedReaperLeavesRunningProgramsAndStartsAgain) {
+    std::atomic<bool> longOneEnded{false};
+    std::string error;
+    ASSERT_TRUE(platform::startProcess({"sleep", "0.5"}, error, [&](int) { longOneEnded = true; }));
+    const auto before = std::chrono::steady_clock::now();
+    platform::stopProcessReaper();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(400));
+    std::atomic<int> code{-2};
+    ASSERT_TRUE(platform::startProcess({"false"}, error, [&](int exitCode) { code = exitCode; }));
+    for (int i = 0; i < 500 && code == -2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(code.load(), 1);
+    EXPECT_FALSE(longOneEnded.load());
 }

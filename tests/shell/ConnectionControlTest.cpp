@@ -266,6 +266,33 @@ TEST_F(ConnectionControlTest, RegisterWrittenNoticesAndUnitsReachThePagesInTheir
 
 // A drive that ends read requests with its own character: the firmware reads after a
 // connection try the configured one first; a two-character setting tries nothing.
+// Whether window work runs at once is the hand-off's answer alone: the thread that drains the
+// queue is the user-interface thread, whichever thread built the control. (A control that
+// remembered its building thread posted the user-interface thread's own work, and ran a
+// worker's at once on the window.)
+TEST_F(ConnectionControlTest, WindowWorkRunsAtOnceOnlyOnTheHandOffsUserInterfaceThread) {
+    control_.reset();
+    std::thread([&] { control_ = std::make_unique<ConnectionControl>(*session_, window_); }).join();
+    control_->setShownPages(shown());
+    struct Case {
+        bool fromWorker;
+        const char* shownBeforeTheDrain;
+    };
+    const Case cases[] = {{false, "Com port unavailable"}, {true, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fromWorker ? "worker" : "user-interface thread");
+        window_.status[0].clear();
+        if (c.fromWorker)
+            std::thread([&] { control_->openFailed(false, ""); }).join();
+        else
+            control_->openFailed(false, "");
+        EXPECT_EQ(window_.status[0], c.shownBeforeTheDrain);
+        queue_.drain();
+        EXPECT_EQ(window_.status[0], "Com port unavailable");
+    }
+    EXPECT_EQ(window_.wrongThread, "");
+}
+
 TEST_F(ConnectionControlTest, TheFirmwareReadTriesTheConfiguredRequestEnd) {
     link_.setReadTerminator('Y');
     struct Case {

@@ -59,7 +59,6 @@ public:
     }
     void resetReadOnlyTick() override { ++readOnlyTickResets; }
     void resetStatusBarTick() override { ++statusBarTickResets; }
-    bool isMainThread() const override { return true; }
     std::string preferenceText(const std::string& key) override {
         auto found = preferences.find(key);
         return found == preferences.end() ? std::string() : found->second;

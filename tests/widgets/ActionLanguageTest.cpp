@@ -11,10 +11,14 @@
 #include "settings/MorvexSettingsGUIElement.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/RecordingLauncher.h"
+#include "widgets/UiHandOff.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -196,6 +200,27 @@ TEST_F(ActionLanguage, RealLauncherPassesWordsUnchanged) {
     EXPECT_EQ(launcher.runProgram(platform::splitCommandWords("/bin/sh -c \"exit $#\" zero \"a;exit 3\" b"), error), 2);
     EXPECT_EQ(launcher.runProgram(platform::splitCommandWords("no-such-program-here"), error), -1);
     EXPECT_FALSE(error.empty());
+}
+
+// A started program's exit code reaches the user-interface thread (the queue's) and no other;
+// one that cannot start is told at once and ends nothing.
+TEST_F(ActionLanguage, AStartedProgramsEndComesToTheUserInterfaceThread) {
+    UiWorkQueue queue;
+    setUiWorkSink(&queue);
+    ProcessDesktopLauncher launcher;
+    std::string error;
+    std::vector<std::pair<int32_t, bool>> ends;  // exit code, on the user-interface thread
+    auto ended = [&](int32_t code) { ends.emplace_back(code, onUiThread()); };
+    ASSERT_TRUE(launcher.startProgram({"/bin/sh", "-c", "exit 5"}, error, ended)) << error;
+    EXPECT_FALSE(launcher.startProgram({"no-such-program-here"}, error, ended));
+    EXPECT_FALSE(error.empty());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ends.empty() && std::chrono::steady_clock::now() < deadline) {
+        queue.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ends, (std::vector<std::pair<int32_t, bool>>{{5, true}}));
+    setUiWorkSink(nullptr);
 }
 
 TEST_F(ActionLanguage, UrlClickGuardIsTestedBeforeTheQuestion) {

@@ -173,6 +173,27 @@ TEST(UiHandOffWithoutSink, WorkIsDroppedInBatchMode) {
     setUiWorkSink(nullptr);
     UiHandOff receiver;
     EXPECT_FALSE(receiver.post([] { FAIL() << "no user-interface thread to run it"; }));
+    EXPECT_FALSE(onUiThread());
+}
+
+// The program's question "on the user-interface thread?" has the sink's answer: the queue's
+// draining thread, whichever thread asks.
+TEST_F(UiHandOffTest, OnTheUserInterfaceThreadIsTheSinksAnswer) {
+    EXPECT_TRUE(onUiThread());
+    bool onWorker = true;
+    std::thread([&] { onWorker = onUiThread(); }).join();
+    EXPECT_FALSE(onWorker);
+    // A queue built by another thread makes that thread the user-interface thread.
+    std::unique_ptr<UiWorkQueue> other;
+    bool onBuilder = false;
+    std::thread([&] {
+        other = std::make_unique<UiWorkQueue>();
+        setUiWorkSink(other.get());
+        onBuilder = onUiThread();
+    }).join();
+    EXPECT_TRUE(onBuilder);
+    EXPECT_FALSE(onUiThread());
+    setUiWorkSink(&queue);
 }
 
 }  // namespace

@@ -10,13 +10,18 @@
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/WxText.h"
 
+#include <wx/log.h>
 #include <wx/mimetype.h>
 #include <wx/uri.h>
 #include <wx/utils.h>
 
 namespace {
 
-bool launchDefaultBrowser(const std::string& url) { return wxLaunchDefaultBrowser(toWxString(url)); }
+bool launchDefaultBrowser(const std::string& url) {
+    // A failure is told by our own warning; the toolkit would show a second box of its own.
+    wxLogNull quiet;
+    return wxLaunchDefaultBrowser(toWxString(url));
+}
 
 // The desktop's viewer of "html" files; its command is split into words and started
 // without a shell.
@@ -89,10 +94,6 @@ bool viewFileInBrowser(const std::string& given, bool expandPlaceholders) {
     case 3: return false;
     default: warn("Bad browserMode for URL in browser: ", text); return false;
     }
-}
-
-int32_t ToolkitDesktopLauncher::runProgram(const std::vector<std::string>& arguments, std::string& error) {
-    return platform::runProcess(arguments, error);
 }
 
 TextCtrlWithURL::TextCtrlWithURL(wxWindow* parent, wxWindowID id, const std::string& value, const wxPoint& position,

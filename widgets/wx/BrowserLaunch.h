@@ -24,11 +24,10 @@ struct BrowserStarter {
 void setBrowserStarter(const BrowserStarter* starter);
 
 // The program's desktop launcher: URLs through viewFileInBrowser, programs from an
-// argument vector (no shell).
-class ToolkitDesktopLauncher : public DesktopLauncher {
+// argument vector (no shell) as the process launcher starts them.
+class ToolkitDesktopLauncher : public ProcessDesktopLauncher {
 public:
     bool openInBrowser(const std::string& url) override { return viewFileInBrowser(url, false); }
-    int32_t runProgram(const std::vector<std::string>& arguments, std::string& error) override;
 };
 
 // A text control whose address-like words open in the browser when clicked.

@@ -249,6 +249,11 @@ TEST_F(RegisterWindows, ManualWindowShowsItsRowsInsideItsGroupBox) {
         if (label == nullptr || label == window->readResult() || label->GetLabel().empty()) continue;
         EXPECT_GE(label->GetSize().x, label->GetTextExtent(label->GetLabel()).x) << label->GetLabel();
     }
+    // Each value stands under its register identifier, whatever width the labels took.
+    EXPECT_EQ(window->writeValueField()->GetPosition().x, window->writeIdField()->GetPosition().x);
+    EXPECT_EQ(window->readIdField()->GetPosition().x, window->writeIdField()->GetPosition().x);
+    EXPECT_EQ(window->readResult()->GetPosition().x, window->readIdField()->GetPosition().x);
+    guitest::saveWindowPicture(window, guitest::screenshotFolder() + "/manual-window.png");
 }
 
 TEST_F(RegisterWindows, TrackWindowFollowsItsSelectionsFromAWorker) {

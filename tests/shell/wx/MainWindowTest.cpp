@@ -2,6 +2,7 @@
 // for the settings at hand, the notebook in the configured page order, the title, page
 // conditions swapping pages in their slot, menu commands by text and number, a catalogue
 // translating the menus, and a close that joins every worker before a window goes.
+#include "core/FileUtil.h"
 #include "core/GlobalExpressionLists.h"
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
@@ -21,6 +22,7 @@
 #include "shell/wx/StartupProgress.h"
 #include "shell/wx/MyFrameConnection.h"
 #include "shell/wx/MyFrameTools.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/RecordingLauncher.h"
 #include "widgets/wx/BrowserLaunch.h"
 #include "widgets/wx/Panels.h"
@@ -28,6 +30,7 @@
 #include "tests/support/TestDefinitions.h"
 #include "widgets/RegisterDependentLabels.h"
 #include "tests/support/wx/GuiTest.h"
+#include "tests/support/wx/WindowThreadWatch.h"
 #include "scripting/StateMachineShell.h"
 #include "shell/ProgramStateMachineShell.h"
 #include "widgets/wx/Bitmaps.h"
@@ -190,9 +193,9 @@ TEST_F(MainWindowTest, DefaultMenusStatusLineAndPlaces) {
     EXPECT_LT(left->GetPosition().x, frame->notebook()->GetPosition().x);
     EXPECT_EQ(frame->notebook()->GetName(), "notebook");
     EXPECT_EQ(getShellServices(), frame);
-    EXPECT_TRUE(isMainThread());
+    EXPECT_TRUE(onUiThread());
     std::atomic<int> onWorker{-1};
-    std::thread([&] { onWorker = isMainThread() ? 1 : 0; }).join();
+    std::thread([&] { onWorker = onUiThread() ? 1 : 0; }).join();
     EXPECT_EQ(onWorker.load(), 0);
     guitest::saveScreenshot(guitest::screenshotFolder() + "/main-window-default.png");
 }
@@ -593,9 +596,9 @@ TEST_F(MainWindowTest, ProgressDialogsAndMessageBoxFollowTheSettings) {
 // of pages; without the window the scripts' default shell is back.
 TEST_F(MainWindowTest, ScriptFilePicksAreAnsweredByTheWindow) {
     std::vector<FileDialogRequest> shown;
-    std::atomic<bool> onUiThread{true};
+    std::atomic<bool> allOnUiThread{true};
     MyFrame::setFileDialogRunner([&](FileDialogRequest& request) {
-        onUiThread = onUiThread && wxIsMainThread();
+        allOnUiThread = allOnUiThread && onUiThread();
         shown.push_back(request);
         request.chosenPath = "/tmp/chosen-" + std::to_string(shown.size());
         return shown.size() != 2;  // the second is cancelled
@@ -625,7 +628,7 @@ TEST_F(MainWindowTest, ScriptFilePicksAreAnsweredByTheWindow) {
     ASSERT_TRUE(guitest::waitUntil([&] { return pageRequest.answered; }));
     EXPECT_TRUE(pageRequest.accepted);
     EXPECT_EQ(pageRequest.chosenPath, "/tmp/chosen-3");
-    EXPECT_TRUE(onUiThread.load());
+    EXPECT_TRUE(allOnUiThread.load());
 
     closeFrame();
     MyFrame::setFileDialogRunner(nullptr);
@@ -811,7 +814,54 @@ TEST_F(MainWindowTest, HelpItemsOpenTheirFilesAndWindowsOnce) {
     EXPECT_EQ(info.rfind("The contents of this window are NOT automatically updated!", 0), 0u) << info;
     EXPECT_NE(info.find("Resize: count="), std::string::npos);
     EXPECT_NE(info.find("WARN  a start-up warning"), std::string::npos);
+    // The Diagnosis page's statistics close it.
+    const size_t debug = info.find("\n\n\n\n\nDebug:\n");
+    ASSERT_NE(debug, std::string::npos) << info;
+    EXPECT_NE(info.find("updateAll=", debug), std::string::npos) << info;
+    EXPECT_NE(info.find("COM: 1st error=", debug), std::string::npos) << info;
     setActionLauncher(nullptr);
+}
+
+// The desktop's opener may stay as long as the viewer it started: the window goes on
+// answering meanwhile, and an opener that fails or is missing is still told.
+TEST_F(MainWindowTest, ManualsOpenWithoutTheWindowWaitingForTheOpener) {
+    TempDir dir;
+    dir.write("manuals/Morvex_en.pdf", "%PDF");
+    // The stand-in opener notes its start, stays 2 s and ends with the code the test gives it.
+    dir.write("bin/xdg-open", "#!/bin/sh\necho \"$1\" >> \"$0.started\"\nsleep 2\n"
+                              "code=$(cat \"$0.code\")\necho \"$1\" >> \"$0.ended\"\nexit $code\n");
+    ::chmod(dir.file("bin/xdg-open").c_str(), 0755);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.file("bin") + ":" + path).c_str(), 1);
+    describe({"helpMenuMode=1", "helpMenuFolderMode=2", "helpFilePath=" + dir.path() + "/manuals/"});
+    const MessageFunction previous = setMessageFunction(recordMessageBox);
+    takeRecordedMessageBoxes();
+    open();
+    auto lines = [&](const char* suffix) { return splitLines(dir.read(std::string("bin/xdg-open") + suffix)); };
+
+    guitest::WindowThreadWatch watch;
+    dir.write("bin/xdg-open.code", "0");
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuManual));
+    ASSERT_TRUE(guitest::waitUntil([&] { return lines(".ended").size() == 1; }, guitest::Deadline(10000)));
+    dir.write("bin/xdg-open.code", "3");
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuFolderManual));
+    ASSERT_TRUE(guitest::waitUntil([&] { return !recordedMessageBoxes().empty(); }, guitest::Deadline(10000)));
+    // Far below the opener's 2 s: a window that waited for it fails; the margin above a frame
+    // is for a busy machine running sanitized window tests side by side.
+    EXPECT_LT(watch.longestWait().count(), 500);
+    EXPECT_EQ(lines(".started"), (std::vector<std::string>{dir.path() + "/manuals/Morvex_en.pdf", dir.path() + "/manuals"}));
+    EXPECT_EQ(lines(".ended").size(), 2u);
+    EXPECT_EQ(takeRecordedMessageBoxes(), (std::vector<std::string>{"(Warning) Cannot open " + dir.path() + "/manuals"}));
+
+    // No opener at all: told at once.
+    ::unlink(dir.file("bin/xdg-open").c_str());
+    setenv("PATH", dir.file("bin").c_str(), 1);
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuManual));
+    ASSERT_TRUE(guitest::waitUntil([&] { return !recordedMessageBoxes().empty(); }));
+    EXPECT_EQ(takeRecordedMessageBoxes(),
+              (std::vector<std::string>{"(Warning) Cannot open " + dir.path() + "/manuals/Morvex_en.pdf"}));
+    setenv("PATH", path.c_str(), 1);
+    setMessageFunction(previous);
 }
 
 // Enlarging the window rescales the pages' looks and dialogs by the ratio of the client

@@ -7,15 +7,19 @@
 #include "settings/MorvexSettingsGUIElement.h"
 #include "tests/support/FakeShellServices.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/ActionLanguage.h"
 #include "widgets/wx/BrowserLaunch.h"
 #include "widgets/wx/Buttons.h"
+#include "widgets/wx/WxText.h"
 
 #include <wx/frame.h>
+#include <wx/log.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -105,6 +109,40 @@ TEST_F(BrowserLaunch, AButtonOpensItsAddressByTheMode) {
     ActionItem::resetUrlGuard();
     frame->Destroy();
     guitest::pumpEvents();
+}
+
+// The toolkit's errors as they would reach its log window.
+class ToolkitErrors : public wxLog {
+public:
+    std::vector<std::string> errors;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override {
+        if (level <= wxLOG_Warning) errors.push_back(toStdString(message));
+    }
+};
+
+// A browser that cannot be started is told once, by our warning: the toolkit's launcher
+// keeps its own error box to itself.
+TEST_F(BrowserLaunch, AFailedLaunchShowsOnlyOurWarning) {
+    setBrowserStarter(nullptr);
+    TempDir nothing;  // no opener and no browser on the search path
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", nothing.path().c_str(), 1);
+    auto* errors = new ToolkitErrors;
+    wxLog* previous = wxLog::SetActiveTarget(errors);
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        messages.clear();
+        errors->errors.clear();
+        getMorvexSettings().browserMode = mode;
+        EXPECT_FALSE(viewFileInBrowser("nosuchscheme:manual", false));
+        wxLog::FlushActive();
+        EXPECT_EQ(messages, std::vector<std::string>{"Warning: Failed to launch URL in browser: nosuchscheme:manual"});
+        EXPECT_TRUE(errors->errors.empty()) << errors->errors.front();
+    }
+    delete wxLog::SetActiveTarget(previous);
+    setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(BrowserLaunch, AClickOpensTheAddressWordUnderIt) {
