@@ -180,7 +180,7 @@ void portReadsAgainstBareReads(benchmark::State& state) {
         std::thread worker([&] {
             int32_t value = 0;
             uint32_t raw = 0;
-            for (int32_t id : all) read = bench.sim.port.readRegister(Regid(id), value, raw, false) && read;
+            for (int32_t id : all) read = bench.sim.port.readRegisterLocked(Regid(id), value, raw, false) && read;
         });
         worker.join();
         return read;

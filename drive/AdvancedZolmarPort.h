@@ -8,7 +8,9 @@
 // The port (ZolmarPort) derives from it: it creates and deletes the transport, adds the
 // drive-access lock to the *Locked operations, the read caches to readRegister and
 // writeRegister, the virtual offline drive, and fills in the hooks below (the message
-// function, translation, its error log around each request). Nothing here is locked.
+// function, translation, its error log around each request). Nothing here is locked, so
+// the single steps (transport-level reads and writes, readRegister, writeRegister and the
+// half writes) are protected: outside the port they are reached only with its lock held.
 
 #include "core/ZolmarMutex.h"
 #include "drive/MinimumZolmarPort.h"
@@ -46,22 +48,12 @@ public:
     virtual bool isOpen() const;
     virtual void close();
 
-    // Transport-level register access, without halves or skipping. Reads: 0 success, 1
-    // failure, -1 without a transport. Writes: 0 success, else 1.
-    virtual int read16(const Regid& regid, uint16_t& value);
-    virtual int read32(const Regid& regid, uint32_t& value);
-    // A 16-bit write; a 32-bit register whose definition widens 16-bit writes gets the
-    // widened value, or with the promotion "mask" its low half alone.
-    virtual int write16(const Regid& regid, uint16_t value);
-    virtual int write32(const Regid& regid, uint32_t value);
-
     // Register operations. A regid with id 0 or one the definitions mark as not available
     // succeeds at once without a request. `value` is the register as a signed number, `raw`
     // the same content unsigned (zero-extended for 16-bit registers and halves). With
-    // showErr a failure shows the read or write error box.
-    virtual bool readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr);
+    // showErr a failure shows the read or write error box. The port holds its lock around
+    // each of these; the single steps they are made of (below, protected) are left to it.
     virtual bool readRegisterLocked(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr);
-    virtual bool writeRegister(const Regid& regid, int32_t value, bool showErr);
     virtual bool writeRegisterLocked(const Regid& regid, int32_t value, bool showErr);
     // Reads the register and writes (raw AND andMask) OR orBits.
     virtual bool writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBits, bool showErr);
@@ -79,15 +71,28 @@ public:
     virtual int writeNbitRead32(const Regid& regid, uint32_t value, int32_t* words, int count);
     // Writes one half of a 32-bit register: reads the other half and writes the whole
     // register in one 32-bit write.
-    bool writeLow(const Regid& regid, int32_t value, bool showErr);
     virtual bool writeLowLocked(const Regid& regid, int32_t value, bool showErr);
-    bool writeHigh(const Regid& regid, int32_t value, bool showErr);
     virtual bool writeHighLocked(const Regid& regid, int32_t value, bool showErr);
 
     // Id 0, or a register the definitions mark as not available.
     bool isSkipped(const Regid& regid) const;
 
 protected:
+    // Transport-level register access, without halves or skipping. Reads: 0 success, 1
+    // failure, -1 without a transport. Writes: 0 success, else 1.
+    virtual int read16(const Regid& regid, uint16_t& value);
+    virtual int read32(const Regid& regid, uint32_t& value);
+    // A 16-bit write; a 32-bit register whose definition widens 16-bit writes gets the
+    // widened value, or with the promotion "mask" its low half alone.
+    virtual int write16(const Regid& regid, uint16_t value);
+    virtual int write32(const Regid& regid, uint32_t value);
+    // The register operations without the lock: the *Locked ones above and the port's own
+    // scoped access build on them.
+    virtual bool readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr);
+    virtual bool writeRegister(const Regid& regid, int32_t value, bool showErr);
+    bool writeLow(const Regid& regid, int32_t value, bool showErr);
+    bool writeHigh(const Regid& regid, int32_t value, bool showErr);
+
     MinimumZolmarPort* transport() const { return transport_.get(); }
     // Replaces (and deletes) the transport; null leaves none.
     void setTransport(std::unique_ptr<MinimumZolmarPort> transport);

@@ -116,6 +116,27 @@ ZolmarPort::LockGuard::~LockGuard() {
     for (const PendingBox& box : boxes) messageFunction(box.message, box.caption, box.style);
 }
 
+// ---- Transaction ----
+
+ZolmarPort::Transaction::Transaction(ZolmarPort& port, const char* label, int32_t priority)
+    : port_(port), guard_(port, label, priority) {}
+
+bool ZolmarPort::Transaction::readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) {
+    return port_.readRegister(regid, value, raw, showErr);
+}
+
+bool ZolmarPort::Transaction::writeRegister(const Regid& regid, int32_t value, bool showErr) {
+    return port_.writeRegister(regid, value, showErr);
+}
+
+bool ZolmarPort::Transaction::writeWhole32(const Regid& regid, uint32_t value) {
+    return port_.writeWhole32(regid, value);
+}
+
+MinimumCOMZolmarPort* ZolmarPort::Transaction::comTransport() const { return port_.comTransport(); }
+
+CANPort* ZolmarPort::Transaction::canPort() const { return port_.canPort(); }
+
 // ---- construction ----
 
 ZolmarPort::ZolmarPort() = default;
@@ -503,16 +524,16 @@ bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t
 }
 
 bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing) {
-    LockGuard guard(*this);
+    Transaction drive(*this);
     if (missing) *missing = false;
     missingFlag_ = missing;
     // Cache hits are not timed; the hits are only counted when timing is on.
     const bool timed = timing();
     int hitsBefore = timed ? cacheHits() : 0;
-    bool ok = readRegister(regid, value, raw, showErr);
+    bool ok = drive.readRegister(regid, value, raw, showErr);
     if (timed && cacheHits() == hitsBefore) {
         TimingRecord& record = is32Bit(regid) ? statistics_.read32 : statistics_.read16;
-        addTiming(record, statistics_.watchedRead, guard.waited(), guard.held(), true);
+        addTiming(record, statistics_.watchedRead, drive.waited(), drive.held(), true);
     }
     missingFlag_ = nullptr;
     return ok;
@@ -523,11 +544,11 @@ bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool sho
 }
 
 bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool showErr, int32_t priority) {
-    LockGuard guard(*this, "", priority);
-    bool ok = writeRegister(regid, value, showErr);
+    Transaction drive(*this, "", priority);
+    bool ok = drive.writeRegister(regid, value, showErr);
     if (timing()) {
         TimingRecord& record = is32Bit(regid) ? statistics_.write32 : statistics_.write16;
-        addTiming(record, statistics_.watchedWrite, guard.waited(), guard.held(), true);
+        addTiming(record, statistics_.watchedWrite, drive.waited(), drive.held(), true);
     }
     return ok;
 }

@@ -8,6 +8,10 @@
 // which registers were written, logs and keeps the first communication error, measures
 // operation times when asked and can record what one thread reads and writes.
 //
+// No request goes out without the lock: every transport request is built in one shared
+// buffer. The operations that take no lock of their own (readRegister, writeRegister, the
+// transport itself) are private and reached only through a Transaction, which holds it.
+//
 // Lock order: the drive-access lock first, then the mutex of the cache map, then a cache's
 // own mutex. The error and info texts have mutexes of their own and are read without the
 // drive-access lock. Message boxes asked for while the lock is held are shown after the
@@ -105,6 +109,35 @@ public:
         Stopwatch held_;
     };
 
+    // The drive for one scope with the lock held: the only way to the operations that take
+    // no lock of their own, for work whose requests no other thread's may split (a register
+    // transfer, a capture set-up) or that needs the transport itself. It lives on the stack
+    // of the thread that made it; the port's *Locked operations are built on it.
+    class Transaction : private ::ZolmarClassNonCopyOrAssign {
+    public:
+        explicit Transaction(ZolmarPort& port, const char* label = "", int32_t priority = 0);
+
+        // As the port's *Locked operations, inside this transaction's hold of the lock.
+        bool readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr);
+        bool writeRegister(const Regid& regid, int32_t value, bool showErr);
+        // All 32 bits of the value whatever the register's definition says (a register file
+        // keeps each value's width), with the caches and the written set updated as
+        // writeRegister does; without message.
+        bool writeWhole32(const Regid& regid, uint32_t value);
+        // The RS232 transport while one is open (the shell sets its read terminator), else null.
+        MinimumCOMZolmarPort* comTransport() const;
+        // The CAN channel while a CAN transport exists, else null.
+        CANPort* canPort() const;
+
+        ZolmarPort& port() const { return port_; }
+        double waited() const { return guard_.waited(); }
+        double held() { return guard_.held(); }
+
+    private:
+        ZolmarPort& port_;
+        LockGuard guard_;
+    };
+
     ZolmarPort();
     ~ZolmarPort() override;
 
@@ -120,21 +153,11 @@ public:
     bool checkOnline(bool showErr);
 
     // ---- register operations ----
-    int read16(const Regid& regid, uint16_t& value) override;
-    int read32(const Regid& regid, uint32_t& value) override;
-    int write16(const Regid& regid, uint16_t value) override;
-    int write32(const Regid& regid, uint32_t value) override;
-    // Through the calling thread's read cache; unlocked (callers hold the lock).
-    bool readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) override;
+    // Through the calling thread's read cache.
     bool readRegisterLocked(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) override;
     // `missing` is set when the virtual drive does not hold the register.
     bool readRegisterLocked(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing);
-    // Updates every read cache and the set of written registers; unlocked.
-    bool writeRegister(const Regid& regid, int32_t value, bool showErr) override;
-    // All 32 bits of the value whatever the register's definition says (a register file keeps
-    // each value's width), with the caches and the written set updated as writeRegister does;
-    // unlocked, without message.
-    bool writeWhole32(const Regid& regid, uint32_t value);
+    // Updates every read cache and the set of written registers.
     bool writeRegisterLocked(const Regid& regid, int32_t value, bool showErr) override;
     bool writeRegisterLocked(const Regid& regid, int32_t value, bool showErr, int32_t priority);
     bool writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBits, bool showErr) override;
@@ -189,10 +212,8 @@ public:
     void setCanParameters(const CANParameters* parameters) { canParameters_ = parameters; }
     void setComSettings(const ComSettings* settings) { comSettings_ = settings; }
     void setFair(bool on) { lock_.setFair(on); }
-    // The RS232 transport while one is open (the shell sets its read terminator), else null.
-    MinimumCOMZolmarPort* comTransport() const;
-    // The CAN channel while a CAN transport exists, else null.
-    CANPort* canPort() const;
+    // The lock's registry and diagnostics (leaving the fair order, boosts); register work
+    // takes it through LockGuard or Transaction.
     WrapSemaphore& driveLock() { return lock_; }
 
     // ---- statistics and recording ----
@@ -214,6 +235,17 @@ protected:
     std::string translate(const std::string& text) const override;
 
 private:
+    // Unlocked: reached through a Transaction (or from the port's own locked operations).
+    int read16(const Regid& regid, uint16_t& value) override;
+    int read32(const Regid& regid, uint32_t& value) override;
+    int write16(const Regid& regid, uint16_t value) override;
+    int write32(const Regid& regid, uint32_t value) override;
+    bool readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) override;
+    bool writeRegister(const Regid& regid, int32_t value, bool showErr) override;
+    bool writeWhole32(const Regid& regid, uint32_t value);
+    MinimumCOMZolmarPort* comTransport() const;
+    CANPort* canPort() const;
+
     double clock() { return clock_.elapsed(); }
     void resetTimingRecords();
     // The firmware version assumed until register 0x1B is read (from the raw value), with

@@ -59,8 +59,8 @@ int32_t DataCaptureThread::fail(const std::string& message) {
 
 bool DataCaptureThread::strayInput() {
     // Every later word would land one place off: better no capture than a shifted one.
-    ZolmarPort::LockGuard guard(port_);
-    MinimumCOMZolmarPort* line = port_.comTransport();
+    ZolmarPort::Transaction drive(port_);
+    MinimumCOMZolmarPort* line = drive.comTransport();
     return line && line->isOpen() && line->drain(0, nullptr, 0) > 0;
 }
 

@@ -516,8 +516,8 @@ bool ConnectionControl::readFirmwareWithRetries(bool first) {
     int32_t wanted = -1;
     const std::string& configured = getMorvexSettings().comReadRequestEOL;
     {
-        ZolmarPort::LockGuard guard(port(), "readFirmwareWithRetries");
-        MinimumCOMZolmarPort* com = port().comTransport();
+        ZolmarPort::Transaction drive(port(), "readFirmwareWithRetries");
+        MinimumCOMZolmarPort* com = drive.comTransport();
         if (first && configured.size() == 1 && com) {
             int32_t unset = -1;
             savedTerminator.compare_exchange_strong(unset, int32_t(com->readRequestEnd()));
@@ -529,8 +529,8 @@ bool ConnectionControl::readFirmwareWithRetries(bool first) {
     for (int32_t attempt = 0; attempt < timing_.firmwareAttempts && !ok; ++attempt) {
         bool trial = false;
         if (wanted >= 0) {
-            ZolmarPort::LockGuard guard(port(), "readFirmwareWithRetries");
-            MinimumCOMZolmarPort* com = port().comTransport();
+            ZolmarPort::Transaction drive(port(), "readFirmwareWithRetries");
+            MinimumCOMZolmarPort* com = drive.comTransport();
             int32_t saved = savedTerminator.load();
             if (!com) {
                 wanted = -1;
@@ -550,8 +550,8 @@ bool ConnectionControl::readFirmwareWithRetries(bool first) {
         int32_t value = 0;
         ok = port().readRegisterLocked(Regid(AdvancedZolmarPort::kFirmwareRegister), value, raw, false);
         if (!ok && trial) {
-            ZolmarPort::LockGuard guard(port(), "readFirmwareWithRetries");
-            if (MinimumCOMZolmarPort* com = port().comTransport()) com->clearError();
+            ZolmarPort::Transaction drive(port(), "readFirmwareWithRetries");
+            if (MinimumCOMZolmarPort* com = drive.comTransport()) com->clearError();
         }
     }
     setInitInfoCollecting(true);

@@ -460,7 +460,7 @@ void NBpageEinstellungen::checkTypedValue(ReadWriteText* field) {
         field->setValueText(last);
         return;
     }
-    if (!drive.writeRegister(regid, entry.raw, true)) {
+    if (!drive.writeRegisterLocked(regid, entry.raw, true)) {
         field->setValueText(last);
         return;
     }
@@ -523,7 +523,7 @@ bool NBpageEinstellungen::stepSelected(int32_t step, bool focusRequired, bool en
     ZolmarPort& drive = BuiltInPage::port();
     const ScaledEntry entry =
         speed_.rawOfStep(scaledShown_[field], step, registerRawRange(drive.is32Bit(regid), !drive.isUnsigned(regid)));
-    if (entry.status != ScaledEntryStatus::Ok || !drive.writeRegister(regid, entry.raw, true)) return true;
+    if (entry.status != ScaledEntryStatus::Ok || !drive.writeRegisterLocked(regid, entry.raw, true)) return true;
     const std::string shown = showScaledValue(field);
     if (!shown.empty()) notifyRegisterWritten(this, regid, shown, field, drive);
     return true;

@@ -1187,11 +1187,11 @@ bool NBpageOszilloskop::updateFromDrive(bool onlyShown) {
     int32_t value = 0;
     uint32_t raw = 0;
     ScopeDriveScaling read;
-    if (!port_.readRegister(Regid(206), value, raw, false)) return false;
+    if (!port_.readRegisterLocked(Regid(206), value, raw, false)) return false;
     read.speedRPMmax = value;
-    if (!port_.readRegister(Regid(217), value, raw, false)) return false;
+    if (!port_.readRegisterLocked(Regid(217), value, raw, false)) return false;
     read.current200percent = value;
-    if (!port_.readRegister(Regid(198), value, raw, false)) return false;
+    if (!port_.readRegisterLocked(Regid(198), value, raw, false)) return false;
     read.iDevice = value;
     // Read on whichever thread runs the refresh; the page takes it on its own thread.
     if (onUiThread()) {
@@ -1221,7 +1221,7 @@ void NBpageOszilloskop::onRegisterWritten(const RegisterWrittenNotice& notice) {
         if (number == 200 || number == 89) {
             int32_t value = 0;
             uint32_t raw = 0;
-            if (!port_.isOpen() || !port_.readRegister(Regid(206), value, raw, false)) return;
+            if (!port_.isOpen() || !port_.readRegisterLocked(Regid(206), value, raw, false)) return;
             scaling_.speedRPMmax = value;
             break;
         }

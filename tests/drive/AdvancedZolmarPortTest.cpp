@@ -31,6 +31,15 @@ public:
     };
 
     using AdvancedZolmarPort::setTransport;
+    // The single steps, tested here on their own; the port keeps them behind its lock.
+    using AdvancedZolmarPort::read16;
+    using AdvancedZolmarPort::read32;
+    using AdvancedZolmarPort::readRegister;
+    using AdvancedZolmarPort::write16;
+    using AdvancedZolmarPort::write32;
+    using AdvancedZolmarPort::writeHigh;
+    using AdvancedZolmarPort::writeLow;
+    using AdvancedZolmarPort::writeRegister;
 
     std::vector<Box> boxes;
     std::map<std::string, std::string> catalogue;

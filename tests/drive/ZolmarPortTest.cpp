@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,26 @@ std::string maskClock(std::string log) {
     }
     return log;
 }
+
+// No request without the drive-access lock: from outside the port, the operations that take
+// no lock of their own are reached only through a Transaction, which holds it; not through
+// the port, nor through its register logic as a base.
+template <class Drive>
+concept ReadsUnlocked = requires(Drive& drive, int32_t value, uint32_t raw, uint16_t word) {
+    drive.readRegister(Regid(1), value, raw, false);
+} || requires(Drive& drive, uint16_t word) { drive.read16(Regid(1), word); };
+template <class Drive>
+concept WritesUnlocked = requires(Drive& drive) { drive.writeRegister(Regid(1), 0, false); } ||
+                         requires(Drive& drive) { drive.writeWhole32(Regid(1), 0u); } ||
+                         requires(Drive& drive) { drive.writeLow(Regid(1), 0, false); } ||
+                         requires(Drive& drive) { drive.write32(Regid(1), 0u); };
+template <class Drive>
+concept ReachesTheTransport = requires(Drive& drive) { drive.comTransport(); } ||
+                              requires(Drive& drive) { drive.canPort(); };
+static_assert(!ReadsUnlocked<ZolmarPort> && !WritesUnlocked<ZolmarPort> && !ReachesTheTransport<ZolmarPort>);
+static_assert(!ReadsUnlocked<AdvancedZolmarPort> && !WritesUnlocked<AdvancedZolmarPort>);
+static_assert(ReadsUnlocked<ZolmarPort::Transaction> && WritesUnlocked<ZolmarPort::Transaction> &&
+              ReachesTheTransport<ZolmarPort::Transaction>);
 
 // The message boxes the port showed, and whether the drive-access lock was free then.
 struct Box {
@@ -118,8 +139,11 @@ protected:
 TEST_F(PortFixture, OpensAndClosesWithTheirLogLines) {
     ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
     EXPECT_TRUE(port.isOpen());
-    EXPECT_NE(port.comTransport(), nullptr);
-    EXPECT_EQ(port.canPort(), nullptr);
+    {
+        ZolmarPort::Transaction transaction(port);
+        EXPECT_NE(transaction.comTransport(), nullptr);
+        EXPECT_EQ(transaction.canPort(), nullptr);
+    }
     EXPECT_EQ(port.portName(), link.deviceName());
     EXPECT_EQ(sent(0), Requests{});  // opening sends nothing
     port.close();
@@ -366,6 +390,39 @@ TEST_F(PortFixture, RemembersTheWrittenRegisters) {
     port.setNote("printed");
     ASSERT_TRUE(port.writeRegisterLocked(Regid(0x20), 2, false));
     EXPECT_EQ(port.note(), "");
+}
+
+// A write the line did not take is a failure, whichever way it went: not counted as written,
+// not in the read caches, and the first error names it.
+TEST_F(PortFixture, AWriteTheLineDidNotTakeIsAFailure) {
+    using Write = std::function<bool(ZolmarPort&)>;
+    const struct Case {
+        const char* name;
+        Regid regid;
+        Write write;
+    } cases[] = {
+        {"16-bit", Regid(0x20), [](ZolmarPort& p) { return p.writeRegisterLocked(Regid(0x20), 7, false); }},
+        {"32-bit", Regid(0x05), [](ZolmarPort& p) { return p.writeRegisterLocked(Regid(0x05), 7, false); }},
+        {"in a transaction", Regid(0x20),
+         [](ZolmarPort& p) { return ZolmarPort::Transaction(p).writeRegister(Regid(0x20), 7, false); }},
+        {"all 32 bits", Regid(0x06),
+         [](ZolmarPort& p) { return ZolmarPort::Transaction(p).writeWhole32(Regid(0x06), 7); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedSerialLink line(drive);
+        ASSERT_EQ(port.open(line.deviceName(), 115200), 0);
+        ASSERT_TRUE(port.readCacheCycle(true));
+        EXPECT_EQ(read(c.regid), 0);
+        port.clearErrorText();
+        line.hangUp();
+        EXPECT_FALSE(c.write(port));
+        EXPECT_FALSE(port.wasWritten(c.regid));
+        EXPECT_EQ(read(c.regid), 0);  // the cached reading, not the value that never went out
+        EXPECT_EQ(port.errorText().rfind("COM fail write ", 0), 0u) << port.errorText();
+        ASSERT_TRUE(port.readCacheCycle(false));
+        port.close();
+    }
 }
 
 TEST_F(PortFixture, ReadBackWarningIsShownAfterTheLockIsReleased) {
@@ -637,8 +694,11 @@ TEST_F(PortFixture, ACanChannelNameOpensTheCanTransport) {
     port.setCanParameters(&parameters);
 
     ASSERT_EQ(port.open("pcan_usbbus1", 9600), 0) << port.errorText();
-    EXPECT_NE(port.canPort(), nullptr);
-    EXPECT_EQ(port.comTransport(), nullptr);
+    {
+        ZolmarPort::Transaction transaction(port);
+        EXPECT_NE(transaction.canPort(), nullptr);
+        EXPECT_EQ(transaction.comTransport(), nullptr);
+    }
     EXPECT_EQ(maskClock(log.take()),
               "INFO  COM <t>: open pcan_usbbus1 9600\n"
               "INFO  COM <t>: PCAN.Open CANport?1 status 0x0\n");

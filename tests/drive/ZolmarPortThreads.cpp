@@ -4,7 +4,9 @@
 // the one last written, and nothing may deadlock.
 
 #include "drive/ZolmarPort.h"
+#include "core/TextFunctions.h"
 #include "tests/support/SimulatedDrive.h"
+#include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +118,56 @@ TEST(ZolmarPortThreads, FourThreadsShareThePort) {
     EXPECT_EQ(port.errorText(), "");
     EXPECT_GT(port.statistics().read16.duration.count, 0);
     port.close();
+}
+
+
+// A reader under the lock and a writer through the port's public write path, side by side:
+// every request is built in the transport's one buffer, so a write that slipped past the
+// lock would go out as (or instead of) the other thread's request. The line must carry each
+// request exactly once, and every write reported as done must be on it.
+TEST(ZolmarPortThreads, AReaderAndAWriterEachGetTheirOwnRequests) {
+    TestDefinitions definitions({"regid=0x40 is32Bit=0 type=RW firmware=0-4095",
+                                 "regid=0x76 is32Bit=0 isSigned=0 type=RW firmware=0-4095"},
+                                false);
+    SimulatedPort sim;
+    sim.drive.define(Regid(0x40), 16, 0x1234);
+    sim.drive.define(Regid(0x76), 16, 0);
+    ASSERT_EQ(sim.link.error(), "");
+    ASSERT_TRUE(sim.open());
+    sim.link.clearRequests();
+
+    constexpr int kEach = 3000;
+    std::atomic<int> readFailures{0};
+    std::vector<int32_t> reportedWritten;
+    std::thread reader([&] {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        for (int i = 0; i < kEach; ++i)
+            if (!sim.port.readRegisterLocked(Regid(0x40), value, raw, false) || raw != 0x1234) ++readFailures;
+        sim.port.driveLock().removeThread();
+    });
+    std::thread writer([&] {
+        for (int32_t i = 0; i < kEach; ++i)
+            if (sim.port.writeRegisterLocked(Regid(0x76), i, false)) reportedWritten.push_back(i);
+        sim.port.driveLock().removeThread();
+    });
+    reader.join();
+    writer.join();
+
+    ASSERT_TRUE(sim.link.waitForRequests(2 * kEach, 5000)) << sim.link.requests().size() << " requests";
+    int reads = 0, writes = 0;
+    std::set<std::string> written;
+    for (const std::string& request : sim.link.requests()) {
+        if (request == "3d0040X") ++reads;
+        if (request.rfind("76", 0) == 0) ++writes, written.insert(request);
+    }
+    EXPECT_EQ(reads, kEach);
+    EXPECT_EQ(writes, kEach);
+    EXPECT_EQ(readFailures.load(), 0);
+    EXPECT_EQ(reportedWritten.size(), size_t(kEach));
+    for (int32_t value : reportedWritten)
+        EXPECT_TRUE(written.count(stringPrintf("76%04xX", value))) << "reported written, not on the line: " << value;
+    EXPECT_EQ(sim.link.malformedRequests(), std::vector<std::string>{});
 }
 
 }  // namespace
