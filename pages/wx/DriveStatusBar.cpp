@@ -492,6 +492,13 @@ void DriveStatusBar::selectSpeedTest() {
     else if (comboBoxGetCount(testType_) > 0 && comboBoxGetSelection(testType_) < 0) comboBoxSelectIndex(testType_, 0);
 }
 
+void DriveStatusBar::returnToSpeedTest() {
+    const int32_t before = selectedIndex();
+    selectSpeedTest();
+    // A selection made in code sends no event: the entry takes the speed type's units here.
+    if (selectedIndex() != before) applyTestUnits();
+}
+
 void DriveStatusBar::applyTestUnits() {
     TestType* selected = selectedType();
     const Regid regid = selected != nullptr ? selected->type.regid : Regid(0);
@@ -593,7 +600,7 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
         }
         writeTestRegister(selected->type.regid, 0);
     } else if (source == dest_) {
-        selectSpeedTest();
+        returnToSpeedTest();
         int32_t value = 0;
         if (checkPositionValue(toStdString(position_->GetValue()), value, Regid(kPositionRegister)))
             writeTestRegister(Regid(kPositionRegister), value);
@@ -602,7 +609,7 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
         if (checkPositionValue(toStdString(position_->GetValue()), value, Regid(kPresetRegister)))
             writeTestRegister(Regid(kPresetRegister), value);
     } else if (source == calib_) {
-        selectSpeedTest();
+        returnToSpeedTest();
         writeTestRegister(Regid(kCalibRegister), 0);
     } else if (source == clearErrors_) {
         port().clearErrorText();

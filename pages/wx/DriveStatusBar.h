@@ -104,6 +104,8 @@ public:
 private:
     // The drop-down's selection as an index of the types, -1 for none.
     int32_t selectedIndex() const;
+    // Dest and Calib: selectSpeedTest, and the speed type's units when it was not selected.
+    void returnToSpeedTest();
     TestType* selectedType();
     const MorvexSettingsUnits* unitsOf(TestType& test);
     // Sets aside, for each widget of the bar, the first description element of its kind and
