@@ -12,6 +12,7 @@
 #include "widgets/OscilloscopeService.h"
 #include "widgets/RegisterDependentLabels.h"
 #include "widgets/RegisterValueFormat.h"
+#include "widgets/WindowScaling.h"
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/Gauges.h"
 #include "widgets/wx/Leds.h"
@@ -119,6 +120,7 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
     bitLists.swap(items.bitListTexts);
     endConstruction();
     bitLists.swap(items.bitListTexts);
+    designedSize_ = GetMinSize();
     // The bar has no selected field (nothing to step): a described display that has the
     // keyboard focus is still read by the status cycle.
     Unbind(wxEVT_CHILD_FOCUS, &DriveStatusBar::onChildFocus, static_cast<BuiltInPage*>(this));
@@ -145,6 +147,13 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
 }
 
 DriveStatusBar::~DriveStatusBar() { handOff_.close(); }
+
+void DriveStatusBar::setScaleChildren(float x, float y) {
+    // The main window's sizer gives the bar its minimum size: it grows with the bar's windows.
+    const wxSize scaled(scaleCoordinate(designedSize_.x, x), scaleCoordinate(designedSize_.y, y));
+    SetMinSize(scaled);
+    SetSize(scaled);
+}
 
 // ---- building ----
 

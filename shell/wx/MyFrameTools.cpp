@@ -245,6 +245,9 @@ void MyFrameTools::rescaleStep(int32_t step) {
         for (SetScaleItem* item : getGlobalWidgetLists().scaleItems) item->setScale(both);
         break;
     }
+    case 4:
+        rescaleDriveStatusBar(factors);
+        break;
     case 5:
         layoutStatusBarAndNotebook();
         break;
@@ -255,7 +258,7 @@ void MyFrameTools::rescaleStep(int32_t step) {
         scaleToolTipFont(float(factors.x), float(factors.y));
         break;
     default:
-        break;  // 4 (the drive status bar scales with its page base), 7, 8 and 10 do nothing
+        break;  // 7, 8 and 10 do nothing
     }
 }
 
@@ -272,6 +275,17 @@ void MyFrameTools::rescaleShownPage() {
     // A page scales from its designed places; one already at these factors stays as it is.
     const ScaleFactors factors = programScaleFactors();
     if (base) base->setScale(float(factors.x), float(factors.y));
+}
+
+void MyFrameTools::rescaleDriveStatusBar(const ScaleFactors& factors) {
+    auto* bar = dynamic_cast<PageCommonStuff*>(frame_.driveStatusBar());
+    if (!bar) return;
+    // Hidden while its windows move, so that it is drawn once at the new scale.
+    wxWindow* window = frame_.driveStatusBar();
+    window->Hide();
+    bar->setScale(float(factors.x), float(factors.y));
+    window->Refresh();
+    window->Show();
 }
 
 void MyFrameTools::layoutStatusBarAndNotebook() {
