@@ -56,12 +56,20 @@ void MyFrameTools::bind() {
     frame_.Bind(wxEVT_SIZE, &MyFrameTools::onSize, this);
     frame_.Bind(wxEVT_ICONIZE, &MyFrameTools::onIconize, this);
     // Only the shown page is rescaled: the others follow when the notebook shows them. Then
-    // the page gives the focus back to its selected field (pages without one do nothing).
+    // the page gives the focus back to its selected field (pages without one do nothing):
+    // after the toolkit, which focuses the page's first control once this event is handled
+    // (a drop-down there would take the next arrow key). Until then the page's selection stays.
     frame_.Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
         event.Skip();
         if (event.GetEventObject() != frame_.notebook()) return;
         rescaleShownPage();
-        if (PageCommonStuff* page = shownPageBase()) page->refocus();
+        PageCommonStuff* page = shownPageBase();
+        if (!page) return;
+        page->selectionHeld = true;
+        frame_.CallAfter([this, page] {
+            page->selectionHeld = false;
+            if (shownPageBase() == page) page->refocus();
+        });
     });
 }
 

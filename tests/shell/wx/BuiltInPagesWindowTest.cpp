@@ -6,6 +6,8 @@
 #include "core/TranslateString.h"
 #include "pages/HomeLink.h"
 #include "pages/wx/NBpageBus.h"
+#include "pages/wx/NBpageEinstellungen.h"
+#include "pages/wx/NBpageLogik.h"
 #include "pages/wx/NBpageZolmar.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
@@ -129,6 +131,49 @@ TEST_F(BuiltInPagesWindowTest, TheBusPageIsFilledOnConnectAndReadOnlyWhileShown)
     if (const char* path = std::getenv("MORVEX_BUS_PAGE_SCREENSHOT")) {
         guitest::waitUntil([] { return false; }, guitest::Deadline(300));
         EXPECT_TRUE(guitest::saveWindowPicture(frame, path));
+    }
+}
+
+// A tab clicked shows its page with the keyboard focus on the page's selected field, not on
+// the first control the toolkit gives it (a drop-down there would take the next arrow key and
+// write to the drive): on the Logic page Var1, or the Var field selected when the page was
+// left; on the Settings page its default field. A Down key then writes nothing.
+TEST_F(BuiltInPagesWindowTest, AShownPageGivesTheFocusToItsSelectedField) {
+    describe({"pageOrder=Home,Logic,Settings"});
+    open();
+    auto* logic = dynamic_cast<NBpageLogik*>(frame->builtInPage(kPageLogic));
+    auto* settingsPage = dynamic_cast<NBpageEinstellungen*>(frame->builtInPage(kPageSettings));
+    ASSERT_TRUE(logic && settingsPage);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    struct Visit {
+        wxWindow* page;
+        wxWindow* focused;        // where the focus is expected
+        wxWindow* selectedFirst;  // a field the user selects on an earlier visit (none: none)
+    };
+    for (const Visit& visit : {Visit{logic, logic->varField(1), nullptr}, Visit{logic, logic->varField(2), logic->varField(2)},
+                               Visit{settingsPage, settingsPage->textField(0x59), nullptr}}) {
+        SCOPED_TRACE(toStdString(frame->notebook()->GetPageText(tabOf(visit.page))));
+        if (visit.selectedFirst != nullptr) {
+            ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), tabOf(visit.page)));
+            ASSERT_TRUE(guitest::waitUntil([&] { return frame->notebook()->GetCurrentPage() == visit.page; }));
+            guitest::clickOn(visit.selectedFirst);
+            ASSERT_TRUE(guitest::waitUntil([&] { return wxWindow::FindFocus() == visit.selectedFirst; }));
+        }
+        ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), 0));
+        ASSERT_TRUE(guitest::waitUntil([&] { return frame->notebook()->GetSelection() == 0; }));
+        ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), tabOf(visit.page)));
+        ASSERT_TRUE(guitest::waitUntil([&] { return frame->notebook()->GetCurrentPage() == visit.page; }));
+        // The focus settles after the toolkit's own move: wait until the status register was
+        // read twice more, then it must stand on the field.
+        link.clearRequests();
+        ASSERT_TRUE(guitest::waitUntil([&] { return countOf("3d0040X") >= 2; }, guitest::Deadline(10000)));
+        wxWindow* focus = wxWindow::FindFocus();
+        EXPECT_EQ(focus, visit.focused) << (focus ? toStdString(focus->GetName()) : "none");
+
+        link.clearRequests();
+        guitest::pressKey(WXK_DOWN);
+        ASSERT_TRUE(guitest::waitUntil([&] { return countOf("3d0040X") >= 2; }, guitest::Deadline(10000)));
+        for (const std::string& request : link.requests()) EXPECT_EQ(request.rfind("3d", 0), 0u) << request;
     }
 }
 
