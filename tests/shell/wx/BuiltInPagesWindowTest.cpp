@@ -16,6 +16,7 @@
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/BrowserLaunch.h"
 #include "widgets/wx/Panels.h"
+#include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
 
@@ -175,6 +176,46 @@ TEST_F(BuiltInPagesWindowTest, AShownPageGivesTheFocusToItsSelectedField) {
         ASSERT_TRUE(guitest::waitUntil([&] { return countOf("3d0040X") >= 2; }, guitest::Deadline(10000)));
         for (const std::string& request : link.requests()) EXPECT_EQ(request.rfind("3d", 0), 0u) << request;
     }
+}
+
+// One register-written notice reads each register once, however many controls of the shown
+// pages follow it: a bit of 0x5A written reads 0x5A once for the seven other bit pairs; 0x59
+// written reads the speed scale 0xCE once for the Settings, Speed and Position pages and the
+// drive status bar.
+TEST_F(BuiltInPagesWindowTest, ANoticeReadsEachRegisterOnce) {
+    describe({"pageOrder=Settings,Speed,Position"});
+    open();
+    auto* settingsPage = dynamic_cast<NBpageEinstellungen*>(frame->builtInPage(kPageSettings));
+    ASSERT_NE(settingsPage, nullptr);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->notebook()->GetCurrentPage() == settingsPage; }));
+    ASSERT_EQ(settingsPage->readWriteBinaries.size(), 8u);
+    // The reads of `read` after the write request that starts with `write`, once the drive
+    // was asked for its status twice more (the notice has passed by then).
+    auto readsAfterWrite = [&](const std::string& write, const std::string& read) {
+        link.clearRequests();
+        return [&, write, read] {
+            EXPECT_TRUE(guitest::waitUntil([&] { return countOf("3d0040X") >= 2; }, guitest::Deadline(10000)));
+            const std::vector<std::string> sent = link.requests();
+            auto written = std::find_if(sent.begin(), sent.end(), [&](const std::string& r) { return r.rfind(write, 0) == 0; });
+            EXPECT_NE(written, sent.end()) << ::testing::PrintToString(sent);
+            return std::count(written, sent.end(), read);
+        };
+    };
+
+    auto bitReads = readsAfterWrite("5a", "3d005aX");
+    guitest::clickOn(settingsPage->readWriteBinaries.at(0)->rightButton());
+    EXPECT_EQ(bitReads(), 1);
+
+    ReadWriteText* motor = settingsPage->textField(0x59);
+    auto scaleReads = readsAfterWrite("59", "3d00ceX");
+    motor->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return motor->HasFocus(); }));
+    // An Enter within 0.25 s of the focus belongs to the focus change and is dropped.
+    ASSERT_TRUE(guitest::waitUntil([&] { return settingsPage->selectionWatch.elapsed() > 0.3; }));
+    motor->ChangeValue("7");
+    guitest::pressKey(WXK_RETURN);
+    EXPECT_EQ(scaleReads(), 1);
 }
 
 // A release inside the area opens the link; another within the two seconds does not; one
