@@ -650,6 +650,12 @@ bool ZolmarPort::readCacheCycle(bool begin, bool force) {
     return true;
 }
 
+bool ZolmarPort::readCacheCycleRunning() {
+    std::lock_guard<std::mutex> hold(cachesMutex_);
+    auto it = readCaches_.find(WrapSemaphore::currentThreadId());
+    return it != readCaches_.end() && it->second->owner() != 0;
+}
+
 int ZolmarPort::cacheHits() {
     std::lock_guard<std::mutex> hold(cachesMutex_);
     auto it = readCaches_.find(WrapSemaphore::currentThreadId());

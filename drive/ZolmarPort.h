@@ -176,6 +176,8 @@ public:
     // Begins (or ends) a refresh cycle of the calling thread's cache, creating it on the
     // first begin; false when ending without a cache.
     bool readCacheCycle(bool begin, bool force = false);
+    // Whether a refresh cycle of the calling thread's cache is running.
+    bool readCacheCycleRunning();
     int cacheHits();
     // How many threads have a read cache, and (when asked) the sum of their hits.
     int cacheThreads(int* hits = nullptr);

@@ -2,11 +2,17 @@
 
 #include "core/NumberText.h"
 #include "core/TextFunctions.h"
+#include "core/TranslateString.h"
+#include "widgets/RegisterValueFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
+
+// An entry while register 0xCE holds 0 (not read yet, or 0 in the drive) has no raw value.
+constexpr const char* kNoSpeedScaleText = "Speed scale (register 0xCE) is 0, the value cannot be converted!";
 
 double roundHalfAway(double x) { return std::trunc(x >= 0.0 ? x + 0.5 : x - 0.5); }
 
@@ -77,4 +83,20 @@ ScaledEntry ScaledSpeed::rawOfStep(const std::string& shownText, int32_t steps, 
     if (!parseSpeedNumber(shownText, n, overflow)) return {};
     if (overflow) return {ScaledEntryStatus::OutOfRange, 0, {}};
     return rawOfNumber(n + steps, range);
+}
+
+std::string ScaledSpeed::refusalText(const ScaledEntry& entry, const std::string& typed, RawRange range) const {
+    switch (entry.status) {
+    case ScaledEntryStatus::NoScale: return TranslateString(kNoSpeedScaleText);
+    case ScaledEntryStatus::OutOfRange: {
+        // A negative scale turns the register's largest raw value into the smallest shown one.
+        const bool negative = !typed.empty() && typed[0] == '-';
+        const int64_t bound = std::clamp<int64_t>(negative == (scale_ > 0) ? range.min : range.max,
+                                                  std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max());
+        return stringPrintf(TranslateString(negative ? kTooSmallText : kTooLargeText).c_str(),
+                            long(shownValue(int32_t(bound))));
+    }
+    default: return TranslateString(kBadEntryText);
+    }
 }

@@ -46,6 +46,11 @@ public:
     // result is converted as an entry.
     ScaledEntry rawOfStep(const std::string& shownText, int32_t steps, RawRange range) const;
 
+    // Why an entry that is not Ok was refused, translated: not a number, no scale to convert
+    // with, or the largest (smallest) number the register can hold in speed units. `typed`
+    // is the text the entry was made from.
+    std::string refusalText(const ScaledEntry& entry, const std::string& typed, RawRange range) const;
+
 private:
     ScaledEntry rawOfNumber(int64_t n, RawRange range) const;
 

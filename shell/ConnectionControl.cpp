@@ -649,9 +649,13 @@ void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
         std::lock_guard<std::mutex> lock(pagesLock_);
         pages = shownPages_;
     }
+    // The controls of the written register on every page, and the registers pages read for
+    // it (the speed scale after 0x59), are read from the drive once per notice.
+    const bool ownCycle = !port().readCacheCycleRunning() && port().readCacheCycle(true);
     for (Kind kind : kNoticeOrder)
         for (PageRefreshHooks* page : pages)
             if (page->kind() == kind) page->onRegisterWritten(notice);
+    if (ownCycle) port().readCacheCycle(false);
 }
 
 void ConnectionControl::notifyRegisterWritten(const RegisterWrittenNotice& notice) {

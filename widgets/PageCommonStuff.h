@@ -40,6 +40,10 @@ public:
     float scaleY = 1.0f;
     Stopwatch selectionWatch;  // since the last field selection
     wxWindow* selectedWidget = nullptr;
+    // Set while the notebook brings the page up, until the main window's refocus: the toolkit
+    // meanwhile gives the focus to the page's first control, which is no choice of the user and
+    // selects nothing.
+    bool selectionHeld = false;
 
 protected:
     // The toolkit half: resizes the page's windows and fits its label texts to the factors.

@@ -106,8 +106,10 @@ std::string windows1252ToUtf8(const std::string& bytes) {
 namespace {
 
 // A hexadecimal entry on a signed register (or signed bits) narrower than 32 bits taken as its
-// bit pattern: 0x8000..0xffff become -32768..-1 on 16 bits.
-int32_t hexEntryAsPattern(int32_t entry, const Regid& regid, const RegistersInfo& info, const BitField* bits);
+// bit pattern: 0x8000..0xffff become -32768..-1 on 16 bits. A pattern wider than the register
+// is cut to its widest pattern (0x1ffff to 0xffff, -1), and `cut` says so.
+int32_t hexEntryAsPattern(int32_t entry, const Regid& regid, const RegistersInfo& info, const BitField* bits,
+                          bool* cut = nullptr);
 
 }  // namespace
 
@@ -119,7 +121,8 @@ void warnValueLimited(const std::string& before, const std::string& after, const
 
 namespace {
 
-int32_t hexEntryAsPattern(int32_t entry, const Regid& regid, const RegistersInfo& info, const BitField* bits) {
+int32_t hexEntryAsPattern(int32_t entry, const Regid& regid, const RegistersInfo& info, const BitField* bits,
+                          bool* cut) {
     int32_t width = 32;
     bool isSigned = false;
     if (bits && selectsBits(*bits)) {
@@ -131,7 +134,11 @@ int32_t hexEntryAsPattern(int32_t entry, const Regid& regid, const RegistersInfo
     }
     if (!isSigned || width <= 0 || width >= 32) return entry;
     const int64_t span = int64_t(1) << width;
-    if (entry < span / 2 || entry >= span) return entry;
+    if (entry < span / 2) return entry;
+    if (entry >= span) {
+        if (cut != nullptr) *cut = true;
+        return -1;  // the widest pattern, all bits set
+    }
     return int32_t(entry - span);
 }
 
@@ -238,7 +245,8 @@ bool writeRegisterText(ZolmarPort& port, const FieldRegisters& field, const std:
     const std::string trimmedEntry = first == std::string::npos ? std::string() : entered.substr(first);
     const bool hexEntry = (format.hexDefault() && trimmedEntry.rfind("0z", 0) != 0 && trimmedEntry.rfind("0Z", 0) != 0) ||
                           trimmedEntry.rfind("0x", 0) == 0 || trimmedEntry.rfind("0X", 0) == 0;
-    if (hexEntry && format.floatdivisor() == 0.0) entry = hexEntryAsPattern(entry, regid, port, field.bits);
+    bool cut = false;
+    if (hexEntry && format.floatdivisor() == 0.0) entry = hexEntryAsPattern(entry, regid, port, field.bits, &cut);
     const int32_t written = clampToFieldRange(entry, regid, port, field.bits);
     if (!writeRegisterBits(port, written, regid, field.bits)) return false;
     FieldRegisters readBack = field;
@@ -251,7 +259,7 @@ bool writeRegisterText(ZolmarPort& port, const FieldRegisters& field, const std:
     // before anything was written.
     if (stored != written) {
         warnValueChanged(entered, shown, regid);
-    } else if (written != entry) {
+    } else if (written != entry || cut) {
         warnValueLimited(entered, shown, regid);
     }
     return true;

@@ -12,6 +12,7 @@
 #include "widgets/OscilloscopeService.h"
 #include "widgets/RegisterDependentLabels.h"
 #include "widgets/RegisterValueFormat.h"
+#include "widgets/WindowScaling.h"
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/Gauges.h"
 #include "widgets/wx/Leds.h"
@@ -119,6 +120,7 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
     bitLists.swap(items.bitListTexts);
     endConstruction();
     bitLists.swap(items.bitListTexts);
+    designedSize_ = GetMinSize();
     // The bar has no selected field (nothing to step): a described display that has the
     // keyboard focus is still read by the status cycle.
     Unbind(wxEVT_CHILD_FOCUS, &DriveStatusBar::onChildFocus, static_cast<BuiltInPage*>(this));
@@ -145,6 +147,13 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
 }
 
 DriveStatusBar::~DriveStatusBar() { handOff_.close(); }
+
+void DriveStatusBar::setScaleChildren(float x, float y) {
+    // The main window's sizer gives the bar its minimum size: it grows with the bar's windows.
+    const wxSize scaled(scaleCoordinate(designedSize_.x, x), scaleCoordinate(designedSize_.y, y));
+    SetMinSize(scaled);
+    SetSize(scaled);
+}
 
 // ---- building ----
 
@@ -492,6 +501,13 @@ void DriveStatusBar::selectSpeedTest() {
     else if (comboBoxGetCount(testType_) > 0 && comboBoxGetSelection(testType_) < 0) comboBoxSelectIndex(testType_, 0);
 }
 
+void DriveStatusBar::returnToSpeedTest() {
+    const int32_t before = selectedIndex();
+    selectSpeedTest();
+    // A selection made in code sends no event: the entry takes the speed type's units here.
+    if (selectedIndex() != before) applyTestUnits();
+}
+
 void DriveStatusBar::applyTestUnits() {
     TestType* selected = selectedType();
     const Regid regid = selected != nullptr ? selected->type.regid : Regid(0);
@@ -593,7 +609,7 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
         }
         writeTestRegister(selected->type.regid, 0);
     } else if (source == dest_) {
-        selectSpeedTest();
+        returnToSpeedTest();
         int32_t value = 0;
         if (checkPositionValue(toStdString(position_->GetValue()), value, Regid(kPositionRegister)))
             writeTestRegister(Regid(kPositionRegister), value);
@@ -602,7 +618,7 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
         if (checkPositionValue(toStdString(position_->GetValue()), value, Regid(kPresetRegister)))
             writeTestRegister(Regid(kPresetRegister), value);
     } else if (source == calib_) {
-        selectSpeedTest();
+        returnToSpeedTest();
         writeTestRegister(Regid(kCalibRegister), 0);
     } else if (source == clearErrors_) {
         port().clearErrorText();

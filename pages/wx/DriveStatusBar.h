@@ -59,6 +59,8 @@ public:
     void onRegisterWritten(const RegisterWrittenNotice& notice) override;
     bool refreshUnits(int32_t unitsMode) override;
     void setOnlineControls(bool online) override;
+    // The bar's own size follows its windows' scale.
+    void setScaleChildren(float x, float y) override;
 
     // The user-interface phase of a status cycle.
     void showStatus(const StatusReading& reading);
@@ -104,6 +106,8 @@ public:
 private:
     // The drop-down's selection as an index of the types, -1 for none.
     int32_t selectedIndex() const;
+    // Dest and Calib: selectSpeedTest, and the speed type's units when it was not selected.
+    void returnToSpeedTest();
     TestType* selectedType();
     const MorvexSettingsUnits* unitsOf(TestType& test);
     // Sets aside, for each widget of the bar, the first description element of its kind and
@@ -159,6 +163,7 @@ private:
     std::string connectionText_;
     std::string warningsShown_, errorsShown_;
     int32_t textRepaints_ = 0;
+    wxSize designedSize_;  // the bar's size at scale 1
 
     wxStaticText* speedText_ = nullptr;
     wxStaticText* speedRaw_ = nullptr;

@@ -452,11 +452,8 @@ void NBpageEinstellungen::checkTypedValue(ReadWriteText* field) {
     const RawRange range = registerRawRange(drive.is32Bit(regid), !drive.isUnsigned(regid));
     const ScaledEntry entry = speed_.rawOfEntry(typed, range);
     if (entry.status != ScaledEntryStatus::Ok) {
-        // Not a number, no scale read yet (or the drive holds 0), or a value the register
-        // cannot hold: refused like a wrong entry.
         const std::string prefix = field->texts().toolTip.empty() ? "" : field->texts().toolTip + ": ";
-        messageFunction(prefix + TranslateString("Falsche Eingabe (keine Nummer)!"), TranslateString("Error"),
-                        kErrorBoxStyle);
+        messageFunction(prefix + speed_.refusalText(entry, typed, range), TranslateString("Error"), kErrorBoxStyle);
         field->setValueText(last);
         return;
     }

@@ -21,7 +21,6 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -30,9 +29,6 @@ constexpr int32_t kSpeedScaleRegister = 0xCE, kDivisorRegister = 0x7C;
 // The computed value's registers, in the order they are read: a, cycle code, v, b, c.
 constexpr int32_t kCalcRegisters[5] = {0x37, 0xAF, 0x59, 0xC8, 0x6A};
 constexpr int32_t kWarningBoxStyle = 0x104;
-// An entry in a scaled speed field while register 0xCE holds 0 (not read yet, or 0 in the
-// drive) has no raw value.
-constexpr const char* kNoSpeedScaleText = "Speed scale (register 0xCE) is 0, the value cannot be converted!";
 
 bool bitOf(uint32_t value, int32_t bit) { return ((value >> bit) & 1u) != 0; }
 
@@ -190,25 +186,11 @@ void NBpagePositionController::commitScaledField(ReadWriteText& field) {
 
 void NBpagePositionController::refuseScaled(ReadWriteText& field, const ScaledEntry& entry, const std::string& typed) {
     const std::string prefix = field.texts().toolTip.empty() ? "" : field.texts().toolTip + ": ";
-    std::string text;
-    switch (entry.status) {
-    case ScaledEntryStatus::NoScale: text = TranslateString(kNoSpeedScaleText); break;
-    case ScaledEntryStatus::OutOfRange: {
-        // The largest (or smallest) number the register can take, in speed units.
-        const Regid regid = field.regids().at(0);
-        const RawRange range = registerRawRange(port().is32Bit(regid), !port().isUnsigned(regid));
-        ScaledSpeed scale;
-        scale.setScale(speedScale_.load());
-        const bool negative = !typed.empty() && typed[0] == '-';
-        const int64_t bound = std::clamp<int64_t>(negative == (scale.scale() > 0) ? range.min : range.max,
-                                                  std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max());
-        text = stringPrintf(TranslateString(negative ? kTooSmallText : kTooLargeText).c_str(),
-                            long(scale.shownValue(int32_t(bound))));
-        break;
-    }
-    default: text = TranslateString(kBadEntryText); break;
-    }
+    const Regid regid = field.regids().at(0);
+    ScaledSpeed scale;
+    scale.setScale(speedScale_.load());
+    const std::string text =
+        scale.refusalText(entry, typed, registerRawRange(port().is32Bit(regid), !port().isUnsigned(regid)));
     messageFunction(prefix + text, TranslateString("Error"), kErrorBoxStyle);
     field.setValueText(field.editor().lastShownText());
 }

@@ -57,12 +57,20 @@ void MyFrameTools::bind() {
     frame_.Bind(wxEVT_SIZE, &MyFrameTools::onSize, this);
     frame_.Bind(wxEVT_ICONIZE, &MyFrameTools::onIconize, this);
     // Only the shown page is rescaled: the others follow when the notebook shows them. Then
-    // the page gives the focus back to its selected field (pages without one do nothing).
+    // the page gives the focus back to its selected field (pages without one do nothing):
+    // after the toolkit, which focuses the page's first control once this event is handled
+    // (a drop-down there would take the next arrow key). Until then the page's selection stays.
     frame_.Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
         event.Skip();
         if (event.GetEventObject() != frame_.notebook()) return;
         rescaleShownPage();
-        if (PageCommonStuff* page = shownPageBase()) page->refocus();
+        PageCommonStuff* page = shownPageBase();
+        if (!page) return;
+        page->selectionHeld = true;
+        frame_.CallAfter([this, page] {
+            page->selectionHeld = false;
+            if (shownPageBase() == page) page->refocus();
+        });
     });
 }
 
@@ -252,6 +260,9 @@ void MyFrameTools::rescaleStep(int32_t step) {
         for (SetScaleItem* item : getGlobalWidgetLists().scaleItems) item->setScale(both);
         break;
     }
+    case 4:
+        rescaleDriveStatusBar(factors);
+        break;
     case 5:
         layoutStatusBarAndNotebook();
         break;
@@ -262,7 +273,7 @@ void MyFrameTools::rescaleStep(int32_t step) {
         scaleToolTipFont(float(factors.x), float(factors.y));
         break;
     default:
-        break;  // 4 (the drive status bar scales with its page base), 7, 8 and 10 do nothing
+        break;  // 7, 8 and 10 do nothing
     }
 }
 
@@ -279,6 +290,17 @@ void MyFrameTools::rescaleShownPage() {
     // A page scales from its designed places; one already at these factors stays as it is.
     const ScaleFactors factors = programScaleFactors();
     if (base) base->setScale(float(factors.x), float(factors.y));
+}
+
+void MyFrameTools::rescaleDriveStatusBar(const ScaleFactors& factors) {
+    auto* bar = dynamic_cast<PageCommonStuff*>(frame_.driveStatusBar());
+    if (!bar) return;
+    // Hidden while its windows move, so that it is drawn once at the new scale.
+    wxWindow* window = frame_.driveStatusBar();
+    window->Hide();
+    bar->setScale(float(factors.x), float(factors.y));
+    window->Refresh();
+    window->Show();
 }
 
 void MyFrameTools::layoutStatusBarAndNotebook() {

@@ -64,6 +64,7 @@ public:
 private:
     void runRescaleSteps(int32_t generation);
     void rescaleStep(int32_t step);
+    void rescaleDriveStatusBar(const ScaleFactors& factors);
     void layoutStatusBarAndNotebook();
     void rescaleShownPage();
     // The page base of the page the notebook shows; none when there is none.

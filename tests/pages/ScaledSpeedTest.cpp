@@ -109,4 +109,29 @@ TEST(ScaledSpeed, StepMovesTheShownValue) {
     EXPECT_EQ(withScale(0).rawOfStep("10", 1, kSigned16).status, ScaledEntryStatus::NoScale);
 }
 
+// A refusal names its reason: a number beyond the register is told the nearest number the
+// register can hold in speed units, not that it is no number.
+TEST(ScaledSpeed, RefusalNamesTheReason) {
+    struct Case {
+        int32_t scale;
+        const char* text;
+        RawRange range;
+        const char* refusal;
+    } cases[] = {
+        {3000, "99999", kSigned16, "Zahl zu gross, max. 3000!"},
+        {3000, "-99999", kSigned16, "Zahl zu klein, min. -3000!"},
+        {3000, "99999999999999999999999", kSigned16, "Zahl zu gross, max. 3000!"},
+        {-3000, "99999", kSigned16, "Zahl zu gross, max. 3000!"},  // raw -32768 shows 3000
+        {32767, "-1", registerRawRange(false, false), "Zahl zu klein, min. 0!"},
+        {0, "100", kSigned16, "Speed scale (register 0xCE) is 0, the value cannot be converted!"},
+        {3000, "15x", kSigned16, "Falsche Eingabe (keine Nummer)!"},
+    };
+    for (const auto& c : cases) {
+        const ScaledSpeed speed = withScale(c.scale);
+        const ScaledEntry entry = speed.rawOfEntry(c.text, c.range);
+        ASSERT_NE(entry.status, ScaledEntryStatus::Ok) << c.scale << " '" << c.text << "'";
+        EXPECT_EQ(speed.refusalText(entry, c.text, c.range), c.refusal) << c.scale << " '" << c.text << "'";
+    }
+}
+
 }  // namespace

@@ -186,7 +186,9 @@ TEST_F(RegisterIO, HexadecimalEntriesAreBitPatternsAndCutsAreNamedForWhoMadeThem
         {"ffff", "20ffffX", "ffff", ""},
         {"8000", "208000X", "8000", ""},
         {"0x7fff", "207fffX", "7fff", ""},
-        {"1ffff", "207fffX", "7fff", "Value limited to the register's range (1ffff -> 7fff)! id=0x20"},
+        // Wider than the register: cut to its width, not to its largest positive number.
+        {"1ffff", "20ffffX", "ffff", "Value limited to the register's range (1ffff -> ffff)! id=0x20"},
+        {"0x12345", "20ffffX", "ffff", "Value limited to the register's range (0x12345 -> ffff)! id=0x20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entered);

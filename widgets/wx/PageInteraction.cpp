@@ -29,7 +29,7 @@
 double PageSelection::now() { return EditableRegisterField::clock(); }
 
 bool PageSelection::select(wxWindow* child) {
-    if (child == selected_.load()) return false;
+    if (child == selected_.load() || base_.selectionHeld) return false;
     previous_ = selected_.load();
     lastFocused_ = child;
     selected_ = child;

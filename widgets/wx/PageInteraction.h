@@ -53,6 +53,7 @@ public:
     // A child got the focus (or a page picks its default field): when it differs from the
     // selection, the selection moves to it, the old one becomes the previous selection, the
     // child gets the just-focused mark and the stopwatch restarts. True when it changed.
+    // Nothing changes while the page holds its selection (PageCommonStuff::selectionHeld).
     bool select(wxWindow* child);
     // The first field event (Enter or focus-loss commit) from the field that got the focus
     // less than 0.25 s earlier belongs to the focus change and is ignored, once. Every field

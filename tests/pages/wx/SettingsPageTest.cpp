@@ -269,12 +269,23 @@ TEST_F(SettingsPage, ScaledSpeedEntriesAreRefusedWithoutANumberOrAScale) {
     build();
     ReadWriteText* field = page->textField(0x77);
     const std::string shown = field->controlText();
-    enter(field, "15x");
-    EXPECT_EQ(quietRequests(), Requests{});
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("Falsche Eingabe (keine Nummer)!"), std::string::npos) << boxes[0];
-    EXPECT_NE(boxes[0].find("[0x210]"), std::string::npos) << boxes[0];
-    EXPECT_EQ(field->controlText(), shown);
+    // Each refusal names its reason; a number the 16-bit register cannot hold at the scale
+    // 3000 is told the largest (smallest) one it can.
+    struct Refusal {
+        const char* entry;
+        const char* box;
+    };
+    for (const Refusal& refusal : {Refusal{"15x", "Falsche Eingabe (keine Nummer)!"},
+                                   Refusal{"99999", "Zahl zu gross, max. 3000!"},
+                                   Refusal{"-99999", "Zahl zu klein, min. -3000!"}}) {
+        boxes.clear();
+        enter(field, refusal.entry);
+        EXPECT_EQ(quietRequests(), Requests{}) << refusal.entry;
+        ASSERT_EQ(boxes.size(), 1u) << refusal.entry;
+        EXPECT_NE(boxes[0].find(refusal.box), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find("[0x210]"), std::string::npos) << boxes[0];
+        EXPECT_EQ(field->controlText(), shown) << refusal.entry;
+    }
 
     // An empty entry writes 0.
     boxes.clear();
@@ -301,7 +312,9 @@ TEST_F(SettingsPage, ScaledSpeedEntriesAreRefusedWithoutANumberOrAScale) {
     sim.link.clearRequests();
     enter(field, "100");
     EXPECT_EQ(quietRequests(), Requests{});
-    EXPECT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Speed scale (register 0xCE) is 0, the value cannot be converted!"), std::string::npos)
+        << boxes[0];
 }
 
 TEST_F(SettingsPage, DivisorAndComputedCurrentsFollowTheirRegisters) {

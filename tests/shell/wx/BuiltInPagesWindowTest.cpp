@@ -6,6 +6,8 @@
 #include "core/TranslateString.h"
 #include "pages/HomeLink.h"
 #include "pages/wx/NBpageBus.h"
+#include "pages/wx/NBpageEinstellungen.h"
+#include "pages/wx/NBpageLogik.h"
 #include "pages/wx/NBpageZolmar.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
@@ -14,6 +16,7 @@
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/BrowserLaunch.h"
 #include "widgets/wx/Panels.h"
+#include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
 
@@ -130,6 +133,89 @@ TEST_F(BuiltInPagesWindowTest, TheBusPageIsFilledOnConnectAndReadOnlyWhileShown)
         guitest::waitUntil([] { return false; }, guitest::Deadline(300));
         EXPECT_TRUE(guitest::saveWindowPicture(frame, path));
     }
+}
+
+// A tab clicked shows its page with the keyboard focus on the page's selected field, not on
+// the first control the toolkit gives it (a drop-down there would take the next arrow key and
+// write to the drive): on the Logic page Var1, or the Var field selected when the page was
+// left; on the Settings page its default field. A Down key then writes nothing.
+TEST_F(BuiltInPagesWindowTest, AShownPageGivesTheFocusToItsSelectedField) {
+    describe({"pageOrder=Home,Logic,Settings"});
+    open();
+    auto* logic = dynamic_cast<NBpageLogik*>(frame->builtInPage(kPageLogic));
+    auto* settingsPage = dynamic_cast<NBpageEinstellungen*>(frame->builtInPage(kPageSettings));
+    ASSERT_TRUE(logic && settingsPage);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    struct Visit {
+        wxWindow* page;
+        wxWindow* focused;        // where the focus is expected
+        wxWindow* selectedFirst;  // a field the user selects on an earlier visit (none: none)
+    };
+    for (const Visit& visit : {Visit{logic, logic->varField(1), nullptr}, Visit{logic, logic->varField(2), logic->varField(2)},
+                               Visit{settingsPage, settingsPage->textField(0x59), nullptr}}) {
+        SCOPED_TRACE(toStdString(frame->notebook()->GetPageText(tabOf(visit.page))));
+        if (visit.selectedFirst != nullptr) {
+            ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), tabOf(visit.page)));
+            ASSERT_TRUE(guitest::waitUntil([&] { return frame->notebook()->GetCurrentPage() == visit.page; }));
+            guitest::clickOn(visit.selectedFirst);
+            ASSERT_TRUE(guitest::waitUntil([&] { return wxWindow::FindFocus() == visit.selectedFirst; }));
+        }
+        ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), 0));
+        ASSERT_TRUE(guitest::waitUntil([&] { return frame->notebook()->GetSelection() == 0; }));
+        ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), tabOf(visit.page)));
+        ASSERT_TRUE(guitest::waitUntil([&] { return frame->notebook()->GetCurrentPage() == visit.page; }));
+        // The focus settles after the toolkit's own move: wait until the status register was
+        // read twice more, then it must stand on the field.
+        link.clearRequests();
+        ASSERT_TRUE(guitest::waitUntil([&] { return countOf("3d0040X") >= 2; }, guitest::Deadline(10000)));
+        wxWindow* focus = wxWindow::FindFocus();
+        EXPECT_EQ(focus, visit.focused) << (focus ? toStdString(focus->GetName()) : "none");
+
+        link.clearRequests();
+        guitest::pressKey(WXK_DOWN);
+        ASSERT_TRUE(guitest::waitUntil([&] { return countOf("3d0040X") >= 2; }, guitest::Deadline(10000)));
+        for (const std::string& request : link.requests()) EXPECT_EQ(request.rfind("3d", 0), 0u) << request;
+    }
+}
+
+// One register-written notice reads each register once, however many controls of the shown
+// pages follow it: a bit of 0x5A written reads 0x5A once for the seven other bit pairs; 0x59
+// written reads the speed scale 0xCE once for the Settings, Speed and Position pages and the
+// drive status bar.
+TEST_F(BuiltInPagesWindowTest, ANoticeReadsEachRegisterOnce) {
+    describe({"pageOrder=Settings,Speed,Position"});
+    open();
+    auto* settingsPage = dynamic_cast<NBpageEinstellungen*>(frame->builtInPage(kPageSettings));
+    ASSERT_NE(settingsPage, nullptr);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->notebook()->GetCurrentPage() == settingsPage; }));
+    ASSERT_EQ(settingsPage->readWriteBinaries.size(), 8u);
+    // The reads of `read` after the write request that starts with `write`, once the drive
+    // was asked for its status twice more (the notice has passed by then).
+    auto readsAfterWrite = [&](const std::string& write, const std::string& read) {
+        link.clearRequests();
+        return [&, write, read] {
+            EXPECT_TRUE(guitest::waitUntil([&] { return countOf("3d0040X") >= 2; }, guitest::Deadline(10000)));
+            const std::vector<std::string> sent = link.requests();
+            auto written = std::find_if(sent.begin(), sent.end(), [&](const std::string& r) { return r.rfind(write, 0) == 0; });
+            EXPECT_NE(written, sent.end()) << ::testing::PrintToString(sent);
+            return std::count(written, sent.end(), read);
+        };
+    };
+
+    auto bitReads = readsAfterWrite("5a", "3d005aX");
+    guitest::clickOn(settingsPage->readWriteBinaries.at(0)->rightButton());
+    EXPECT_EQ(bitReads(), 1);
+
+    ReadWriteText* motor = settingsPage->textField(0x59);
+    auto scaleReads = readsAfterWrite("59", "3d00ceX");
+    motor->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return motor->HasFocus(); }));
+    // An Enter within 0.25 s of the focus belongs to the focus change and is dropped.
+    ASSERT_TRUE(guitest::waitUntil([&] { return settingsPage->selectionWatch.elapsed() > 0.3; }));
+    motor->ChangeValue("7");
+    guitest::pressKey(WXK_RETURN);
+    EXPECT_EQ(scaleReads(), 1);
 }
 
 // A release inside the area opens the link; another within the two seconds does not; one

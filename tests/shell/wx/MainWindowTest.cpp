@@ -17,6 +17,7 @@
 #include "shell/Preferences.h"
 #include "shell/wx/LanguageCatalogues.h"
 #include "pages/wx/BuiltInPage.h"
+#include "pages/wx/DriveStatusBar.h"
 #include "scope/wx/NBpageOszilloskop.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/StartupProgress.h"
@@ -29,6 +30,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "widgets/RegisterDependentLabels.h"
+#include "widgets/WindowScaling.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/WindowThreadWatch.h"
 #include "scripting/StateMachineShell.h"
@@ -870,6 +872,10 @@ TEST_F(MainWindowTest, EnlargingTheWindowRescalesOnce) {
     describe({"GUI=Drive", "GUIitem=staticText label=Speed pos=20,40 size=120,20"});
     settings.pageOrder = "feedback";  // the described page only
     open();
+    auto* bar = dynamic_cast<DriveStatusBar*>(frame->driveStatusBar());
+    ASSERT_NE(bar, nullptr);
+    const wxSize barStart = bar->GetSize();
+    const wxRect clearStart = bar->clearErrorsButton()->GetRect();
     const wxSize start = frame->GetClientSize();
     frame->SetClientSize(wxSize(start.x * 5 / 4, start.y));
     ASSERT_TRUE(guitest::waitUntil([&] { return frame->tools().rescale().generation == 1 && frame->tools().rescale().step == 0; }));
@@ -881,11 +887,17 @@ TEST_F(MainWindowTest, EnlargingTheWindowRescalesOnce) {
     ASSERT_NE(speed, nullptr);
     EXPECT_TRUE(guitest::waitUntil([&] { return speed->GetPosition() == wxPoint(25, 40); })) << speed->GetPosition().x;
     EXPECT_EQ(speed->GetSize().x, 150);
+    // The drive status bar is rescaled too: it and its windows are a quarter wider.
+    EXPECT_EQ(bar->GetSize(), wxSize(scaleCoordinate(barStart.x, 1.25), barStart.y));
+    EXPECT_EQ(bar->clearErrorsButton()->GetRect(),
+              wxRect(scaleCoordinate(clearStart.x, 1.25), clearStart.y, scaleCoordinate(clearStart.width, 1.25),
+                     clearStart.height));
     // The notebook keeps the client area right of the drive status bar.
     EXPECT_EQ(frame->notebook()->GetPosition().x, frame->driveStatusBar()->GetSize().x);
     EXPECT_EQ(frame->notebook()->GetSize().y, frame->GetClientSize().y);
     frame->SetClientSize(wxSize(start.x * 5 / 4, start.y));
     guitest::pumpEvents();
     EXPECT_EQ(frame->tools().rescale().generation, 1);
+    EXPECT_EQ(bar->GetSize().x, scaleCoordinate(barStart.x, 1.25));
     setProgramScaleFactors({1.0, 1.0});
 }

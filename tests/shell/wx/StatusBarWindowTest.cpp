@@ -116,14 +116,31 @@ TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
     guitest::clickOn(bar->testButton('O'));
     ASSERT_TRUE(guitest::waitUntil([&] { return driveValue(0x31) == 0; })) << driveValue(0x31);
 
-    // Calib, with the torque type chosen, goes back to the speed type and writes 0 to 0x78;
-    // Clear errors writes -1 to 0x8E.
-    bar->testTypeBox()->SetSelection(0);
-    ASSERT_EQ(bar->selectedTestType()->type.regid, Regid(0x90));
-    setDriveValue(0x78, 5);
-    guitest::clickOn(bar->testButton('C'));
-    ASSERT_TRUE(guitest::waitUntil([&] { return driveValue(0x78) == 0; })) << driveValue(0x78);
-    EXPECT_EQ(bar->selectedTestType()->type.regid, Regid(0x31));
+    // Dest and Calib, with the torque type chosen (not in rpm), go back to the
+    // speed type with its units: Calib writes 0 to 0x78, Dest the position to 0x6E, and a
+    // speed typed then is one in rpm (100 rpm are 6827 at 4096 per 60 rpm). Clear errors
+    // writes -1 to 0x8E.
+    for (char button : {'C', 'D'}) {
+        SCOPED_TRACE(button);
+        bar->testTypeBox()->SetSelection(0);
+        wxCommandEvent chosen(wxEVT_COMBOBOX, bar->testTypeBox()->GetId());
+        chosen.SetEventObject(bar->testTypeBox());
+        bar->testTypeBox()->GetEventHandler()->ProcessEvent(chosen);
+        ASSERT_EQ(bar->selectedTestType()->type.regid, Regid(0x90));
+        ASSERT_NE(text(bar->testUnitsLabel()), "rpm");
+        setDriveValue(0x78, 5);
+        setDriveValue(0x6e, 5);
+        guitest::clickOn(bar->testButton(button));
+        ASSERT_TRUE(guitest::waitUntil([&] { return driveValue(button == 'C' ? 0x78 : 0x6e) == 0; }));
+        EXPECT_EQ(bar->selectedTestType()->type.regid, Regid(0x31));
+        EXPECT_EQ(text(bar->testUnitsLabel()), "rpm");
+        EXPECT_EQ(toStdString(bar->testValueEntry()->GetValue()), "0.0");  // rpm with one decimal
+    }
+    bar->testValueEntry()->ChangeValue("100");
+    guitest::clickOn(bar->testButton('+'));
+    ASSERT_TRUE(guitest::waitUntil([&] { return driveValue(0x31) == 6827; })) << driveValue(0x31);
+    guitest::clickOn(bar->testButton('O'));
+    ASSERT_TRUE(guitest::waitUntil([&] { return driveValue(0x31) == 0; })) << driveValue(0x31);
     setDriveValue(0x8e, 0);
     guitest::clickOn(bar->clearErrorsButton());
     ASSERT_TRUE(guitest::waitUntil([&] { return (driveValue(0x8e) & 0xffff) == 0xffff; })) << driveValue(0x8e);

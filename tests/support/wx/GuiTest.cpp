@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/bookctrl.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -89,6 +91,30 @@ void clickOn(wxWindow* window) {
     pumpEvents();
     simulator.MouseClick();
     pumpEvents();
+}
+
+bool clickOnTab(wxBookCtrlBase* book, size_t page) {
+    // The toolkit tells which tab lies under a point of the book: the middle of the points
+    // that hit the page's tab is a point on it.
+    wxPoint sum(0, 0);
+    int hits = 0;
+    const wxSize size = book->GetSize();
+    for (int y = 0; y < std::min(size.y, 80); y += 2) {
+        for (int x = 0; x < size.x; x += 2) {
+            if (book->HitTest(wxPoint(x, y)) != int(page)) continue;
+            sum += wxPoint(x, y);
+            ++hits;
+        }
+    }
+    if (hits == 0) return false;
+    wxUIActionSimulator simulator;
+    const wxPoint target = book->GetScreenPosition() + wxPoint(sum.x / hits, sum.y / hits);
+    simulator.MouseMove(target);
+    waitUntil([&] { return wxGetMousePosition() == target; }, Deadline(1000));
+    pumpEvents();
+    simulator.MouseClick();
+    pumpEvents();
+    return true;
 }
 
 bool clickUntil(wxWindow* window, const std::function<bool()>& effect, Deadline each) {

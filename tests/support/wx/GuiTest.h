@@ -12,6 +12,8 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
+class wxBookCtrlBase;
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -55,6 +57,9 @@ private:
 
 // Synthetic input through the toolkit's simulator (X11 XTest; Xvfb has it).
 void clickOn(wxWindow* window);
+// Clicks on the tab of a notebook's page as the user does; false when no tab of that page
+// is on the screen.
+bool clickOnTab(wxBookCtrlBase* book, size_t page);
 // Clicks until `effect` holds, at most three times, waiting `each` after every click: on a
 // busy machine a click can land while the window still moves into place or on a tool tip
 // over it. Only for clicks whose repetition changes nothing once the effect holds (a button
