@@ -9,6 +9,7 @@
 #include "scope/CaptureConfiguration.h"
 #include "scope/DataCaptureThread.h"
 #include "scope/RollTicker.h"
+#include "scope/SampleTiming.h"
 #include "widgets/UiHandOff.h"
 
 #include <atomic>
@@ -50,7 +51,9 @@ public:
     StatusColours colours;
 
     // ---- user-interface thread ----
-    // Writes the configuration and starts the capture thread; false when nothing started.
+    // Writes the configuration on the drive worker, then starts the capture thread back on
+    // this thread. False when nothing starts: no channel, or (without a drive worker, where
+    // both halves run at once) a failed write; with a drive worker true once asked for.
     bool startCapture();
     // The thread stopped, the status " idle", the controls enabled.
     void stopCapture();
@@ -62,15 +65,10 @@ public:
     // rerun (the page does the drawing and the buttons).
     void applyComboChange(const ComboChangeActions& actions);
 
-    // The writers of startCapture, each with its error boxes.
-    bool writeTriggerSource();
-    bool writeTriggerLevel();
-    bool writeTriggerMode();
-    bool writeChannelSources();
-    // Register 21 for one channel; `slot` counts up for each source written.
-    bool writeChannelSource(int32_t channel, uint32_t& slot);
-    bool readSampleTiming();
-    void refreshExtendedFlags();
+    // The trigger source (with the extended-id flags refreshed) and the trigger level as the
+    // lists stand now, written on the drive worker behind the requests before them.
+    void writeTriggerSource();
+    void writeTriggerLevel();
 
     // ---- any thread ----
     // Stops and joins the capture thread (clears the rerun flag). Called before the port
@@ -80,6 +78,30 @@ public:
     bool rollTickerRunning() const { return ticker_ != nullptr || viewTicks_.load(); }
 
 private:
+    // What a start carries from this thread to the drive worker and back.
+    struct PendingStart {
+        CaptureSelections selections;
+        int32_t channels = 0;
+        bool highResolution = false;
+        SampleTiming timing;
+        int32_t capabilities = 0;
+        bool configured = false;  // every register of the start written
+        bool started = false;     // the capture thread runs
+    };
+    // Drive worker: stops a running capture, then writes the configuration in its order.
+    bool writeConfiguration(PendingStart& start);
+    // User-interface thread: the page's state of the start, the ticker, the capture thread.
+    bool finishStart(const PendingStart& start);
+    // The writers of a start, each with its error boxes; drive worker.
+    bool writeTriggerSource(const CaptureSelections& selections);
+    bool writeTriggerLevel(const CaptureSelections& selections);
+    bool writeTriggerMode(const CaptureSelections& selections);
+    bool writeChannelSources(const CaptureSelections& selections);
+    // Register 21 for one channel; `slot` counts up for each source written.
+    bool writeChannelSource(const CaptureSelections& selections, int32_t channel, uint32_t& slot);
+    bool readSampleTiming(const CaptureSelections& selections, bool highResolution, SampleTiming& timing);
+    void refreshExtendedFlags();
+
     // CaptureThreadHost: post through the hand-off.
     void postStatus(uint64_t generation, const std::string& text, int32_t colour) override;
     void postDataReady() override;

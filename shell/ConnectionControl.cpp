@@ -1,5 +1,7 @@
 #include "shell/ConnectionControl.h"
 
+#include "widgets/DriveWorker.h"
+
 #include "core/FileUtil.h"
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
@@ -270,14 +272,17 @@ void ConnectionControl::onSerialBoot() {
 void ConnectionControl::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
-    logPrintf("INFO  Frame::OnClose port\n");
-    closeCom("", "OnClose", false);
+    // The workers that write to the drive have ended (the window's close stops them first);
+    // the refresh cycles end next, and only then the port closes: nothing reaches the drive
+    // after the last value a worker left in it.
     logPrintf("INFO  Frame::OnClose threadRO\n");
     stopThreads_ = true;
     if (roThread_.joinable()) roThread_.join();
     logPrintf("INFO  Frame::OnClose threadStatusBar\n");
     stopRefreshThreads();
     cancelAfterCloseTimer();
+    logPrintf("INFO  Frame::OnClose port\n");
+    closeCom("", "OnClose", false);
     handOff_.close();
 }
 
@@ -371,7 +376,9 @@ void ConnectionControl::onAfterClose(int32_t mode) {
         }
         if (name == "lastused") name = getRegisterDataFilename();
         std::string path = joinPath(folder, name);
-        if (afterCloseSave_(path, !explicitName) && explicitName) window_.setTitleText(path);
+        afterCloseSave_(path, !explicitName, [this, path, explicitName](bool complete) {
+            if (complete && explicitName) window_.setTitleText(path);
+        });
     }
 }
 
@@ -673,8 +680,12 @@ bool ConnectionControl::refreshUnits(int32_t unitsMode) {
 
 void ConnectionControl::postUpdateAll() {
     if (session_.connectionState() != DriveSession::kOnline && !port().isVirtual()) return;
+    // Asked for on any thread, run on the drive worker behind the requests before it (at once
+    // on the user-interface thread where there is none).
     handOff_.post([this] {
-        if (!updateAll(false)) closeCom("MyFrame::OnUpdateAll", "", true);
+        runOnDriveWorker(handOff_, [this] {
+            if (!updateAll(false)) closeCom("MyFrame::OnUpdateAll", "", true);
+        });
     });
 }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 class BlinkingStatusBar;
+class DriveWorker;
 class NBpageOszilloskop;
 class DriveSession;
 class MyFrameConnection;
@@ -216,6 +217,8 @@ private:
     std::unique_ptr<DriveSession> session_;
     RegisterMinMax limits_;
     WorkerShutdown workers_;
+    // The drive operations started from the windows run here, in the order asked.
+    std::unique_ptr<DriveWorker> driveWorker_;
     std::string titleText_;
 
     std::map<std::string, wxMenu*> menus_;  // lower-case menu name -> menu
