@@ -69,6 +69,8 @@ public:
     // lists stand now, written on the drive worker behind the requests before them.
     void writeTriggerSource();
     void writeTriggerLevel();
+    // Whether registers 20 and 21 take extended ids at the port's firmware (its definitions).
+    void refreshExtendedFlags();
 
     // ---- any thread ----
     // Stops and joins the capture thread (clears the rerun flag). Called before the port
@@ -100,7 +102,6 @@ private:
     // Register 21 for one channel; `slot` counts up for each source written.
     bool writeChannelSource(const CaptureSelections& selections, int32_t channel, uint32_t& slot);
     bool readSampleTiming(const CaptureSelections& selections, bool highResolution, SampleTiming& timing);
-    void refreshExtendedFlags();
 
     // CaptureThreadHost: post through the hand-off.
     void postStatus(uint64_t generation, const std::string& text, int32_t colour) override;

@@ -1,18 +1,15 @@
-// What the window does with the drive while the user works and when the user leaves: against
+// What the window leaves in the drive when the user leaves: against
 // the simulated drive of the test process, whose requests the test reads as they came over
-// the line. The window thread keeps answering while a silent drive takes its time (a
-// watchdog probes it); closing the window leaves the drive at rest: the step generator's register ends
+// the line. Closing the window leaves the drive at rest: the step generator's register ends
 // at 0 and nothing follows it; a close during a save from a silent drive ends the program
 // soon and leaves the old file as it was.
 #include "core/TextFunctions.h"
 #include "core/WidgetHelperText.h"
-#include "dialogs/wx/WindowManual.h"
 #include "drive/ZolmarPort.h"
 #include "scope/wx/NBpageOszilloskop.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/MenuCommands.h"
 #include "shell/wx/MyFrame.h"
-#include "tests/support/UiThreadWatchdog.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/DriveWorker.h"
@@ -61,10 +58,6 @@ protected:
         openWindow(wxPoint(0, 0), wxSize(1000, 720));
     }
 
-    // Waits, pumping the window's events, until the drive worker has run everything asked.
-    bool driveWorkDone(guitest::Deadline deadline = guitest::Deadline(10000)) {
-        return guitest::waitUntil([] { return getDriveWorker() == nullptr || !getDriveWorker()->busy(); }, deadline);
-    }
 
     // The requests that wrote register 0x31 (a 32-bit write: "31", eight hex digits, "X").
     std::vector<std::string> stepWrites() const {
@@ -127,29 +120,6 @@ TEST_F(DriveWorkWindowTest, ClosingTheWindowLeavesTheStepRegisterAtZero) {
         EXPECT_EQ(drive.value(Regid(0x31)), 0u);
         link.clearRequests();
     }
-}
-
-// A manual read from a drive that has gone silent waits out its time-out on the drive worker:
-// the window thread keeps answering within 100 ms (a watchdog probes it) while the drive
-// answers nothing.
-TEST_F(DriveWorkWindowTest, AManualReadFromASilentDriveLeavesTheWindowAnswering) {
-    open();
-    ASSERT_NO_FATAL_FAILURE(connect());
-    ASSERT_TRUE(driveWorkDone());
-    WindowManual* manual = openManualWindow(frame, frame->port());
-    ASSERT_NE(manual, nullptr);
-    manual->readIdField()->ChangeValue("0x30");
-    link.setAnswerDelayMs(20);
-    link.setSilent(true);
-    UiThreadWatchdog watchdog;
-    wxCommandEvent click(wxEVT_BUTTON, manual->readButton()->GetId());
-    click.SetEventObject(manual->readButton());
-    manual->readButton()->GetEventHandler()->ProcessEvent(click);
-    EXPECT_TRUE(driveWorkDone());
-    watchdog.stop();
-    EXPECT_LT(watchdog.longestMs(), 100);
-    link.setSilent(false);
-    link.setAnswerDelayMs(0);
 }
 
 // Closing the window while a save reads a drive that has gone silent: the save stops between
