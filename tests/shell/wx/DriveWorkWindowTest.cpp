@@ -26,6 +26,10 @@
 
 namespace {
 
+// Waits for states the test only needs reached, generous for a machine under load; the one
+// figure the test checks, the time a close takes, is measured by the clock.
+constexpr guitest::Deadline kLoadedMachineWait{30000};
+
 class DriveWorkWindowTest : public SimulatedComWindowTest {
 protected:
     DriveWorkWindowTest()
@@ -71,7 +75,7 @@ protected:
     // 500 ms each), Start.
     void startStepGenerator(NBpageOszilloskop* page) {
         page->enableStepGenerator(true);  // as the shared variable "enableStepGenerator" allows it
-        ASSERT_TRUE(guitest::waitUntil([&] { return page->stepStartButton()->IsEnabled(); }));
+        ASSERT_TRUE(guitest::waitUntil([&] { return page->stepStartButton()->IsEnabled(); }, kLoadedMachineWait));
         ASSERT_TRUE(comboBoxSelectText(page->stepType(), "Speed"));
         wxCommandEvent click(wxEVT_BUTTON, page->stepStartButton()->GetId());
         click.SetEventObject(page->stepStartButton());
@@ -82,7 +86,7 @@ protected:
             for (const std::string& write : stepWrites())
                 if (write != "3100000000X") return true;
             return false;
-        })) << joinStrings(link.requests(), " ");
+        }, kLoadedMachineWait)) << joinStrings(link.requests(), " ");
     }
 };
 
@@ -107,12 +111,12 @@ TEST_F(DriveWorkWindowTest, ClosingTheWindowLeavesTheStepRegisterAtZero) {
             drive.enableCaptureRecorder();
             drive.setCaptureClock([] { return 0.0; });  // the buffer never fills: the capture waits
             page->startCapture();
-            ASSERT_TRUE(guitest::waitUntil([&] { return page->isCapturing(); }, guitest::Deadline(10000)));
+            ASSERT_TRUE(guitest::waitUntil([&] { return page->isCapturing(); }, kLoadedMachineWait));
         }
         ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
 
         choose(kMenuExit);
-        ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, guitest::Deadline(10000)));
+        ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
         frame = nullptr;
         const std::vector<std::string> writes = stepWrites();
         ASSERT_FALSE(writes.empty());
@@ -132,10 +136,11 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
     answer = dir.file("keep.qrf");
     link.setSilent(true);
     choose(kMenuSaveRegisters);
-    ASSERT_TRUE(guitest::waitUntil([] { return getDriveWorker() != nullptr && getDriveWorker()->busy(); }));
+    ASSERT_TRUE(guitest::waitUntil([] { return getDriveWorker() != nullptr && getDriveWorker()->busy(); },
+                                   kLoadedMachineWait));
     const auto closing = std::chrono::steady_clock::now();
     choose(kMenuExit);
-    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, guitest::Deadline(5000)));
+    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
     EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5));
     frame = nullptr;
     link.setSilent(false);
