@@ -4,9 +4,9 @@
 // a manual read from a drive that has gone silent, and a field's commit (a write and its
 // read-back). Argument 0 runs the operation on the calling thread as the window thread did
 // without a drive worker; argument 1 hands it to the drive worker, and the calling thread
-// (playing the window thread) only asks and later runs what comes back. The time of each
-// iteration is the longest single stretch the calling thread spent: the call itself or one
-// drain of what was handed back. Aim: at most 16 ms (one frame at 60 Hz).
+// (playing the window thread) only asks, drains what comes back and, while a drive call of its
+// own runs on the worker, goes on draining. The time of each iteration is the longest stretch
+// between two drains. Aim: at most 16 ms (one frame at 60 Hz).
 
 #include "bench/SimulatedLine.h"
 #include "core/TextFunctions.h"
@@ -25,6 +25,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -43,7 +44,8 @@ public:
 };
 
 // The calling thread as the window thread: a queue it drains, and with argument 1 the drive
-// worker. `run` asks for the operation; `finished` says when its result has come back.
+// worker, to which its own drive calls are routed while it goes on draining. `run` asks for the
+// operation; `finished` says when its result has come back.
 class WindowThread {
 public:
     explicit WindowThread(bool withWorker) {
@@ -51,34 +53,45 @@ public:
         if (withWorker) {
             worker_ = std::make_unique<DriveWorker>();
             setDriveWorker(worker_.get());
+            calls_ = std::make_unique<DriveWorkerCalls>(*worker_, [this] { pump(); });
+            setDriveCallRouter(calls_.get());
         }
     }
     ~WindowThread() {
+        setDriveCallRouter(nullptr);
         if (worker_) worker_->stopAndJoin();
         setDriveWorker(nullptr);
         queue_.drain();
         setUiWorkSink(nullptr);
     }
-    // The longest stretch the thread was kept, in seconds.
+    // The longest stretch, in seconds, between two moments at which the thread could take
+    // the next event: the time it was kept by the operation.
     double longestStall(const std::function<void()>& run, const std::function<bool()>& finished) {
-        auto start = Clock::now();
+        longest_ = 0;
+        lastPump_ = Clock::now();
         run();
-        double longest = seconds(Clock::now() - start);
+        pump();
         while (!finished() || (worker_ && worker_->busy()) || queue_.pending() != 0) {
-            start = Clock::now();
-            queue_.drain();
-            longest = std::max(longest, seconds(Clock::now() - start));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            pump();
         }
-        return longest;
+        return longest_;
     }
     const UiHandOff& handOff() const { return handOff_; }
 
 private:
-    static double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+    void pump() {
+        const auto now = Clock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double>(now - lastPump_).count());
+        queue_.drain();
+        lastPump_ = now;
+    }
     UiWorkQueue queue_;
     std::unique_ptr<DriveWorker> worker_;
+    std::unique_ptr<DriveWorkerCalls> calls_;
     UiHandOff handOff_;
+    Clock::time_point lastPump_;
+    double longest_ = 0;
 };
 
 // A port on a drive that answers after 20 ms, with the registers the operations use.
@@ -149,11 +162,11 @@ void manualReadStall(benchmark::State& state) {
     }
 }
 
-// A field's commit still writes and reads back on the window thread (argument 0 only).
+// A field's commit: a write and its read-back, called where the window calls them.
 void fieldCommitStall(benchmark::State& state) {
     SlowDrive slow;
     if (!slow.ok) return state.SkipWithError("port not opened");
-    WindowThread window(false);
+    WindowThread window(state.range(0) != 0);
     int32_t value = 0;
     for (auto _ : state) {
         state.SetIterationTime(window.longestStall(
@@ -166,5 +179,5 @@ void fieldCommitStall(benchmark::State& state) {
 BENCHMARK(captureStartStall)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(scriptStall)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(manualReadStall)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(fieldCommitStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(fieldCommitStall)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();

@@ -126,11 +126,9 @@ std::vector<PageRefreshHooks*> ConnectionControl::pagesInOrder(const std::vector
     return ordered;
 }
 
-bool ConnectionControl::portOpen() {
-    // Another thread may be closing the port: look under the drive-access lock.
-    ZolmarPort::LockGuard guard(port(), "ConnectionControl::portOpen");
-    return port().isOpen();
-}
+// Asked on the window thread too: the port answers without its lock, which would keep the
+// window waiting for another thread's request.
+bool ConnectionControl::portOpen() { return port().isOpen(); }
 
 // ---------------------------------------------------------------- connection
 

@@ -4,10 +4,61 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 namespace {
+
 std::atomic<DriveWorker*> currentWorker{nullptr};
+
+// Ended when the call ran, or when the worker dropped it unrun: the waiter must end either way.
+struct RoutedCall {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool over = false;
+    bool ran = false;
+
+    void end(bool hasRun) {
+        {
+            std::lock_guard hold(mutex);
+            if (over) return;
+            over = true;
+            ran = hasRun;
+        }
+        ended.notify_all();
+    }
+};
+
+// Held by the queued work only: destroyed unrun, it ends the call as dropped.
+struct DroppedCallGuard {
+    std::shared_ptr<RoutedCall> call;
+    explicit DroppedCallGuard(std::shared_ptr<RoutedCall> routed) : call(std::move(routed)) {}
+    DroppedCallGuard(const DroppedCallGuard&) = delete;
+    DroppedCallGuard& operator=(const DroppedCallGuard&) = delete;
+    ~DroppedCallGuard() { call->end(false); }
+};
+
+constexpr auto kPumpPause = std::chrono::milliseconds(2);
+
 }  // namespace
+
+bool DriveWorkerCalls::run(const std::function<void()>& call) {
+    auto routed = std::make_shared<RoutedCall>();
+    auto guard = std::make_shared<DroppedCallGuard>(routed);
+    // `call` lives on the caller's stack, which waits below until it has run or been dropped.
+    if (!worker_.post([&call, guard] {
+            call();
+            guard->call->end(true);
+        }))
+        return false;
+    guard.reset();
+    for (;;) {
+        {
+            std::unique_lock hold(routed->mutex);
+            if (routed->ended.wait_for(hold, kPumpPause, [&] { return routed->over; })) return routed->ran;
+        }
+        if (pump_) pump_();
+    }
+}
 
 DriveWorker::DriveWorker(WrapSemaphore* driveLock) : driveLock_(driveLock) {
     thread_ = std::thread(&DriveWorker::run, this);

@@ -12,6 +12,7 @@
 // Installed process-wide by the main window. Without one (batch mode, tests without windows)
 // and on the worker itself a request runs at once on the calling thread.
 
+#include "drive/ZolmarPort.h"
 #include "widgets/UiHandOff.h"
 
 #include <condition_variable>
@@ -56,6 +57,24 @@ private:
     bool running_ = false;  // a request is being run
     bool stop_ = false;
     std::thread thread_;
+};
+
+// Routes the user-interface thread's drive calls (drive/ZolmarPort.h) to a drive worker: the
+// caller still gets its answer in place, but while the worker talks to the drive the calling
+// thread runs `pump` every few milliseconds (the window goes on drawing and taking the
+// workers' hand-offs; the user's keys and clicks wait). Calls made meanwhile queue behind the
+// one waited for.
+class DriveWorkerCalls : public DriveCallRouter {
+public:
+    DriveWorkerCalls(DriveWorker& worker, std::function<void()> pump) : worker_(worker), pump_(std::move(pump)) {}
+
+    bool routes() const override { return onUiThread() && !worker_.onWorker(); }
+    // False when the worker has stopped or dropped the call unrun (a close).
+    bool run(const std::function<void()>& call) override;
+
+private:
+    DriveWorker& worker_;
+    std::function<void()> pump_;
 };
 
 // The process-wide worker (nullptr removes it). Installed before the windows start asking.

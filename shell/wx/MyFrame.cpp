@@ -342,7 +342,12 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     // the old file, a script ends) before the script windows and the oscilloscope stop.
     driveWorker_ = std::make_unique<DriveWorker>(&port().driveLock());
     setDriveWorker(driveWorker_.get());
+    // The window's own register reads and writes (field commits, check boxes, drop-downs, the
+    // status bar's Test box) run on the drive worker too.
+    driveCalls_ = std::make_unique<DriveWorkerCalls>(*driveWorker_, pumpToolkitExceptInput);
+    setDriveCallRouter(driveCalls_.get());
     workers_.add("drive worker", [this] {
+        setDriveCallRouter(nullptr);
         if (getDriveWorker() == driveWorker_.get()) setDriveWorker(nullptr);
         driveWorker_->stopAndJoin();
     });

@@ -4,9 +4,13 @@
 // worker a request runs at once on the caller.
 #include "widgets/DriveWorker.h"
 
+#include "core/MessageFunction.h"
+#include "tests/support/SimulatedPort.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -119,3 +123,94 @@ TEST_F(DriveWorkerThreads, WithoutAWorkerARequestRunsAtOnceOnTheCaller) {
 }
 
 }  // namespace
+
+// The window thread's own drive calls, routed to the worker: the caller gets its answer in
+// place, its read cache serves the call, the boxes the call asked for show on the caller after
+// it, and meanwhile the caller goes on taking posted work. A call that a stop drops fails
+// without reaching the drive.
+class RoutedDriveCallThreads : public DriveWorkerThreads {
+protected:
+    void SetUp() override {
+        DriveWorkerThreads::SetUp();
+        sim.drive.define(Regid(0x30), 16, 5);
+        ASSERT_TRUE(sim.open());
+        previousBoxes = setMessageFunction(recordBox);
+        boxes().clear();
+    }
+    void TearDown() override {
+        setDriveCallRouter(nullptr);
+        setMessageFunction(previousBoxes);
+        DriveWorkerThreads::TearDown();
+    }
+    struct Box {
+        std::string message;
+        std::thread::id thread;
+    };
+    static std::vector<Box>& boxes() {
+        static std::vector<Box> shown;
+        return shown;
+    }
+    static int32_t recordBox(const std::string& message, const std::string&, int32_t) {
+        boxes().push_back({message, std::this_thread::get_id()});
+        return 0;
+    }
+
+    SimulatedPort sim;
+    MessageFunction previousBoxes = nullptr;
+};
+
+TEST_F(RoutedDriveCallThreads, RunOnTheWorkerForTheCallerWhileItTakesPostedWork) {
+    DriveWorker worker(&sim.port.driveLock());
+    int pumps = 0;
+    DriveWorkerCalls calls(worker, [&] {
+        ++pumps;
+        queue.drain();
+    });
+    setDriveCallRouter(&calls);
+    sim.link.setAnswerDelayMs(30);
+    // Work another thread hands this one while the read waits for the drive.
+    UiHandOff receiver;
+    bool handedWorkRan = false;
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        receiver.post([&] { handedWorkRan = true; });
+    });
+    sim.port.readCacheCycle(true);
+    int32_t value = 0;
+    uint32_t raw = 0;
+    EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, true));
+    other.join();
+    EXPECT_EQ(value, 5);
+    EXPECT_TRUE(handedWorkRan);
+    EXPECT_GT(pumps, 0);
+    // The second read is served by this thread's cache: one request in all.
+    EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, true));
+    sim.port.readCacheCycle(false);
+    EXPECT_EQ(sim.sent(1), (std::vector<std::string>{"3d0030X"}));
+
+    // A failed read's box comes after the call, on this thread.
+    sim.link.setAnswerDelayMs(0);
+    sim.settings.readTimeout = 50;
+    sim.link.setSilent(true);
+    EXPECT_FALSE(sim.port.readRegisterLocked(Regid(0x30), value, raw, true));
+    ASSERT_FALSE(boxes().empty());
+    for (const Box& box : boxes()) EXPECT_EQ(box.thread, std::this_thread::get_id()) << box.message;
+    setDriveCallRouter(nullptr);
+    worker.stopAndJoin();
+}
+
+TEST_F(RoutedDriveCallThreads, ACallThatAStopDropsFailsWithoutReachingTheDrive) {
+    DriveWorker worker(&sim.port.driveLock());
+    DriveWorkerCalls calls(worker, [&] { queue.drain(); });
+    setDriveCallRouter(&calls);
+    // The worker is busy until the stop; the write waits behind it.
+    ASSERT_TRUE(worker.post([&] { worker.sleepMs(60000); }));
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        worker.stopAndJoin();
+    });
+    EXPECT_FALSE(sim.port.writeRegisterLocked(Regid(0x30), 7, false));
+    closer.join();
+    EXPECT_TRUE(sim.link.requests().empty());
+    EXPECT_EQ(sim.drive.value(Regid(0x30)), 5u);
+}

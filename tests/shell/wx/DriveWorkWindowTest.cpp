@@ -7,12 +7,17 @@
 #include "core/WidgetHelperText.h"
 #include "drive/ZolmarPort.h"
 #include "scope/wx/NBpageOszilloskop.h"
+#include "settings/MorvexSettings.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/MenuCommands.h"
 #include "shell/wx/MyFrame.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
+#include "tests/support/wx/WindowThreadWatch.h"
 #include "widgets/DriveWorker.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/ComboBoxTools.h"
 
 #include <wx/button.h>
@@ -21,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,8 +57,8 @@ protected:
     }
 
     // The oscilloscope tab, its channel lists offering the eight registers 0x30..0x37.
-    void openWithOscilloscope() {
-        settings.pageOrder = "Oszilloskop";
+    void openWithOscilloscope(const char* pageOrder = "Oszilloskop") {
+        settings.pageOrder = pageOrder;
         for (int32_t id = 0x30; id <= 0x37; ++id) {
             const std::string line = stringPrintf("extraOsciDropDown=regid=0x%02x is32Bit=0 isSigned=1 firmware=0-4095 "
                                                   "name=\"C%d\"",
@@ -145,6 +151,76 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
     frame = nullptr;
     link.setSilent(false);
     EXPECT_EQ(dir.read("keep.qrf"), old);
+}
+
+// The window thread goes on answering while the drive takes its time: each operation that
+// the user starts in the window talks to a drive that answers late, and a watch pings the
+// window thread meanwhile. A window that waited for the drive would leave a ping unanswered
+// for the whole operation (a second and more here); a window that hands the drive work on
+// answers between two of its paints. The bound leaves room for those paints, which take a
+// few hundred milliseconds in a sanitized build on a busy machine.
+TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
+    constexpr std::chrono::milliseconds kAnswered{500};
+    // Far above the drive's late answers (the connection takes the process-wide settings').
+    MorvexSettings& processSettings = getMorvexSettings();
+    const int32_t savedReadTimeout = processSettings.comReadTimeout;
+    processSettings.comReadTimeout = 2000;
+    describe({"GUI=Drive", "GUIitem=editWrite regid=0x32 pos=150,40 size=80,20",
+              "GUIitem=checkBox label=Run regid=0x31 pos=150,70 size=80,20"});
+    openWithOscilloscope("Drive,Oszilloskop");
+    ASSERT_NO_FATAL_FAILURE(connect());
+    MorvexSettingsGUIPage* page = nullptr;
+    for (const auto& record : frame->pageRecords())
+        if (auto* described = dynamic_cast<MorvexSettingsGUIPage*>(record.page)) page = described;
+    ASSERT_NE(page, nullptr);
+    auto* field = dynamic_cast<EditableRegisterField*>(page->page().description.elements.at(0)->widget.value);
+    auto* checkBox = dynamic_cast<ButtonWidget*>(page->page().description.elements.at(1)->widget.value);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(checkBox, nullptr);
+    NBpageOszilloskop* scope = frame->oscilloscopePage();
+    ASSERT_NE(scope, nullptr);
+    for (int channel = 0; channel < 8; ++channel)
+        comboBoxSelectRegid(scope->channelSource(channel), Regid(0x30 + channel), nullptr, true, false);
+    ASSERT_TRUE(comboBoxSelectText(scope->timeScale(), "5s"));
+    ASSERT_TRUE(comboBoxSelectText(scope->triggerRun(), "Normal"));
+    drive.enableCaptureRecorder();
+    drive.setCaptureClock([] { return 0.0; });  // the buffer never fills: the capture waits
+    dir.write("sleep.qsf", "SETREGISTER 0x32 0x7\nSLEEP 500\nSETREGISTER 0x32 0x8\n");
+
+    // Each case starts its operation as the window's event would, then pumps the loop as the
+    // program's loop runs until the drive shows the operation done.
+    struct Case {
+        const char* name;
+        int32_t answerDelayMs;
+        std::function<void()> start;
+        std::function<bool()> done;
+    };
+    const std::vector<Case> cases = {
+        {"a field commit", 900,
+         [&] {
+             field->ChangeValue("1234");
+             wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+             enter.SetEventObject(field);
+             field->GetEventHandler()->ProcessEvent(enter);
+         },
+         [&] { return drive.value(Regid(0x32)) == 1234u; }},
+        {"a check box", 900, [&] { checkBox->setSelected(true, true); },
+         [&] { return drive.value(Regid(0x31)) == 1u; }},
+        {"Start capture with eight channels", 200, [&] { scope->startCapture(); },
+         [&] { return scope->isCapturing(); }},
+        {"a register script with SLEEP 500", 250, [&] { frame->executeScriptFile(dir.file("sleep.qsf"), false); },
+         [&] { return drive.value(Regid(0x32)) == 8u; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.setAnswerDelayMs(c.answerDelayMs);
+        guitest::WindowThreadWatch watch;
+        c.start();
+        EXPECT_TRUE(guitest::waitUntil(c.done, kLoadedMachineWait)) << joinStrings(shownBoxes(), " | ");
+        EXPECT_LT(watch.longestWait(), kAnswered);
+        link.setAnswerDelayMs(0);
+    }
+    processSettings.comReadTimeout = savedReadTimeout;
 }
 
 }  // namespace
