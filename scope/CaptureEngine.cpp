@@ -302,11 +302,12 @@ void CaptureEngine::stopCaptureThread() {
 void CaptureEngine::stopCapture() {
     // The thread ends after its current register access, which a silent drive draws out:
     // it is joined on the drive worker.
-    runOnDriveWorker(handOff_, [this] { stopCaptureThread(); },
-                     [this] {
-                         view_.showStatus(TranslateString(" idle"), colours.idle);
-                         view_.setCaptureControlsEnabled(true, true);
-                     });
+    runOnDriveWorker(handOff_, [this] { stopCaptureThread(); }, [this] { showStopped(); });
+}
+
+void CaptureEngine::showStopped() {
+    view_.showStatus(TranslateString(" idle"), colours.idle);
+    view_.setCaptureControlsEnabled(true, true);
 }
 
 void CaptureEngine::requestRerun() {

@@ -55,8 +55,12 @@ public:
     // this thread. False when nothing starts: no channel, or (without a drive worker, where
     // both halves run at once) a failed write; with a drive worker true once asked for.
     bool startCapture();
-    // The thread stopped, the status " idle", the controls enabled.
+    // The thread stopped (joined on the drive worker), then the status " idle" and the
+    // controls enabled.
     void stopCapture();
+    // The status " idle" and the controls enabled, for a caller that has joined the thread
+    // itself (stopCaptureThread) and goes on at once: a file load must find the page idle.
+    void showStopped();
     // A running capture stops; with "osciCaptureCombos=" set it starts again once the old
     // thread has ended (" rerun").
     void requestRerun();
