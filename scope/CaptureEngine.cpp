@@ -302,6 +302,12 @@ void CaptureEngine::stopCaptureThread() {
 void CaptureEngine::stopCapture() {
     // The thread ends after its current register access, which a silent drive draws out:
     // it is joined on the drive worker.
+    if (!isCapturing()) {
+        // Nothing talks to the drive: the page is idle now, before whatever the caller does next.
+        stopCaptureThread();
+        showStopped();
+        return;
+    }
     runOnDriveWorker(handOff_, [this] { stopCaptureThread(); }, [this] { showStopped(); });
 }
 
