@@ -40,9 +40,9 @@ bool scanDigits(const std::string& text, size_t position, int base, uint64_t lim
 }  // namespace
 
 std::vector<std::string> splitString(const std::string& text, const std::string& separator, char stopChar,
-                                     bool splitAtBlanks, bool doubledQuotes) {
+                                     bool splitAtBlanks, bool doubledQuotes, size_t maxItems) {
     std::vector<std::string> items;
-    if (separator.empty() && !splitAtBlanks) return items;
+    if ((separator.empty() && !splitAtBlanks) || maxItems == 0) return items;
     std::string current;
     bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -64,6 +64,7 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
         }
         if (!separator.empty() && text.compare(i, separator.size(), separator) == 0) {
             items.push_back(std::move(current));
+            if (items.size() == maxItems) return items;
             current.clear();
             i += separator.size() - 1;
             continue;
@@ -72,6 +73,7 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
         if (splitAtBlanks && isBlankOrTab(c)) {
             if (!current.empty()) {
                 items.push_back(std::move(current));
+                if (items.size() == maxItems) return items;
                 current.clear();
             }
             continue;

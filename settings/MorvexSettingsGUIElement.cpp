@@ -512,8 +512,9 @@ bool MorvexSettingsGUIElement::interpretProperty(const std::string& name, const 
     if (value.empty()) return true;
     int32_t n[4] = {0, 0, 0, 0};
     {
-        std::vector<std::string> numbers = splitString(value, ",");
-        for (size_t i = 0; i < numbers.size() && i < 4; ++i) n[i] = looseNumber(numbers[i]);
+        // Only the first numbers count: a long text is not split any further.
+        std::vector<std::string> numbers = splitString(value, ",", 0, false, false, std::size(n));
+        for (size_t i = 0; i < numbers.size(); ++i) n[i] = looseNumber(numbers[i]);
     }
 
     int32_t *first = nullptr, *second = nullptr;
