@@ -13,6 +13,7 @@
 #include "settings/PropertyTokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -510,12 +511,14 @@ void MorvexSettingsGUIElement::interpretCSVLine(const std::string& titles, const
 bool MorvexSettingsGUIElement::interpretProperty(const std::string& name, const std::string& rawValue) {
     const std::string value = unquotedValue(name, rawValue);
     if (value.empty()) return true;
-    int32_t n[4] = {0, 0, 0, 0};
-    {
-        // Only the first numbers count: a long text is not split any further.
-        std::vector<std::string> numbers = splitString(value, ",", 0, false, false, std::size(n));
-        for (size_t i = 0; i < numbers.size(); ++i) n[i] = looseNumber(numbers[i]);
-    }
+    // The numbers of the value, for the properties that take numbers: only the first ones
+    // count, so a long text is not split any further.
+    const auto numbers = [&value] {
+        std::array<int32_t, 4> n{};
+        std::vector<std::string> items = splitString(value, ",", 0, false, false, n.size());
+        for (size_t i = 0; i < items.size(); ++i) n[i] = looseNumber(items[i]);
+        return n;
+    };
 
     int32_t *first = nullptr, *second = nullptr;
     if (is(name, "item")) {
@@ -536,6 +539,7 @@ bool MorvexSettingsGUIElement::interpretProperty(const std::string& name, const 
     } else if (is(name, "unitsHigh")) {
         units.setUnitsHigh(value);
     } else if (is(name, "step")) {
+        const auto n = numbers();
         layout.step = {n[0], n[1], n[2]};
         geometry.dx = n[0];
         geometry.dy = n[1];
@@ -546,10 +550,11 @@ bool MorvexSettingsGUIElement::interpretProperty(const std::string& name, const 
         }
         if (is(name, "action") && !value.empty() && actionVerifier != nullptr) actionVerifier(value);
     } else if (int32_t* number = intField(*this, name)) {
-        *number = n[0];
+        *number = numbers()[0];
     } else if (bool* flag = boolField(*this, name)) {
-        *flag = n[0] != 0;
+        *flag = numbers()[0] != 0;
     } else if (pairField(*this, name, first, second)) {
+        const auto n = numbers();
         *first = n[0];
         *second = n[1];
     } else if (Colour* colour = colourField(*this, name)) {
