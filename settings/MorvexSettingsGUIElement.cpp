@@ -207,9 +207,9 @@ bool hasUnquotedBlank(const std::string& text) {
 
 std::string quoteIfBlank(const std::string& text) { return hasUnquotedBlank(text) ? "\"" + text + "\"" : text; }
 
-std::string stripBrackets(const std::string& text) {
-    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') return text.substr(1, text.size() - 2);
-    return text;
+std::string stripBrackets(std::string_view text) {
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+    return std::string(text);
 }
 
 QuotePair::QuotePair(char quote) {
@@ -450,7 +450,7 @@ int32_t looseNumber(std::string text) {
 // The value of a property cell or value text: outer quotes removed (a quote inside an
 // expression stays part of it), then square brackets.
 std::string unquotedValue(const std::string& name, const std::string& value) {
-    std::string text = value;
+    std::string_view text = value;  // copied once, when all is cut
     if (!text.empty() && text[0] == '"') {
         bool expression = is(name, "condition") || is(name, "expression") || is(name, "visible") || is(name, "enable");
         if (expression) {
