@@ -548,13 +548,13 @@ void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* lin
     for (size_t i = 0; i < operands_.size() && numericBound_; ++i) {
         const Operand& operand = operands_[i];
         bool readsNumber = operandReadsNumber_[i];
-        if (operand.value != &operand.literal)
-            if (readsNumber)
-                liveIntOperands_.push_back(operand.value);
-            else
-                liveTags_.push_back(LiveTag{&operand.value->number().tag, operand.value});
-        else if (!operand.literal.prepareNumber(readsNumber))
-            numericBound_ = false;
+        if (operand.value == &operand.literal) {
+            if (!operand.literal.prepareNumber(readsNumber)) numericBound_ = false;
+        } else if (readsNumber) {
+            liveIntOperands_.push_back(operand.value);
+        } else {
+            liveTags_.push_back(LiveTag{&operand.value->number().tag, operand.value});
+        }
     }
     if (numericBound_)
         for (const OperandUse& use : operandUses_) *use.reader = &operands_[size_t(use.operand)].value->number();
