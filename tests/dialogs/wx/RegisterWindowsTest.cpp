@@ -88,8 +88,9 @@ protected:
         std::ofstream(dir.file("Reglist.txt")) << text;
         getMorvexSettings().regListFile = dir.file("Reglist.txt");
     }
+    // What the list draws for line n.
     static std::string lineText(WindowAlleRegister* window, size_t n) {
-        return toStdString(window->lineControls().at(n)->GetValue());
+        return toStdString(window->linesView()->GetItemText(long(n)));
     }
 
     TestDefinitions definitions{{"regid=0x20 type=RW is32Bit=0 isSigned=1 firmware=0-4095",
@@ -111,7 +112,7 @@ TEST_F(RegisterWindows, SelectionWindowShowsTheDrivesValuesAfterItsRefresh) {
     auto* window = new WindowAlleRegister(page, wxPoint(3, 6), wxSize(800, 399), sim.port, false);
     ASSERT_TRUE(guitest::waitUntil([&] { return !window->refreshing(); }));
     EXPECT_EQ(sim.sent(3), (Requests{"3d0021X", "3d0020X", "3d8105X"}));  // the write-only 0x23 is not listed
-    ASSERT_EQ(window->lineControls().size(), 3U);
+    ASSERT_EQ(window->linesView()->GetItemCount(), 3);
     EXPECT_EQ(lineText(window, 0).substr(0, 27), "0x21 (RO): 0x00011170 70000");
     EXPECT_EQ(lineText(window, 1).substr(0, 27), "0x20 (RW): 0xfffe     -2   ");
     EXPECT_EQ(lineText(window, 2).substr(0, 27), "[  1](RW): 0x0000002a 42   ");
