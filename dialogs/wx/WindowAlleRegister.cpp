@@ -213,13 +213,10 @@ void WindowAlleRegister::setScale(double x, double y) {
 void WindowAlleRegister::scrollToTop() { view_->Scroll(0, 0); }
 
 void WindowAlleRegister::startRefresh() {
-    if (refresh_.running()) return;
+    // The worker first: it reads while the buttons and the cursor change. Without a thread
+    // nothing changes and the window stays idle and usable.
+    if (refresh_.running() || !refresh_.start()) return;
     enableControls(false);
-    if (!refresh_.start()) {
-        // No thread: the window stays idle and usable.
-        enableControls(port_.isOpen());
-        return;
-    }
     wxBeginBusyCursor(wxHOURGLASS_CURSOR);
     busy_ = true;
 }
