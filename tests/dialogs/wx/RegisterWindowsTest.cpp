@@ -18,6 +18,8 @@
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/utils.h>
@@ -126,6 +128,24 @@ TEST_F(RegisterWindows, SelectionWindowShowsTheDrivesValuesAfterItsRefresh) {
     click(window->updateButton());
     ASSERT_TRUE(guitest::waitUntil([&] { return !window->refreshing() && lineText(window, 1).find("0x0003") != std::string::npos; }));
     EXPECT_EQ(sim.sent(3).size(), 3U);
+}
+
+// The lines are drawn by the list, not text controls: what a user selects is still copied
+// with Ctrl+C, one line each.
+TEST_F(RegisterWindows, SelectedLinesAreCopiedAsTheyAreShown) {
+    useList("0x20\n0x21\n0x22\n");
+    auto* window = new WindowAlleRegister(page, wxPoint(3, 6), wxSize(800, 399), sim.port, false);
+    RegisterLinesView* view = window->linesView();
+    view->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    view->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxCommandEvent copy(wxEVT_MENU, wxID_COPY);  // what the list's Ctrl+C sends
+    copy.SetEventObject(view);
+    view->ProcessWindowEvent(copy);
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTextDataObject data;
+    EXPECT_TRUE(wxTheClipboard->GetData(data));
+    wxTheClipboard->Close();
+    EXPECT_EQ(toStdString(data.GetText()), lineText(window, 0) + "\n" + lineText(window, 2) + "\n");
 }
 
 TEST_F(RegisterWindows, OfflineWindowShowsDashesAndReadsNothing) {
