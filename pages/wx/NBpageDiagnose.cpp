@@ -15,7 +15,6 @@
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/WindowResize.h"
 
-#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
@@ -131,8 +130,7 @@ void NBpageDiagnose::showRegisterList(bool allRegisters) {
     if (chosen == nullptr) chosen = openAllRegistersWindow(this, port(), allRegisters);
     if (!chosen->IsShown()) {
         // A list shown again starts at its top.
-        for (wxWindow* child : chosen->GetChildren())
-            if (auto* area = dynamic_cast<wxScrolledWindow*>(child)) area->Scroll(0, 0);
+        chosen->scrollToTop();
         chosen->Show(true);
         chosen->refreshIfOnline();
     }
