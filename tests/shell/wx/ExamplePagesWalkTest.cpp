@@ -7,11 +7,16 @@
 // pages use is part of the example. Each page's picture is saved in the screenshot folder.
 #include "shell/DriveSession.h"
 #include "shell/InitInfoStore.h"
+#include "dialogs/RegisterLines.h"
+#include "drive/ZolmarPort.h"
 #include "scope/wx/ReadoutText.h"
+#include "settings/MorvexSettings.h"
+#include "settings/RegisterTextLookup.h"
 #include "shell/wx/MyFrame.h"
 #include "tests/support/ExamplesFolder.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
+#include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/WxText.h"
 
@@ -196,6 +201,39 @@ std::vector<std::string> problemsOf(wxWindow* page, const std::string& title) {
     return problems;
 }
 
+// The registers that the all-registers window and the Track window's lists show for the
+// connected drive and that lack a name or a unit text (an empty unit is written as one too).
+// (The comment column comes from the toolkit's catalogue, which the example does not ship.)
+std::vector<std::string> unnamedListedRegisters(ZolmarPort& port, wxWindow* parent) {
+    std::vector<std::string> problems;
+    auto unitMissing = [](const Regid& regid) {
+        bool found = false;
+        lookupRegisterText("Unit reg ", regid, "", true, &found);
+        return !found;
+    };
+    // The configuration word 0x5a stays nameless: the Settings page captions the fields of its
+    // bits with the register's name, and only without one with their own (direction, brake...).
+    const Regid configWord(0x5a);
+    for (const RegisterLine& line : buildRegisterLines(port, registerListRegids(port, true))) {
+        if ((line.displayText.empty() && line.regid != configWord) || unitMissing(line.regid))
+            problems.push_back("all registers: " + line.regid.toString() + " \"" + line.displayText + "\"");
+    }
+    auto* track = new wxComboBox(parent, wxID_ANY);
+    bool firstShown = false;
+    comboBoxFillRegisters(track, true, true, firstShown, &getMorvexSettings().extraTrackDropDownList,
+                          port.firmwareVersion(), false);
+    for (unsigned i = 0; i < track->GetCount(); ++i) {
+        comboBoxSelectIndex(track, int32_t(i));
+        Regid regid;
+        regid.setFromCode32(uint32_t(comboBoxGetSelectedValue(track)));
+        const std::string text = toStdString(track->GetString(i));
+        if (text.starts_with("Text reg ") || (regid.id() != 0 && unitMissing(regid)))
+            problems.push_back("Track list: \"" + text + "\"");
+    }
+    track->Destroy();
+    return problems;
+}
+
 // The Info window's lines that tell of a picture or a register definition the example lacks.
 std::vector<std::string> missingPartsReported() {
     std::vector<std::string> missing;
@@ -283,6 +321,7 @@ TEST_F(ExamplePagesWalkTest, StartsQuietlyAndEveryPageOnlineShowsNamedValuesWith
         }
     }
     EXPECT_EQ(missingPartsReported(), std::vector<std::string>{});
+    for (const std::string& problem : unnamedListedRegisters(frame->port(), frame)) ADD_FAILURE() << problem;
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
