@@ -1,10 +1,13 @@
 // A newcomer's start of the example and walk through every tab, online with the simulated
 // drive: the start writes no developer lines to the terminal, the window shows its whole tab
 // row, no page shows a catalogue key or a placeholder where a register's name, unit or choice
-// belongs, no two texts of one page stand over each other (the overlaps the pages design on
-// purpose aside, listed below), and no text is wider or taller than the control that shows
-// it. The Info window has nothing to report: every picture and every register definition the
-// pages use is part of the example. Each page's picture is saved in the screenshot folder.
+// belongs, no two texts of one page stand over each other (a field over a group's title or
+// over the words of the page's picture included; the overlaps the pages design on purpose
+// aside, listed below), and no text is wider or taller than the control that shows it. The
+// drive status bar and the register windows the Diagnosis page opens are held to the same.
+// The Info window has nothing to report: every picture and every register definition the
+// pages use is part of the example, and the all-registers and Track windows name every
+// register they list. Each page's picture is saved in the screenshot folder.
 #include "shell/DriveSession.h"
 #include "shell/InitInfoStore.h"
 #include "dialogs/RegisterLines.h"
@@ -234,6 +237,22 @@ std::vector<std::string> unnamedListedRegisters(ZolmarPort& port, wxWindow* pare
     return problems;
 }
 
+// The button of a page that shows `label`.
+wxWindow* findButton(wxWindow* page, const std::string& label) {
+    for (wxWindow* child : page->GetChildren()) {
+        if (dynamic_cast<wxButton*>(child) != nullptr && toStdString(child->GetLabel()) == label) return child;
+        if (wxWindow* found = findButton(child, label)) return found;
+    }
+    return nullptr;
+}
+
+std::set<wxWindow*> shownChildren(wxWindow* parent) {
+    std::set<wxWindow*> shown;
+    for (wxWindow* window : parent->GetChildren())
+        if (window->IsShown()) shown.insert(window);
+    return shown;
+}
+
 // The Info window's lines that tell of a picture or a register definition the example lacks.
 std::vector<std::string> missingPartsReported() {
     std::vector<std::string> missing;
@@ -287,8 +306,19 @@ TEST_F(ExamplePagesWalkTest, StartsQuietlyAndEveryPageOnlineShowsNamedValuesWith
         for (int y = 4; y < 40; y += 6)
             if (const int tab = notebook->HitTest(wxPoint(x, y)); tab != wxNOT_FOUND) tabsOnRow.insert(tab);
     EXPECT_EQ(tabsOnRow.size(), notebook->GetPageCount()) << "window " << frame->GetSize().x << " wide";
+    // The drive status bar beside the pages, in the example's small caption font too.
+    {
+        std::vector<std::string> problems;
+        guitest::waitUntil([&] {
+            problems = problemsOf(frame->driveStatusBar(), "Drive status bar");
+            return problems.empty();
+        }, guitest::Deadline(3000));
+        for (const std::string& problem : problems) ADD_FAILURE() << "Drive status bar: " << problem;
+    }
+    size_t diagnosisPage = 0;
     for (size_t page = 0; page < notebook->GetPageCount(); ++page) {
         const std::string title = toStdString(notebook->GetPageText(page));
+        if (title == "Diagnosis") diagnosisPage = page;
         notebook->SetSelection(page);
         wxWindow* shown = notebook->GetPage(page);
         ASSERT_TRUE(guitest::waitUntil([&] { return shown->IsShownOnScreen(); })) << title;
@@ -319,6 +349,29 @@ TEST_F(ExamplePagesWalkTest, StartsQuietlyAndEveryPageOnlineShowsNamedValuesWith
             EXPECT_TRUE(screen.GetSubImage(frame->GetScreenRect()).SaveFile(toWxString(std::string(readme) + "/" + name),
                                                                            wxBITMAP_TYPE_PNG));
         }
+    }
+    // The register windows the Diagnosis page opens over itself show their captions in the
+    // example's fonts too.
+    notebook->SetSelection(diagnosisPage);
+    wxWindow* diagnosis = notebook->GetPage(diagnosisPage);
+    ASSERT_TRUE(guitest::waitUntil([&] { return diagnosis->IsShownOnScreen(); }));
+    for (const char* label : {"Manual Read/Write", "Track"}) {
+        wxWindow* button = findButton(diagnosis, label);
+        ASSERT_NE(button, nullptr) << label;
+        const std::set<wxWindow*> before = shownChildren(diagnosis);
+        wxWindow* opened = nullptr;
+        ASSERT_TRUE(guitest::clickUntil(button, [&] {
+            for (wxWindow* window : shownChildren(diagnosis))
+                if (!before.contains(window)) opened = window;
+            return opened != nullptr;
+        })) << label;
+        std::vector<std::string> problems;
+        guitest::waitUntil([&] {
+            problems = problemsOf(opened, label);
+            return problems.empty();
+        }, guitest::Deadline(3000));
+        for (const std::string& problem : problems) ADD_FAILURE() << label << ": " << problem;
+        opened->Hide();
     }
     EXPECT_EQ(missingPartsReported(), std::vector<std::string>{});
     for (const std::string& problem : unnamedListedRegisters(frame->port(), frame)) ADD_FAILURE() << problem;
