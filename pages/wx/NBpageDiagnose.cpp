@@ -69,6 +69,10 @@ void NBpageDiagnose::setMachineListProvider(MachineListProvider provider) {
 
 NBpageDiagnose::NBpageDiagnose(wxWindow* parent, const BuiltInPageContext& context)
     : BuiltInPage(parent, context, Kind::Diagnosis, kPageDiagnose, "Diagnose") {
+    createControlsUnlessDeferred();
+}
+
+void NBpageDiagnose::createControls() {
     beginConstruction("blank_1-page");
     // The buttons take a font 2 pixels smaller than the page's.
     if (GetHandle() != nullptr) changeFontPixelHeight(this, -2);
