@@ -44,7 +44,7 @@ BuiltInPage::BuiltInPage(wxWindow* parent, const BuiltInPageContext& context, Ki
       which_(which),
       guiName_(guiName),
       selection_(*this),
-      controlsBuilt_(!context.deferControls) {
+      controls_(!context.deferControls) {
     WidgetLists::port = &context_.port;
     description = &describedItems();
     describedLists_.port = &context_.port;
@@ -76,11 +76,7 @@ void BuiltInPage::createControlsUnlessDeferred() {
 }
 
 void BuiltInPage::ensureControls() {
-    if (controlsBuilt_.load() || buildingControls_) return;
-    buildingControls_ = true;
-    buildPageControls(this, [this] { createControls(); });
-    buildingControls_ = false;
-    controlsBuilt_.store(true);
+    controls_.ensure(this, [this] { createControls(); });
 }
 
 void BuiltInPage::beginConstruction(const std::string& defaultBackground) {

@@ -81,7 +81,7 @@ public:
     // page has no windows: its hooks read and show nothing.
     void ensureControls();
     // Any thread.
-    bool controlsBuilt() const { return controlsBuilt_.load(); }
+    bool controlsBuilt() const { return controls_.built(); }
 
     void setShownInNotebook(bool shown) override { shown_.store(shown); }
     bool isShownInNotebook() const { return shown_.load(); }
@@ -200,6 +200,5 @@ private:
     WindowResizeInfoList resize_;
     std::unique_ptr<DescribedItemConditions> conditions_;
     bool constructed_ = false;
-    std::atomic<bool> controlsBuilt_;
-    bool buildingControls_ = false;
+    DeferredPageControls controls_;
 };

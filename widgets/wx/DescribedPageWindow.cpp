@@ -44,11 +44,7 @@ MorvexSettingsGUIPage::MorvexSettingsGUIPage(wxWindow* parent, DescribedPage& pa
 }
 
 void MorvexSettingsGUIPage::ensureControls() {
-    if (controlsBuilt_.load() || building_) return;
-    building_ = true;
-    buildPageControls(this, [this] { build(); });
-    building_ = false;
-    controlsBuilt_.store(true);
+    controls_.ensure(this, [this] { build(); });
 }
 
 MorvexSettingsGUIPage::~MorvexSettingsGUIPage() {

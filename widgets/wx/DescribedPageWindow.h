@@ -47,7 +47,7 @@ public:
     // then the page has no windows and must not be refreshed.
     void ensureControls();
     // Any thread.
-    bool controlsBuilt() const { return controlsBuilt_.load(); }
+    bool controlsBuilt() const { return controls_.built(); }
 
     // Worker phase. True at once for a page not shown (when asked) or frozen; false without
     // an open port.
@@ -130,8 +130,7 @@ private:
     BackgroundHelper backgroundHelper_;  // the background at the page's scale
     std::atomic<bool> frozen_{false};
     std::atomic<bool> shown_{true};
-    std::atomic<bool> controlsBuilt_{false};
-    bool building_ = false;
+    DeferredPageControls controls_;
     // Write fields whose register changed with its index: read on the next worker phase.
     std::mutex rereadMutex_;
     std::vector<EditableRegisterField*> rereads_;

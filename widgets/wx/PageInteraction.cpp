@@ -229,6 +229,14 @@ void buildPageControls(wxWindow* page, const std::function<void()>& build) {
     if (focus != nullptr && wxWindow::FindFocus() != focus) focus->SetFocus();
 }
 
+void DeferredPageControls::ensure(wxWindow* page, const std::function<void()>& build) {
+    if (built_.load() || building_) return;
+    building_ = true;
+    buildPageControls(page, build);
+    building_ = false;
+    built_.store(true);
+}
+
 const wxBitmap* pageBackgroundPicture(const std::string& name) {
     if (name.empty()) return nullptr;
     const wxBitmap& picture = getImageFromList(name);

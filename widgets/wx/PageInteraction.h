@@ -132,6 +132,21 @@ const wxBitmap* pageBackgroundPicture(const std::string& name);
 // the page is not the one on the screen (a refresh asked for it).
 void buildPageControls(wxWindow* page, const std::function<void()>& build);
 
+// Whether a page's controls exist, for a page that builds them on first need (shown, refreshed,
+// asked for by a script). Any thread may ask; only the user-interface thread builds.
+class DeferredPageControls {
+public:
+    explicit DeferredPageControls(bool built = false) : built_(built) {}
+    bool built() const { return built_.load(); }
+    // Builds them once through buildPageControls; nothing when built, or while the build itself
+    // asks for its own page.
+    void ensure(wxWindow* page, const std::function<void()>& build);
+
+private:
+    std::atomic<bool> built_;
+    bool building_ = false;
+};
+
 // Paints a page: its background (at the page's scale) at 0, 0 without mask, then each shown
 // element's own picture at the element's scaled position.
 void paintPagePictures(wxDC& dc, const BackgroundHelper& background,
