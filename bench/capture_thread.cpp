@@ -2,6 +2,7 @@
 // wait at zero and 50-word chunks (words a second, time a chunk), and on a line paced at
 // 115200 baud with 256-word chunks (the share of the line's rate the payload reaches).
 
+#include "bench/NoCaptureView.h"
 #include "bench/SimulatedLine.h"
 #include "core/Stopwatch.h"
 #include "scope/CaptureEngine.h"
@@ -15,17 +16,6 @@
 #include <thread>
 
 namespace {
-
-class NoView : public CaptureView {
-public:
-    void showStatus(const std::string&, int32_t) override {}
-    void dataReady() override {}
-    void captureLabel(const std::string&) override {}
-    void setCaptureControlsEnabled(bool, bool) override {}
-    void exportScriptVariables() override {}
-    void placeTriggerIndicators() override {}
-    void captureEnded() override {}
-};
 
 // A Normal-mode capture of one channel, `buffer` values a pass in chunks of `chunk`, on a
 // drive whose buffer is always full.
@@ -65,7 +55,7 @@ struct CaptureBench {
     SimulatedPort sim;
     ScopePageState page;
     CaptureSelections selections;
-    NoView view;
+    NoCaptureView view;
     CaptureEngine engine{sim.port, page, selections, view};
     const SampleBlock* last = nullptr;
     bool ok = false;

@@ -3,6 +3,7 @@
 // cycle code, divider) on a line paced at 115200 baud, for one and for eight channels, up to
 // the moment the capture thread runs. The thread is stopped outside the timing.
 
+#include "bench/NoCaptureView.h"
 #include "bench/SimulatedLine.h"
 #include "scope/CaptureEngine.h"
 #include "scope/ScopePageState.h"
@@ -12,17 +13,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class NoView : public CaptureView {
-public:
-    void showStatus(const std::string&, int32_t) override {}
-    void dataReady() override {}
-    void captureLabel(const std::string&) override {}
-    void setCaptureControlsEnabled(bool, bool) override {}
-    void exportScriptVariables() override {}
-    void placeTriggerIndicators() override {}
-    void captureEnded() override {}
-};
 
 void startStall(benchmark::State& state) {
     const int channels = int(state.range(0));
@@ -42,7 +32,7 @@ void startStall(benchmark::State& state) {
     selections.microsPerDivision = 500000;
     selections.buffer = 1000;
     selections.runMode = kRunNormal;
-    NoView view;
+    NoCaptureView view;
     {
         CaptureEngine engine(sim.port, page, selections, view);
         for (auto _ : state) {

@@ -259,8 +259,15 @@ void ExpressionItemList::copyToLinkSources(const wzvariable* variable) {
     }
 }
 
-double ExpressionItemList::evaluate(int32_t index, double x, Input input, bool assign, ExpressionResult* out) {
+double ExpressionItemList::evaluate(int32_t index, double x, Input input, bool assign, ExpressionResult* out,
+                                    const char** message) {
     Guard guard(*this);
+    const double value = evaluateItem(index, x, input, assign, out);
+    if (message) *message = errorMessage(index);
+    return value;
+}
+
+double ExpressionItemList::evaluateItem(int32_t index, double x, Input input, bool assign, ExpressionResult* out) {
     ExpressionItem* found = item(index);
     if (!found || found->expression.message()) return 0;
     ExpressionItem& it = *found;
@@ -358,6 +365,11 @@ double ExpressionItemList::evaluateDouble(int32_t index, double x, bool assign, 
     return evaluate(index, x, Input::Double, assign, out);
 }
 
+double ExpressionItemList::evaluateDouble(int32_t index, double x, bool assign, ExpressionResult* out,
+                                          const char*& message) {
+    return evaluate(index, x, Input::Double, assign, out, &message);
+}
+
 int32_t ExpressionItemList::evaluateNumber(int32_t index, int32_t x, bool assign, ExpressionResult* out) {
     return int32_t(evaluate(index, x, Input::Number, assign, out));
 }
@@ -408,6 +420,10 @@ std::string ExpressionItemList::resultText(int32_t index) {
 
 std::string ExpressionItemList::getErrorMsg(int32_t index) {
     Guard guard(*this);
+    return errorMessage(index);
+}
+
+const char* ExpressionItemList::errorMessage(int32_t index) {
     ExpressionItem* it = item(index);
     if (!it) return "getErrorMsg: n out of range";
     const char* message = it->expression.message();

@@ -109,6 +109,9 @@ public:
 
     // Evaluating items with input x; `assign` stores the result in the item's variable.
     double evaluateDouble(int32_t index, double x, bool assign, ExpressionResult* out = nullptr);
+    // evaluateDouble that also gives the item's error message as getErrorMsg tells it, under
+    // the same lock.
+    double evaluateDouble(int32_t index, double x, bool assign, ExpressionResult* out, const char*& message);
     int32_t evaluateNumber(int32_t index, int32_t x, bool assign, ExpressionResult* out = nullptr);
     bool evaluateBool(int32_t index, double x, bool assign, ExpressionResult* out = nullptr);
     // evaluateBool that tells a failed evaluation (no item, or an expression error) from false.
@@ -170,7 +173,11 @@ private:
     enum class Input { Double, Number };
 
     ExpressionItem* item(int32_t index);
-    double evaluate(int32_t index, double x, Input input, bool assign, ExpressionResult* out);
+    double evaluate(int32_t index, double x, Input input, bool assign, ExpressionResult* out,
+                    const char** message = nullptr);
+    double evaluateItem(int32_t index, double x, Input input, bool assign, ExpressionResult* out);
+    // The item's error message ("" when none); the lock must be held.
+    const char* errorMessage(int32_t index);
     void assignResult(ExpressionItem& item, double value, Input input, ExpressionResult& combined,
                       bool& didCombine);
     void copyFromLinkSources();

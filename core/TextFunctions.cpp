@@ -344,8 +344,11 @@ bool hasControlCharacters(std::string_view text) {
 std::string escapeControlCharacters(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (!isEscapedControl(c)) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        // A carriage return ending a line is the line's end, not a trick on the terminal.
+        const bool lineEnd = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if (lineEnd || !isEscapedControl(c)) {
             out += c;
             continue;
         }

@@ -40,17 +40,27 @@ bool scanDigits(const std::string& text, size_t position, int base, uint64_t lim
 }  // namespace
 
 std::vector<std::string> splitString(const std::string& text, const std::string& separator, char stopChar,
-                                     bool splitAtBlanks, bool doubledQuotes) {
+                                     bool splitAtBlanks, bool doubledQuotes, size_t maxItems) {
     std::vector<std::string> items;
-    if (separator.empty() && !splitAtBlanks) return items;
+    if ((separator.empty() && !splitAtBlanks) || maxItems == 0) return items;
+    const auto separatorAt = [&](size_t i) {
+        return !separator.empty() && text[i] == separator[0] && text.compare(i, separator.size(), separator) == 0;
+    };
+    const auto stopsAt = [&](char c) { return stopChar != 0 && (c == stopChar || (stopChar == ' ' && c == '\t')); };
     std::string current;
     bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (quoted) {
-            if (c != '"') {
-                current += c;
-            } else if (doubledQuotes && i + 1 < text.size() && text[i + 1] == '"') {
+            // The quoted stretch is copied whole up to its closing quote.
+            const size_t quote = text.find('"', i);
+            if (quote == std::string::npos) {
+                current.append(text, i, std::string::npos);
+                break;
+            }
+            current.append(text, i, quote - i);
+            i = quote;
+            if (doubledQuotes && i + 1 < text.size() && text[i + 1] == '"') {
                 current += '"';
                 ++i;
             } else {
@@ -62,21 +72,29 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
             quoted = true;
             continue;
         }
-        if (!separator.empty() && text.compare(i, separator.size(), separator) == 0) {
+        if (separatorAt(i)) {
             items.push_back(std::move(current));
+            if (items.size() == maxItems) return items;
             current.clear();
             i += separator.size() - 1;
             continue;
         }
-        if (stopChar != 0 && (c == stopChar || (stopChar == ' ' && c == '\t'))) break;
+        if (stopsAt(c)) break;
         if (splitAtBlanks && isBlankOrTab(c)) {
             if (!current.empty()) {
                 items.push_back(std::move(current));
+                if (items.size() == maxItems) return items;
                 current.clear();
             }
             continue;
         }
-        current += c;
+        // A run of characters that mean nothing here is copied whole.
+        size_t end = i + 1;
+        while (end < text.size() && text[end] != '"' && !separatorAt(end) && !stopsAt(text[end]) &&
+               !(splitAtBlanks && isBlankOrTab(text[end])))
+            ++end;
+        current.append(text, i, end - i);
+        i = end - 1;
     }
     items.push_back(std::move(current));
     return items;

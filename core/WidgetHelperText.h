@@ -15,9 +15,10 @@
 // `stopChar` (0 for none; a blank also matches a tab) ends the whole scan. With
 // `splitAtBlanks`, blanks and tabs end a non-empty item and are skipped otherwise. Unlike
 // splitQuoted, empty items stay ("a;;b" gives a, "", b). An empty separator without
-// splitting at blanks gives no items.
+// splitting at blanks gives no items. The scan ends once `maxItems` items are complete.
 std::vector<std::string> splitString(const std::string& text, const std::string& separator, char stopChar = 0,
-                                     bool splitAtBlanks = false, bool doubledQuotes = false);
+                                     bool splitAtBlanks = false, bool doubledQuotes = false,
+                                     size_t maxItems = SIZE_MAX);
 // The items with `separator` between them.
 std::string joinStrings(const std::vector<std::string>& items, const std::string& separator);
 // Removes leading and trailing blanks and tabs in place.

@@ -382,7 +382,8 @@ void wzparser::clearProgram() {
     values_.clear();
     operandUses_.clear();
     operandReadsNumber_.clear();
-    liveOperands_.clear();
+    liveTags_.clear();
+    liveIntOperands_.clear();
     numericBound_ = false;
 }
 
@@ -497,7 +498,9 @@ void wzparser::compileNumericSteps() {
     }
     // Operand readers point nowhere until the operands are bound.
     values_.resize(compiled.size());
-    liveOperands_.reserve(operands_.size());  // filled while binding, which must not allocate
+    // Filled while binding, which must not allocate.
+    liveTags_.reserve(operands_.size());
+    liveIntOperands_.reserve(operands_.size());
     numericArguments_.resize(argumentSlots.size());
     numericSteps_.resize(compiled.size());
     auto reader = [&](const Value*& field, int32_t slot) {
@@ -539,15 +542,19 @@ void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* lin
     }
     operandsBound_ = true;
     // Literals are classified here once; variables on every run, since their values change.
-    liveOperands_.clear();
+    liveTags_.clear();
+    liveIntOperands_.clear();
     numericBound_ = numericEnabled_ && !numericSteps_.empty();
     for (size_t i = 0; i < operands_.size() && numericBound_; ++i) {
         const Operand& operand = operands_[i];
         bool readsNumber = operandReadsNumber_[i];
-        if (operand.value != &operand.literal)
-            liveOperands_.push_back(LiveOperand{operand.value, readsNumber});
-        else if (!operand.literal.prepareNumber(readsNumber))
-            numericBound_ = false;
+        if (operand.value == &operand.literal) {
+            if (!operand.literal.prepareNumber(readsNumber)) numericBound_ = false;
+        } else if (readsNumber) {
+            liveIntOperands_.push_back(operand.value);
+        } else {
+            liveTags_.push_back(LiveTag{&operand.value->number().tag, operand.value});
+        }
     }
     if (numericBound_)
         for (const OperandUse& use : operandUses_) *use.reader = &operands_[size_t(use.operand)].value->number();
@@ -598,8 +605,16 @@ inline int compareNumbers(double l, double r) { return l < r ? -1 : (l > r ? 1 :
 }  // namespace
 
 __attribute__((always_inline)) inline bool wzparser::runNumericSteps() {
-    for (const LiveOperand& live : liveOperands_)
-        if (!live.value->prepareNumber(live.readsNumber)) return false;
+    // A value not read as a number since it changed (or plain text) has no number tag: the
+    // rare case, so all tags are checked at once and the values prepared only then.
+    bool unread = false;
+    for (const LiveTag& live : liveTags_) unread |= *live.tag == wznumber::kNoNumber;
+    if (unread) [[unlikely]] {
+        for (const LiveTag& live : liveTags_)
+            if (!live.value->prepareNumber(false)) return false;
+    }
+    for (const wzstring* value : liveIntOperands_)
+        if (!value->prepareNumber(true)) return false;
     // The previous step's result, also kept in its slot: reading it from here spares the
     // round trip through memory on the usual chain of steps.
     double accD = 0;

@@ -159,11 +159,6 @@ private:
         const Value** reader;
         int32_t operand;
     };
-    // An operand bound to a variable, whose value may turn to text between runs.
-    struct LiveOperand {
-        const wzstring* value;
-        bool readsNumber;
-    };
 
     void resolveOperands(wzvariablelist& ownVariables, wzvariablelist* linkedVariables);
     void clearProgram();
@@ -198,7 +193,14 @@ private:
     std::vector<Value> values_;                 // one slot per step
     std::vector<OperandUse> operandUses_;
     std::vector<bool> operandReadsNumber_;      // per operand: some step reads its int
-    std::vector<LiveOperand> liveOperands_;
+    // Operands bound to variables, whose values may turn to text between runs: the tags of
+    // those read as doubles only, checked together, and the values some step reads as ints.
+    struct LiveTag {
+        const wznumber::Tag* tag;
+        const wzstring* value;
+    };
+    std::vector<LiveTag> liveTags_;
+    std::vector<const wzstring*> liveIntOperands_;
     bool numericBound_ = false;  // every operand bound to a literal holds a number
     bool numericEnabled_ = true;
     Entry numericResult_{nullptr, 0, 0, Entry::kInt};

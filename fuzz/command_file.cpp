@@ -1,13 +1,12 @@
 // The readers of command files and register scripts: the input is written as a file and
 // read as a command file (operations do nothing) and as a register script in test mode.
 #include "drive/ZolmarPort.h"
+#include "fuzz/support/FuzzFiles.h"
 #include "scripting/RegisterScript.h"
 #include "scripting/ZolmarCommandLine.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -33,7 +32,7 @@ public:
 };
 
 std::string inputFile() {
-    static const std::string name = "/tmp/morvex_fuzz_command_" + std::to_string(getpid()) + ".txt";
+    static const std::string name = fuzzFolder() + "/command.txt";
     return name;
 }
 
@@ -45,10 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* special : {"dev", "proc", "sys"}) {
         if (text.find(special) != std::string::npos) return 0;
     }
-    FILE* file = std::fopen(inputFile().c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    writeWholeFile(inputFile(), text);
 
     QuietCommandLine commandLine;
     commandLine.runCommandFile(inputFile());

@@ -5,6 +5,7 @@
 // anything outside it are skipped.
 
 #include "core/ExpressionItemList.h"
+#include "fuzz/support/FuzzFiles.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 
@@ -13,51 +14,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
+#include <unistd.h>  // access
 
 namespace {
 
 const char* const kFileNames[] = {"settings.txt", "inc.txt", "t.csv", "settings.sqs"};
 
-const std::string& folder();
-
-void removeFolder() {
-    for (const char* name : kFileNames) std::remove((folder() + "/" + name).c_str());
-    ::rmdir(folder().c_str());
-}
-
-// In memory where the system offers it: on a disk every input's rewrite of the files (and
-// the twin's fsync) waits for the device. Never destroyed, as the exit handler uses it.
-const std::string& folder() {
-    static const std::string& path = *new std::string([] {
-        for (const char* base : {"/dev/shm", "/tmp"}) {
-            std::string pattern = std::string(base) + "/morvex-fuzz-XXXXXX";
-            if (::mkdtemp(pattern.data())) {
-                std::atexit(removeFolder);
-                return pattern;
-            }
-        }
-        return std::string("/tmp");
-    }());
-    return path;
-}
-
-// Unbuffered: a stream would allocate (and the sanitizer fill) a buffer per file and input.
-void writeFile(const std::string& name, const std::string& bytes) {
-    const int file = ::open((folder() + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (file < 0) return;
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(file, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    ::close(file);
-}
+void writeFile(const std::string& name, const std::string& bytes) { writeWholeFile(fuzzFolder() + "/" + name, bytes); }
 
 // The three files as the last input left them. A mutation mostly changes one part of the
 // input, so only the files whose part changed are written again.
@@ -120,12 +86,6 @@ void readAndReset(const std::string& fileName, bool asAtStartUp, bool builtInLin
 
 }  // namespace
 
-// Every input allocates and frees a few thousand blocks. With the sanitizer's default
-// quarantine (256 MB) freed memory comes back only after many inputs, so each input touches
-// fresh pages; 16 MB still holds far more than one input frees, so a use after free within
-// an input is still caught.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     if (includeLeavesFolder(input)) return 0;
@@ -138,12 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = cut == std::string::npos ? input.size() + 1 : cut + 6;
     }
 
-    const std::string main = folder() + "/" + kFileNames[0];
+    const std::string main = fuzzFolder() + "/" + kFileNames[0];
     readAndReset(main, true, mayMeetBuiltInLines(input));
 
     // The twin, when the full read wrote one, is read back in place of the file. Most inputs
     // write none.
-    const std::string twin = folder() + "/" + kFileNames[3];
+    const std::string twin = fuzzFolder() + "/" + kFileNames[3];
     if (::access(twin.c_str(), F_OK) != 0) return 0;
     std::remove(main.c_str());
     written[0].present = false;

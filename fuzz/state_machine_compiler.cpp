@@ -4,15 +4,13 @@
 // a read outside a buffer or an endless tick.
 
 #include "core/ExpressionItemList.h"
+#include "fuzz/support/FuzzFiles.h"
 #include "scripting/StateMachineManager.h"
 #include "scripting/StateMachineShell.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -42,27 +40,14 @@ public:
     bool testAllScriptFiles(const std::string&) override { return false; }
 };
 
-std::string makeFolder() {
-    char name[] = "/tmp/morvex_fuzz_machines_XXXXXX";
-    const char* made = mkdtemp(name);
-    return made ? std::string(made) : std::string("/tmp");
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string folder = makeFolder();
+    const std::string& folder = fuzzFolder();
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t split = input.find('\0');
-    writeFile(folder + "/main.sm", input.substr(0, split));
-    writeFile(folder + "/inc.sm", split == std::string::npos ? std::string() : input.substr(split + 1));
+    writeWholeFile(folder + "/main.sm", input.substr(0, split));
+    writeWholeFile(folder + "/inc.sm", split == std::string::npos ? std::string() : input.substr(split + 1));
 
     FuzzExtern services;
     services.folder = folder;

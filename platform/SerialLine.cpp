@@ -227,7 +227,10 @@ int SerialLine::drain(int32_t waitMs, uint8_t* buffer, int size) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) break;
-        if (waitFor(POLLIN, Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0))) != Wait::Ready) break;
+        // Nothing left and no wait asked for: a look with poll would only cost each request
+        // a system call more.
+        if (waitMs <= 0) break;
+        if (waitFor(POLLIN, Clock::now() + std::chrono::milliseconds(waitMs)) != Wait::Ready) break;
     }
     return removed;
 }

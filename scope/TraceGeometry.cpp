@@ -256,3 +256,20 @@ TriggerIndicators triggerIndicators(const TriggerGeometry& geometry, ScopePoint 
     }
     return placed;
 }
+
+std::vector<int> stackedLabelRows(const std::vector<int>& wanted, int lineHeight) {
+    std::vector<int> rows;
+    rows.reserve(wanted.size());
+    for (int row : wanted) {
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (int placed : rows)
+                if (row > placed - lineHeight && row < placed + lineHeight) {
+                    row = placed + lineHeight;
+                    moved = true;
+                }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}

@@ -86,6 +86,11 @@ bool tracePoints(const SampleBlock& block, const ScopeView& view, int channel,
 // A channel's value as drawn: the stored value, or its low 16 bits for unsigned channels.
 int32_t channelSample(const SampleBlock& block, const ScopeView& view, int channel, uint32_t instant);
 
+// The top rows of the channel labels, one for each wanted row in drawing order: a label that
+// would stand over one placed before it (two channels at one Pos) moves down below that one,
+// by whole lines until it stands clear.
+std::vector<int> stackedLabelRows(const std::vector<int>& wanted, int lineHeight);
+
 // The sample instant under a bitmap column, as the readouts pick it: the nearer of the two
 // instants around it, the later one when the column reaches its drawn position.
 uint32_t instantAtColumn(int column, float xstep, float zoomX);

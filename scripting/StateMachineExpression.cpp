@@ -473,6 +473,7 @@ void StateMachineExpression::prepareAssignment() {
 }
 
 void StateMachineExpression::finish() {
+    rhsIsExpression_ = dynamic_cast<StateMachineTermExpression*>(rhs_) != nullptr;
     params_->bindAll(variables_);
     for (StateMachineTerm* term : {lhs_, extra_}) {
         if (!term) continue;

@@ -113,7 +113,6 @@ public:
     void clearFirstError() { firstError_.clear(); }
     int32_t line() const { return line_; }
     const std::string& sourceName() const { return sourceName_; }
-    const std::string& statementText() const { return statementText_; }
     StateMachineParameterList& parameters() { return *params_; }
     StateMachineTerm* leftHand() const { return lhs_; }
     StateMachineTerm* rightHand() const { return rhs_; }
@@ -183,7 +182,9 @@ private:
     StateMachineTerm* rhs_ = nullptr;
     StateMachineTerm* extra_ = nullptr;
     StateMachineTerm* obj_ = nullptr;
+    // The text of the operand read last, which some statements go on with.
     std::string statementText_;
+    bool rhsIsExpression_ = false;  // the right-hand side is an expression term
     std::vector<std::unique_ptr<StateMachineTermShadowed>> termsLhs_;
     std::vector<std::unique_ptr<StateMachineTermShadowed>> termsRhs_;
     std::vector<StateMachineTermShadowed*> termsRead_;

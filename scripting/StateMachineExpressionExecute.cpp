@@ -58,6 +58,12 @@ double StateMachineExpression::performKind(ZolmarPort* port, double x, bool& kee
     switch (kind_) {
     case kNoAssign:
     case kAssign:
+        if (rhsIsExpression_ && !extra_) {
+            // The expression's value is assigned whole and its number reads no text: the text
+            // of the value (a number printed) would serve nobody.
+            v = rhs_->getNumber(params, variables, x, statementText_);
+            return assignResult(lhs_, params, variables, v, rhs_, statementText_);
+        }
         v = readOperand(rhs_, x);
         v = readOperand(extra_, v);
         return assignResult(lhs_, params, variables, v, rhs_, statementText_);

@@ -9,8 +9,9 @@ StateMachineTermExpression::StateMachineTermExpression(const std::string& name, 
 void StateMachineTermExpression::evaluate(ExpressionItemList*, double x) {
     // The item lives in the list it was compiled into, whatever list the caller hands over.
     if (itemIndex_ < 0) return;
-    list_->evaluateDouble(itemIndex_, x, true, &value());
-    setError(list_->getErrorMsg(itemIndex_));
+    const char* message = "";
+    list_->evaluateDouble(itemIndex_, x, true, &value(), message);
+    if (*message) setError(message);
 }
 
 void StateMachineTermExpression::refresh(const StateMachineParameters*, ExpressionItemList* variables, double x,

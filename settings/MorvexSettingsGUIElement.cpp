@@ -13,6 +13,7 @@
 #include "settings/PropertyTokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -206,9 +207,9 @@ bool hasUnquotedBlank(const std::string& text) {
 
 std::string quoteIfBlank(const std::string& text) { return hasUnquotedBlank(text) ? "\"" + text + "\"" : text; }
 
-std::string stripBrackets(const std::string& text) {
-    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') return text.substr(1, text.size() - 2);
-    return text;
+std::string stripBrackets(std::string_view text) {
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+    return std::string(text);
 }
 
 QuotePair::QuotePair(char quote) {
@@ -449,7 +450,7 @@ int32_t looseNumber(std::string text) {
 // The value of a property cell or value text: outer quotes removed (a quote inside an
 // expression stays part of it), then square brackets.
 std::string unquotedValue(const std::string& name, const std::string& value) {
-    std::string text = value;
+    std::string_view text = value;  // copied once, when all is cut
     if (!text.empty() && text[0] == '"') {
         bool expression = is(name, "condition") || is(name, "expression") || is(name, "visible") || is(name, "enable");
         if (expression) {
@@ -510,11 +511,14 @@ void MorvexSettingsGUIElement::interpretCSVLine(const std::string& titles, const
 bool MorvexSettingsGUIElement::interpretProperty(const std::string& name, const std::string& rawValue) {
     const std::string value = unquotedValue(name, rawValue);
     if (value.empty()) return true;
-    int32_t n[4] = {0, 0, 0, 0};
-    {
-        std::vector<std::string> numbers = splitString(value, ",");
-        for (size_t i = 0; i < numbers.size() && i < 4; ++i) n[i] = looseNumber(numbers[i]);
-    }
+    // The numbers of the value, for the properties that take numbers: only the first ones
+    // count, so a long text is not split any further.
+    const auto numbers = [&value] {
+        std::array<int32_t, 4> n{};
+        std::vector<std::string> items = splitString(value, ",", 0, false, false, n.size());
+        for (size_t i = 0; i < items.size(); ++i) n[i] = looseNumber(items[i]);
+        return n;
+    };
 
     int32_t *first = nullptr, *second = nullptr;
     if (is(name, "item")) {
@@ -535,6 +539,7 @@ bool MorvexSettingsGUIElement::interpretProperty(const std::string& name, const 
     } else if (is(name, "unitsHigh")) {
         units.setUnitsHigh(value);
     } else if (is(name, "step")) {
+        const auto n = numbers();
         layout.step = {n[0], n[1], n[2]};
         geometry.dx = n[0];
         geometry.dy = n[1];
@@ -545,10 +550,11 @@ bool MorvexSettingsGUIElement::interpretProperty(const std::string& name, const 
         }
         if (is(name, "action") && !value.empty() && actionVerifier != nullptr) actionVerifier(value);
     } else if (int32_t* number = intField(*this, name)) {
-        *number = n[0];
+        *number = numbers()[0];
     } else if (bool* flag = boolField(*this, name)) {
-        *flag = n[0] != 0;
+        *flag = numbers()[0] != 0;
     } else if (pairField(*this, name, first, second)) {
+        const auto n = numbers();
         *first = n[0];
         *second = n[1];
     } else if (Colour* colour = colourField(*this, name)) {

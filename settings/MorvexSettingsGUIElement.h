@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Element kinds; the keywords are those of kindFromName / kindName.
@@ -86,7 +87,7 @@ bool hasUnquotedBlank(const std::string& text);
 // The text in double quotes when it has an unquoted blank, else as it is.
 std::string quoteIfBlank(const std::string& text);
 // "[x]" becomes "x" (texts of at least two characters only).
-std::string stripBrackets(const std::string& text);
+std::string stripBrackets(std::string_view text);
 
 // The open and close texts for a quote character: '"' and '\'' close with themselves,
 // "(", "[" and "{" with their closing bracket; 0 gives nothing; any other character opens

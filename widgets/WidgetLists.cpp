@@ -2,6 +2,9 @@
 
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
+#include "platform/Path.h"
+
+#include <filesystem>
 
 #include <strings.h>
 
@@ -49,6 +52,11 @@ void WidgetListsLogFiles::enableIncludeDump() {
 }
 
 void WidgetListsLogFiles::disableIncludeDump() { dumpTargets.enabled = false; }
+
+bool WidgetListsLogFiles::dumpFolderExists() {
+    std::error_code error;
+    return std::filesystem::is_directory(platform::resolvePath("temp"), error);
+}
 
 void WidgetListsLogFiles::writeIncludeDumpItem(const MorvexSettingsGUIElement& element) {
     WidgetListsLogFiles* target = dumpTargets.current;

@@ -45,6 +45,8 @@ public:
     static void makeCurrent(WidgetListsLogFiles* lists, bool writeHeader);
     static void enableIncludeDump();
     static void disableIncludeDump();
+    // Whether the "temp" folder the dumps go to exists (the dumps are written only then).
+    static bool dumpFolderExists();
     // One element into the current dumps (when the switch is on).
     static void writeIncludeDumpItem(const MorvexSettingsGUIElement& element);
     // A control made from `element` as it finally stands: a copy of the element with the

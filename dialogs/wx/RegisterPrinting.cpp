@@ -167,22 +167,9 @@ RegisterPrintout::RegisterPrintout(ZolmarPort& port, const std::string& title, b
     : RegisterPagesPrintout(title, registerPrintoutLines(port, registerListRegids(port, allRegisters)), allRegisters,
                             registerFile) {}
 
-namespace {
-
-std::vector<std::string> controlTexts(const std::vector<wxTextCtrl*>& controls) {
-    std::vector<std::string> texts;
-    texts.reserve(controls.size());
-    for (wxTextCtrl* control : controls) {
-        if (control != nullptr) texts.push_back(toStdString(control->GetValue()));
-    }
-    return texts;
-}
-
-}  // namespace
-
-WindowRegisterPrintout::WindowRegisterPrintout(const std::string& title, const std::vector<wxTextCtrl*>& controls,
+WindowRegisterPrintout::WindowRegisterPrintout(const std::string& title, std::vector<std::string> lines,
                                                bool allRegisters)
-    : RegisterPagesPrintout(title, controlTexts(controls), allRegisters, std::string()) {}
+    : RegisterPagesPrintout(title, std::move(lines), allRegisters, std::string()) {}
 
 bool printRegisters(wxWindow* parent, ZolmarPort& port, bool allRegisters, const std::string& registerFile,
                     const PrintDestination& destination) {
@@ -190,8 +177,8 @@ bool printRegisters(wxWindow* parent, ZolmarPort& port, bool allRegisters, const
     return runPrint(parent, printout, registersRecord(), destination);
 }
 
-bool printWindowRegisters(wxWindow* parent, const std::vector<wxTextCtrl*>& controls, bool allRegisters,
+bool printWindowRegisters(wxWindow* parent, std::vector<std::string> lines, bool allRegisters,
                           const PrintDestination& destination) {
-    WindowRegisterPrintout printout(registerPrintTitle(allRegisters), controls, allRegisters);
+    WindowRegisterPrintout printout(registerPrintTitle(allRegisters), std::move(lines), allRegisters);
     return runPrint(parent, printout, windowRecord(), destination);
 }

@@ -9,7 +9,6 @@
 #include "dialogs/RegisterPrintLayout.h"
 
 #include <wx/print.h>
-#include <wx/textctrl.h>
 
 #include <string>
 #include <vector>
@@ -55,15 +54,15 @@ public:
     RegisterPrintout(ZolmarPort& port, const std::string& title, bool allRegisters, const std::string& registerFile);
 };
 
-// The texts the window's line controls show when made (null controls are skipped).
+// The texts the window's lines show when made.
 class WindowRegisterPrintout : public RegisterPagesPrintout {
 public:
-    WindowRegisterPrintout(const std::string& title, const std::vector<wxTextCtrl*>& controls, bool allRegisters);
+    WindowRegisterPrintout(const std::string& title, std::vector<std::string> lines, bool allRegisters);
 };
 
 // `registerFile`: the register data file the main window names in its title (empty: none).
 // True when printed; a cancelled dialog, an empty list or a printer error give false.
 bool printRegisters(wxWindow* parent, ZolmarPort& port, bool allRegisters, const std::string& registerFile,
                     const PrintDestination& destination = {});
-bool printWindowRegisters(wxWindow* parent, const std::vector<wxTextCtrl*>& controls, bool allRegisters,
+bool printWindowRegisters(wxWindow* parent, std::vector<std::string> lines, bool allRegisters,
                           const PrintDestination& destination = {});

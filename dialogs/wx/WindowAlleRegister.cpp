@@ -8,9 +8,11 @@
 #include "drive/ZolmarPort.h"
 #include "widgets/wx/WxText.h"
 
+#include <wx/accel.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
-#include <wx/wupdlock.h>
 
 #include <algorithm>
 #include <mutex>
@@ -33,7 +35,74 @@ void requestSave(bool allRegisters) {
     }
 }
 
+// Characters of a UTF-8 text (bytes of any other): what a fixed-pitch line's width follows.
+size_t characterCount(const std::string& text) {
+    size_t count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
 }  // namespace
+
+RegisterLinesView::RegisterLinesView(wxWindow* parent, const wxSize& size, const std::vector<std::string>& texts)
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, size,
+                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxBORDER_SUNKEN, wxDefaultValidator, "All registers"),
+      texts_(texts) {
+    AppendColumn(wxString());
+    SetItemCount(long(texts_.size()));
+    wxAcceleratorEntry copy(wxACCEL_CTRL, 'C', wxID_COPY);
+    SetAcceleratorTable(wxAcceleratorTable(1, &copy));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { copySelection(); }, wxID_COPY);
+}
+
+wxString RegisterLinesView::OnGetItemText(long item, long /*column*/) const {
+    if (item < 0 || size_t(item) >= texts_.size()) return wxString();
+    return toWxString(texts_[size_t(item)]);
+}
+
+int RegisterLinesView::textWidth(size_t n) {
+    // A few pixels beyond the text, so that its last character is not cut at the edge.
+    return GetTextExtent(toWxString(texts_[n])).GetWidth() + 2 * GetCharWidth();
+}
+
+void RegisterLinesView::fitColumn() {
+    widestChars_ = 0;
+    size_t widest = 0;
+    for (size_t n = 0; n < texts_.size(); ++n) {
+        const size_t count = characterCount(texts_[n]);
+        if (count > widestChars_) {
+            widestChars_ = count;
+            widest = n;
+        }
+    }
+    const int width = texts_.empty() ? 0 : textWidth(widest);
+    SetColumnWidth(0, std::max(width, GetClientSize().GetWidth()));
+}
+
+void RegisterLinesView::lineChanged(size_t n) {
+    if (n >= texts_.size()) return;
+    const size_t count = characterCount(texts_[n]);
+    if (count > widestChars_) {
+        widestChars_ = count;
+        const int width = textWidth(n);
+        if (width > GetColumnWidth(0)) SetColumnWidth(0, width);
+    }
+    RefreshItem(long(n));
+}
+
+void RegisterLinesView::copySelection() {
+    std::string text;
+    for (long item = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item >= 0;
+         item = GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        if (size_t(item) >= texts_.size()) continue;
+        text += texts_[size_t(item)];
+        text += '\n';
+    }
+    if (text.empty() || !wxTheClipboard->Open()) return;
+    wxTheClipboard->SetData(new wxTextDataObject(toWxString(text)));
+    wxTheClipboard->Close();
+}
 
 void setRegisterSaveRequest(RegisterSaveRequest request) {
     std::lock_guard<std::mutex> lock(saveRequestMutex);
@@ -49,16 +118,17 @@ WindowAlleRegister::WindowAlleRegister(wxWindow* parent, const wxPoint& position
       refresh_(
           port, lines_, handOff_,
           [this](size_t n, const std::string& text) {
-              // A line is set only when its text changed: no flicker, and a refresh of
-              // unchanged values costs the user-interface thread next to nothing.
-              if (n >= controls_.size() || controls_[n] == nullptr || shownTexts_[n] == text) return;
+              // A line is drawn again only when its text changed: a refresh of unchanged
+              // values costs the user-interface thread next to nothing.
+              if (n >= shownTexts_.size() || shownTexts_[n] == text) return;
               shownTexts_[n] = text;
-              controls_[n]->ChangeValue(toWxString(text));
+              view_->lineChanged(n);
           },
           [this] { refreshFinished(); }) {
     Hide();
     resize_.logName = "WindowAlleRegister::WindowAlleRegister";
-    resize_.depthLimit = 2;
+    // The panel's children only: the list's own windows follow the list.
+    resize_.depthLimit = 1;
     resize_.setMainWindow(this);
     SetBackgroundColour(wxColour(106, 133, 191));
 
@@ -70,28 +140,12 @@ WindowAlleRegister::WindowAlleRegister(wxWindow* parent, const wxPoint& position
     header_->SetFont(columnsFont);
     sizer->Add(header_, 0, wxLEFT, 2);
 
-    scrolled_ = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxSize(size.GetWidth(), size.GetHeight() - 50),
-                                     wxSUNKEN_BORDER | wxTAB_TRAVERSAL, "All registers");
-    scrolled_->SetScrollRate(10, 10);
-    scrolled_->SetFont(columnsFont);
-    auto* linesSizer = new wxBoxSizer(wxVERTICAL);
     lines_ = buildRegisterLines(port_, registerListRegids(port_, allRegisters_));
-    controls_.reserve(lines_.size());
     shownTexts_.reserve(lines_.size());
-    {
-        // No layout or drawing while the lines are made.
-        wxWindowUpdateLocker frozen(this);
-        for (const RegisterLine& line : lines_) {
-            shownTexts_.push_back(registerLineText(line, {}));
-            auto* control = new wxTextCtrl(scrolled_, wxID_ANY, toWxString(shownTexts_.back()),
-                                           wxDefaultPosition, wxSize(600, 20), wxTE_READONLY, wxDefaultValidator,
-                                           "text");
-            linesSizer->Add(control, 1, wxEXPAND, 0);
-            controls_.push_back(control);
-        }
-        scrolled_->SetSizer(linesSizer);
-    }
-    sizer->Add(scrolled_, 1, wxEXPAND);
+    for (const RegisterLine& line : lines_) shownTexts_.push_back(registerLineText(line, {}));
+    view_ = new RegisterLinesView(this, wxSize(size.GetWidth(), size.GetHeight() - 50), shownTexts_);
+    view_->SetFont(columnsFont);
+    sizer->Add(view_, 1, wxEXPAND);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     // In a row each button's cell is its own size: the cells need no alignment.
@@ -119,7 +173,7 @@ WindowAlleRegister::WindowAlleRegister(wxWindow* parent, const wxPoint& position
     wxPanel::Show(true);
     resize_.addChildren(true, "WindowResizer::endBuild");
     childrenCollected_ = true;
-    fitScrolledArea();
+    view_->fitColumn();
 }
 
 WindowAlleRegister::~WindowAlleRegister() {
@@ -135,7 +189,8 @@ bool WindowAlleRegister::Show(bool show) {
             resize_.addChildren(false, "WindowResizer::afterShow");
             childrenCollected_ = true;
         }
-        resize_.apply(currentScaleX(), currentScaleY(), true, false, "WindowAlleRegister::Show");
+        if (resize_.apply(currentScaleX(), currentScaleY(), true, false, "WindowAlleRegister::Show"))
+            view_->fitColumn();
     }
     return changed;
 }
@@ -152,17 +207,16 @@ void WindowAlleRegister::enableControls(bool enable) {
 
 void WindowAlleRegister::setScale(double x, double y) {
     resize_.apply(x, y, true, false, "WindowAlleRegister::setScale");
-    fitScrolledArea();
+    view_->fitColumn();
 }
 
+void WindowAlleRegister::scrollToTop() { view_->Scroll(0, 0); }
+
 void WindowAlleRegister::startRefresh() {
-    if (refresh_.running()) return;
+    // The worker first: it reads while the buttons and the cursor change. Without a thread
+    // nothing changes and the window stays idle and usable.
+    if (refresh_.running() || !refresh_.start()) return;
     enableControls(false);
-    if (!refresh_.start()) {
-        // No thread: the window stays idle and usable.
-        enableControls(port_.isOpen());
-        return;
-    }
     wxBeginBusyCursor(wxHOURGLASS_CURSOR);
     busy_ = true;
 }
@@ -194,29 +248,13 @@ void WindowAlleRegister::onButton(wxCommandEvent& event) {
     } else if (source == saveButton_) {
         requestSave(allRegisters_);
     } else if (source == printButton_) {
-        printWindowRegisters(this, controls_, allRegisters_);
+        printWindowRegisters(this, shownTexts_, allRegisters_);
     } else {
         event.Skip();
     }
 }
 
 void WindowAlleRegister::onCloseRequest(wxCloseEvent& /*event*/) { stopAndHide(); }
-
-void WindowAlleRegister::fitScrolledArea() {
-    int right = 0, bottom = 0;
-    bool any = false;
-    for (wxWindow* child : scrolled_->GetChildren()) {
-        // Positions of a scrolled area's children move with the scrolling.
-        const wxPoint corner = scrolled_->CalcUnscrolledPosition(child->GetRect().GetBottomRight());
-        right = std::max(right, corner.x + 1);
-        bottom = std::max(bottom, corner.y + 1);
-        any = true;
-    }
-    if (!any) return;
-    scrolled_->FitInside();
-    scrolled_->SetVirtualSize(right + 1, bottom + 1);
-    scrolled_->AdjustScrollbars();
-}
 
 WindowAlleRegister* openAllRegistersWindow(wxWindow* parent, ZolmarPort& port, bool allRegisters) {
     return new WindowAlleRegister(parent, wxPoint(3, 206), wxSize(800, 399), port, allRegisters);

@@ -44,8 +44,9 @@ WindowManual::WindowManual(wxWindow* parent, const wxPoint& position, const wxSi
                                          labelSize);
         applyLook(look(kLookStaticText), control, true);
         // The widths were made for a smaller font than the toolkit's here: a label never cuts
-        // its text ("ID register").
-        const int textWidth = control->GetTextExtent(control->GetLabel()).x;
+        // its text ("ID register"), measured as the toolkit lays a label out (a pixel wider
+        // than the bare text).
+        const int textWidth = control->GetBestSize().GetWidth();
         if (textWidth > labelSize.GetWidth()) {
             control->SetMinSize(wxSize(textWidth, labelSize.GetHeight()));
             control->SetSize(control->GetMinSize());

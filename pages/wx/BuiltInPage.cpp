@@ -43,11 +43,14 @@ BuiltInPage::BuiltInPage(wxWindow* parent, const BuiltInPageContext& context, Ki
       kind_(kind),
       which_(which),
       guiName_(guiName),
-      selection_(*this) {
+      selection_(*this),
+      controls_(!context.deferControls) {
     WidgetLists::port = &context_.port;
     description = &describedItems();
     describedLists_.port = &context_.port;
     describedLists_.description = &describedItems();
+    // The notebook and the main window size themselves from this before the controls exist.
+    SetMinSize(wxSize(kPageMinWidth, kPageMinHeight));
 }
 
 BuiltInPage::~BuiltInPage() {
@@ -67,6 +70,14 @@ BuiltInPage::~BuiltInPage() {
 }
 
 // ---------------------------------------------------------------- construction
+
+void BuiltInPage::createControlsUnlessDeferred() {
+    if (!context_.deferControls) createControls();
+}
+
+void BuiltInPage::ensureControls() {
+    controls_.ensure(this, [this] { createControls(); });
+}
 
 void BuiltInPage::beginConstruction(const std::string& defaultBackground) {
     PageDescription& items = describedItems();

@@ -9,7 +9,9 @@
 // widgets made from its "GUI=" block in describedLists(); the shared behaviour searches the
 // own lists first, then the described ones.
 //
-// Building a page (its constructor):
+// Building a page (its createControls, which its constructor runs unless the main window
+// defers it until the page is first shown or asked for; the page object, its hooks and its
+// place in the notebook exist from the start):
 //     beginConstruction("blank_1-page");   dumps, look, described items below, background
 //     addGroupBox / addCaption / addField  the page's own widgets at their fixed places
 //     endConstruction();                   "bitList" groups, described items on top, links,
@@ -54,6 +56,9 @@ struct BuiltInPageContext {
     ZolmarPort& port;
     const RegisterMinMax& limits;
     MorvexSettings& settings;
+    // The main window builds a page's controls when the page is first shown or asked for
+    // (ensureControls); a page made without it builds them in its constructor.
+    bool deferControls = false;
 };
 
 class BuiltInPage : public wxPanel, public PageCommonStuff, public PageRefreshHooks {
@@ -71,6 +76,12 @@ public:
     PageDescription& describedItems() { return context_.settings.page(which_); }
     // The widgets made from them.
     WidgetLists& describedLists() { return describedLists_; }
+
+    // Builds the page's controls unless they stand (user-interface thread). Until then the
+    // page has no windows: its hooks read and show nothing.
+    void ensureControls();
+    // Any thread.
+    bool controlsBuilt() const { return controls_.built(); }
 
     void setShownInNotebook(bool shown) override { shown_.store(shown); }
     bool isShownInNotebook() const { return shown_.load(); }
@@ -120,6 +131,11 @@ protected:
     MorvexSettings& settings() { return context_.settings; }
 
     // ---- construction steps ----
+    // The page's controls (the construction steps below), made once. A page that builds them
+    // in its constructor whatever the context says (the drive status bar) keeps the default.
+    virtual void createControls() {}
+    // The last step of the most-derived constructor: the controls now, unless deferred.
+    void createControlsUnlessDeferred();
     void beginConstruction(const std::string& defaultBackground);
     void endConstruction();
     // The default field of a page that has one: selected and focused now, and again by
@@ -184,4 +200,5 @@ private:
     WindowResizeInfoList resize_;
     std::unique_ptr<DescribedItemConditions> conditions_;
     bool constructed_ = false;
+    DeferredPageControls controls_;
 };

@@ -10,6 +10,10 @@
 
 NBpageBus::NBpageBus(wxWindow* parent, const BuiltInPageContext& context)
     : BuiltInPage(parent, context, Kind::Bus, kPageBus, "BUS") {
+    createControlsUnlessDeferred();
+}
+
+void NBpageBus::createControls() {
     beginConstruction("blank_1-page");
     // A "CAN-Bus" group box of the description replaces the page's own box and its captions;
     // the fields stay where they are.

@@ -32,6 +32,7 @@ protected:
     void fieldWritten(wxWindow* field) override;
 
 private:
+    void createControls() override;
     ReadWriteText* rxId_ = nullptr;
     ReadWriteText* txId_ = nullptr;
     ReadWriteText* btr_ = nullptr;

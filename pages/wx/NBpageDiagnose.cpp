@@ -15,7 +15,6 @@
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/WindowResize.h"
 
-#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
@@ -70,6 +69,10 @@ void NBpageDiagnose::setMachineListProvider(MachineListProvider provider) {
 
 NBpageDiagnose::NBpageDiagnose(wxWindow* parent, const BuiltInPageContext& context)
     : BuiltInPage(parent, context, Kind::Diagnosis, kPageDiagnose, "Diagnose") {
+    createControlsUnlessDeferred();
+}
+
+void NBpageDiagnose::createControls() {
     beginConstruction("blank_1-page");
     // The buttons take a font 2 pixels smaller than the page's.
     if (GetHandle() != nullptr) changeFontPixelHeight(this, -2);
@@ -131,8 +134,7 @@ void NBpageDiagnose::showRegisterList(bool allRegisters) {
     if (chosen == nullptr) chosen = openAllRegistersWindow(this, port(), allRegisters);
     if (!chosen->IsShown()) {
         // A list shown again starts at its top.
-        for (wxWindow* child : chosen->GetChildren())
-            if (auto* area = dynamic_cast<wxScrolledWindow*>(child)) area->Scroll(0, 0);
+        chosen->scrollToTop();
         chosen->Show(true);
         chosen->refreshIfOnline();
     }

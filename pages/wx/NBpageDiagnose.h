@@ -91,6 +91,7 @@ protected:
     void onButton(wxCommandEvent& event) override;
 
 private:
+    void createControls() override;
     void showRegisterList(bool allRegisters);
     void closeRegisterList(WindowAlleRegister*& window);
     const MorvexSettingsGUIElement* elementUnderPointer();

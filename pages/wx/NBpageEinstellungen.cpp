@@ -44,6 +44,10 @@ constexpr SettingsButton kDriveChangingButtons[] = {SettingsButton::Load,   Sett
 
 NBpageEinstellungen::NBpageEinstellungen(wxWindow* parent, const BuiltInPageContext& context)
     : BuiltInPage(parent, context, Kind::Settings, kPageSettings, "Settings") {
+    createControlsUnlessDeferred();
+}
+
+void NBpageEinstellungen::createControls() {
     beginConstruction("settings-page");
     build();
     endConstruction();

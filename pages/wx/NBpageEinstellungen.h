@@ -103,6 +103,7 @@ protected:
     void onButton(wxCommandEvent& event) override;
 
 private:
+    void createControls() override;
     void build();
     MorvexSettingsGUIElement& newElement();
     void createRow(size_t index);

@@ -66,6 +66,10 @@ void selectEntryOfValue(wxComboBox* box, int32_t value) {
 
 NBpageLogik::NBpageLogik(wxWindow* parent, const BuiltInPageContext& context)
     : BuiltInPage(parent, context, Kind::Logic, kPageLogic, "Logic") {
+    createControlsUnlessDeferred();
+}
+
+void NBpageLogik::createControls() {
     beginConstruction("blank_1-page");
     auto* pageSizer = new wxBoxSizer(wxHORIZONTAL);
     pageSizer->Add(buildIOBox(), 0, wxLEFT | wxTOP, 145);

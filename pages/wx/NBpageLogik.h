@@ -84,6 +84,7 @@ protected:
     void onButton(wxCommandEvent& event) override;
 
 private:
+    void createControls() override;
     wxSizer* buildIOBox();
     void fillInputCombo(wxComboBox* box);
     void fillOpnCombo(wxComboBox* box);

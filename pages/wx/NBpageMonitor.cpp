@@ -67,6 +67,10 @@ void MonitorItem::Refresh(bool eraseBackground, const wxRect* rect) {
 
 NBpageMonitor::NBpageMonitor(wxWindow* parent, const BuiltInPageContext& context)
     : BuiltInPage(parent, context, Kind::Monitor, kPageMonitor, "Monitor") {
+    createControlsUnlessDeferred();
+}
+
+void NBpageMonitor::createControls() {
     beginConstruction("blank_1-page");
     valueTextWidth_ = kValueTextWidth;
     box_ = new wxStaticBox(this, wxID_ANY, toWxString(TranslateString("Operating states")), wxDefaultPosition,
@@ -105,7 +109,7 @@ NBpageMonitor::~NBpageMonitor() {
     handOff_.close();
     // The element model outlives the page: its links to the rows go with them.
     for (const auto& element : describedItems().elements) {
-        if (element->widget.value == box_) {
+        if (box_ != nullptr && element->widget.value == box_) {
             element->widget.value = nullptr;
             for (MorvexSettingsGUIElement* child : element->children.value) child->widget.value = nullptr;
         }

@@ -66,6 +66,7 @@ public:
     wxStaticBox* box() const { return box_; }
 
 private:
+    void createControls() override;
     wxSizer* createItems(wxWindow* parent, wxStaticBox* box);
     // Reads every row; false at the first failed read (the values read so far are kept).
     bool readRows(std::vector<std::optional<int32_t>>& values);

@@ -38,6 +38,10 @@ NBpagePositionController::NBpagePositionController(wxWindow* parent, const Built
     : SchematicPage(parent, context, Kind::Position, kPagePosition, "Position", "position-page",
                     {kCalcRegisters[0], kCalcRegisters[1], kCalcRegisters[2], kCalcRegisters[3], kCalcRegisters[4],
                      kStatusRegister, kInputsRegister, kOutputsRegister}) {
+    createControlsUnlessDeferred();
+}
+
+void NBpagePositionController::createSchematic() {
     LabelUnitLayout captionAbove(TranslateString("Position "), 58, 0, -58, -1, 0, 0, false, false);
     captionAbove.descOffsetY = -16;
     const LabelUnitLayout captionBeside(TranslateString("Position "), 58, 30, 3, -1, 0, 0, false, false);

@@ -53,6 +53,7 @@ protected:
     bool stepOwnField(ReadWriteText& field, int32_t step) override;
 
 private:
+    void createSchematic() override;
     bool readSpeedScale();
     bool isScaled(const ReadWriteText& field) const;
     // Writes a converted entry, shows the read-back and tells the other fields of the register.

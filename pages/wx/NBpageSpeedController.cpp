@@ -27,6 +27,10 @@ LabelUnitLayout groupLayout(const SpeedGroupLayout& group) {
 NBpageSpeedController::NBpageSpeedController(wxWindow* parent, const BuiltInPageContext& context)
     : SchematicPage(parent, context, Kind::Speed, kPageSpeed, "Speed", "speed-page",
                     {kStatusRegister, kInputsRegister, kModeRegister}) {
+    createControlsUnlessDeferred();
+}
+
+void NBpageSpeedController::createSchematic() {
     // The schematic's fields are small: one point below the panel's font, unless the page's
     // description sets its own.
     wxFont font = GetFont();

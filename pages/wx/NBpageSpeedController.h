@@ -32,6 +32,7 @@ protected:
     void showCycleReadings(const std::vector<uint32_t>& raws) override;
 
 private:
+    void createSchematic() override;
     std::array<ReadOnlyBinaryText*, 7> binaries_{};
     std::array<InfoImageWidget*, 11> pictures_{};
 };

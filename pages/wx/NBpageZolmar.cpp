@@ -8,6 +8,10 @@
 
 NBpageZolmar::NBpageZolmar(wxWindow* parent, const BuiltInPageContext& context)
     : BuiltInPage(parent, context, Kind::Home, kPageHome, "Home") {
+    createControlsUnlessDeferred();
+}
+
+void NBpageZolmar::createControls() {
     beginConstruction("startup-page");
     endConstruction();
     // The page paints its picture itself, so the clicks on it reach the page.

@@ -16,6 +16,7 @@ public:
     bool handCursorShown() const { return handCursorShown_; }
 
 private:
+    void createControls() override;
     void onLinkClick(wxMouseEvent& event);
     void onMouseMove(wxMouseEvent& event);
 

@@ -20,8 +20,13 @@
 SchematicPage::SchematicPage(wxWindow* parent, const BuiltInPageContext& context, Kind kind, FixedPage which,
                              const std::string& guiName, const std::string& defaultBackground,
                              std::vector<int32_t> cycleRegisters)
-    : BuiltInPage(parent, context, kind, which, guiName), cycleRegisters_(std::move(cycleRegisters)) {
-    beginConstruction(defaultBackground);
+    : BuiltInPage(parent, context, kind, which, guiName),
+      cycleRegisters_(std::move(cycleRegisters)),
+      defaultBackground_(defaultBackground) {}
+
+void SchematicPage::createControls() {
+    beginConstruction(defaultBackground_);
+    createSchematic();
 }
 
 SchematicPage::~SchematicPage() {

@@ -6,9 +6,9 @@
 // on top, selection, field events, wheel, painting); this class adds the schematic's own
 // widgets and its read-only cycle.
 //
-// Building a schematic page (its constructor): SchematicPage's constructor has begun the
-// construction; the page adds its fields (addSchematicField), status texts, step buttons and
-// pictures, then calls finishConstruction().
+// Building a schematic page (its createSchematic): the construction has begun; the page adds
+// its fields (addSchematicField), status texts, step buttons and pictures, then calls
+// finishConstruction(). Its constructor ends with createControlsUnlessDeferred().
 //
 // The read-only cycle (worker) reads the own read-only fields, then the page's cycle
 // registers once each, then the described items; the readings are handed to the cycle's
@@ -61,6 +61,8 @@ public:
     ButtonWidget* downButton() const { return downButton_; }
 
 protected:
+    // The schematic's own widgets, after the page base has begun the construction.
+    virtual void createSchematic() = 0;
     // A field of the schematic as its row says (the row's role Default makes it the page's
     // default field).
     wxWindow* addSchematicField(const PageFieldSpec& spec, const LabelUnitLayout& layout);
@@ -105,6 +107,7 @@ protected:
     void onButton(wxCommandEvent& event) override;
 
 private:
+    void createControls() final;
     MorvexSettingsGUIElement& newElement(int32_t kind);
     bool readOwnCycle();
     void showPendingReadings();
@@ -113,6 +116,7 @@ private:
     void onSchematicFieldEvent(wxCommandEvent& event, bool onlyIfChanged);
 
     std::vector<int32_t> cycleRegisters_;
+    std::string defaultBackground_;
     std::vector<std::unique_ptr<MorvexSettingsGUIElement>> elements_;
     wxWindow* pendingDefault_ = nullptr;
     ButtonWidget* upButton_ = nullptr;

@@ -5,6 +5,7 @@
 #include "widgets/wx/WxText.h"
 
 #include <wx/dcclient.h>
+#include <wx/graphics.h>
 #include <wx/settings.h>
 
 ReadoutText::ReadoutText(wxWindow* parent, const std::string& text, const wxPoint& position, const wxSize& size)
@@ -37,6 +38,11 @@ bool ReadoutText::setBackgroundColour(const wxColour& colour) {
     return true;
 }
 
+bool ReadoutText::SetFont(const wxFont& font) {
+    lineHeight_ = 0;
+    return wxWindow::SetFont(font);
+}
+
 void ReadoutText::applyStatus(int colour, const std::string& text) {
     if (const std::optional<Colour> c = statusColour(colour)) setTextColour(toWxColour(*c));
     setText(text);
@@ -49,7 +55,14 @@ void ReadoutText::onPaint(wxPaintEvent&) {
     dc.SetFont(GetFont());
     dc.SetTextForeground(GetForegroundColour());
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    if (lineHeight_ == 0) lineHeight_ = dc.GetTextExtent("X").GetHeight();
     const wxString label = toWxString(text_);
-    const int textHeight = dc.GetTextExtent(label.empty() ? wxString("X") : label).GetHeight();
-    dc.DrawText(label, 0, (GetClientSize().GetHeight() - textHeight) / 2);
+    const int top = (GetClientSize().GetHeight() - lineHeight_) / 2;
+    // The device context's DrawText measures the text once more for a bounding box that
+    // nothing here asks for; its drawing context draws it alone.
+    if (wxGraphicsContext* context = dc.GetGraphicsContext()) {
+        context->DrawText(label, 0, top);
+    } else {
+        dc.DrawText(label, 0, top);
+    }
 }

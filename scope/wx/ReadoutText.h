@@ -20,6 +20,8 @@ public:
     const std::string& text() const { return text_; }
     bool setTextColour(const wxColour& colour);
     bool setBackgroundColour(const wxColour& colour);
+    // A new font is measured again at the next paint.
+    bool SetFont(const wxFont& font) override;
 
     // The status event's payload: 0x1000000 keeps the colour, any other int is
     // red + green x 256 + blue x 65536; then the text.
@@ -28,4 +30,8 @@ public:
 private:
     void onPaint(wxPaintEvent& event);
     std::string text_;
+    // The height of a line in the window's font, measured at the first paint after the font
+    // changed (0: not yet): a crosshair move repaints several readouts, and measuring each
+    // text took a quarter of their drawing.
+    int lineHeight_ = 0;
 };

@@ -102,13 +102,21 @@ void TraceRenderer::renderTraces(wxBitmap& bitmap, const SampleBlock& block, con
         const int top = size.zeroRow() + windowHeight / 2 - 2;  // height above the bottom edge
         dc.DrawText(toWxString(view.fileName), 10, size.height - top);
         dc.DrawText(toWxString(view.firmwareText), 10, size.height - (top - fontHeight - 2));
+        std::vector<int> labelled;
+        std::vector<int> wanted;
         for (int ch = 0; ch < kTraceChannels; ++ch) {
             const ScopeChannelView& c = view.channels[static_cast<size_t>(ch)];
             if (!c.hasSource || !c.shown || c.udiv == 0 || c.sourceText.empty()) continue;
-            std::string text = std::to_string(ch + 1) + ": " + c.sourceText;
+            labelled.push_back(ch);
+            wanted.push_back(size.height - (c.pos * zy + size.zeroRow()));
+        }
+        const std::vector<int> rows = stackedLabelRows(wanted, fontHeight + 2);
+        for (size_t i = 0; i < labelled.size(); ++i) {
+            const ScopeChannelView& c = view.channels[static_cast<size_t>(labelled[i])];
+            std::string text = std::to_string(labelled[i] + 1) + ": " + c.sourceText;
             if (!c.unitsText.empty()) text += "{" + c.unitsText + "}";
-            dc.SetTextForeground(toWxColour(traceColour(view, ch)));
-            dc.DrawText(toWxString(text), 10, size.height - (c.pos * zy + size.zeroRow()));
+            dc.SetTextForeground(toWxColour(traceColour(view, labelled[i])));
+            dc.DrawText(toWxString(text), 10, rows[i]);
         }
     }
 

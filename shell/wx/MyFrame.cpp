@@ -277,7 +277,13 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     tabImages_ = std::make_unique<wxImageList>(kTabImageWidth, kTabImageHeight, true);
     notebook_->SetImageList(tabImages_.get());
 
-    buildBuiltInPages(progress, pageContext);
+    // The pages build their controls when first shown or asked for: of the notebook's pages
+    // only the one selected at start is built before the window shows. With the include
+    // dumps ("temp" folder) every page is built now, so that each writes its dumps.
+    deferPageControls_ = !WidgetListsLogFiles::dumpFolderExists();
+    BuiltInPageContext deferredPageContext = pageContext;
+    deferredPageContext.deferControls = deferPageControls_;
+    buildBuiltInPages(progress, deferredPageContext);
 
     buildDescribedPages(progress);
     buildNotebookOrder(progress);
@@ -455,7 +461,11 @@ void MyFrame::buildBuiltInPages(ProgressStepper& progress, const BuiltInPageCont
     int quarter = 0;
     for (const Step& step : kSteps) {
         progress.setLabel(step.label);
-        BuiltInPage* page = createBuiltInPage(step.which, notebook_, context);
+        // The Diagnosis page counts every cycle and opens the debug windows whether shown
+        // or not: it is built at once.
+        BuiltInPageContext pageContext = context;
+        if (step.which == kPageDiagnose) pageContext.deferControls = false;
+        BuiltInPage* page = createBuiltInPage(step.which, notebook_, pageContext);
         if (page != nullptr) page->Hide();
         builtInPages_[step.which] = page;
         if (step.which == kPageOscilloscope && page == nullptr) buildOscilloscopePage(context);
@@ -491,6 +501,44 @@ void MyFrame::buildOscilloscopePage(const BuiltInPageContext& context) {
     workers_.add("oscilloscope step generator", [page] { page->stopStepGenerator(); });
 }
 
+BuiltInPage* MyFrame::builtInPage(FixedPage which) const {
+    BuiltInPage* page = builtInPages_[which];
+    if (page != nullptr) ensurePageControls(page);
+    return page;
+}
+
+void MyFrame::ensurePageControls(wxWindow* window) const {
+    if (auto* page = dynamic_cast<BuiltInPage*>(window)) {
+        if (page->controlsBuilt()) return;
+        page->ensureControls();
+    } else if (auto* described = dynamic_cast<MorvexSettingsGUIPage*>(window)) {
+        if (described->controlsBuilt()) return;
+        // Each page's elements go to "temp/<page>_include.*" when that folder exists.
+        const std::string& name = described->page().name();
+        logGuiStart(name.c_str());
+        WidgetListsLogFiles dumps;
+        dumps.open(name);
+        WidgetListsLogFiles::makeCurrent(&dumps, true);
+        described->ensureControls();
+        WidgetListsLogFiles::makeCurrent(nullptr, false);
+        dumps.csvDump.close();
+        dumps.textDump.close();
+    } else {
+        return;
+    }
+    if (!IsShown()) return;
+    logTimeMark(", after building the controls of a page MyFrame::ensurePageControls");
+    // Built after the window was shown: its drop-downs fit as fitComboBoxes fitted the others.
+    if (auto* lists = dynamic_cast<WidgetLists*>(window))
+        for (ComboBoxWidget* box : lists->comboBoxes) box->fitToContent();
+}
+
+bool MyFrame::pageControlsBuilt(const wxWindow* window) const {
+    if (auto* page = dynamic_cast<const BuiltInPage*>(window)) return page->controlsBuilt();
+    if (auto* described = dynamic_cast<const MorvexSettingsGUIPage*>(window)) return described->controlsBuilt();
+    return true;
+}
+
 bool MyFrame::loadOscilloscopeFileOnPage(const std::string& names) {
     return oscilloscopePage_ != nullptr && oscilloscopePage_->loadOscilloscopeFiles(names);
 }
@@ -503,17 +551,11 @@ void MyFrame::buildDescribedPages(ProgressStepper& progress) {
     for (int32_t index = 0; index < count; ++index) {
         DescribedPage& page = *pages[size_t(index)];
         progress.setLabel("BLD " + page.name());
-        logGuiStart(page.name().c_str());
-        WidgetListsLogFiles dumps;
-        dumps.open(page.name());
-        WidgetListsLogFiles::makeCurrent(&dumps, true);
         // The page links again once its windows stand, and reports a missing parent then.
         linkElementsToParents(page.description.elements, false);
-        wxWindow* window = createDescribedPage(notebook_, page, session_->port());
+        wxWindow* window = createDescribedPage(notebook_, page, session_->port(), true);
+        if (!deferPageControls_) ensurePageControls(window);
         if (window != nullptr) window->Hide();
-        WidgetListsLogFiles::makeCurrent(nullptr, false);
-        dumps.csvDump.close();
-        dumps.textDump.close();
         describedWindows_.push_back(window);
         logTimeMark(stringPrintf(", after page extras=%s MyFrame::MyFrame", page.name().c_str()).c_str());
         progress.advanceFraction(index, count);
@@ -588,6 +630,8 @@ void MyFrame::buildNotebookOrder(ProgressStepper& progress) {
         if (recordIndexOf(describedWindows_[i]) < 0) pages[i]->description.frozen = true;
     }
     if (selected >= 0 && size_t(selected) < notebook_->GetPageCount()) notebook_->SetSelection(size_t(selected));
+    // The page shown first stands before the window takes its size from the pages.
+    ensurePageControls(notebook_->GetCurrentPage());
     logTimeMark(", after notebook pages MyFrame::MyFrame");
 }
 
@@ -696,6 +740,7 @@ void MyFrame::updatePageSet() {
     // Pages out of the notebook stay hidden. Pages in it stay "shown" for the toolkit: the
     // GTK notebook draws only the selected one and refuses to select a hidden page.
     for (size_t i = 0; i < records_.size(); ++i) records_[i].page->Show(positions_[i] >= 0);
+    ensurePageControls(notebook_->GetCurrentPage());
 }
 
 // ---------------------------------------------------------------- start

@@ -132,8 +132,14 @@ public:
     // The Help and tool windows and the rescaling.
     MyFrameTools& tools() { return *tools_; }
     wxWindow* driveStatusBar() const;
-    // The page built in code for `which`, or nullptr.
-    BuiltInPage* builtInPage(FixedPage which) const { return builtInPages_[which]; }
+    // The page built in code for `which`, its controls built (user-interface thread), or nullptr.
+    BuiltInPage* builtInPage(FixedPage which) const;
+    // The pages' controls are built when a page is first shown or asked for: this builds
+    // them for `page` (a page of the notebook, built in code or described) unless they
+    // stand. User-interface thread; nothing for any other window.
+    void ensurePageControls(wxWindow* page) const;
+    // Whether `page` has its controls (true for a window that is no such page). Any thread.
+    bool pageControlsBuilt(const wxWindow* page) const;
     // The oscilloscope page, or nullptr.
     NBpageOszilloskop* oscilloscopePage() const { return oscilloscopePage_; }
     // Loads ";"-separated oscilloscope files on the oscilloscope page (dropped ".qof" files,
@@ -232,7 +238,9 @@ private:
     std::unique_ptr<wxImageList> tabImages_;
     std::vector<PageRecord> records_;
     std::vector<int32_t> positions_;  // per record: notebook position, -1 when not in it
-    std::vector<wxWindow*> describedWindows_;  // per described page, in the settings' order
+    std::vector<wxWindow*> describedWindows_;
+    // Whether the pages' controls wait until a page is first shown or asked for.
+    bool deferPageControls_ = true;  // per described page, in the settings' order
     BlinkingStatusBar* statusLine_ = nullptr;
     std::unique_ptr<StartupProgressWindow> sharedProgress_;
     std::unique_ptr<StartupProgressWindow> connectProgress_;

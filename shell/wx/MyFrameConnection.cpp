@@ -26,6 +26,8 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
+#include <atomic>
+
 namespace {
 
 // A described page window in the refresh machinery: the worker phase reads its registers,
@@ -55,6 +57,69 @@ private:
     std::string name_;
 };
 
+// A notebook page whose controls are built when it is first shown or asked for
+// (MyFrame::ensurePageControls). Every hook on the user-interface thread builds them first,
+// except the read-only cycle's user-interface phase, which has nothing to show of a page that
+// was never shown. On a worker a page without controls has nothing to read: the read-only
+// cycle reads only the shown page, and a full refresh on a worker leaves such a page to its
+// finishUpdateAll, which builds it and reads it on the user-interface thread.
+class DeferredPageHooks : public PageRefreshHooks {
+public:
+    DeferredPageHooks(PageRefreshHooks& page, wxWindow* window, const MyFrame& frame)
+        : page_(page), window_(window), frame_(frame) {}
+    Kind kind() const override { return page_.kind(); }
+    std::string name() const override { return page_.name(); }
+    bool updateReadOnly() override { return !built() || page_.updateReadOnly(); }
+    void finishReadOnly(bool online) override {
+        if (built()) page_.finishReadOnly(online);
+    }
+    bool updateAll(int32_t commErrorCount) override {
+        if (onUiThread()) {
+            build();
+        } else if (!built()) {
+            unreadErrorCount_.store(commErrorCount);
+            unread_.store(true);
+            return true;
+        }
+        return page_.updateAll(commErrorCount);
+    }
+    void finishUpdateAll() override {
+        if (unread_.exchange(false)) {
+            build();
+            page_.updateAll(unreadErrorCount_.load());
+            return;
+        }
+        page_.finishUpdateAll();
+    }
+    bool updateStatus(int32_t commErrorCount) override { return page_.updateStatus(commErrorCount); }
+    void onRegisterWritten(const RegisterWrittenNotice& notice) override {
+        build();
+        page_.onRegisterWritten(notice);
+    }
+    bool refreshUnits(int32_t unitsMode) override {
+        build();
+        return page_.refreshUnits(unitsMode);
+    }
+    void setOnlineControls(bool online) override {
+        build();
+        page_.setOnlineControls(online);
+    }
+    void setShownInNotebook(bool shown) override {
+        if (shown) build();
+        page_.setShownInNotebook(shown);
+    }
+
+private:
+    bool built() const { return frame_.pageControlsBuilt(window_); }
+    void build() { frame_.ensurePageControls(window_); }
+
+    PageRefreshHooks& page_;
+    wxWindow* window_;
+    const MyFrame& frame_;
+    std::atomic<bool> unread_{false};
+    std::atomic<int32_t> unreadErrorCount_{0};
+};
+
 }  // namespace
 
 MyFrameConnection::MyFrameConnection(MyFrame& frame) : frame_(frame), shared_(getGlobalExpressionItemList()) {
@@ -67,12 +132,19 @@ MyFrameConnection::MyFrameConnection(MyFrame& frame) : frame_(frame), shared_(ge
     frame_.session().setConnectionHooks(control_.get());
     if (auto* bar = dynamic_cast<PageRefreshHooks*>(frame_.driveStatusBar())) pages_.push_back({bar, nullptr});
     for (const PageRecord& record : frame_.pageRecords()) {
+        PageRefreshHooks* hooks = nullptr;
         if (auto* page = dynamic_cast<MorvexSettingsGUIPage*>(record.page)) {
             adapters_.push_back(std::make_unique<DescribedPageHooks>(*page, record.name));
-            pages_.push_back({adapters_.back().get(), page});
-        } else if (auto* hooks = dynamic_cast<PageRefreshHooks*>(record.page)) {
-            pages_.push_back({hooks, record.page});
+            hooks = adapters_.back().get();
+        } else {
+            hooks = dynamic_cast<PageRefreshHooks*>(record.page);
         }
+        if (hooks == nullptr) continue;
+        if (!frame_.pageControlsBuilt(record.page)) {
+            adapters_.push_back(std::make_unique<DeferredPageHooks>(*hooks, record.page, frame_));
+            hooks = adapters_.back().get();
+        }
+        pages_.push_back({hooks, record.page});
     }
     bindEvents();
     pagesChanged();
@@ -115,6 +187,7 @@ void MyFrameConnection::bindEvents() {
 void MyFrameConnection::rememberCurrentPage() {
     const PageRecord* record = frame_.currentPageRecord();
     // Only the selected page is read by the cycles; the others wait until they are chosen.
+    // The page shown has its controls (the hook builds them before it is told).
     for (const PageEntry& page : pages_) {
         if (page.window != nullptr) page.hooks->setShownInNotebook(record != nullptr && record->page == page.window);
     }

@@ -92,7 +92,8 @@ private:
         const wxWindow* window;
     };
     std::vector<PageEntry> pages_;
-    std::vector<std::unique_ptr<PageRefreshHooks>> adapters_;  // one per described page window
+    // One per described page window, and one per page whose controls wait to be built.
+    std::vector<std::unique_ptr<PageRefreshHooks>> adapters_;
     SharedVariables shared_;
     std::mutex currentPageLock_;
     std::string currentPageName_;

@@ -286,6 +286,7 @@ PageCommonStuff* MyFrameTools::shownPageBase() const {
 }
 
 void MyFrameTools::rescaleShownPage() {
+    if (frame_.notebook()) frame_.ensurePageControls(frame_.notebook()->GetCurrentPage());
     PageCommonStuff* base = shownPageBase();
     // A page scales from its designed places; one already at these factors stays as it is.
     const ScaleFactors factors = programScaleFactors();

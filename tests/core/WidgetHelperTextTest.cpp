@@ -18,6 +18,7 @@ struct SplitCase {
     bool atBlanks;
     bool doubledQuotes;
     Items expected;
+    size_t maxItems = SIZE_MAX;
 };
 
 TEST(WidgetHelperText, SplitStringTable) {
@@ -36,9 +37,14 @@ TEST(WidgetHelperText, SplitStringTable) {
         {"x,\"say \"\"hi\"\"\",y", ",", 0, false, false, {"x", "say hi", "y"}},
         {"a\tb", "", ' ', false, false, {}},
         {"a\tb", ";", ' ', false, false, {"a"}},
+        // The scan ends with the last item asked for, complete.
+        {"1,\"2,3\",4,5", ",", 0, false, false, {"1", "2,3"}, 2},
+        {"a b c", "", 0, true, false, {"a", "b"}, 2},
+        {"a,b", ",", 0, false, false, {"a", "b"}, 4},
+        {"a,b", ",", 0, false, false, {}, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(splitString(c.text, c.separator, c.stop, c.atBlanks, c.doubledQuotes), c.expected) << c.text;
+        EXPECT_EQ(splitString(c.text, c.separator, c.stop, c.atBlanks, c.doubledQuotes, c.maxItems), c.expected) << c.text;
     }
 }
 

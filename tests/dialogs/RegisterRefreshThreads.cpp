@@ -76,6 +76,43 @@ TEST_F(RegisterRefreshTest, ReadsEveryLineInDisplayOrderAndFinishesOnce) {
     EXPECT_EQ(finished, 2);
 }
 
+// The halves of a listed 32-bit register come with its read: one request for the three
+// lines, each showing its part of the value.
+TEST_F(RegisterRefreshTest, HalvesOfAListedRegisterCostNoRequestOfTheirOwn) {
+    Regid low(0x21 | Regid::kLowHalf), high(0x21 | Regid::kHighHalf);
+    const std::vector<RegisterLine> lines = buildRegisterLines(sim.port, {Regid(0x21), low, high});
+    RegisterRefresh refresh(
+        sim.port, lines, handOff, [this](size_t n, const std::string& text) { shown.emplace_back(n, text); },
+        [this] { ++finished; });
+    ASSERT_TRUE(refresh.start());
+    ASSERT_TRUE(drainUntilFinished(refresh));
+    EXPECT_EQ(sim.sent(1), (Requests{"3d0021X"}));
+    EXPECT_FALSE(sim.link.waitForRequests(1, 50));
+    ASSERT_EQ(shown.size(), 3U);
+    EXPECT_EQ(shown[0].second.substr(0, 27), "0x21 (RO): 0x00011170 70000");
+    EXPECT_EQ(shown[1].second.substr(0, 27), "0x1021(RO): 0x00001170 4464");
+    EXPECT_EQ(shown[2].second.substr(0, 27), "0x2021(RO): 0x00000001 1   ");
+}
+
+// Lines whose values did not change are not handed over again; a changed one is.
+TEST_F(RegisterRefreshTest, ARefreshHandsOverOnlyTheLinesThatChanged) {
+    const std::vector<RegisterLine> lines = buildRegisterLines(sim.port, {Regid(0x40), Regid(0x41), Regid(0x42)});
+    RegisterRefresh refresh(
+        sim.port, lines, handOff, [this](size_t n, const std::string& text) { shown.emplace_back(n, text); },
+        [this] { ++finished; });
+    ASSERT_TRUE(refresh.start());
+    ASSERT_TRUE(drainUntilFinished(refresh));
+    ASSERT_EQ(shown.size(), 3U);
+    shown.clear();
+    sim.drive.write(Regid(0x41), 7, 16);
+    ASSERT_TRUE(refresh.start());
+    ASSERT_TRUE(drainUntilFinished(refresh));
+    EXPECT_EQ(sim.sent(6).size(), 6U);  // every register is read each time
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].first, 1U);
+    EXPECT_EQ(shown[0].second.substr(0, 21), "0x41 (UK): 0x0007    ");
+}
+
 TEST_F(RegisterRefreshTest, StopEndsTheWorkerBeforeTheNextRegisterAndFinishesOnce) {
     std::vector<Regid> regids;
     sim.drive.define(Regid(0x22), 16, 0);  // answers two bytes where four are asked

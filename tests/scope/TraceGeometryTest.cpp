@@ -246,3 +246,21 @@ TEST(TraceGeometry, TriggerIndicatorsFollowTheViewAndStayAtTheCanvasEdge) {
     EXPECT_FALSE(placed.showLevel);
     EXPECT_TRUE(placed.showPosition);
 }
+
+TEST(TraceGeometry, ChannelLabelsAtOnePositionStandOneBelowTheOther) {
+    struct Case {
+        const char* what;
+        std::vector<int> wanted;
+        std::vector<int> rows;
+    };
+    const std::vector<Case> cases = {
+        {"apart: each at its own row", {100, 200, 300}, {100, 200, 300}},
+        {"two at one Pos: the second a line below", {100, 100}, {100, 114}},
+        {"three at one Pos: stacked", {50, 50, 50}, {50, 64, 78}},
+        {"closer than a line: moved below", {100, 105}, {100, 114}},
+        {"moved onto a third one's row: below that one too", {100, 100, 114}, {100, 114, 128}},
+        {"a later one above within a line: below the earlier one", {100, 90}, {100, 114}},
+        {"exactly a line apart: untouched", {100, 114, 86}, {100, 114, 86}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(stackedLabelRows(c.wanted, 14), c.rows) << c.what;
+}

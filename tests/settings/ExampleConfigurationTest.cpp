@@ -14,12 +14,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstdlib>
 
 namespace {
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The number of the first line of `path` that holds `text`, counted from 1; 0 when none does.
+int32_t lineOf(const std::string& path, const std::string& text) {
+    std::ifstream file(path);
+    std::string line;
+    for (int32_t number = 1; std::getline(file, line); ++number)
+        if (line.find(text) != std::string::npos) return number;
+    return 0;
 }
 
 TEST(ExampleConfiguration, ReadsEndToEnd) {
@@ -109,7 +119,7 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     const MorvexSettingsGUIElement& caption = *page.elements[2];
     EXPECT_EQ(caption.label, "Belt speed");
     EXPECT_EQ(caption.colourText, Colour::rgb(0, 0, 120));  // from the prototype line before it
-    EXPECT_EQ(caption.sourceLine, 85);  // counted on after the include above it
+    EXPECT_EQ(caption.sourceLine, lineOf(main, "label=\"Belt speed\""));  // counted on after the include above it
     EXPECT_EQ(caption.sourceFile, main);
     const MorvexSettingsGUIElement& row = *page.elements[8];
     EXPECT_TRUE(row.fromCSV);

@@ -30,13 +30,21 @@
 
 #include <algorithm>
 
-MorvexSettingsGUIPage::MorvexSettingsGUIPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port)
+MorvexSettingsGUIPage::MorvexSettingsGUIPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port,
+                                             bool deferControls)
     : page_(page),
       port_(port),
       selection_(*this) {
     Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     SetMinSize(wxSize(831, 619));
-    build();
+    frozen_ = page_.description.frozen;
+    this->description = &page_.description;
+    this->port = &port_;
+    if (!deferControls) ensureControls();
+}
+
+void MorvexSettingsGUIPage::ensureControls() {
+    controls_.ensure(this, [this] { build(); });
 }
 
 MorvexSettingsGUIPage::~MorvexSettingsGUIPage() {
@@ -55,9 +63,6 @@ MorvexSettingsGUIPage::~MorvexSettingsGUIPage() {
 
 void MorvexSettingsGUIPage::build() {
     PageDescription& description = page_.description;
-    frozen_ = description.frozen;
-    this->description = &description;
-    this->port = &port_;
 
     WidgetCreationContext context;
     context.parent = this;
@@ -341,6 +346,6 @@ void MorvexSettingsGUIPage::onFieldEvent(wxCommandEvent& event, bool onlyIfChang
     if (!handled) event.Skip();
 }
 
-wxWindow* createDescribedPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port) {
-    return new MorvexSettingsGUIPage(parent, page, port);
+wxWindow* createDescribedPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port, bool deferControls) {
+    return new MorvexSettingsGUIPage(parent, page, port, deferControls);
 }

@@ -37,10 +37,17 @@ class ZolmarPort;
 class MorvexSettingsGUIPage : public wxPanel, public PageCommonStuff {
 public:
     // Creates the page window under `parent` (a notebook, or any window) with every widget
-    // of the description. The description must outlive the window (the settings store's
-    // does).
-    MorvexSettingsGUIPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port);
+    // of the description, or, with `deferControls`, without them until ensureControls (the
+    // main window builds a page when it is first shown or asked for). The description must
+    // outlive the window (the settings store's does).
+    MorvexSettingsGUIPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port, bool deferControls = false);
     ~MorvexSettingsGUIPage() override;
+
+    // Makes the widgets of the description unless they stand (user-interface thread). Until
+    // then the page has no windows and must not be refreshed.
+    void ensureControls();
+    // Any thread.
+    bool controlsBuilt() const { return controls_.built(); }
 
     // Worker phase. True at once for a page not shown (when asked) or frozen; false without
     // an open port.
@@ -123,10 +130,12 @@ private:
     BackgroundHelper backgroundHelper_;  // the background at the page's scale
     std::atomic<bool> frozen_{false};
     std::atomic<bool> shown_{true};
+    DeferredPageControls controls_;
     // Write fields whose register changed with its index: read on the next worker phase.
     std::mutex rereadMutex_;
     std::vector<EditableRegisterField*> rereads_;
 };
 
-// The page of a description as a notebook page: (parent, description, port) -> window.
-wxWindow* createDescribedPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port);
+// The page of a description as a notebook page: (parent, description, port) -> window, its
+// widgets made now or, with `deferControls`, by MorvexSettingsGUIPage::ensureControls.
+wxWindow* createDescribedPage(wxWindow* parent, DescribedPage& page, ZolmarPort& port, bool deferControls = false);

@@ -134,6 +134,20 @@ wxFont fontFromSpec(const FontSpec& spec) {
     return font;
 }
 
+namespace {
+
+const wxWindow* unshownPageTakingLooks = nullptr;
+
+bool takesLooks(const wxWindow* window) { return window->IsShown() || window == unshownPageTakingLooks; }
+
+}  // namespace
+
+LooksForUnshownPage::LooksForUnshownPage(const wxWindow* page) : previous_(unshownPageTakingLooks) {
+    unshownPageTakingLooks = page;
+}
+
+LooksForUnshownPage::~LooksForUnshownPage() { unshownPageTakingLooks = previous_; }
+
 bool setWindowColour(const Colour& colour, wxWindow* window, bool background) {
     if (window == nullptr || !colour.isSet()) return false;
     if (background) window->SetBackgroundColour(toWxColour(colour));
@@ -143,7 +157,7 @@ bool setWindowColour(const Colour& colour, wxWindow* window, bool background) {
 
 void applyLook(const MorvexSettingsGUIElement& element, wxWindow* window, bool onlyValidColours) {
     // A dialog takes its look while it is still hidden, before it is first shown.
-    if (window == nullptr || (!window->IsShown() && !window->IsTopLevel())) return;
+    if (window == nullptr || (!takesLooks(window) && !window->IsTopLevel())) return;
     applyFont(element, window, false);
     if (!onlyValidColours || element.colourText.isSet()) window->SetForegroundColour(toWxColour(element.colourText));
     if (!onlyValidColours || element.colourBack.isSet()) window->SetBackgroundColour(toWxColour(element.colourBack));
@@ -165,7 +179,7 @@ const CachedFont& cachedFontOf(const FontSpec& working) {
 
 const wxFont* applyCachedFont(wxWindow* window, const FontSpec& spec, const FontSpec* override1,
                               const FontSpec* override2) {
-    if (window == nullptr || !window->IsShown()) return nullptr;
+    if (window == nullptr || !takesLooks(window)) return nullptr;
     FontSpec working;
     auto remembered = windowFontSpecs.find(window);
     const bool known = remembered != windowFontSpecs.end();

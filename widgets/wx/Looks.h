@@ -37,6 +37,19 @@ bool setWindowColour(const Colour& colour, wxWindow* window, bool background);
 // The element's font, colours and tool tip on a shown window; with onlyValidColours, colours
 // not set are left alone (else they go back to the theme's).
 void applyLook(const MorvexSettingsGUIElement& element, wxWindow* window, bool onlyValidColours);
+// While it lives, looks go to `page` as to a shown window. The toolkit counts a notebook page
+// that is not the selected one as hidden, and such a page may build its controls (with the
+// page's own look, which they inherit) before it is first shown.
+class LooksForUnshownPage {
+public:
+    explicit LooksForUnshownPage(const wxWindow* page);
+    ~LooksForUnshownPage();
+    LooksForUnshownPage(const LooksForUnshownPage&) = delete;
+    LooksForUnshownPage& operator=(const LooksForUnshownPage&) = delete;
+
+private:
+    const wxWindow* previous_;
+};
 // The font remembered for the window, with the given font and the two overrides
 // merged over it; one font object per distinct font. Null for a missing or hidden window.
 const wxFont* applyCachedFont(wxWindow* window, const FontSpec& spec, const FontSpec* override1 = nullptr,

@@ -14,6 +14,7 @@
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Gauges.h"
 #include "widgets/wx/Leds.h"
+#include "widgets/wx/Looks.h"
 #include "settings/BitListText.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
@@ -217,6 +218,23 @@ std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> element
             pictures.emplace_back(&element, picture);
     }
     return pictures;
+}
+
+void buildPageControls(wxWindow* page, const std::function<void()>& build) {
+    wxWindow* focus = page->IsShownOnScreen() ? nullptr : wxWindow::FindFocus();
+    {
+        const LooksForUnshownPage looks(page);
+        build();
+    }
+    if (focus != nullptr && wxWindow::FindFocus() != focus) focus->SetFocus();
+}
+
+void DeferredPageControls::ensure(wxWindow* page, const std::function<void()>& build) {
+    if (built_.load() || building_) return;
+    building_ = true;
+    buildPageControls(page, build);
+    building_ = false;
+    built_.store(true);
 }
 
 const wxBitmap* pageBackgroundPicture(const std::string& name) {

@@ -127,6 +127,25 @@ std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> element
 // The background picture of a page: `name`, when the image cache knows it and it is not the
 // placeholder; else none.
 const wxBitmap* pageBackgroundPicture(const std::string& name);
+// Makes a page's controls with `build` after the page was created without them: the page's
+// look applies as to a shown page, and the keyboard focus stays where the user has it when
+// the page is not the one on the screen (a refresh asked for it).
+void buildPageControls(wxWindow* page, const std::function<void()>& build);
+
+// Whether a page's controls exist, for a page that builds them on first need (shown, refreshed,
+// asked for by a script). Any thread may ask; only the user-interface thread builds.
+class DeferredPageControls {
+public:
+    explicit DeferredPageControls(bool built = false) : built_(built) {}
+    bool built() const { return built_.load(); }
+    // Builds them once through buildPageControls; nothing when built, or while the build itself
+    // asks for its own page.
+    void ensure(wxWindow* page, const std::function<void()>& build);
+
+private:
+    std::atomic<bool> built_;
+    bool building_ = false;
+};
 
 // Paints a page: its background (at the page's scale) at 0, 0 without mask, then each shown
 // element's own picture at the element's scaled position.

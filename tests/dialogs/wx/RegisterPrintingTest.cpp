@@ -154,15 +154,14 @@ TEST_F(RegisterPrinting, SelectionReadsTheDriveAndAnEmptyListSaysSo) {
 }
 
 TEST_F(RegisterPrinting, WindowPrintoutPrintsTheTextsShownWhenPrintingStarted) {
-    std::vector<wxTextCtrl*> controls;
-    for (int i = 0; i < 25; ++i) controls.push_back(new wxTextCtrl(frame, wxID_ANY, wxString::Format("line %d", i)));
-    controls.insert(controls.begin() + 3, nullptr);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 25; ++i) shown.push_back("line " + std::to_string(i));
     const PrintDestination destination = toFile("window.ps");
-    WindowRegisterPrintout printout("title", controls, false);
-    controls[0]->SetValue("changed later");  // the printout holds its own copy
+    WindowRegisterPrintout printout("title", shown, false);
+    shown[0] = "changed later";  // the printout holds its own copy
     EXPECT_EQ(printout.lines().front(), "line 0");
     EXPECT_EQ(printout.lines().size(), 25U);
-    ASSERT_TRUE(printWindowRegisters(frame, controls, false, destination));
+    ASSERT_TRUE(printWindowRegisters(frame, shown, false, destination));
     const std::string ps = readFile(destination.file);
     EXPECT_EQ(pagesOf(ps), 1);
     const std::vector<std::string> texts = shownTexts(ps);

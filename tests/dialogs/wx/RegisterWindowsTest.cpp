@@ -18,6 +18,8 @@
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/utils.h>
@@ -88,8 +90,9 @@ protected:
         std::ofstream(dir.file("Reglist.txt")) << text;
         getMorvexSettings().regListFile = dir.file("Reglist.txt");
     }
+    // What the list draws for line n.
     static std::string lineText(WindowAlleRegister* window, size_t n) {
-        return toStdString(window->lineControls().at(n)->GetValue());
+        return toStdString(window->linesView()->GetItemText(long(n)));
     }
 
     TestDefinitions definitions{{"regid=0x20 type=RW is32Bit=0 isSigned=1 firmware=0-4095",
@@ -111,7 +114,7 @@ TEST_F(RegisterWindows, SelectionWindowShowsTheDrivesValuesAfterItsRefresh) {
     auto* window = new WindowAlleRegister(page, wxPoint(3, 6), wxSize(800, 399), sim.port, false);
     ASSERT_TRUE(guitest::waitUntil([&] { return !window->refreshing(); }));
     EXPECT_EQ(sim.sent(3), (Requests{"3d0021X", "3d0020X", "3d8105X"}));  // the write-only 0x23 is not listed
-    ASSERT_EQ(window->lineControls().size(), 3U);
+    ASSERT_EQ(window->linesView()->GetItemCount(), 3);
     EXPECT_EQ(lineText(window, 0).substr(0, 27), "0x21 (RO): 0x00011170 70000");
     EXPECT_EQ(lineText(window, 1).substr(0, 27), "0x20 (RW): 0xfffe     -2   ");
     EXPECT_EQ(lineText(window, 2).substr(0, 27), "[  1](RW): 0x0000002a 42   ");
@@ -125,6 +128,24 @@ TEST_F(RegisterWindows, SelectionWindowShowsTheDrivesValuesAfterItsRefresh) {
     click(window->updateButton());
     ASSERT_TRUE(guitest::waitUntil([&] { return !window->refreshing() && lineText(window, 1).find("0x0003") != std::string::npos; }));
     EXPECT_EQ(sim.sent(3).size(), 3U);
+}
+
+// The lines are drawn by the list, not text controls: what a user selects is still copied
+// with Ctrl+C, one line each.
+TEST_F(RegisterWindows, SelectedLinesAreCopiedAsTheyAreShown) {
+    useList("0x20\n0x21\n0x22\n");
+    auto* window = new WindowAlleRegister(page, wxPoint(3, 6), wxSize(800, 399), sim.port, false);
+    RegisterLinesView* view = window->linesView();
+    view->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    view->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxCommandEvent copy(wxEVT_MENU, wxID_COPY);  // what the list's Ctrl+C sends
+    copy.SetEventObject(view);
+    view->ProcessWindowEvent(copy);
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTextDataObject data;
+    EXPECT_TRUE(wxTheClipboard->GetData(data));
+    wxTheClipboard->Close();
+    EXPECT_EQ(toStdString(data.GetText()), lineText(window, 0) + "\n" + lineText(window, 2) + "\n");
 }
 
 TEST_F(RegisterWindows, OfflineWindowShowsDashesAndReadsNothing) {

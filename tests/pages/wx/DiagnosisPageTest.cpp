@@ -32,7 +32,6 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
-#include <wx/scrolwin.h>
 
 #include <gtest/gtest.h>
 
@@ -163,10 +162,7 @@ TEST_F(DiagnosisPage, SwitchingOrClosingARegisterListStopsItsRefresh) {
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(page->selectionWindow(), nullptr);
     ASSERT_TRUE(all->refreshing());
-    wxScrolledWindow* area = nullptr;
-    for (wxWindow* child : all->GetChildren())
-        if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(child)) area = scrolled;
-    ASSERT_NE(area, nullptr);
+    RegisterLinesView* area = all->linesView();
     area->Scroll(0, 3);
     ASSERT_GT(area->GetViewStart().y, 0) << "the list is longer than its window";
     click(all->closeButton());

@@ -308,6 +308,28 @@ TEST_F(TraceRendererTest, LabelsNameTheShownChannelsInTheirColoursBelowTheirZero
     EXPECT_FALSE(hasLabel(140, false));
 }
 
+TEST_F(TraceRendererTest, LabelsOfChannelsAtOnePositionStandOneBelowTheOther) {
+    wxBitmap large(400, 200);
+    view.label = true;
+    view.channels[0].sourceText = "Speed";
+    view.channels[0].pos = 40;
+    addChannel(1, 1, kGreen);
+    view.channels[1].sourceText = "Current";
+    view.channels[1].pos = 40;  // the same zero line: its label goes a line (12 + 2) lower
+    wxFont font(wxFontInfo(wxSize(0, 12)));
+    renderer.renderGrid(large, view, false);
+    renderer.renderTraces(large, block, view, 200, font);
+    const wxImage image = large.ConvertToImage();
+    auto greenIn = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = 10; x < 80; ++x)
+                if (const wxColour c = pixelOf(image, x, y); c.Green() > 200 && c.Red() < 80) return true;
+        return false;
+    };
+    EXPECT_FALSE(greenIn(60, 74));
+    EXPECT_TRUE(greenIn(74, 90));
+}
+
 TEST_F(TraceRendererTest, AnAreaIsDrawnAsTheWholePictureDrawsIt) {
     // Two samples per pixel over the whole width: the traces are stroked in several pieces,
     // some of them outside each area; the area's pixels are those of the whole picture, on

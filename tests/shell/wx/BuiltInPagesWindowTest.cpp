@@ -1,7 +1,9 @@
 // The pages built in code in the main window, against the simulated drive: the notebook holds
 // them in the fixed order beside the described pages, the full refresh after connecting fills
-// the Bus page, a page the notebook does not show is not read by the cycle, and the Home
-// page's link area opens the home link once in two seconds and shows the hand cursor.
+// the Bus page, a page the notebook does not show is not read by the cycle, a page never
+// shown (whose controls wait until it is shown or asked for) is still filled by the full
+// refresh and follows a script's write, and the Home page's link area opens the home link
+// once in two seconds and shows the hand cursor.
 
 #include "core/TranslateString.h"
 #include "pages/HomeLink.h"
@@ -9,12 +11,14 @@
 #include "pages/wx/NBpageEinstellungen.h"
 #include "pages/wx/NBpageLogik.h"
 #include "pages/wx/NBpageZolmar.h"
+#include "scripting/StateMachineShell.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/wx/MyFrame.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/BrowserLaunch.h"
+#include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
@@ -27,6 +31,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -133,6 +138,51 @@ TEST_F(BuiltInPagesWindowTest, TheBusPageIsFilledOnConnectAndReadOnlyWhileShown)
         guitest::waitUntil([] { return false; }, guitest::Deadline(300));
         EXPECT_TRUE(guitest::saveWindowPicture(frame, path));
     }
+}
+
+// Pages the user never chose, built in code or described: the full refresh after connecting
+// fills them, and a script's write of its register reaches the described one (the Bus page
+// takes no notices), while Home stays shown.
+TEST_F(BuiltInPagesWindowTest, APageNeverShownIsFilledByTheRefreshAndFollowsAScriptsWrite) {
+    describe({"pageOrder=Home,BUS,Extra", "GUI=Extra", "GUIitem=editWrite regid=0x68 pos=150,40 size=80,28"});
+    open();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    // The refresh asked the drive before the test touched either page.
+    EXPECT_GE(countOf("3d0068X"), 1u);
+    EXPECT_GE(countOf("3d0073X"), 1u);
+    auto* bus = dynamic_cast<NBpageBus*>(frame->builtInPage(kPageBus));
+    auto* extra = dynamic_cast<MorvexSettingsGUIPage*>(frame->pageRecords().at(2).page);
+    ASSERT_TRUE(bus && extra);
+    auto* field = dynamic_cast<EditableRegisterField*>(extra->page().description.elements.at(0)->widget.value);
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(guitest::waitUntil([&] { return bus->rxId()->controlText() == "1a0"; })) << bus->rxId()->controlText();
+    EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "416"; })) << field->controlText();
+
+    drive.write(Regid(0x68), 0x1b0, 16);
+    std::thread script([] { stateMachineShell().notifyRegisterWritten(Regid(0x68)); });
+    script.join();
+    EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "432"; })) << field->controlText();
+    EXPECT_EQ(frame->notebook()->GetSelection(), 0);
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// A connection made by a command file refreshes on the file's worker, which finds a page whose
+// controls are not built yet: the page is built and read on the window's thread after it.
+TEST_F(BuiltInPagesWindowTest, AConnectionOnACommandFilesWorkerFillsAPageNeverShown) {
+    describe({"pageOrder=Home,BUS"});
+    open();
+    dir.write("open.cmd", "-portname COM1\n-openport\n");
+    answer = dir.file("open.cmd");
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteCommandFile));
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
+                                   guitest::Deadline(10000)));
+    EXPECT_TRUE(guitest::waitUntil([&] { return countOf("3d0068X") >= 1; }, guitest::Deadline(10000)));
+    auto* bus = dynamic_cast<NBpageBus*>(frame->builtInPage(kPageBus));
+    ASSERT_NE(bus, nullptr);
+    EXPECT_TRUE(guitest::waitUntil([&] { return bus->rxId()->controlText() == "1a0"; })) << bus->rxId()->controlText();
+    EXPECT_EQ(bus->btr()->controlText(), "28");
+    EXPECT_EQ(frame->notebook()->GetSelection(), 0);
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
 }
 
 // A tab clicked shows its page with the keyboard focus on the page's selected field, not on

@@ -176,7 +176,9 @@ TEST_F(ExampleDriveWindowTest, TheDrivePagesShowTheirTextsAndTheStatusBarTheDriv
     wxWindow* caption = wxWindow::FindWindowByLabel("Digital inputs", frame->notebook()->GetPage(9));
     ASSERT_NE(caption, nullptr);
     EXPECT_LT(luminance(caption->GetForegroundColour()), 128.0);
-    // The Diagnostics page keeps the pane's white on its blue.
+    // The Diagnostics page keeps the pane's white on its blue (its controls are built once
+    // asked for: the page was never shown).
+    frame->ensurePageControls(frame->notebook()->GetPage(10));
     wxWindow* motion = wxWindow::FindWindowByLabel("Motion", frame->notebook()->GetPage(10));
     ASSERT_NE(motion, nullptr);
     EXPECT_GT(luminance(motion->GetForegroundColour()), 128.0);

@@ -1,15 +1,25 @@
 // A newcomer's start of the example and walk through every tab, online with the simulated
 // drive: the start writes no developer lines to the terminal, the window shows its whole tab
 // row, no page shows a catalogue key or a placeholder where a register's name, unit or choice
-// belongs, no two texts of one page stand over each other (the overlaps the pages design on
-// purpose aside, listed below), and no text is wider or taller than the control that shows
-// it. The Info window has nothing to report: every picture and every register definition the
-// pages use is part of the example. Each page's picture is saved in the screenshot folder.
+// belongs, no two texts of one page stand over each other (a field over a group's title or
+// over the words of the page's picture included; the overlaps the pages design on purpose
+// aside, listed below), and no text is wider or taller than the control that shows it. The
+// drive status bar and the register windows the Diagnosis page opens are held to the same.
+// The Info window has nothing to report: every picture and every register definition the
+// pages use is part of the example, and the all-registers and Track windows name every
+// register they list. Each page's picture is saved in the screenshot folder.
 #include "shell/DriveSession.h"
 #include "shell/InitInfoStore.h"
+#include "dialogs/RegisterLines.h"
+#include "drive/ZolmarPort.h"
+#include "scope/wx/ReadoutText.h"
+#include "settings/MorvexSettings.h"
+#include "settings/RegisterTextLookup.h"
 #include "shell/wx/MyFrame.h"
+#include "tests/support/ExamplesFolder.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
+#include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/WxText.h"
 
@@ -34,6 +44,8 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -47,17 +59,9 @@ struct DesignedOverlap {
     const char* first;
     const char* second;
 };
-constexpr DesignedOverlap kDesignedOverlaps[] = {
-    // The oscilloscope tab keeps its controls where its own layout puts them: the reset button
-    // above the buffer list, the pen button between the trigger's lists, the invert-colours
-    // caption beside the capture buttons.
-    {"Oscilloscope", "R", "1000"},
-    {"Oscilloscope", "Inv", "Start\ncapture"},
-    {"Oscilloscope", "pen", "Rise > Lev"},
-    {"Oscilloscope", "pen", "Edge"},
-    {"Oscilloscope", "pen", "100"},
-    {"Oscilloscope", "pen", "Level"},
-};
+// None: where a text of a page built into the program cannot stand at its own place, the
+// example's description moves it.
+const std::vector<DesignedOverlap> kDesignedOverlaps = {};
 
 bool isDesignedOverlap(const std::string& page, const std::string& a, const std::string& b) {
     for (const DesignedOverlap& row : kDesignedOverlaps)
@@ -66,13 +70,52 @@ bool isDesignedOverlap(const std::string& page, const std::string& a, const std:
     return false;
 }
 
+// The picture behind each page the example draws (scripts/make-page-pictures).
+struct PagePicture {
+    const char* page;
+    const char* picture;
+};
+constexpr PagePicture kPagePictures[] = {
+    {"Home", "startup-page"}, {"Settings", "settings-page"}, {"Position", "position-page"}, {"Speed", "speed-page"}};
+
+// A text with the place it takes: a window's own, or words written on the page's picture.
+struct Shown {
+    wxWindow* window;  // nullptr for the picture's words
+    std::string text;
+    wxRect rect;
+};
+
+// The words the example's pictures show behind `page`, as the drawing script lists them.
+std::vector<Shown> pictureWords(const std::string& page) {
+    std::string picture;
+    for (const PagePicture& row : kPagePictures)
+        if (page == row.page) picture = row.picture;
+    std::vector<Shown> words;
+    if (picture.empty()) return words;
+    std::ifstream list(examplesFolder() + "/images/page-captions.txt");
+    std::string line;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        wxRect rect;
+        if (!(fields >> name >> rect.x >> rect.y >> rect.width >> rect.height) || name != picture) continue;
+        std::string text;
+        std::getline(fields >> std::ws, text);
+        words.push_back({nullptr, text, rect});
+    }
+    EXPECT_FALSE(words.empty()) << "no words listed for " << picture;
+    return words;
+}
+
 // What a window shows as its text, and whether it is one at all.
 bool shownText(wxWindow* window, std::string& text) {
     if (auto* combo = dynamic_cast<wxComboBox*>(window)) text = toStdString(combo->GetValue());
+    else if (auto* readout = dynamic_cast<ReadoutText*>(window)) text = readout->text();
     else if (auto* choice = dynamic_cast<wxChoice*>(window)) text = toStdString(choice->GetStringSelection());
     else if (auto* entry = dynamic_cast<wxTextCtrl*>(window)) text = toStdString(entry->GetValue());
     else if (dynamic_cast<wxStaticText*>(window) || dynamic_cast<wxButton*>(window) ||
-             dynamic_cast<wxCheckBox*>(window) || dynamic_cast<wxToggleButton*>(window))
+             dynamic_cast<wxCheckBox*>(window) || dynamic_cast<wxToggleButton*>(window) ||
+             dynamic_cast<wxStaticBox*>(window))
         text = toStdString(window->GetLabel());
     else return false;
     return true;
@@ -95,17 +138,26 @@ bool isPlaceholder(const std::string& text) {
     return std::regex_search(text, kPlaceholder);
 }
 
-std::string describe(wxWindow* window, const std::string& text) {
-    const wxRect r = window->GetRect();
-    return std::string(toStdString(window->GetClassInfo()->GetClassName())) + " \"" + text + "\" at " +
-           std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-           std::to_string(r.height);
+std::string describe(const Shown& shown) {
+    const wxRect r = shown.window != nullptr ? shown.window->GetRect() : shown.rect;
+    const std::string kind =
+        shown.window != nullptr ? toStdString(shown.window->GetClassInfo()->GetClassName()) : "picture's words";
+    return kind + " \"" + shown.text + "\" at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+           std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
+// A group box's title: the strip along its top edge, its frame's inset and the text wide.
+constexpr int kBoxTitleInset = 8;
+wxRect boxTitle(wxStaticBox* box, const std::string& text) {
+    const wxSize extent = box->GetTextExtent(toWxString(text));
+    return wxRect(box->GetPosition(), wxSize(extent.x + 2 * kBoxTitleInset, extent.y));
 }
 
 // The size a control needs to show `text` whole, as the toolkit measures it.
 wxSize neededSize(wxWindow* window, const std::string& text) {
     if (text.empty()) return wxSize(0, 0);
     if (dynamic_cast<wxStaticText*>(window) != nullptr) return window->GetBestSize();
+    if (auto* box = dynamic_cast<wxStaticBox*>(window)) return boxTitle(box, text).GetSize();
     auto* control = dynamic_cast<wxControl*>(window);
     const wxSize extent = window->GetTextExtent(toWxString(text));
     if (control == nullptr) return extent;
@@ -124,35 +176,81 @@ std::vector<std::string> problemsOf(wxWindow* page, const std::string& title) {
     while (!parents.empty()) {
         wxWindow* parent = parents.back();
         parents.pop_back();
-        struct Shown {
-            wxWindow* window;
-            std::string text;
-        };
-        std::vector<Shown> texts;
+        // (A group box's own children stand in its client area, below its title.)
+        std::vector<Shown> texts = parent == page ? pictureWords(title) : std::vector<Shown>{};
         for (wxWindow* child : parent->GetChildren()) {
             if (!child->IsShown() || child->IsTopLevel()) continue;
             parents.push_back(child);
             std::string text;
             if (!shownText(child, text)) continue;
-            if (isPlaceholder(text)) problems.push_back("placeholder: " + describe(child, text));
+            const Shown shown{child, text, child->GetRect()};
+            if (isPlaceholder(text)) problems.push_back("placeholder: " + describe(shown));
             for (const std::string& entry : entriesOf(child))
-                if (isPlaceholder(entry)) problems.push_back("placeholder entry \"" + entry + "\" of " + describe(child, text));
+                if (isPlaceholder(entry)) problems.push_back("placeholder entry \"" + entry + "\" of " + describe(shown));
             if (text.empty()) continue;
             const wxSize need = neededSize(child, text);
             const wxSize have = child->GetSize();
             if (need.x > have.x || need.y > have.y)
                 problems.push_back("cut (needs " + std::to_string(need.x) + "x" + std::to_string(need.y) +
-                                   "): " + describe(child, text));
-            texts.push_back({child, text});
+                                   "): " + describe(shown));
+            auto* box = dynamic_cast<wxStaticBox*>(child);
+            texts.push_back({child, text, box != nullptr ? boxTitle(box, text) : shown.rect});
         }
         for (size_t i = 0; i < texts.size(); ++i)
             for (size_t j = i + 1; j < texts.size(); ++j)
-                if (texts[i].window->GetRect().Intersects(texts[j].window->GetRect()) &&
-                    !isDesignedOverlap(title, texts[i].text, texts[j].text))
-                    problems.push_back("overlap: " + describe(texts[i].window, texts[i].text) + " and " +
-                                       describe(texts[j].window, texts[j].text));
+                if (texts[i].rect.Intersects(texts[j].rect) && !isDesignedOverlap(title, texts[i].text, texts[j].text))
+                    problems.push_back("overlap: " + describe(texts[i]) + " and " + describe(texts[j]));
     }
     return problems;
+}
+
+// The registers that the all-registers window and the Track window's lists show for the
+// connected drive and that lack a name or a unit text (an empty unit is written as one too).
+// (The comment column comes from the toolkit's catalogue, which the example does not ship.)
+std::vector<std::string> unnamedListedRegisters(ZolmarPort& port, wxWindow* parent) {
+    std::vector<std::string> problems;
+    auto unitMissing = [](const Regid& regid) {
+        bool found = false;
+        lookupRegisterText("Unit reg ", regid, "", true, &found);
+        return !found;
+    };
+    // The configuration word 0x5a stays nameless: the Settings page captions the fields of its
+    // bits with the register's name, and only without one with their own (direction, brake...).
+    const Regid configWord(0x5a);
+    for (const RegisterLine& line : buildRegisterLines(port, registerListRegids(port, true))) {
+        if ((line.displayText.empty() && line.regid != configWord) || unitMissing(line.regid))
+            problems.push_back("all registers: " + line.regid.toString() + " \"" + line.displayText + "\"");
+    }
+    auto* track = new wxComboBox(parent, wxID_ANY);
+    bool firstShown = false;
+    comboBoxFillRegisters(track, true, true, firstShown, &getMorvexSettings().extraTrackDropDownList,
+                          port.firmwareVersion(), false);
+    for (unsigned i = 0; i < track->GetCount(); ++i) {
+        comboBoxSelectIndex(track, int32_t(i));
+        Regid regid;
+        regid.setFromCode32(uint32_t(comboBoxGetSelectedValue(track)));
+        const std::string text = toStdString(track->GetString(i));
+        if (text.starts_with("Text reg ") || (regid.id() != 0 && unitMissing(regid)))
+            problems.push_back("Track list: \"" + text + "\"");
+    }
+    track->Destroy();
+    return problems;
+}
+
+// The button of a page that shows `label`.
+wxWindow* findButton(wxWindow* page, const std::string& label) {
+    for (wxWindow* child : page->GetChildren()) {
+        if (dynamic_cast<wxButton*>(child) != nullptr && toStdString(child->GetLabel()) == label) return child;
+        if (wxWindow* found = findButton(child, label)) return found;
+    }
+    return nullptr;
+}
+
+std::set<wxWindow*> shownChildren(wxWindow* parent) {
+    std::set<wxWindow*> shown;
+    for (wxWindow* window : parent->GetChildren())
+        if (window->IsShown()) shown.insert(window);
+    return shown;
 }
 
 // The Info window's lines that tell of a picture or a register definition the example lacks.
@@ -208,8 +306,19 @@ TEST_F(ExamplePagesWalkTest, StartsQuietlyAndEveryPageOnlineShowsNamedValuesWith
         for (int y = 4; y < 40; y += 6)
             if (const int tab = notebook->HitTest(wxPoint(x, y)); tab != wxNOT_FOUND) tabsOnRow.insert(tab);
     EXPECT_EQ(tabsOnRow.size(), notebook->GetPageCount()) << "window " << frame->GetSize().x << " wide";
+    // The drive status bar beside the pages, in the example's small caption font too.
+    {
+        std::vector<std::string> problems;
+        guitest::waitUntil([&] {
+            problems = problemsOf(frame->driveStatusBar(), "Drive status bar");
+            return problems.empty();
+        }, guitest::Deadline(3000));
+        for (const std::string& problem : problems) ADD_FAILURE() << "Drive status bar: " << problem;
+    }
+    size_t diagnosisPage = 0;
     for (size_t page = 0; page < notebook->GetPageCount(); ++page) {
         const std::string title = toStdString(notebook->GetPageText(page));
+        if (title == "Diagnosis") diagnosisPage = page;
         notebook->SetSelection(page);
         wxWindow* shown = notebook->GetPage(page);
         ASSERT_TRUE(guitest::waitUntil([&] { return shown->IsShownOnScreen(); })) << title;
@@ -241,7 +350,31 @@ TEST_F(ExamplePagesWalkTest, StartsQuietlyAndEveryPageOnlineShowsNamedValuesWith
                                                                            wxBITMAP_TYPE_PNG));
         }
     }
+    // The register windows the Diagnosis page opens over itself show their captions in the
+    // example's fonts too.
+    notebook->SetSelection(diagnosisPage);
+    wxWindow* diagnosis = notebook->GetPage(diagnosisPage);
+    ASSERT_TRUE(guitest::waitUntil([&] { return diagnosis->IsShownOnScreen(); }));
+    for (const char* label : {"Manual Read/Write", "Track"}) {
+        wxWindow* button = findButton(diagnosis, label);
+        ASSERT_NE(button, nullptr) << label;
+        const std::set<wxWindow*> before = shownChildren(diagnosis);
+        wxWindow* opened = nullptr;
+        ASSERT_TRUE(guitest::clickUntil(button, [&] {
+            for (wxWindow* window : shownChildren(diagnosis))
+                if (!before.contains(window)) opened = window;
+            return opened != nullptr;
+        })) << label;
+        std::vector<std::string> problems;
+        guitest::waitUntil([&] {
+            problems = problemsOf(opened, label);
+            return problems.empty();
+        }, guitest::Deadline(3000));
+        for (const std::string& problem : problems) ADD_FAILURE() << label << ": " << problem;
+        opened->Hide();
+    }
     EXPECT_EQ(missingPartsReported(), std::vector<std::string>{});
+    for (const std::string& problem : unnamedListedRegisters(frame->port(), frame)) ADD_FAILURE() << problem;
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 

@@ -173,7 +173,9 @@ TEST_F(PageOperations, ScalingFitsListedLabelTextsAndHandsTheFactorsOn) {
 
     const float factors[2] = {1.5f, 2.0f};
     fitPanelsToText(lists, factors);
-    const wxSize text = label->GetTextExtent(label->GetLabel());
+    // As wide as its text, and never narrower than the toolkit lays the text out.
+    wxSize text = label->GetTextExtent(label->GetLabel());
+    text.IncTo(label->GetBestSize());
     EXPECT_EQ(label->GetSize(), text);
     EXPECT_GT(label->GetSize().x, 20);
     ASSERT_EQ(item.given.size(), 1u);
