@@ -8,6 +8,7 @@
 // own runs on the worker, goes on draining. The time of each iteration is the longest stretch
 // between two drains. Aim: at most 16 ms (one frame at 60 Hz).
 
+#include "bench/NoCaptureView.h"
 #include "bench/SimulatedLine.h"
 #include "core/TextFunctions.h"
 #include "dialogs/ManualRegisterAccess.h"
@@ -31,17 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int32_t kAnswerDelayMs = 20;
-
-class NoView : public CaptureView {
-public:
-    void showStatus(const std::string&, int32_t) override {}
-    void dataReady() override {}
-    void captureLabel(const std::string&) override {}
-    void setCaptureControlsEnabled(bool, bool) override {}
-    void exportScriptVariables() override {}
-    void placeTriggerIndicators() override {}
-    void captureEnded() override {}
-};
 
 // The calling thread as the window thread: a queue it drains, and with argument 1 the drive
 // worker, to which its own drive calls are routed while it goes on draining. `run` asks for the
@@ -117,7 +107,7 @@ void captureStartStall(benchmark::State& state) {
     for (int c = 0; c < 8; ++c) selections.channelSource[size_t(c)] = Regid(0x30 + c);
     selections.microsPerDivision = 500000;
     selections.runMode = kRunNormal;
-    NoView view;
+    NoCaptureView view;
     CaptureEngine engine(slow.sim.port, page, selections, view);
     for (auto _ : state) {
         state.SetIterationTime(window.longestStall([&] { engine.startCapture(); }, [&] { return engine.isCapturing(); }));
@@ -170,7 +160,11 @@ void fieldCommitStall(benchmark::State& state) {
     int32_t value = 0;
     for (auto _ : state) {
         state.SetIterationTime(window.longestStall(
-            [&] { slow.sim.port.writeAndVerify(Regid(0x30), ++value & 0x7fff, false, false); }, [] { return true; }));
+            [&] {
+                int32_t written = ++value & 0x7fff;
+                slow.sim.port.writeAndVerify(Regid(0x30), written, false, false);
+            },
+            [] { return true; }));
     }
 }
 
