@@ -1,9 +1,11 @@
-# One static library per source folder, built from every .cpp in it, so that a new
-# class needs no edit here. Include paths are the project root: #include "core/LogFile.h".
+# One library per source folder, built from every .cpp in it, so that a new class needs no
+# edit here. Include paths are the project root: #include "core/LogFile.h". Static unless
+# BUILD_SHARED_LIBS is set: the test builds share the libraries among some two hundred test
+# programs, which would otherwise each carry their own copy of the toolkit-facing code.
 function(morvex_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/*.cpp)
   if(sources)
-    add_library(morvex_${name} STATIC ${sources})
+    add_library(morvex_${name} ${sources})
   else()
     add_library(morvex_${name} INTERFACE)
   endif()
@@ -27,7 +29,7 @@ endfunction()
 function(morvex_wx_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/wx/*.cpp)
   if(sources)
-    add_library(morvex_${name}_wx STATIC ${sources})
+    add_library(morvex_${name}_wx ${sources})
     set(scope PUBLIC)
   else()
     add_library(morvex_${name}_wx INTERFACE)
