@@ -159,17 +159,32 @@ bool CaptureEngine::startCapture() {
     start->channels = n;
     start->highResolution = settings.highResolution();
     start->timing = page_.timing;
-    runOnDriveWorker(handOff_, [this, start] { start->configured = writeConfiguration(*start); },
-                     [this, start] {
-                         if (start->configured) start->started = finishStart(*start);
-                     });
+    {
+        std::lock_guard<std::mutex> hold(page_.threadLock);
+        if (pendingStart_) pendingStart_->cancelled = true;
+        pendingStart_ = start;
+    }
+    runOnDriveWorker(
+        handOff_,
+        [this, start] {
+            if (stillWanted(start, false)) start->configured = writeConfiguration(*start);
+        },
+        [this, start] {
+            if (stillWanted(start, true) && start->configured) start->started = finishStart(*start);
+        });
     // Without a worker both halves have run; with one the outcome comes later.
     return getDriveWorker() == nullptr ? start->started : true;
 }
 
+bool CaptureEngine::stillWanted(const std::shared_ptr<PendingStart>& start, bool clear) {
+    std::lock_guard<std::mutex> hold(page_.threadLock);
+    if (clear && pendingStart_ == start) pendingStart_.reset();
+    return !start->cancelled;
+}
+
 bool CaptureEngine::writeConfiguration(PendingStart& start) {
     // Never two capture threads: one still running ends before anything is written.
-    stopCaptureThread();
+    joinCaptureThread();
     const CaptureSelections& selections = start.selections;
     int32_t capabilities = 0;
     if (port_.writeNbitRead16(Regid(CaptureRegister::kBuffer), uint16_t(CaptureRegister::kCapabilities), &capabilities,
@@ -271,6 +286,8 @@ bool CaptureEngine::finishStart(const PendingStart& start) {
     runParameters.texts = translatedTexts();
     {
         std::lock_guard<std::mutex> hold(page_.threadLock);
+        // A stop from another thread since the start's own check.
+        if (start.cancelled) return false;
         liveGeneration_.store(runParameters.generation);
         thread_ = std::make_unique<DataCaptureThread>(port_, page_, *this, std::move(runParameters));
         thread_->start();
@@ -282,6 +299,15 @@ bool CaptureEngine::finishStart(const PendingStart& start) {
 }
 
 void CaptureEngine::stopCaptureThread() {
+    {
+        std::lock_guard<std::mutex> hold(page_.threadLock);
+        if (pendingStart_) pendingStart_->cancelled = true;
+        pendingStart_.reset();
+    }
+    joinCaptureThread();
+}
+
+void CaptureEngine::joinCaptureThread() {
     std::unique_ptr<DataCaptureThread> stopping;
     {
         std::lock_guard<std::mutex> hold(page_.threadLock);
@@ -347,7 +373,7 @@ void CaptureEngine::applyComboChange(const ComboChangeActions& actions) {
 
 bool CaptureEngine::isCapturing() {
     std::lock_guard<std::mutex> hold(page_.threadLock);
-    return thread_ && thread_->state() != DataCaptureThread::kEnded;
+    return pendingStart_ != nullptr || (thread_ && thread_->state() != DataCaptureThread::kEnded);
 }
 
 void CaptureEngine::postStatusText(const std::string& text) {

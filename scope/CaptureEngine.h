@@ -77,9 +77,12 @@ public:
     void refreshExtendedFlags();
 
     // ---- any thread ----
-    // Stops and joins the capture thread (clears the rerun flag). Called before the port
-    // closes, from whichever thread closes it; on the capture thread itself it only asks.
+    // Stops and joins the capture thread (clears the rerun flag), and calls off a start still
+    // waiting on the drive worker, so that no capture begins after a stop, a file load or a
+    // close. Called before the port closes, from whichever thread closes it; on the capture
+    // thread itself it only asks.
     void stopCaptureThread();
+    // A capture runs, or a start waits on the drive worker.
     bool isCapturing();
     bool rollTickerRunning() const { return ticker_ != nullptr || viewTicks_.load(); }
 
@@ -93,6 +96,7 @@ private:
         int32_t capabilities = 0;
         bool configured = false;  // every register of the start written
         bool started = false;     // the capture thread runs
+        bool cancelled = false;   // a stop came first; guarded by the page's threadLock
     };
     // Drive worker: stops a running capture, then writes the configuration in its order.
     bool writeConfiguration(PendingStart& start);
@@ -125,6 +129,11 @@ private:
     CaptureView& view_;
     UiHandOff handOff_;
     std::unique_ptr<DataCaptureThread> thread_;  // guarded by the page's threadLock
+    std::shared_ptr<PendingStart> pendingStart_;  // asked for, not yet running; the threadLock too
+    // Whether the start is still wanted; clears the pending start when it is this one.
+    bool stillWanted(const std::shared_ptr<PendingStart>& start, bool clear);
+    // Stops and joins the capture thread alone; a pending start stays.
+    void joinCaptureThread();
     uint64_t generation_ = 0;                    // of the last start; user-interface thread
     std::atomic<uint64_t> liveGeneration_{0};    // the running capture's; 0 once stopped
     std::unique_ptr<RollTicker> ticker_;
