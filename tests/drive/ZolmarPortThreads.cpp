@@ -187,6 +187,8 @@ TEST(ZolmarPortThreads, AskingIfOnlineWhileTheConnectionOpensAndCloses) {
             answers.fetch_add(1);
         }
     });
+    // On a busy machine the asker may start late: the rounds begin once it asks.
+    while (answers.load() == 0) std::this_thread::yield();
     for (int round = 0; round < 50; ++round) {
         ASSERT_TRUE(sim.open());
         EXPECT_TRUE(sim.port.isOpen());
@@ -195,7 +197,6 @@ TEST(ZolmarPortThreads, AskingIfOnlineWhileTheConnectionOpensAndCloses) {
     }
     stop = true;
     asker.join();
-    EXPECT_GT(answers.load(), 0);
 }
 
 }  // namespace
