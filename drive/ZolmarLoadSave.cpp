@@ -220,7 +220,7 @@ void appendRecord(std::string& out, const Regid& regid, uint32_t raw, bool is32,
 // is left out without counting as missing. Returns the count of registers stored.
 template <typename Store>
 size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store, std::vector<Regid>& missing,
-                bool skipNotHeld, const ZolmarLoadSave::SaveProgress& progress = {}) {
+                bool skipNotHeld, const ZolmarLoadSave::SaveProgress& progress = {}, bool* cancelled = nullptr) {
     size_t stored = 0;
     for (size_t i = 0; i < regids.size(); ++i) {
         const Regid& regid = regids[i];
@@ -243,15 +243,21 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
             // after its failures, would never get its turn.
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (progress) progress(i + 1, regids.size());
+        if (progress && !progress(i + 1, regids.size())) {
+            if (cancelled) *cancelled = true;
+            break;
+        }
     }
     return stored;
 }
 
-// The common end of the saves. A file is replaced only by a whole set: with registers
-// missing, the old file stays as it is and the registers read go beside it; only where no
-// file stood does the partial set take the name itself. Nothing read writes nothing.
-int32_t finishSave(const std::string& fileName, const std::string& bytes, size_t stored, bool complete) {
+// The common end of the saves. A save stopped by its caller writes nothing. A file is
+// replaced only by a whole set: with registers missing, the old file stays as it is and the
+// registers read go beside it; only where no file stood does the partial set take the name
+// itself. Nothing read writes nothing.
+int32_t finishSave(const std::string& fileName, const std::string& bytes, size_t stored, bool complete,
+                   bool cancelled = false) {
+    if (cancelled) return ZolmarLoadSave::kSaveCancelled;
     if (stored == 0) return complete ? ZolmarLoadSave::kSaveNothingToWrite : ZolmarLoadSave::kSaveNothingRead;
     if (complete) return writeFileReplacing(fileName, bytes) ? ZolmarLoadSave::kSaveComplete : ZolmarLoadSave::kSaveFileError;
     std::error_code error;
@@ -486,11 +492,12 @@ int32_t ZolmarLoadSave::saveRegistersToFile(ZolmarPort& port, const std::string&
     if (!getVersionInfo(version, format, out)) return kSaveFileError;
     out += '\0';
     std::vector<Regid> failed;
+    bool cancelled = false;
     size_t stored = readEach(port, regids, [&](const Regid& regid, uint32_t raw) {
         appendRecord(out, regid, raw, isWhole32(port, regid), format, port.registerType(regid));
-    }, failed, true, progress);
+    }, failed, true, progress, &cancelled);
     if (missing) *missing = failed;
-    return finishSave(fileName, out, stored, failed.empty());
+    return finishSave(fileName, out, stored, failed.empty(), cancelled);
 }
 
 int32_t ZolmarLoadSave::saveDriveRegistersToFile(ZolmarPort& port, const std::string& fileName, bool withRO,
@@ -507,11 +514,12 @@ int32_t ZolmarLoadSave::saveRegistersToTextFile(ZolmarPort& port, const std::str
     if (!port.isOpen()) return kSavePortClosed;
     std::string out = stringPrintf("identifier=%s\n", kVersion10Text);
     std::vector<Regid> failed;
+    bool cancelled = false;
     size_t stored = readEach(
         port, regids, [&](const Regid& regid, uint32_t raw) { out += textLine(port, regid, raw); }, failed, true,
-        progress);
+        progress, &cancelled);
     if (missing) *missing = failed;
-    return finishSave(fileName, out, stored, failed.empty());
+    return finishSave(fileName, out, stored, failed.empty(), cancelled);
 }
 
 // ---- console progress ----

@@ -98,6 +98,7 @@ public:
     static constexpr int32_t kSavePortClosed = -2;  // nothing read, nothing written
     static constexpr int32_t kSaveNothingRead = -3; // no register could be read: nothing written
     static constexpr int32_t kSaveNothingToWrite = -4;  // an empty set: nothing written
+    static constexpr int32_t kSaveCancelled = -5;   // stopped by its caller: nothing written
     // Registers missing and a file stood at the name: it stays as it was, and the registers
     // read are in the file incompleteFileName names.
     static constexpr int32_t kSaveBeside = 2;
@@ -107,8 +108,9 @@ public:
     static std::string incompleteFileName(const std::string& fileName);
     // "35, 36, 0x1a0[2]": plain registers by their number, others by their text.
     static std::string registerNames(const std::vector<Regid>& regids);
-    // Called after each register: registers done, registers in all.
-    using SaveProgress = std::function<void(size_t done, size_t total)>;
+    // Called after each register: registers done, registers in all. False stops the save
+    // (the program is closing): nothing is written and the old file stays as it was.
+    using SaveProgress = std::function<bool(size_t done, size_t total)>;
 
     // Register data file straight from the drive ("txt" names in the text form). Reading stops
     // when the port closes meanwhile; the rest counts as missing.

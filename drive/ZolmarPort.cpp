@@ -22,6 +22,15 @@ struct PendingBox {
 };
 thread_local int lockGuardDepth = 0;
 thread_local std::vector<PendingBox> pendingBoxes;
+// Set while a routed call runs: its boxes are kept for the thread it runs for.
+thread_local bool keepingBoxes = false;
+// The thread a routed call runs for (0: none). Its read cache and its recording are that
+// thread's; the lock still knows the thread that really holds it.
+thread_local uint32_t actingFor = 0;
+
+uint32_t callerThread() { return actingFor != 0 ? actingFor : WrapSemaphore::currentThreadId(); }
+
+std::atomic<DriveCallRouter*> callRouter{nullptr};
 
 const ComSettings defaultComSettings;
 
@@ -30,6 +39,31 @@ constexpr int32_t kReadRequestRegister = 0x3d;
 bool isPlainId(const Regid& regid) { return regid.idWithoutHalf() < 0x100 && !regid.isIndexed(); }
 
 }  // namespace
+
+void setDriveCallRouter(DriveCallRouter* router) { callRouter.store(router); }
+
+template <class Call>
+auto ZolmarPort::routed(Call call) -> decltype(call()) {
+    DriveCallRouter* router = callRouter.load();
+    // A thread inside a lock scope of its own runs in place: the router's thread would wait
+    // for that very lock.
+    if (router == nullptr || lockGuardDepth > 0 || !router->routes()) return call();
+    decltype(call()) result{};
+    std::vector<PendingBox> boxes;
+    const uint32_t caller = callerThread();
+    const bool ran = router->run([&] {
+        actingFor = caller;
+        keepingBoxes = true;
+        result = call();
+        keepingBoxes = false;
+        actingFor = 0;
+        boxes.swap(pendingBoxes);
+    });
+    // Dropped unrun by a close: the call fails, as it would on the port the close shuts.
+    if (!ran) return decltype(call()){};
+    for (const PendingBox& box : boxes) messageFunction(box.message, box.caption, box.style);
+    return result;
+}
 
 // ---- statistics ----
 
@@ -110,7 +144,7 @@ ZolmarPort::LockGuard::LockGuard(ZolmarPort& port, const char* label, int32_t pr
 
 ZolmarPort::LockGuard::~LockGuard() {
     port_.lock_.unLock();
-    if (--lockGuardDepth > 0 || pendingBoxes.empty()) return;
+    if (--lockGuardDepth > 0 || keepingBoxes || pendingBoxes.empty()) return;
     std::vector<PendingBox> boxes;
     boxes.swap(pendingBoxes);
     for (const PendingBox& box : boxes) messageFunction(box.message, box.caption, box.style);
@@ -144,7 +178,7 @@ ZolmarPort::ZolmarPort() = default;
 ZolmarPort::~ZolmarPort() { close(); }
 
 int32_t ZolmarPort::showMessage(const std::string& message, const std::string& caption, int32_t style) {
-    if (lockGuardDepth > 0) {
+    if (lockGuardDepth > 0 || keepingBoxes) {
         // The answer of a box shown later cannot be waited for: these boxes only inform.
         pendingBoxes.push_back({message, caption, style});
         return kMessageOk;
@@ -224,12 +258,14 @@ int ZolmarPort::open(const std::string& name, uint32_t baud) {
         result = transport()->open(name, baud);
     }
     if (result != 0) logError("COM fail open " + name + ". " + transport()->lastError());
+    linkOpen_ = transport()->isOpen();
     return result;
 }
 
 void ZolmarPort::close() {
     LockGuard guard(*this, "ZolmarPort::close");
     virtualMode_ = false;
+    linkOpen_ = false;
     if (MinimumZolmarPort* link = transport()) {
         logPrintf("INFO  COM %012.6lf: close\n", clock());
         link->close();
@@ -255,7 +291,7 @@ void ZolmarPort::openVirtual(const RegisterMaps& maps, int32_t firmwareRaw) {
     resetFirmware(firmwareRaw);
 }
 
-bool ZolmarPort::isOpen() const { return virtualMode_.load() || AdvancedZolmarPort::isOpen(); }
+bool ZolmarPort::isOpen() const { return virtualMode_.load() || linkOpen_.load(); }
 
 bool ZolmarPort::checkOnline(bool showErr) {
     if (isOpen()) return true;
@@ -365,7 +401,7 @@ void ZolmarPort::checkFlushed(const Regid& regid, int32_t before, const char* wh
 }
 
 void ZolmarPort::record(const Regid& regid, uint32_t value, bool is32) {
-    if (recordThread_ == 0 || recordThread_ != WrapSemaphore::currentThreadId()) return;
+    if (recordThread_ == 0 || recordThread_ != callerThread()) return;
     if (is32) {
         recorder_.set32(regid, value);
     } else {
@@ -439,7 +475,7 @@ bool ZolmarPort::readAsWhole16(const Regid& regid) const {
 
 bool ZolmarPort::readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) {
     if (isSkipped(regid)) return true;
-    const uint32_t self = WrapSemaphore::currentThreadId();
+    const uint32_t self = callerThread();
     // A half is kept as its whole register: the drive answers a half's read with the whole
     // register anyway, so both halves of one register cost one request per cycle. A half of
     // a 16-bit register reads exactly as the register itself, so all three share one entry.
@@ -513,7 +549,7 @@ void ZolmarPort::addTiming(TimingRecord& record, TimingRecord& watched, double w
                            bool countWatched) {
     record.wait.add(waited);
     record.duration.add(took);
-    if (countWatched && watchedThread_ != 0 && watchedThread_ == WrapSemaphore::currentThreadId()) {
+    if (countWatched && watchedThread_ != 0 && watchedThread_ == callerThread()) {
         watched.wait.add(waited);
         watched.duration.add(took);
     }
@@ -524,6 +560,10 @@ bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t
 }
 
 bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing) {
+    return routed([&] { return readRegisterInPlace(regid, value, raw, showErr, missing); });
+}
+
+bool ZolmarPort::readRegisterInPlace(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing) {
     Transaction drive(*this);
     if (missing) *missing = false;
     missingFlag_ = missing;
@@ -544,36 +584,50 @@ bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool sho
 }
 
 bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool showErr, int32_t priority) {
-    Transaction drive(*this, "", priority);
-    bool ok = drive.writeRegister(regid, value, showErr);
-    if (timing()) {
-        TimingRecord& record = is32Bit(regid) ? statistics_.write32 : statistics_.write16;
-        addTiming(record, statistics_.watchedWrite, drive.waited(), drive.held(), true);
-    }
-    return ok;
+    return routed([&] {
+        Transaction drive(*this, "", priority);
+        bool ok = drive.writeRegister(regid, value, showErr);
+        if (timing()) {
+            TimingRecord& record = is32Bit(regid) ? statistics_.write32 : statistics_.write16;
+            addTiming(record, statistics_.watchedWrite, drive.waited(), drive.held(), true);
+        }
+        return ok;
+    });
 }
 
 bool ZolmarPort::writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBits, bool showErr) {
-    LockGuard guard(*this);
-    return AdvancedZolmarPort::writeAndOr(regid, andMask, orBits, showErr);
+    return routed([&] {
+        LockGuard guard(*this);
+        return AdvancedZolmarPort::writeAndOr(regid, andMask, orBits, showErr);
+    });
 }
 
 bool ZolmarPort::writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mask, bool showErr) {
-    LockGuard guard(*this);
-    return AdvancedZolmarPort::writeBitsMasked(regid, bits, mask, showErr);
+    return routed([&] {
+        LockGuard guard(*this);
+        return AdvancedZolmarPort::writeBitsMasked(regid, bits, mask, showErr);
+    });
 }
 
 bool ZolmarPort::writeLowLocked(const Regid& regid, int32_t value, bool showErr) {
-    LockGuard guard(*this);
-    return writeLow(regid, value, showErr);
+    return routed([&] {
+        LockGuard guard(*this);
+        return writeLow(regid, value, showErr);
+    });
 }
 
 bool ZolmarPort::writeHighLocked(const Regid& regid, int32_t value, bool showErr) {
-    LockGuard guard(*this);
-    return writeHigh(regid, value, showErr);
+    return routed([&] {
+        LockGuard guard(*this);
+        return writeHigh(regid, value, showErr);
+    });
 }
 
 bool ZolmarPort::writeAndVerify(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr) {
+    return routed([&] { return writeAndVerifyInPlace(regid, value, resultIfChanged, showErr); });
+}
+
+bool ZolmarPort::writeAndVerifyInPlace(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr) {
     LockGuard guard(*this);
     if (virtualMode_) {
         // No read-back from maps. A half goes through the half write so that the other half
@@ -590,9 +644,11 @@ bool ZolmarPort::writeAndVerify(const Regid& regid, int32_t& value, bool resultI
 }
 
 bool ZolmarPort::writeAndSleep(const Regid& regid, int32_t value, int32_t milliseconds) {
-    LockGuard guard(*this);
-    if (virtualMode_) return false;
-    return AdvancedZolmarPort::writeAndSleep(regid, value, milliseconds);
+    return routed([&] {
+        LockGuard guard(*this);
+        if (virtualMode_) return false;
+        return AdvancedZolmarPort::writeAndSleep(regid, value, milliseconds);
+    });
 }
 
 bool ZolmarPort::writeRegisterAndOffline(const Regid& regid, int32_t value) {
@@ -613,6 +669,10 @@ int ZolmarPort::writeNbitRead32(const Regid& regid, uint32_t value, int32_t* wor
 }
 
 int ZolmarPort::writeNbitRead(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count) {
+    return routed([&] { return writeNbitReadInPlace(regid, value, is32, words, count); });
+}
+
+int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count) {
     LockGuard guard(*this);
     if (virtualMode_) return 0;
     if (isSkipped(regid)) {
@@ -633,7 +693,7 @@ int ZolmarPort::writeNbitRead(const Regid& regid, uint32_t value, bool is32, int
 // ---- read caches and written registers ----
 
 bool ZolmarPort::readCacheCycle(bool begin, bool force) {
-    const uint32_t self = WrapSemaphore::currentThreadId();
+    const uint32_t self = callerThread();
     std::lock_guard<std::mutex> hold(cachesMutex_);
     auto it = readCaches_.find(self);
     if (it == readCaches_.end()) {
@@ -652,13 +712,13 @@ bool ZolmarPort::readCacheCycle(bool begin, bool force) {
 
 bool ZolmarPort::readCacheCycleRunning() {
     std::lock_guard<std::mutex> hold(cachesMutex_);
-    auto it = readCaches_.find(WrapSemaphore::currentThreadId());
+    auto it = readCaches_.find(callerThread());
     return it != readCaches_.end() && it->second->owner() != 0;
 }
 
 int ZolmarPort::cacheHits() {
     std::lock_guard<std::mutex> hold(cachesMutex_);
-    auto it = readCaches_.find(WrapSemaphore::currentThreadId());
+    auto it = readCaches_.find(callerThread());
     return it == readCaches_.end() ? 0 : it->second->hits();
 }
 

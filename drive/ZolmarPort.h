@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,23 @@ struct TimingRecord {
 struct PortStatistics {
     TimingRecord read16, write16, read32, write32, blockRead, watchedRead, watchedWrite;
 };
+
+// Where the drive calls of the window thread run: the window must never wait on the drive,
+// so a router hands each such call to the drive worker (acting for the window thread: its
+// read cache and its recording are the window thread's) and keeps the window's loop going
+// until it has run; the boxes the call asked for are shown on the window thread after it. The
+// call's caller sees the same result as if it had run in place. Installed by the main window.
+class DriveCallRouter {
+public:
+    virtual ~DriveCallRouter() = default;
+    // Whether a call made now on the calling thread goes elsewhere.
+    virtual bool routes() const = 0;
+    // Runs `call` elsewhere and returns once it has run; false when it was not run (the worker
+    // stopped for a close): the call then fails.
+    virtual bool run(const std::function<void()>& call) = 0;
+};
+// nullptr removes it.
+void setDriveCallRouter(DriveCallRouter* router);
 
 // A register read cache of one thread: values read in the current refresh cycle. Writes of
 // any thread update it. Also serves as the set of written registers.
@@ -261,6 +279,14 @@ private:
     int readWordsInternal(const Regid& regid, int32_t* words, int count);
     void checkFlushed(const Regid& regid, int32_t before, const char* why);
     int writeNbitRead(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count);
+    // The bodies of the locked operations that routed() may run on another thread.
+    bool readRegisterInPlace(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing);
+    bool writeAndVerifyInPlace(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr);
+    int writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count);
+    // Runs a locked operation through the installed router where it routes the calling
+    // thread's calls, else in place.
+    template <class Call>
+    auto routed(Call call) -> decltype(call());
     void record(const Regid& regid, uint32_t value, bool is32);
     void clearCaches();
     // Brings every read cache and the set of written registers up to a write the drive took.
@@ -291,6 +317,9 @@ private:
     std::atomic<bool> debug_{false};
     std::atomic<int32_t> defaultFirmware_{0};
     std::atomic<bool> virtualMode_{false};
+    // Whether the transport's line is open, set under the lock by open and close: any thread
+    // may ask without touching the transport a close is taking down.
+    std::atomic<bool> linkOpen_{false};
     RegisterMaps offline_;  // under the lock
     Stopwatch clock_;       // under the lock
 

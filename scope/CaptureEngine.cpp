@@ -6,6 +6,7 @@
 #include "drive/ZolmarPort.h"
 #include "scope/CaptureSource.h"
 #include "scope/ScopePageState.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/WidgetLists.h"
 
 #include <algorithm>
@@ -55,30 +56,30 @@ void CaptureEngine::refreshExtendedFlags() {
     page_.triggerSourceExtended = port_.is32Bit(Regid(CaptureRegister::kTriggerSource));
 }
 
-bool CaptureEngine::writeTriggerSource() {
-    if (!selections_.triggerEntry) {
+bool CaptureEngine::writeTriggerSource(const CaptureSelections& selections) {
+    if (!selections.triggerEntry) {
         errorBox("Nothing selected in Trigger On!");
         return false;
     }
-    const int32_t entry = *selections_.triggerEntry;
+    const int32_t entry = *selections.triggerEntry;
     Regid source;
     if (entry >= 0 && entry < kScopeChannels) {
-        if (!selections_.channelSource[size_t(entry)]) {
+        if (!selections.channelSource[size_t(entry)]) {
             messageFunction(nothingSelectedInChannel(entry), TranslateString("Error"), kErrorStyle);
             return false;
         }
-        source = *selections_.channelSource[size_t(entry)];
+        source = *selections.channelSource[size_t(entry)];
         if (source.id() == 0) return false;
     } else {
-        source = selections_.triggerRegister;
+        source = selections.triggerRegister;
     }
     const uint32_t word = encodeCaptureSource(source, 0, page_.triggerSourceExtended, triggerWarning());
     return port_.writeRegisterLocked(Regid(CaptureRegister::kTriggerSource), int32_t(word), true);
 }
 
-bool CaptureEngine::writeTriggerLevel() {
+bool CaptureEngine::writeTriggerLevel(const CaptureSelections& selections) {
     int32_t level = 0;
-    if (!parseTriggerLevel(selections_.triggerLevel, level)) {
+    if (!parseTriggerLevel(selections.triggerLevel, level)) {
         messageFunction(TranslateString("Trigger Level: ") + TranslateString("Falsche Eingabe (keine Nummer)!"),
                         TranslateString("Error"), kErrorStyle);
         return false;
@@ -86,25 +87,25 @@ bool CaptureEngine::writeTriggerLevel() {
     return port_.writeRegisterLocked(Regid(CaptureRegister::kTriggerLevel), level, true);
 }
 
-bool CaptureEngine::writeTriggerMode() {
-    if (!selections_.runMode) {
+bool CaptureEngine::writeTriggerMode(const CaptureSelections& selections) {
+    if (!selections.runMode) {
         errorBox("Nothing selected in Trigger Run!");
         return false;
     }
     int32_t mode;
-    if (*selections_.runMode == kRunAuto || *selections_.runMode == kRunRoll) {
+    if (*selections.runMode == kRunAuto || *selections.runMode == kRunRoll) {
         mode = 2;
-    } else if (!selections_.edge) {
+    } else if (!selections.edge) {
         errorBox("Nothing selected in Trigger Edge!");
         return false;
     } else {
-        mode = *selections_.edge;
+        mode = *selections.edge;
     }
     return port_.writeRegisterLocked(Regid(CaptureRegister::kTriggerMode), mode, true);
 }
 
-bool CaptureEngine::writeChannelSource(int32_t channel, uint32_t& slot) {
-    const Regid source = selections_.sourceOf(channel);
+bool CaptureEngine::writeChannelSource(const CaptureSelections& selections, int32_t channel, uint32_t& slot) {
+    const Regid source = selections.sourceOf(channel);
     if (source.id() == 0) return true;
     const uint32_t word = encodeCaptureSource(source, slot, page_.channelSourcesExtended, channelWarning());
     if (!port_.writeRegisterLocked(Regid(CaptureRegister::kChannelSource), int32_t(word), true)) return false;
@@ -112,68 +113,119 @@ bool CaptureEngine::writeChannelSource(int32_t channel, uint32_t& slot) {
     return true;
 }
 
-bool CaptureEngine::writeChannelSources() {
+bool CaptureEngine::writeChannelSources(const CaptureSelections& selections) {
     uint32_t slot = 0;
     for (int32_t channel = 0; channel < kScopeChannels; ++channel)
-        if (!writeChannelSource(channel, slot)) return false;
+        if (!writeChannelSource(selections, channel, slot)) return false;
     return true;
 }
 
-bool CaptureEngine::readSampleTiming() {
+void CaptureEngine::writeTriggerSource() {
+    runOnDriveWorker(handOff_, [this, selections = selections_] {
+        refreshExtendedFlags();
+        writeTriggerSource(selections);
+    });
+}
+
+void CaptureEngine::writeTriggerLevel() {
+    runOnDriveWorker(handOff_, [this, selections = selections_] { writeTriggerLevel(selections); });
+}
+
+bool CaptureEngine::readSampleTiming(const CaptureSelections& selections, bool highResolution, SampleTiming& timing) {
     int32_t value = 0;
     uint32_t raw = 0;
     if (!port_.readRegisterLocked(Regid(CaptureRegister::kCycleCode), value, raw, true)) return false;
-    if (!selections_.microsPerDivision) {
+    if (!selections.microsPerDivision) {
         errorBox("Nothing selected in Time scale!");
         return false;
     }
-    page_.timing.compute(int32_t(raw), *selections_.microsPerDivision, settings.highResolution());
+    timing.compute(int32_t(raw), *selections.microsPerDivision, highResolution);
     return true;
 }
 
 // ---- start, stop, rerun ----
 
 bool CaptureEngine::startCapture() {
-    // Never two capture threads: one still running ends before anything is written.
-    stopCaptureThread();
     settings.normalise();
-
     const int32_t n = selections_.countChannelsWithSource();
-    if (n == 0) return false;
+    if (n == 0) {
+        stopCaptureThread();
+        return false;
+    }
+    // The drive is configured on the drive worker, behind whatever the user asked before;
+    // the capture thread starts back here once every register is written.
+    auto start = std::make_shared<PendingStart>();
+    start->selections = selections_;
+    start->channels = n;
+    start->highResolution = settings.highResolution();
+    start->timing = page_.timing;
+    {
+        std::lock_guard<std::mutex> hold(page_.threadLock);
+        if (pendingStart_) pendingStart_->cancelled = true;
+        pendingStart_ = start;
+    }
+    runOnDriveWorker(
+        handOff_,
+        [this, start] {
+            if (stillWanted(start, false)) start->configured = writeConfiguration(*start);
+        },
+        [this, start] {
+            if (stillWanted(start, true) && start->configured) start->started = finishStart(*start);
+        });
+    // Without a worker both halves have run; with one the outcome comes later.
+    return getDriveWorker() == nullptr ? start->started : true;
+}
 
+bool CaptureEngine::stillWanted(const std::shared_ptr<PendingStart>& start, bool clear) {
+    std::lock_guard<std::mutex> hold(page_.threadLock);
+    if (clear && pendingStart_ == start) pendingStart_.reset();
+    return !start->cancelled;
+}
+
+bool CaptureEngine::writeConfiguration(PendingStart& start) {
+    // Never two capture threads: one still running ends before anything is written.
+    joinCaptureThread();
+    const CaptureSelections& selections = start.selections;
     int32_t capabilities = 0;
     if (port_.writeNbitRead16(Regid(CaptureRegister::kBuffer), uint16_t(CaptureRegister::kCapabilities), &capabilities,
                               1) != 1 ||
         uint16_t(capabilities) == CaptureRegister::kNoCapabilities)
         capabilities = 0;
-    capabilities = uint16_t(capabilities);
-    page_.captureCapabilities.store(capabilities);
+    start.capabilities = uint16_t(capabilities);
+    page_.captureCapabilities.store(start.capabilities);
     refreshExtendedFlags();
 
-    writeTriggerSource();
-    writeTriggerLevel();
-    writeTriggerMode();
-    page_.collectCapturedSources(selections_);
-    page_.updateChannelColumns(selections_);
-    writeChannelSources();
+    writeTriggerSource(selections);
+    writeTriggerLevel(selections);
+    writeTriggerMode(selections);
+    writeChannelSources(selections);
 
-    if (!selections_.pretrigger) {
+    if (!selections.pretrigger) {
         errorBox("Nothing selected in Pretrigger!");
         return false;
     }
-    if (!port_.writeRegisterLocked(Regid(CaptureRegister::kChannels), (*selections_.pretrigger + n - 1) & 0xffff, true))
+    if (!port_.writeRegisterLocked(Regid(CaptureRegister::kChannels), (*selections.pretrigger + start.channels - 1) & 0xffff,
+                                   true))
         return false;
+    if (!readSampleTiming(selections, start.highResolution, start.timing)) return false;
+    return port_.writeRegisterLocked(Regid(CaptureRegister::kDivider), start.timing.dividerWord(), true);
+}
 
+bool CaptureEngine::finishStart(const PendingStart& start) {
+    const CaptureSelections& selections = start.selections;
+    const int32_t n = start.channels;
+    const int32_t capabilities = start.capabilities;
+    page_.collectCapturedSources(selections);
+    page_.updateChannelColumns(selections);
     const float previousXstep = page_.timing.xstep;
-    if (!readSampleTiming()) return false;
-    if (!port_.writeRegisterLocked(Regid(CaptureRegister::kDivider), page_.timing.dividerWord(), true)) return false;
+    page_.timing = start.timing;
     if (page_.timing.xstep != previousXstep) view_.placeTriggerIndicators();
 
-    if (!selections_.buffer) {
+    if (!selections.buffer) {
         errorBox("Nothing selected in Trigger Buffer!");
         return false;
     }
-    page_.bufferSize = page_.readSize = std::min(*selections_.buffer, kSampleBlockCapacity);
+    page_.bufferSize = page_.readSize = std::min(*selections.buffer, kSampleBlockCapacity);
 
     {
         std::lock_guard<std::mutex> hold(page_.dataLock);
@@ -182,7 +234,7 @@ bool CaptureEngine::startCapture() {
     stopTicker();
 
     page_.rolling = false;
-    const int32_t run = selections_.runMode.value_or(0);
+    const int32_t run = selections.runMode.value_or(0);
     if (run == kRunRoll) {
         if ((settings.rollMode & (kRollModeArmEach | kRollModeContinuous)) == 0) {
             postStatusText(" noroll");
@@ -197,9 +249,9 @@ bool CaptureEngine::startCapture() {
 
     RollView& roll = page_.roll;
     const double secondsPerDivision = page_.timing.microsPerDivision * 1e-6;
-    roll.virtualSpan = double(selections_.canvasVirtualWidth) * secondsPerDivision / 100;
+    roll.virtualSpan = double(selections.canvasVirtualWidth) * secondsPerDivision / 100;
     double left = settings.rollTimeDivisionsLeft;
-    if (left <= 0) left += selections_.canvasClientWidth / 100;
+    if (left <= 0) left += selections.canvasClientWidth / 100;
     roll.leftSpan = std::max(2.0, left) * secondsPerDivision;
     roll.lagSpan = secondsPerDivision * settings.rollTimeDivisionsLag;
     roll.startTime = secondsSinceStart();
@@ -234,6 +286,8 @@ bool CaptureEngine::startCapture() {
     runParameters.texts = translatedTexts();
     {
         std::lock_guard<std::mutex> hold(page_.threadLock);
+        // A stop from another thread since the start's own check.
+        if (start.cancelled) return false;
         liveGeneration_.store(runParameters.generation);
         thread_ = std::make_unique<DataCaptureThread>(port_, page_, *this, std::move(runParameters));
         thread_->start();
@@ -245,6 +299,15 @@ bool CaptureEngine::startCapture() {
 }
 
 void CaptureEngine::stopCaptureThread() {
+    {
+        std::lock_guard<std::mutex> hold(page_.threadLock);
+        if (pendingStart_) pendingStart_->cancelled = true;
+        pendingStart_.reset();
+    }
+    joinCaptureThread();
+}
+
+void CaptureEngine::joinCaptureThread() {
     std::unique_ptr<DataCaptureThread> stopping;
     {
         std::lock_guard<std::mutex> hold(page_.threadLock);
@@ -263,7 +326,18 @@ void CaptureEngine::stopCaptureThread() {
 }
 
 void CaptureEngine::stopCapture() {
-    stopCaptureThread();
+    // The thread ends after its current register access, which a silent drive draws out:
+    // it is joined on the drive worker.
+    if (!isCapturing()) {
+        // Nothing talks to the drive: the page is idle now, before whatever the caller does next.
+        stopCaptureThread();
+        showStopped();
+        return;
+    }
+    runOnDriveWorker(handOff_, [this] { stopCaptureThread(); }, [this] { showStopped(); });
+}
+
+void CaptureEngine::showStopped() {
     view_.showStatus(TranslateString(" idle"), colours.idle);
     view_.setCaptureControlsEnabled(true, true);
 }
@@ -292,17 +366,14 @@ void CaptureEngine::requestRerun() {
 
 void CaptureEngine::applyComboChange(const ComboChangeActions& actions) {
     if (!actions.error.empty()) return;
-    if (actions.writeTriggerSource) {
-        refreshExtendedFlags();
-        writeTriggerSource();
-    }
+    if (actions.writeTriggerSource) writeTriggerSource();
     if (actions.stopCapture) stopCapture();
     if (actions.requestRerun) requestRerun();
 }
 
 bool CaptureEngine::isCapturing() {
     std::lock_guard<std::mutex> hold(page_.threadLock);
-    return thread_ && thread_->state() != DataCaptureThread::kEnded;
+    return pendingStart_ != nullptr || (thread_ && thread_->state() != DataCaptureThread::kEnded);
 }
 
 void CaptureEngine::postStatusText(const std::string& text) {

@@ -9,6 +9,7 @@
 #include "scope/CaptureConfiguration.h"
 #include "scope/DataCaptureThread.h"
 #include "scope/RollTicker.h"
+#include "scope/SampleTiming.h"
 #include "widgets/UiHandOff.h"
 
 #include <atomic>
@@ -50,10 +51,16 @@ public:
     StatusColours colours;
 
     // ---- user-interface thread ----
-    // Writes the configuration and starts the capture thread; false when nothing started.
+    // Writes the configuration on the drive worker, then starts the capture thread back on
+    // this thread. False when nothing starts: no channel, or (without a drive worker, where
+    // both halves run at once) a failed write; with a drive worker true once asked for.
     bool startCapture();
-    // The thread stopped, the status " idle", the controls enabled.
+    // The thread stopped (joined on the drive worker), then the status " idle" and the
+    // controls enabled.
     void stopCapture();
+    // The status " idle" and the controls enabled, for a caller that has joined the thread
+    // itself (stopCaptureThread) and goes on at once: a file load must find the page idle.
+    void showStopped();
     // A running capture stops; with "osciCaptureCombos=" set it starts again once the old
     // thread has ended (" rerun").
     void requestRerun();
@@ -62,24 +69,48 @@ public:
     // rerun (the page does the drawing and the buttons).
     void applyComboChange(const ComboChangeActions& actions);
 
-    // The writers of startCapture, each with its error boxes.
-    bool writeTriggerSource();
-    bool writeTriggerLevel();
-    bool writeTriggerMode();
-    bool writeChannelSources();
-    // Register 21 for one channel; `slot` counts up for each source written.
-    bool writeChannelSource(int32_t channel, uint32_t& slot);
-    bool readSampleTiming();
+    // The trigger source (with the extended-id flags refreshed) and the trigger level as the
+    // lists stand now, written on the drive worker behind the requests before them.
+    void writeTriggerSource();
+    void writeTriggerLevel();
+    // Whether registers 20 and 21 take extended ids at the port's firmware (its definitions).
     void refreshExtendedFlags();
 
     // ---- any thread ----
-    // Stops and joins the capture thread (clears the rerun flag). Called before the port
-    // closes, from whichever thread closes it; on the capture thread itself it only asks.
+    // Stops and joins the capture thread (clears the rerun flag), and calls off a start still
+    // waiting on the drive worker, so that no capture begins after a stop, a file load or a
+    // close. Called before the port closes, from whichever thread closes it; on the capture
+    // thread itself it only asks.
     void stopCaptureThread();
+    // A capture runs, or a start waits on the drive worker.
     bool isCapturing();
     bool rollTickerRunning() const { return ticker_ != nullptr || viewTicks_.load(); }
 
 private:
+    // What a start carries from this thread to the drive worker and back.
+    struct PendingStart {
+        CaptureSelections selections;
+        int32_t channels = 0;
+        bool highResolution = false;
+        SampleTiming timing;
+        int32_t capabilities = 0;
+        bool configured = false;  // every register of the start written
+        bool started = false;     // the capture thread runs
+        bool cancelled = false;   // a stop came first; guarded by the page's threadLock
+    };
+    // Drive worker: stops a running capture, then writes the configuration in its order.
+    bool writeConfiguration(PendingStart& start);
+    // User-interface thread: the page's state of the start, the ticker, the capture thread.
+    bool finishStart(const PendingStart& start);
+    // The writers of a start, each with its error boxes; drive worker.
+    bool writeTriggerSource(const CaptureSelections& selections);
+    bool writeTriggerLevel(const CaptureSelections& selections);
+    bool writeTriggerMode(const CaptureSelections& selections);
+    bool writeChannelSources(const CaptureSelections& selections);
+    // Register 21 for one channel; `slot` counts up for each source written.
+    bool writeChannelSource(const CaptureSelections& selections, int32_t channel, uint32_t& slot);
+    bool readSampleTiming(const CaptureSelections& selections, bool highResolution, SampleTiming& timing);
+
     // CaptureThreadHost: post through the hand-off.
     void postStatus(uint64_t generation, const std::string& text, int32_t colour) override;
     void postDataReady() override;
@@ -98,6 +129,11 @@ private:
     CaptureView& view_;
     UiHandOff handOff_;
     std::unique_ptr<DataCaptureThread> thread_;  // guarded by the page's threadLock
+    std::shared_ptr<PendingStart> pendingStart_;  // asked for, not yet running; the threadLock too
+    // Whether the start is still wanted; clears the pending start when it is this one.
+    bool stillWanted(const std::shared_ptr<PendingStart>& start, bool clear);
+    // Stops and joins the capture thread alone; a pending start stays.
+    void joinCaptureThread();
     uint64_t generation_ = 0;                    // of the last start; user-interface thread
     std::atomic<uint64_t> liveGeneration_{0};    // the running capture's; 0 once stopped
     std::unique_ptr<RollTicker> ticker_;

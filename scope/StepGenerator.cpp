@@ -4,9 +4,11 @@
 #include "core/TranslateString.h"
 #include "drive/WrapSemaphore.h"
 #include "drive/ZolmarPort.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/WidgetLists.h"
 
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -120,10 +122,19 @@ void StepGenerator::stopThread() {
 
 void StepGenerator::stop() {
     if (!running()) return;
-    // The loop has ended before the 0 goes out, so no set-point can follow it.
+    // The loop has ended before the 0 goes out, so no set-point can follow it. The 0 goes out
+    // on the drive worker, behind what the user asked before; at the close (no worker any
+    // more) it is written here, before the port closes.
     stopThread();
-    if (port_.isOpen() && !port_.writeRegisterLocked(Regid(values_.stepRegister), 0, true))
-        ++getWidgetHelperStatics().anomalies;
+    auto written = std::make_shared<bool>(true);
+    runOnDriveWorker(
+        handOff_,
+        [this, written, regid = Regid(values_.stepRegister)] {
+            if (port_.isOpen()) *written = port_.writeRegisterLocked(regid, 0, true);
+        },
+        [written] {
+            if (!*written) ++getWidgetHelperStatics().anomalies;
+        });
     view_.setStepControlsEnabled(true);
     view_.exportScriptVariables();
 }

@@ -1,5 +1,7 @@
 #include "shell/ConnectionControl.h"
 
+#include "widgets/DriveWorker.h"
+
 #include "core/FileUtil.h"
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
@@ -124,11 +126,9 @@ std::vector<PageRefreshHooks*> ConnectionControl::pagesInOrder(const std::vector
     return ordered;
 }
 
-bool ConnectionControl::portOpen() {
-    // Another thread may be closing the port: look under the drive-access lock.
-    ZolmarPort::LockGuard guard(port(), "ConnectionControl::portOpen");
-    return port().isOpen();
-}
+// Asked on the window thread too: the port answers without its lock, which would keep the
+// window waiting for another thread's request.
+bool ConnectionControl::portOpen() { return port().isOpen(); }
 
 // ---------------------------------------------------------------- connection
 
@@ -270,14 +270,17 @@ void ConnectionControl::onSerialBoot() {
 void ConnectionControl::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
-    logPrintf("INFO  Frame::OnClose port\n");
-    closeCom("", "OnClose", false);
+    // The workers that write to the drive have ended (the window's close stops them first);
+    // the refresh cycles end next, and only then the port closes: nothing reaches the drive
+    // after the last value a worker left in it.
     logPrintf("INFO  Frame::OnClose threadRO\n");
     stopThreads_ = true;
     if (roThread_.joinable()) roThread_.join();
     logPrintf("INFO  Frame::OnClose threadStatusBar\n");
     stopRefreshThreads();
     cancelAfterCloseTimer();
+    logPrintf("INFO  Frame::OnClose port\n");
+    closeCom("", "OnClose", false);
     handOff_.close();
 }
 
@@ -371,7 +374,9 @@ void ConnectionControl::onAfterClose(int32_t mode) {
         }
         if (name == "lastused") name = getRegisterDataFilename();
         std::string path = joinPath(folder, name);
-        if (afterCloseSave_(path, !explicitName) && explicitName) window_.setTitleText(path);
+        afterCloseSave_(path, !explicitName, [this, path, explicitName](bool complete) {
+            if (complete && explicitName) window_.setTitleText(path);
+        });
     }
 }
 
@@ -673,8 +678,12 @@ bool ConnectionControl::refreshUnits(int32_t unitsMode) {
 
 void ConnectionControl::postUpdateAll() {
     if (session_.connectionState() != DriveSession::kOnline && !port().isVirtual()) return;
+    // Asked for on any thread, run on the drive worker behind the requests before it (at once
+    // on the user-interface thread where there is none).
     handOff_.post([this] {
-        if (!updateAll(false)) closeCom("MyFrame::OnUpdateAll", "", true);
+        runOnDriveWorker(handOff_, [this] {
+            if (!updateAll(false)) closeCom("MyFrame::OnUpdateAll", "", true);
+        });
     });
 }
 

@@ -113,7 +113,9 @@ public:
     // `answered` turns true there.
     void postFileDialogRequest(FileDialogRequest& request);
     // Set by the register-file commands: saves the shown image automatically (mode 3).
-    using SaveFunction = std::function<bool(const std::string& path, bool remember)>;
+    // `finished` hears whether every register was saved, once the save has ended.
+    using SaveFunction =
+        std::function<void(const std::string& path, bool remember, std::function<void(bool complete)> finished)>;
     void setAfterCloseSave(SaveFunction save) { afterCloseSave_ = std::move(save); }
 
     // User-interface thread: checks the menu item of the connection as it stands again. The

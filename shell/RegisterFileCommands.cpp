@@ -11,9 +11,11 @@
 #include "settings/FileStringInfo.h"
 #include "settings/MorvexSettings.h"
 #include "shell/Preferences.h"
+#include "widgets/DriveWorker.h"
 
 #include <atomic>
 #include <cctype>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -88,7 +90,9 @@ RegisterFileCommands::RegisterFileCommands(ConnectionControl& control, ShellWind
     control_.setAfterCloseSave(
         // The recorded image holds what the pages read, never the read-only registers as a
         // whole: they stay out of the automatic save rather than standing in it as zeros.
-        [this](const std::string& path, bool remember) { return doSaveFile(path, remember, remember, true, false); });
+        [this](const std::string& path, bool remember, SaveFinished finished) {
+            doSaveFile(path, remember, remember, true, false, std::move(finished));
+        });
 }
 
 std::string RegisterFileCommands::askFile(const std::string& caption, const std::string& wildcard, bool save,
@@ -114,39 +118,68 @@ void RegisterFileCommands::fullRefresh() {
     if (!control_.updateAll(false)) control_.closeCom("MyFrame::OnUpdateAll", "", true);
 }
 
-int32_t RegisterFileCommands::runTransfer(
-    const std::string& title, const std::function<int32_t(const ZolmarLoadSave::SaveProgress& progress)>& work) {
-    std::atomic<bool> finished{false};
-    std::atomic<int32_t> percent{0};
-    int32_t result = 0;
-    std::thread worker([&] {
-        result = work([&percent](size_t done, size_t total) {
-            percent = total == 0 ? 100 : int32_t(done * 100 / total);
+void RegisterFileCommands::runTransfer(const std::string& title, TransferWork work,
+                                       std::function<void(int32_t result)> done) {
+    const std::string shownTitle = TranslateString(title);
+    if (getDriveWorker() == nullptr) {
+        // No windows: the transfer still runs on a thread of its own, so that the caller's
+        // wait can run what the refresh cycles hand over meanwhile.
+        std::atomic<bool> finished{false};
+        std::atomic<int32_t> percent{0};
+        int32_t result = 0;
+        std::thread worker([&] {
+            result = work([&percent](size_t doneCount, size_t total) {
+                percent = total == 0 ? 100 : int32_t(doneCount * 100 / total);
+                return true;
+            });
+            control_.port().driveLock().removeThread();
+            finished = true;
         });
-        control_.port().driveLock().removeThread();
-        finished = true;
-    });
-    window_.waitForTransfer(TranslateString(title), percent, [&finished] { return finished.load(); });
-    worker.join();
-    return result;
+        window_.waitForTransfer(shownTitle, percent, [&finished] { return finished.load(); });
+        worker.join();
+        done(result);
+        return;
+    }
+    window_.transferStarted(shownTitle);
+    auto result = std::make_shared<int32_t>(0);
+    runOnDriveWorker(
+        handOff_,
+        [this, work = std::move(work), result] {
+            int32_t shown = -1;
+            *result = work([this, &shown](size_t doneCount, size_t total) {
+                const int32_t percent = total == 0 ? 100 : int32_t(doneCount * 100 / total);
+                if (percent != shown) window_.transferProgress(shown = percent);
+                // A close stops the transfer here rather than after the last register.
+                return !driveWorkStopRequested();
+            });
+        },
+        [this, result, done = std::move(done)] {
+            window_.transferEnded();
+            done(*result);
+        });
 }
 
-bool RegisterFileCommands::loadToDrive(const std::string& path, bool oldFormat, const std::string& failureText,
-                                       bool quotePath) {
+void RegisterFileCommands::loadToDrive(const std::string& path, bool oldFormat, const std::string& failureText,
+                                       bool quotePath, bool refresh, std::function<void(bool loaded)> done) {
     ZolmarPort& port = control_.port();
-    std::string problem;
-    int32_t result = runTransfer(oldFormat ? "Import old Drive File" : "Load Register File",
-                                 [&](const ZolmarLoadSave::SaveProgress&) {
-                                     return int32_t(loadRegisterFileToDrive(port, path, oldFormat, &problem));
-                                 });
-    if (result != 0) {
-        // A file refused whole names where it is damaged; nothing of it reached the drive.
-        errorBox(TranslateString(failureText) + (quotePath ? " (" + path + ")" : "") +
-                 (problem.empty() ? "" : "\n" + problem));
-        window_.setTitleText("");
-        return false;
-    }
-    return true;
+    auto problem = std::make_shared<std::string>();
+    runTransfer(
+        oldFormat ? "Import old Drive File" : "Load Register File",
+        [this, &port, path, oldFormat, refresh, problem](const ZolmarLoadSave::SaveProgress&) {
+            int32_t result = int32_t(loadRegisterFileToDrive(port, path, oldFormat, problem.get()));
+            // The drive may have taken part of the file: show what it holds now.
+            if (refresh && !driveWorkStopRequested()) fullRefresh();
+            return result;
+        },
+        [this, path, failureText, quotePath, problem, done = std::move(done)](int32_t result) {
+            if (result != 0) {
+                // A file refused whole names where it is damaged; nothing of it reached the drive.
+                errorBox(TranslateString(failureText) + (quotePath ? " (" + path + ")" : "") +
+                         (problem->empty() ? "" : "\n" + *problem));
+                window_.setTitleText("");
+            }
+            done(result == 0);
+        });
 }
 
 void RegisterFileCommands::loadRegisterFile() {
@@ -154,13 +187,13 @@ void RegisterFileCommands::loadRegisterFile() {
     if (path.empty()) return;
     window_.setBusy(true);
     rememberChoice(path);
-    if (loadToDrive(path, false, "Error loading file!", false)) {
-        window_.setWindowTitle(fileNamePart(path));
-        control_.rememberRegisterFile(path, true);
-    }
-    // The drive may have taken part of the file: show what it holds now.
-    fullRefresh();
-    window_.setBusy(false);
+    loadToDrive(path, false, "Error loading file!", false, true, [this, path](bool loaded) {
+        if (loaded) {
+            window_.setWindowTitle(fileNamePart(path));
+            control_.rememberRegisterFile(path, true);
+        }
+        window_.setBusy(false);
+    });
 }
 
 void RegisterFileCommands::loadFileString(const std::string& text) {
@@ -175,10 +208,11 @@ void RegisterFileCommands::loadFileString(const std::string& text) {
             continue;
         }
         std::string path = info.expand(fileTemplate, "registers");
-        if (loadToDrive(path, false, "Error loading file!", true)) {
+        loadToDrive(path, false, "Error loading file!", true, false, [this, path](bool loaded) {
+            if (!loaded) return;
             window_.setWindowTitle(path);
             control_.rememberRegisterFile(path, true);
-        }
+        });
     }
 }
 
@@ -186,9 +220,10 @@ void RegisterFileCommands::importDriveFile() {
     std::string path = askFile("Import old Drive File", "Drive Files (*.qvd)|*.qvd", false, false);
     if (path.empty()) return;
     window_.setBusy(true);
-    if (loadToDrive(path, true, "Error importing file!", false)) window_.setTitleText(fileNamePart(path));
-    fullRefresh();
-    window_.setBusy(false);
+    loadToDrive(path, true, "Error importing file!", false, true, [this, path](bool loaded) {
+        if (loaded) window_.setTitleText(fileNamePart(path));
+        window_.setBusy(false);
+    });
 }
 
 void RegisterFileCommands::saveRegisterFile(bool allRegisters) {
@@ -197,21 +232,25 @@ void RegisterFileCommands::saveRegisterFile(bool allRegisters) {
     doSaveFile(path, true, true, allRegisters);
 }
 
-int32_t RegisterFileCommands::saveResult(const std::string& path, bool allRegisters, bool withReadOnly,
-                                        std::vector<Regid>& missing) {
+void RegisterFileCommands::saveResult(const std::string& path, bool allRegisters, bool withReadOnly, SaveDone done) {
     const MorvexSettings& settings = getMorvexSettings();
     ZolmarPort& port = control_.port();
-    std::vector<Regid> regids;
+    auto regids = std::make_shared<std::vector<Regid>>();
     if (allRegisters) {
-        ZolmarLoadSave::collectRegisterList(port, regids, withReadOnly, false, false);
-    } else if (readRegisterListFile(settings.regListFile, regids) != 0) {
+        ZolmarLoadSave::collectRegisterList(port, *regids, withReadOnly, false, false);
+    } else if (readRegisterListFile(settings.regListFile, *regids) != 0) {
         errorBox(TranslateString("Can't load the list of registers to save!"));
-        return kListNotRead;
+        done(kListNotRead, {});
+        return;
     }
     const double version = settings.versionRegisterFile;
-    return runTransfer("Save Register File", [&](const ZolmarLoadSave::SaveProgress& progress) {
-        return ZolmarLoadSave::saveRegistersToFile(port, path, regids, version, &missing, progress);
-    });
+    auto missing = std::make_shared<std::vector<Regid>>();
+    runTransfer(
+        "Save Register File",
+        [&port, path, regids, version, missing](const ZolmarLoadSave::SaveProgress& progress) {
+            return ZolmarLoadSave::saveRegistersToFile(port, path, *regids, version, missing.get(), progress);
+        },
+        [missing, done = std::move(done)](int32_t result) { done(result, *missing); });
 }
 
 void RegisterFileCommands::reportMissing(const std::string& where, const std::string& path,
@@ -232,32 +271,33 @@ void RegisterFileCommands::reportMissing(const std::string& where, const std::st
              TranslateString("The registers read were saved in:") + " " + ZolmarLoadSave::incompleteFileName(path));
 }
 
-bool RegisterFileCommands::doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters) {
-    return doSaveFile(path, remember, setTitle, allRegisters, getMorvexSettings().verboseRegisterFile);
+void RegisterFileCommands::doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters,
+                                      SaveFinished finished) {
+    doSaveFile(path, remember, setTitle, allRegisters, getMorvexSettings().verboseRegisterFile, std::move(finished));
 }
 
-bool RegisterFileCommands::doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters,
-                                      bool withReadOnly) {
+void RegisterFileCommands::doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters,
+                                      bool withReadOnly, SaveFinished finished) {
     window_.setBusy(true);
     if (remember) rememberChoice(path);
-    std::vector<Regid> missing;
-    int32_t result = saveResult(path, allRegisters, withReadOnly, missing);
-    if (result == kListNotRead) {
-        window_.setBusy(false);
-        return false;
-    }
-    if (result < 0) {
-        // The file could not be written, or nothing could be read: the old file stays as it was.
-        errorBox(TranslateString("Error saving file!"));
-    } else if (result == ZolmarLoadSave::kSaveBeside) {
-        reportMissing("doSaveFile", path, missing, true);
-    } else {
-        reportMissing("doSaveFile", path, missing, false);
-        if (setTitle) window_.setTitleText(fileNamePart(path));
-        control_.rememberRegisterFile(path, false);
-    }
-    window_.setBusy(false);
-    return result == ZolmarLoadSave::kSaveComplete;
+    saveResult(path, allRegisters, withReadOnly,
+               [this, path, setTitle, finished = std::move(finished)](int32_t result, const std::vector<Regid>& missing) {
+                   if (result == kListNotRead) {
+                       // Its box is shown.
+                   } else if (result < 0) {
+                       // The file could not be written, nothing could be read, or a close
+                       // stopped the save: the old file stays as it was.
+                       errorBox(TranslateString("Error saving file!"));
+                   } else if (result == ZolmarLoadSave::kSaveBeside) {
+                       reportMissing("doSaveFile", path, missing, true);
+                   } else {
+                       reportMissing("doSaveFile", path, missing, false);
+                       if (setTitle) window_.setTitleText(fileNamePart(path));
+                       control_.rememberRegisterFile(path, false);
+                   }
+                   window_.setBusy(false);
+                   if (finished) finished(result == ZolmarLoadSave::kSaveComplete);
+               });
 }
 
 void RegisterFileCommands::saveFileString(const std::string& text, bool allRegisters) {
@@ -272,15 +312,16 @@ void RegisterFileCommands::saveFileString(const std::string& text, bool allRegis
             continue;
         }
         std::string path = info.expand(fileTemplate, "registers");
-        std::vector<Regid> missing;
-        int32_t result = saveResult(path, true, getMorvexSettings().verboseRegisterFile, missing);
-        if (result < 0) {
-            errorBox(TranslateString("Error saving file!") + " (" + path + ")");
-            continue;
-        }
-        reportMissing("OnSaveFileString", path, missing, result == ZolmarLoadSave::kSaveBeside);
-        if (result == ZolmarLoadSave::kSaveBeside) continue;
-        window_.setTitleText(path);
+        saveResult(path, true, getMorvexSettings().verboseRegisterFile,
+                   [this, path](int32_t result, const std::vector<Regid>& missing) {
+                       if (result < 0) {
+                           errorBox(TranslateString("Error saving file!") + " (" + path + ")");
+                           return;
+                       }
+                       const bool beside = result == ZolmarLoadSave::kSaveBeside;
+                       reportMissing("OnSaveFileString", path, missing, beside);
+                       if (!beside) window_.setTitleText(path);
+                   });
     }
 }
 

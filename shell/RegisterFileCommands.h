@@ -6,12 +6,16 @@
 // leave the drive as it was. Used by the main window's menu handlers and by the after-close
 // save of ConnectionControl.
 //
-// Transfers between a file and the drive run on a worker while the window shows their
+// Transfers between a file and the drive run on the drive worker while the window shows their
 // progress and keeps answering: a silent drive costs a time-out per register, and the
 // refresh cycle must be able to give the connection up meanwhile (which ends the transfer).
+// Their results come back to the user-interface thread in the order the transfers were
+// asked for. A close stops a save between two registers; the old file stays as it was.
+// Without a drive worker (no windows) the caller waits for the transfer on its own thread.
 
 #include "drive/ZolmarLoadSave.h"
 #include "shell/ConnectionControl.h"
+#include "widgets/UiHandOff.h"
 
 #include <functional>
 
@@ -45,13 +49,16 @@ public:
     // Menu "Save registers...": all registers, or those of the register list file.
     void saveRegisterFile(bool allRegisters);
     void saveFileString(const std::string& text, bool allRegisters);
-    // Saves the port's registers (the shown ones in file view). True when every register was
-    // read. A save with failed reads names what is missing and never replaces a file: where
-    // one stood, it stays and the registers read go to the incomplete file beside it; a save
-    // that read nothing writes nothing. `withReadOnly` (the "verboseRegisterFile=" flag)
-    // takes the read-only registers into the list of all registers.
-    bool doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters, bool withReadOnly);
-    bool doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters);
+    // Saves the port's registers (the shown ones in file view); `finished` then hears true when
+    // every register was read. A save with failed reads names what is missing and never
+    // replaces a file: where one stood, it stays and the registers read go to the incomplete
+    // file beside it; a save that read nothing writes nothing. `withReadOnly` (the
+    // "verboseRegisterFile=" flag) takes the read-only registers into the list of all registers.
+    using SaveFinished = std::function<void(bool complete)>;
+    void doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters, bool withReadOnly,
+                    SaveFinished finished = {});
+    void doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters,
+                    SaveFinished finished = {});
     // Menu "View File...".
     void viewRegisterFileDialog();
     bool viewRegisterFile(const std::string& path);
@@ -60,14 +67,19 @@ private:
     // Shows the dialog; the chosen path, or empty on cancel.
     std::string askFile(const std::string& caption, const std::string& wildcard, bool save, bool withDefaultFile);
     void rememberChoice(const std::string& path);
-    // Loads a file into the drive; true on success, else the error box with `what`.
-    bool loadToDrive(const std::string& path, bool oldFormat, const std::string& failureText, bool quotePath);
+    // Loads a file into the drive, then (with `refresh`) reads every page again; `done` hears
+    // true on success, after the error box with `failureText` otherwise.
+    void loadToDrive(const std::string& path, bool oldFormat, const std::string& failureText, bool quotePath,
+                     bool refresh, std::function<void(bool loaded)> done);
+    // On the worker: the full refresh after a load.
     void fullRefresh();
-    // Runs `work` on a worker while the window waits for it answering its events.
-    int32_t runTransfer(const std::string& title,
-                        const std::function<int32_t(const ZolmarLoadSave::SaveProgress& progress)>& work);
-    // The save itself; fills `missing` with the registers that could not be read.
-    int32_t saveResult(const std::string& path, bool allRegisters, bool withReadOnly, std::vector<Regid>& missing);
+    using TransferWork = std::function<int32_t(const ZolmarLoadSave::SaveProgress& progress)>;
+    // Runs `work` on the drive worker with the window's progress dialog; `done` gets its
+    // result on the user-interface thread.
+    void runTransfer(const std::string& title, TransferWork work, std::function<void(int32_t result)> done);
+    // The save itself; `done` gets the result and the registers that could not be read.
+    using SaveDone = std::function<void(int32_t result, const std::vector<Regid>& missing)>;
+    void saveResult(const std::string& path, bool allRegisters, bool withReadOnly, SaveDone done);
     // The registers a save could not read; `besideOldFile`: the file at `path` was kept and
     // the registers read went to the incomplete file beside it.
     void reportMissing(const std::string& where, const std::string& path, const std::vector<Regid>& missing,
@@ -80,6 +92,7 @@ private:
     ConnectionControl& control_;
     ShellWindowSide& window_;
     OscilloscopeFileHooks oscilloscope_;
+    UiHandOff handOff_;  // the transfers' results
 };
 
 // A file dialog filter as the toolkit needs it where patterns are case-sensitive: every

@@ -55,10 +55,17 @@ public:
     // After a connection or when a file is shown: the pages the firmware has; when
     // register-dependent labels changed, the window calls ConnectionControl::setRelabelPending.
     virtual void updatePageSet() {}
-    // Stops the oscilloscope's capture before the port closes.
+    // Before the port closes: the oscilloscope's step generator ends with its 0 and its capture
+    // is joined. User-interface thread.
     virtual void stopOscilloscope() {}
     // The full refresh's progress (0..100) and stage label.
     virtual void showProgress(int32_t percent, const std::string& label) { (void)percent, (void)label; }
+    // A register-file transfer on the drive worker: its progress dialog opens with `title`
+    // (user-interface thread), follows the percentage (any thread) and closes at its end
+    // (user-interface thread); the window goes on answering meanwhile.
+    virtual void transferStarted(const std::string& title) { (void)title; }
+    virtual void transferProgress(int32_t percent) { (void)percent; }
+    virtual void transferEnded() {}
     // While a register-file transfer runs on a worker: the progress dialog with `title`
     // follows `percent` and the window keeps handling its events (other commands wait) until
     // `finished` holds. Without a window it only waits.

@@ -2,6 +2,16 @@
 
 namespace {
 std::atomic<UiWorkSink*> currentSink{nullptr};
+
+bool postFor(const std::shared_ptr<std::atomic<bool>>& alive, UiWork work) {
+    UiWorkSink* sink = getUiWorkSink();
+    if (sink == nullptr || !alive->load()) return false;
+    // The flag travels with the work: the receiver may be gone when it runs, the flag not.
+    sink->post([alive, work = std::move(work)] {
+        if (alive->load()) work();
+    });
+    return true;
+}
 }  // namespace
 
 void setUiWorkSink(UiWorkSink* sink) { currentSink.store(sink); }
@@ -17,14 +27,10 @@ UiHandOff::UiHandOff() : alive_(std::make_shared<std::atomic<bool>>(true)) {}
 
 UiHandOff::~UiHandOff() { close(); }
 
-bool UiHandOff::post(UiWork work) const {
-    UiWorkSink* sink = getUiWorkSink();
-    if (sink == nullptr || !alive_->load()) return false;
-    // The flag travels with the work: the receiver may be gone when it runs, the flag not.
-    sink->post([alive = alive_, work = std::move(work)] {
-        if (alive->load()) work();
-    });
-    return true;
+bool UiHandOff::post(UiWork work) const { return postFor(alive_, std::move(work)); }
+
+std::function<bool(UiWork)> UiHandOff::poster() const {
+    return [alive = alive_](UiWork work) { return postFor(alive, std::move(work)); };
 }
 
 bool UiHandOff::runHereOrPost(UiWork work) const {

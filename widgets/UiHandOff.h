@@ -51,6 +51,9 @@ public:
     // runs now and its answer is returned; elsewhere it is posted, its answer goes nowhere,
     // and the caller gets `elsewhere` at once. `elsewhere` too when the work was dropped.
     int32_t askHereOrPost(std::function<int32_t()> ask, int32_t elsewhere) const;
+    // Posts like post() from any thread, also once this object itself is gone (a worker that
+    // outlives a window keeps it): the work is dropped when the receiver was closed.
+    std::function<bool(UiWork)> poster() const;
     // User-interface thread: from now on nothing posted through this receiver runs.
     void close();
     bool isOpen() const { return alive_->load(); }

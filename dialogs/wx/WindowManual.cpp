@@ -5,6 +5,7 @@
 #include "dialogs/ManualRegisterAccess.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/UiThread.h"
@@ -13,6 +14,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -121,15 +123,25 @@ bool WindowManual::Show(bool show) {
     return changed;
 }
 
+// The register access runs on the drive worker (a silent drive takes its time-outs there);
+// what it read or wrote comes back to this window, if it is still there.
 void WindowManual::readRegister() {
-    if (std::optional<std::string> text = manualRead(port_, toStdString(readIdField_->GetValue())))
-        readResult_->SetLabel(toWxString(*text));
+    auto text = std::make_shared<std::optional<std::string>>();
+    runOnDriveWorker(handOff_, [this, text, idText = toStdString(readIdField_->GetValue())] {
+        *text = manualRead(port_, idText);
+    }, [this, text] {
+        if (*text) readResult_->SetLabel(toWxString(**text));
+    });
 }
 
 void WindowManual::writeRegister() {
+    auto regid = std::make_shared<std::optional<Regid>>();
     const std::string valueText = toStdString(writeValueField_->GetValue());
-    if (std::optional<Regid> regid = manualWrite(port_, toStdString(writeIdField_->GetValue()), valueText))
-        notifyRegisterWritten(GetParent(), *regid, valueText, nullptr, port_);
+    runOnDriveWorker(handOff_, [this, regid, valueText, idText = toStdString(writeIdField_->GetValue())] {
+        *regid = manualWrite(port_, idText, valueText);
+    }, [this, regid, valueText] {
+        if (*regid) notifyRegisterWritten(GetParent(), **regid, valueText, nullptr, port_);
+    });
 }
 
 void WindowManual::onChildFocus(wxChildFocusEvent& event) {

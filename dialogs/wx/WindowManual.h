@@ -5,6 +5,7 @@
 // 0.25 s) is ignored once, so that the click that brings a field the focus never commits it.
 
 #include "widgets/FieldEditor.h"
+#include "widgets/wx/UiThread.h"
 #include "widgets/wx/WindowResize.h"
 
 #include <wx/button.h>
@@ -57,6 +58,7 @@ private:
     wxWindow* focused_ = nullptr;
     wxWindow* previousFocused_ = nullptr;
     FocusCommitGate gate_;
+    WindowHandOff handOff_{this};  // the drive worker's answers
 };
 
 // The Diagnosis page's window at its place (158, 3), 236 by 200.

@@ -1,5 +1,7 @@
 #include "pages/wx/NBpageEinstellungen.h"
 
+#include "widgets/DriveWorker.h"
+
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
@@ -67,7 +69,6 @@ void NBpageEinstellungen::createControls() {
 NBpageEinstellungen::~NBpageEinstellungen() {
     // A command still running finishes its wait; its result has nowhere to go.
     handOff_.close();
-    if (eepromWorker_.joinable()) eepromWorker_.join();
     if (eepromRunning_.exchange(false)) wxEndBusyCursor();
 }
 
@@ -613,21 +614,18 @@ bool NBpageEinstellungen::startEeprom(int32_t regid, int32_t bank) {
         return false;
     }
     if (eepromRunning_.exchange(true)) return false;
-    if (eepromWorker_.joinable()) eepromWorker_.join();  // the last one has posted its result
     enableButtons(false);
     wxBeginBusyCursor();
-    eepromWorker_ = std::thread([this, &drive, regid, bank] {
-        // The drive-access lock is held for the whole wait: no other request reaches the
-        // drive while it reads or writes its EEPROM.
-        const bool ok = drive.writeAndSleep(Regid(regid), bank, kEepromBusyMs);
-        drive.driveLock().removeThread();
-        handOff_.post([this, regid, ok] { finishEeprom(regid, ok); });
-    });
+    // On the drive worker, behind what the user asked before. The drive-access lock is held
+    // for the whole wait: no other request reaches the drive while it reads or writes its
+    // EEPROM.
+    auto ok = std::make_shared<bool>(false);
+    runOnDriveWorker(handOff_, [&drive, regid, bank, ok] { *ok = drive.writeAndSleep(Regid(regid), bank, kEepromBusyMs); },
+                     [this, regid, ok] { finishEeprom(regid, *ok); });
     return true;
 }
 
 void NBpageEinstellungen::finishEeprom(int32_t regid, bool ok) {
-    if (eepromWorker_.joinable()) eepromWorker_.join();
     if (ok) {
         if (regid == kEepromReadRegister) shellPostUpdateAll();
     } else {

@@ -167,7 +167,6 @@ private:
     bool write2Shown_ = false;
     bool online_ = false;
 
-    std::thread eepromWorker_;
     std::atomic<bool> eepromRunning_{false};
     WindowHandOff handOff_{this};
 };

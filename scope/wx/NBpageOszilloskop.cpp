@@ -1539,7 +1539,7 @@ bool NBpageOszilloskop::chooseFile(OscilloFileChoice& choice) {
 void NBpageOszilloskop::stopForFile() {
     stopStepGenerator();
     engine_->stopCaptureThread();
-    engine_->stopCapture();
+    engine_->showStopped();
     stopRoll();
 }
 

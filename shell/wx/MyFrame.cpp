@@ -1,4 +1,5 @@
 #include "shell/wx/MyFrame.h"
+#include "widgets/DriveWorker.h"
 
 #include "pages/wx/BuiltInPages.h"
 #include "scope/wx/NBpageOszilloskop.h"
@@ -343,13 +344,26 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
         for (wxWindow* child : GetChildren())
             if (auto* dialog = dynamic_cast<DialogScript*>(child)) dialog->stopAndJoin();
     });
+    // Registered last, so stopped first: a request still running ends early (a transfer keeps
+    // the old file, a script ends) before the script windows and the oscilloscope stop.
+    driveWorker_ = std::make_unique<DriveWorker>(&port().driveLock());
+    setDriveWorker(driveWorker_.get());
+    // The window's own register reads and writes (field commits, check boxes, drop-downs, the
+    // status bar's Test box) run on the drive worker too.
+    driveCalls_ = std::make_unique<DriveWorkerCalls>(*driveWorker_, pumpToolkitExceptInput);
+    setDriveCallRouter(driveCalls_.get());
+    workers_.add("drive worker", [this] {
+        setDriveCallRouter(nullptr);
+        if (getDriveWorker() == driveWorker_.get()) setDriveWorker(nullptr);
+        driveWorker_->stopAndJoin();
+    });
     if (settings_.dragAndDrop) SetDropTarget(new DnDFile(*this));
     logTimeMark(", finished MyFrame::MyFrame");
 }
 
 MyFrame::~MyFrame() {
-    connection_.reset();  // joins its threads while the pages still exist
     workers_.stopAll();  // closing did it already; a frame destroyed otherwise still joins first
+    connection_.reset();  // joins its threads while the pages still exist
     if (machines_) {
         machines_->setMenuHost(nullptr);
         machines_->clear();
@@ -871,9 +885,11 @@ void MyFrame::onClose(wxCloseEvent& /*event*/) {
     logFlush();
     getLogFile().setFlushPeriod(1);
     // Every worker and timer ends before a window goes: none may post to or read a page
-    // that is being destroyed.
-    connection_->shutdown();
+    // that is being destroyed. Those that write to the drive end first, while the port is
+    // still open (the step generator's last write is its 0); then the refresh cycles; then
+    // the port closes.
     workers_.stopAll();
+    connection_->shutdown();
     // No worker can queue a command any more: the machines stop here, before the port closes.
     machines_->setMenuHost(nullptr);
     machines_->clear();
@@ -1047,35 +1063,48 @@ bool MyFrame::executeRegisterScript(const std::string& name, bool showSuccess) {
     // Formats from a catalogue are used only when they take the arguments given here.
     auto translatedFormat = [](const char* text) { return checkedFormat(TranslateString(text), text); };
     const int32_t errorStyle = kMessageIconHand | kMessageOk;
-    RegisterScript script(RegisterScript::kExecute);
-    const int loaded = script.load(name);
-    bool ok = false;
+    auto script = std::make_shared<RegisterScript>(RegisterScript::kExecute);
+    const int loaded = script->load(name);
     if (loaded == -1) {
         messageFunction(stringPrintf((translatedFormat("Error loading script!") + "\n\n%s").c_str(), name.c_str()),
                         TranslateString("Error"), errorStyle);
-    } else if (loaded > 0) {
+        return false;
+    }
+    if (loaded > 0) {
         const std::string format = checkedFormat(TranslateString("Error in script on line %d!"),
                                                  "Error in script on line %d!") +
                                    "\n%s\n\n%s";
-        messageFunction(stringPrintf(format.c_str(), loaded, script.errorMessage().c_str(), name.c_str()),
+        messageFunction(stringPrintf(format.c_str(), loaded, script->errorMessage().c_str(), name.c_str()),
                         TranslateString("Error"), errorStyle);
-    } else if (!port().isOpen()) {
-        messageFunction(TranslateString("Drive is offline!"), TranslateString("Error"), errorStyle);
-    } else if (script.execute(&port()) != 0) {
-        connection_->control().postUpdateAll();
-        messageFunction(stringPrintf((translatedFormat("Error executing script!") + "\n%s\n\n%s").c_str(),
-                                     script.errorMessage().c_str(), name.c_str()),
-                        TranslateString("Error"), errorStyle);
-    } else {
-        ok = true;
-        if (script.readFromDriveFlag() != 0) connection_->control().postUpdateAll();
-        if (showSuccess) {
-            messageFunction(stringPrintf(translatedFormat("Script '%s' executed succesful!").c_str(), name.c_str()),
-                            TranslateString("Information"), kMessageIconInformation | kMessageOk);
-        }
+        return false;
     }
-    script.release();
-    return ok;
+    if (!port().isOpen()) {
+        messageFunction(TranslateString("Drive is offline!"), TranslateString("Error"), errorStyle);
+        return false;
+    }
+    // Its lines (with their SLEEP and EEPROM waits) run on the drive worker; the outcome is
+    // told back here.
+    auto result = std::make_shared<int>(-1);
+    ZolmarPort* drive = &port();
+    runOnDriveWorker(*handOff_, [script, drive, result] { *result = script->execute(drive); },
+                     [this, script, result, name, showSuccess, translatedFormat, errorStyle] {
+                         if (*result != 0) {
+                             connection_->control().postUpdateAll();
+                             messageFunction(stringPrintf((translatedFormat("Error executing script!") + "\n%s\n\n%s").c_str(),
+                                                          script->errorMessage().c_str(), name.c_str()),
+                                             TranslateString("Error"), errorStyle);
+                         } else {
+                             if (script->readFromDriveFlag() != 0) connection_->control().postUpdateAll();
+                             if (showSuccess) {
+                                 messageFunction(
+                                     stringPrintf(translatedFormat("Script '%s' executed succesful!").c_str(), name.c_str()),
+                                     TranslateString("Information"), kMessageIconInformation | kMessageOk);
+                             }
+                         }
+                         script->release();
+                     });
+    // Without a drive worker the run has ended here; with one it has been asked for.
+    return getDriveWorker() != nullptr || *result == 0;
 }
 
 bool MyFrame::dropFiles(const std::vector<std::string>& names) {

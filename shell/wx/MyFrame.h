@@ -27,6 +27,8 @@
 #include <vector>
 
 class BlinkingStatusBar;
+class DriveWorker;
+class DriveWorkerCalls;
 class NBpageOszilloskop;
 class DriveSession;
 class MyFrameConnection;
@@ -222,6 +224,9 @@ private:
     std::unique_ptr<DriveSession> session_;
     RegisterMinMax limits_;
     WorkerShutdown workers_;
+    // The drive operations started from the windows run here, in the order asked.
+    std::unique_ptr<DriveWorker> driveWorker_;
+    std::unique_ptr<DriveWorkerCalls> driveCalls_;  // routes the window's drive calls to driveWorker_
     std::string titleText_;
 
     std::map<std::string, wxMenu*> menus_;  // lower-case menu name -> menu

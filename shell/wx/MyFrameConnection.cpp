@@ -240,9 +240,12 @@ bool MyFrameConnection::handedOver(const char* call, std::function<void()> work)
     return true;
 }
 
-// Any thread: the capture is stopped and joined before the port closes.
+// Before the port closes: the step generator ends with its 0, the capture is joined.
 void MyFrameConnection::stopOscilloscope() {
-    if (NBpageOszilloskop* page = frame_.oscilloscopePage()) page->stopCaptureThread();
+    NBpageOszilloskop* page = frame_.oscilloscopePage();
+    if (page == nullptr) return;
+    page->stopStepGenerator();
+    page->stopCaptureThread();
 }
 
 void MyFrameConnection::setStatusText(StatusField field, const std::string& text) {
@@ -372,18 +375,21 @@ void MyFrameConnection::updatePageSet() {
     pagesChanged();
 }
 
-void MyFrameConnection::waitForTransfer(const std::string& title, const std::atomic<int32_t>& percent,
-                                        const std::function<bool()>& finished) {
-    // The window keeps painting and running posted work (the refresh cycle may take the
-    // drive offline meanwhile), while menus and pages wait for the transfer to end.
-    ZolmarWindowProgress progress(title, 0, 0);
-    wxWindowDisabler disabler;
-    int32_t shown = -1;
-    while (!finished()) {
-        const int32_t now = percent.load();
-        if (now != shown) progress.setValue(shown = now);
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
-    progress.close();
+void MyFrameConnection::transferStarted(const std::string& title) {
+    // One dialog for the transfers waiting on the drive worker; it shows the latest.
+    ++transfersRunning_;
+    transfer_ = std::make_unique<ZolmarWindowProgress>(title, 0, 0);
+}
+
+void MyFrameConnection::transferProgress(int32_t percent) {
+    // From the drive worker: the dialog belongs to this thread's side.
+    frame_.handOff().post([this, percent] {
+        if (transfer_) transfer_->setValue(percent);
+    });
+}
+
+void MyFrameConnection::transferEnded() {
+    if (transfersRunning_ > 0 && --transfersRunning_ > 0) return;
+    if (transfer_) transfer_->close();
+    transfer_.reset();
 }

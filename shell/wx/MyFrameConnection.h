@@ -23,6 +23,7 @@ class CommandFileWindow;
 class ConnectionControl;
 class MyFrame;
 class RegisterFileCommands;
+class ZolmarWindowProgress;
 class PageRefreshHooks;
 class wxCommandEvent;
 class wxWindow;
@@ -66,8 +67,9 @@ public:
     void applySharedVariables() override;
     void refreshVisibility(bool withExpressions) override;
     void updatePageSet() override;
-    void waitForTransfer(const std::string& title, const std::atomic<int32_t>& percent,
-                         const std::function<bool()>& finished) override;
+    void transferStarted(const std::string& title) override;
+    void transferProgress(int32_t percent) override;
+    void transferEnded() override;
 
 private:
     void bindEvents();
@@ -79,6 +81,9 @@ private:
     MyFrame& frame_;
     std::unique_ptr<ConnectionControl> control_;
     std::unique_ptr<RegisterFileCommands> files_;
+    // The progress dialog of the register-file transfers asked for and not yet ended.
+    std::unique_ptr<ZolmarWindowProgress> transfer_;
+    int32_t transfersRunning_ = 0;
     std::unique_ptr<CommandFileRunner> runner_;
     CommandFileWindow* commandWindow_ = nullptr;  // a child of the frame
     // Every page that takes part in the refresh, with the window the notebook knows it by.

@@ -200,6 +200,32 @@ TEST_F(ZolmarLoadSaveDrive, SavesStraightFromTheDrive) {
     EXPECT_FALSE(std::ifstream(dir.file("closed.qrf")).good());
 }
 
+// A save its caller stops after the first register (the program is closing) writes nothing:
+// not the registers read where no file stood, which a save with failed reads would write,
+// and nothing beside a file that stands there.
+TEST_F(ZolmarLoadSaveDrive, ASaveStoppedByItsCallerWritesNothing) {
+    const std::vector<Regid> regids{Regid(0x01), Regid(0x05)};
+    dir.write("old.qrf", "the old file");
+    dir.write("old.txt", "the old file");
+    for (const char* name : {"new.qrf", "new.txt", "old.qrf", "old.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        const bool stood = std::ifstream(path).good();
+        size_t calls = 0;
+        auto stopAtOnce = [&calls](size_t, size_t) { return ++calls < 1; };
+        const bool text = std::string(name).ends_with(".txt");
+        EXPECT_EQ(text ? ZolmarLoadSave::saveRegistersToTextFile(port, path, regids, nullptr, stopAtOnce)
+                       : ZolmarLoadSave::saveRegistersToFile(port, path, regids, 1.1, nullptr, stopAtOnce),
+                  ZolmarLoadSave::kSaveCancelled);
+        EXPECT_EQ(calls, 1u);  // stopped between the two registers
+        if (stood)
+            EXPECT_EQ(dir.read(name), "the old file");
+        else
+            EXPECT_FALSE(std::ifstream(path).good());
+        EXPECT_FALSE(std::ifstream(ZolmarLoadSave::incompleteFileName(path)).good());
+    }
+}
+
 TEST_F(ZolmarLoadSaveDrive, SavesTheCollectedRegisters) {
     ASSERT_EQ(ZolmarLoadSave::saveDriveRegistersToFile(port, dir.file("all.qrf"), false, 1.0, false, false), 0);
     RegisterMaps maps;

@@ -171,3 +171,32 @@ TEST(ZolmarPortThreads, AReaderAndAWriterEachGetTheirOwnRequests) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any thread asks whether the drive is online (the refresh cycles, the status bar, a script)
+// while the window opens and closes the connection: the answer must come without touching the
+// transport that a close is taking down.
+TEST(ZolmarPortThreads, AskingIfOnlineWhileTheConnectionOpensAndCloses) {
+    SimulatedPort sim;
+    std::atomic<bool> stop{false};
+    std::atomic<int> answers{0};
+    std::thread asker([&] {
+        while (!stop.load()) {
+            sim.port.isOpen();
+            answers.fetch_add(1);
+        }
+    });
+    // On a busy machine the asker may start late: the rounds begin once it asks.
+    while (answers.load() == 0) std::this_thread::yield();
+    for (int round = 0; round < 50; ++round) {
+        ASSERT_TRUE(sim.open());
+        EXPECT_TRUE(sim.port.isOpen());
+        sim.port.close();
+        EXPECT_FALSE(sim.port.isOpen());
+    }
+    stop = true;
+    asker.join();
+}
+
+}  // namespace

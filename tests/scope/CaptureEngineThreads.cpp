@@ -5,6 +5,7 @@
 #include "scope/ScopeRegisterAnswers.h"
 #include "scope/StepGenerator.h"
 #include "tests/scope/CaptureFixture.h"
+#include "widgets/DriveWorker.h"
 
 #include <chrono>
 
@@ -105,6 +106,42 @@ TEST_F(CaptureEngineThreads, StartsStopsAndRerunsFromTwoThreads) {
     queue.drain();
     EXPECT_FALSE(engine.isCapturing());
     EXPECT_TRUE(sim.link.malformedRequests().empty());
+    EXPECT_TRUE(ShownBoxes::take().empty());
+}
+
+// A start waits on the drive worker behind earlier work. It counts as a capture (a second
+// click starts nothing more), and a stop meanwhile, as a file load or a close makes, calls it
+// off: nothing of it reaches the drive and no capture begins afterwards.
+TEST_F(CaptureEngineThreads, AStopCallsOffAStartStillWaitingOnTheDriveWorker) {
+    DriveWorker worker;
+    setDriveWorker(&worker);
+    std::mutex gate;
+    std::unique_lock<std::mutex> held(gate);
+    worker.post([&] { std::lock_guard<std::mutex> wait(gate); });
+    sim.link.clearRequests();
+
+    ASSERT_TRUE(engine.startCapture());
+    EXPECT_TRUE(engine.isCapturing());
+    engine.stopCaptureThread();
+    EXPECT_FALSE(engine.isCapturing());
+    held.unlock();
+    EXPECT_TRUE(drainUntil([&] { return !worker.busy(); }));
+    queue.drain();
+    EXPECT_FALSE(engine.isCapturing());
+    EXPECT_TRUE(sim.link.requests().empty());
+    EXPECT_FALSE(view.saw("controls 10"));
+
+    // Not called off, the same start runs and ends as usual.
+    ASSERT_TRUE(engine.startCapture());
+    EXPECT_TRUE(engine.isCapturing());
+    EXPECT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(view.saw("controls 10"));
+    {
+        std::lock_guard<std::mutex> hold(page.dataLock);
+        EXPECT_EQ(page.numberOfValuesCaptured, 500u);
+    }
+    worker.stopAndJoin();
+    setDriveWorker(nullptr);
     EXPECT_TRUE(ShownBoxes::take().empty());
 }
 

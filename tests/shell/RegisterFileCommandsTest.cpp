@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace {
@@ -23,6 +24,15 @@ std::vector<std::string> writeRequests(const std::vector<std::string>& requests)
     for (const std::string& request : requests)
         if (request.compare(0, 2, "3d") != 0) writes.push_back(request);
     return writes;
+}
+
+// A save of all registers and whether it read every one; without a drive worker it has
+// ended when doSaveFile returns.
+bool saveNow(RegisterFileCommands& files, const std::string& path, bool remember, bool setTitle) {
+    std::optional<bool> complete;
+    files.doSaveFile(path, remember, setTitle, true, [&complete](bool all) { complete = all; });
+    EXPECT_TRUE(complete.has_value());
+    return complete.value_or(false);
 }
 
 std::string littleEndian32(uint32_t value) {
@@ -157,7 +167,7 @@ TEST_F(RegisterFileCommandsTest, FileViewShowsTheFileWithoutADrive) {
     EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
 
     // Saving while the file is shown saves the shown values, not the drive's.
-    EXPECT_TRUE(files.doSaveFile(dir.file("copy.qrf"), false, false, true));
+    EXPECT_TRUE(saveNow(files, dir.file("copy.qrf"), false, false));
     RegisterMaps copy;
     ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("copy.qrf"), copy, nullptr), 0);
     EXPECT_EQ(copy.values16[Regid(0x01)], 0x0101);
@@ -221,7 +231,7 @@ TEST_F(RegisterFileCommandsTest, ASaveWithFailedReadsNamesTheMissingRegisters) {
         link_.setRequestHook([&c](uint32_t code, uint32_t value) {
             return code == 0x3d && c.failing.count(value) ? std::vector<uint16_t>{0x1234} : std::vector<uint16_t>{};
         });
-        EXPECT_FALSE(files.doSaveFile(part, false, false, true));
+        EXPECT_FALSE(saveNow(files, part, false, false));
         link_.setRequestHook(nullptr);
         RegisterMaps saved;
         ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(part, saved, nullptr), 0);
@@ -258,7 +268,7 @@ TEST_F(RegisterFileCommandsTest, ASaveFromASilentDriveKeepsTheOldFileAndTheWindo
     control_->setShownPages(shown());
     window_.onTransferWait = [this] { queue_.drain(); };
     control_->startRefreshThreads();
-    EXPECT_FALSE(files.doSaveFile(dir.file("keep.qrf"), true, true, true));
+    EXPECT_FALSE(saveNow(files, dir.file("keep.qrf"), true, true));
     control_->stopRefreshThreads();
     link_.setSilent(false);
     EXPECT_EQ(window_.transferTitles, std::vector<std::string>{"Save Register File"});
@@ -291,7 +301,7 @@ TEST_F(RegisterFileCommandsTest, ADriveSilentInTheMiddleOfASaveKeepsTheOldFileAn
     control_->setShownPages(shown());
     window_.onTransferWait = [this] { queue_.drain(); };
     control_->startRefreshThreads();
-    EXPECT_FALSE(files.doSaveFile(dir.file("drive.qrf"), true, true, true));
+    EXPECT_FALSE(saveNow(files, dir.file("drive.qrf"), true, true));
     control_->stopRefreshThreads();
     link_.setRequestHook(nullptr);
     link_.setSilent(false);
@@ -318,7 +328,7 @@ TEST_F(RegisterFileCommandsTest, AFailedSaveLeavesTheOldFileWhole) {
     dir.write("keep.qrf", "the old file");
     // The new file is written beside the old one first; make that impossible.
     ASSERT_EQ(::mkdir((dir.file("keep.qrf") + ".tmp" + std::to_string(::getpid())).c_str(), 0700), 0);
-    EXPECT_FALSE(files.doSaveFile(dir.file("keep.qrf"), true, true, true));
+    EXPECT_FALSE(saveNow(files, dir.file("keep.qrf"), true, true));
     EXPECT_EQ(dir.read("keep.qrf"), "the old file");
     EXPECT_NE(log_.text().find("(Error) Error saving file!"), std::string::npos);
     EXPECT_EQ(control_->registerFileSaves(), 0);

@@ -6,6 +6,7 @@
 #include "widgets/wx/WxText.h"
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/thread.h>
 
 wxDEFINE_EVENT(EVT_CLEAR_MESSAGES, wxCommandEvent);
@@ -38,6 +39,18 @@ void installToolkitUiSink() {
 void removeToolkitUiSink() {
     if (getUiWorkSink() == &toolkitSink) setUiWorkSink(nullptr);
     setTimeMarkStatistics(nullptr);
+}
+
+void pumpToolkitExceptInput() {
+    if (wxTheApp == nullptr) return;
+    // The toolkit's own events but the user's input (drawing, resizing); the toolkit yields
+    // only once at a time, so not inside a yield already running.
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop != nullptr && !loop->IsYielding()) loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
+    // Then the work posted to this thread, which a filtered yield leaves queued: the workers'
+    // hand-offs, and the program's queued events (a field's commit among them, whose drive
+    // calls then queue behind the call being waited for).
+    wxTheApp->ProcessPendingEvents();
 }
 
 WindowHandOff::WindowHandOff(wxWindow* window) : window_(window) {

@@ -18,6 +18,10 @@
 void installToolkitUiSink();
 // Before the toolkit ends: later posts are dropped.
 void removeToolkitUiSink();
+// For a thread that waits on a worker: runs what the toolkit has waiting (drawing, timers,
+// the work posted to this thread) but the user's keys and clicks, which stay queued until the
+// wait ends.
+void pumpToolkitExceptInput();
 // Toolkit assertions become ERROR lines of the log instead of a modal dialog: a bad value in a
 // description must never stop the program behind a box.
 void installToolkitAssertLogger();

@@ -26,6 +26,8 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include "widgets/DriveWorker.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +63,8 @@ protected:
     void SetUp() override {
         ASSERT_EQ(sim.link.error(), "");
         installToolkitUiSink();
+        // The page's drive commands run on the drive worker, as in the window program.
+        setDriveWorker(&driveWorker);
         boxes.clear();
         setMessageFunction(recordBox);
         EditableRegisterField::setClock([this] { return now; });
@@ -82,6 +86,8 @@ protected:
         });
     }
     void TearDown() override {
+        driveWorker.stopAndJoin();
+        setDriveWorker(nullptr);
         if (frame != nullptr) frame->Destroy();
         guitest::pumpEvents();
         EditableRegisterField::setClock(nullptr);
@@ -153,6 +159,7 @@ protected:
     wxFrame* frame = nullptr;
     NBpageEinstellungen* page = nullptr;
     int notices = 0;
+    DriveWorker driveWorker;
     TempDir images;
     std::optional<std::string> savedImagesPath;
 };

@@ -59,6 +59,12 @@ protected:
         pickText(page->triggerRun(), "Single");
         page->channelUDiv(0)->ChangeValue("2000");
         page->channelUDiv(1)->ChangeValue("200");
+        {
+            // The click reaches the page when the server delivers it: only this capture's
+            // values may end the wait.
+            std::lock_guard<std::mutex> hold(page->state().dataLock);
+            page->state().numberOfValuesCaptured = 0;
+        }
         guitest::clickOn(page->captureStartButton());
         ASSERT_TRUE(guitest::waitUntil(
             [&] {

@@ -84,9 +84,9 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
         ", after dumpRegidTable MyApp::__OnInit",
         ", after frame->Show(TRUE) MyApp::__OnInit",
         // The close sequence, each step once.
-        "INFO  Frame::OnClose port",
         "INFO  Frame::OnClose threadRO",
         "INFO  Frame::OnClose threadStatusBar",
+        "INFO  Frame::OnClose port",
         "INFO  Frame::OnClose dialogProgressConnect",
         "INFO  Frame::OnClose dialogProgressShared",
         "INFO  Frame::OnClose aboutDialog",

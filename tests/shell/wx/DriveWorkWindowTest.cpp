@@ -1,0 +1,226 @@
+// What the window leaves in the drive when the user leaves: against
+// the simulated drive of the test process, whose requests the test reads as they came over
+// the line. Closing the window leaves the drive at rest: the step generator's register ends
+// at 0 and nothing follows it; a close during a save from a silent drive ends the program
+// soon and leaves the old file as it was.
+#include "core/TextFunctions.h"
+#include "core/WidgetHelperText.h"
+#include "drive/ZolmarPort.h"
+#include "scope/wx/NBpageOszilloskop.h"
+#include "settings/MorvexSettings.h"
+#include "shell/MainWindowLayout.h"
+#include "shell/MenuCommands.h"
+#include "shell/wx/MyFrame.h"
+#include "tests/support/wx/GuiTest.h"
+#include "tests/support/wx/SimulatedDriveWindow.h"
+#include "tests/support/wx/WindowThreadWatch.h"
+#include "widgets/DriveWorker.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/ComboBoxTools.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Waits for states the test only needs reached, generous for a machine under load; the one
+// figure the test checks, the time a close takes, is measured by the clock.
+constexpr guitest::Deadline kLoadedMachineWait{30000};
+
+class DriveWorkWindowTest : public SimulatedComWindowTest {
+protected:
+    DriveWorkWindowTest()
+        : SimulatedComWindowTest({"regid=0x31 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
+                                  "regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                  "regid=0x32 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                  "regid=0x33 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                  "regid=0x34 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                  "regid=0x35 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                  "regid=0x36 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                  "regid=0x37 is32Bit=0 isSigned=1 type=RO firmware=0-4095",
+                                  "regid=0xaf is32Bit=0 isSigned=0 type=RO firmware=0-4095"}) {}
+    void SetUp() override {
+        SimulatedComWindowTest::SetUp();
+        drive.define(Regid(0x31), 32, 0);
+        drive.define(Regid(0x30), 16, 1500);
+        for (int32_t id = 0x32; id <= 0x37; ++id) drive.define(Regid(id), 16, 100 + id);
+        drive.define(Regid(0xaf), 16, '>');  // the drive cycle: 62.5 us
+    }
+
+    // The oscilloscope tab, its channel lists offering the eight registers 0x30..0x37.
+    void openWithOscilloscope(const char* pageOrder = "Oszilloskop") {
+        settings.pageOrder = pageOrder;
+        for (int32_t id = 0x30; id <= 0x37; ++id) {
+            const std::string line = stringPrintf("extraOsciDropDown=regid=0x%02x is32Bit=0 isSigned=1 firmware=0-4095 "
+                                                  "name=\"C%d\"",
+                                                  unsigned(id), int(id - 0x30));
+            describe({line.c_str()});
+        }
+        openWindow(wxPoint(0, 0), wxSize(1000, 720));
+    }
+
+
+    // The requests that wrote register 0x31 (a 32-bit write: "31", eight hex digits, "X").
+    std::vector<std::string> stepWrites() const {
+        std::vector<std::string> writes;
+        for (const std::string& request : link.requests())
+            if (request.size() == 11 && request.rfind("31", 0) == 0) writes.push_back(request);
+        return writes;
+    }
+
+    // The step generator as the user starts it: Speed, the default values (15000 and -15000,
+    // 500 ms each), Start.
+    void startStepGenerator(NBpageOszilloskop* page) {
+        page->enableStepGenerator(true);  // as the shared variable "enableStepGenerator" allows it
+        ASSERT_TRUE(guitest::waitUntil([&] { return page->stepStartButton()->IsEnabled(); }, kLoadedMachineWait));
+        ASSERT_TRUE(comboBoxSelectText(page->stepType(), "Speed"));
+        wxCommandEvent click(wxEVT_BUTTON, page->stepStartButton()->GetId());
+        click.SetEventObject(page->stepStartButton());
+        page->stepStartButton()->GetEventHandler()->ProcessEvent(click);
+        ASSERT_TRUE(page->stepGeneratorRunning());
+        // At least one set-point went out: the drive is moving when the user leaves.
+        ASSERT_TRUE(guitest::waitUntil([&] {
+            for (const std::string& write : stepWrites())
+                if (write != "3100000000X") return true;
+            return false;
+        }, kLoadedMachineWait)) << joinStrings(link.requests(), " ");
+    }
+};
+
+TEST_F(DriveWorkWindowTest, ClosingTheWindowLeavesTheStepRegisterAtZero) {
+    struct Case {
+        const char* name;
+        bool withCapture;
+    };
+    for (const Case& c : {Case{"step generator", false}, Case{"step generator and a waiting capture", true}}) {
+        SCOPED_TRACE(c.name);
+        openWithOscilloscope();
+        ASSERT_NO_FATAL_FAILURE(connect());
+        NBpageOszilloskop* page = frame->oscilloscopePage();
+        ASSERT_NE(page, nullptr);
+        if (c.withCapture) {
+            // A Normal capture that waits for its trigger, 5 s per division.
+            ASSERT_TRUE(comboBoxSelectRegid(page->channelSource(0), Regid(0x30), nullptr, true, false) >= 0);
+            for (int channel = 1; channel < 8; ++channel)
+                comboBoxSelectRegid(page->channelSource(channel), Regid(0), nullptr, true, false);
+            ASSERT_TRUE(comboBoxSelectText(page->timeScale(), "5s"));
+            ASSERT_TRUE(comboBoxSelectText(page->triggerRun(), "Normal"));
+            drive.enableCaptureRecorder();
+            drive.setCaptureClock([] { return 0.0; });  // the buffer never fills: the capture waits
+            page->startCapture();
+            ASSERT_TRUE(guitest::waitUntil([&] { return page->isCapturing(); }, kLoadedMachineWait));
+        }
+        ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+
+        choose(kMenuExit);
+        ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
+        frame = nullptr;
+        const std::vector<std::string> writes = stepWrites();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back(), "3100000000X");
+        EXPECT_EQ(drive.value(Regid(0x31)), 0u);
+        link.clearRequests();
+    }
+}
+
+// Closing the window while a save reads a drive that has gone silent: the save stops between
+// two registers, the program ends within 5 s and the old file stays byte for byte.
+TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsTheOldFile) {
+    open();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    const std::string old = std::string("the old file\0with its bytes", 27);
+    dir.write("keep.qrf", old);
+    answer = dir.file("keep.qrf");
+    link.setSilent(true);
+    choose(kMenuSaveRegisters);
+    ASSERT_TRUE(guitest::waitUntil([] { return getDriveWorker() != nullptr && getDriveWorker()->busy(); },
+                                   kLoadedMachineWait));
+    const auto closing = std::chrono::steady_clock::now();
+    choose(kMenuExit);
+    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5));
+    frame = nullptr;
+    link.setSilent(false);
+    EXPECT_EQ(dir.read("keep.qrf"), old);
+}
+
+// The window thread goes on answering while the drive takes its time: each operation that
+// the user starts in the window talks to a drive that answers late, and a watch pings the
+// window thread meanwhile. A window that waited for the drive would leave a ping unanswered
+// for the whole operation (a second and more here); a window that hands the drive work on
+// answers between two of its paints. The bound leaves room for those paints, which take a
+// few hundred milliseconds in a sanitized build on a busy machine.
+TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
+    constexpr std::chrono::milliseconds kAnswered{500};
+    // Far above the drive's late answers (the connection takes the process-wide settings').
+    MorvexSettings& processSettings = getMorvexSettings();
+    const int32_t savedReadTimeout = processSettings.comReadTimeout;
+    processSettings.comReadTimeout = 2000;
+    describe({"GUI=Drive", "GUIitem=editWrite regid=0x32 pos=150,40 size=80,20",
+              "GUIitem=checkBox label=Run regid=0x31 pos=150,70 size=80,20"});
+    openWithOscilloscope("Drive,Oszilloskop");
+    ASSERT_NO_FATAL_FAILURE(connect());
+    MorvexSettingsGUIPage* page = nullptr;
+    for (const auto& record : frame->pageRecords())
+        if (auto* described = dynamic_cast<MorvexSettingsGUIPage*>(record.page)) page = described;
+    ASSERT_NE(page, nullptr);
+    auto* field = dynamic_cast<EditableRegisterField*>(page->page().description.elements.at(0)->widget.value);
+    auto* checkBox = dynamic_cast<ButtonWidget*>(page->page().description.elements.at(1)->widget.value);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(checkBox, nullptr);
+    NBpageOszilloskop* scope = frame->oscilloscopePage();
+    ASSERT_NE(scope, nullptr);
+    for (int channel = 0; channel < 8; ++channel)
+        comboBoxSelectRegid(scope->channelSource(channel), Regid(0x30 + channel), nullptr, true, false);
+    ASSERT_TRUE(comboBoxSelectText(scope->timeScale(), "5s"));
+    ASSERT_TRUE(comboBoxSelectText(scope->triggerRun(), "Normal"));
+    drive.enableCaptureRecorder();
+    drive.setCaptureClock([] { return 0.0; });  // the buffer never fills: the capture waits
+    dir.write("sleep.qsf", "SETREGISTER 0x32 0x7\nSLEEP 500\nSETREGISTER 0x32 0x8\n");
+
+    // Each case starts its operation as the window's event would, then pumps the loop as the
+    // program's loop runs until the drive shows the operation done.
+    struct Case {
+        const char* name;
+        int32_t answerDelayMs;
+        std::function<void()> start;
+        std::function<bool()> done;
+    };
+    const std::vector<Case> cases = {
+        {"a field commit", 900,
+         [&] {
+             field->ChangeValue("1234");
+             wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+             enter.SetEventObject(field);
+             field->GetEventHandler()->ProcessEvent(enter);
+         },
+         [&] { return drive.value(Regid(0x32)) == 1234u; }},
+        {"a check box", 900, [&] { checkBox->setSelected(true, true); },
+         [&] { return drive.value(Regid(0x31)) == 1u; }},
+        {"Start capture with eight channels", 200, [&] { scope->startCapture(); },
+         [&] { return scope->isCapturing(); }},
+        {"a register script with SLEEP 500", 250, [&] { frame->executeScriptFile(dir.file("sleep.qsf"), false); },
+         [&] { return drive.value(Regid(0x32)) == 8u; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.setAnswerDelayMs(c.answerDelayMs);
+        guitest::WindowThreadWatch watch;
+        c.start();
+        EXPECT_TRUE(guitest::waitUntil(c.done, kLoadedMachineWait)) << joinStrings(shownBoxes(), " | ");
+        EXPECT_LT(watch.longestWait(), kAnswered);
+        link.setAnswerDelayMs(0);
+    }
+    processSettings.comReadTimeout = savedReadTimeout;
+}
+
+}  // namespace

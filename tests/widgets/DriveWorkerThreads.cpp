@@ -1,0 +1,216 @@
+// The drive worker without a display: requests run in the order asked, each result comes
+// back through its receiver's hand-off in that order (and not at all once the receiver has
+// closed), a stop ends a waiting request early and drops the ones not started, and without a
+// worker a request runs at once on the caller.
+#include "widgets/DriveWorker.h"
+
+#include "core/MessageFunction.h"
+#include "tests/support/SimulatedPort.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class DriveWorkerThreads : public testing::Test {
+protected:
+    void SetUp() override { setUiWorkSink(&queue); }
+    void TearDown() override {
+        setDriveWorker(nullptr);
+        setUiWorkSink(nullptr);
+    }
+    // Drains the queue (this thread is its user-interface thread) until `done` holds.
+    bool drainUntil(const std::function<bool()>& done) {
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (Clock::now() > end) return false;
+            queue.drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    UiWorkQueue queue;
+    std::mutex lock;
+    std::vector<std::string> ran;  // what ran where, in order
+    void note(const std::string& what) {
+        std::lock_guard<std::mutex> hold(lock);
+        ran.push_back(what);
+    }
+    size_t count() {
+        std::lock_guard<std::mutex> hold(lock);
+        return ran.size();
+    }
+};
+
+TEST_F(DriveWorkerThreads, RequestsRunInTheirOrderAndAnswerInIt) {
+    DriveWorker worker;
+    setDriveWorker(&worker);
+    UiHandOff first, second;
+    const std::thread::id ui = std::this_thread::get_id();
+    bool workOnWorker = true;
+    for (int i = 0; i < 3; ++i) {
+        const UiHandOff& receiver = i == 1 ? second : first;
+        runOnDriveWorker(
+            receiver,
+            [&, i] {
+                if (std::this_thread::get_id() == ui) workOnWorker = false;
+                note("work " + std::to_string(i));
+            },
+            [&, i] { note("done " + std::to_string(i)); });
+    }
+    ASSERT_TRUE(drainUntil([&] { return count() == 6; }));
+    EXPECT_TRUE(workOnWorker);
+    std::vector<std::string> works, dones;
+    for (const std::string& entry : ran) (entry.rfind("work", 0) == 0 ? works : dones).push_back(entry);
+    EXPECT_EQ(works, (std::vector<std::string>{"work 0", "work 1", "work 2"}));
+    EXPECT_EQ(dones, (std::vector<std::string>{"done 0", "done 1", "done 2"}));
+}
+
+TEST_F(DriveWorkerThreads, AClosedReceiverHearsNothing) {
+    DriveWorker worker;
+    setDriveWorker(&worker);
+    bool answered = false;
+    {
+        UiHandOff window;
+        runOnDriveWorker(window, [&] { worker.sleepMs(20); }, [&] { answered = true; });
+    }  // the window went while its request ran
+    ASSERT_TRUE(drainUntil([&] { return !worker.busy(); }));
+    queue.drain();
+    EXPECT_FALSE(answered);
+}
+
+// A close: the request that waits ends at once, the one behind it never runs, nothing answers,
+// and later requests are dropped.
+TEST_F(DriveWorkerThreads, AStopEndsTheWaitingRequestAndDropsTheRest) {
+    auto worker = std::make_unique<DriveWorker>();
+    setDriveWorker(worker.get());
+    UiHandOff window;
+    bool sawStop = false, secondRan = false, answered = false;
+    runOnDriveWorker(window, [&] {
+        note("waiting");
+        worker->sleepMs(60000);
+        sawStop = driveWorkStopRequested();
+    }, [&] { answered = true; });
+    runOnDriveWorker(window, [&] { secondRan = true; });
+    ASSERT_TRUE(drainUntil([&] { return count() == 1; }));
+    const auto stopping = Clock::now();
+    worker->stopAndJoin();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(5));
+    EXPECT_TRUE(sawStop);
+    EXPECT_FALSE(worker->post([&] { secondRan = true; }));
+    queue.drain();
+    EXPECT_FALSE(secondRan);
+    EXPECT_FALSE(answered);
+}
+
+TEST_F(DriveWorkerThreads, WithoutAWorkerARequestRunsAtOnceOnTheCaller) {
+    UiHandOff window;
+    std::thread::id where;
+    bool answered = false;
+    runOnDriveWorker(window, [&] { where = std::this_thread::get_id(); }, [&] { answered = true; });
+    EXPECT_EQ(where, std::this_thread::get_id());
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(driveWorkStopRequested());
+}
+
+}  // namespace
+
+// The window thread's own drive calls, routed to the worker: the caller gets its answer in
+// place, its read cache serves the call, the boxes the call asked for show on the caller after
+// it, and meanwhile the caller goes on taking posted work. A call that a stop drops fails
+// without reaching the drive.
+class RoutedDriveCallThreads : public DriveWorkerThreads {
+protected:
+    void SetUp() override {
+        DriveWorkerThreads::SetUp();
+        sim.drive.define(Regid(0x30), 16, 5);
+        ASSERT_TRUE(sim.open());
+        previousBoxes = setMessageFunction(recordBox);
+        boxes().clear();
+    }
+    void TearDown() override {
+        setDriveCallRouter(nullptr);
+        setMessageFunction(previousBoxes);
+        DriveWorkerThreads::TearDown();
+    }
+    struct Box {
+        std::string message;
+        std::thread::id thread;
+    };
+    static std::vector<Box>& boxes() {
+        static std::vector<Box> shown;
+        return shown;
+    }
+    static int32_t recordBox(const std::string& message, const std::string&, int32_t) {
+        boxes().push_back({message, std::this_thread::get_id()});
+        return 0;
+    }
+
+    SimulatedPort sim;
+    MessageFunction previousBoxes = nullptr;
+};
+
+TEST_F(RoutedDriveCallThreads, RunOnTheWorkerForTheCallerWhileItTakesPostedWork) {
+    DriveWorker worker(&sim.port.driveLock());
+    int pumps = 0;
+    DriveWorkerCalls calls(worker, [&] {
+        ++pumps;
+        queue.drain();
+    });
+    setDriveCallRouter(&calls);
+    sim.link.setAnswerDelayMs(30);
+    // Work another thread hands this one while the read waits for the drive.
+    UiHandOff receiver;
+    bool handedWorkRan = false;
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        receiver.post([&] { handedWorkRan = true; });
+    });
+    sim.port.readCacheCycle(true);
+    int32_t value = 0;
+    uint32_t raw = 0;
+    EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, true));
+    other.join();
+    EXPECT_EQ(value, 5);
+    EXPECT_TRUE(handedWorkRan);
+    EXPECT_GT(pumps, 0);
+    // The second read is served by this thread's cache: one request in all.
+    EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, true));
+    sim.port.readCacheCycle(false);
+    EXPECT_EQ(sim.sent(1), (std::vector<std::string>{"3d0030X"}));
+
+    // A failed read's box comes after the call, on this thread.
+    sim.link.setAnswerDelayMs(0);
+    sim.settings.readTimeout = 50;
+    sim.link.setSilent(true);
+    EXPECT_FALSE(sim.port.readRegisterLocked(Regid(0x30), value, raw, true));
+    ASSERT_FALSE(boxes().empty());
+    for (const Box& box : boxes()) EXPECT_EQ(box.thread, std::this_thread::get_id()) << box.message;
+    setDriveCallRouter(nullptr);
+    worker.stopAndJoin();
+}
+
+TEST_F(RoutedDriveCallThreads, ACallThatAStopDropsFailsWithoutReachingTheDrive) {
+    DriveWorker worker(&sim.port.driveLock());
+    DriveWorkerCalls calls(worker, [&] { queue.drain(); });
+    setDriveCallRouter(&calls);
+    // The worker is busy until the stop; the write waits behind it.
+    ASSERT_TRUE(worker.post([&] { worker.sleepMs(60000); }));
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        worker.stopAndJoin();
+    });
+    EXPECT_FALSE(sim.port.writeRegisterLocked(Regid(0x30), 7, false));
+    closer.join();
+    EXPECT_TRUE(sim.link.requests().empty());
+    EXPECT_EQ(sim.drive.value(Regid(0x30)), 5u);
+}

@@ -1,0 +1,144 @@
+#include "widgets/DriveWorker.h"
+
+#include "drive/WrapSemaphore.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+std::atomic<DriveWorker*> currentWorker{nullptr};
+
+// Ended when the call ran, or when the worker dropped it unrun: the waiter must end either way.
+struct RoutedCall {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool over = false;
+    bool ran = false;
+
+    void end(bool hasRun) {
+        {
+            std::lock_guard hold(mutex);
+            if (over) return;
+            over = true;
+            ran = hasRun;
+        }
+        ended.notify_all();
+    }
+};
+
+// Held by the queued work only: destroyed unrun, it ends the call as dropped.
+struct DroppedCallGuard {
+    std::shared_ptr<RoutedCall> call;
+    explicit DroppedCallGuard(std::shared_ptr<RoutedCall> routed) : call(std::move(routed)) {}
+    DroppedCallGuard(const DroppedCallGuard&) = delete;
+    DroppedCallGuard& operator=(const DroppedCallGuard&) = delete;
+    ~DroppedCallGuard() { call->end(false); }
+};
+
+constexpr auto kPumpPause = std::chrono::milliseconds(2);
+
+}  // namespace
+
+bool DriveWorkerCalls::run(const std::function<void()>& call) {
+    auto routed = std::make_shared<RoutedCall>();
+    auto guard = std::make_shared<DroppedCallGuard>(routed);
+    // `call` lives on the caller's stack, which waits below until it has run or been dropped.
+    if (!worker_.post([&call, guard] {
+            call();
+            guard->call->end(true);
+        }))
+        return false;
+    guard.reset();
+    for (;;) {
+        {
+            std::unique_lock hold(routed->mutex);
+            if (routed->ended.wait_for(hold, kPumpPause, [&] { return routed->over; })) return routed->ran;
+        }
+        if (pump_) pump_();
+    }
+}
+
+DriveWorker::DriveWorker(WrapSemaphore* driveLock) : driveLock_(driveLock) {
+    thread_ = std::thread(&DriveWorker::run, this);
+}
+
+DriveWorker::~DriveWorker() { stopAndJoin(); }
+
+bool DriveWorker::post(std::function<void()> work) {
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (stop_) return false;
+        queue_.push_back(std::move(work));
+    }
+    wake_.notify_all();
+    return true;
+}
+
+bool DriveWorker::stopRequested() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return stop_;
+}
+
+bool DriveWorker::sleepMs(int64_t ms) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    if (ms > 0) wake_.wait_for(hold, std::chrono::milliseconds(ms), [this] { return stop_; });
+    return !stop_;
+}
+
+bool DriveWorker::busy() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return running_ || !queue_.empty();
+}
+
+void DriveWorker::stopAndJoin() {
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        stop_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    if (thread_.joinable() && !onWorker()) thread_.join();
+}
+
+void DriveWorker::run() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock<std::mutex> hold(mutex_);
+            running_ = false;
+            wake_.wait(hold, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) break;
+            work = std::move(queue_.front());
+            queue_.pop_front();
+            running_ = true;
+        }
+        work();
+    }
+    if (driveLock_ != nullptr) driveLock_->removeThread();
+}
+
+void setDriveWorker(DriveWorker* worker) { currentWorker.store(worker); }
+
+DriveWorker* getDriveWorker() { return currentWorker.load(); }
+
+void runOnDriveWorker(const UiHandOff& receiver, std::function<void()> work, std::function<void()> done) {
+    DriveWorker* worker = getDriveWorker();
+    if (worker == nullptr || worker->onWorker()) {
+        work();
+        if (done) done();
+        return;
+    }
+    // The result goes back through the receiver's poster: dropped once the receiver closed.
+    // A request cut short by a close reports nothing: the window is going.
+    worker->post([worker, post = receiver.poster(), work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        if (done && !worker->stopRequested()) post(std::move(done));
+    });
+}
+
+bool driveWorkStopRequested() {
+    DriveWorker* worker = getDriveWorker();
+    return worker != nullptr && worker->onWorker() && worker->stopRequested();
+}
