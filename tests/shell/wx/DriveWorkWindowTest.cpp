@@ -230,7 +230,6 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
         c.start();
         EXPECT_TRUE(guitest::waitUntil(c.done, kLoadedMachineWait)) << joinStrings(shownBoxes(), " | ");
         EXPECT_LT(watch.longestWait(), kAnswered);
-        fprintf(stderr, "WAIT %s %lld\n", c.name, (long long)watch.longestWait().count());
         link.setAnswerDelayMs(0);
         link.setSilent(false);
     }
