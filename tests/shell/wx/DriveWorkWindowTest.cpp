@@ -136,6 +136,11 @@ TEST_F(DriveWorkWindowTest, ClosingTheWindowLeavesTheStepRegisterAtZero) {
 // Closing the window while a save reads a drive that has gone silent: the save stops between
 // two registers, the program ends within 5 s and the old file stays byte for byte.
 TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsTheOldFile) {
+    // Each silent register takes a second: only a save that stops between two registers ends
+    // in time (the connection takes the process-wide settings').
+    MorvexSettings& processSettings = getMorvexSettings();
+    const int32_t savedReadTimeout = processSettings.comReadTimeout;
+    processSettings.comReadTimeout = 1000;
     open();
     ASSERT_NO_FATAL_FAILURE(connect());
     const std::string old = std::string("the old file\0with its bytes", 27);
@@ -152,6 +157,7 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
     frame = nullptr;
     link.setSilent(false);
     EXPECT_EQ(dir.read("keep.qrf"), old);
+    processSettings.comReadTimeout = savedReadTimeout;
 }
 
 // The window thread goes on answering while the drive takes its time: each operation that
