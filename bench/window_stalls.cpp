@@ -6,11 +6,13 @@
 // without a drive worker; argument 1 hands it to the drive worker, and the calling thread
 // (playing the window thread) only asks, drains what comes back and, while a drive call of its
 // own runs on the worker, goes on draining. The time of each iteration is the longest stretch
-// between two drains. Aim: at most 16 ms (one frame at 60 Hz).
+// between two drains. Aim: at most 16 ms (one frame at 60 Hz). The label is the order of the
+// requests one operation sent, which the worker must not change.
 
 #include "bench/NoCaptureView.h"
 #include "bench/SimulatedLine.h"
 #include "core/TextFunctions.h"
+#include "core/WidgetHelperText.h"
 #include "dialogs/ManualRegisterAccess.h"
 #include "scope/CaptureEngine.h"
 #include "scope/ScopePageState.h"
@@ -84,6 +86,12 @@ private:
     double longest_ = 0;
 };
 
+// The requests of one operation, in order, as the benchmark's label; the line forgets them.
+void labelWithRequests(benchmark::State& state, SimulatedSerialLink& line) {
+    state.SetLabel(joinStrings(line.requests(), " "));
+    line.clearRequests();
+}
+
 // A port on a drive that answers after 20 ms, with the registers the operations use.
 struct SlowDrive {
     SlowDrive() {
@@ -112,7 +120,7 @@ void captureStartStall(benchmark::State& state) {
     for (auto _ : state) {
         state.SetIterationTime(window.longestStall([&] { engine.startCapture(); }, [&] { return engine.isCapturing(); }));
         engine.stopCaptureThread();
-        slow.sim.link.clearRequests();
+        labelWithRequests(state, slow.sim.link);
     }
 }
 
@@ -132,6 +140,7 @@ void scriptStall(benchmark::State& state) {
                                  [done] { *done = true; });
             },
             [done] { return *done; }));
+        labelWithRequests(state, slow.sim.link);
     }
 }
 
@@ -149,6 +158,7 @@ void manualReadStall(benchmark::State& state) {
                                  [done] { *done = true; });
             },
             [done] { return *done; }));
+        labelWithRequests(state, slow.sim.link);
     }
 }
 
@@ -165,6 +175,7 @@ void fieldCommitStall(benchmark::State& state) {
                 slow.sim.port.writeAndVerify(Regid(0x30), written, false, false);
             },
             [] { return true; }));
+        labelWithRequests(state, slow.sim.link);
     }
 }
 

@@ -37,8 +37,10 @@ SharedVariables::Requests SharedVariables::apply(MorvexSettings& settings, Zolma
     bool flag = settings.comDebug;
     if (list_.getBool("COMDebug", flag)) port.setDebug(flag);
     settings.comDebug = flag;
+    // Only a change of timing reaches the port: switching it takes the drive-access lock, and
+    // this runs on the window thread after every refresh cycle.
     flag = settings.comTiming;
-    if (list_.getBool("COMTiming", flag)) port.setTiming(flag);
+    if (list_.getBool("COMTiming", flag) && flag != port.timing()) port.setTiming(flag);
     settings.comTiming = flag;
     flag = settings.comFair;
     if (list_.getBool("COMFair", flag)) port.setFair(flag);

@@ -9,6 +9,9 @@
 namespace {
 
 std::atomic<DriveWorker*> currentWorker{nullptr};
+// The worker whose thread this is: a close removes the process-wide one before it stops it,
+// and the request running then must still learn of the stop.
+thread_local DriveWorker* runningOnThisThread = nullptr;
 
 // Ended when the call ran, or when the worker dropped it unrun: the waiter must end either way.
 struct RoutedCall {
@@ -103,6 +106,7 @@ void DriveWorker::stopAndJoin() {
 }
 
 void DriveWorker::run() {
+    runningOnThisThread = this;
     for (;;) {
         std::function<void()> work;
         {
@@ -139,6 +143,5 @@ void runOnDriveWorker(const UiHandOff& receiver, std::function<void()> work, std
 }
 
 bool driveWorkStopRequested() {
-    DriveWorker* worker = getDriveWorker();
-    return worker != nullptr && worker->onWorker() && worker->stopRequested();
+    return runningOnThisThread != nullptr && runningOnThisThread->stopRequested();
 }

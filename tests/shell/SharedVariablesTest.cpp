@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class SharedVariablesTest : public testing::Test {
@@ -114,6 +118,37 @@ TEST_F(SharedVariablesTest, WhatAScriptSetsReachesTheSettingsAndThePort) {
     requests = shared.apply(settings, port);
     EXPECT_FALSE(requests.updateAll);
     EXPECT_FALSE(requests.unitsChanged);
+}
+
+// The window applies the variables after every refresh cycle. A switch that keeps its value
+// asks nothing of the port: the window must not wait for the drive-access lock, which a
+// transfer from a silent drive holds for a register's read timeout after another.
+TEST_F(SharedVariablesTest, UnchangedSwitchesDoNotWaitForTheDrive) {
+    list.setNumber("COMTiming", 1);
+    shared.apply(settings, port);
+    ASSERT_TRUE(port.timing());
+
+    std::atomic<bool> release{false};
+    std::atomic<bool> holding{false};
+    std::thread transfer([&] {
+        ZolmarPort::Transaction held(port, "transfer");
+        holding = true;
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!holding.load()) std::this_thread::yield();
+    std::atomic<bool> applied{false};
+    std::thread window([&] {
+        shared.apply(settings, port);
+        applied = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!applied.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(applied.load());
+    release = true;
+    transfer.join();
+    window.join();
+    EXPECT_TRUE(port.timing());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // soon and leaves the old file as it was.
 #include "core/TextFunctions.h"
 #include "core/WidgetHelperText.h"
+#include "dialogs/wx/WindowManual.h"
 #include "drive/ZolmarPort.h"
 #include "scope/wx/NBpageOszilloskop.h"
 #include "settings/MorvexSettings.h"
@@ -135,6 +136,11 @@ TEST_F(DriveWorkWindowTest, ClosingTheWindowLeavesTheStepRegisterAtZero) {
 // Closing the window while a save reads a drive that has gone silent: the save stops between
 // two registers, the program ends within 5 s and the old file stays byte for byte.
 TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsTheOldFile) {
+    // Each silent register takes a second: only a save that stops between two registers ends
+    // in time (the connection takes the process-wide settings').
+    MorvexSettings& processSettings = getMorvexSettings();
+    const int32_t savedReadTimeout = processSettings.comReadTimeout;
+    processSettings.comReadTimeout = 1000;
     open();
     ASSERT_NO_FATAL_FAILURE(connect());
     const std::string old = std::string("the old file\0with its bytes", 27);
@@ -151,6 +157,7 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
     frame = nullptr;
     link.setSilent(false);
     EXPECT_EQ(dir.read("keep.qrf"), old);
+    processSettings.comReadTimeout = savedReadTimeout;
 }
 
 // The window thread goes on answering while the drive takes its time: each operation that
@@ -186,6 +193,7 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
     drive.enableCaptureRecorder();
     drive.setCaptureClock([] { return 0.0; });  // the buffer never fills: the capture waits
     dir.write("sleep.qsf", "SETREGISTER 0x32 0x7\nSLEEP 500\nSETREGISTER 0x32 0x8\n");
+    WindowManual* manual = openManualWindow(frame, frame->port());
 
     // Each case starts its operation as the window's event would, then pumps the loop as the
     // program's loop runs until the drive shows the operation done.
@@ -206,6 +214,16 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
          [&] { return drive.value(Regid(0x32)) == 1234u; }},
         {"a check box", 900, [&] { checkBox->setSelected(true, true); },
          [&] { return drive.value(Regid(0x31)) == 1u; }},
+        {"a Manual Read on a silent drive", 0,
+         [&] {
+             manual->readIdField()->ChangeValue("0x33");
+             link.setSilent(true);
+             manual->readRegister();
+         },
+         [&] {
+             const std::vector<std::string> boxes = shownBoxes();
+             return !boxes.empty() && boxes.back() == "(Error) Fehler beim Lesen des Registers 0x33!";
+         }},
         {"Start capture with eight channels", 200, [&] { scope->startCapture(); },
          [&] { return scope->isCapturing(); }},
         {"a register script with SLEEP 500", 250, [&] { frame->executeScriptFile(dir.file("sleep.qsf"), false); },
@@ -219,6 +237,7 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
         EXPECT_TRUE(guitest::waitUntil(c.done, kLoadedMachineWait)) << joinStrings(shownBoxes(), " | ");
         EXPECT_LT(watch.longestWait(), kAnswered);
         link.setAnswerDelayMs(0);
+        link.setSilent(false);
     }
     processSettings.comReadTimeout = savedReadTimeout;
 }
