@@ -99,7 +99,7 @@ TEST_F(ExampleDriveWindowTest, TheExampleRegisterFileAndTheSimulatedDriveShowVal
     // Online: the drive's own values, the actual speed at its set point.
     ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_EQ(frame->statusLine()->fieldText(1), "Firmware: 310");
-    EXPECT_EQ(frame->statusLine()->fieldText(2), "Achse: X1");
+    EXPECT_EQ(frame->statusLine()->fieldText(2), "Axis: X1");
     ASSERT_TRUE(guitest::waitUntil([&] { return std::abs(shownNumber(beltSpeed->shownText()) - 600.0) < 5.0; },
                                    guitest::Deadline(10000)))
         << beltSpeed->shownText();
