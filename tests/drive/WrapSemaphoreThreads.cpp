@@ -367,11 +367,14 @@ TEST(WrapSemaphore, WaiterLeavesAWaitTextAndBecomesTheOwner) {
     EXPECT_TRUE(queued(lock, 1));
     const std::string expected =
         stringPrintf("doLock-waiter-holder,%d 0x%x", int(self), unsigned(self));
-    EXPECT_TRUE(waitUntil([&] { return WrapSemaphore::waitRecord().lastWait == expected; }))
-        << WrapSemaphore::waitRecord().lastWait;
+    // The waiter writes its wait text, then counts its sleep, then notes its length: all three
+    // are awaited.
+    EXPECT_TRUE(waitUntil([&] {
+        const WrapSemaphore::WaitRecord now = WrapSemaphore::waitRecord();
+        return now.lastWait == expected && now.sleeps > processSleeps && now.lastSleepMs != 0;
+    })) << WrapSemaphore::waitRecord().lastWait;
     WrapSemaphore::WaitRecord record = WrapSemaphore::waitRecord();
     EXPECT_EQ(record.lastSleepMs, 2);
-    EXPECT_GT(record.sleeps, processSleeps);
     EXPECT_GE(record.lockWaits, 1);
 
     lock.unLock();
