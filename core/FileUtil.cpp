@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -104,6 +105,15 @@ bool readWholeLine(std::string& text, FILE* stream) {
 
 void sleepMs(int milliseconds) {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool sleepUnlessStopped(int milliseconds, const std::function<bool()>& stopRequested) {
+    constexpr int kSliceMs = 25;
+    for (int left = milliseconds; left > 0; left -= kSliceMs) {
+        if (stopRequested && stopRequested()) return false;
+        sleepMs(std::min(left, kSliceMs));
+    }
+    return !(stopRequested && stopRequested());
 }
 
 uint32_t hostToNetLong(uint32_t value) { return htonl(value); }

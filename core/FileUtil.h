@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ bool readLine(std::string& text, FILE* stream, bool logIt);
 bool readWholeLine(std::string& text, FILE* stream);
 
 void sleepMs(int milliseconds);
+// Sleeps up to `milliseconds` in short slices, ending early once `stopRequested` answers true
+// (a run asked to stop, say the window closing); false when it ended early.
+bool sleepUnlessStopped(int milliseconds, const std::function<bool()>& stopRequested);
 
 // Byte order between the host and big-endian (network) order.
 uint32_t hostToNetLong(uint32_t value);

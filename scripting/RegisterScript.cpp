@@ -163,6 +163,10 @@ int RegisterScript::runLines(ZolmarPort& port) {
     logPrintf("INFO\t%s%s)\n", mode_ == kTest ? "script test execute (" : "script execute (", fileName_.c_str());
     readFromDrive_ = 1;
     for (const RegisterScriptLine& line : lines_) {
+        if (stopRequested_ && stopRequested_()) {
+            logPrintf("INFO\tscript stopped before line %d (%s)\n", line.lineNumber, fileName_.c_str());
+            return 1;
+        }
         int result = 0;
         switch (line.command) {
         case kSetRegister:
@@ -174,8 +178,9 @@ int RegisterScript::runLines(ZolmarPort& port) {
             int32_t milliseconds = 0;
             if (!parseValue(port, line.first.text, line.lineNumber, milliseconds, nullptr)) {
                 result = 1;
-            } else if (mode_ == kExecute && milliseconds >= 0) {
-                sleepMs(milliseconds);
+            } else if (mode_ == kExecute && milliseconds >= 0 && !sleepUnlessStopped(milliseconds, stopRequested_)) {
+                logPrintf("INFO\tscript stopped in its SLEEP on line %d (%s)\n", line.lineNumber, fileName_.c_str());
+                result = 1;
             }
             break;
         }

@@ -55,10 +55,14 @@ public:
     // 0 when the whole file was read, -1 when it cannot be opened, N > 0 when line N holds an
     // unknown keyword (the lines before it stay loaded).
     int load(const std::string& fileName);
-    // 0 every line done; 1 a register or SLEEP line failed; 2 the number of an EEPROM or
-    // READFROMDRIVE line was not a number; 3 an EEPROM command failed. Stops at the first
-    // failing line; what earlier lines did stays done. `port` may be closed in test mode.
+    // 0 every line done; 1 a register or SLEEP line failed, or the run was stopped; 2 the
+    // number of an EEPROM or READFROMDRIVE line was not a number; 3 an EEPROM command failed.
+    // Stops at the first failing line; what earlier lines did stays done. `port` may be closed
+    // in test mode.
     int runLines(ZolmarPort& port);
+    // What a run of the lines asks before each line and during a SLEEP: once it answers true
+    // (the window closing, a command file stopped) the run ends there. None: it runs to its end.
+    void setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
 
     // Records the failure, logs it and, with a title, shows it with the file name.
     void reportError(const std::string& message, const std::string& title);
@@ -119,6 +123,7 @@ private:
     bool compileFailed_ = false;  // temporaryFileName_ then names no file
     bool running_ = false;
     int32_t lastStatus_ = 1;
+    std::function<bool()> stopRequested_;
 };
 
 // The strict number readers of register scripts: the whole text must be the number.

@@ -200,6 +200,7 @@ bool DriveSession::executeScriptFile(const std::string& names) {
             allOk = false;
             continue;
         }
+        script.setStopCheck([this] { return stopRequested(); });
         if (script.runLines(port_) != 0) allOk = false;
     }
     return allOk;
@@ -317,10 +318,8 @@ bool DriveSession::commandRegistersWriteMapsToFrom(const std::string& path, Regi
 }
 
 bool DriveSession::commandSleep(int32_t milliseconds) {
-    // In slices, so that a run asked to stop (the window closing) does not sleep on.
-    constexpr int32_t kSliceMs = 25;
-    for (int32_t left = milliseconds; left > 0 && !stopRequested(); left -= kSliceMs)
-        sleepMs(std::min(left, kSliceMs));
+    // A run asked to stop (the window closing) does not sleep on.
+    sleepUnlessStopped(milliseconds, [this] { return stopRequested(); });
     return true;
 }
 

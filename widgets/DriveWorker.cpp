@@ -84,12 +84,6 @@ bool DriveWorker::stopRequested() const {
     return stop_;
 }
 
-bool DriveWorker::sleepMs(int64_t ms) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    if (ms > 0) wake_.wait_for(hold, std::chrono::milliseconds(ms), [this] { return stop_; });
-    return !stop_;
-}
-
 bool DriveWorker::busy() const {
     std::lock_guard<std::mutex> hold(mutex_);
     return running_ || !queue_.empty();

@@ -38,8 +38,6 @@ public:
     bool post(std::function<void()> work);
     // On the worker: true once a close asked the running request to end.
     bool stopRequested() const;
-    // On the worker: sleeps up to `ms`, ending early on a stop; false when stopped.
-    bool sleepMs(int64_t ms);
     bool onWorker() const { return std::this_thread::get_id() == thread_.get_id(); }
     // True while a request runs or waits in the queue.
     bool busy() const;

@@ -1086,6 +1086,8 @@ bool MyFrame::executeRegisterScript(const std::string& name, bool showSuccess) {
     // told back here.
     auto result = std::make_shared<int>(-1);
     ZolmarPort* drive = &port();
+    // A close ends it between two lines or in its SLEEP.
+    script->setStopCheck(driveWorkStopRequested);
     runOnDriveWorker(*handOff_, [script, drive, result] { *result = script->execute(drive); },
                      [this, script, result, name, showSuccess, translatedFormat, errorStyle] {
                          if (*result != 0) {

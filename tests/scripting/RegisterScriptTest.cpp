@@ -197,6 +197,26 @@ TEST_F(RegisterScriptTest, ExecuteModeAgainstTheSimulatedDrive) {
     port.close();
 }
 
+// A stop asked during a run (the window closing) ends a long SLEEP and leaves the lines
+// after it unrun; the run counts as not done.
+TEST_F(RegisterScriptTest, AStopEndsTheSleepAndTheLinesAfterIt) {
+    SimulatedDrive drive;
+    drive.define(Regid(0x22), 16, 0);
+    SimulatedSerialLink link(drive);
+    ASSERT_EQ(link.error(), "");
+    ZolmarPort port;
+    ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
+
+    RegisterScript script(RegisterScript::kExecute);
+    ASSERT_EQ(load(script, "SETREGISTER 0x22 1\nSLEEP 60000\nSETREGISTER 0x22 2\n"), 0);
+    const auto start = std::chrono::steady_clock::now();
+    script.setStopCheck([&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100); });
+    EXPECT_EQ(script.runLines(port), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(drive.value(Regid(0x22)), 1U);
+    port.close();
+}
+
 TEST_F(RegisterScriptTest, EepromCommandsWriteTheFunctionRegisterAndWait) {
     SimulatedDrive drive;
     SimulatedSerialLink link(drive);

@@ -4,6 +4,7 @@
 // worker a request runs at once on the caller.
 #include "widgets/DriveWorker.h"
 
+#include "core/FileUtil.h"
 #include "core/MessageFunction.h"
 #include "tests/support/SimulatedPort.h"
 
@@ -81,7 +82,7 @@ TEST_F(DriveWorkerThreads, AClosedReceiverHearsNothing) {
     bool answered = false;
     {
         UiHandOff window;
-        runOnDriveWorker(window, [&] { worker.sleepMs(20); }, [&] { answered = true; });
+        runOnDriveWorker(window, [&] { sleepMs(20); }, [&] { answered = true; });
     }  // the window went while its request ran
     ASSERT_TRUE(drainUntil([&] { return !worker.busy(); }));
     queue.drain();
@@ -97,7 +98,7 @@ TEST_F(DriveWorkerThreads, AStopEndsTheWaitingRequestAndDropsTheRest) {
     bool sawStop = false, secondRan = false, answered = false;
     runOnDriveWorker(window, [&] {
         note("waiting");
-        worker->sleepMs(60000);
+        sleepUnlessStopped(60000, driveWorkStopRequested);
         sawStop = driveWorkStopRequested();
     }, [&] { answered = true; });
     runOnDriveWorker(window, [&] { secondRan = true; });
@@ -204,7 +205,7 @@ TEST_F(RoutedDriveCallThreads, ACallThatAStopDropsFailsWithoutReachingTheDrive) 
     DriveWorkerCalls calls(worker, [&] { queue.drain(); });
     setDriveCallRouter(&calls);
     // The worker is busy until the stop; the write waits behind it.
-    ASSERT_TRUE(worker.post([&] { worker.sleepMs(60000); }));
+    ASSERT_TRUE(worker.post([&] { sleepUnlessStopped(60000, driveWorkStopRequested); }));
     std::thread closer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         worker.stopAndJoin();
