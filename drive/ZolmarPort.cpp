@@ -793,9 +793,13 @@ std::string ZolmarPort::portName() const {
 // ---- statistics and recording ----
 
 void ZolmarPort::setTiming(bool on) {
-    LockGuard guard(*this);
-    if (on && !timing_) resetTimingRecords();
-    timing_ = on;
+    // Under the lock that every timed request holds: on the window thread it is routed too.
+    routed([&] {
+        LockGuard guard(*this);
+        if (on && !timing_) resetTimingRecords();
+        timing_ = on;
+        return true;
+    });
 }
 
 PortStatistics ZolmarPort::statistics() {
