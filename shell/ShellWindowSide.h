@@ -66,9 +66,8 @@ public:
     virtual void transferStarted(const std::string& title) { (void)title; }
     virtual void transferProgress(int32_t percent) { (void)percent; }
     virtual void transferEnded() {}
-    // While a register-file transfer runs on a worker: the progress dialog with `title`
-    // follows `percent` and the window keeps handling its events (other commands wait) until
-    // `finished` holds. Without a window it only waits.
+    // Without a drive worker (no windows: batch mode, tests): the caller waits here while the
+    // transfer runs on a thread of its own, until `finished` holds; `percent` follows it.
     virtual void waitForTransfer(const std::string& title, const std::atomic<int32_t>& percent,
                                  const std::function<bool()>& finished) {
         (void)title, (void)percent;
