@@ -93,6 +93,61 @@ const std::string& compactControlStyleText() {
     return text;
 }
 
+namespace {
+
+// GTK's default theme draws the marks of checked check boxes and radio buttons from SVG
+// pictures, which GTK renders anew each time it works out such a control's style: some six
+// million instructions a box, about a fifth of the example window's start. The theme lists
+// pre-rendered pictures of the same marks as their fallback; where the theme is that one and
+// holds them, the controls take those directly.
+constexpr const char* kThemeAssets = "/org/gtk/libgtk/theme/Adwaita/assets/";
+constexpr const char* kPreRenderedMarks[][2] = {
+    {"checkbutton check:checked", "check-symbolic.symbolic.png"},
+    {"checkbutton check:indeterminate", "dash-symbolic.symbolic.png"},
+    {"radiobutton radio:checked", "bullet-symbolic.symbolic.png"},
+    {"radiobutton radio:indeterminate", "dash-symbolic.symbolic.png"},
+};
+
+using SettingsDefault = void* (*)();
+using ObjectGet = void (*)(void* object, const char* first, ...);
+using Free = void (*)(void* memory);
+using ResourcesGetInfo = int (*)(const char* path, int flags, size_t* size, unsigned* resourceFlags, void** error);
+
+bool themeHasPreRenderedMarks() {
+    auto settingsDefault = lookUp<SettingsDefault>("gtk_settings_get_default");
+    auto objectGet = lookUp<ObjectGet>("g_object_get");
+    auto release = lookUp<Free>("g_free");
+    auto resourceInfo = lookUp<ResourcesGetInfo>("g_resources_get_info");
+    if (!settingsDefault || !objectGet || !release || !resourceInfo) return false;
+    void* settings = settingsDefault();
+    if (settings == nullptr) return false;
+    char* theme = nullptr;
+    objectGet(settings, "gtk-theme-name", &theme, nullptr);
+    const bool defaultTheme = theme != nullptr && std::string(theme) == "Adwaita";
+    release(theme);
+    if (!defaultTheme) return false;
+    for (const auto& mark : kPreRenderedMarks) {
+        const std::string path = std::string(kThemeAssets) + mark[1];
+        size_t size = 0;
+        unsigned flags = 0;
+        if (!resourceInfo(path.c_str(), 0, &size, &flags, nullptr)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::string& preRenderedMarkStyleText() {
+    static const std::string text = [] {
+        std::string rules;
+        for (const auto& mark : kPreRenderedMarks)
+            rules += std::string(mark[0]) + " { -gtk-icon-source: -gtk-recolor(url(\"resource://" + kThemeAssets +
+                     mark[1] + "\")); }\n";
+        return rules;
+    }();
+    return text;
+}
+
 bool installCompactControlStyle() {
     static bool installed = false;
     if (installed) return true;
@@ -106,7 +161,8 @@ bool installCompactControlStyle() {
     // The provider lives for the whole program (the screen keeps a reference to it).
     void* provider = providerNew();
     if (provider == nullptr) return false;
-    const std::string& text = compactControlStyleText();
+    std::string text = compactControlStyleText();
+    if (themeHasPreRenderedMarks()) text += preRenderedMarkStyleText();
     void* error = nullptr;
     if (!load(provider, text.c_str(), long(text.size()), &error)) return false;
     add(screen, provider, kApplicationPriority);
