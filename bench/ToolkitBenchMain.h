@@ -1,9 +1,10 @@
 #pragma once
 // The main of a benchmark that needs the toolkit: the application without command-line
-// handling of its own, an active event loop and the toolkit's hand-off sink, then the
-// benchmarks. Needs a display: run under
+// handling of its own, the program's style sheet for controls, an active event loop and the
+// toolkit's hand-off sink, then the benchmarks. Needs a display: run under
 // tests/support/run-under-xvfb.
 
+#include "widgets/wx/ToolkitStyle.h"
 #include "widgets/wx/UiThread.h"
 
 #include <wx/app.h>
@@ -27,6 +28,8 @@ inline int runToolkitBenchmarks(int argc, char** argv, bool imageHandlers = fals
         return 1;
     }
     if (imageHandlers) wxInitAllImageHandlers();
+    // The controls as the program sizes and draws them.
+    installCompactControlStyle();
     wxEventLoop loop;
     wxEventLoopBase::SetActive(&loop);
     // Workers hand their readings to the windows through the sink, as in the program.

@@ -187,8 +187,8 @@ StaticBoxWidget* BuiltInPage::addGroupBox(const std::string& label, int x, int y
 }
 
 wxStaticText* BuiltInPage::addCaption(const std::string& key, int x, int y, int width, int height) {
-    auto* caption = new wxStaticText(this, wxID_ANY, toWxString(TranslateString(key)), wxPoint(x, y),
-                                     wxSize(width, height), wxST_NO_AUTORESIZE | wxBORDER_NONE);
+    auto* caption = newStaticText(this, toWxString(TranslateString(key)), wxPoint(x, y), wxSize(width, height),
+                                  wxST_NO_AUTORESIZE | wxBORDER_NONE);
     fitToLabelTexts.push_back(caption);
     return caption;
 }

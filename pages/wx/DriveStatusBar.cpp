@@ -284,8 +284,8 @@ wxSizer* DriveStatusBar::buildMeterBox(const std::string& title, const std::stri
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(caption(this, rowCaption.c_str()), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
         MorvexSettingsGUIElement* element = takeOverride(kKindEditRead, title + " " + rowCaption);
-        auto* text = new wxStaticText(this, wxID_ANY, initial, wxDefaultPosition,
-                                      overrideSize(element, wxSize(70, 30)), overrideStyle(element, textStyle));
+        auto* text = newStaticText(this, initial, wxDefaultPosition, overrideSize(element, wxSize(70, 30)),
+                                   overrideStyle(element, textStyle));
         wxFont font = text->GetFont();
         if (large) largeSize = font.GetPointSize() + 8;
         font.SetPointSize(large ? largeSize : std::max(1, largeSize / 2));

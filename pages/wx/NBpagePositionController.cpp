@@ -52,8 +52,8 @@ void NBpagePositionController::createSchematic() {
     for (const PageFieldSpec& spec : kPositionFields) {
         const LabelUnitLayout& layout = spec.layout == PageFieldLayout::CaptionAbove ? captionAbove : captionBeside;
         if (spec.kind == PageFieldKind::Label) {
-            calcLabel_ = new wxStaticText(this, wxID_ANY, toWxString(TranslateString("calc")), wxPoint(spec.x, spec.y),
-                                          wxSize(spec.width, spec.height), wxST_NO_AUTORESIZE, "staticText");
+            calcLabel_ = newStaticText(this, toWxString(TranslateString("calc")), wxPoint(spec.x, spec.y),
+                                       wxSize(spec.width, spec.height), wxST_NO_AUTORESIZE, "staticText");
             applyLook(settings().looks[kLookEditRead], calcLabel_, true);
             continue;
         }

@@ -654,8 +654,8 @@ void NBpageOszilloskop::buildControls() {
         const wxPoint valueAt = at(p.values.at, c);
         place(value, valueAt, extent(p.values.at));
         look(p.values, value);
-        auto* number = new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1), valueAt - wxPoint(12, 0),
-                                        wxSize(10, 15));
+        auto* number = newStaticText(this, wxString::Format("%d", c + 1), valueAt - wxPoint(12, 0), wxSize(10, 15),
+                                     wxST_NO_AUTORESIZE);
         if (p.values.element != nullptr && p.values.element->descColour.isSet())
             number->SetForegroundColour(toWxColour(p.values.element->descColour));
         number->Show(value->IsShown());

@@ -106,9 +106,8 @@ DialogProgress::DialogProgress(wxWindow* parent, const std::string& title, const
         const MorvexSettingsGUIElement& look = getMorvexSettings().looks[kLookDialogBox];
         int32_t fontWidth = 0, fontHeight = 0;
         look.getFontSize(fontWidth, fontHeight);
-        label_ = new wxStaticText(this, wxID_ANY, toWxString(text), wxDefaultPosition,
-                                  wxSize(size.x, progressTextHeight(fontHeight, size.y)), wxST_NO_AUTORESIZE,
-                                  "staticText");
+        label_ = newStaticText(this, toWxString(text), wxDefaultPosition,
+                               wxSize(size.x, progressTextHeight(fontHeight, size.y)), wxST_NO_AUTORESIZE, "staticText");
         applyLook(look, label_, true);
         auto* textRow = new wxBoxSizer(wxHORIZONTAL);
         textRow->Add(label_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);

@@ -283,6 +283,14 @@ public:
 
 }  // namespace
 
+wxStaticText* newStaticText(wxWindow* parent, const wxString& label, const wxPoint& position, const wxSize& size,
+                            long style, const wxString& name) {
+    // Made in two steps: while the base class's constructor runs, the text is no themed one yet.
+    auto* text = new ThemedStaticText();
+    text->Create(parent, wxID_ANY, label, position, size, style, name);
+    return text;
+}
+
 wxStaticText* createStaticText(wxWindow* parent, const std::string& label, const wxPoint& position,
                                const wxSize& size, const StaticTextOptions& options) {
     const long style = options.style == -1 ? defaultStaticTextStyle() : options.style;

@@ -81,6 +81,12 @@ struct StaticTextOptions {
 // no background of their own).
 wxStaticText* createStaticText(wxWindow* parent, const std::string& label, const wxPoint& position,
                                const wxSize& size, const StaticTextOptions& options = {});
+// A plain static text, as wxStaticText makes it, whose default look is the theme's label look
+// worked out once for all texts: the toolkit works it out in a style pass of its own each
+// time the font of a text without one is asked for (setting or inheriting a font asks twice).
+wxStaticText* newStaticText(wxWindow* parent, const wxString& label, const wxPoint& position = wxDefaultPosition,
+                            const wxSize& size = wxDefaultSize, long style = 0,
+                            const wxString& name = wxASCII_STR(wxStaticTextNameStr));
 // Sets the window to the size of the text in its font (a label: as the toolkit lays the text out).
 bool fitWidgetToText(wxWindow* widget, const std::string& text);
 // The register text lookup (settings/RegisterTextLookup.h) as a toolkit string.

@@ -28,8 +28,7 @@ ReadWriteTextMitLabelUndEinheit::ReadWriteTextMitLabelUndEinheit(wxWindow* paren
     if (!extras.initialText.empty()) field_->setValueText(extras.initialText);
     sizer_->Add(field_, 0, wxALL, 1);
     if (!unit.empty()) {
-        unit_ = new wxStaticText(parent, wxID_ANY, toWxString(unit), wxDefaultPosition, wxDefaultSize, 0,
-                                 "staticText");
+        unit_ = newStaticText(parent, toWxString(unit), wxDefaultPosition, wxDefaultSize, 0, "staticText");
         sizer_->Add(unit_, 0, wxALIGN_CENTER_VERTICAL, 0);
     }
 }
