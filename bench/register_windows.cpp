@@ -1,7 +1,8 @@
 // The register windows: building the all-registers window for 256, 768 and 1280 lines; a full
 // refresh against the bare reads of the same registers, with the longest user-interface
-// handler it caused; and a track cycle of six registers (its reads and its user-interface
-// time when nothing changed). Needs a display: run under tests/support/run-under-xvfb.
+// handler it caused and where each side's time went around its requests; and a track cycle
+// of six registers (its reads and its user-interface time when nothing changed). Needs a
+// display: run under tests/support/run-under-xvfb.
 
 #include "ToolkitBenchMain.h"
 #include "SimulatedLine.h"
@@ -91,6 +92,36 @@ void BM_AllRegistersConstruction(benchmark::State& state) {
 }
 BENCHMARK(BM_AllRegistersConstruction)->Arg(256)->Arg(768)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Where a timed pass spent its time around the requests its drive received: before the first
+// arrived, from the first to the last, and after the last until the pass ended. The reads
+// cost the same on both sides of a pair; a difference shows in the edges.
+class RequestSpans {
+public:
+    // Adds one pass that ran from `start` to `end`, then forgets the link's requests.
+    void add(SimulatedSerialLink& link, Clock::time_point start, Clock::time_point end) {
+        const auto requests = link.timedRequests();
+        link.clearRequests();
+        if (requests.empty()) return;
+        head_ += seconds(start, requests.front().at);
+        span_ += seconds(requests.front().at, requests.back().at);
+        tail_ += seconds(requests.back().at, end);
+    }
+    // Means in milliseconds as "<prefix>_head_ms", "<prefix>_reads_ms" and "<prefix>_tail_ms".
+    void report(benchmark::State& state, const std::string& prefix) const {
+        const double iterations = double(state.iterations());
+        if (iterations == 0) return;
+        state.counters[prefix + "_head_ms"] = head_ * 1000 / iterations;
+        state.counters[prefix + "_reads_ms"] = span_ * 1000 / iterations;
+        state.counters[prefix + "_tail_ms"] = tail_ * 1000 / iterations;
+    }
+
+private:
+    static double seconds(Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    }
+    double head_ = 0, span_ = 0, tail_ = 0;
+};
+
 void BM_FullRefreshAgainstBareReads(benchmark::State& state) {
     SimulatedPort sim;
     BareTransport bare;
@@ -119,16 +150,25 @@ void BM_FullRefreshAgainstBareReads(benchmark::State& state) {
     auto* window = openAllRegistersWindow(frame, sim.port, false);
     while (window->refreshing()) pump();
     sink.longest = 0;
+    sim.link.clearRequests();
+    bare.link.clearRequests();
     PairedTiming timing;
+    RequestSpans windowSpans, bareSpans;
     for (auto _ : state) {
+        auto start = Clock::now();
         timing.time(false, [&] {
             window->refreshIfOnline();
             while (window->refreshing()) waitAndPump();
             return true;
         });
+        windowSpans.add(sim.link, start, Clock::now());
+        start = Clock::now();
         timing.time(true, [&] { return bare.readAll(ids); });
+        bareSpans.add(bare.link, start, Clock::now());
     }
     timing.report(state);
+    windowSpans.report(state, "phase");
+    bareSpans.report(state, "bare");
     state.counters["lines"] = double(window->lines().size());
     state.counters["longest_ui_ms"] = sink.longest * 1000;
     frame->Destroy();
