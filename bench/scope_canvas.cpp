@@ -110,6 +110,15 @@ BENCHMARK(BM_VisibleRegion)->Unit(benchmark::kMillisecond);
 void BM_CrosshairMove(benchmark::State& state) {
     Scope scope(8, 4000);
     CanvasOszilloskop* canvas = scope.panel->canvas();
+    int readoutPaints = 0, canvasPaints = 0;
+    auto count = [](int& paints) {
+        return [&paints](wxPaintEvent& event) {
+            ++paints;
+            event.Skip();
+        };
+    };
+    for (int c = 0; c < kTraceChannels; ++c) scope.panel->valueReadout(c)->Bind(wxEVT_PAINT, count(readoutPaints));
+    canvas->Bind(wxEVT_PAINT, count(canvasPaints));
     int x = 0;
     for (auto _ : state) {
         wxMouseEvent move(wxEVT_MOTION);
@@ -117,10 +126,13 @@ void BM_CrosshairMove(benchmark::State& state) {
         move.m_x = 50 + (x++ % 700);
         move.m_y = 100 + (x % 200);
         canvas->GetEventHandler()->ProcessEvent(move);
-        canvas->Update();
-        for (int c = 0; c < kTraceChannels; ++c) scope.panel->valueReadout(c)->Update();
-        scope.panel->timeReadout()->Update();
+        // One repaint of the window, as the toolkit paints after a move: the canvas strips and
+        // the readouts whose text changed (the counters say how many). An update per window
+        // would add a wait on the display server for each.
+        scope.frame->Update();
     }
+    state.counters["readout_paints"] = double(readoutPaints) / double(state.iterations());
+    state.counters["canvas_paints"] = double(canvasPaints) / double(state.iterations());
 }
 BENCHMARK(BM_CrosshairMove)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
