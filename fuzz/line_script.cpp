@@ -21,18 +21,30 @@ FILE* openInFolder(const std::string& name, const std::string& mode) {
     return std::fopen((fuzzFolder() + "/" + base).c_str(), mode.c_str());
 }
 
+// One interpreter for the process, reset before each input: a new one would fill its
+// 16,384-element "r0" every time.
+ZolmarScript& interpreter() {
+    static Discard discard;
+    static ZolmarScript script;
+    static const bool hooked = [] {
+        script.hooks.output = &discard;
+        script.hooks.sleep = [](int32_t) {};
+        script.hooks.keyPoll = [] { return 1; };
+        script.hooks.fileOpener = openInFolder;
+        return true;
+    }();
+    (void)hooked;
+    return script;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string scriptName = fuzzFolder() + "/script.qvx";
     writeWholeFile(scriptName, std::string(reinterpret_cast<const char*>(data), size));
 
-    static Discard discard;
-    ZolmarScript script;
-    script.hooks.output = &discard;
-    script.hooks.sleep = [](int32_t) {};
-    script.hooks.keyPoll = [] { return 1; };
-    script.hooks.fileOpener = openInFolder;
+    ZolmarScript& script = interpreter();
+    script.reset();
     if (script.open(scriptName, nullptr) != ZolmarScript::kOk) return 0;
     for (int steps = 0; steps < 2000 && script.step() == ZolmarScript::kOk; ++steps) {
     }

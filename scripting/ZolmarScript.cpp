@@ -132,15 +132,42 @@ bool readScriptFile(const std::string& fileName, std::string& bytes) {
 
 // ---- life cycle ----
 
-ZolmarScript::ZolmarScript() {
-    Variable& result = variable("r0");
-    result.values.assign(size_t(kResultElements), 0);
-    totalElements_ += kResultElements - 1;
-}
+ZolmarScript::ZolmarScript() { reset(); }
 
 ZolmarScript::~ZolmarScript() {
     closeFile();
     closeDataFiles();
+}
+
+void ZolmarScript::reset() {
+    closeFile();
+    closeDataFiles();
+    // "r0" is always the first variable, as the constructor makes it.
+    std::unique_ptr<Variable> result =
+        variables_.empty() ? std::make_unique<Variable>() : std::move(variables_.front());
+    variables_.clear();
+    byName_.clear();
+    result->name = "r0";
+    // memset, not a fill: in the fuzz build a fill loop is traced at every element.
+    if (result->values.size() == size_t(kResultElements)) {
+        std::memset(result->values.data(), 0, result->values.size() * sizeof(int32_t));
+    } else {
+        result->values.assign(size_t(kResultElements), 0);
+    }
+    byName_.emplace(result->name, result.get());
+    variables_.push_back(std::move(result));
+    totalElements_ = kResultElements;
+    scratch_ = 0;
+    port_ = nullptr;
+    debug_ = 0;
+    nameless_ = 0;
+    operandCount_ = 0;
+    std::fill(std::begin(operands_), std::end(operands_), Ref());
+    std::fill(std::begin(operandCopies_), std::end(operandCopies_), 0);
+    block_ = ScriptBlockBuffer();
+    std::fill(std::begin(loops_), std::end(loops_), Loop());
+    std::fill(std::begin(calls_), std::end(calls_), Call());
+    resetRun();
 }
 
 int32_t ZolmarScript::open(const std::string& fileName, AdvancedZolmarPort* port) {
@@ -151,6 +178,11 @@ int32_t ZolmarScript::open(const std::string& fileName, AdvancedZolmarPort* port
     std::string bytes;
     scriptOpen_ = readScriptFile(fileName, bytes);
     text_ = scriptOpen_ ? std::move(bytes) : std::string();
+    resetRun();
+    return scriptOpen_ ? kOk : kFileNotFound;
+}
+
+void ZolmarScript::resetRun() {
     position_ = 0;
     lineNumber_ = 0;
     sleepRemaining_ = 0;
@@ -167,7 +199,6 @@ int32_t ZolmarScript::open(const std::string& fileName, AdvancedZolmarPort* port
     callDepth_ = 0;
     status_ = kOk;
     currentLine_.clear();
-    return scriptOpen_ ? kOk : kFileNotFound;
 }
 
 int32_t ZolmarScript::closeFile() {

@@ -105,6 +105,10 @@ public:
     // Closes any open script file, keeps the port, opens `fileName` and resets the run
     // state; variables, data files and debug flags stay. 1, or -1 when it cannot be opened.
     int32_t open(const std::string& fileName, AdvancedZolmarPort* port);
+    // Back to the state of a new interpreter: no script, port, data files or debug flags, and
+    // "r0" the only variable, all zero. The hooks stay. A host that runs many unrelated
+    // scripts (the fuzz target) keeps one interpreter: "r0"'s storage is reused.
+    void reset();
     // One line, or one slice of a wait; kOk to be called again, else the status that ends
     // the run. When the run ends the data files the script left open are closed.
     int32_t step();
@@ -147,6 +151,8 @@ private:
         int32_t line = 0;
     };
 
+    // The position, waits, loops, calls and status of a run, as a newly opened script has them.
+    void resetRun();
     int32_t stepOnce();
     int32_t advanceLoop();
     int32_t runLine(const std::string& line);

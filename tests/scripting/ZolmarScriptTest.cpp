@@ -346,6 +346,33 @@ TEST_F(ZolmarScriptTest, VarSizesAreBounded) {
     EXPECT_EQ(script_.findVariable("e")->values.size(), 4194300U);  // "a" gave its room back
 }
 
+TEST_F(ZolmarScriptTest, AResetInterpreterRunsAsANewOne) {
+    script_.hooks.fileOpener = [this](const std::string& name, const std::string& mode) {
+        return std::fopen(dir_.file(name).c_str(), mode.c_str());
+    };
+    // Runs stopped after their fourth line, with variables set, a data file open and every
+    // debug flag on; "r0" changed in place or shrunk.
+    for (const char* r0Change : {"let r0[16383] = 4, inc r0[2]", "var r0 [3] 9, inc r0[2]"}) {
+        SCOPED_TRACE(r0Change);
+        dir_.write("s.qvx", std::string(r0Change) + "\nlet x = 7, let = 5\nfopen h a.bin wb\nlet debug = 63\nmsg no\n");
+        ASSERT_EQ(script_.open(dir_.file("s.qvx"), nullptr), ZolmarScript::kOk);
+        for (int line = 0; line < 4; ++line) ASSERT_EQ(script_.step(), ZolmarScript::kOk);
+        script_.reset();
+        output_.text_.clear();
+
+        EXPECT_FALSE(script_.isOpen());
+        EXPECT_EQ(script_.debugFlags(), 0);
+        EXPECT_EQ(script_.findVariable("x"), nullptr);
+        ASSERT_NE(script_.findVariable("r0"), nullptr);
+        EXPECT_EQ(script_.findVariable("r0")->values, std::vector<int32_t>(16384, 0));
+        // The nameless value reads 0 and the first free handle is 0 again.
+        ScriptRun probe = run("msg %x|%|%r0[2]|%r0[16383]\nfopen h b.bin wb\nmsg %h\n");
+        EXPECT_EQ(probe.out, "0|0|0|0\n0\n");
+        EXPECT_EQ(probe.status, ZolmarScript::kFileEnd);
+        script_.reset();
+    }
+}
+
 // ---- against the simulated drive ----
 
 class ZolmarScriptDriveTest : public ZolmarScriptTest {
