@@ -21,7 +21,7 @@ FILE* openInFolder(const std::string& name, const std::string& mode) {
     return std::fopen((fuzzFolder() + "/" + base).c_str(), mode.c_str());
 }
 
-// One interpreter for the process, reset before each input: a new one would fill its
+// One interpreter for the process, reset after each input: a new one would fill its
 // 16,384-element "r0" every time.
 ZolmarScript& interpreter() {
     static Discard discard;
@@ -44,9 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeWholeFile(scriptName, std::string(reinterpret_cast<const char*>(data), size));
 
     ZolmarScript& script = interpreter();
-    script.reset();
-    if (script.open(scriptName, nullptr) != ZolmarScript::kOk) return 0;
-    for (int steps = 0; steps < 2000 && script.step() == ZolmarScript::kOk; ++steps) {
+    if (script.open(scriptName, nullptr) == ZolmarScript::kOk) {
+        for (int steps = 0; steps < 2000 && script.step() == ZolmarScript::kOk; ++steps) {
+        }
     }
+    // Reset after the run, not before: an input that ends with more allocations than frees
+    // is run again by libFuzzer, looking for a leak.
+    script.reset();
     return 0;
 }
