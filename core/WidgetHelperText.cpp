@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 
@@ -47,6 +48,35 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
         return !separator.empty() && text[i] == separator[0] && text.compare(i, separator.size(), separator) == 0;
     };
     const auto stopsAt = [&](char c) { return stopChar != 0 && (c == stopChar || (stopChar == ' ' && c == '\t')); };
+    const auto endsRun = [&](size_t i) {
+        const char c = text[i];
+        return c == '"' || separatorAt(i) || stopsAt(c) || (splitAtBlanks && isBlankOrTab(c));
+    };
+    // The characters that may end a run of plain ones (the first character of a longer
+    // separator may also stand alone), each with its next place in the text: a run ends at
+    // the nearest one, and each place is searched for once however many runs there are.
+    struct RunEnd {
+        char c;
+        size_t next = 0;  // searched from the first run on
+    };
+    std::array<RunEnd, 5> runEnds{};
+    size_t runEndCount = 0;
+    runEnds[runEndCount++].c = '"';
+    if (!separator.empty()) runEnds[runEndCount++].c = separator[0];
+    if (stopChar != 0) runEnds[runEndCount++].c = stopChar;
+    if (stopChar == ' ' || splitAtBlanks) {
+        runEnds[runEndCount++].c = ' ';
+        runEnds[runEndCount++].c = '\t';
+    }
+    const auto nextRunEnd = [&](size_t from) {
+        size_t nearest = text.size();
+        for (size_t k = 0; k < runEndCount; ++k) {
+            RunEnd& end = runEnds[k];
+            if (end.next < from) end.next = text.find(end.c, from);
+            nearest = std::min(nearest, end.next);
+        }
+        return nearest;
+    };
     std::string current;
     bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -89,10 +119,8 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
             continue;
         }
         // A run of characters that mean nothing here is copied whole.
-        size_t end = i + 1;
-        while (end < text.size() && text[end] != '"' && !separatorAt(end) && !stopsAt(text[end]) &&
-               !(splitAtBlanks && isBlankOrTab(text[end])))
-            ++end;
+        size_t end = nextRunEnd(i + 1);
+        while (end < text.size() && !endsRun(end)) end = nextRunEnd(end + 1);
         current.append(text, i, end - i);
         i = end - 1;
     }

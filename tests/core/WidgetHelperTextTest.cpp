@@ -31,6 +31,8 @@ TEST(WidgetHelperText, SplitStringTable) {
         {"", ",", 0, false, false, {""}},
         {"a,b", "", 0, false, false, {}},
         {"a::b::c", "::", 0, false, false, {"a", "b", "c"}},
+        {"a:b::c:", "::", 0, false, false, {"a:b", "c:"}},  // the separator's first character alone is plain
+        {"ab\"c,d\"e,f g", ",", ' ', false, false, {"abc,de", "f"}},
         {"a,b|c,d", ",", '|', false, false, {"a", "b"}},
         {"a,\"b|c\",d", ",", '|', false, false, {"a", "b|c", "d"}},
         {"x,\"say \"\"hi\"\"\",y", ",", 0, false, true, {"x", "say \"hi\"", "y"}},
