@@ -302,130 +302,255 @@ const MorvexSettingsGUIElement& newElement() {
     return element;
 }
 
-// Property names compared ignoring letter case, without making a string of the known name
-// (the printers ask every name of the table for every column).
+// Property names compared ignoring letter case, without making a string of the known name.
 bool is(std::string_view name, std::string_view known) {
     if (name.size() != known.size()) return false;
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     for (size_t i = 0; i < name.size(); ++i) {
-        if (lower(name[i]) != lower(known[i])) return false;
+        if (name[i] != known[i] && lower(name[i]) != lower(known[i])) return false;
     }
     return true;
 }
 
-// Text-valued properties by name; null for other names.
-std::string* textField(MorvexSettingsGUIElement& e, const std::string& name) {
-    struct Entry {
-        const char* name;
-        std::string* field;
-    } const entries[] = {
-        {"parent", &e.parent},           {"label", &e.label},
-        {"bitNums", &e.bitNums},         {"percent100", &e.percent100},
-        {"floatdivisor", &e.floatdivisor}, {"decimals", &e.decimals},
-        {"nachkommastellen", &e.decimals}, {"format", &e.format},
-        {"condition", &e.condition},     {"expression", &e.expression},
-        {"visible", &e.visible.text},    {"enable", &e.enable.text},
-        {"image", &e.image},             {"imageOff", &e.imageOff},
-        {"descText", &e.descText},       {"tooltip", &e.tooltip},
-        {"fontName", &e.font.name},      {"fontDesc", &e.font.desc},
-        {"where", &e.where},             {"textOff", &e.textOff},
-        {"textOn", &e.textOn},           {"URL", &e.url},
-        {"command", &e.command},         {"script", &e.script},
-        {"style", &e.style},             {"name", &e.layout.name},
-        {"regidExtension", &e.layout.regidExtension}, {"action", &e.action},
-        {"popup", &e.popup},
-    };
-    for (const Entry& entry : entries) {
-        if (is(name, entry.name)) return entry.field;
-    }
-    return nullptr;
+// The properties an element reads and prints, grouped by the kind of their field.
+enum class Property : uint8_t {
+    kUnknown,
+    // fields of their own form
+    kItem, kRegid, kFontFamily, kUnits, kUnitsLow, kUnitsHigh, kStep,
+    // texts
+    kParent, kLabel, kBitNums, kPercent100, kFloatdivisor, kDecimals, kFormat, kCondition, kExpression, kVisible,
+    kEnable, kImage, kImageOff, kDescText, kTooltip, kFontName, kFontDesc, kWhere, kTextOff, kTextOn, kUrl, kCommand,
+    kScript, kStyle, kName, kRegidExtension, kAction, kPopup,
+    // numbers
+    kBit, kBits, kIsHex, kBorder, kClickable, kOneIn, kInFieldUnits, kFontHeight, kFontWidth, kFontGap, kFontWeight,
+    kDescWidth, kUnitsWidth, kSpacing, kDescLeft, kDescFontCorrection, kUnitsFontCorrection, kDescOffsetY,
+    kDescExpandY, kDescSizeY, kUnitsOffsetY, kUnitsExpandY, kUnitsSizeY, kDescOffsetX, kUnitsOffsetX,
+    // flags
+    kInvert, kIsSigned, kOnTop, kIsCaption, kIsUnit, kDescTransparentBackground, kUnitsTransparentBackground,
+    // number pairs
+    kPos, kSize, kExpand,
+    // colours
+    kDescColour, kUnitsColour, kColourText, kColourBack,
+};
+
+struct PropertyName {
+    std::string_view name;
+    Property property;
+};
+
+constexpr PropertyName kPropertyNames[] = {
+    {"item", Property::kItem},
+    {"regid", Property::kRegid},
+    {"fontFamily", Property::kFontFamily},
+    {"units", Property::kUnits},
+    {"unitsLow", Property::kUnitsLow},
+    {"unitsHigh", Property::kUnitsHigh},
+    {"step", Property::kStep},
+    {"parent", Property::kParent},
+    {"label", Property::kLabel},
+    {"bitNums", Property::kBitNums},
+    {"percent100", Property::kPercent100},
+    {"floatdivisor", Property::kFloatdivisor},
+    {"decimals", Property::kDecimals},
+    {"nachkommastellen", Property::kDecimals},
+    {"format", Property::kFormat},
+    {"condition", Property::kCondition},
+    {"expression", Property::kExpression},
+    {"visible", Property::kVisible},
+    {"enable", Property::kEnable},
+    {"image", Property::kImage},
+    {"imageOff", Property::kImageOff},
+    {"descText", Property::kDescText},
+    {"tooltip", Property::kTooltip},
+    {"fontName", Property::kFontName},
+    {"fontDesc", Property::kFontDesc},
+    {"where", Property::kWhere},
+    {"textOff", Property::kTextOff},
+    {"textOn", Property::kTextOn},
+    {"URL", Property::kUrl},
+    {"command", Property::kCommand},
+    {"script", Property::kScript},
+    {"style", Property::kStyle},
+    {"name", Property::kName},
+    {"regidExtension", Property::kRegidExtension},
+    {"action", Property::kAction},
+    {"popup", Property::kPopup},
+    {"bit", Property::kBit},
+    {"bits", Property::kBits},
+    {"isHex", Property::kIsHex},
+    {"border", Property::kBorder},
+    {"clickable", Property::kClickable},
+    {"oneIn", Property::kOneIn},
+    {"inFieldUnits", Property::kInFieldUnits},
+    {"fontHeight", Property::kFontHeight},
+    {"fontWidth", Property::kFontWidth},
+    {"fontGap", Property::kFontGap},
+    {"fontWeight", Property::kFontWeight},
+    {"descWidth", Property::kDescWidth},
+    {"unitsWidth", Property::kUnitsWidth},
+    {"spacing", Property::kSpacing},
+    {"descLeft", Property::kDescLeft},
+    {"descFontCorrection", Property::kDescFontCorrection},
+    {"unitsFontCorrection", Property::kUnitsFontCorrection},
+    {"descOffsetY", Property::kDescOffsetY},
+    {"descExpandY", Property::kDescExpandY},
+    {"descSizeY", Property::kDescSizeY},
+    {"unitsOffsetY", Property::kUnitsOffsetY},
+    {"unitsExpandY", Property::kUnitsExpandY},
+    {"unitsSizeY", Property::kUnitsSizeY},
+    {"descOffsetX", Property::kDescOffsetX},
+    {"unitsOffsetX", Property::kUnitsOffsetX},
+    {"invert", Property::kInvert},
+    {"isSigned", Property::kIsSigned},
+    {"onTop", Property::kOnTop},
+    {"isCaption", Property::kIsCaption},
+    {"isUnit", Property::kIsUnit},
+    {"descTransparentBackground", Property::kDescTransparentBackground},
+    {"unitsTransparentBackground", Property::kUnitsTransparentBackground},
+    {"pos", Property::kPos},
+    {"size", Property::kSize},
+    {"expand", Property::kExpand},
+    {"descColour", Property::kDescColour},
+    {"unitsColour", Property::kUnitsColour},
+    {"colourText", Property::kColourText},
+    {"colourBack", Property::kColourBack},
+};
+
+// A hash of a name that ignores letter case (and folds a few other characters onto each
+// other, which the comparison after it sorts out).
+constexpr uint32_t nameHash(std::string_view name) {
+    uint32_t hash = 2166136261u;
+    for (char c : name) hash = (hash ^ uint8_t(c | 0x20)) * 16777619u;
+    return hash;
 }
 
-int32_t* intField(MorvexSettingsGUIElement& e, const std::string& name) {
+// The property of a name, letter case ignored; kUnknown for other names. The printers ask
+// for every column of every row, so the names sit in a hash table built once.
+Property propertyOf(std::string_view name) {
+    using Slots = std::array<const PropertyName*, 256>;
+    static const Slots slots = [] {
+        Slots table{};
+        for (const PropertyName& entry : kPropertyNames) {
+            size_t slot = nameHash(entry.name) % table.size();
+            while (table[slot] != nullptr) slot = (slot + 1) % table.size();
+            table[slot] = &entry;
+        }
+        return table;
+    }();
+    for (size_t slot = nameHash(name) % slots.size(); slots[slot] != nullptr; slot = (slot + 1) % slots.size()) {
+        if (is(name, slots[slot]->name)) return slots[slot]->property;
+    }
+    return Property::kUnknown;
+}
+
+// The field of a text-valued property; null for other properties.
+std::string* textField(MorvexSettingsGUIElement& e, Property property) {
+    switch (property) {
+    case Property::kParent: return &e.parent;
+    case Property::kLabel: return &e.label;
+    case Property::kBitNums: return &e.bitNums;
+    case Property::kPercent100: return &e.percent100;
+    case Property::kFloatdivisor: return &e.floatdivisor;
+    case Property::kDecimals: return &e.decimals;
+    case Property::kFormat: return &e.format;
+    case Property::kCondition: return &e.condition;
+    case Property::kExpression: return &e.expression;
+    case Property::kVisible: return &e.visible.text;
+    case Property::kEnable: return &e.enable.text;
+    case Property::kImage: return &e.image;
+    case Property::kImageOff: return &e.imageOff;
+    case Property::kDescText: return &e.descText;
+    case Property::kTooltip: return &e.tooltip;
+    case Property::kFontName: return &e.font.name;
+    case Property::kFontDesc: return &e.font.desc;
+    case Property::kWhere: return &e.where;
+    case Property::kTextOff: return &e.textOff;
+    case Property::kTextOn: return &e.textOn;
+    case Property::kUrl: return &e.url;
+    case Property::kCommand: return &e.command;
+    case Property::kScript: return &e.script;
+    case Property::kStyle: return &e.style;
+    case Property::kName: return &e.layout.name;
+    case Property::kRegidExtension: return &e.layout.regidExtension;
+    case Property::kAction: return &e.action;
+    case Property::kPopup: return &e.popup;
+    default: return nullptr;
+    }
+}
+
+int32_t* intField(MorvexSettingsGUIElement& e, Property property) {
     LabelUnitLayout& l = e.layout;
-    struct Entry {
-        const char* name;
-        int32_t* field;
-    } const entries[] = {
-        {"bit", &e.bit},
-        {"bits", &e.bits},
-        {"isHex", &e.isHex},
-        {"border", &e.border},
-        {"clickable", &e.clickable},
-        {"oneIn", &e.oneIn},
-        {"inFieldUnits", &e.inFieldUnits},
-        {"fontHeight", &e.font.height},
-        {"fontWidth", &e.font.width},
-        {"fontGap", &e.font.gap},
-        {"fontWeight", &e.font.weight},
-        {"descWidth", &l.descWidth},
-        {"unitsWidth", &l.unitsWidth},
-        {"spacing", &l.spacing},
-        {"descLeft", &l.descLeft},
-        {"descFontCorrection", &l.descFontCorrection},
-        {"unitsFontCorrection", &l.unitsFontCorrection},
-        {"descOffsetY", &l.descOffsetY},
-        {"descExpandY", &l.descExpandY},
-        {"descSizeY", &l.descSizeY},
-        {"unitsOffsetY", &l.unitsOffsetY},
-        {"unitsExpandY", &l.unitsExpandY},
-        {"unitsSizeY", &l.unitsSizeY},
-        {"descOffsetX", &l.descOffsetX},
-        {"unitsOffsetX", &l.unitsOffsetX},
-    };
-    for (const Entry& entry : entries) {
-        if (is(name, entry.name)) return entry.field;
+    switch (property) {
+    case Property::kBit: return &e.bit;
+    case Property::kBits: return &e.bits;
+    case Property::kIsHex: return &e.isHex;
+    case Property::kBorder: return &e.border;
+    case Property::kClickable: return &e.clickable;
+    case Property::kOneIn: return &e.oneIn;
+    case Property::kInFieldUnits: return &e.inFieldUnits;
+    case Property::kFontHeight: return &e.font.height;
+    case Property::kFontWidth: return &e.font.width;
+    case Property::kFontGap: return &e.font.gap;
+    case Property::kFontWeight: return &e.font.weight;
+    case Property::kDescWidth: return &l.descWidth;
+    case Property::kUnitsWidth: return &l.unitsWidth;
+    case Property::kSpacing: return &l.spacing;
+    case Property::kDescLeft: return &l.descLeft;
+    case Property::kDescFontCorrection: return &l.descFontCorrection;
+    case Property::kUnitsFontCorrection: return &l.unitsFontCorrection;
+    case Property::kDescOffsetY: return &l.descOffsetY;
+    case Property::kDescExpandY: return &l.descExpandY;
+    case Property::kDescSizeY: return &l.descSizeY;
+    case Property::kUnitsOffsetY: return &l.unitsOffsetY;
+    case Property::kUnitsExpandY: return &l.unitsExpandY;
+    case Property::kUnitsSizeY: return &l.unitsSizeY;
+    case Property::kDescOffsetX: return &l.descOffsetX;
+    case Property::kUnitsOffsetX: return &l.unitsOffsetX;
+    default: return nullptr;
     }
-    return nullptr;
 }
 
-bool* boolField(MorvexSettingsGUIElement& e, const std::string& name) {
-    struct Entry {
-        const char* name;
-        bool* field;
-    } const entries[] = {
-        {"invert", &e.invert},
-        {"isSigned", &e.isSigned},
-        {"onTop", &e.onTop},
-        {"isCaption", &e.isCaption},
-        {"isUnit", &e.isUnit},
-        {"descTransparentBackground", &e.layout.descTransparentBackground},
-        {"unitsTransparentBackground", &e.layout.unitsTransparentBackground},
-    };
-    for (const Entry& entry : entries) {
-        if (is(name, entry.name)) return entry.field;
+bool* boolField(MorvexSettingsGUIElement& e, Property property) {
+    switch (property) {
+    case Property::kInvert: return &e.invert;
+    case Property::kIsSigned: return &e.isSigned;
+    case Property::kOnTop: return &e.onTop;
+    case Property::kIsCaption: return &e.isCaption;
+    case Property::kIsUnit: return &e.isUnit;
+    case Property::kDescTransparentBackground: return &e.layout.descTransparentBackground;
+    case Property::kUnitsTransparentBackground: return &e.layout.unitsTransparentBackground;
+    default: return nullptr;
     }
-    return nullptr;
 }
 
 // The two numbers of "pos", "size" and "expand".
-bool pairField(MorvexSettingsGUIElement& e, const std::string& name, int32_t*& first, int32_t*& second) {
-    if (is(name, "pos")) {
-        first = &e.geometry.x, second = &e.geometry.y;
-    } else if (is(name, "size")) {
-        first = &e.geometry.w, second = &e.geometry.h;
-    } else if (is(name, "expand")) {
-        first = &e.expand[0], second = &e.expand[1];
-    } else {
-        return false;
+bool pairField(MorvexSettingsGUIElement& e, Property property, int32_t*& first, int32_t*& second) {
+    switch (property) {
+    case Property::kPos: first = &e.geometry.x, second = &e.geometry.y; return true;
+    case Property::kSize: first = &e.geometry.w, second = &e.geometry.h; return true;
+    case Property::kExpand: first = &e.expand[0], second = &e.expand[1]; return true;
+    default: return false;
     }
-    return true;
 }
 
-Colour* colourField(MorvexSettingsGUIElement& e, const std::string& name) {
-    if (is(name, "descColour")) return &e.descColour;
-    if (is(name, "unitsColour")) return &e.unitsColour;
-    if (is(name, "colourText")) return &e.colourText;
-    if (is(name, "colourBack")) return &e.colourBack;
-    return nullptr;
+Colour* colourField(MorvexSettingsGUIElement& e, Property property) {
+    switch (property) {
+    case Property::kDescColour: return &e.descColour;
+    case Property::kUnitsColour: return &e.unitsColour;
+    case Property::kColourText: return &e.colourText;
+    case Property::kColourBack: return &e.colourBack;
+    default: return nullptr;
+    }
 }
 
 // A number of a property value: "true"/"false", "0x" hexadecimal (its 32-bit pattern) or
 // a decimal with an optional sign, read as far as it goes (saturated); 0 when none.
-int32_t looseNumber(std::string text) {
-    trimBlanks(text);
-    if (equalsNoCase(text, "true")) return 1;
-    if (equalsNoCase(text, "false")) return 0;
+int32_t looseNumber(std::string_view text) {
+    const size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) return 0;
+    text = text.substr(begin, text.find_last_not_of(" \t") + 1 - begin);
+    if (is(text, "true")) return 1;
+    if (is(text, "false")) return 0;
     size_t p = 0;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         uint64_t value = 0;
@@ -449,10 +574,11 @@ int32_t looseNumber(std::string text) {
 
 // The value of a property cell or value text: outer quotes removed (a quote inside an
 // expression stays part of it), then square brackets.
-std::string unquotedValue(const std::string& name, const std::string& value) {
+std::string unquotedValue(Property property, const std::string& value) {
     std::string_view text = value;  // copied once, when all is cut
     if (!text.empty() && text[0] == '"') {
-        bool expression = is(name, "condition") || is(name, "expression") || is(name, "visible") || is(name, "enable");
+        bool expression = property == Property::kCondition || property == Property::kExpression ||
+                          property == Property::kVisible || property == Property::kEnable;
         if (expression) {
             text = text.size() >= 2 && text.back() == '"' ? text.substr(1, text.size() - 2) : text.substr(1);
         } else {
@@ -489,6 +615,14 @@ bool popupIsWellFormed(const std::string& popup) {
     return false;
 }
 
+// The property names of a printed line or row: those listed (comma-separated, split into
+// `listed`), or every one.
+const std::vector<std::string>& columnNames(const std::string& names, std::vector<std::string>& listed) {
+    if (names.empty()) return propertyNames();
+    listed = splitString(names, ",");
+    return listed;
+}
+
 const char* const kFontFamilyNames[] = {"DEFAULT", "DECORATIVE", "ROMAN", "SCRIPT", "SWISS", "MODERN", "TELETYPE"};
 
 }  // namespace
@@ -509,7 +643,8 @@ void MorvexSettingsGUIElement::interpretCSVLine(const std::string& titles, const
 }
 
 bool MorvexSettingsGUIElement::interpretProperty(const std::string& name, const std::string& rawValue) {
-    const std::string value = unquotedValue(name, rawValue);
+    const Property property = propertyOf(name);
+    const std::string value = unquotedValue(property, rawValue);
     if (value.empty()) return true;
     // The numbers of the value, for the properties that take numbers: only the first ones
     // count, so a long text is not split any further.
@@ -521,50 +656,50 @@ bool MorvexSettingsGUIElement::interpretProperty(const std::string& name, const 
     };
 
     int32_t *first = nullptr, *second = nullptr;
-    if (is(name, "item")) {
+    if (property == Property::kItem) {
         kind = elementKindFromName(value);
         if (kind == kKindStaticText) style = kStaticTextStyle;
         if (kind == kKindEditBinary) bits = 1;
         if (kind == kKindNone && !value.starts_with("//")) {
             logPrintf("ERROR interpretProperty unknown item (%s)\n", value.c_str());
         }
-    } else if (is(name, "regid")) {
+    } else if (property == Property::kRegid) {
         regids = parseRegidList(value);
-    } else if (is(name, "fontFamily")) {
+    } else if (property == Property::kFontFamily) {
         font.family = fontFamilyFromName(value);
-    } else if (is(name, "units")) {
+    } else if (property == Property::kUnits) {
         units.setUnits(value);
-    } else if (is(name, "unitsLow")) {
+    } else if (property == Property::kUnitsLow) {
         units.setUnitsLow(value);
-    } else if (is(name, "unitsHigh")) {
+    } else if (property == Property::kUnitsHigh) {
         units.setUnitsHigh(value);
-    } else if (is(name, "step")) {
+    } else if (property == Property::kStep) {
         const auto n = numbers();
         layout.step = {n[0], n[1], n[2]};
         geometry.dx = n[0];
         geometry.dy = n[1];
-    } else if (std::string* text = textField(*this, name)) {
+    } else if (std::string* text = textField(*this, property)) {
         *text = value;
-        if (is(name, "popup") && !popupIsWellFormed(value)) {
+        if (property == Property::kPopup && !popupIsWellFormed(value)) {
             logPrintf("ERROR badly formed popup (%s), file=%s line=%d\n", value.c_str(), sourceFile.c_str(), sourceLine);
         }
-        if (is(name, "action") && !value.empty() && actionVerifier != nullptr) actionVerifier(value);
-    } else if (int32_t* number = intField(*this, name)) {
+        if (property == Property::kAction && !value.empty() && actionVerifier != nullptr) actionVerifier(value);
+    } else if (int32_t* number = intField(*this, property)) {
         *number = numbers()[0];
-    } else if (bool* flag = boolField(*this, name)) {
+    } else if (bool* flag = boolField(*this, property)) {
         *flag = numbers()[0] != 0;
-    } else if (pairField(*this, name, first, second)) {
+    } else if (pairField(*this, property, first, second)) {
         const auto n = numbers();
         *first = n[0];
         *second = n[1];
-    } else if (Colour* colour = colourField(*this, name)) {
+    } else if (Colour* colour = colourField(*this, property)) {
         KeyValueExtractor extractor;
         parseColour(extractor, "c=" + value, "c=", *colour);
     } else {
         logPrintf("ERROR interpretProperty unknown property (%s)\n", name.c_str());
         return false;
     }
-    if (empty && !is(name, "item")) empty = false;
+    if (empty && property != Property::kItem) empty = false;
     return true;
 }
 
@@ -598,7 +733,7 @@ std::string MorvexSettingsGUIElement::printProperty(const std::string& name, con
     auto& self = const_cast<MorvexSettingsGUIElement&>(*this);  // the field lookups serve both directions
     auto& fresh = const_cast<MorvexSettingsGUIElement&>(newElement());
     const std::string nothing = printAll ? prefix : std::string();
-    const QuotePair numberPair(numberQuote);
+    const Property property = propertyOf(name);
 
     auto printText = [&](const std::string& text) {
         if (text.empty()) return nothing;
@@ -617,43 +752,51 @@ std::string MorvexSettingsGUIElement::printProperty(const std::string& name, con
     };
 
     int32_t *first = nullptr, *second = nullptr, *freshFirst = nullptr, *freshSecond = nullptr;
-    if (is(name, "item")) return printText(elementKindName(kind));
-    if (is(name, "regid")) return sameRegids(regids, fresh.regids) ? nothing : printText(regidListText(regids));
-    if (is(name, "fontFamily")) {
+    if (property == Property::kItem) return printText(elementKindName(kind));
+    if (property == Property::kRegid) {
+        return sameRegids(regids, fresh.regids) ? nothing : printText(regidListText(regids));
+    }
+    if (property == Property::kFontFamily) {
         int32_t index = font.family - FontSpec::kFamilyDefault;
         if (font.family == FontSpec::kFamilyDefault || index < 0 || index >= int32_t(std::size(kFontFamilyNames))) {
             return nothing;
         }
         return printText(kFontFamilyNames[index]);
     }
-    if (is(name, "units")) return printText(units.units());
-    if (is(name, "unitsLow")) return printText(units.unitsLow());
-    if (is(name, "unitsHigh")) return printText(units.unitsHigh());
-    if (is(name, "step")) {
+    if (property == Property::kUnits) return printText(units.units());
+    if (property == Property::kUnitsLow) return printText(units.unitsLow());
+    if (property == Property::kUnitsHigh) return printText(units.unitsHigh());
+    if (property == Property::kStep) {
         if ((kind != kKindEditGroup && kind != kKindEditGroup1) || layout.step == fresh.layout.step) return nothing;
+        const QuotePair numberPair(numberQuote);
         return stringPrintf("%s%s%d%c%d%c%d%s", prefix.c_str(), numberPair.open.c_str(), layout.step[0],
                             pairSeparator, layout.step[1], pairSeparator, layout.step[2], numberPair.close.c_str());
     }
-    if (is(name, "textOn") || is(name, "textOff") || is(name, "percent100")) {
-        const std::string& text = *textField(self, name);
-        return text == *textField(fresh, name) ? nothing : printText(text);
+    if (property == Property::kTextOn || property == Property::kTextOff || property == Property::kPercent100) {
+        const std::string& text = *textField(self, property);
+        return text == *textField(fresh, property) ? nothing : printText(text);
     }
-    if (std::string* text = textField(self, name)) return printText(*text);
-    if (is(name, "bit")) {
+    if (std::string* text = textField(self, property)) return printText(*text);
+    if (property == Property::kBit) {
         bool always = kind == kKindEditBinary || kind == kKindInfoBinary || bits != 0;
         return always ? prefix + std::to_string(bit) : printNumber(bit, fresh.bit);
     }
-    if (is(name, "descLeft")) return layout.descWidth < 0 ? printNumber(layout.descLeft, fresh.layout.descLeft) : nothing;
-    if (int32_t* number = intField(self, name)) return printNumber(*number, *intField(fresh, name));
-    if (bool* flag = boolField(self, name)) return *flag != *boolField(fresh, name) ? prefix + (*flag ? "1" : "0") : nothing;
-    if (pairField(self, name, first, second)) {
-        pairField(fresh, name, freshFirst, freshSecond);
+    if (property == Property::kDescLeft) {
+        return layout.descWidth < 0 ? printNumber(layout.descLeft, fresh.layout.descLeft) : nothing;
+    }
+    if (int32_t* number = intField(self, property)) return printNumber(*number, *intField(fresh, property));
+    if (bool* flag = boolField(self, property)) {
+        return *flag != *boolField(fresh, property) ? prefix + (*flag ? "1" : "0") : nothing;
+    }
+    if (pairField(self, property, first, second)) {
+        pairField(fresh, property, freshFirst, freshSecond);
         if (*first == *freshFirst && *second == *freshSecond) return nothing;
+        const QuotePair numberPair(numberQuote);
         return stringPrintf("%s%s%d%c%d%s", prefix.c_str(), numberPair.open.c_str(), *first, pairSeparator, *second,
                             numberPair.close.c_str());
     }
-    if (Colour* colour = colourField(self, name)) {
-        if (!colour->isSet() || *colour == *colourField(fresh, name)) return nothing;
+    if (Colour* colour = colourField(self, property)) {
+        if (!colour->isSet() || *colour == *colourField(fresh, property)) return nothing;
         const char* quote = separator == ',' ? "\"" : "";
         if (colour->isOpaque()) {
             return stringPrintf("%s%sRGB(%d,%d,%d)%s", prefix.c_str(), quote, colour->red, colour->green, colour->blue,
@@ -668,7 +811,8 @@ std::string MorvexSettingsGUIElement::printProperty(const std::string& name, con
 
 std::string MorvexSettingsGUIElement::printLine(const std::string& names) const {
     std::string line;
-    for (const std::string& name : splitString(names.empty() ? kPropertyNamesText : names, ",")) {
+    std::vector<std::string> listed;
+    for (const std::string& name : columnNames(names, listed)) {
         std::string value = printProperty(name, "", false, ' ', ',', 0);
         if (value.empty() && !(kind == kKindNotebook && is(name, "image"))) continue;
         if (!line.empty()) line += ' ';
@@ -681,7 +825,8 @@ std::string MorvexSettingsGUIElement::printCSV(const std::string& names, char se
     std::string row;
     const std::string separatorText(1, separator);
     bool firstColumn = true;
-    for (const std::string& name : splitString(names.empty() ? kPropertyNamesText : names, ",")) {
+    std::vector<std::string> listed;
+    for (const std::string& name : columnNames(names, listed)) {
         std::string value = printProperty(name, firstColumn ? std::string() : separatorText, true, separator, ',', '[');
         firstColumn = false;
         if (separator == ' ' && value == " ") continue;

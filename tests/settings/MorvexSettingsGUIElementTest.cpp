@@ -290,6 +290,10 @@ TEST(ElementCsvTest, RowForms) {
     EXPECT_EQ(fromCsv("size", "[0x10,true]").geometry.w, 16);
     EXPECT_EQ(fromCsv("size", "[0x10,true]").geometry.h, 1);
     EXPECT_EQ(fromCsv("label|pos", "a|1,2", '|').geometry.y, 2);
+    EXPECT_EQ(fromCsv("size", "[ 7 , TRUE ]").geometry.w, 7);  // numbers read between blanks
+    EXPECT_EQ(fromCsv("size", "[ 7 , TRUE ]").geometry.h, 1);
+    EXPECT_EQ(fromCsv("size", "[ -0x1F ,  ]").geometry.w, 0);  // no hexadecimal after a sign
+    EXPECT_EQ(fromCsv("size", "[ -0x1F ,  ]").geometry.h, 0);
 }
 
 // ---- malformed properties ----
@@ -360,6 +364,29 @@ TEST(ElementErrorsTest, UnknownNamesAndEmptyValues) {
     EXPECT_EQ(e.printProperty("colour", "", false, ' ', ',', 0), "");
     EXPECT_EQ(log.take(), (std::vector<std::string>{"ERROR interpretProperty unknown property (colour)",
                                                    "ERROR printProperty unknown property (colour)"}));
+}
+
+// Every property name is found whatever the letter case of its letters; a name that differs
+// from one in any other way is unknown to the reader and the printer alike.
+TEST(ElementErrorsTest, PropertyNamesIgnoreLetterCaseOnly) {
+    LogLines log;
+    for (const std::string& name : propertyNames()) {
+        std::string upper = name;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return char(std::toupper(c)); });
+        MorvexSettingsGUIElement element;
+        EXPECT_TRUE(element.interpretProperty(upper, "12")) << upper;
+        EXPECT_EQ(element.printProperty(upper, "", false, ' ', ',', 0),
+                  element.printProperty(name, "", false, ' ', ',', 0))
+            << upper;
+    }
+    log.take();
+    // The last two: digits whose case-folded bytes (0x10..0x19) are control characters.
+    for (const char* name : {"labe", "labels", "label ", "descColor", "percent1\x10\x10", "percent\x11" "00"}) {
+        MorvexSettingsGUIElement element;
+        EXPECT_FALSE(element.interpretProperty(name, "12")) << name;
+        EXPECT_EQ(element.printProperty(name, "", true, ' ', ',', 0), "") << name;
+        EXPECT_EQ(log.take().size(), 2u) << name;  // one unknown-property line from each
+    }
 }
 
 // ---- printing back ----
