@@ -438,7 +438,8 @@ Property propertyOf(std::string_view name) {
         return table;
     }();
     for (size_t slot = nameHash(name) % slots.size(); slots[slot] != nullptr; slot = (slot + 1) % slots.size()) {
-        if (is(name, slots[slot]->name)) return slots[slot]->property;
+        // Names mostly come spelled as in the table: one comparison of the whole name first.
+        if (name == slots[slot]->name || is(name, slots[slot]->name)) return slots[slot]->property;
     }
     return Property::kUnknown;
 }
