@@ -165,9 +165,10 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
 // window thread meanwhile. A window that waited for the drive would leave a ping unanswered
 // for the whole operation (a second and more here); a window that hands the drive work on
 // answers between two of its paints. The bound leaves room for those paints, which take a
-// few hundred milliseconds in a sanitized build on a busy machine.
+// few hundred milliseconds in a sanitized build on a busy machine (up to 620 seen while the
+// whole suite ran), and stays below the shortest wait for the drive a case could cause (900).
 TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
-    constexpr std::chrono::milliseconds kAnswered{500};
+    constexpr std::chrono::milliseconds kAnswered{800};
     // Far above the drive's late answers (the connection takes the process-wide settings').
     MorvexSettings& processSettings = getMorvexSettings();
     const int32_t savedReadTimeout = processSettings.comReadTimeout;
