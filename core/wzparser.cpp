@@ -385,7 +385,6 @@ void wzparser::clearProgram() {
     linkedBound_ = nullptr;
     numericSteps_.clear();
     numericArguments_.clear();
-    values_.clear();
     operandUses_.clear();
     operandReadsNumber_.clear();
     liveDoubleOperands_.clear();
@@ -516,7 +515,6 @@ void wzparser::compileNumericSteps() {
         stack.push_back(operandCount + int32_t(compiled.size()) - 1);
     }
     // Operand readers point nowhere until the operands are bound.
-    values_.resize(compiled.size());
     // Filled while binding, which must not allocate.
     liveDoubleOperands_.reserve(operands_.size());
     liveIntOperands_.reserve(operands_.size());
@@ -526,7 +524,7 @@ void wzparser::compileNumericSteps() {
         if (slot < operandCount)
             operandUses_.push_back(OperandUse{&field, slot});
         else
-            field = &values_[size_t(slot - operandCount)];
+            field = &numericSteps_[size_t(slot - operandCount)].result;
     };
     for (size_t i = 0; i < argumentSlots.size(); ++i) reader(numericArguments_[i], argumentSlots[i]);
     for (size_t i = 0; i < compiled.size(); ++i) {
@@ -539,8 +537,9 @@ void wzparser::compileNumericSteps() {
                                : c.left == previous                       ? kLeftInAccumulator
                                : c.right >= 0 && c.right == previous      ? kRightInAccumulator
                                                                           : kInSlots;
-        step = NumericStep{stepCode(c.op, source), c.count, &values_[i], nullptr, nullptr,
-                           numericArguments_.data() + c.first};
+        step.code = stepCode(c.op, source);
+        step.count = c.count;
+        step.arguments = numericArguments_.data() + c.first;
         if (c.left >= 0 && source != kLeftInAccumulator) reader(step.left, c.left);
         if (c.right >= 0 && source != kRightInAccumulator) reader(step.right, c.right);
     }
@@ -584,6 +583,13 @@ void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* lin
 }
 
 bool wzparser::run(wzvariablelist& ownVariables, wzvariablelist* linkedVariables) {
+    // The usual case first: numeric steps (so a program without error) whose operands are
+    // bound to these variable lists, which have not grown since.
+    if (numericBound_ && ownVariables.size() == ownSeen_ && linkedVariables == linkedBound_ &&
+        (!linkedVariables || linkedVariables->size() == linkedSeen_)) [[likely]] {
+        error_ = kNoError;
+        return runNumericSteps();
+    }
     error_ = programError_;
     if (error_ != kNoError) return false;
     if (!operandsBound_ || ownVariables.size() != ownSeen_ || linkedVariables != linkedBound_ ||
@@ -665,7 +671,8 @@ bool wzparser::runNumericSteps() {
     // The double of the previous step's result, also kept in its slot: reading it from here
     // spares the round trip through memory on the usual chain of steps.
     double accumulator = 0;
-    const NumericStep* step;
+    double largest = 0;
+    NumericStep* step;
     // Each step computes its result into one of these and goes on at the code that stores it.
     double d;
     int32_t n;
@@ -788,14 +795,25 @@ MaxArgumentList: {
 #undef MORVEX_NUMBER
 #undef MORVEX_DOUBLE
 doubleResult:
-    setDouble(*step->result, d);
-    accumulator = step->result->d;
+    // Magnitudes from 1e-3 up read back as themselves except infinity, which is rare enough
+    // to be looked for once at the end, in the largest magnitude.
+    if (std::fabs(d) >= 1e-3) [[likely]] {
+        largest = largest > std::fabs(d) ? largest : std::fabs(d);
+        step->result.d = d;
+        step->result.tag = Value::kDouble;
+    } else {
+        setDouble(step->result, d);
+    }
+    accumulator = step->result.d;
     goto *kStepCode[(++step)->code];
 numberResult:
-    setNumber(*step->result, n);
+    setNumber(step->result, n);
     accumulator = n;
     goto *kStepCode[(++step)->code];
 endOfSteps:
+    // An infinite result reads back from its text as 0: the stack program has it right.
+    if (largest > 1.7976931348623157e308) [[unlikely]]
+        return runStackProgram();
     if (tags & Value::kNoNumber) [[unlikely]] {
         // A value not read as a number since it changed (or plain text): the steps ran on a
         // stale number, so the values are read now and the steps run again.
@@ -806,11 +824,15 @@ endOfSteps:
         tags = 0;
         goto startSteps;
     }
-    // The last step's slot is the result, held as the stack program holds a computed number.
-    const Value& last = values_.back();
-    numericResult_.number = last.d;
-    numericResult_.raw = last.raw;
-    numericResult_.computed = Entry::Computed(last.tag);
+    // The last step's result, held as the stack program holds a computed number. Its slot
+    // was just written: only its tag is read back (and its raw double when it is one), which
+    // the processor forwards from the stores without waiting for them.
+    const Value& last = step[-1].result;
+    Value::Tag tag = last.tag;
+    numericResult_.number = accumulator;
+    numericResult_.computed = Entry::Computed(tag);
+    if (tag == Value::kDoubleReadBack) [[unlikely]]
+        numericResult_.raw = last.raw;
     result_ = &numericResult_;
     return true;
 invalidStep:

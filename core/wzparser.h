@@ -63,7 +63,7 @@ public:
     // same results; tests turn it off to compare them.
     void setNumericSteps(bool enabled) {
         numericEnabled_ = enabled;
-        operandsBound_ = false;  // decided again when the operands are bound
+        operandsBound_ = numericBound_ = false;  // decided again when the operands are bound
     }
 
     // One value on the evaluation stack: a pointer to an operand's value (or to a text result),
@@ -145,14 +145,14 @@ private:
 
     // One step of the numeric program: it reads operands in place (a variable's or a
     // literal's cached number, pointed at when the operands are bound) and the slots of
-    // earlier steps, and writes its own slot. A last step without a slot ends the program.
+    // earlier steps, and writes its own slot. A last step (its slot unused) ends the program.
     struct NumericStep {
         uint8_t code;         // the operation and where its operands are
         int32_t count;        // argument lists: the number of arguments
-        Value* result;
         const Value* left;    // argument lists: none
         const Value* right;   // unary steps and argument lists: none
         const Value* const* arguments;  // argument lists: what they read, in written order
+        Value result;         // the slot
     };
     // Where a step reads an operand: patched whenever the operands are bound.
     struct OperandUse {
@@ -189,9 +189,9 @@ private:
     wzstring operandResult_;
     Entry operandEntry_{&operandResult_, 0, 0, Entry::kInt};
 
-    std::vector<NumericStep> numericSteps_;     // empty: the program needs the stack
+    std::vector<NumericStep> numericSteps_;     // empty: the program needs the stack; never
+                                                // resized once compiled (steps point at slots)
     std::vector<const Value*> numericArguments_;
-    std::vector<Value> values_;                 // one slot per step
     std::vector<OperandUse> operandUses_;
     std::vector<bool> operandReadsNumber_;      // per operand: some step reads its int
     // Operands bound to variables, whose values may turn to text between runs: those read
@@ -199,7 +199,7 @@ private:
     // reads as ints (read as numbers before every run).
     std::vector<const wzstring*> liveDoubleOperands_;
     std::vector<const wzstring*> liveIntOperands_;
-    bool numericBound_ = false;  // every operand bound to a literal holds a number
+    bool numericBound_ = false;  // numeric steps, bound, and every literal operand a number
     bool numericEnabled_ = true;
     Entry numericResult_{nullptr, 0, 0, Entry::kInt};
 };
