@@ -634,6 +634,9 @@ inline int compareNumbers(double l, double r) { return l < r ? -1 : (l > r ? 1 :
 // set: the tags of all operands a run read, or-ed together, tell whether it may stand.
 static_assert(((Value::kInt | Value::kDouble | Value::kDoubleReadBack | Value::kTextDouble) &
                Value::kNoNumber) == 0);
+// A bit that no tag has: it marks the or-ed tags of a run that runs again.
+constexpr uint8_t kRunAgain = 0x80;
+static_assert(Value::kNoNumber < kRunAgain);
 
 }  // namespace
 
@@ -661,8 +664,7 @@ bool wzparser::runNumericSteps() {
 #undef MORVEX_FORMS_End
     for (const wzstring* value : liveIntOperands_)
         if (!value->prepareNumber(true)) return runStackProgram();
-    bool retried = false;
-    // Tags of every operand read through a pointer: see the static_assert above.
+    // Tags of every operand read through a pointer: see kRunAgain above.
     uint8_t tags = 0;
     auto operand = [&tags](const Value* v) -> const Value& {
         tags |= v->tag;
@@ -817,11 +819,11 @@ endOfSteps:
     if (tags & Value::kNoNumber) [[unlikely]] {
         // A value not read as a number since it changed (or plain text): the steps ran on a
         // stale number, so the values are read now and the steps run again.
-        if (retried) return runStackProgram();  // not reached: the values now hold numbers
+        if (tags & kRunAgain) return runStackProgram();  // not reached: the values hold numbers
         for (const wzstring* value : liveDoubleOperands_)
             if (!value->prepareNumber(false)) return runStackProgram();
-        retried = true;
-        tags = 0;
+        tags = kRunAgain;
+        largest = 0;
         goto startSteps;
     }
     // The last step's result, held as the stack program holds a computed number. Its slot
