@@ -623,7 +623,6 @@ inline void setNumber(Value& v, int32_t n) {
 inline int32_t numberOf(const Value& v) {
     return v.tag == Value::kDouble || v.tag == Value::kDoubleReadBack ? numberTextReadBack(v.d) : v.i;
 }
-inline double doubleOf(const Value& v) { return v.d; }
 inline bool classifiesAsInt(const Value& v) {
     return v.tag == Value::kInt || (v.tag == Value::kDouble && v.d >= -2147483648.0 &&
                                     v.d <= 2147483647.0 && v.d == double(int32_t(v.d)));
@@ -796,6 +795,8 @@ MaxArgumentList: {
 }
 #undef MORVEX_NUMBER
 #undef MORVEX_DOUBLE
+invalidStep:
+    __builtin_unreachable();  // no other codes are compiled
 doubleResult:
     // Magnitudes from 1e-3 up read back as themselves except infinity, which is rare enough
     // to be looked for once at the end, in the largest magnitude.
@@ -837,8 +838,6 @@ endOfSteps:
         numericResult_.raw = last.raw;
     result_ = &numericResult_;
     return true;
-invalidStep:
-    __builtin_unreachable();  // no other codes are compiled
 }
 
 bool wzparser::runStackProgram() {
