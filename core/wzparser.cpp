@@ -590,6 +590,11 @@ bool wzparser::run(wzvariablelist& ownVariables, wzvariablelist* linkedVariables
         error_ = kNoError;
         return runNumericSteps();
     }
+    return bindAndRun(ownVariables, linkedVariables);
+}
+
+__attribute__((noinline)) bool wzparser::bindAndRun(wzvariablelist& ownVariables,
+                                                   wzvariablelist* linkedVariables) {
     error_ = programError_;
     if (error_ != kNoError) return false;
     if (!operandsBound_ || ownVariables.size() != ownSeen_ || linkedVariables != linkedBound_ ||

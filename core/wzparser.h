@@ -161,6 +161,8 @@ private:
     };
 
     void resolveOperands(wzvariablelist& ownVariables, wzvariablelist* linkedVariables);
+    // run apart from its usual case, which thus needs no stack frame of its own.
+    bool bindAndRun(wzvariablelist& ownVariables, wzvariablelist* linkedVariables);
     void clearProgram();
     void compileNumericSteps();
     // Runs the numeric steps, or the stack program when an operand holds no number.
