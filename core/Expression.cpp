@@ -29,16 +29,6 @@ bool Expression::set(const char* text) {
     return false;
 }
 
-double Expression::evaluateDouble() {
-    if (!parser_.run(variables_, linked_)) takeErrorMessage("Expression::evaluateDouble", true);
-    return parser_.resultDouble();
-}
-
-int32_t Expression::evaluateNumber() {
-    if (!parser_.run(variables_, linked_)) takeErrorMessage("Expression::evaluateNumber", true);
-    return parser_.resultNumber();
-}
-
 bool Expression::takeErrorMessage(const char* fallback) { return takeErrorMessage(fallback, false); }
 
 bool Expression::takeErrorMessage(const char* fallback, bool keepFirst) {

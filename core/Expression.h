@@ -25,9 +25,16 @@ public:
     void linkVariables(Expression& other) { linked_ = &other.variables_; }
 
     // Evaluate into the result; on failure the message names the error (when none was set
-    // yet) and the last good result is returned (0 before the first one).
-    double evaluateDouble();
-    int32_t evaluateNumber();
+    // yet) and the last good result is returned (0 before the first one). Inline: callers
+    // evaluate in loops, and the usual run is only a few steps.
+    double evaluateDouble() {
+        if (!parser_.run(variables_, linked_)) takeErrorMessage("Expression::evaluateDouble", true);
+        return parser_.resultDouble();
+    }
+    int32_t evaluateNumber() {
+        if (!parser_.run(variables_, linked_)) takeErrorMessage("Expression::evaluateNumber", true);
+        return parser_.resultNumber();
+    }
 
     // When the parser's last operation failed: sets the message to the error's name (or to
     // the fallback for a code without a name) and returns true.

@@ -18,14 +18,20 @@ enum Code : int16_t {
     kAsin = 66, kAcos = 67, kAtan = 68, kAbs = 69, kPow = 70,
 };
 
-// The steps of an evaluation program, dense so that one jump table dispatches them.
-enum Op : uint8_t {
-    opOperand, opUnset,
-    opOr, opAnd, opBitOr, opBitXor, opBitAnd, opEqual, opNotEqual, opShiftLeft, opLessEqual, opLess,
-    opShiftRight, opGreaterEqual, opGreater, opPlus, opMinus, opTimes, opDivide, opRemainder,
-    opNot, opBitNot, opOpen, opClose,
-    opSum, opMin, opMax, opSin, opCos, opTan, opAsin, opAcos, opAtan, opAbs, opPow,
-};
+// The steps of an evaluation program, dense so that one jump table dispatches them, each
+// with the forms its numeric steps take (see OperandSource).
+#define MORVEX_EVALUATION_OPS(X)                                                                  \
+    X(Operand, End) X(Unset, None)                                                                \
+    X(Or, Binary) X(And, Binary) X(BitOr, IntBinary) X(BitXor, IntBinary)                        \
+    X(BitAnd, IntBinary) X(Equal, Binary) X(NotEqual, Binary) X(ShiftLeft, IntBinary)             \
+    X(LessEqual, Binary) X(Less, Binary) X(ShiftRight, IntBinary) X(GreaterEqual, Binary)         \
+    X(Greater, Binary) X(Plus, Binary) X(Minus, Binary) X(Times, Binary) X(Divide, Binary)        \
+    X(Remainder, IntBinary) X(Not, Unary) X(BitNot, IntUnary) X(Open, None) X(Close, None)        \
+    X(Sum, List) X(Min, List) X(Max, List) X(Sin, Unary) X(Cos, Unary) X(Tan, Unary)              \
+    X(Asin, Unary) X(Acos, Unary) X(Atan, Unary) X(Abs, IntUnary) X(Pow, Binary)
+#define MORVEX_OP_NAME(name, forms) op##name,
+enum Op : uint8_t { MORVEX_EVALUATION_OPS(MORVEX_OP_NAME) };
+#undef MORVEX_OP_NAME
 
 struct OperatorRow {
     const char* text;
@@ -379,10 +385,9 @@ void wzparser::clearProgram() {
     linkedBound_ = nullptr;
     numericSteps_.clear();
     numericArguments_.clear();
-    values_.clear();
     operandUses_.clear();
     operandReadsNumber_.clear();
-    liveTags_.clear();
+    liveDoubleOperands_.clear();
     liveIntOperands_.clear();
     numericBound_ = false;
 }
@@ -428,10 +433,16 @@ namespace {
 
 bool isBinary(Op op) { return op >= opOr && op <= opRemainder; }
 
-// Where a numeric step finds its operands; functions always read slots.
-enum OperandSource : uint8_t { kInSlots, kLeftInAccumulator, kRightInAccumulator };
-constexpr uint8_t stepCode(Op op, OperandSource source) { return uint8_t(op * 3 + source); }
-static_assert(int(opPow) * 3 + int(kRightInAccumulator) <= UINT8_MAX);
+// Where a numeric step finds its operands: unary steps (operators and functions of one
+// argument) in `left`, binary steps (operators and functions of two arguments) in `left`
+// and `right`, either of which may instead be the double of the previous step's result,
+// kept in a register (steps that read ints read slots only); functions of other argument
+// counts read their argument list.
+enum OperandSource : uint8_t { kInSlots, kLeftInAccumulator, kRightInAccumulator, kArgumentList };
+constexpr uint8_t stepCode(Op op, OperandSource source) { return uint8_t(op * 4 + source); }
+static_assert(int(opPow) * 4 + int(kArgumentList) <= UINT8_MAX);
+// Operands are never steps: their code ends the numeric program.
+constexpr uint8_t kEndOfSteps = stepCode(opOperand, kInSlots);
 
 // Steps that read their operands as ints (ABS does so for operands that classify as ints).
 bool readsNumbers(Op op) {
@@ -460,8 +471,8 @@ void wzparser::compileNumericSteps() {
         if (slot < operandCount && readsNumbers(op)) operandReadsNumber_[size_t(slot)] = true;
         return slot;
     };
-    // Slot numbers first (left, right, or the first argument's index and the count), turned
-    // into pointers once every slot exists.
+    // Slot numbers first (left and right, or the first argument's index and the count of an
+    // argument list), turned into pointers once every slot exists.
     struct Compiled {
         Op op;
         int32_t left, right, first, count;
@@ -475,55 +486,64 @@ void wzparser::compileNumericSteps() {
             stack.push_back(step.argument);
             continue;
         }
-        if (op == opNot || op == opBitNot) {
-            compiled.push_back(Compiled{op, readSlot(stack.back(), op), -1, 0, 0});
-            stack.pop_back();
-        } else if (isBinary(op)) {
+        if (isBinary(op)) {
             // As the stack program reads them: the left operand was pushed last.
             size_t taken = size_t(step.argument);
             int32_t left = step.left >= 0 ? step.left : stack[stack.size() - 1];
             int32_t right = step.right >= 0 ? step.right : stack[stack.size() - taken];
             stack.resize(stack.size() - taken);
             compiled.push_back(Compiled{op, readSlot(left, op), readSlot(right, op), 0, 0});
-        } else {
-            // A function: its first argument is on top of the stack.
+        } else if ((op == opSum || op == opMin || op == opMax) && step.argument != 2) {
+            // A function reads its arguments from the stack: the first one is on top.
             size_t count = size_t(step.argument);
             int32_t first = int32_t(argumentSlots.size());
             for (size_t i = 0; i < count; ++i)
                 argumentSlots.push_back(readSlot(stack[stack.size() - 1 - i], op));
             stack.resize(stack.size() - count);
             compiled.push_back(Compiled{op, -1, -1, first, int32_t(count)});
+        } else if (step.argument == 1) {
+            // "!", "~" and the functions of one argument.
+            compiled.push_back(Compiled{op, readSlot(stack.back(), op), -1, 0, 0});
+            stack.pop_back();
+        } else {
+            // A function of two arguments.
+            int32_t first = stack[stack.size() - 1];
+            int32_t second = stack[stack.size() - 2];
+            stack.resize(stack.size() - 2);
+            compiled.push_back(Compiled{op, readSlot(first, op), readSlot(second, op), 0, 0});
         }
         stack.push_back(operandCount + int32_t(compiled.size()) - 1);
     }
     // Operand readers point nowhere until the operands are bound.
-    values_.resize(compiled.size());
     // Filled while binding, which must not allocate.
-    liveTags_.reserve(operands_.size());
+    liveDoubleOperands_.reserve(operands_.size());
     liveIntOperands_.reserve(operands_.size());
     numericArguments_.resize(argumentSlots.size());
-    numericSteps_.resize(compiled.size());
+    numericSteps_.resize(compiled.size() + 1);
     auto reader = [&](const Value*& field, int32_t slot) {
         if (slot < operandCount)
             operandUses_.push_back(OperandUse{&field, slot});
         else
-            field = &values_[size_t(slot - operandCount)];
+            field = &numericSteps_[size_t(slot - operandCount)].result;
     };
     for (size_t i = 0; i < argumentSlots.size(); ++i) reader(numericArguments_[i], argumentSlots[i]);
     for (size_t i = 0; i < compiled.size(); ++i) {
         const Compiled& c = compiled[i];
         NumericStep& step = numericSteps_[i];
-        // An operand that the step just before computed is read from the accumulator, which
-        // the evaluation keeps in registers.
-        int32_t previous = i > 0 ? operandCount + int32_t(i) - 1 : -1;
-        OperandSource source = c.left >= 0 && c.left == previous     ? kLeftInAccumulator
-                               : c.right >= 0 && c.right == previous ? kRightInAccumulator
-                                                                     : kInSlots;
-        step = NumericStep{stepCode(c.op, source), c.count, &values_[i], nullptr, nullptr,
-                           numericArguments_.data() + c.first};
+        // A double that the step just before computed is read from the accumulator, which
+        // the evaluation keeps in a register.
+        int32_t previous = i > 0 && !readsNumbers(c.op) ? operandCount + int32_t(i) - 1 : -1;
+        OperandSource source = c.left < 0                                 ? kArgumentList
+                               : c.left == previous                       ? kLeftInAccumulator
+                               : c.right >= 0 && c.right == previous      ? kRightInAccumulator
+                                                                          : kInSlots;
+        step.code = stepCode(c.op, source);
+        step.count = c.count;
+        step.arguments = numericArguments_.data() + c.first;
         if (c.left >= 0 && source != kLeftInAccumulator) reader(step.left, c.left);
         if (c.right >= 0 && source != kRightInAccumulator) reader(step.right, c.right);
     }
+    numericSteps_.back().code = kEndOfSteps;
 }
 
 void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* linkedVariables) {
@@ -542,7 +562,7 @@ void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* lin
     }
     operandsBound_ = true;
     // Literals are classified here once; variables on every run, since their values change.
-    liveTags_.clear();
+    liveDoubleOperands_.clear();
     liveIntOperands_.clear();
     numericBound_ = numericEnabled_ && !numericSteps_.empty();
     for (size_t i = 0; i < operands_.size() && numericBound_; ++i) {
@@ -553,7 +573,7 @@ void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* lin
         } else if (readsNumber) {
             liveIntOperands_.push_back(operand.value);
         } else {
-            liveTags_.push_back(LiveTag{&operand.value->number().tag, operand.value});
+            liveDoubleOperands_.push_back(operand.value);
         }
     }
     if (numericBound_)
@@ -563,12 +583,24 @@ void wzparser::resolveOperands(wzvariablelist& ownVariables, wzvariablelist* lin
 }
 
 bool wzparser::run(wzvariablelist& ownVariables, wzvariablelist* linkedVariables) {
+    // The usual case first: numeric steps (so a program without error) whose operands are
+    // bound to these variable lists, which have not grown since.
+    if (numericBound_ && ownVariables.size() == ownSeen_ && linkedVariables == linkedBound_ &&
+        (!linkedVariables || linkedVariables->size() == linkedSeen_)) [[likely]] {
+        error_ = kNoError;
+        return runNumericSteps();
+    }
+    return bindAndRun(ownVariables, linkedVariables);
+}
+
+__attribute__((noinline)) bool wzparser::bindAndRun(wzvariablelist& ownVariables,
+                                                   wzvariablelist* linkedVariables) {
     error_ = programError_;
     if (error_ != kNoError) return false;
     if (!operandsBound_ || ownVariables.size() != ownSeen_ || linkedVariables != linkedBound_ ||
         (linkedVariables && linkedVariables->size() != linkedSeen_))
         resolveOperands(ownVariables, linkedVariables);
-    if (numericBound_ && runNumericSteps()) return true;
+    if (numericBound_) return runNumericSteps();  // with the stack program as its fallback
     if (program_.empty()) return true;
     return runStackProgram();
 }
@@ -602,138 +634,213 @@ inline bool classifiesAsInt(const Value& v) {
 }
 inline int compareNumbers(double l, double r) { return l < r ? -1 : (l > r ? 1 : 0); }
 
+// Every tag of a number read has this bit clear, and a value not read as a number has it
+// set: the tags of all operands a run read, or-ed together, tell whether it may stand.
+static_assert(((Value::kInt | Value::kDouble | Value::kDoubleReadBack | Value::kTextDouble) &
+               Value::kNoNumber) == 0);
+// A bit that no tag has: it marks the or-ed tags of a run that runs again.
+constexpr uint8_t kRunAgain = 0x80;
+static_assert(Value::kNoNumber < kRunAgain);
+
 }  // namespace
 
-__attribute__((always_inline)) inline bool wzparser::runNumericSteps() {
-    // A value not read as a number since it changed (or plain text) has no number tag: the
-    // rare case, so all tags are checked at once and the values prepared only then.
-    bool unread = false;
-    for (const LiveTag& live : liveTags_) unread |= *live.tag == wznumber::kNoNumber;
-    if (unread) [[unlikely]] {
-        for (const LiveTag& live : liveTags_)
-            if (!live.value->prepareNumber(false)) return false;
-    }
+bool wzparser::runNumericSteps() {
+    // Every step jumps straight to the code of the next one (one indirect jump per step,
+    // predicted per step) instead of looping around a shared switch.
+#define MORVEX_FORMS_End(name) &&endOfSteps, &&invalidStep, &&invalidStep, &&invalidStep
+#define MORVEX_FORMS_None(name) &&invalidStep, &&invalidStep, &&invalidStep, &&invalidStep
+#define MORVEX_FORMS_IntUnary(name) &&name##InSlots, &&invalidStep, &&invalidStep, &&invalidStep
+#define MORVEX_FORMS_IntBinary(name) &&name##InSlots, &&invalidStep, &&invalidStep, &&invalidStep
+#define MORVEX_FORMS_Unary(name) &&name##InSlots, &&name##LeftInAccumulator, &&invalidStep, &&invalidStep
+#define MORVEX_FORMS_Binary(name) \
+    &&name##InSlots, &&name##LeftInAccumulator, &&name##RightInAccumulator, &&invalidStep
+#define MORVEX_FORMS_List(name) \
+    &&name##InSlots, &&name##LeftInAccumulator, &&name##RightInAccumulator, &&name##ArgumentList
+#define MORVEX_STEP_FORMS(name, forms) MORVEX_FORMS_##forms(name),
+    static const void* const kStepCode[] = {MORVEX_EVALUATION_OPS(MORVEX_STEP_FORMS)};
+#undef MORVEX_STEP_FORMS
+#undef MORVEX_FORMS_List
+#undef MORVEX_FORMS_Binary
+#undef MORVEX_FORMS_Unary
+#undef MORVEX_FORMS_IntBinary
+#undef MORVEX_FORMS_IntUnary
+#undef MORVEX_FORMS_None
+#undef MORVEX_FORMS_End
     for (const wzstring* value : liveIntOperands_)
-        if (!value->prepareNumber(true)) return false;
-    // The previous step's result, also kept in its slot: reading it from here spares the
-    // round trip through memory on the usual chain of steps.
-    double accD = 0;
-    int32_t accI = 0;
-    Value::Tag accTag = Value::kInt;
-    auto accNumber = [&] {
-        return accTag == Value::kDouble || accTag == Value::kDoubleReadBack ? numberTextReadBack(accD) : accI;
+        if (!value->prepareNumber(true)) return runStackProgram();
+    // Tags of every operand read through a pointer: see kRunAgain above.
+    uint8_t tags = 0;
+    auto operand = [&tags](const Value* v) -> const Value& {
+        tags |= v->tag;
+        return *v;
     };
-    const NumericStep* const end = numericSteps_.data() + numericSteps_.size();
-    for (const NumericStep* step = numericSteps_.data(); step != end; ++step) {
-        Value& out = *step->result;
-        const Value* left = step->left;
-        const Value* right = step->right;
-        auto putDouble = [&](double d) {
-            setDouble(out, d);
-            accD = out.d;
-            accTag = out.tag;
-        };
-        auto putNumber = [&](int32_t n) {
-            setNumber(out, n);
-            accD = n;
-            accI = n;
-            accTag = Value::kInt;
-        };
-// One case per place of the operands: `l` and `r` are their doubles or ints.
-#define MORVEX_BINARY(OP, READ, PUT, EXPRESSION)                                                  \
-    case stepCode(OP, kInSlots): {                                                              \
-        auto l = READ(*left);                                                                   \
-        auto r = READ(*right);                                                                  \
-        PUT(EXPRESSION);                                                                        \
-        break;                                                                                  \
-    }                                                                                           \
-    case stepCode(OP, kLeftInAccumulator): {                                                    \
-        auto l = READ##Accumulator();                                                           \
-        auto r = READ(*right);                                                                  \
-        PUT(EXPRESSION);                                                                        \
-        break;                                                                                  \
-    }                                                                                           \
-    case stepCode(OP, kRightInAccumulator): {                                                   \
-        auto l = READ(*left);                                                                   \
-        auto r = READ##Accumulator();                                                           \
-        PUT(EXPRESSION);                                                                        \
-        break;                                                                                  \
+    // The double of the previous step's result, also kept in its slot: reading it from here
+    // spares the round trip through memory on the usual chain of steps.
+    double accumulator = 0;
+    double largest = 0;
+    NumericStep* step;
+    // Each step computes its result into one of these and goes on at the code that stores it.
+    double d;
+    int32_t n;
+startSteps:
+    step = numericSteps_.data();
+    goto *kStepCode[step->code];
+#define MORVEX_DOUBLE(EXPRESSION) \
+    d = (EXPRESSION);             \
+    goto doubleResult
+#define MORVEX_NUMBER(EXPRESSION) \
+    n = (EXPRESSION);             \
+    goto numberResult
+// One step per place of the operand: `v` is its double.
+#define MORVEX_UNARY(NAME, PUT, EXPRESSION)   \
+    NAME##InSlots : {                         \
+        double v = operand(step->left).d;     \
+        PUT(EXPRESSION);                      \
+    }                                         \
+    NAME##LeftInAccumulator : {               \
+        double v = accumulator;               \
+        PUT(EXPRESSION);                      \
     }
-        auto doubleOf = [](const Value& v) { return v.d; };
-        auto doubleOfAccumulator = [&] { return accD; };
-        auto numberOfAccumulator = accNumber;
-        switch (step->code) {
-        case stepCode(opNot, kInSlots): putNumber(left->d == 0); break;
-        case stepCode(opNot, kLeftInAccumulator): putNumber(accD == 0); break;
-        case stepCode(opBitNot, kInSlots): putNumber(~numberOf(*left)); break;
-        case stepCode(opBitNot, kLeftInAccumulator): putNumber(~accNumber()); break;
-        MORVEX_BINARY(opPlus, doubleOf, putDouble, l + r)
-        MORVEX_BINARY(opMinus, doubleOf, putDouble, l - r)
-        MORVEX_BINARY(opTimes, doubleOf, putDouble, l * r)
-        // Division never fails: divisors closer to 0 than 1e-8 count as 1e-8.
-        MORVEX_BINARY(opDivide, doubleOf, putDouble, l / (std::fabs(r) < 1e-8 ? (r < 0 ? -1e-8 : 1e-8) : r))
-        // x % -1 is 0 for every x; computing it would overflow for the most negative int.
-        MORVEX_BINARY(opRemainder, numberOf, putNumber, r == 0 || r == -1 ? 0 : l % r)
-        MORVEX_BINARY(opBitAnd, numberOf, putNumber, l & r)
-        MORVEX_BINARY(opBitOr, numberOf, putNumber, l | r)
-        MORVEX_BINARY(opBitXor, numberOf, putNumber, l ^ r)
-        MORVEX_BINARY(opShiftLeft, numberOf, putNumber, int32_t(uint32_t(l) << (r & 31)))
-        MORVEX_BINARY(opShiftRight, numberOf, putNumber, l >> (r & 31))
-        // Both operands are read anyway: no short circuit to branch on.
-        MORVEX_BINARY(opAnd, doubleOf, putNumber, int32_t(l != 0) & int32_t(r != 0))
-        MORVEX_BINARY(opOr, doubleOf, putNumber, int32_t(l != 0) | int32_t(r != 0))
-        MORVEX_BINARY(opEqual, doubleOf, putNumber, compareNumbers(l, r) == 0)
-        MORVEX_BINARY(opNotEqual, doubleOf, putNumber, compareNumbers(l, r) != 0)
-        MORVEX_BINARY(opLess, doubleOf, putNumber, compareNumbers(l, r) < 0)
-        MORVEX_BINARY(opLessEqual, doubleOf, putNumber, compareNumbers(l, r) <= 0)
-        MORVEX_BINARY(opGreater, doubleOf, putNumber, compareNumbers(l, r) > 0)
-        MORVEX_BINARY(opGreaterEqual, doubleOf, putNumber, compareNumbers(l, r) >= 0)
+// One step per place of the operands: `l` and `r` are their doubles.
+#define MORVEX_BINARY(NAME, PUT, EXPRESSION)  \
+    NAME##InSlots : {                         \
+        double l = operand(step->left).d;     \
+        double r = operand(step->right).d;    \
+        PUT(EXPRESSION);                      \
+    }                                         \
+    NAME##LeftInAccumulator : {               \
+        double l = accumulator;               \
+        double r = operand(step->right).d;    \
+        PUT(EXPRESSION);                      \
+    }                                         \
+    NAME##RightInAccumulator : {              \
+        double l = operand(step->left).d;     \
+        double r = accumulator;               \
+        PUT(EXPRESSION);                      \
+    }
+// Steps that read ints read them from slots: `v`, or `l` and `r`.
+#define MORVEX_INT_UNARY(NAME, EXPRESSION)                  \
+    NAME##InSlots : {                                       \
+        int32_t v = numberOf(operand(step->left));          \
+        MORVEX_NUMBER(EXPRESSION);                          \
+    }
+#define MORVEX_INT_BINARY(NAME, EXPRESSION)                 \
+    NAME##InSlots : {                                       \
+        int32_t l = numberOf(operand(step->left));          \
+        int32_t r = numberOf(operand(step->right));         \
+        MORVEX_NUMBER(EXPRESSION);                          \
+    }
+    MORVEX_UNARY(Not, MORVEX_NUMBER, v == 0)
+    MORVEX_INT_UNARY(BitNot, ~v)
+    MORVEX_BINARY(Plus, MORVEX_DOUBLE, l + r)
+    MORVEX_BINARY(Minus, MORVEX_DOUBLE, l - r)
+    MORVEX_BINARY(Times, MORVEX_DOUBLE, l * r)
+    // Division never fails: divisors closer to 0 than 1e-8 count as 1e-8.
+    MORVEX_BINARY(Divide, MORVEX_DOUBLE, l / (std::fabs(r) < 1e-8 ? (r < 0 ? -1e-8 : 1e-8) : r))
+    // x % -1 is 0 for every x; computing it would overflow for the most negative int.
+    MORVEX_INT_BINARY(Remainder, r == 0 || r == -1 ? 0 : l % r)
+    MORVEX_INT_BINARY(BitAnd, l & r)
+    MORVEX_INT_BINARY(BitOr, l | r)
+    MORVEX_INT_BINARY(BitXor, l ^ r)
+    MORVEX_INT_BINARY(ShiftLeft, int32_t(uint32_t(l) << (r & 31)))
+    MORVEX_INT_BINARY(ShiftRight, l >> (r & 31))
+    // Both operands are read anyway: no short circuit to branch on.
+    MORVEX_BINARY(And, MORVEX_NUMBER, int32_t(l != 0) & int32_t(r != 0))
+    MORVEX_BINARY(Or, MORVEX_NUMBER, int32_t(l != 0) | int32_t(r != 0))
+    MORVEX_BINARY(Equal, MORVEX_NUMBER, compareNumbers(l, r) == 0)
+    MORVEX_BINARY(NotEqual, MORVEX_NUMBER, compareNumbers(l, r) != 0)
+    MORVEX_BINARY(Less, MORVEX_NUMBER, compareNumbers(l, r) < 0)
+    MORVEX_BINARY(LessEqual, MORVEX_NUMBER, compareNumbers(l, r) <= 0)
+    MORVEX_BINARY(Greater, MORVEX_NUMBER, compareNumbers(l, r) > 0)
+    MORVEX_BINARY(GreaterEqual, MORVEX_NUMBER, compareNumbers(l, r) >= 0)
+    // Functions read their first argument as `l` (or `v`), the second as `r`; SUM adds to 0,
+    // and MIN and MAX replace the kept argument only by one strictly beyond it.
+    MORVEX_BINARY(Sum, MORVEX_DOUBLE, (0.0 + l) + r)
+    MORVEX_BINARY(Min, MORVEX_DOUBLE, r < l ? r : l)
+    MORVEX_BINARY(Max, MORVEX_DOUBLE, r > l ? r : l)
+    MORVEX_BINARY(Pow, MORVEX_DOUBLE, std::pow(l, r))
+    MORVEX_UNARY(Sin, MORVEX_DOUBLE, std::sin(v))
+    MORVEX_UNARY(Cos, MORVEX_DOUBLE, std::cos(v))
+    MORVEX_UNARY(Tan, MORVEX_DOUBLE, std::tan(v))
+    MORVEX_UNARY(Asin, MORVEX_DOUBLE, std::asin(v))
+    MORVEX_UNARY(Acos, MORVEX_DOUBLE, std::acos(v))
+    MORVEX_UNARY(Atan, MORVEX_DOUBLE, std::atan(v))
+#undef MORVEX_INT_BINARY
+#undef MORVEX_INT_UNARY
 #undef MORVEX_BINARY
-        case stepCode(opSum, kInSlots): {
-            double sum = 0;
-            for (int32_t i = 0; i < step->count; ++i) sum += step->arguments[i]->d;
-            putDouble(sum);
-            break;
-        }
-        // A later argument replaces the kept one only when strictly beyond it.
-        case stepCode(opMin, kInSlots): {
-            double kept = step->arguments[0]->d;
-            for (int32_t i = 1; i < step->count; ++i)
-                if (step->arguments[i]->d < kept) kept = step->arguments[i]->d;
-            putDouble(kept);
-            break;
-        }
-        case stepCode(opMax, kInSlots): {
-            double kept = step->arguments[0]->d;
-            for (int32_t i = 1; i < step->count; ++i)
-                if (step->arguments[i]->d > kept) kept = step->arguments[i]->d;
-            putDouble(kept);
-            break;
-        }
-        case stepCode(opSin, kInSlots): putDouble(std::sin(step->arguments[0]->d)); break;
-        case stepCode(opCos, kInSlots): putDouble(std::cos(step->arguments[0]->d)); break;
-        case stepCode(opTan, kInSlots): putDouble(std::tan(step->arguments[0]->d)); break;
-        case stepCode(opAsin, kInSlots): putDouble(std::asin(step->arguments[0]->d)); break;
-        case stepCode(opAcos, kInSlots): putDouble(std::acos(step->arguments[0]->d)); break;
-        case stepCode(opAtan, kInSlots): putDouble(std::atan(step->arguments[0]->d)); break;
-        case stepCode(opAbs, kInSlots): {
-            const Value& v = *step->arguments[0];
-            if (classifiesAsInt(v)) {
-                int32_t n = numberOf(v);
-                putNumber(n < 0 ? int32_t(0u - uint32_t(n)) : n);  // the most negative int stays
-            } else {
-                putDouble(std::fabs(v.d));
-            }
-            break;
-        }
-        case stepCode(opPow, kInSlots): putDouble(std::pow(step->arguments[0]->d, step->arguments[1]->d)); break;
-        default: __builtin_unreachable();  // no other codes are compiled
-        }
+#undef MORVEX_UNARY
+AbsInSlots: {
+    const Value& v = operand(step->left);
+    if (!classifiesAsInt(v)) {
+        MORVEX_DOUBLE(std::fabs(v.d));
     }
-    // The last step's slot is the result, held as the stack program holds a computed number.
-    numericResult_.number = accD;
-    numericResult_.raw = numericSteps_.back().result->raw;
-    numericResult_.computed = Entry::Computed(accTag);
+    n = numberOf(v);
+    MORVEX_NUMBER(n < 0 ? int32_t(0u - uint32_t(n)) : n);  // the most negative int stays
+}
+SumArgumentList: {
+    double sum = 0;
+    for (int32_t i = 0; i < step->count; ++i) sum += operand(step->arguments[i]).d;
+    MORVEX_DOUBLE(sum);
+}
+MinArgumentList: {
+    double kept = operand(step->arguments[0]).d;
+    for (int32_t i = 1; i < step->count; ++i) {
+        double v = operand(step->arguments[i]).d;
+        if (v < kept) kept = v;
+    }
+    MORVEX_DOUBLE(kept);
+}
+MaxArgumentList: {
+    double kept = operand(step->arguments[0]).d;
+    for (int32_t i = 1; i < step->count; ++i) {
+        double v = operand(step->arguments[i]).d;
+        if (v > kept) kept = v;
+    }
+    MORVEX_DOUBLE(kept);
+}
+#undef MORVEX_NUMBER
+#undef MORVEX_DOUBLE
+invalidStep:
+    __builtin_unreachable();  // no other codes are compiled
+doubleResult:
+    // Magnitudes from 1e-3 up read back as themselves except infinity, which is rare enough
+    // to be looked for once at the end, in the largest magnitude.
+    if (std::fabs(d) >= 1e-3) [[likely]] {
+        largest = largest > std::fabs(d) ? largest : std::fabs(d);
+        step->result.d = d;
+        step->result.tag = Value::kDouble;
+    } else {
+        setDouble(step->result, d);
+    }
+    accumulator = step->result.d;
+    goto *kStepCode[(++step)->code];
+numberResult:
+    setNumber(step->result, n);
+    accumulator = n;
+    goto *kStepCode[(++step)->code];
+endOfSteps:
+    // An infinite result reads back from its text as 0: the stack program has it right.
+    if (largest > 1.7976931348623157e308) [[unlikely]]
+        return runStackProgram();
+    if (tags & Value::kNoNumber) [[unlikely]] {
+        // A value not read as a number since it changed (or plain text): the steps ran on a
+        // stale number, so the values are read now and the steps run again.
+        if (tags & kRunAgain) return runStackProgram();  // not reached: the values hold numbers
+        for (const wzstring* value : liveDoubleOperands_)
+            if (!value->prepareNumber(false)) return runStackProgram();
+        tags = kRunAgain;
+        largest = 0;
+        goto startSteps;
+    }
+    // The last step's result, held as the stack program holds a computed number. Its slot
+    // was just written: only its tag is read back (and its raw double when it is one), which
+    // the processor forwards from the stores without waiting for them.
+    const Value& last = step[-1].result;
+    Value::Tag tag = last.tag;
+    numericResult_.number = accumulator;
+    numericResult_.computed = Entry::Computed(tag);
+    if (tag == Value::kDoubleReadBack) [[unlikely]]
+        numericResult_.raw = last.raw;
     result_ = &numericResult_;
     return true;
 }

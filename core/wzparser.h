@@ -13,7 +13,7 @@
 // needs their text.
 //
 // The same program is also compiled into numeric steps over slots of numbers: each step reads
-// variables' cached numbers in place and the previous step's result from registers. Whenever
+// variables' cached numbers in place and the previous step's double from a register. Whenever
 // every operand holds an int or a double (the usual case) an evaluation runs those instead:
 // no text is touched and nothing is allocated, and the result is printed only when asked.
 // An operand holding text or no value sends that evaluation through the stack program, which
@@ -63,7 +63,7 @@ public:
     // same results; tests turn it off to compare them.
     void setNumericSteps(bool enabled) {
         numericEnabled_ = enabled;
-        operandsBound_ = false;  // decided again when the operands are bound
+        operandsBound_ = numericBound_ = false;  // decided again when the operands are bound
     }
 
     // One value on the evaluation stack: a pointer to an operand's value (or to a text result),
@@ -145,14 +145,14 @@ private:
 
     // One step of the numeric program: it reads operands in place (a variable's or a
     // literal's cached number, pointed at when the operands are bound) and the slots of
-    // earlier steps, and writes its own slot.
+    // earlier steps, and writes its own slot. A last step (its slot unused) ends the program.
     struct NumericStep {
         uint8_t code;         // the operation and where its operands are
-        int32_t count;        // functions: the number of arguments
-        Value* result;
-        const Value* left;    // functions: none
-        const Value* right;   // unary steps and functions: none
-        const Value* const* arguments;  // functions: what they read, in written order
+        int32_t count;        // argument lists: the number of arguments
+        const Value* left;    // argument lists: none
+        const Value* right;   // unary steps and argument lists: none
+        const Value* const* arguments;  // argument lists: what they read, in written order
+        Value result;         // the slot
     };
     // Where a step reads an operand: patched whenever the operands are bound.
     struct OperandUse {
@@ -161,8 +161,11 @@ private:
     };
 
     void resolveOperands(wzvariablelist& ownVariables, wzvariablelist* linkedVariables);
+    // run apart from its usual case, which thus needs no stack frame of its own.
+    bool bindAndRun(wzvariablelist& ownVariables, wzvariablelist* linkedVariables);
     void clearProgram();
     void compileNumericSteps();
+    // Runs the numeric steps, or the stack program when an operand holds no number.
     bool runNumericSteps();
     bool runStackProgram();
 
@@ -188,20 +191,17 @@ private:
     wzstring operandResult_;
     Entry operandEntry_{&operandResult_, 0, 0, Entry::kInt};
 
-    std::vector<NumericStep> numericSteps_;     // empty: the program needs the stack
+    std::vector<NumericStep> numericSteps_;     // empty: the program needs the stack; never
+                                                // resized once compiled (steps point at slots)
     std::vector<const Value*> numericArguments_;
-    std::vector<Value> values_;                 // one slot per step
     std::vector<OperandUse> operandUses_;
     std::vector<bool> operandReadsNumber_;      // per operand: some step reads its int
-    // Operands bound to variables, whose values may turn to text between runs: the tags of
-    // those read as doubles only, checked together, and the values some step reads as ints.
-    struct LiveTag {
-        const wznumber::Tag* tag;
-        const wzstring* value;
-    };
-    std::vector<LiveTag> liveTags_;
+    // Operands bound to variables, whose values may turn to text between runs: those read
+    // as doubles only (their tags are checked as the steps read them) and those some step
+    // reads as ints (read as numbers before every run).
+    std::vector<const wzstring*> liveDoubleOperands_;
     std::vector<const wzstring*> liveIntOperands_;
-    bool numericBound_ = false;  // every operand bound to a literal holds a number
+    bool numericBound_ = false;  // numeric steps, bound, and every literal operand a number
     bool numericEnabled_ = true;
     Entry numericResult_{nullptr, 0, 0, Entry::kInt};
 };

@@ -200,6 +200,7 @@ wzvariable* wzvariablelist::create(std::string_view name) {
     if (name.empty()) return nullptr;
     if (wzvariable* existing = find(name)) return existing;
     wzvariable& variable = *variables_.emplace_back(std::make_unique<wzvariable>());
+    size_ = variables_.size();
     variable.name.assign(name);
     byName_.emplace(variable.name, &variable);
     return &variable;

@@ -212,7 +212,8 @@ struct wzvariable {
 // The variables of one Expression, in creation order; never shrinks.
 class wzvariablelist {
 public:
-    size_t size() const { return variables_.size(); }
+    // Kept apart from the vector: evaluations compare it on every run.
+    size_t size() const { return size_; }
     wzvariable& at(size_t index) { return *variables_[index]; }
     // The variable whose name equals `name` without its leading and trailing characters at
     // or below the blank; none for an empty name.
@@ -226,6 +227,7 @@ private:
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::vector<std::unique_ptr<wzvariable>> variables_;  // never moved: callers keep pointers
+    size_t size_ = 0;
     std::unordered_map<std::string, wzvariable*, Hash, std::equal_to<>> byName_;
 };
 

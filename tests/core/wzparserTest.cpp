@@ -25,6 +25,9 @@ const char* const kExpressions[] = {
     "a/1000000000000", "SIN(a/1000000)", "a*b*c*1000000000", "a+2147483647", "-a", "2-a",
     "a%b%c", "(a<b)+(b<c)", "ABS(a)<<1", "MIN(a)", "a&(b+0.5)", "(a+b)&c", "a==a",
     "unknown+a", "unknown==a", "x", "a", "MAX()", "a+", "((a)", "a)", "SIN(a;b)", "",
+    // Functions of two arguments, and arguments that the step before computed.
+    "SUM(a;b)", "MIN(a;b)", "MIN(b;a*c)", "MAX(a-b;c)", "POW(a*b;c)", "SUM(a-b;c+1)",
+    "MAX(a;b;c+1)", "~(a+b)", "(a*b)%c", "ABS(a*c)", "COS(a+b)",
 };
 
 using Setter = std::function<void(wzstring&)>;
@@ -49,6 +52,7 @@ std::vector<std::pair<const char*, Setter>> values() {
         {"abc", text("abc")},
         {"\"5\"", text("\"5\"")},
         {"1e3", text("1e3")},
+        {"-0.0", text("-0.0")},
         {"int 5", number(5)},
         {"int max", number(INT32_MAX)},
         {"int min", number(INT32_MIN)},
