@@ -1,6 +1,7 @@
 // A register read through the RS232 transport over a pseudo-terminal, with every wait at
 // zero, against the floor: the same request bytes written and the same reply bytes read on
-// the same pseudo-terminal, answered by the same simulated drive.
+// the same pseudo-terminal, answered by the same simulated drive; and against the floor that
+// also reads away stale input before each request, as the transport does.
 
 #include "bench/SimulatedLine.h"
 #include "tests/support/SimulatedDrive.h"
@@ -31,7 +32,10 @@ void transportRead(benchmark::State& state) {
     }
 }
 
+// The floor, with or without the transport's removal of stale input before each request (a
+// read of what the line already holds, nothing here).
 void floorRead(benchmark::State& state) {
+    const bool drainFirst = state.range(0) != 0;
     SimulatedDrive drive;
     SimulatedSerialLink link(drive);
     drive.define(0x1b, 16, 0x2105);
@@ -47,6 +51,10 @@ void floorRead(benchmark::State& state) {
     static const char request[] = "3d001bX";
     int count = 0;
     for (auto _ : state) {
+        if (drainFirst) {
+            unsigned char stale[256];
+            benchmark::DoNotOptimize(::read(fd, stale, sizeof stale));
+        }
         if (::write(fd, request, 7) != 7) {
             state.SkipWithError("write failed");
             break;
@@ -68,5 +76,6 @@ void floorRead(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(transportRead)->Name("rs232_read/transport")->UseRealTime();
-BENCHMARK(floorRead)->Name("rs232_read/floor")->UseRealTime();
+BENCHMARK(floorRead)->Name("rs232_read/floor")->Arg(0)->UseRealTime();
+BENCHMARK(floorRead)->Name("rs232_read/floor_after_drain")->Arg(1)->UseRealTime();
 BENCHMARK_MAIN();
