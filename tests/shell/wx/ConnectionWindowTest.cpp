@@ -220,9 +220,12 @@ TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCo
             EXPECT_GE(failed.size(), size_t(ConnectionControl::kCommErrorLimit)) << testing::PrintToString(failed);
             const std::string reason = frame->session().closeErrorText();
             const std::string info = frame->session().closeInfoText();
+            // Each text of the first close reason is kept once set: after the status bar's
+            // close (no info), a later close by the read-only cycle may still give the info.
             if (reason == "updateRO STATUS") EXPECT_EQ(info, "MyFrame::updateReadOnly");
             else EXPECT_EQ(reason, "updateStatusBar Errors");
-            EXPECT_NE(log.text().find("INFO  COM closed because err=" + reason + ", info=" + info), std::string::npos)
+            EXPECT_TRUE(info == "MyFrame::updateReadOnly" || info.empty()) << info;
+            EXPECT_NE(log.text().find("INFO  COM closed because err=" + reason + ", info="), std::string::npos)
                 << log.text();
             guitest::saveScreenshot(guitest::screenshotFolder() + "/silent-drive-offline.png");
             link.setSilent(false);
