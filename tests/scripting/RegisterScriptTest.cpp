@@ -4,6 +4,7 @@
 #include "drive/ZolmarPort.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedDrive.h"
+#include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -200,21 +201,18 @@ TEST_F(RegisterScriptTest, ExecuteModeAgainstTheSimulatedDrive) {
 // A stop asked during a run (the window closing) ends a long SLEEP and leaves the lines
 // after it unrun; the run counts as not done.
 TEST_F(RegisterScriptTest, AStopEndsTheSleepAndTheLinesAfterIt) {
-    SimulatedDrive drive;
-    drive.define(Regid(0x22), 16, 0);
-    SimulatedSerialLink link(drive);
-    ASSERT_EQ(link.error(), "");
-    ZolmarPort port;
-    ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
+    SimulatedPort sim;
+    sim.drive.define(Regid(0x22), 16, 0);
+    ASSERT_EQ(sim.link.error(), "");
+    ASSERT_TRUE(sim.open());
 
     RegisterScript script(RegisterScript::kExecute);
     ASSERT_EQ(load(script, "SETREGISTER 0x22 1\nSLEEP 60000\nSETREGISTER 0x22 2\n"), 0);
     const auto start = std::chrono::steady_clock::now();
     script.setStopCheck([&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100); });
-    EXPECT_EQ(script.runLines(port), 1);
+    EXPECT_EQ(script.runLines(sim.port), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    EXPECT_EQ(drive.value(Regid(0x22)), 1U);
-    port.close();
+    EXPECT_EQ(sim.drive.value(Regid(0x22)), 1U);
 }
 
 TEST_F(RegisterScriptTest, EepromCommandsWriteTheFunctionRegisterAndWait) {
