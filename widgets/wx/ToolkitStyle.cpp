@@ -135,8 +135,7 @@ bool themeHasPreRenderedMarks() {
     return true;
 }
 
-}  // namespace
-
+// The rules that give the marks those pictures.
 const std::string& preRenderedMarkStyleText() {
     static const std::string text = [] {
         std::string rules;
@@ -147,6 +146,8 @@ const std::string& preRenderedMarkStyleText() {
     }();
     return text;
 }
+
+}  // namespace
 
 bool installCompactControlStyle() {
     static bool installed = false;

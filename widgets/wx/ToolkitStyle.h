@@ -19,10 +19,6 @@ bool installCompactControlStyle();
 
 // The style sheet's text.
 const std::string& compactControlStyleText();
-// Added to it under GTK's default theme: the marks of checked boxes and radio buttons from
-// the theme's pre-rendered pictures rather than from its SVG ones, which GTK renders again
-// for every control (a slow start of a page with many check boxes).
-const std::string& preRenderedMarkStyleText();
 
 // Tool tips: GTK draws every tool tip of the display in one shared window whose font no
 // control can set, so the program's tool-tip font is a style sheet of its own for the
