@@ -434,9 +434,10 @@ std::string ZolmarLoadSave::textLine(const RegistersInfo& info, const Regid& reg
 // ---- between the drive and maps or files ----
 
 int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, int32_t progressWidth) {
-    // One transfer: no other thread's request may come between its writes. Every write goes
+    // Every write holds the drive lock on its own: a transfer lasts, and a Stop or another
+    // write the user asks meanwhile goes out between two of its registers. Every write goes
     // through the port's own write paths, so the read caches and the written set follow it.
-    ZolmarPort::Transaction drive(port, "ZolmarLoadSave::registersFromMapsToDrive");
+    constexpr const char* kLabel = "ZolmarLoadSave::registersFromMapsToDrive";
     Progress progress;
     const int32_t steps = int32_t(2 * (maps.values16.size() + maps.values32.size()));
     // The program's own definition decides what is writable; a file's type byte may only
@@ -452,13 +453,13 @@ int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMap
                 bool lowHalfOnly = false;
                 uint32_t promoted = port.promoteValue(regid, value, lowHalfOnly);
                 bool written = lowHalfOnly ? port.writeLowLocked(regid, value, false)
-                                           : drive.writeRegister(regid, int32_t(promoted), false);
+                                           : ZolmarPort::Transaction(port, kLabel).writeRegister(regid, int32_t(promoted), false);
                 if (!written) return 2;
             }
             progressStep(progress, progressWidth, steps, pass == 0 ? '1' : '3');
         }
         for (const auto& [regid, value] : maps.values32) {
-            if (writable(regid) && !drive.writeWhole32(regid, value)) return 3;
+            if (writable(regid) && !ZolmarPort::Transaction(port, kLabel).writeWhole32(regid, value)) return 3;
             progressStep(progress, progressWidth, steps, pass == 0 ? '2' : '4');
         }
     }

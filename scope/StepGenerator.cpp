@@ -123,8 +123,9 @@ void StepGenerator::stopThread() {
 void StepGenerator::stop() {
     if (!running()) return;
     // The loop has ended before the 0 goes out, so no set-point can follow it. The 0 goes out
-    // on the drive worker, behind what the user asked before; at the close (no worker any
-    // more) it is written here, before the port closes.
+    // on the drive worker's short lane, after at most the one request on the line, whatever
+    // long work runs; a close drains that lane before the port closes, and once the worker
+    // has gone (late in a close) it is written here.
     stopThread();
     auto written = std::make_shared<bool>(true);
     runOnDriveWorker(

@@ -678,10 +678,10 @@ bool ConnectionControl::refreshUnits(int32_t unitsMode) {
 
 void ConnectionControl::postUpdateAll() {
     if (session_.connectionState() != DriveSession::kOnline && !port().isVirtual()) return;
-    // Asked for on any thread, run on the drive worker behind the requests before it (at once
-    // on the user-interface thread where there is none).
+    // Asked for on any thread, run on the drive worker's long lane behind the long work before
+    // it (at once on the user-interface thread where there is none).
     handOff_.post([this] {
-        runOnDriveWorker(handOff_, [this] {
+        runLongOnDriveWorker(handOff_, [this] {
             if (!updateAll(false)) closeCom("MyFrame::OnUpdateAll", "", true);
         });
     });

@@ -9,6 +9,7 @@
 #include "drive/RegistersInfo.h"
 #include "platform/HeapReserve.h"
 #include "platform/Path.h"
+#include "platform/ShutdownSignals.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -173,6 +174,9 @@ int runMorvexApp(int argc, const char* const* argv) {
         DriveSession session(true);
         logTimeMark(", after new MyFrame(...) MyApp::__OnInit");
         writeRegisterTableDumps(session.port().firmwareVersion());
+        // A signal ends the run as a close of the window ends a command file: before its next
+        // option or step, the port then closed as after the last one.
+        platform::ShutdownSignals signals([&session] { session.requestStop(true); });
         status = runBatch(argc, argv, session);
     }
     closeProgramLog();

@@ -142,7 +142,8 @@ void RegisterFileCommands::runTransfer(const std::string& title, TransferWork wo
     }
     window_.transferStarted(shownTitle);
     auto result = std::make_shared<int32_t>(0);
-    runOnDriveWorker(
+    // A transfer lasts: the drive worker's long lane, one register per hold of the lock.
+    runLongOnDriveWorker(
         handOff_,
         [this, work = std::move(work), result] {
             int32_t shown = -1;

@@ -64,16 +64,20 @@ bool DriveWorkerCalls::run(const std::function<void()>& call) {
 }
 
 DriveWorker::DriveWorker(WrapSemaphore* driveLock) : driveLock_(driveLock) {
-    thread_ = std::thread(&DriveWorker::run, this);
+    short_.thread = std::thread(&DriveWorker::run, this, std::ref(short_));
+    long_.thread = std::thread(&DriveWorker::run, this, std::ref(long_));
+    // Kept apart from the threads, which a close joins while the other lane may still ask.
+    shortId_ = short_.thread.get_id();
+    longId_ = long_.thread.get_id();
 }
 
 DriveWorker::~DriveWorker() { stopAndJoin(); }
 
-bool DriveWorker::post(std::function<void()> work) {
+bool DriveWorker::post(std::function<void()> work, Lane lane) {
     {
         std::lock_guard<std::mutex> hold(mutex_);
         if (stop_) return false;
-        queue_.push_back(std::move(work));
+        (lane == Lane::Long ? long_ : short_).work.push_back(std::move(work));
     }
     wake_.notify_all();
     return true;
@@ -84,33 +88,42 @@ bool DriveWorker::stopRequested() const {
     return stop_;
 }
 
+bool DriveWorker::onWorker() const {
+    const std::thread::id self = std::this_thread::get_id();
+    return self == shortId_ || self == longId_;
+}
+
 bool DriveWorker::busy() const {
     std::lock_guard<std::mutex> hold(mutex_);
-    return running_ || !queue_.empty();
+    return short_.running || !short_.work.empty() || long_.running || !long_.work.empty();
 }
 
 void DriveWorker::stopAndJoin() {
     {
         std::lock_guard<std::mutex> hold(mutex_);
         stop_ = true;
-        queue_.clear();
+        long_.work.clear();
     }
     wake_.notify_all();
-    if (thread_.joinable() && !onWorker()) thread_.join();
+    if (onWorker()) return;
+    for (Queue* queue : {&long_, &short_})
+        if (queue->thread.joinable()) queue->thread.join();
 }
 
-void DriveWorker::run() {
+void DriveWorker::run(Queue& queue) {
     runningOnThisThread = this;
     for (;;) {
         std::function<void()> work;
         {
             std::unique_lock<std::mutex> hold(mutex_);
-            running_ = false;
-            wake_.wait(hold, [this] { return stop_ || !queue_.empty(); });
-            if (stop_) break;
-            work = std::move(queue_.front());
-            queue_.pop_front();
-            running_ = true;
+            queue.running = false;
+            wake_.wait(hold, [&] { return stop_ || !queue.work.empty(); });
+            // A close drops the long jobs (stopAndJoin emptied their queue) and drains the
+            // short requests: a Stop asked before the close still reaches the drive.
+            if (queue.work.empty()) break;
+            work = std::move(queue.work.front());
+            queue.work.pop_front();
+            queue.running = true;
         }
         work();
     }
@@ -121,7 +134,10 @@ void setDriveWorker(DriveWorker* worker) { currentWorker.store(worker); }
 
 DriveWorker* getDriveWorker() { return currentWorker.load(); }
 
-void runOnDriveWorker(const UiHandOff& receiver, std::function<void()> work, std::function<void()> done) {
+namespace {
+
+void runOnLane(DriveWorker::Lane lane, const UiHandOff& receiver, std::function<void()> work,
+               std::function<void()> done) {
     DriveWorker* worker = getDriveWorker();
     if (worker == nullptr || worker->onWorker()) {
         work();
@@ -133,7 +149,17 @@ void runOnDriveWorker(const UiHandOff& receiver, std::function<void()> work, std
     worker->post([worker, post = receiver.poster(), work = std::move(work), done = std::move(done)]() mutable {
         work();
         if (done && !worker->stopRequested()) post(std::move(done));
-    });
+    }, lane);
+}
+
+}  // namespace
+
+void runOnDriveWorker(const UiHandOff& receiver, std::function<void()> work, std::function<void()> done) {
+    runOnLane(DriveWorker::Lane::Short, receiver, std::move(work), std::move(done));
+}
+
+void runLongOnDriveWorker(const UiHandOff& receiver, std::function<void()> work, std::function<void()> done) {
+    runOnLane(DriveWorker::Lane::Long, receiver, std::move(work), std::move(done));
 }
 
 bool driveWorkStopRequested() {

@@ -1,16 +1,24 @@
 #pragma once
-// The one worker on which the drive operations that windows start run: a capture start, a
-// register script, a manual read or write, an EEPROM command, a register-file transfer. The
-// window thread only queues them and never waits on the drive; each request runs after every
-// request asked before it (the order in which the user asked), then its result goes back
-// through the asking window's hand-off, which drops it when the window has gone.
+// The workers on which the drive operations that windows start run, in two lanes:
+// - the short lane: the window's own register reads and writes (a field commit, the Test box's
+//   "+" and "O", a Stop, an EEPROM command, a manual read or write, a capture start or stop),
+//   each a request or a few, run in the order the user asked them;
+// - the long lane: the work that lasts (a register script with its SLEEP, a register-file
+//   transfer, a full refresh), one job after the other in the order asked, on a thread of
+//   its own.
+// A long job takes the drive-access lock per request and gives it up between requests and
+// during its waits, so a short request waits at most for the one request on the line (the
+// lock's fair order hands it over next); a Stop is never queued behind long work. The window
+// thread only queues; each result goes back through the asking window's hand-off, which drops
+// it when the window has gone.
 //
-// A close asks the running request to end early (transfers, scripts and waits check
-// stopRequested between registers and lines), drops the requests not yet started and joins
-// the thread, before the refresh cycles stop and the port closes.
+// A close asks the running long job to end early (transfers, scripts and waits check
+// stopRequested between registers and lines) and drops the long jobs not yet started; the
+// short requests already asked (a Stop's 0, the user's last write) still go out, then both
+// threads are joined, before the refresh cycles stop and the port closes.
 //
 // Installed process-wide by the main window. Without one (batch mode, tests without windows)
-// and on the worker itself a request runs at once on the calling thread.
+// and on either lane's thread a request runs at once on the calling thread.
 
 #include "drive/ZolmarPort.h"
 #include "widgets/UiHandOff.h"
@@ -26,42 +34,49 @@ class WrapSemaphore;
 
 class DriveWorker {
 public:
-    // `driveLock`: the drive-access lock the requests take; the worker leaves its fair-order
-    // registry when it ends.
+    enum class Lane { Short, Long };
+
+    // `driveLock`: the drive-access lock the requests take; each lane's thread leaves its
+    // fair-order registry when it ends.
     explicit DriveWorker(WrapSemaphore* driveLock = nullptr);
     ~DriveWorker();
     DriveWorker(const DriveWorker&) = delete;
     DriveWorker& operator=(const DriveWorker&) = delete;
 
-    // Any thread: queues `work` behind every earlier request. False when the worker has
-    // stopped (the work is dropped).
-    bool post(std::function<void()> work);
-    // On the worker: true once a close asked the running request to end.
+    // Any thread: queues `work` behind every earlier request of its lane. False when the
+    // worker has stopped (the work is dropped).
+    bool post(std::function<void()> work, Lane lane = Lane::Short);
+    // On either lane: true once a close asked the running work to end.
     bool stopRequested() const;
-    bool onWorker() const { return std::this_thread::get_id() == thread_.get_id(); }
-    // True while a request runs or waits in the queue.
+    bool onWorker() const;
+    // True while a request of either lane runs or waits in its queue.
     bool busy() const;
-    // Asks the running request to end, drops the queued ones and joins the thread; later
-    // posts are dropped. Any thread but the worker's.
+    // Asks the running long job to end, drops the queued long jobs, runs the short requests
+    // already queued and joins both threads; later posts are dropped. Any thread but the
+    // worker's.
     void stopAndJoin();
 
 private:
-    void run();
+    struct Queue {
+        std::deque<std::function<void()>> work;
+        bool running = false;  // a request is being run
+        std::thread thread;
+    };
+    void run(Queue& queue);
 
     WrapSemaphore* driveLock_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
-    bool running_ = false;  // a request is being run
+    Queue short_, long_;
+    std::thread::id shortId_, longId_;  // set once before any request
     bool stop_ = false;
-    std::thread thread_;
 };
 
-// Routes the user-interface thread's drive calls (drive/ZolmarPort.h) to a drive worker: the
-// caller still gets its answer in place, but while the worker talks to the drive the calling
-// thread runs `pump` every few milliseconds (the window goes on drawing and taking the
-// workers' hand-offs; the user's keys and clicks wait). Calls made meanwhile queue behind the
-// one waited for.
+// Routes the user-interface thread's drive calls (drive/ZolmarPort.h) to the drive worker's
+// short lane: the caller still gets its answer in place, which comes after at most the one
+// request on the line. Meanwhile the calling thread runs `pump` every few milliseconds, which
+// only draws: the user's input and the work handed to the thread stay queued, in order, until
+// the wait ends, so nothing runs inside the wait and no click is lost.
 class DriveWorkerCalls : public DriveCallRouter {
 public:
     DriveWorkerCalls(DriveWorker& worker, std::function<void()> pump) : worker_(worker), pump_(std::move(pump)) {}
@@ -79,10 +94,12 @@ private:
 void setDriveWorker(DriveWorker* worker);
 DriveWorker* getDriveWorker();
 
-// Runs `work` on the drive worker, then `done` on the user-interface thread through
-// `receiver` (dropped when the receiver was closed meanwhile). Without a worker, or on the
-// worker itself, both run at once on the calling thread.
+// Runs `work` on the drive worker's short lane, then `done` on the user-interface thread
+// through `receiver` (dropped when the receiver was closed meanwhile). Without a worker, or on
+// the worker itself, both run at once on the calling thread.
 void runOnDriveWorker(const UiHandOff& receiver, std::function<void()> work, std::function<void()> done = {});
+// The same on the long lane, for work that lasts: it must take the drive lock per request.
+void runLongOnDriveWorker(const UiHandOff& receiver, std::function<void()> work, std::function<void()> done = {});
 // What a long request checks between its steps: a close asked it to end. False without a
 // worker or off the worker.
 bool driveWorkStopRequested();

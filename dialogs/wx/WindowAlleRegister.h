@@ -64,6 +64,8 @@ public:
 
     bool allRegisters() const { return allRegisters_; }
     bool refreshing() const { return refresh_.running(); }
+    // Ends a running refresh before its next register (the main window's close).
+    void stopRefresh() { refresh_.stop(); }
     const std::vector<RegisterLine>& lines() const { return lines_; }
     // The lines as shown, in display order.
     const std::vector<std::string>& shownTexts() const { return shownTexts_; }

@@ -6,6 +6,7 @@
 #include "drive/ZolmarLoadSave.h"
 #include "drive/ZolmarPort.h"
 #include "platform/ProcessLauncher.h"
+#include "platform/ShutdownSignals.h"
 #include "settings/MorvexSettings.h"
 #include "shell/MorvexApp.h"
 #include "shell/wx/FilePreferences.h"
@@ -22,6 +23,7 @@
 #include <wx/msgdlg.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -42,12 +44,23 @@ public:
         // from the window (browser, mail) get the environment the user gave.
         if (openGlOffForStart) unsetenv("GDK_GL");
         // The base class would read the arguments as its own options: there are none here.
-        return startWindowMode() != nullptr;
+        if (startWindowMode() == nullptr) return false;
+        // A signal closes the window as File > Exit does, on this thread.
+        signals_ = std::make_unique<platform::ShutdownSignals>([this] {
+            CallAfter([] {
+                if (MyFrame* frame = getMainFrame()) frame->Close(true);
+            });
+        });
+        return true;
     }
     int OnExit() override {
+        signals_.reset();
         endWindowMode();
         return 0;
     }
+
+private:
+    std::unique_ptr<platform::ShutdownSignals> signals_;
 };
 
 }  // namespace

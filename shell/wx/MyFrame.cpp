@@ -15,6 +15,7 @@
 #include "dialogs/wx/DialogScript.h"
 #include "dialogs/wx/RegisterPrinting.h"
 #include "dialogs/wx/WindowAlleRegister.h"
+#include "shell/CommandFileRunner.h"
 #include "scripting/RegisterScript.h"
 #include "scripting/StateMachineManager.h"
 #include "settings/ElementTree.h"
@@ -339,23 +340,30 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     machines_->setOwnerThread(std::this_thread::get_id());
     machines_->setPort(&port());
     machines_->setMenuHost(menuHost_.get());
-    // Script windows stop their runs before the port and the pages go.
-    workers_.add("script windows", [this] {
-        for (wxWindow* child : GetChildren())
-            if (auto* dialog = dynamic_cast<DialogScript*>(child)) dialog->stopAndJoin();
-    });
-    // Registered last, so stopped first: a request still running ends early (a transfer keeps
-    // the old file, a script ends) before the script windows and the oscilloscope stop.
+    // Stopped after what writes to the drive on its own (registered below) and before the
+    // oscilloscope (registered above): a long job still running ends early (a transfer keeps
+    // the old file, a script ends) while the short requests already asked, a Stop's 0 among
+    // them, still go out; the step generator's own 0 then follows everything else.
     driveWorker_ = std::make_unique<DriveWorker>(&port().driveLock());
     setDriveWorker(driveWorker_.get());
     // The window's own register reads and writes (field commits, check boxes, drop-downs, the
-    // status bar's Test box) run on the drive worker too.
-    driveCalls_ = std::make_unique<DriveWorkerCalls>(*driveWorker_, pumpToolkitExceptInput);
+    // status bar's Test box) run on the drive worker's short lane.
+    driveCalls_ = std::make_unique<DriveWorkerCalls>(*driveWorker_, pumpToolkitDrawing);
     setDriveCallRouter(driveCalls_.get());
     workers_.add("drive worker", [this] {
         setDriveCallRouter(nullptr);
         if (getDriveWorker() == driveWorker_.get()) setDriveWorker(nullptr);
         driveWorker_->stopAndJoin();
+    });
+    // Registered last, so stopped first: a command file, a script window's run and a register
+    // window's refresh end before anything else, so none of them reaches the drive after the
+    // step generator's 0.
+    workers_.add("command files, script and register windows", [this] {
+        connection_->runner().stop();
+        for (wxWindow* child : GetChildren()) {
+            if (auto* dialog = dynamic_cast<DialogScript*>(child)) dialog->stopAndJoin();
+            if (auto* registers = dynamic_cast<WindowAlleRegister*>(child)) registers->stopRefresh();
+        }
     });
     if (settings_.dragAndDrop) SetDropTarget(new DnDFile(*this));
     logTimeMark(", finished MyFrame::MyFrame");
@@ -1082,13 +1090,14 @@ bool MyFrame::executeRegisterScript(const std::string& name, bool showSuccess) {
         messageFunction(TranslateString("Drive is offline!"), TranslateString("Error"), errorStyle);
         return false;
     }
-    // Its lines (with their SLEEP and EEPROM waits) run on the drive worker; the outcome is
+    // Its lines (with their SLEEP and EEPROM waits) run on the drive worker's long lane, each
+    // request under the lock on its own, so a Stop meanwhile goes out at once; the outcome is
     // told back here.
     auto result = std::make_shared<int>(-1);
     ZolmarPort* drive = &port();
     // A close ends it between two lines or in its SLEEP.
     script->setStopCheck(driveWorkStopRequested);
-    runOnDriveWorker(*handOff_, [script, drive, result] { *result = script->execute(drive); },
+    runLongOnDriveWorker(*handOff_, [script, drive, result] { *result = script->execute(drive); },
                      [this, script, result, name, showSuccess, translatedFormat, errorStyle] {
                          if (*result != 0) {
                              connection_->control().postUpdateAll();

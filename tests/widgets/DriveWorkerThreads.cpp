@@ -1,15 +1,19 @@
 // The drive worker without a display: requests run in the order asked, each result comes
 // back through its receiver's hand-off in that order (and not at all once the receiver has
-// closed), a stop ends a waiting request early and drops the ones not started, and without a
+// closed), a short request never waits for long work, a stop ends a waiting long job early,
+// drops the long jobs not started and still runs the short requests asked, and without a
 // worker a request runs at once on the caller.
 #include "widgets/DriveWorker.h"
 
 #include "core/FileUtil.h"
 #include "core/MessageFunction.h"
+#include "core/WidgetHelperText.h"
 #include "tests/support/SimulatedPort.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -89,28 +93,77 @@ TEST_F(DriveWorkerThreads, AClosedReceiverHearsNothing) {
     EXPECT_FALSE(answered);
 }
 
-// A close: the request that waits ends at once, the one behind it never runs, nothing answers,
-// and later requests are dropped.
-TEST_F(DriveWorkerThreads, AStopEndsTheWaitingRequestAndDropsTheRest) {
+// A close: the long job that waits ends at once, the long job behind it never runs, the short
+// requests already asked still run (a Stop's 0 must reach the drive), nothing answers, and
+// later requests are dropped.
+TEST_F(DriveWorkerThreads, AStopEndsTheLongJobDropsTheLongRestAndDrainsTheShortRequests) {
     auto worker = std::make_unique<DriveWorker>();
     setDriveWorker(worker.get());
     UiHandOff window;
-    bool sawStop = false, secondRan = false, answered = false;
-    runOnDriveWorker(window, [&] {
+    bool sawStop = false, secondLongRan = false, answered = false;
+    runLongOnDriveWorker(window, [&] {
         note("waiting");
         sleepUnlessStopped(60000, driveWorkStopRequested);
         sawStop = driveWorkStopRequested();
     }, [&] { answered = true; });
-    runOnDriveWorker(window, [&] { secondRan = true; });
+    runLongOnDriveWorker(window, [&] { secondLongRan = true; });
     ASSERT_TRUE(drainUntil([&] { return count() == 1; }));
+    // Short requests behind one that is still on the line when the close comes.
+    runOnDriveWorker(window, [&] {
+        note("short on the line");
+        sleepMs(100);
+    });
+    runOnDriveWorker(window, [&] { note("stop's 0"); }, [&] { answered = true; });
     const auto stopping = Clock::now();
     worker->stopAndJoin();
     EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(5));
     EXPECT_TRUE(sawStop);
-    EXPECT_FALSE(worker->post([&] { secondRan = true; }));
+    EXPECT_FALSE(worker->post([&] { secondLongRan = true; }));
     queue.drain();
-    EXPECT_FALSE(secondRan);
+    EXPECT_FALSE(secondLongRan);
     EXPECT_FALSE(answered);
+    EXPECT_EQ(ran, (std::vector<std::string>{"waiting", "short on the line", "stop's 0"}));
+}
+
+// A short request never waits for long work: while a long job sleeps (a script's SLEEP) the
+// short one runs at once; while a long job talks to the drive request after request (a
+// transfer from a slow drive) the short one's write reaches the line after at most the one
+// request that was on it.
+TEST_F(DriveWorkerThreads, AShortRequestGoesOutBetweenTwoRequestsOfALongJob) {
+    SimulatedPort sim;
+    sim.drive.define(Regid(0x30), 16, 5);
+    sim.drive.define(Regid(0x32), 16, 0);
+    ASSERT_TRUE(sim.open());
+    DriveWorker worker(&sim.port.driveLock());
+    setDriveWorker(&worker);
+    UiHandOff window;
+
+    std::atomic<bool> ran{false};
+    runLongOnDriveWorker(window, [&] { sleepUnlessStopped(60000, [&] { return ran || driveWorkStopRequested(); }); });
+    const auto asked = Clock::now();
+    runOnDriveWorker(window, [&] { ran = true; });
+    ASSERT_TRUE(drainUntil([&] { return ran.load(); }));
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(2));
+
+    sim.link.setAnswerDelayMs(20);
+    sim.link.clearRequests();
+    runLongOnDriveWorker(window, [&] {
+        int32_t value = 0;
+        uint32_t raw = 0;
+        for (int i = 0; i < 200 && !driveWorkStopRequested(); ++i) sim.port.readRegisterLocked(Regid(0x30), value, raw, false);
+    });
+    ASSERT_TRUE(sim.link.waitForRequests(5, 5000));
+    const size_t onTheLine = sim.link.requests().size();
+    std::atomic<bool> written{false};
+    runOnDriveWorker(window, [&] { written = sim.port.writeRegisterLocked(Regid(0x32), 7, false); });
+    ASSERT_TRUE(drainUntil([&] { return written.load(); }));
+    const std::vector<std::string> requests = sim.link.requests();
+    const auto write = std::find(requests.begin(), requests.end(), "320007X");
+    ASSERT_NE(write, requests.end());
+    // The request on the line when it was asked, and perhaps the one that had just started.
+    EXPECT_LE(size_t(write - requests.begin()), onTheLine + 1) << joinStrings(requests, " ");
+    worker.stopAndJoin();
+    sim.link.setAnswerDelayMs(0);
 }
 
 TEST_F(DriveWorkerThreads, WithoutAWorkerARequestRunsAtOnceOnTheCaller) {
@@ -127,8 +180,8 @@ TEST_F(DriveWorkerThreads, WithoutAWorkerARequestRunsAtOnceOnTheCaller) {
 
 // The window thread's own drive calls, routed to the worker: the caller gets its answer in
 // place, its read cache serves the call, the boxes the call asked for show on the caller after
-// it, and meanwhile the caller goes on taking posted work. A call that a stop drops fails
-// without reaching the drive.
+// it, and the work handed to the caller meanwhile waits until after the call. A call asked
+// before a close still reaches the drive; one asked after it fails without reaching it.
 class RoutedDriveCallThreads : public DriveWorkerThreads {
 protected:
     void SetUp() override {
@@ -160,13 +213,10 @@ protected:
     MessageFunction previousBoxes = nullptr;
 };
 
-TEST_F(RoutedDriveCallThreads, RunOnTheWorkerForTheCallerWhileItTakesPostedWork) {
+TEST_F(RoutedDriveCallThreads, RunOnTheWorkerForTheCallerWhoseHandedWorkWaitsUntilAfter) {
     DriveWorker worker(&sim.port.driveLock());
     int pumps = 0;
-    DriveWorkerCalls calls(worker, [&] {
-        ++pumps;
-        queue.drain();
-    });
+    DriveWorkerCalls calls(worker, [&] { ++pumps; });
     setDriveCallRouter(&calls);
     sim.link.setAnswerDelayMs(30);
     // Work another thread hands this one while the read waits for the drive.
@@ -182,8 +232,11 @@ TEST_F(RoutedDriveCallThreads, RunOnTheWorkerForTheCallerWhileItTakesPostedWork)
     EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, true));
     other.join();
     EXPECT_EQ(value, 5);
-    EXPECT_TRUE(handedWorkRan);
     EXPECT_GT(pumps, 0);
+    // Nothing handed to this thread ran inside the wait; it runs after it, in its order.
+    EXPECT_FALSE(handedWorkRan);
+    queue.drain();
+    EXPECT_TRUE(handedWorkRan);
     // The second read is served by this thread's cache: one request in all.
     EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, true));
     sim.port.readCacheCycle(false);
@@ -200,18 +253,23 @@ TEST_F(RoutedDriveCallThreads, RunOnTheWorkerForTheCallerWhileItTakesPostedWork)
     worker.stopAndJoin();
 }
 
-TEST_F(RoutedDriveCallThreads, ACallThatAStopDropsFailsWithoutReachingTheDrive) {
+// A write the user asked before a close is the last thing the drive must get: the close runs
+// it before the worker ends, however long the request in front of it took.
+TEST_F(RoutedDriveCallThreads, ACallAskedBeforeACloseStillReachesTheDrive) {
     DriveWorker worker(&sim.port.driveLock());
-    DriveWorkerCalls calls(worker, [&] { queue.drain(); });
+    DriveWorkerCalls calls(worker, [] {});
     setDriveCallRouter(&calls);
-    // The worker is busy until the stop; the write waits behind it.
+    // The short lane is busy until the stop; the write waits behind it.
     ASSERT_TRUE(worker.post([&] { sleepUnlessStopped(60000, driveWorkStopRequested); }));
     std::thread closer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         worker.stopAndJoin();
     });
-    EXPECT_FALSE(sim.port.writeRegisterLocked(Regid(0x30), 7, false));
+    EXPECT_TRUE(sim.port.writeRegisterLocked(Regid(0x30), 7, false));
     closer.join();
-    EXPECT_TRUE(sim.link.requests().empty());
-    EXPECT_EQ(sim.drive.value(Regid(0x30)), 5u);
+    EXPECT_EQ(sim.link.requests(), (std::vector<std::string>{"300007X"}));
+    EXPECT_EQ(sim.drive.value(Regid(0x30)), 7u);
+    // Once closed, a call is refused without reaching the drive.
+    EXPECT_FALSE(sim.port.writeRegisterLocked(Regid(0x30), 8, false));
+    EXPECT_EQ(sim.drive.value(Regid(0x30)), 7u);
 }

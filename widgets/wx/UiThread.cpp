@@ -41,16 +41,14 @@ void removeToolkitUiSink() {
     setTimeMarkStatistics(nullptr);
 }
 
-void pumpToolkitExceptInput() {
+void pumpToolkitDrawing() {
     if (wxTheApp == nullptr) return;
-    // The toolkit's own events but the user's input (drawing, resizing); the toolkit yields
-    // only once at a time, so not inside a yield already running.
+    // Drawing and resizing only; the toolkit yields only once at a time, so not inside a yield
+    // already running. The user's input stays queued in its order, and so does the work posted
+    // to this thread (the workers' hand-offs, the program's queued events): run here, a
+    // hand-off could open a modal box inside the wait that takes the user's queued click.
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (loop != nullptr && !loop->IsYielding()) loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
-    // Then the work posted to this thread, which a filtered yield leaves queued: the workers'
-    // hand-offs, and the program's queued events (a field's commit among them, whose drive
-    // calls then queue behind the call being waited for).
-    wxTheApp->ProcessPendingEvents();
+    if (loop != nullptr && !loop->IsYielding()) loop->YieldFor(wxEVT_CATEGORY_UI);
 }
 
 WindowHandOff::WindowHandOff(wxWindow* window) : window_(window) {

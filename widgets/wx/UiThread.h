@@ -18,10 +18,10 @@
 void installToolkitUiSink();
 // Before the toolkit ends: later posts are dropped.
 void removeToolkitUiSink();
-// For a thread that waits on a worker: runs what the toolkit has waiting (drawing, timers,
-// the work posted to this thread) but the user's keys and clicks, which stay queued until the
-// wait ends.
-void pumpToolkitExceptInput();
+// For a thread that waits on a worker: draws what the toolkit has waiting (paints, sizes) and
+// nothing else; the user's keys and clicks and the work posted to this thread stay queued, in
+// their order, until the wait ends.
+void pumpToolkitDrawing();
 // Toolkit assertions become ERROR lines of the log instead of a modal dialog: a bad value in a
 // description must never stop the program behind a box.
 void installToolkitAssertLogger();

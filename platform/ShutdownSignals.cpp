@@ -1,0 +1,82 @@
+#include "platform/ShutdownSignals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<int, 3> kCloseSignals{SIGINT, SIGTERM, SIGHUP};
+constexpr char kSignalled = 's';
+constexpr char kQuit = 'q';  // the destructor's, to end the watcher
+
+// The handler's state: plain file descriptors and a lock-free counter, the only things it may
+// touch. One set of handlers for the process.
+int pipeEnds[2] = {-1, -1};
+std::atomic<int> signalsSeen{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+struct sigaction previous[kCloseSignals.size()];
+
+void onCloseSignal(int signal) {
+    if (signalsSeen.fetch_add(1) > 0) _exit(128 + signal);  // the second: at once
+    const int savedErrno = errno;
+    const char byte = kSignalled;
+    // A full pipe already holds a byte the watcher has yet to read: nothing is lost.
+    [[maybe_unused]] ssize_t written = write(pipeEnds[1], &byte, 1);
+    errno = savedErrno;
+}
+
+bool writeByte(char byte) {
+    for (;;) {
+        if (write(pipeEnds[1], &byte, 1) == 1) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+}  // namespace
+
+ShutdownSignals::ShutdownSignals(std::function<void()> startClose) : startClose_(std::move(startClose)) {
+    if (pipeEnds[0] >= 0 || pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    signalsSeen.store(0);
+    watcher_ = std::thread(&ShutdownSignals::watch, this);
+    struct sigaction action = {};
+    action.sa_handler = onCloseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < kCloseSignals.size(); ++i) sigaction(kCloseSignals[i], &action, &previous[i]);
+    installed_ = true;
+}
+
+ShutdownSignals::~ShutdownSignals() {
+    if (!installed_) return;
+    for (size_t i = 0; i < kCloseSignals.size(); ++i) sigaction(kCloseSignals[i], &previous[i], nullptr);
+    writeByte(kQuit);
+    watcher_.join();
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    pipeEnds[0] = pipeEnds[1] = -1;
+}
+
+void ShutdownSignals::watch() {
+    bool closing = false;
+    for (;;) {
+        pollfd readable{pipeEnds[0], POLLIN, 0};
+        if (poll(&readable, 1, -1) < 0 && errno != EINTR) return;
+        char byte = 0;
+        while (read(pipeEnds[0], &byte, 1) == 1) {
+            if (byte == kQuit) return;
+            if (!closing) {
+                closing = true;
+                startClose_();
+            }
+        }
+    }
+}
+
+}  // namespace platform

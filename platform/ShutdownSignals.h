@@ -1,0 +1,36 @@
+#pragma once
+// The program's answer to SIGINT, SIGTERM and SIGHUP (Ctrl-C in the terminal, a service
+// manager's stop, the terminal going away): the first one starts the same orderly close as
+// File > Exit, so the drive is left at rest (the step generator's 0 written, a capture
+// disarmed) and the port closes as usual; a second one ends the process at once.
+//
+// The handler only writes a byte to a pipe (nothing else is safe inside a signal handler);
+// a watcher thread reads it and calls `startClose`, which must itself hand the close to the
+// thread that owns it. While one is installed, the three signals are the watcher's;
+// destruction puts back the earlier handlers and joins the watcher.
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace platform {
+
+class ShutdownSignals {
+public:
+    explicit ShutdownSignals(std::function<void()> startClose);
+    ~ShutdownSignals();
+    ShutdownSignals(const ShutdownSignals&) = delete;
+    ShutdownSignals& operator=(const ShutdownSignals&) = delete;
+
+    // False when the signals could not be taken over (the program then ends on them as before).
+    bool installed() const { return installed_; }
+
+private:
+    void watch();
+
+    std::function<void()> startClose_;
+    bool installed_ = false;
+    std::thread watcher_;
+};
+
+}  // namespace platform
