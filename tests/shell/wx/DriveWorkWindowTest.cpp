@@ -6,6 +6,7 @@
 #include "core/TextFunctions.h"
 #include "core/WidgetHelperText.h"
 #include "dialogs/wx/WindowManual.h"
+#include "pages/wx/DriveStatusBar.h"
 #include "drive/ZolmarPort.h"
 #include "scope/wx/NBpageOszilloskop.h"
 #include "settings/MorvexSettings.h"
@@ -21,13 +22,17 @@
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/ComboBoxTools.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
+#include <wx/textctrl.h>
 #include <wx/combobox.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +81,30 @@ protected:
         for (const std::string& request : link.requests())
             if (request.size() == 11 && request.rfind("31", 0) == 0) writes.push_back(request);
         return writes;
+    }
+
+    // The moment the first request that `matches` arrived at or after `from`; none before the
+    // deadline gives nothing.
+    std::optional<std::chrono::steady_clock::time_point> arrival(const std::function<bool(const std::string&)>& matches,
+                                                                 std::chrono::steady_clock::time_point from) {
+        std::optional<std::chrono::steady_clock::time_point> at;
+        guitest::waitUntil([&] {
+            for (const auto& request : link.timedRequests())
+                if (request.at >= from && matches(request.text)) {
+                    at = request.at;
+                    return true;
+                }
+            return false;
+        }, kLoadedMachineWait);
+        return at;
+    }
+
+    // A register script that holds the drive worker as a long script does: a write, a SLEEP of
+    // 20 s, a write. Returns once it sleeps.
+    void startSleepingScript() {
+        dir.write("sleep20.qsf", "SETREGISTER 0x32 111\nSLEEP 20000\nSETREGISTER 0x32 222\n");
+        frame->executeScriptFile(dir.file("sleep20.qsf"), true);
+        ASSERT_TRUE(guitest::waitUntil([&] { return drive.value(Regid(0x32)) == 111u; }, kLoadedMachineWait));
     }
 
     // The step generator as the user starts it: Speed, the default values (15000 and -15000,
@@ -133,6 +162,110 @@ TEST_F(DriveWorkWindowTest, ClosingTheWindowLeavesTheStepRegisterAtZero) {
     }
 }
 
+// A Stop never waits for long work: while a register script sleeps for 20 s on the drive
+// worker, the step generator's Stop puts its 0 on the line at once (it came after the script's
+// last line, 15 s late, when the script and the Stop shared one queue).
+TEST_F(DriveWorkWindowTest, AStopDuringAScriptsSleepReachesTheDriveAtOnce) {
+    constexpr std::chrono::milliseconds kAtOnce{500};
+    openWithOscilloscope();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+    ASSERT_NO_FATAL_FAILURE(startSleepingScript());
+
+    const auto clicked = std::chrono::steady_clock::now();
+    guitest::clickOn(page->stepStopButton());
+    const auto zero = arrival([](const std::string& request) { return request == "3100000000X"; }, clicked);
+    ASSERT_TRUE(zero.has_value()) << joinStrings(link.requests(), " ");
+    EXPECT_LT(*zero - clicked, kAtOnce);
+    EXPECT_FALSE(page->stepGeneratorRunning());
+    EXPECT_EQ(stepWrites().back(), "3100000000X");
+    EXPECT_EQ(drive.value(Regid(0x32)), 111u) << "the script still sleeps";
+}
+
+// The status bar's Test box during the same script: "+" and then "O" each reach the drive at
+// once and in their order, and the drive is left at 0 (before, "+" went out when the script
+// ended and "O" was lost).
+TEST_F(DriveWorkWindowTest, TheTestBoxPlusAndStopDuringAScriptReachTheDriveAtOnceInOrder) {
+    constexpr std::chrono::milliseconds kAtOnce{500};
+    open();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    auto* bar = dynamic_cast<DriveStatusBar*>(frame->driveStatusBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return bar->testButton('+')->IsEnabled(); }, kLoadedMachineWait));
+    ASSERT_NO_FATAL_FAILURE(startSleepingScript());
+    bar->testValueEntry()->ChangeValue("100");
+
+    const auto plusClicked = std::chrono::steady_clock::now();
+    guitest::clickOn(bar->testButton('+'));
+    const auto plus = arrival([](const std::string& request) { return request.size() == 11 && request.rfind("31", 0) == 0 && request != "3100000000X"; },
+                              plusClicked);
+    ASSERT_TRUE(plus.has_value()) << joinStrings(link.requests(), " ");
+    EXPECT_LT(*plus - plusClicked, kAtOnce);
+
+    const auto stopClicked = std::chrono::steady_clock::now();
+    guitest::clickOn(bar->testButton('O'));
+    const auto stop = arrival([](const std::string& request) { return request == "3100000000X"; }, stopClicked);
+    ASSERT_TRUE(stop.has_value()) << joinStrings(link.requests(), " ");
+    EXPECT_LT(*stop - stopClicked, kAtOnce);
+    EXPECT_LT(*plus, *stop);
+    EXPECT_EQ(stepWrites().back(), "3100000000X");
+    EXPECT_EQ(drive.value(Regid(0x31)), 0u);
+    EXPECT_EQ(drive.value(Regid(0x32)), 111u) << "the script still sleeps";
+}
+
+// Nothing handed to the window runs inside its wait for the drive: a result that arrives
+// while a window drive call waits (a script's end box, another window's answer) runs after the
+// call has returned, in its order. Run inside the wait, a modal box took the user's queued
+// click.
+TEST_F(DriveWorkWindowTest, NothingHandedToTheWindowRunsInsideItsWaitForTheDrive) {
+    open();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    // Within the port's read time-out, and many of the wait's pumps long.
+    link.setAnswerDelayMs(30);
+    std::atomic<bool> callReturned{false}, written{false}, handedWorkRan{false}, ranInsideTheWait{false};
+    wxTheApp->CallAfter([&] {
+        written = frame->port().writeRegisterLocked(Regid(0x32), 5, false);
+        callReturned = true;
+    });
+    wxTheApp->CallAfter([&] {
+        ranInsideTheWait = !callReturned;
+        handedWorkRan = true;
+    });
+    ASSERT_TRUE(guitest::waitUntil([&] { return handedWorkRan.load(); }, kLoadedMachineWait));
+    link.setAnswerDelayMs(0);
+    EXPECT_FALSE(ranInsideTheWait);
+    EXPECT_TRUE(written) << joinStrings(link.requests(), " ") << " | " << joinStrings(shownBoxes(), " | ");
+    EXPECT_EQ(drive.value(Regid(0x32)), 5u);
+}
+
+// A Stop and File > Exit at once while a save reads a slow drive: the Stop's 0 still reaches
+// the drive before the port closes (the close used to drop it with the queue it waited in).
+TEST_F(DriveWorkWindowTest, AStopThenExitDuringASaveStillWritesTheZero) {
+    openWithOscilloscope();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+    answer = dir.file("saved.qrf");
+    link.setAnswerDelayMs(20);
+    choose(kMenuSaveRegisters);
+    ASSERT_TRUE(guitest::waitUntil([] { return getDriveWorker() != nullptr && getDriveWorker()->busy(); },
+                                   kLoadedMachineWait));
+    wxCommandEvent stop(wxEVT_BUTTON, page->stepStopButton()->GetId());
+    stop.SetEventObject(page->stepStopButton());
+    page->stepStopButton()->GetEventHandler()->ProcessEvent(stop);
+    choose(kMenuExit);
+    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
+    frame = nullptr;
+    link.setAnswerDelayMs(0);
+    const std::vector<std::string> writes = stepWrites();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), "3100000000X") << joinStrings(link.requests(), " ");
+    EXPECT_EQ(drive.value(Regid(0x31)), 0u);
+}
+
 // Closing the window while a save reads a drive that has gone silent: the save stops between
 // two registers, the program ends within 5 s and the old file stays byte for byte.
 TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsTheOldFile) {
@@ -167,6 +300,9 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
 // answers between two of its paints. The bound leaves room for those paints, which take a
 // few hundred milliseconds in a sanitized build on a busy machine (up to 620 seen while the
 // whole suite ran), and stays below the shortest wait for the drive a case could cause (900).
+// A field commit and a check box still wait for their own requests (a write and its
+// read-back, a read and a write), drawing only: a ping handed over meanwhile waits until the
+// call has returned, so their bound adds those two requests.
 TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
     constexpr std::chrono::milliseconds kAnswered{800};
     // Far above the drive's late answers (the connection takes the process-wide settings').
@@ -203,6 +339,7 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
         int32_t answerDelayMs;
         std::function<void()> start;
         std::function<bool()> done;
+        int32_t ownRequests = 0;  // requests the window waits for, drawing only
     };
     const std::vector<Case> cases = {
         {"a field commit", 900,
@@ -212,9 +349,9 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
              enter.SetEventObject(field);
              field->GetEventHandler()->ProcessEvent(enter);
          },
-         [&] { return drive.value(Regid(0x32)) == 1234u; }},
+         [&] { return drive.value(Regid(0x32)) == 1234u; }, 2},
         {"a check box", 900, [&] { checkBox->setSelected(true, true); },
-         [&] { return drive.value(Regid(0x31)) == 1u; }},
+         [&] { return drive.value(Regid(0x31)) == 1u; }, 2},
         {"a Manual Read on a silent drive", 0,
          [&] {
              manual->readIdField()->ChangeValue("0x33");
@@ -236,7 +373,7 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
         guitest::WindowThreadWatch watch;
         c.start();
         EXPECT_TRUE(guitest::waitUntil(c.done, kLoadedMachineWait)) << joinStrings(shownBoxes(), " | ");
-        EXPECT_LT(watch.longestWait(), kAnswered);
+        EXPECT_LT(watch.longestWait(), kAnswered + c.ownRequests * std::chrono::milliseconds(c.answerDelayMs));
         link.setAnswerDelayMs(0);
         link.setSilent(false);
     }
