@@ -225,14 +225,13 @@ TEST_F(DriveWorkWindowTest, NothingHandedToTheWindowRunsInsideItsWaitForTheDrive
     // Within the port's read time-out, and many of the wait's pumps long.
     link.setAnswerDelayMs(30);
     std::atomic<bool> callReturned{false}, written{false}, handedWorkRan{false}, ranInsideTheWait{false};
-    wxTheApp->CallAfter([&] {
-        written = frame->port().writeRegisterLocked(Regid(0x32), 5, false);
-        callReturned = true;
-    });
+    // Handed over before the call, as a worker's result that arrives while the user clicks.
     wxTheApp->CallAfter([&] {
         ranInsideTheWait = !callReturned;
         handedWorkRan = true;
     });
+    written = frame->port().writeRegisterLocked(Regid(0x32), 5, false);
+    callReturned = true;
     ASSERT_TRUE(guitest::waitUntil([&] { return handedWorkRan.load(); }, kLoadedMachineWait));
     link.setAnswerDelayMs(0);
     EXPECT_FALSE(ranInsideTheWait);
