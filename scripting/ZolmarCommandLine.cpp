@@ -106,6 +106,8 @@ bool ZolmarCommandLine::runArguments(int count, const char* const* arguments) {
     argumentsRunning_ = true;
     while (errorText_.empty()) {
         if (!commandStep(count, arguments, index) || index >= count) break;
+        // A stop (a close signal) ends the run before its next option, as it ends a file.
+        if (errorText_.empty() && stopRequested()) fail("ZolmarCommandLine::runArguments stopped");
     }
     argumentsRunning_ = false;
     reportUnsavedRead();

@@ -6,7 +6,6 @@
 #include "drive/ZolmarLoadSave.h"
 #include "drive/ZolmarPort.h"
 #include "platform/ProcessLauncher.h"
-#include "platform/ShutdownSignals.h"
 #include "settings/MorvexSettings.h"
 #include "shell/MorvexApp.h"
 #include "shell/wx/FilePreferences.h"
@@ -45,12 +44,7 @@ public:
         if (openGlOffForStart) unsetenv("GDK_GL");
         // The base class would read the arguments as its own options: there are none here.
         if (startWindowMode() == nullptr) return false;
-        // A signal closes the window as File > Exit does, on this thread.
-        signals_ = std::make_unique<platform::ShutdownSignals>([this] {
-            CallAfter([] {
-                if (MyFrame* frame = getMainFrame()) frame->Close(true);
-            });
-        });
+        signals_ = closeMainWindowOnSignals();
         return true;
     }
     int OnExit() override {
@@ -116,6 +110,16 @@ void endWindowMode() {
     platform::stopProcessReaper();
     removeToolkitUiSink();
     closeProgramLog();
+}
+
+std::unique_ptr<platform::ShutdownSignals> closeMainWindowOnSignals() {
+    return std::make_unique<platform::ShutdownSignals>([] {
+        wxAppConsole* app = wxAppConsole::GetInstance();
+        if (app == nullptr) return;
+        app->CallAfter([] {
+            if (MyFrame* frame = getMainFrame()) frame->Close(true);
+        });
+    });
 }
 
 int runMorvexWindowApp(int argc, char** argv) {

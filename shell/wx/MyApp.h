@@ -5,7 +5,10 @@
 // the program is started without arguments; the batch mode never reaches it and never
 // starts the toolkit.
 
+#include "platform/ShutdownSignals.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class MyFrame;
@@ -20,6 +23,9 @@ int runMorvexWindowApp(int argc, char** argv);
 MyFrame* startWindowMode();
 // Everything startWindowMode set up, undone after the main window has gone.
 void endWindowMode();
+// SIGINT, SIGTERM and SIGHUP close the main window as File > Exit does, on the user-interface
+// thread; a second one ends the process at once. Kept for as long as the toolkit runs.
+std::unique_ptr<platform::ShutdownSignals> closeMainWindowOnSignals();
 
 // The version gate shows the toolkit's box directly (not through the program's message
 // function, which the settings may turn into the non-modal list). Tests answer it here

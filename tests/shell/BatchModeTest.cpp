@@ -546,6 +546,47 @@ TEST_F(BatchModeTest, TheLogHoldsTheSettingsLinesAndLaterLinesWhileTheProgramRun
     EXPECT_TRUE(found) << dir_.read("batch.log");
 }
 
+// SIGTERM (a service manager's stop) and SIGINT (Ctrl-C) end a batch run as a close ends a
+// command file: the sleep ends early, the options after it are not run, the run reports its
+// stop and the program ends with status 1 after closing the port as usual.
+TEST_F(BatchModeTest, ASignalEndsTheRunInOrder) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(dir_.path().c_str()) != 0) _exit(127);
+            dup2(out[1], 1);
+            close(out[0]);
+            execl(programPath().c_str(), programPath().c_str(), "-sleepms", "30000", "-let", "A", "1",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // The run has begun (and the handlers stand) once the entering line came.
+        std::string output;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        char c = 0;
+        while (output.find("Entering command line mode") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline && read(out[0], &c, 1) == 1)
+            output += c;
+        ASSERT_NE(output.find("Entering command line mode"), std::string::npos) << output;
+        const auto signalled = std::chrono::steady_clock::now();
+        kill(child, signal);
+        while (read(out[0], &c, 1) == 1) output += c;
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(output.find("\nERROR ZolmarCommandLine::runArguments stopped\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("getNextArg A"), std::string::npos) << output;
+    }
+}
+
 TEST_F(BatchModeTest, ASuccessfulRunPrintsOnlyTheEnteringLineItsOutputAndOkay) {
     CommandRun run = runMorvex(dir_, {"-verbose", "0", "-let", "A", "1"});
     EXPECT_EQ(run.out, kEntering + "ZolmarCommandLine::commandStep -verbose\nZolmarCommandLine::getNextArg 0\nOKAY\n");

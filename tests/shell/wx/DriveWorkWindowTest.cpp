@@ -12,6 +12,7 @@
 #include "settings/MorvexSettings.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/MenuCommands.h"
+#include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
@@ -29,9 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -263,6 +268,29 @@ TEST_F(DriveWorkWindowTest, AStopThenExitDuringASaveStillWritesTheZero) {
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back(), "3100000000X") << joinStrings(link.requests(), " ");
     EXPECT_EQ(drive.value(Regid(0x31)), 0u);
+}
+
+// SIGTERM (a service manager's stop) and SIGINT (Ctrl-C in the terminal) close the window as
+// File > Exit does: the step generator's register is left at 0 and the window goes.
+TEST_F(DriveWorkWindowTest, ASignalClosesTheWindowAsExitDoesAndLeavesTheStepRegisterAtZero) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::unique_ptr<platform::ShutdownSignals> signals = closeMainWindowOnSignals();
+        ASSERT_TRUE(signals->installed());  // else the signal would end the test program
+        openWithOscilloscope();
+        ASSERT_NO_FATAL_FAILURE(connect());
+        NBpageOszilloskop* page = frame->oscilloscopePage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+        kill(getpid(), signal);
+        ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
+        frame = nullptr;
+        const std::vector<std::string> writes = stepWrites();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back(), "3100000000X");
+        EXPECT_EQ(drive.value(Regid(0x31)), 0u);
+        link.clearRequests();
+    }
 }
 
 // Closing the window while a save reads a drive that has gone silent: the save stops between
