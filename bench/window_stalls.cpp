@@ -136,7 +136,7 @@ void scriptStall(benchmark::State& state) {
         auto done = std::make_shared<bool>(false);
         state.SetIterationTime(window.longestStall(
             [&] {
-                runOnDriveWorker(window.handOff(), [&slow, script] { script->execute(&slow.sim.port); },
+                runLongOnDriveWorker(window.handOff(), [&slow, script] { script->execute(&slow.sim.port); },
                                  [done] { *done = true; });
             },
             [done] { return *done; }));
