@@ -14,6 +14,8 @@
 #include "shell/MenuCommands.h"
 #include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
+#include "shell/wx/MyFrameConnection.h"
+#include "shell/CommandFileRunner.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "tests/support/wx/WindowThreadWatch.h"
@@ -293,6 +295,45 @@ TEST_F(DriveWorkWindowTest, ASignalClosesTheWindowAsExitDoesAndLeavesTheStepRegi
     }
 }
 
+// A command file that writes the step register is stopped before the step generator's 0 goes
+// out at a close: its load, under way when the user leaves, ends first, and the 0 is the last
+// value the register gets (a command file stopped after the 0 wrote its value over it).
+TEST_F(DriveWorkWindowTest, ACommandFileStopsBeforeTheStepGeneratorsZeroAtAClose) {
+    MorvexSettings& processSettings = getMorvexSettings();
+    const int32_t savedReadTimeout = processSettings.comReadTimeout;
+    processSettings.comReadTimeout = 2000;  // far above the drive's late answers
+    // A load in two passes, each writing eight 16-bit registers and then 0x31, from a drive
+    // that answers late: the second pass is still to come when the user leaves.
+    std::string file = "identifier=Drive data V1.0\nregid=0x31 value=0x4d2 size=4\n";
+    for (int32_t id = 0x38; id < 0x40; ++id) {
+        definitions.add(stringPrintf("regid=0x%02x is32Bit=0 isSigned=1 type=RW firmware=0-4095", unsigned(id)));
+        drive.define(Regid(id), 16, 0);
+        file += stringPrintf("regid=0x%02x value=0x7 size=2\n", unsigned(id));
+    }
+    dir.write("speed.txt", file);
+    openWithOscilloscope();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+    dir.write("commands.txt", "-loadregisters speed.txt\n");
+    link.setAnswerDelayMs(300);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(frame->connection().runner().start(dir.file("commands.txt"), false));
+    // The user leaves while the load is in its first pass.
+    ASSERT_TRUE(arrival([](const std::string& request) { return request == "31000004d2X"; }, started).has_value())
+        << joinStrings(link.requests(), " ");
+    choose(kMenuExit);
+    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
+    frame = nullptr;
+    link.setAnswerDelayMs(0);
+    processSettings.comReadTimeout = savedReadTimeout;
+    const std::vector<std::string> writes = stepWrites();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), "3100000000X") << joinStrings(link.requests(), " ");
+    EXPECT_EQ(drive.value(Regid(0x31)), 0u);
+}
+
 // Closing the window while a save reads a drive that has gone silent: the save stops between
 // two registers, the program ends within 5 s and the old file stays byte for byte.
 TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsTheOldFile) {
@@ -328,8 +369,9 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
 // few hundred milliseconds in a sanitized build on a busy machine (up to 620 seen while the
 // whole suite ran), and stays below the shortest wait for the drive a case could cause (900).
 // A field commit and a check box still wait for their own requests (a write and its
-// read-back, a read and a write), drawing only: a ping handed over meanwhile waits until the
-// call has returned, so their bound adds those two requests.
+// read-back, a read and a write), drawing only, behind at most the one request on the line: a
+// ping handed over meanwhile waits until the call has returned, so their bound adds those
+// three requests.
 TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
     constexpr std::chrono::milliseconds kAnswered{800};
     // Far above the drive's late answers (the connection takes the process-wide settings').
@@ -400,7 +442,9 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
         guitest::WindowThreadWatch watch;
         c.start();
         EXPECT_TRUE(guitest::waitUntil(c.done, kLoadedMachineWait)) << joinStrings(shownBoxes(), " | ");
-        EXPECT_LT(watch.longestWait(), kAnswered + c.ownRequests * std::chrono::milliseconds(c.answerDelayMs));
+        // A waiting call may also find one request of the refresh cycles on the line.
+        const int32_t waitedFor = c.ownRequests == 0 ? 0 : c.ownRequests + 1;
+        EXPECT_LT(watch.longestWait(), kAnswered + waitedFor * std::chrono::milliseconds(c.answerDelayMs));
         link.setAnswerDelayMs(0);
         link.setSilent(false);
     }
