@@ -6,9 +6,11 @@
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
+#include "core/WidgetHelperText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -104,7 +106,9 @@ TEST_F(ZolmarLoadSaveDrive, ATypeByteMayHoldARegisterBackButNeverReleaseOne) {
     EXPECT_EQ(sent(2), (Requests{"203333X", "203333X"}));
 }
 
-TEST_F(ZolmarLoadSaveDrive, MapsToDriveHoldsTheLockForTheWholeTransfer) {
+// A transfer lasts: each write holds the drive lock on its own, so another thread's request
+// (a Stop, the user's write) goes out between two of its registers instead of after all.
+TEST_F(ZolmarLoadSaveDrive, MapsToDriveGivesTheLockUpBetweenItsWrites) {
     // Slow requests so that the reader below tries to come between them.
     port.waitCommand = 2;
     RegisterMaps maps;
@@ -125,13 +129,19 @@ TEST_F(ZolmarLoadSaveDrive, MapsToDriveHoldsTheLockForTheWholeTransfer) {
     done = true;
     reader.join();
     EXPECT_EQ(result, 0);
-    // The eight writes stand together: no read request of the other thread between them.
+    // The other thread's reads come between the eight writes, which keep their order.
     Requests requests = link.requests();
-    std::vector<size_t> writes;
-    for (size_t i = 0; i < requests.size(); ++i)
-        if (requests[i].rfind("3d", 0) != 0) writes.push_back(i);
-    ASSERT_EQ(writes.size(), 8u);
-    EXPECT_EQ(writes.back() - writes.front(), 7u);
+    std::vector<std::string> writes;
+    size_t first = requests.size(), last = 0;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        if (requests[i].rfind("3d", 0) == 0) continue;
+        writes.push_back(requests[i]);
+        first = std::min(first, i);
+        last = i;
+    }
+    EXPECT_EQ(writes, (Requests{"010001X", "200020X", "220022X", "0500000005X", "010001X", "200020X", "220022X",
+                                "0500000005X"}));
+    EXPECT_GT(last - first, 7u) << joinStrings(requests, " ");
 }
 
 TEST_F(ZolmarLoadSaveDrive, MapsToDriveReportsTheFailedWidth) {
