@@ -33,7 +33,7 @@ const std::string kDefinitions =
     "regid=0x30 name=\"Actual speed\" isSigned=1 is32Bit=1 type=RO firmware=100-999\n"
     "regid=0x31 name=\"Speed set point\" isSigned=1 is32Bit=1 type=RW firmware=100-999  // rpm\n"
     "regid=0x3a name=\"Following error\" isSigned=1 is32Bit=0 type=RO firmware=100-999\n"
-    "regid=0x50 name=\"Belt position\" is32Bit=1 type=RW firmware=100-999\n"
+    "regid=0x6f name=\"Belt position\" is32Bit=1 type=RO firmware=100-999\n"
     "regid=0xd8 name=\"Digital inputs\" is32Bit=0 type=RO firmware=100-999\n"
     "regid=0x60 name=\"For newer drives\" is32Bit=1 firmware=1000-1999\n";
 

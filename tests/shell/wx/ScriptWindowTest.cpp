@@ -103,7 +103,7 @@ TEST_F(ScriptWindowTest, AButtonsMachineActionsRunTheRampOnTheDrive) {
         return false;
     }, guitest::Deadline(15000))) << ramp().script().errorText();
     EXPECT_EQ(ramp().script().errorText(), "");
-    EXPECT_EQ(driveValue(0x21), 200);
+    EXPECT_EQ(driveValue(0x31), 40960);
     EXPECT_EQ(machineCommandQueue().waiting(), 0);
 }
 
