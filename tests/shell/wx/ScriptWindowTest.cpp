@@ -147,6 +147,7 @@ TEST_F(ScriptWindowTest, AMachinesMenuItemQueuesItsState) {
 
 TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
     ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(standStill());
     dir.write("run.qvx",
               "msg a\tb\tc\n"
               "key k\n"
@@ -290,6 +291,7 @@ TEST_F(ScriptWindowTest, RegisterScriptsReportTheirOutcome) {
     EXPECT_FALSE(frame->executeScriptFile(dir.file("good.qsf"), true));
     EXPECT_EQ(shownBoxes().back(), "(Error) Drive is offline!");
     ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(standStill());
     EXPECT_FALSE(frame->executeScriptFile(dir.file("none.qsf"), true));
     EXPECT_EQ(shownBoxes().back(), "(Error) Error loading script!\n\n" + dir.file("none.qsf"));
     EXPECT_FALSE(frame->executeScriptFile(dir.file("bad.qsf"), true));
@@ -325,6 +327,7 @@ TEST_F(ScriptWindowTest, WhileExecuteScriptIsDisabledADroppedRegisterScriptIsSki
 
 TEST_F(ScriptWindowTest, DroppedScriptsRunAfterTheDrop) {
     ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(standStill());
     // ";" is a legal character of a file name: the name stays whole.
     dir.write("a;b.qvx", "msg dropped\n");
     dir.write("set.qsf", "SETREGISTER 0x21 0x66\n");
@@ -344,6 +347,7 @@ TEST_F(ScriptWindowTest, DroppedScriptsRunAfterTheDrop) {
 
 TEST_F(ScriptWindowTest, ALineScriptOfACommandFileWritesToTheCommandFileWindow) {
     ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(standStill());
     dir.write("hello.qvx", "msg hello from the worker\nwrite 0x21 12\n");
     dir.write("c.txt", "-runscript hello.qvx\n");
     answer = dir.file("c.txt");
