@@ -66,6 +66,9 @@ class ReadmeExamplesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(0, std::system(("cp -r '" + examplesFolder() + "' '" + dir.path() + "/examples'").c_str()));
+        // The drive runs as a program of its own under the sanitizers: on a busy machine its
+        // answer can take longer than the shipped 100 ms read time-out.
+        std::ofstream(dir.path() + "/examples/settings.txt", std::ios::app) << "\nCOMReadTimeout=1000\n";
         const std::string device = drive.firstLine();
         ASSERT_FALSE(device.empty()) << "morvex-simdrive gave no pseudo-terminal";
         ::setenv("MORVEX_COM1", device.c_str(), 1);
