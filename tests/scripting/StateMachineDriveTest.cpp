@@ -37,6 +37,9 @@ protected:
         drive.define(Regid(0x1b), 16, 0x2105);
         drive.define(Regid(0x20), 16, 0);
         drive.define(Regid(0x21), 16, 0);
+        drive.define(Regid(0x30), 32, 0);
+        drive.define(Regid(0x31), 32, 0);
+        drive.define(Regid(0xd1), 32, 0);
         services.definitions = &definitions.list();
         ASSERT_EQ(port.open(link.deviceName(), 115200), 0) << port.errorText();
         StateMachineManager::resetUniqueIds();
@@ -65,6 +68,11 @@ protected:
                                     "regid=0x1b is32Bit=0 isSigned=0 type=RO firmware=0-4095",
                                     "regid=0x20 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
                                     "regid=0x21 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                    // The example drive's speed and variable Var1, as the
+                                    // example machines use them.
+                                    "regid=0x30 is32Bit=1 isSigned=1 type=RO firmware=0-4095",
+                                    "regid=0x31 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
+                                    "regid=0xd1 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
                                 },
                                 true};
     SimulatedDrive drive;
@@ -142,8 +150,9 @@ TEST_F(StateMachineDriveTest, ExampleMachinesCompileAndRun) {
     }
 }
 
-// The ramp example does what its comment says: eleven set points step*25 into 0x21, clamped
-// at the shared limit by its function, before it moves on to watching 0x20.
+// The ramp example does what its comment says: eleven speed set points of 90 rpm (6144 raw)
+// into 0x31, clamped at the shared top of 600 rpm by its function, before it moves on to
+// watching the actual speed in 0x30.
 TEST_F(StateMachineDriveTest, TheRampExampleWritesItsClampedSetPoints) {
     list.setPort(&port);
     const int32_t index = list.add("ramp", examplesFolder() + "/machines/ramp.sm", &port);
@@ -157,9 +166,11 @@ TEST_F(StateMachineDriveTest, TheRampExampleWritesItsClampedSetPoints) {
     ASSERT_EQ(m.script().currentStateName(), "hold") << m.script().errorText();
     std::vector<std::string> setPoints;
     for (const std::string& request : link.requests())
-        if (request.rfind("21", 0) == 0) setPoints.push_back(request);
-    EXPECT_EQ(setPoints, (std::vector<std::string>{"210000X", "210019X", "210032X", "21004bX", "210064X", "21007dX",
-                                                   "210096X", "2100afX", "2100c8X", "2100c8X", "2100c8X"}));
+        if (request.rfind("31", 0) == 0) setPoints.push_back(request);
+    EXPECT_EQ(setPoints, (std::vector<std::string>{"3100000000X", "3100001800X", "3100003000X", "3100004800X",
+                                                   "3100006000X", "3100007800X", "3100009000X", "310000a000X",
+                                                   "310000a000X", "310000a000X", "310000a000X"}));
+    EXPECT_EQ(drive.value(Regid(0x31)), 40960u);
     EXPECT_EQ(variable(m, "failures"), 0.0);
 }
 

@@ -65,7 +65,7 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
              prefix + "opening(pages/conveyor-io.csv)",
              prefix + "closing(" + folder + "pages/conveyor-io.csv)",
              prefix + "closing(" + main + ")",
-             std::string("INFO  getLine: regid=0x50 name=\"Belt position\" isSigned=0 is32Bit=1 type=RW units=mm "
+             std::string("INFO  getLine: regid=0x6f name=\"Belt position\" isSigned=0 is32Bit=1 type=RO units=mm "
                          "firmware=100-999"),
          }) {
         EXPECT_TRUE(contains(lines, expected)) << expected;
@@ -87,7 +87,7 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     ASSERT_NE(mm, nullptr);
     EXPECT_EQ(mm->floatdivisor, 1000.0);
     EXPECT_EQ(mm->decimals, 3);
-    EXPECT_EQ(settings.regList.definitions().size(), 143u);
+    EXPECT_EQ(settings.regList.definitions().size(), 153u);
     EXPECT_EQ(settings.sharedDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.extraOsciDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.extraTrackDropDownList.definitions().size(), 1u);

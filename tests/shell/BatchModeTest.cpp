@@ -252,7 +252,7 @@ TEST_F(BatchModeTest, TheReadmeRampScriptRaisesTheRegisterAndReportsEachValue) {
     std::string line, script;
     bool inside = false;
     while (std::getline(readme, line)) {
-        if (line.find("For example `ramp.qvx`:") != std::string::npos) {
+        if (line.find("`examples/ramp.qvx`:") != std::string::npos) {
             inside = true;
         } else if (inside && line.compare(0, 4, "    ") == 0) {
             script += line.substr(4) + "\n";
@@ -262,6 +262,10 @@ TEST_F(BatchModeTest, TheReadmeRampScriptRaisesTheRegisterAndReportsEachValue) {
     }
     ASSERT_NE(script.find("for i = 0 i < 5 inc i"), std::string::npos) << script;
     dir_.write("ramp.qvx", script);
+    // The example drive's variable Var1, which the script raises.
+    drive_.define(Regid(0xd1), 32, 0);
+    dir_.write("settings.txt", dir_.read("settings.txt") +
+                                   "regid=0xd1 name=\"Var1\" isSigned=1 is32Bit=1 type=RW firmware=1-4095\n");
     CommandRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "ramp.qvx"});
     EXPECT_EQ(result(run), "OKAY") << run.out;
     EXPECT_EQ(run.status, 0);
@@ -270,7 +274,7 @@ TEST_F(BatchModeTest, TheReadmeRampScriptRaisesTheRegisterAndReportsEachValue) {
         EXPECT_NE(run.out.find(reported), std::string::npos) << reported << "\n" << run.out;
     }
     EXPECT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
-    EXPECT_EQ(drive_.value(Regid(0x20)), 400U);
+    EXPECT_EQ(drive_.value(Regid(0xd1)), 400U);
 }
 
 TEST_F(BatchModeTest, AValueTheDriveChangedIsAWarningOnTheConsole) {

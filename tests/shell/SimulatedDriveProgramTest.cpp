@@ -33,7 +33,7 @@ const std::string kDefinitions =
     "regid=0x30 name=\"Actual speed\" isSigned=1 is32Bit=1 type=RO firmware=100-999\n"
     "regid=0x31 name=\"Speed set point\" isSigned=1 is32Bit=1 type=RW firmware=100-999  // rpm\n"
     "regid=0x3a name=\"Following error\" isSigned=1 is32Bit=0 type=RO firmware=100-999\n"
-    "regid=0x50 name=\"Belt position\" is32Bit=1 type=RW firmware=100-999\n"
+    "regid=0x6f name=\"Belt position\" is32Bit=1 type=RO firmware=100-999\n"
     "regid=0xd8 name=\"Digital inputs\" is32Bit=0 type=RO firmware=100-999\n"
     "regid=0x60 name=\"For newer drives\" is32Bit=1 firmware=1000-1999\n";
 
@@ -244,6 +244,66 @@ TEST_F(SimulatedDriveMotionTest, TheBeltGoesOnFromAWrittenPositionAndTheInputsCh
     }
     EXPECT_EQ(everOn & 0x1f, 0x1fu);   // enable, limit switch, product sensor and two spare inputs
     EXPECT_EQ(everOff & 0x1f, 0x1eu);  // the enable input stays on
+}
+
+// A drive at rest and in motion: turning at its set point it is enabled, ready and at speed
+// with its brake open; standing with a set point of 0 it is ready and braked. Its bus voltage,
+// gains and bus identifiers read as a commissioned drive's.
+TEST_F(SimulatedDriveMotionTest, TheStatusWordBusVoltageAndParametersAreADrivesAtRestAndInMotion) {
+    using M = SimulatedDriveMotion;
+    auto status = [&] { return drive.value(Regid(M::kStatusWord)); };
+    auto word = [&](int32_t id) { return int32_t(int16_t(uint16_t(drive.value(Regid(id))))); };
+    run(10.0);  // at 600 rpm
+    EXPECT_EQ(status() & (M::kEnabledBit | M::kReadyBit | M::kAtSpeedBit | M::kBrakeClosedBit),
+              M::kEnabledBit | M::kReadyBit | M::kAtSpeedBit);
+    EXPECT_GT(word(M::kBusVoltage), 540);
+    EXPECT_LT(word(M::kBusVoltage), 575);
+    for (int32_t gain : {0x1c, 0x1d, 0x2c, 0x2d, 0x6a, 0xb2}) EXPECT_GT(word(gain), 0) << std::hex << gain;
+    EXPECT_NE(word(0x68), 0);  // RxID
+    EXPECT_NE(word(0x69), 0);  // TxID
+    EXPECT_NE(word(0x73), 0);  // BTR
+
+    setSpeed(1200.0);
+    run(0.3);  // speeding up: enabled, not yet at speed
+    EXPECT_EQ(status() & (M::kEnabledBit | M::kAtSpeedBit), M::kEnabledBit);
+
+    setSpeed(0.0);
+    run(10.0);
+    EXPECT_EQ(status() & (M::kEnabledBit | M::kReadyBit | M::kAtSpeedBit | M::kBrakeClosedBit),
+              M::kReadyBit | M::kBrakeClosedBit);
+    // Standing, a status word written to the drive stays as it is.
+    drive.write(Regid(M::kStatusWord), 0x0003, 32);
+    run(1.0);
+    EXPECT_EQ(status(), 0x0003u);
+}
+
+// The recorder captures what the chosen register measured at each instant: a capture of the
+// actual speed while the belt speeds up from 600 rpm rises with it, instant by instant.
+TEST_F(SimulatedDriveMotionTest, ACaptureFollowsTheChosenRegisterOverTime) {
+    using M = SimulatedDriveMotion;
+    double clock = 0.0;
+    drive.enableCaptureRecorder();
+    drive.setCaptureClock([&clock] { return clock; });
+    drive.setCaptureSampler([this](int32_t id, double secondsAgo) { return motion.sampleAt(id, secondsAgo); });
+    run(10.0);
+    // One channel of the status bar's 16-bit speed (3000 rpm at 32767), a sample every 10 ms
+    // (divider 159 at 62.5 us).
+    drive.write(Regid(16), 0, 16);
+    drive.write(Regid(22), 159, 16);
+    drive.writeReply(Regid(21), 0x0000 | M::kStatusSpeed);
+    drive.writeReply(Regid(24), 0);
+    setSpeed(1200.0);
+    for (int i = 0; i < 40; ++i) {  // two seconds, in the program's ticks
+        motion.advance(0.05);
+        clock += 0.05;
+    }
+    drive.writeReply(Regid(23), SimulatedDrive::kCaptureCountRequest);
+    std::vector<uint16_t> words = drive.writeReply(Regid(23), 200);
+    ASSERT_EQ(words.size(), 200u);
+    auto rpm = [](uint16_t w) { return int16_t(w) * 3000.0 / 32767.0; };
+    EXPECT_NEAR(rpm(words.front()), 600.0, 5.0);
+    EXPECT_GT(rpm(words.back()), 1100.0);
+    for (size_t i = 1; i < words.size(); ++i) ASSERT_GE(rpm(words[i]) + 2.0, rpm(words[i - 1])) << i;
 }
 
 }  // namespace

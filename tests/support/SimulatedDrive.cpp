@@ -153,6 +153,35 @@ int32_t SimulatedDrive::captureArms() const {
     return recorder_.arms;
 }
 
+void SimulatedDrive::setCaptureSampler(CaptureSampler sampler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recorder_.sampler = std::move(sampler);
+}
+
+double SimulatedDrive::instantMicrosLocked() const {
+    auto reg = [&](int32_t id) {
+        auto it = registers_.find(Regid(id).code32());
+        return it == registers_.end() ? 0u : it->second.value;
+    };
+    return (double(reg(22) & 0xffff) + 1) * cycleMicros(reg(175));
+}
+
+uint16_t SimulatedDrive::recordedWordLocked(uint64_t instant, uint32_t channel) const {
+    if (!recorder_.sampler) return recordedValue(instant, channel);
+    auto slot = recorder_.slots.find(channel);
+    if (slot == recorder_.slots.end()) return 0;
+    // A simple source word: the register in the low byte, bit 12 for its high half.
+    const int32_t id = int32_t(slot->second & 0xff);
+    const bool highHalf = (slot->second & 0x1000) != 0;
+    const double instantTime = recorder_.armTime + double(instant) * instantMicrosLocked() / 1e6;
+    std::optional<uint32_t> raw = recorder_.sampler(id, std::max(0.0, recorder_.clock() - instantTime));
+    if (!raw) {
+        auto it = registers_.find(Regid(id).code32());
+        raw = it == registers_.end() ? 0u : it->second.value;
+    }
+    return uint16_t(highHalf ? *raw >> 16 : *raw);
+}
+
 uint64_t SimulatedDrive::recordedLocked() const {
     if (!recorder_.armed) return 0;
     auto reg = [&](int32_t id) {
@@ -160,8 +189,7 @@ uint64_t SimulatedDrive::recordedLocked() const {
         return it == registers_.end() ? 0u : it->second.value;
     };
     const uint32_t channels = (reg(16) & 0xff) + 1;
-    const double cycle = cycleMicros(reg(175));
-    const double instantMicros = (double(reg(22) & 0xffff) + 1) * cycle;
+    const double instantMicros = instantMicrosLocked();
     if (instantMicros <= 0) return 0;
     const double elapsed = recorder_.clock() - recorder_.armTime;
     const uint64_t instants = elapsed <= 0 ? 0 : uint64_t(elapsed * 1e6 / instantMicros);
@@ -191,7 +219,7 @@ std::vector<uint16_t> SimulatedDrive::recorderReplyLocked(uint32_t value) {
     std::vector<uint16_t> words;
     words.reserve(count);
     for (size_t i = 0; i < count; ++i, ++recorder_.readPointer)
-        words.push_back(recordedValue(recorder_.readPointer / channels, uint32_t(recorder_.readPointer % channels)));
+        words.push_back(recordedWordLocked(recorder_.readPointer / channels, uint32_t(recorder_.readPointer % channels)));
     if (recorder_.continuous) recorder_.consumed = recorder_.readPointer;
     return words;
 }

@@ -86,6 +86,11 @@ public:
     static uint16_t recordedValue(uint64_t instant, uint32_t channel) {
         return uint16_t((channel << 12) | (instant & 0xfff));
     }
+    // What the recorder holds for a captured register instead of recordedValue(): its raw
+    // value `secondsAgo` before the capture clock's present, or none for the value the
+    // register holds now. Called with the drive's lock held: it must not call the drive.
+    using CaptureSampler = std::function<std::optional<uint32_t>(int32_t registerId, double secondsAgo)>;
+    void setCaptureSampler(CaptureSampler sampler);
     // Slot -> the source word written to register 21 for it before the last arm.
     std::map<uint32_t, uint32_t> captureSlots() const;
     int32_t captureArms() const;
@@ -95,6 +100,10 @@ private:
     Register find(const Regid& regid) const;
     // With mutex_ held.
     uint64_t recordedLocked() const;
+    // The time between two recorded instants; 0 when the configuration has none.
+    double instantMicrosLocked() const;
+    // The word recorded at an instant of a channel, from the sampler when there is one.
+    uint16_t recordedWordLocked(uint64_t instant, uint32_t channel) const;
     std::vector<uint16_t> recorderReplyLocked(uint32_t value);
 
     struct Recorder {
@@ -102,6 +111,7 @@ private:
         uint32_t capacity = 16000;
         std::optional<uint16_t> capabilities;
         std::function<double()> clock;
+        CaptureSampler sampler;
         CaptureFaults faults;
         std::map<uint32_t, uint32_t> slots;         // the configuration of the last arm
         std::map<uint32_t, uint32_t> pendingSlots;  // written since

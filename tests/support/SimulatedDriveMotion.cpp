@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,35 @@ std::string withoutComment(const std::string& line) {
         if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return line.substr(0, at);
     return line;
 }
+
+// Register, raw value: what the drive holds from its commissioning.
+constexpr std::pair<int32_t, uint32_t> kParameters[] = {
+    {0x59, 3000}, {0x05, 45}, {0x06, 4}, {0x0e, 250}, {0x4d, 85}, {0x4e, 12}, {0x4f, 400}, {0xf1, 150},
+    {0xa3, 110}, {0xa7, 2048}, {0xa6, 4}, {0x64, 400}, {0x19, 3},
+    {0x1c, 1200}, {0x1d, 800}, {0x2b, 0}, {0x25, 2000}, {0xc4, 16383}, {0xc5, 8192}, {0xf0, 2000},
+    {0x46, 29491}, {0x61, 500}, {0x3c, 16384}, {0x58, 2}, {0xa2, 3000}, {0xb2, 900}, {0xb5, 600},
+    {0x8b, 20}, {0x8c, 100}, {0x8d, 3900},
+    {0x2c, 2500}, {0x2d, 1500}, {0x2e, 0}, {0x3b, 0}, {0x5b, 4}, {0x35, (400u << 16) | 400u},
+    {0xed, (200u << 16) | 300u}, {0xc7, 2}, {0xc8, 3000}, {0x3f, 32767}, {0x3e, 32767},
+    {0x6a, 800}, {0x6b, 0}, {0x6c, 0}, {0x71, 0}, {0xc9, 400}, {0xca, 200}, {0xcb, 0}, {0xcd, 500},
+    {0x76, 3277}, {0x77, 328}, {0x79, 100}, {0x7c, 1000}, {0x7d, 2500000},
+    {0x68, 0x201}, {0x69, 0x181}, {0x73, 0x001c}, {0x50, 10}, {0x53, 10},
+};
+
+// The motor current in A rms: friction growing with the speed, and the belt's inertia
+// while it speeds up or slows down; a standing motor draws none.
+double currentOf(double speedRpm, double accelerationRpmPerS) {
+    if (std::abs(speedRpm) < 1.0 && std::abs(accelerationRpmPerS) < 1.0) return 0.0;
+    double friction = std::copysign(0.4 + 0.0007 * std::abs(speedRpm), speedRpm);
+    return friction + 0.0025 * accelerationRpmPerS;
+}
+
+// A 16-bit word of a signed value, saturated.
+uint32_t wordOf(double value) { return uint32_t(uint16_t(int16_t(std::clamp(value, -32768.0, 32767.0)))); }
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// The DC bus of a drive on 400 V mains, sagging a little with the current drawn.
+constexpr double kBusVolts = 565.0;
 
 }  // namespace
 
@@ -79,6 +109,9 @@ bool loadSimulatedDriveImage(SimulatedDrive& drive, const std::string& definitio
     // The logic as the conveyor is wired: the belt-end switch on Limit1, the enable on Din1.
     set(0xbe, 2);
     set(0xc0, 1);
+    // A parameter set as a commissioned drive holds it: the motor's data, the controllers'
+    // gains, the limits and the identifiers on the CAN bus (500 kbit/s).
+    for (const auto& [id, value] : kParameters) set(id, value);
     // The drive's cycle code (62.5 µs), without which its recorder would never record.
     drive.define(Regid(175), 16, '>');
     return true;
@@ -101,46 +134,92 @@ void SimulatedDriveMotion::advance(double seconds) {
 
 void SimulatedDriveMotion::step(double dt) {
     time_ += dt;
-    double wanted = (setPointRpm() - speedRpm_) / kSpeedLagS;
+    const double setPoint = setPointRpm();
+    double wanted = (setPoint - speedRpm_) / kSpeedLagS;
     accelerationRpmPerS_ = std::clamp(wanted, -kMaxAccelerationRpmPerS, kMaxAccelerationRpmPerS);
     speedRpm_ += accelerationRpmPerS_ * dt;
     travelledMm_ += speedRpm_ / 60.0 * kMmPerRevolution * dt;
     // The motor warms with its speed and cools towards the room over minutes.
     double settles = 32.0 + std::abs(speedRpm_) / 100.0;
     temperatureC_ += (settles - temperatureC_) * dt / 120.0;
+    std::lock_guard<std::mutex> hold(historyLock_);
+    double mm = std::fmod(positionMm_ + travelledMm_, kBeltLengthMm);
+    history_.push_back({time_, speedRpm_, accelerationRpmPerS_, setPoint, mm < 0.0 ? mm + kBeltLengthMm : mm,
+                        temperatureC_});
+    while (history_.size() > 6000) history_.pop_front();
 }
 
-double SimulatedDriveMotion::currentA() const {
-    if (std::abs(speedRpm_) < 1.0 && std::abs(accelerationRpmPerS_) < 1.0) return 0.0;
-    double friction = std::copysign(0.4 + 0.0007 * std::abs(speedRpm_), speedRpm_);
-    return friction + 0.0025 * accelerationRpmPerS_;
+double SimulatedDriveMotion::currentA() const { return currentOf(speedRpm_, accelerationRpmPerS_); }
+
+std::optional<uint32_t> SimulatedDriveMotion::rawAt(int32_t registerId, const Moment& m, double jitter) const {
+    const double current = currentOf(m.speedRpm, m.accelerationRpmPerS);
+    switch (registerId) {
+    case kActualSpeed: {
+        // A turning motor's measured speed ripples by a fraction of a rpm; a standing one reads 0.
+        double ripple = std::abs(m.speedRpm) > 1.0 ? 0.4 * std::sin(kTwoPi * 1.3 * m.time) + 0.3 * jitter : 0.0;
+        return rawOf((m.speedRpm + ripple) * kRawPerRpm);
+    }
+    case kSpeedSetPoint: return rawOf(m.setPointRpm * kRawPerRpm);
+    case kStatusSpeed: return wordOf(std::round(m.speedRpm * 32767.0 / kSpeedScaleRpm));
+    case kStatusCurrent: return wordOf(std::round(current * kCurrentAt200Percent / (2.0 * kDeviceCurrentDeciA / 10.0)));
+    case kFollowingError: {
+        // The position controller lags by more the faster and the harder the belt is driven.
+        double lag = 0.04 * m.speedRpm + 0.1 * m.accelerationRpmPerS;
+        return rawOf(lag + 3.0 * std::sin(kTwoPi * 0.7 * m.time) + 2.0 * jitter);
+    }
+    case kTemperature: return rawOf((m.temperatureC + 0.05 * jitter) * 10.0);
+    case kBeltPosition: return rawOf(m.positionMm * 1000.0);
+    case kBusVoltage: return rawOf(kBusVolts - 4.0 * std::abs(current) + 1.5 * std::sin(kTwoPi * 0.9 * m.time) + jitter);
+    default: return std::nullopt;
+    }
+}
+
+std::optional<uint32_t> SimulatedDriveMotion::sampleAt(int32_t registerId, double secondsAgo) const {
+    std::lock_guard<std::mutex> hold(historyLock_);
+    if (history_.empty()) return std::nullopt;
+    const double when = history_.back().time - std::max(0.0, secondsAgo);
+    // The two moments around it, in between on a straight line.
+    auto after = std::lower_bound(history_.begin(), history_.end(), when,
+                                  [](const Moment& m, double t) { return m.time < t; });
+    Moment m = after == history_.end() ? history_.back() : *after;
+    if (after != history_.begin() && after != history_.end()) {
+        const Moment& before = *(after - 1);
+        const double f = (when - before.time) / (after->time - before.time);
+        auto mix = [f](double a, double b) { return a + (b - a) * f; };
+        m = {when,
+             mix(before.speedRpm, after->speedRpm),
+             mix(before.accelerationRpmPerS, after->accelerationRpmPerS),
+             mix(before.setPointRpm, after->setPointRpm),
+             std::abs(after->positionMm - before.positionMm) < 100.0 ? mix(before.positionMm, after->positionMm)
+                                                                      : after->positionMm,
+             mix(before.temperatureC, after->temperatureC)};
+    }
+    // Noise of its own, the same for the same moment.
+    std::minstd_rand noise(uint32_t(std::llround(when * 1e5)) ^ uint32_t(registerId));
+    std::uniform_real_distribution<double> jitter(-1.0, 1.0);
+    return rawAt(registerId, m, jitter(noise));
 }
 
 void SimulatedDriveMotion::store() {
     std::uniform_real_distribution<double> jitter(-1.0, 1.0);
-    constexpr double kTwoPi = 2.0 * std::numbers::pi;
-    // A turning motor's measured speed ripples by a fraction of a rpm; a standing one reads 0.
-    double ripple = std::abs(speedRpm_) > 1.0 ? 0.4 * std::sin(kTwoPi * 1.3 * time_) + 0.3 * jitter(noise_) : 0.0;
-    double shownSpeed = speedRpm_ + ripple;
-    drive_.update(Regid(kActualSpeed), [&](uint32_t) { return rawOf(shownSpeed * kRawPerRpm); });
-    // The status bar's 16-bit copies of speed and current, in the drive's own scales.
-    auto word = [](double value) { return uint32_t(uint16_t(int16_t(std::clamp(value, -32768.0, 32767.0)))); };
-    const double rawPerA = kCurrentAt200Percent / (2.0 * kDeviceCurrentDeciA / 10.0);
-    const uint32_t statusSpeed = word(std::round(shownSpeed * 32767.0 / kSpeedScaleRpm));
-    const uint32_t statusCurrent = word(std::round(currentA() * rawPerA));
+    const Moment now{time_, speedRpm_, accelerationRpmPerS_, setPointRpm(), positionMm_, temperatureC_};
+    auto put = [&](int32_t id) {
+        const uint32_t raw = *rawAt(id, now, jitter(noise_));
+        drive_.update(Regid(id), [raw](uint32_t) { return raw; });
+    };
+    put(kActualSpeed);
+    // The status bar's 16-bit copies of speed and current, in the drive's own scales: stored
+    // only when they change, so that a value written to them stays while the motor stands.
+    const uint32_t statusSpeed = *rawAt(kStatusSpeed, now, 0.0);
+    const uint32_t statusCurrent = *rawAt(kStatusCurrent, now, 0.0);
     if (statusSpeed != storedStatusSpeed_) drive_.update(Regid(kStatusSpeed), [&](uint32_t) { return statusSpeed; });
     if (statusCurrent != storedStatusCurrent_)
         drive_.update(Regid(kStatusCurrent), [&](uint32_t) { return statusCurrent; });
     storedStatusSpeed_ = statusSpeed;
     storedStatusCurrent_ = statusCurrent;
-
-    // The position controller lags by more the faster and the harder the belt is driven.
-    double lag = 0.04 * speedRpm_ + 0.1 * accelerationRpmPerS_;
-    double followingError = lag + 3.0 * std::sin(kTwoPi * 0.7 * time_) + 2.0 * jitter(noise_);
-    drive_.update(Regid(kFollowingError), [&](uint32_t) { return rawOf(followingError); });
-
-    double temperature = temperatureC_ + 0.05 * jitter(noise_);
-    drive_.update(Regid(kTemperature), [&](uint32_t) { return rawOf(temperature * 10.0); });
+    put(kFollowingError);
+    put(kTemperature);
+    put(kBusVoltage);
 
     // The belt goes on from wherever the register stands, so a written position is kept.
     Regid position(kBeltPosition);
@@ -153,12 +232,33 @@ void SimulatedDriveMotion::store() {
     });
     travelledMm_ = 0.0;
 
-    // Enable stays on; the limit switch closes at the belt's end; a product sensor sees a
-    // parcel every 500 mm; two spare inputs blink at their own pace.
-    uint32_t inputs = 0x0001;
+    // Enable stays on, and so does GO from the line's controller (Din2); the limit switch
+    // closes at the belt's end; a product sensor sees a parcel every 500 mm; two spare inputs
+    // blink at their own pace.
+    uint32_t inputs = 0x0001 | 0x0800;
     if (positionMm_ >= kLimitSwitchFromMm) inputs |= 0x0002;
     if (std::fmod(time_, 3.0) < 1.5) inputs |= 0x0004;
     if (std::fmod(time_, 4.0) < 0.6) inputs |= 0x0008;
     if (std::fmod(positionMm_, 500.0) < 120.0) inputs |= 0x0010;
     drive_.update(Regid(kInputs), [&](uint32_t) { return inputs; });
+
+    // The power stage is enabled while the belt is commanded to move or still turns; then the
+    // brake is open, the position loop runs, and the drive is at speed once it follows its
+    // set point closely and in position while the following error is within the tolerance.
+    // Stored only when it changes, like the status bar's copies.
+    const double setPoint = setPointRpm();
+    const bool enabled = (inputs & 1) != 0 && (std::abs(setPoint) > 0.5 || std::abs(speedRpm_) > 1.0);
+    uint32_t status = kReadyBit;
+    if (enabled) {
+        status |= kEnabledBit | kPositionLoopBit;
+        if (std::abs(setPoint) > 0.5 && std::abs(speedRpm_ - setPoint) <= std::max(3.0, 0.02 * std::abs(setPoint)))
+            status |= kAtSpeedBit;
+        const int32_t tolerance = signedOfWidth(drive_.value(Regid(0x79)), drive_.width(Regid(0x79)));
+        const int32_t following = signedOfWidth(drive_.value(Regid(kFollowingError)), drive_.width(Regid(kFollowingError)));
+        if (std::abs(following) <= tolerance) status |= kInPositionBit;
+    } else {
+        status |= kBrakeClosedBit;
+    }
+    if (status != storedStatusWord_) drive_.update(Regid(kStatusWord), [status](uint32_t) { return status; });
+    storedStatusWord_ = status;
 }

@@ -1,15 +1,21 @@
 #pragma once
 // The example conveyor drive as the program morvex-simdrive plays it: a register image read
-// from a definitions file, and the values a real drive changes by itself (the actual speed
-// following its set point, the following error, the motor temperature, the belt position
-// and a few input bits) moving slowly and plausibly, so that a newcomer without a drive sees
-// fields, LEDs and gauges refresh. Everything else keeps the last value written to it.
-// Headless and driven by the time given to advance(), so tests step it without waiting.
+// from a definitions file with a plausible parameter set (motor data, controller gains, bus
+// identifiers), and the values a real drive changes by itself (the actual speed following its
+// set point, the following error, the motor temperature, the belt position, the bus voltage,
+// the status word and a few input bits) moving slowly and plausibly, so that a newcomer
+// without a drive sees fields, LEDs and gauges refresh. Its recent past answers the capture
+// recorder, so a capture follows the chosen registers over time. Everything else keeps the
+// last value written to it. Headless and driven by the time given to advance(), so tests step
+// it without waiting.
 
 #include "drive/Regid.h"
 #include "tests/support/SimulatedDrive.h"
 
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -33,9 +39,14 @@ public:
     static constexpr int32_t kActualSpeed = 0x30;     // rpm, 4096/60 raw per rpm
     static constexpr int32_t kSpeedSetPoint = 0x31;   // rpm, as the actual speed
     static constexpr int32_t kFollowingError = 0x3a;  // increments
-    static constexpr int32_t kTemperature = 0x3b;     // 0.1 degC
-    static constexpr int32_t kBeltPosition = 0x50;    // 0.001 mm
+    static constexpr int32_t kTemperature = 0x47;     // 0.1 degC
+    static constexpr int32_t kBeltPosition = 0x6f;    // 0.001 mm
     static constexpr int32_t kInputs = 0xd8;          // bit 0 enable, 1 limit switch, ...
+    static constexpr int32_t kStatusWord = 0x40;
+    static constexpr int32_t kBusVoltage = 0x8a;      // V
+    // Bits of the status word as the example's pages and texts read them.
+    static constexpr uint32_t kEnabledBit = 1u << 0, kReadyBit = 1u << 4, kAtSpeedBit = 1u << 5,
+                              kPositionLoopBit = 1u << 7, kInPositionBit = 1u << 13, kBrakeClosedBit = 1u << 15;
     // What the status bar reads: the speed in 1/32767 of kSpeedScaleRpm, the current in
     // 1/kCurrentAt200Percent of twice the device current (kDeviceCurrentDeciA, 0.1 A).
     static constexpr int32_t kStatusSpeed = 0xa8;
@@ -58,6 +69,11 @@ public:
     // tick) and stores the new values; registers the image lacks are left out.
     void advance(double seconds);
 
+    // A register's raw value `secondsAgo` before the last advance, as the drive measured it
+    // then; none for a register the motion does not move (its present value holds). Safe to
+    // call from another thread than advance().
+    std::optional<uint32_t> sampleAt(int32_t registerId, double secondsAgo) const;
+
     // The unrounded state, for tests.
     double speedRpm() const { return speedRpm_; }
     double accelerationRpmPerS() const { return accelerationRpmPerS_; }
@@ -68,6 +84,12 @@ public:
     double currentA() const;
 
 private:
+    // What the drive measured at one moment of its recent past.
+    struct Moment {
+        double time, speedRpm, accelerationRpmPerS, setPointRpm, positionMm, temperatureC;
+    };
+    // The raw value of a moved register at a moment, with the ripple and noise it reads with.
+    std::optional<uint32_t> rawAt(int32_t registerId, const Moment& moment, double jitter) const;
     void step(double dt);
     void store();
     // The set point in rpm, read as the signed number of the register's width.
@@ -85,4 +107,8 @@ private:
     // value written to them stays while the motor stands.
     uint32_t storedStatusSpeed_ = 0;
     uint32_t storedStatusCurrent_ = 0;
+    uint32_t storedStatusWord_ = 0;
+    // The last minute, one moment per step, for the capture recorder.
+    mutable std::mutex historyLock_;
+    std::deque<Moment> history_;
 };

@@ -29,7 +29,7 @@ TEST(ExampleDiagnosticsPage, DiagnosticsPageReadsAndItsActionsVerify) {
     DescribedPage* page = settings.findGUIPage("Diagnostics");
     ASSERT_NE(page, nullptr);
     const auto& elements = page->description.elements;
-    ASSERT_EQ(elements.size(), 15u);
+    ASSERT_EQ(elements.size(), 17u);
     EXPECT_EQ(elements[0]->kind, kKindStaticBox);
     EXPECT_EQ(elements[1]->parent, "Motion");
     int32_t actions = 0;
@@ -38,7 +38,7 @@ TEST(ExampleDiagnosticsPage, DiagnosticsPageReadsAndItsActionsVerify) {
         ++actions;
         EXPECT_TRUE(ActionItemThings::verifyAction(element->action)) << element->action;
     }
-    EXPECT_EQ(actions, 2);
+    EXPECT_EQ(actions, 4);  // the stop and evaluate actions, and the two machine buttons
     EXPECT_EQ(elements[11]->url, "https://example.org/morvex/manual.html");
     EXPECT_EQ(elements[12]->kind, kKindEvaluate);
     EXPECT_EQ(elements[12]->label, "trigger:rising");

@@ -81,7 +81,7 @@ TEST_F(ExampleDriveWindowTest, TheExampleRegisterFileAndTheSimulatedDriveShowVal
     constexpr size_t kConveyor = 9, kDiagnostics = 10;
     ReadOnlyText* beltSpeed = field<ReadOnlyText>(kConveyor, 0x30);
     EditableRegisterField* setPoint = field<EditableRegisterField>(kConveyor, 0x31);
-    ReadOnlyText* position = field<ReadOnlyText>(kConveyor, 0x50);
+    ReadOnlyText* position = field<ReadOnlyText>(kConveyor, 0x6f);
     ASSERT_TRUE(beltSpeed && setPoint && position);
 
     // The shipped register file, without any drive: the drive's values as they were saved,

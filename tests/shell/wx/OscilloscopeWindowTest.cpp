@@ -8,12 +8,16 @@
 #include "scope/wx/ReadoutText.h"
 #include "scope/wx/ScopeTracePanel.h"
 #include "shell/DriveSession.h"
+#include "shell/InitInfoStore.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/wx/MyFrame.h"
+#include "shell/wx/MyFrameTools.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/ComboBoxTools.h"
+#include "widgets/wx/DialogWidget.h"
+#include "tests/support/SimulatedDriveProcess.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -23,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -215,6 +220,50 @@ TEST_F(OscilloscopeWindowTest, TheFileActionsAndADroppedFileLoadIntoTheTab) {
     EXPECT_TRUE(frame->dropFiles({path}));
     EXPECT_TRUE(guitest::waitUntil([&] { return page->triggerLevel()->GetValue() == "321"; }));
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+}
+
+// The example defines the registers a capture configures: connecting and capturing leave no
+// start-up warning behind, and the next start of the program, which loads the saved capture
+// again, opens no Info window by itself.
+TEST_F(OscilloscopeWindowTest, ASavedCaptureReloadsAtTheNextStartWithoutTheInfoWindow) {
+    auto infoShown = [this] {
+        DialogScrollingTextWidget* info = frame->tools().infoWindow();
+        return info != nullptr && info->IsShown();
+    };
+    // What the Info window would list, for the failure's message.
+    auto infoLines = [] {
+        std::string text;
+        for (const std::string& line : getInitInfoStore().lines()) text += line + "\n";
+        return text;
+    };
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    frame->notebook()->SetSelection(size_t(frame->notebookPositions()[size_t(frame->recordIndexOf(page))]));
+    ASSERT_NO_FATAL_FAILURE(captureOnce(page));
+    answer = dir.file("belt.qof");
+    ASSERT_TRUE(page->saveFileDialog());
+    ASSERT_TRUE(std::filesystem::exists(answer));
+    guitest::pumpEvents();
+    EXPECT_FALSE(infoShown()) << "the Info window opened after connecting and capturing:\n" << infoLines();
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+    closeWindow();
+    EXPECT_EQ(dir.read("morvex.log").find("WARN  using para_tab"), std::string::npos);
+
+    // The next start, as the user starts the program again in the same folder: the window
+    // program in a process of its own, with the same preferences.
+    std::filesystem::remove(dir.file("morvex.log"));
+    SimulatedDriveProcess restarted(MORVEX_WINDOW_PROGRAM, {});
+    auto logged = [&](const std::string& text) {
+        return std::filesystem::exists(dir.file("morvex.log")) && dir.read("morvex.log").find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(guitest::waitUntil([&] { return logged(", after frame->Show(TRUE)"); }, guitest::Deadline(60000)));
+    EXPECT_TRUE(logged("belt.qof")) << "the saved capture was not loaded at the start";
+    // The Info window would open from the first events after the window shows.
+    EXPECT_FALSE(guitest::waitUntil([&] { return logged("INFO  Menu Info:"); }, guitest::Deadline(3000)))
+        << dir.read("morvex.log");
+    restarted.end(SIGTERM);
+    EXPECT_FALSE(logged("INFO  Menu Info:"));
+    EXPECT_FALSE(logged("WARN  using para_tab"));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -103,8 +104,61 @@ TEST_F(ScriptWindowTest, AButtonsMachineActionsRunTheRampOnTheDrive) {
         return false;
     }, guitest::Deadline(15000))) << ramp().script().errorText();
     EXPECT_EQ(ramp().script().errorText(), "");
-    EXPECT_EQ(driveValue(0x21), 200);
+    EXPECT_EQ(driveValue(0x31), 40960);
     EXPECT_EQ(machineCommandQueue().waiting(), 0);
+}
+
+// The example's own way to its state machines, as their comments tell it: the Diagnostics
+// page's "Load machines" loads the three and puts an item for each into the Extras menu,
+// "Tick machines" runs them on, and an Extras item starts its machine again.
+TEST_F(ScriptWindowTest, TheExampleMachinesStartFromTheDiagnosticsPageAndTheExtrasMenu) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    std::map<std::string, wxWindow*> buttons;
+    for (size_t index = 0; index < frame->notebook()->GetPageCount(); ++index) {
+        auto* page = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(index));
+        if (page == nullptr) continue;
+        for (const auto& element : page->page().description.elements)
+            if (element->label == "Load machines" || element->label == "Tick machines")
+                buttons[element->label] = element->widget.value;
+        if (buttons.size() == 2) {
+            frame->notebook()->SetSelection(index);
+            break;
+        }
+    }
+    ASSERT_EQ(buttons.size(), 2u);
+    wxMenu* extras = frame->menuByName("Extras");
+    ASSERT_NE(extras, nullptr) << "the example has no Extras menu";
+    ASSERT_TRUE(guitest::waitUntil([&] { return buttons["Load machines"]->IsShownOnScreen(); }));
+
+    StateMachineList& machines = frame->machines();
+    ASSERT_TRUE(guitest::clickUntil(buttons["Load machines"], [&] { return extras->GetMenuItemCount() == 3; }))
+        << extras->GetMenuItemCount();
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < extras->GetMenuItemCount(); ++i)
+        labels.push_back(toStdString(extras->FindItemByPosition(i)->GetItemLabelText()));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Blink", "Ramp", "Counter"}));
+    for (const char* name : {"blink", "ramp", "counter"}) {
+        ASSERT_GE(machines.find(name), 0) << name;
+        EXPECT_EQ(machines.at(machines.find(name))->script().errorText(), "") << name;
+    }
+
+    // Ticked, the ramp reaches its hold with 600 rpm set, the counter counts to its end and
+    // blink toggles Var1.
+    auto state = [&](const char* name) { return machines.at(machines.find(name))->script().currentStateName(); };
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        if (state("ramp") == "hold" && state("counter") == "done") return true;
+        if (machineCommandQueue().waiting() == 0) guitest::clickOn(buttons["Tick machines"]);
+        return false;
+    }, guitest::Deadline(20000))) << state("ramp") << " " << state("counter");
+    EXPECT_EQ(driveValue(0x31), 40960);
+    EXPECT_EQ(state("blink"), "blink");
+
+    // The Extras item of the counter, which has come to its end, starts it again.
+    ASSERT_TRUE(frame->postMenuCommandId(extras->FindItemByPosition(2)->GetId()));
+    StateMachineManager& counter = *machines.at(machines.find("counter"));
+    EXPECT_TRUE(guitest::waitUntil([&] { return state("counter") == "init" && counter.status() == machineRUNNING; }))
+        << state("counter");
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
 TEST_F(ScriptWindowTest, AMachinesMenuItemQueuesItsState) {
@@ -147,6 +201,7 @@ TEST_F(ScriptWindowTest, AMachinesMenuItemQueuesItsState) {
 
 TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
     ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(standStill());
     dir.write("run.qvx",
               "msg a\tb\tc\n"
               "key k\n"
@@ -290,6 +345,7 @@ TEST_F(ScriptWindowTest, RegisterScriptsReportTheirOutcome) {
     EXPECT_FALSE(frame->executeScriptFile(dir.file("good.qsf"), true));
     EXPECT_EQ(shownBoxes().back(), "(Error) Drive is offline!");
     ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(standStill());
     EXPECT_FALSE(frame->executeScriptFile(dir.file("none.qsf"), true));
     EXPECT_EQ(shownBoxes().back(), "(Error) Error loading script!\n\n" + dir.file("none.qsf"));
     EXPECT_FALSE(frame->executeScriptFile(dir.file("bad.qsf"), true));
@@ -325,6 +381,7 @@ TEST_F(ScriptWindowTest, WhileExecuteScriptIsDisabledADroppedRegisterScriptIsSki
 
 TEST_F(ScriptWindowTest, DroppedScriptsRunAfterTheDrop) {
     ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(standStill());
     // ";" is a legal character of a file name: the name stays whole.
     dir.write("a;b.qvx", "msg dropped\n");
     dir.write("set.qsf", "SETREGISTER 0x21 0x66\n");
@@ -344,6 +401,7 @@ TEST_F(ScriptWindowTest, DroppedScriptsRunAfterTheDrop) {
 
 TEST_F(ScriptWindowTest, ALineScriptOfACommandFileWritesToTheCommandFileWindow) {
     ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(standStill());
     dir.write("hello.qvx", "msg hello from the worker\nwrite 0x21 12\n");
     dir.write("c.txt", "-runscript hello.qvx\n");
     answer = dir.file("c.txt");

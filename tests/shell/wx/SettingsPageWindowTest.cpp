@@ -51,6 +51,10 @@ TEST_F(SettingsPageWindow, ConnectedTheSettingsPageShowsTheDriveAndReadsABank) {
     EXPECT_FALSE(page->button(SettingsButton::Read0)->IsEnabled());
 
     ASSERT_NO_FATAL_FAILURE(connect());
+    // While the belt turns the drive is enabled and the bank buttons stay off.
+    ASSERT_TRUE(guitest::waitUntil([&] { return (driveValue(0x40) & 1) != 0; }, guitest::Deadline(10000)));
+    EXPECT_TRUE(guitest::waitUntil([&] { return !page->button(SettingsButton::Read0)->IsEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(standStill());
     ASSERT_TRUE(guitest::waitUntil([&] { return page->nameField()->controlText() == "X1"; }, guitest::Deadline(10000)))
         << page->nameField()->controlText();
     ASSERT_TRUE(guitest::waitUntil([&] { return page->button(SettingsButton::Read0)->IsEnabled(); }));

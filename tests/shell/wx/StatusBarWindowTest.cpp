@@ -36,7 +36,7 @@ const char* const kAddedSettings = R"(
 pageOrder=Monitor
 startPage=Monitor
 translation="GUI=Monitor"="Monitor"
-translation="Text reg 0x3b"="Motor temperature"
+translation="Text reg 0x47"="Motor temperature"
 translation=MONITOR_0_REGISTER=0x30
 translation=MONITOR_0_PERCENT100=20000
 translation=MONITOR_0_UNIT=rpm
@@ -45,7 +45,7 @@ translation=MONITOR_1_REGISTER=0x3a
 translation=MONITOR_1_PERCENT100=200
 translation=MONITOR_1_UNIT=inc
 translation=MONITOR_1_MARKER=50
-translation=MONITOR_2_REGISTER=0x3b
+translation=MONITOR_2_REGISTER=0x47
 translation=MONITOR_2_PERCENT100=800
 translation=MONITOR_2_UNIT="deg C"
 translation=MONITOR_2_MARKER=75

@@ -24,10 +24,12 @@ constexpr const char* kUsage =
     "Opens a pseudo-terminal, prints its path and answers the register protocol there like a\n"
     "drive: the registers of the built-in table and of the \"regid=\" lines of\n"
     "REGISTER_DEFINITIONS (for example examples/drive/registers.txt) at their widths, firmware\n"
-    "310, axis name X1. Values written are kept; the actual speed (0x30) follows the set point\n"
-    "(0x31), and the following error (0x3a), motor temperature (0x3b), belt position (0x50),\n"
-    "inputs (0xd8) and the status bar's speed (0xa8, 3000 rpm at 32767) and current (0x5f)\n"
-    "move by themselves. Writing n to 0x84 saves the registers into EEPROM\n"
+    "310, axis name X1, with a commissioned parameter set. Values written are kept; the actual\n"
+    "speed (0x30) follows the set point (0x31), and the following error (0x3a), motor\n"
+    "temperature (0x47), belt position (0x6f), bus voltage (0x8a), inputs (0xd8), status word\n"
+    "(0x40: enabled while the belt is commanded or turns, ready, at speed) and the status bar's\n"
+    "speed (0xa8, 3000 rpm at 32767) and current (0x5f) move by themselves. The recorder behind\n"
+    "0x10..0x18 captures those registers as they were. Writing n to 0x84 saves the registers into EEPROM\n"
     "bank n, writing n to 0x83 restores them. Ends on SIGINT, SIGTERM or SIGHUP.\n";
 
 }  // namespace
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
     // The oscilloscope's recorder behind registers 16..24 serves captures on the drive's clock.
     drive.enableCaptureRecorder();
     SimulatedDriveMotion motion(drive);
+    drive.setCaptureSampler([&motion](int32_t id, double secondsAgo) { return motion.sampleAt(id, secondsAgo); });
     auto last = std::chrono::steady_clock::now();
     const timespec tick{0, 50 * 1000 * 1000};
     for (;;) {
@@ -75,5 +78,7 @@ int main(int argc, char** argv) {
         motion.advance(std::chrono::duration<double>(now - last).count());
         last = now;
     }
+    // The link answers until it goes: the recorder must not ask a motion that has gone.
+    drive.setCaptureSampler(nullptr);
     return 0;
 }

@@ -140,6 +140,12 @@ void SimulatedDriveWindowTest::closeWindow() {
     recordBoxes();
 }
 
+void SimulatedDriveWindowTest::standStill() {
+    setDriveValue(0x31, 0);
+    ASSERT_TRUE(guitest::waitUntil([&] { return (driveValue(0x40) & 1) == 0; }, guitest::Deadline(20000)))
+        << "the drive stays enabled";
+}
+
 // ---- a described window on the drive of the test process ----
 
 SimulatedComWindowTest::SimulatedComWindowTest(std::initializer_list<std::string> moreDefinitions)

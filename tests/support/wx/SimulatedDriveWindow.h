@@ -78,6 +78,9 @@ protected:
     void TearDown() override;
     // Also ends window mode.
     void closeWindow() override;
+    // Stops the belt and waits until the drive has switched its power stage off: an enabled
+    // drive takes no register set, script, command file or EEPROM bank.
+    void standStill();
 
     // The copied examples (the working folder), before the drive and the window start.
     virtual void prepareFolder() {}
