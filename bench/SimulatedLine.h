@@ -15,8 +15,8 @@
 
 // Sets every wait of the port to zero and opens it on its simulated drive.
 inline bool openWithoutWaits(SimulatedPort& sim) {
-    sim.port.waitReply = 0;
-    sim.port.flushBeforeCommand = 0;
+    sim.port.setWaitReply(0);
+    sim.port.setFlushBeforeCommand(0);
     sim.settings.readTimeout = 1000;  // a busy machine answers late, not never
     return sim.open();
 }

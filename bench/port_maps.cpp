@@ -38,7 +38,7 @@ void portToFile(benchmark::State& state) {
     TempDir dir;
     ZolmarPort port;
     const std::vector<Regid> regids = registers(drive, port);
-    port.waitCommand = 0;
+    port.setWaitCommand(0);
     if (port.open(link.deviceName(), 115200) != 0) {
         state.SkipWithError(port.errorText().c_str());
         return;
@@ -115,7 +115,7 @@ void interleaved(benchmark::State& state) {
     ZolmarPort port;
     const std::vector<Regid> regids = registers(portDrive, port);
     registers(floorDrive, port);
-    port.waitCommand = 0;
+    port.setWaitCommand(0);
     ComSettings settings;
     MinimumZolmarPortData data;
     data.waitCommand = 0;

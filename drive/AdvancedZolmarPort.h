@@ -5,12 +5,14 @@
 // definitions (width, signedness, availability) through its base RegistersInfo and keeps
 // the firmware version up to date whenever register 0x1B is read.
 //
-// The port (ZolmarPort) derives from it: it creates and deletes the transport, adds the
-// drive-access lock to the *Locked operations, the read caches to readRegister and
+// The port (ZolmarPort) derives from it privately: it creates and deletes the transport, adds
+// the drive-access lock to the *Locked operations, the read caches to readRegister and
 // writeRegister, the virtual offline drive, and fills in the hooks below (the message
 // function, translation, its error log around each request). Nothing here is locked, so
 // the single steps (transport-level reads and writes, readRegister, writeRegister and the
-// half writes) are protected: outside the port they are reached only with its lock held.
+// half writes) are protected, and the port does not let its callers name this class's own
+// *Locked operations either (they lock nothing here): outside the port every step is
+// reached only with its lock held.
 
 #include "core/ZolmarMutex.h"
 #include "drive/MinimumZolmarPort.h"
@@ -21,7 +23,9 @@
 #include <memory>
 #include <string>
 
-class AdvancedZolmarPort : private ZolmarClassNonCopyOrAssign, public RegistersInfo {
+// RegistersInfo is a virtual base: the port keeps this class private but its definitions
+// public, and both share the one firmware record.
+class AdvancedZolmarPort : private ZolmarClassNonCopyOrAssign, public virtual RegistersInfo {
 public:
     // Register 0x1B holds the firmware version in its low 12 bits.
     static constexpr int32_t kFirmwareRegister = 0x1b;

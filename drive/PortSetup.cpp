@@ -12,16 +12,16 @@ void applyCanTimeouts(CANParameters& can, const PortSetupSettings& settings) {
 void preparePort(ZolmarPort& port, PortParameterRecords& records, const PortSetupSettings& settings,
                  const std::string& portName) {
     if (port.isOpen()) port.close();
-    port.resetData();
+    port.resetTransportData();
 
     platform::pcan::Handle channel = 0;
     bool isCan = pcanChannelFromName(portName, channel);
     int32_t waitCommand = isCan ? settings.canWaitCommand : settings.comWaitCommand;
     int32_t waitReply = isCan ? settings.canWaitReply : settings.comWaitReply;
-    port.waitCommand = waitCommand >= 0 ? waitCommand : 20;
-    port.waitReply = waitReply >= 0 ? waitReply : 0;
-    port.flushBeforeCommand = isCan ? settings.canFlushBeforeCommand : settings.comFlushBeforeCommand;
-    port.flushAfterWrite = isCan ? false : settings.comFlushAfterWrite;
+    port.setWaitCommand(waitCommand >= 0 ? waitCommand : 20);
+    port.setWaitReply(waitReply >= 0 ? waitReply : 0);
+    port.setFlushBeforeCommand(isCan ? settings.canFlushBeforeCommand : settings.comFlushBeforeCommand);
+    port.setFlushAfterWrite(isCan ? false : settings.comFlushAfterWrite);
 
     ComSettings& com = records.com;
     if (settings.comReadTimeout >= 0) com.readTimeout = settings.comReadTimeout;

@@ -139,10 +139,12 @@ ZolmarPort::LockGuard::LockGuard(ZolmarPort& port, const char* label, int32_t pr
         port_.lock_.lock(label, 0, priority);
     }
     ++lockGuardDepth;
+    ++port_.guardDepth_;
     if (port_.timing()) held_.restart();
 }
 
 ZolmarPort::LockGuard::~LockGuard() {
+    if (--port_.guardDepth_ == 0) port_.publishCopies();
     port_.lock_.unLock();
     if (--lockGuardDepth > 0 || keepingBoxes || pendingBoxes.empty()) return;
     std::vector<PendingBox> boxes;
@@ -167,9 +169,40 @@ bool ZolmarPort::Transaction::writeWhole32(const Regid& regid, uint32_t value) {
     return port_.writeWhole32(regid, value);
 }
 
-MinimumCOMZolmarPort* ZolmarPort::Transaction::comTransport() const { return port_.comTransport(); }
+int32_t ZolmarPort::Transaction::readRequestEnd() const {
+    MinimumCOMZolmarPort* line = port_.comTransport();
+    return line ? int32_t((unsigned char)line->readRequestEnd()) : -1;
+}
 
-CANPort* ZolmarPort::Transaction::canPort() const { return port_.canPort(); }
+bool ZolmarPort::Transaction::setReadRequestEnd(char end) {
+    MinimumCOMZolmarPort* line = port_.comTransport();
+    if (!line) return false;
+    line->setReadRequestEnd(end);
+    return true;
+}
+
+void ZolmarPort::Transaction::clearTransportError() {
+    if (MinimumZolmarPort* link = port_.transport()) link->clearError();
+}
+
+int32_t ZolmarPort::Transaction::drainStrayInput() {
+    MinimumCOMZolmarPort* line = port_.comTransport();
+    return line && line->isOpen() ? line->drain(0, nullptr, 0) : 0;
+}
+
+std::optional<uint32_t> ZolmarPort::Transaction::canChannelStatus() const {
+    CANPort* channel = port_.canPort();
+    if (!channel) return std::nullopt;
+    return channel->lastStatus();
+}
+
+bool ZolmarPort::inTransaction(const char* label, const std::function<void(Transaction&)>& work) {
+    return routed([&] {
+        Transaction drive(*this, label);
+        work(drive);
+        return true;
+    });
+}
 
 // ---- construction ----
 
@@ -226,7 +259,17 @@ void ZolmarPort::resetFirmware(int32_t raw) {
 // ---- lifecycle ----
 
 int ZolmarPort::open(const std::string& name, uint32_t baud) {
-    close();
+    // Dropped unrun by a window's close: nothing was opened.
+    int result = -1;
+    routed([&] {
+        result = openInPlace(name, baud);
+        return true;
+    });
+    return result;
+}
+
+int ZolmarPort::openInPlace(const std::string& name, uint32_t baud) {
+    closeInPlace();
     LockGuard guard(*this, "ZolmarPort::open");
     clock_.restart();
     {
@@ -240,12 +283,13 @@ int ZolmarPort::open(const std::string& name, uint32_t baud) {
     resetFirmware(defaultFirmware());
 
     logPrintf("INFO  COM %012.6lf: open %s %u\n", clock(), name.c_str(), baud);
+    MinimumZolmarPortData* record = this;  // the transport's, a private base of the port
     platform::pcan::Handle channel = 0;
     int result = 0;
     if (pcanChannelFromName(name, channel)) {
         auto pcan = std::make_unique<PCANPort>();
         PCANPort* pcanPort = pcan.get();
-        auto can = std::make_unique<MinimumCANZolmarPort>(this, std::move(pcan), canParameters_);
+        auto can = std::make_unique<MinimumCANZolmarPort>(record, std::move(pcan), canParameters_);
         can->setDebug(debug());
         setTransport(std::move(can));
         // The bit rate comes from the CAN parameters.
@@ -254,7 +298,7 @@ int ZolmarPort::open(const std::string& name, uint32_t baud) {
                   (unsigned long)pcanPort->lastStatus());
     } else {
         setTransport(
-            std::make_unique<MinimumCOMZolmarPort>(this, comSettings_ ? comSettings_ : &defaultComSettings, 'X'));
+            std::make_unique<MinimumCOMZolmarPort>(record, comSettings_ ? comSettings_ : &defaultComSettings, 'X'));
         result = transport()->open(name, baud);
     }
     if (result != 0) logError("COM fail open " + name + ". " + transport()->lastError());
@@ -263,6 +307,16 @@ int ZolmarPort::open(const std::string& name, uint32_t baud) {
 }
 
 void ZolmarPort::close() {
+    // A close must happen: one the worker can no longer take (it stopped for the window's
+    // close, when nothing else uses the drive any more) runs here.
+    if (!routed([&] {
+            closeInPlace();
+            return true;
+        }))
+        closeInPlace();
+}
+
+void ZolmarPort::closeInPlace() {
     LockGuard guard(*this, "ZolmarPort::close");
     virtualMode_ = false;
     linkOpen_ = false;
@@ -277,18 +331,21 @@ void ZolmarPort::close() {
 }
 
 void ZolmarPort::openVirtual(const RegisterMaps& maps, int32_t firmwareRaw) {
-    close();
-    LockGuard guard(*this, "ZolmarPort::openVirtual");
-    {
-        std::lock_guard<std::mutex> hold(noteMutex_);
-        portName_.clear();
-    }
-    offline_.values16 = maps.values16;
-    offline_.values32 = maps.values32;
-    virtualMode_ = true;
-    resetData();
-    resetTimingRecords();
-    resetFirmware(firmwareRaw);
+    routed([&] {
+        closeInPlace();
+        LockGuard guard(*this, "ZolmarPort::openVirtual");
+        {
+            std::lock_guard<std::mutex> hold(noteMutex_);
+            portName_.clear();
+        }
+        offline_.values16 = maps.values16;
+        offline_.values32 = maps.values32;
+        virtualMode_ = true;
+        resetData();
+        resetTimingRecords();
+        resetFirmware(firmwareRaw);
+        return true;
+    });
 }
 
 bool ZolmarPort::isOpen() const { return virtualMode_.load() || linkOpen_.load(); }
@@ -402,6 +459,7 @@ void ZolmarPort::checkFlushed(const Regid& regid, int32_t before, const char* wh
 
 void ZolmarPort::record(const Regid& regid, uint32_t value, bool is32) {
     if (recordThread_ == 0 || recordThread_ != callerThread()) return;
+    std::lock_guard<std::mutex> hold(recorderMutex_);
     if (is32) {
         recorder_.set32(regid, value);
     } else {
@@ -652,12 +710,14 @@ bool ZolmarPort::writeAndSleep(const Regid& regid, int32_t value, int32_t millis
 }
 
 bool ZolmarPort::writeRegisterAndOffline(const Regid& regid, int32_t value) {
-    LockGuard guard(*this, "ZolmarPort::writeRegisterAndOffline");
-    if (virtualMode_) return true;
-    bool written = true;
-    if (!isSkipped(regid)) written = requestWrite(regid, value, true);
-    close();
-    return written;
+    return routed([&] {
+        LockGuard guard(*this, "ZolmarPort::writeRegisterAndOffline");
+        if (virtualMode_) return true;
+        bool written = true;
+        if (!isSkipped(regid)) written = requestWrite(regid, value, true);
+        closeInPlace();
+        return written;
+    });
 }
 
 int ZolmarPort::writeNbitRead16(const Regid& regid, uint16_t value, int32_t* words, int count) {
@@ -802,20 +862,59 @@ void ZolmarPort::setTiming(bool on) {
     });
 }
 
-PortStatistics ZolmarPort::statistics() {
-    LockGuard guard(*this);
-    return statistics_;
+PortStatistics ZolmarPort::statistics() const {
+    std::lock_guard<std::mutex> hold(copiesMutex_);
+    return statisticsCopy_;
+}
+
+void ZolmarPort::publishCopies() {
+    std::lock_guard<std::mutex> hold(copiesMutex_);
+    dataCopy_ = static_cast<const MinimumZolmarPortData&>(*this);
+    statisticsCopy_ = statistics_;
+}
+
+MinimumZolmarPortData ZolmarPort::transportData() const {
+    std::lock_guard<std::mutex> hold(copiesMutex_);
+    return dataCopy_;
+}
+
+void ZolmarPort::changeData(const std::function<void(MinimumZolmarPortData&)>& change) {
+    routed([&] {
+        LockGuard guard(*this);
+        change(*this);
+        return true;
+    });
+}
+
+void ZolmarPort::setWaitCommand(int32_t milliseconds) {
+    changeData([&](MinimumZolmarPortData& data) { data.waitCommand = milliseconds; });
+}
+
+void ZolmarPort::setWaitReply(int32_t milliseconds) {
+    changeData([&](MinimumZolmarPortData& data) { data.waitReply = milliseconds; });
+}
+
+void ZolmarPort::setFlushBeforeCommand(int32_t value) {
+    changeData([&](MinimumZolmarPortData& data) { data.flushBeforeCommand = value; });
+}
+
+void ZolmarPort::setFlushAfterWrite(bool on) {
+    changeData([&](MinimumZolmarPortData& data) { data.flushAfterWrite = on; });
+}
+
+void ZolmarPort::resetTransportData() {
+    changeData([](MinimumZolmarPortData& data) { data.resetData(); });
 }
 
 void ZolmarPort::setWatchedThread(uint32_t thread) { watchedThread_ = thread; }
 
 void ZolmarPort::clearRecorder() {
-    LockGuard guard(*this);
+    std::lock_guard<std::mutex> hold(recorderMutex_);
     recorder_.clear();
 }
 
-RegisterMaps ZolmarPort::recorder() {
-    LockGuard guard(*this);
+RegisterMaps ZolmarPort::recorder() const {
+    std::lock_guard<std::mutex> hold(recorderMutex_);
     return recorder_;
 }
 

@@ -9,13 +9,23 @@
 // operation times when asked and can record what one thread reads and writes.
 //
 // No request goes out without the lock: every transport request is built in one shared
-// buffer. The operations that take no lock of their own (readRegister, writeRegister, the
-// transport itself) are private and reached only through a Transaction, which holds it.
+// buffer. The port is sealed so that this holds by construction: the class is final, its
+// register logic (AdvancedZolmarPort) and its transport data record (MinimumZolmarPortData)
+// are private bases, it has no public data, and the operations that take no lock of their
+// own (readRegister, writeRegister, the transport itself) are reached only through a
+// Transaction, which holds the lock and offers operations, never the transport. Only the
+// firmware and register definitions (RegistersInfo, which talk to no drive) are public.
+//
+// The window thread never takes the lock: its drive calls (open and close among them) run on
+// the drive worker through the installed router, and what the windows show of the port (the
+// transport's counters and traces, the timing statistics, the recorder) is read from copies
+// that have small mutexes of their own. The counters and statistics are copied whenever a
+// thread releases the lock completely, so they are as fresh as the last request.
 //
 // Lock order: the drive-access lock first, then the mutex of the cache map, then a cache's
-// own mutex. The error and info texts have mutexes of their own and are read without the
-// drive-access lock. Message boxes asked for while the lock is held are shown after the
-// thread's outermost LockGuard released it, so no box ever waits with the drive locked.
+// own mutex; the small mutexes (texts, copies, recorder) are taken last and never around a
+// wait. Message boxes asked for while the lock is held are shown after the thread's
+// outermost LockGuard released it, so no box ever waits with the drive locked.
 
 #include "core/Stopwatch.h"
 #include "drive/AdvancedZolmarPort.h"
@@ -31,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class CANPort;
@@ -106,9 +117,15 @@ private:
     std::atomic<int32_t> hits_{0};
 };
 
-class ZolmarPort : public MinimumZolmarPortData, public AdvancedZolmarPort {
+class ZolmarPort final : public virtual RegistersInfo, private MinimumZolmarPortData, private AdvancedZolmarPort {
 public:
     static constexpr const char* kNotOnlineText = "Drive is not online!";
+    using AdvancedZolmarPort::kErrorBoxStyle;
+    using AdvancedZolmarPort::kFirmwareRegister;
+    using AdvancedZolmarPort::kReadErrorText;
+    using AdvancedZolmarPort::kValueChangedFormat;
+    using AdvancedZolmarPort::kWarningBoxStyle;
+    using AdvancedZolmarPort::kWriteErrorText;
 
     // Holds the drive-access lock for a scope. Measures the wait when timing is on, and shows
     // the message boxes asked for under the lock once the thread released it completely.
@@ -142,10 +159,18 @@ public:
         // keeps each value's width), with the caches and the written set updated as
         // writeRegister does; without message.
         bool writeWhole32(const Regid& regid, uint32_t value);
-        // The RS232 transport while one is open (the shell sets its read terminator), else null.
-        MinimumCOMZolmarPort* comTransport() const;
-        // The CAN channel while a CAN transport exists, else null.
-        CANPort* canPort() const;
+        // What the transport is asked inside the transaction; the transport itself stays
+        // inside the port. The character that ends an RS232 read request; -1 without an
+        // RS232 transport.
+        int32_t readRequestEnd() const;
+        // False (nothing changes) without an RS232 transport.
+        bool setReadRequestEnd(char end);
+        // Empties the transport's error text (nothing without a transport).
+        void clearTransportError();
+        // Reads away the input waiting on an open RS232 line; the bytes removed (0 without).
+        int32_t drainStrayInput();
+        // The CAN channel's last adapter status while a CAN transport exists, else none.
+        std::optional<uint32_t> canChannelStatus() const;
 
         ZolmarPort& port() const { return port_; }
         double waited() const { return guard_.waited(); }
@@ -159,13 +184,22 @@ public:
     ZolmarPort();
     ~ZolmarPort() override;
 
+    // Runs `work` inside one Transaction labelled `label`; a call of the window thread runs
+    // on the drive worker, as the locked operations do. False when it was dropped unrun (a
+    // close stopped the worker).
+    bool inTransaction(const char* label, const std::function<void(Transaction&)>& work);
+
     // ---- lifecycle ----
-    // 0 on success; a failure is logged as "COM fail open <name>. <transport error>".
+    // 0 on success; a failure is logged as "COM fail open <name>. <transport error>". Open and
+    // close asked on the window thread run on the drive worker; a close the worker can no
+    // longer take (it stopped for the window's close) runs in place.
     int open(const std::string& name, uint32_t baud) override;
     void close() override;
     // Serves the maps' registers (and the raw firmware value) instead of a drive.
     void openVirtual(const RegisterMaps& maps, int32_t firmwareRaw);
     bool isOpen() const override;
+    bool hasTransport() const { return AdvancedZolmarPort::hasTransport(); }
+    bool isSkipped(const Regid& regid) const { return AdvancedZolmarPort::isSkipped(regid); }
     bool isVirtual() const { return virtualMode_.load(); }
     // isOpen; when not and showErr, the error box "Drive is not online!".
     bool checkOnline(bool showErr);
@@ -232,6 +266,18 @@ public:
     void setCanParameters(const CANParameters* parameters) { canParameters_ = parameters; }
     void setComSettings(const ComSettings* settings) { comSettings_ = settings; }
     void setFair(bool on) { lock_.setFair(on); }
+    // The request timing of the transport data record, each set under the lock: ms slept
+    // before every request, ms between a read request and its reply, drain before every read
+    // (RS232: ms to wait), flush the output after each request (RS232).
+    void setWaitCommand(int32_t milliseconds);
+    void setWaitReply(int32_t milliseconds);
+    void setFlushBeforeCommand(int32_t value);
+    void setFlushAfterWrite(bool on);
+    // Empties the record's counters and texts under the lock; the timing stays.
+    void resetTransportData();
+    // A copy of the record (timing, counters, request and reply traces) as the last thread
+    // to hold the lock left it; taken without the lock.
+    MinimumZolmarPortData transportData() const;
     // The lock's registry and diagnostics (leaving the fair order, boosts); register work
     // takes it through LockGuard or Transaction.
     WrapSemaphore& driveLock() { return lock_; }
@@ -240,13 +286,16 @@ public:
     // Switching timing on from off zeroes the records.
     void setTiming(bool on);
     bool timing() const { return timing_.load(); }
-    PortStatistics statistics();
+    // A copy of the timing records as the last thread to hold the lock left them; taken
+    // without the lock.
+    PortStatistics statistics() const;
     // Times the thread's operations into the watched records as well (0: none).
     void setWatchedThread(uint32_t thread);
     // The thread whose reads and writes are recorded (0: none).
     void setRecordThread(uint32_t thread) { recordThread_ = thread; }
+    // The recorder has a mutex of its own: neither call waits for the drive.
     void clearRecorder();
-    RegisterMaps recorder();
+    RegisterMaps recorder() const;
     RegisterMaps offlineMaps();
 
 protected:
@@ -265,6 +314,13 @@ private:
     bool writeWhole32(const Regid& regid, uint32_t value);
     MinimumCOMZolmarPort* comTransport() const;
     CANPort* canPort() const;
+    int openInPlace(const std::string& name, uint32_t baud);
+    void closeInPlace();
+    // Sets a part of the transport data record under the lock (routed like the operations).
+    void changeData(const std::function<void(MinimumZolmarPortData&)>& change);
+    // Copies the transport data record and the timing records for transportData() and
+    // statistics(); called by the thread that holds the lock as it releases it completely.
+    void publishCopies();
 
     double clock() { return clock_.elapsed(); }
     void resetTimingRecords();
@@ -326,10 +382,17 @@ private:
     PortStatistics statistics_;  // under the lock
     std::atomic<bool> timing_{false};
     std::atomic<uint32_t> watchedThread_{0};
+    int32_t guardDepth_ = 0;  // LockGuards of the holding thread; under the lock
+
+    // What the windows read without the lock, copied by publishCopies.
+    mutable std::mutex copiesMutex_;
+    MinimumZolmarPortData dataCopy_;
+    PortStatistics statisticsCopy_;
 
     const CANParameters* canParameters_ = nullptr;
     const ComSettings* comSettings_ = nullptr;
 
-    RegisterMaps recorder_;  // under the lock
+    mutable std::mutex recorderMutex_;
+    RegisterMaps recorder_;  // under recorderMutex_
     std::atomic<uint32_t> recordThread_{0};
 };

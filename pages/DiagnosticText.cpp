@@ -79,27 +79,26 @@ std::string runTimerTest() {
 
 PortDiagnostics readPortDiagnostics(ZolmarPort& port) {
     PortDiagnostics out;
-    // The texts have their own locks; the counters and the lock's registry are read under the
-    // drive-access lock, which every writer of them holds.
+    // Nothing here waits for the drive: the texts, the counters and the statistics are the
+    // port's copies with small locks of their own, and the lock's registry is read under its
+    // guard word alone.
     out.firstError = port.errorText();
     out.firstInfo = port.infoText();
     out.cacheThreads = port.cacheThreads(&out.cacheHits);
-    {
-        ZolmarPort::LockGuard guard(port, "Diagnose");
-        out.lockThreads = port.driveLock().countThread();
-        out.mutexText = port.driveLock().debugThread();
-        out.lastWritten = boundedText(port.command, sizeof port.command);
-        out.lastRead = boundedText(port.reply, sizeof port.reply);
-        out.flushedBytes = port.flushedTotal;
-        out.failedReads = port.failedReads;
-        out.failedRegid = port.firstFailedRegid.toString();
-        out.failedIs32 = port.firstFailedIs32;
-        out.writeTotal = port.writesCompleted;
-        out.readTotal = port.readsCompleted;
-        out.writeBytes = port.bytesWritten;
-        // The transport counts reply words; each carries two bytes of the register's value.
-        out.readBytes = int32_t(uint32_t(port.wordsRead) * 2U);
-    }
+    out.lockThreads = port.driveLock().countThread();
+    out.mutexText = port.driveLock().debugThread();
+    const MinimumZolmarPortData data = port.transportData();
+    out.lastWritten = boundedText(data.command, sizeof data.command);
+    out.lastRead = boundedText(data.reply, sizeof data.reply);
+    out.flushedBytes = data.flushedTotal;
+    out.failedReads = data.failedReads;
+    out.failedRegid = data.firstFailedRegid.toString();
+    out.failedIs32 = data.firstFailedIs32;
+    out.writeTotal = data.writesCompleted;
+    out.readTotal = data.readsCompleted;
+    out.writeBytes = data.bytesWritten;
+    // The transport counts reply words; each carries two bytes of the register's value.
+    out.readBytes = int32_t(uint32_t(data.wordsRead) * 2U);
     out.statistics = port.statistics();
     return out;
 }

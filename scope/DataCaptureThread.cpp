@@ -2,7 +2,6 @@
 
 #include "core/MessageFunction.h"
 #include "core/Stopwatch.h"
-#include "drive/MinimumCOMZolmarPort.h"
 #include "drive/ZolmarPort.h"
 #include "scope/ScopePageState.h"
 
@@ -60,8 +59,7 @@ int32_t DataCaptureThread::fail(const std::string& message) {
 bool DataCaptureThread::strayInput() {
     // Every later word would land one place off: better no capture than a shifted one.
     ZolmarPort::Transaction drive(port_);
-    MinimumCOMZolmarPort* line = drive.comTransport();
-    return line && line->isOpen() && line->drain(0, nullptr, 0) > 0;
+    return drive.drainStrayInput() > 0;
 }
 
 int32_t DataCaptureThread::capture() {

@@ -170,7 +170,7 @@ void ZolmarScript::reset() {
     resetRun();
 }
 
-int32_t ZolmarScript::open(const std::string& fileName, AdvancedZolmarPort* port) {
+int32_t ZolmarScript::open(const std::string& fileName, ZolmarPort* port) {
     closeFile();
     port_ = port;
     // The file is read once; positions are offsets into it, so that loops and jumps seek

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-class AdvancedZolmarPort;
+class ZolmarPort;
 
 // Receives the interpreter's output when a host shows it itself (the script dialog's grid);
 // without one the output goes to standard output.
@@ -104,7 +104,7 @@ public:
 
     // Closes any open script file, keeps the port, opens `fileName` and resets the run
     // state; variables, data files and debug flags stay. 1, or -1 when it cannot be opened.
-    int32_t open(const std::string& fileName, AdvancedZolmarPort* port);
+    int32_t open(const std::string& fileName, ZolmarPort* port);
     // Back to the state of a new interpreter: no script, port, data files or debug flags, and
     // "r0" the only variable, all zero. The hooks stay. A host that runs many unrelated
     // scripts (the fuzz target) keeps one interpreter: "r0"'s storage is reused.
@@ -195,7 +195,7 @@ private:
     std::unordered_map<std::string, Variable*> byName_;
     int32_t scratch_ = 0;
     int64_t totalElements_ = 0;  // of all variables
-    AdvancedZolmarPort* port_ = nullptr;
+    ZolmarPort* port_ = nullptr;
     // The open script: its bytes and the offset of the next line.
     bool scriptOpen_ = false;
     std::string text_;

@@ -1,6 +1,6 @@
 #include "scripting/ZolmarScriptHost.h"
 
-#include "drive/AdvancedZolmarPort.h"
+#include "drive/ZolmarPort.h"
 #include "drive/Regid.h"
 #include "drive/RegidText.h"
 #include "platform/Path.h"
@@ -15,9 +15,9 @@
 
 extern char** environ;
 
-bool scriptHostIsOnline(AdvancedZolmarPort* port) { return port != nullptr && port->isOpen(); }
+bool scriptHostIsOnline(ZolmarPort* port) { return port != nullptr && port->isOpen(); }
 
-bool scriptHostReadRegister(AdvancedZolmarPort* port, int32_t registerNumber, int32_t& value) {
+bool scriptHostReadRegister(ZolmarPort* port, int32_t registerNumber, int32_t& value) {
     if (port == nullptr) return false;
     int32_t read = 0;
     uint32_t raw = 0;
@@ -26,14 +26,14 @@ bool scriptHostReadRegister(AdvancedZolmarPort* port, int32_t registerNumber, in
     return true;
 }
 
-bool scriptHostWriteRegister(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, int32_t registerNumber,
+bool scriptHostWriteRegister(ZolmarPort* port, ScriptBlockBuffer& buffer, int32_t registerNumber,
                              int32_t value) {
     if (port == nullptr) return false;
     if (registerNumber == kScriptBlockRegister) return scriptHostBlockRead(port, buffer, value);
     return port->writeRegisterLocked(Regid(registerNumber), value, false);
 }
 
-bool scriptHostNextValue(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, int32_t& value) {
+bool scriptHostNextValue(ZolmarPort* port, ScriptBlockBuffer& buffer, int32_t& value) {
     if (port == nullptr || buffer.readIndex >= buffer.count) {
         value = 0;
         return false;
@@ -50,7 +50,7 @@ bool scriptHostReserveValues(ScriptBlockBuffer& buffer, int32_t n) {
     return true;
 }
 
-bool scriptHostBlockRead(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, int32_t request) {
+bool scriptHostBlockRead(ZolmarPort* port, ScriptBlockBuffer& buffer, int32_t request) {
     buffer.readIndex = 0;
     buffer.count = 0;
     if (port == nullptr || request <= 0) return false;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class AdvancedZolmarPort;
+class ZolmarPort;
 struct ZolmarScriptHooks;
 
 // The values of the last block read. Each interpreter owns one, so two scripts running at
@@ -28,20 +28,20 @@ constexpr uint16_t kScriptBlockCountRequest = 0x4001;
 constexpr int32_t kScriptBlockChunk = 50;
 constexpr uint16_t kScriptBlockContinue = 0x8000;
 
-bool scriptHostIsOnline(AdvancedZolmarPort* port);
+bool scriptHostIsOnline(ZolmarPort* port);
 // A number with bit 31 set is a 32-bit regid code; the value is signed or unsigned as the
 // register's definition says.
-bool scriptHostReadRegister(AdvancedZolmarPort* port, int32_t registerNumber, int32_t& value);
+bool scriptHostReadRegister(ZolmarPort* port, int32_t registerNumber, int32_t& value);
 // Register 23 starts a block read into `buffer`; any other register is written.
-bool scriptHostWriteRegister(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, int32_t registerNumber,
+bool scriptHostWriteRegister(ZolmarPort* port, ScriptBlockBuffer& buffer, int32_t registerNumber,
                              int32_t value);
 // The next block value; 0 and false when the buffer is exhausted or there is no port.
-bool scriptHostNextValue(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, int32_t& value);
+bool scriptHostNextValue(ZolmarPort* port, ScriptBlockBuffer& buffer, int32_t& value);
 // Empties the buffer and makes room for `n` values; false when it cannot.
 bool scriptHostReserveValues(ScriptBlockBuffer& buffer, int32_t n);
 // The block read itself: `request` 0x4000 or 0x4001 keeps only the number of values the
 // drive holds, any other positive value fetches them all in chunks of 50.
-bool scriptHostBlockRead(AdvancedZolmarPort* port, ScriptBlockBuffer& buffer, int32_t request);
+bool scriptHostBlockRead(ZolmarPort* port, ScriptBlockBuffer& buffer, int32_t request);
 
 // The words joined for a message, a word holding a blank wrapped in double quotes.
 std::string joinCommandWords(const std::vector<std::string>& words);

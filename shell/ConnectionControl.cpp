@@ -8,7 +8,6 @@
 #include "core/Stopwatch.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
-#include "drive/MinimumCOMZolmarPort.h"
 #include "drive/WrapSemaphore.h"
 #include "settings/MorvexSettings.h"
 #include "shell/DriveRegisterTable.h"
@@ -520,44 +519,43 @@ bool ConnectionControl::readFirmwareWithRetries(bool first) {
     static std::atomic<int32_t> savedTerminator{-1};  // the transport's own, once per process
     int32_t wanted = -1;
     const std::string& configured = getMorvexSettings().comReadRequestEOL;
-    {
-        ZolmarPort::Transaction drive(port(), "readFirmwareWithRetries");
-        MinimumCOMZolmarPort* com = drive.comTransport();
-        if (first && configured.size() == 1 && com) {
+    const char* label = "readFirmwareWithRetries";
+    port().inTransaction(label, [&](ZolmarPort::Transaction& drive) {
+        const int32_t own = drive.readRequestEnd();
+        if (first && configured.size() == 1 && own >= 0) {
             int32_t unset = -1;
-            savedTerminator.compare_exchange_strong(unset, int32_t(com->readRequestEnd()));
+            savedTerminator.compare_exchange_strong(unset, own);
             wanted = (unsigned char)configured[0];
         }
-    }
+    });
     bool ok = false;
     uint32_t raw = 0;
     for (int32_t attempt = 0; attempt < timing_.firmwareAttempts && !ok; ++attempt) {
         bool trial = false;
         if (wanted >= 0) {
-            ZolmarPort::Transaction drive(port(), "readFirmwareWithRetries");
-            MinimumCOMZolmarPort* com = drive.comTransport();
-            int32_t saved = savedTerminator.load();
-            if (!com) {
-                wanted = -1;
-            } else if (attempt < 2) {
-                com->setReadRequestEnd(char(wanted));
-                trial = true;
-            } else if (saved >= 0 && saved != (unsigned char)com->readRequestEnd()) {
-                com->setReadRequestEnd(char(saved));
-                wanted = -1;
-            } else {
-                trial = true;
-            }
+            // Dropped unrun by a close: no trial, the read below fails on the closed port.
+            port().inTransaction(label, [&](ZolmarPort::Transaction& drive) {
+                const int32_t current = drive.readRequestEnd();
+                int32_t saved = savedTerminator.load();
+                if (current < 0) {
+                    wanted = -1;
+                } else if (attempt < 2) {
+                    drive.setReadRequestEnd(char(wanted));
+                    trial = true;
+                } else if (saved >= 0 && saved != current) {
+                    drive.setReadRequestEnd(char(saved));
+                    wanted = -1;
+                } else {
+                    trial = true;
+                }
+            });
         }
         // A trial with a foreign terminator fails loudly on other drives; keep that out of
         // the start-up warnings.
         setInitInfoCollecting(!trial);
         int32_t value = 0;
         ok = port().readRegisterLocked(Regid(AdvancedZolmarPort::kFirmwareRegister), value, raw, false);
-        if (!ok && trial) {
-            ZolmarPort::Transaction drive(port(), "readFirmwareWithRetries");
-            if (MinimumCOMZolmarPort* com = drive.comTransport()) com->clearError();
-        }
+        if (!ok && trial) port().inTransaction(label, [](ZolmarPort::Transaction& drive) { drive.clearTransportError(); });
     }
     setInitInfoCollecting(true);
     if (!ok) return false;

@@ -159,7 +159,11 @@ void DriveSession::closeCom(const std::string& error, const std::string& info, b
             int32_t policy = getMorvexSettings().afterClosePortMode;
             mode = error.empty() ? (policy / 10) % 10 : policy % 10;
         }
+        // Not under this lock: on the window thread the close runs on the drive worker, whose
+        // request may be a close of its own that waits for this lock.
+        lock.unlock();
         port_.close();
+        lock.lock();
         logPrintf("INFO  COM closed because err=%s, info=%s\n", error.c_str(), info.c_str());
     }
     {

@@ -103,7 +103,7 @@ private:
     std::atomic<int32_t> connectionState_{kOffline};
     std::atomic<int32_t> connectAttempts_{0};
     std::atomic<int32_t> lastAfterCloseMode_{0};
-    std::mutex connectionLock_;  // serialises closeCom
+    std::mutex connectionLock_;  // serialises closeCom's bookkeeping (not the port's close itself)
     std::mutex closeReasonLock_;
     ConnectionHooks* hooks_ = nullptr;
     std::mutex outputLock_;

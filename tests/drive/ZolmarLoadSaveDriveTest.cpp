@@ -36,7 +36,7 @@ protected:
             drive.define(Regid(id), width, value);
         settings.readTimeout = 1000;  // the drive always answers; only a loaded machine is slow
         port.setComSettings(&settings);
-        port.waitCommand = 0;
+        port.setWaitCommand(0);
         ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
         log.take();
     }
@@ -110,7 +110,7 @@ TEST_F(ZolmarLoadSaveDrive, ATypeByteMayHoldARegisterBackButNeverReleaseOne) {
 // (a Stop, the user's write) goes out between two of its registers instead of after all.
 TEST_F(ZolmarLoadSaveDrive, MapsToDriveGivesTheLockUpBetweenItsWrites) {
     // Slow requests so that the reader below tries to come between them.
-    port.waitCommand = 2;
+    port.setWaitCommand(2);
     RegisterMaps maps;
     for (int32_t id : {0x01, 0x20, 0x22}) maps.values16[Regid(id)] = uint16_t(id);
     maps.values32[Regid(0x05)] = 5;

@@ -47,7 +47,8 @@ std::string maskClock(std::string log) {
 
 // No request without the drive-access lock: from outside the port, the operations that take
 // no lock of their own are reached only through a Transaction, which holds it; not through
-// the port, nor through its register logic as a base.
+// the port, nor through its register logic as a base. Not even a Transaction hands out the
+// transport (tests/drive/sealed/ checks the ways that must not compile at all).
 template <class Drive>
 concept ReadsUnlocked = requires(Drive& drive, int32_t value, uint32_t raw, uint16_t word) {
     drive.readRegister(Regid(1), value, raw, false);
@@ -63,7 +64,7 @@ concept ReachesTheTransport = requires(Drive& drive) { drive.comTransport(); } |
 static_assert(!ReadsUnlocked<ZolmarPort> && !WritesUnlocked<ZolmarPort> && !ReachesTheTransport<ZolmarPort>);
 static_assert(!ReadsUnlocked<AdvancedZolmarPort> && !WritesUnlocked<AdvancedZolmarPort>);
 static_assert(ReadsUnlocked<ZolmarPort::Transaction> && WritesUnlocked<ZolmarPort::Transaction> &&
-              ReachesTheTransport<ZolmarPort::Transaction>);
+              !ReachesTheTransport<ZolmarPort::Transaction>);
 
 // The message boxes the port showed, and whether the drive-access lock was free then.
 struct Box {
@@ -99,7 +100,7 @@ protected:
         setMessageFunction(recordBox);
         settings.readTimeout = 300;  // the drive always answers; only a loaded machine is slow
         port.setComSettings(&settings);
-        port.waitCommand = 0;
+        port.setWaitCommand(0);
         drive.define(Regid(0x05), 32, 0);
         drive.define(Regid(0x06), 32, 0);
         drive.define(Regid(0x1b), 16, 0x2105);
@@ -141,8 +142,8 @@ TEST_F(PortFixture, OpensAndClosesWithTheirLogLines) {
     EXPECT_TRUE(port.isOpen());
     {
         ZolmarPort::Transaction transaction(port);
-        EXPECT_NE(transaction.comTransport(), nullptr);
-        EXPECT_EQ(transaction.canPort(), nullptr);
+        EXPECT_EQ(transaction.readRequestEnd(), 'X');  // an RS232 line
+        EXPECT_FALSE(transaction.canChannelStatus().has_value());
     }
     EXPECT_EQ(port.portName(), link.deviceName());
     EXPECT_EQ(sent(0), Requests{});  // opening sends nothing
@@ -461,11 +462,11 @@ TEST_F(PortFixture, FailuresAreReportedWithTheFirstErrorText) {
     EXPECT_TRUE(boxes[0].lockFree);
     const std::string first = "COM fail read 0/1 3d0020X, Timed out after reading 0 of 2 bytes, ";
     EXPECT_EQ(port.errorText(), first);
-    EXPECT_EQ(port.failedReads, 1);
-    EXPECT_EQ(port.firstFailedRegid.toString(), "0x20");
+    EXPECT_EQ(port.transportData().failedReads, 1);
+    EXPECT_EQ(port.transportData().firstFailedRegid.toString(), "0x20");
     EXPECT_FALSE(port.readRegisterLocked(Regid(0x05), value, raw, false));
     EXPECT_EQ(port.errorText(), first);
-    EXPECT_EQ(port.failedReads, 2);
+    EXPECT_EQ(port.transportData().failedReads, 2);
     EXPECT_EQ(maskClock(log.take()), "ERROR COM <t>: " + first +
                                          "\n"
                                          "ERROR COM <t>: COM fail read 0/2 3d0005X, Timed out after reading 0 of "
@@ -474,7 +475,7 @@ TEST_F(PortFixture, FailuresAreReportedWithTheFirstErrorText) {
 
 TEST_F(PortFixture, StrayBytesAreDrainedAndLogged) {
     openPort();
-    port.flushBeforeCommand = 5;
+    port.setFlushBeforeCommand(5);
     read(Regid(0x20));
     link.sendNow("\x01\x02");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -483,7 +484,7 @@ TEST_F(PortFixture, StrayBytesAreDrainedAndLogged) {
               "ERROR COM <t>: read flushed, previous read=3d0020X->0000, flushed bytes=2 data=01 02 , "
               "this regid=0x1b, why=ZolmarPort::_ReadInternal\n"
               "INFO  firmware version changed from 0 to 261, from drive\n");
-    EXPECT_EQ(port.failedReads, 0);
+    EXPECT_EQ(port.transportData().failedReads, 0);
 }
 
 // Without a drain wait (the default), a reply longer than the register's width leaves its
@@ -491,7 +492,7 @@ TEST_F(PortFixture, StrayBytesAreDrainedAndLogged) {
 TEST_F(PortFixture, WithoutADrainWaitLeftoversOfALongerReplyAreStillDrained) {
     drive.define(Regid(0x20), 32, 0x2f300015);  // the drive answers 32 bits, the definition says 16
     openPort();
-    ASSERT_EQ(port.flushBeforeCommand, 0);
+    ASSERT_EQ(port.transportData().flushBeforeCommand, 0);
     EXPECT_EQ(read(Regid(0x20)), 0x15);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the rest has arrived
     EXPECT_EQ(read(Regid(0x1b)), 0x2105);
@@ -500,7 +501,7 @@ TEST_F(PortFixture, WithoutADrainWaitLeftoversOfALongerReplyAreStillDrained) {
               "ERROR COM <t>: read flushed, previous read=3d0020X->0015, flushed bytes=2 data=30 2f , "
               "this regid=0x1b, why=ZolmarPort::_ReadInternal\n"
               "INFO  firmware version changed from 0 to 261, from drive\n");
-    EXPECT_EQ(port.failedReads, 0);
+    EXPECT_EQ(port.transportData().failedReads, 0);
 }
 
 TEST_F(PortFixture, DebugLinesTraceWritesAndReads) {
@@ -696,8 +697,9 @@ TEST_F(PortFixture, ACanChannelNameOpensTheCanTransport) {
     ASSERT_EQ(port.open("pcan_usbbus1", 9600), 0) << port.errorText();
     {
         ZolmarPort::Transaction transaction(port);
-        EXPECT_NE(transaction.canPort(), nullptr);
-        EXPECT_EQ(transaction.comTransport(), nullptr);
+        EXPECT_EQ(transaction.canChannelStatus(), std::optional<uint32_t>(0u));  // a CAN channel, status OK
+        EXPECT_EQ(transaction.readRequestEnd(), -1);
+        EXPECT_FALSE(transaction.setReadRequestEnd('Y'));
     }
     EXPECT_EQ(maskClock(log.take()),
               "INFO  COM <t>: open pcan_usbbus1 9600\n"
@@ -756,20 +758,20 @@ TEST_F(PortFixture, PreparePortSetsTimingByTransport) {
     setup.comTiming = true;
 
     preparePort(port, records, setup, "COM2");
-    EXPECT_EQ(port.waitCommand, 7);
-    EXPECT_EQ(port.waitReply, 3);
-    EXPECT_EQ(port.flushBeforeCommand, 4);
-    EXPECT_TRUE(port.flushAfterWrite);
+    EXPECT_EQ(port.transportData().waitCommand, 7);
+    EXPECT_EQ(port.transportData().waitReply, 3);
+    EXPECT_EQ(port.transportData().flushBeforeCommand, 4);
+    EXPECT_TRUE(port.transportData().flushAfterWrite);
     EXPECT_EQ(records.com.readTimeout, 40);
     EXPECT_EQ(records.com.writeTimeoutPerChar, 10);  // negative keeps the record's value
     EXPECT_EQ(records.com.stopBits, 2);
     EXPECT_TRUE(port.timing());
 
     preparePort(port, records, setup, "PCAN_USBBUS6");
-    EXPECT_EQ(port.waitCommand, 20);
-    EXPECT_EQ(port.waitReply, 0);
-    EXPECT_EQ(port.flushBeforeCommand, 1);
-    EXPECT_FALSE(port.flushAfterWrite);
+    EXPECT_EQ(port.transportData().waitCommand, 20);
+    EXPECT_EQ(port.transportData().waitReply, 0);
+    EXPECT_EQ(port.transportData().flushBeforeCommand, 1);
+    EXPECT_FALSE(port.transportData().flushAfterWrite);
 
     setup.canReadTimeoutMs = 50;
     setup.canReadTimeoutPerWordMs = 2;

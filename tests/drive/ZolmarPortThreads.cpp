@@ -1,7 +1,9 @@
 // Four threads share the port as the refresh threads, the capture thread and the user
 // interface do: each with its own read cache, reading, writing and reading back, for a
 // bounded time. The drive must see only whole, well-formed requests, every value must be
-// the one last written, and nothing may deadlock.
+// the one last written, and nothing may deadlock. What the windows read of the port answers
+// while another thread holds the lock, and the window's open and close run where its drive
+// calls are routed.
 
 #include "drive/ZolmarPort.h"
 #include "core/TextFunctions.h"
@@ -16,10 +18,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,7 +61,7 @@ TEST(ZolmarPortThreads, FourThreadsShareThePort) {
     settings.readTimeout = 200;
     ZolmarPort port;
     port.setComSettings(&settings);
-    port.waitCommand = 0;
+    port.setWaitCommand(0);
     port.setTiming(true);
     ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
 
@@ -114,7 +118,7 @@ TEST(ZolmarPortThreads, FourThreadsShareThePort) {
     std::vector<std::string> requests = link.requests();
     EXPECT_GT(requests.size(), size_t(kThreads));
     for (const std::string& request : requests) EXPECT_TRUE(wellFormed(request)) << request;
-    EXPECT_EQ(port.failedReads, 0);
+    EXPECT_EQ(port.transportData().failedReads, 0);
     EXPECT_EQ(port.errorText(), "");
     EXPECT_GT(port.statistics().read16.duration.count, 0);
     port.close();
@@ -197,6 +201,99 @@ TEST(ZolmarPortThreads, AskingIfOnlineWhileTheConnectionOpensAndCloses) {
     }
     stop = true;
     asker.join();
+}
+
+// What the windows ask of the port while another thread holds the drive-access lock (an
+// EEPROM store holds it for two seconds): the copies of the counters and statistics, the
+// recorder and the texts answer at once. Each is asked on a thread of its own, so that one
+// that waited for the lock would show as a timeout, not a hang.
+TEST(ZolmarPortThreads, WhatTheWindowsReadAnswersWhileAnotherThreadHoldsTheLock) {
+    SimulatedPort sim;
+    ASSERT_TRUE(sim.open());
+    sim.port.setTiming(true);
+    sim.port.setRecordThread(WrapSemaphore::currentThreadId());
+    int32_t value = 0;
+    uint32_t raw = 0;
+    ASSERT_TRUE(sim.port.readRegisterLocked(Regid(0x20), value, raw, false));
+
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        ZolmarPort::LockGuard guard(sim.port, "EEPROM store");
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    const std::vector<std::pair<const char*, std::function<bool()>>> asks = {
+        {"statistics", [&] { return sim.port.statistics().read16.duration.count > 0; }},
+        {"transport data", [&] { return sim.port.transportData().readsCompleted > 0; }},
+        {"recorder", [&] { return sim.port.recorder().values16.count(Regid(0x20)) == 1; }},
+        {"clearing the recorder",
+         [&] {
+             sim.port.clearRecorder();
+             return sim.port.recorder().empty();
+         }},
+        {"texts and caches", [&] { return sim.port.errorText().empty() && sim.port.cacheThreads() >= 0; }},
+        {"the lock's registry", [&] { return sim.port.driveLock().debugThread().rfind("ena=", 0) == 0; }},
+    };
+    for (const auto& [name, ask] : asks) {
+        SCOPED_TRACE(name);
+        auto answer = std::async(std::launch::async, ask);
+        ASSERT_EQ(answer.wait_for(2s), std::future_status::ready) << "waited for the drive-access lock";
+        EXPECT_TRUE(answer.get());
+    }
+    release.set_value();
+    holder.join();
+}
+
+// A drive call router standing in for the window's: calls made on the thread that created it
+// run on a thread of their own, one at a time; with `dropping` set it drops them unrun, as a
+// worker stopped for a close does.
+class ThreadRouter : public DriveCallRouter {
+public:
+    bool routes() const override { return std::this_thread::get_id() == owner_; }
+    bool run(const std::function<void()>& call) override {
+        if (dropping) return false;
+        ++runs;
+        std::thread worker([&] {
+            ranOn = WrapSemaphore::currentThreadId();
+            call();
+        });
+        worker.join();
+        return true;
+    }
+    bool dropping = false;
+    int runs = 0;
+    uint32_t ranOn = 0;
+
+private:
+    std::thread::id owner_ = std::this_thread::get_id();
+};
+
+// Open, close and the other calls that change the port run where the router sends the
+// window's drive calls, so the window never takes the lock itself; a close the router can no
+// longer take still closes the port.
+TEST(ZolmarPortThreads, OpenAndCloseOfTheWindowRunWhereTheRouterSendsThem) {
+    SimulatedPort sim;
+    ThreadRouter router;
+    setDriveCallRouter(&router);
+    ASSERT_TRUE(sim.open());
+    EXPECT_EQ(router.runs, 1);
+    EXPECT_NE(router.ranOn, WrapSemaphore::currentThreadId());
+    EXPECT_TRUE(sim.port.isOpen());
+    sim.port.setWaitReply(0);
+    EXPECT_EQ(router.runs, 2);
+    sim.port.close();
+    EXPECT_EQ(router.runs, 3);
+    EXPECT_FALSE(sim.port.isOpen());
+
+    ASSERT_TRUE(sim.open());
+    router.dropping = true;
+    sim.port.close();
+    EXPECT_FALSE(sim.port.isOpen());
+    // An open dropped unrun opens nothing.
+    EXPECT_NE(sim.port.open(sim.link.deviceName(), 115200), 0);
+    EXPECT_FALSE(sim.port.isOpen());
+    setDriveCallRouter(nullptr);
 }
 
 }  // namespace

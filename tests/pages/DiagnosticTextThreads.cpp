@@ -1,5 +1,6 @@
 // The Diagnosis page's counters and port figures are written by the refresh threads while
-// the user-interface thread builds the statistics text: run under ThreadSanitizer.
+// the user-interface thread builds the statistics text: run under ThreadSanitizer. The port
+// figures never wait for the drive-access lock.
 
 #include "pages/DiagnosticText.h"
 #include "tests/support/SimulatedPort.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -57,6 +60,37 @@ TEST(DiagnosticTextThreads, CountersAndPortFiguresReadWhileRefreshThreadsWork) {
     const PortDiagnostics port = readPortDiagnostics(sim.port);
     EXPECT_GT(port.readTotal, 0);
     EXPECT_GE(port.cacheThreads, 1);
+}
+
+// Help > Info and the "DEBUG others" window read the port's figures while another thread
+// holds the drive-access lock (an EEPROM store holds it for two seconds): they come at once,
+// as the last request left them.
+TEST(DiagnosticTextThreads, PortFiguresComeWhileAnotherThreadHoldsTheLock) {
+    SimulatedPort sim;
+    sim.drive.define(Regid(0x20), 16, 5);
+    ASSERT_TRUE(sim.open());
+    sim.port.setTiming(true);
+    int32_t value = 0;
+    uint32_t raw = 0;
+    ASSERT_TRUE(sim.port.readRegisterLocked(Regid(0x20), value, raw, false));
+
+    std::promise<void> held, release;
+    std::thread store([&] {
+        ZolmarPort::LockGuard guard(sim.port, "EEPROM store");
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    auto figures = std::async(std::launch::async, [&] { return readPortDiagnostics(sim.port); });
+    const bool answered = figures.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    release.set_value();
+    store.join();
+    ASSERT_TRUE(answered) << "waited for the drive-access lock";
+    const PortDiagnostics port = figures.get();
+    EXPECT_EQ(port.readTotal, 1);
+    EXPECT_EQ(port.lastWritten, "3d0020X");
+    EXPECT_EQ(port.statistics.read16.duration.count, 1);
+    EXPECT_EQ(port.mutexText.rfind("ena=1", 0), 0u) << port.mutexText;
 }
 
 }  // namespace

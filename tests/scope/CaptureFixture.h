@@ -99,8 +99,8 @@ protected:
             }
             return now;
         });
-        sim.port.waitReply = 0;
-        sim.port.flushBeforeCommand = 0;
+        sim.port.setWaitReply(0);
+        sim.port.setFlushBeforeCommand(0);
         ASSERT_TRUE(sim.open());
         selections.channelSource[0] = Regid(0x31);
         selections.microsPerDivision = 500000;

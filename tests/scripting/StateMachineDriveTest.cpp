@@ -33,7 +33,7 @@ protected:
         setMessageFunction(noBox);
         settings.readTimeout = 200;  // the drive always answers; only a loaded machine is slow
         port.setComSettings(&settings);
-        port.waitCommand = 0;
+        port.setWaitCommand(0);
         drive.define(Regid(0x1b), 16, 0x2105);
         drive.define(Regid(0x20), 16, 0);
         drive.define(Regid(0x21), 16, 0);

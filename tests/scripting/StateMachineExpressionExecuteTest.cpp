@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,23 +32,6 @@ int32_t recordBox(const std::string& message, const std::string&, int32_t) {
     return kMessageOk;
 }
 
-// The RS232 protocol has no block reply; this port answers write-then-read requests with
-// fixed words after the real write went to the simulated drive.
-class BlockReplyPort : public ZolmarPort {
-public:
-    int writeNbitRead16(const Regid& regid, uint16_t value, int32_t* words, int count) override {
-        ++calls;
-        lastCount = count;
-        if (!writeRegisterLocked(regid, value, false)) return 0;
-        int n = std::min<int>(count, static_cast<int>(reply.size()));
-        for (int i = 0; i < n; ++i) words[i] = reply[static_cast<size_t>(i)];
-        return n;
-    }
-    std::vector<int32_t> reply;
-    int calls = 0;
-    int lastCount = 0;
-};
-
 class StatementExecution : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,7 +40,13 @@ protected:
         setMessageFunction(recordBox);
         settings.readTimeout = 200;  // the drive always answers; only a loaded machine is slow
         port.setComSettings(&settings);
-        port.waitCommand = 0;
+        // Register 0x21 answers each write with the block of words the test sets (the
+        // write itself reaches the drive as any other).
+        link.setRequestHook([this](uint32_t code, uint32_t) {
+            std::lock_guard<std::mutex> hold(replyMutex);
+            return code == 0x21 ? reply : std::vector<uint16_t>{};
+        });
+        port.setWaitCommand(0);
         drive.define(Regid(0x05), 32, 0);
         drive.define(Regid(0x1b), 16, 0x2105);
         drive.define(Regid(0x20), 16, 0xfffb);
@@ -93,6 +84,10 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return drive.value(Regid(id));
     }
+    void setReply(std::vector<uint16_t> words) {
+        std::lock_guard<std::mutex> hold(replyMutex);
+        reply = std::move(words);
+    }
     std::string text(const char* name) {
         std::string value = "<none>";
         variables.getString(name, value);
@@ -113,7 +108,9 @@ protected:
     SimulatedDrive drive;
     SimulatedSerialLink link{drive};
     ComSettings settings;
-    BlockReplyPort port;
+    ZolmarPort port;
+    std::mutex replyMutex;
+    std::vector<uint16_t> reply;  // under replyMutex
     StateMachineDriveAccess access;
     ExpressionItemList variables;
     StateMachineTermList terms;
@@ -172,14 +169,14 @@ TEST_F(StatementExecution, AFailingDriveAccessLeavesTheTargetAlone) {
 
 TEST_F(StatementExecution, BlockReadsCheckTheirCountAndFillArrays) {
     openPort();
-    port.reply = {7, 8, 9};
+    setReply({7, 8, 9});
     // Counts outside 1..65535 never reach the drive nor size a buffer.
     EXPECT_EQ(run("x = drive.writeRead 0x21 1 0", "drive.writeRead: readN<=0 regid=0x21 value=0x1 readN=0"), 0);
     EXPECT_EQ(run("x = drive.writeRead 0x21 1 -3", "drive.writeRead: readN<=0 regid=0x21 value=0x1 readN=-3"), 0);
     EXPECT_EQ(run("x = drive.writeRead 0x21 1 1e12",
                   "drive.writeRead: readN>65535 regid=0x21 value=0x1 readN=2147483647"),
               0);
-    EXPECT_EQ(port.calls, 0);
+    EXPECT_TRUE(link.requests().empty());
 
     StateMachineExpression& plain = parse("x = drive.writeRead 0x21 2 3");
     EXPECT_EQ(plain.execute(&port, 0), 0);
@@ -193,9 +190,9 @@ TEST_F(StatementExecution, BlockReadsCheckTheirCountAndFillArrays) {
     EXPECT_EQ(run("m[5] = drive.writeRead 0x21 1 3"), 3);
     EXPECT_EQ(run("b = m[5] * 100 + m[6] * 10 + m[7]"), 789);
 
-    port.reply = {0xfffe};
+    setReply({0x7ffe});
     EXPECT_EQ(run("one = drive.writeRead 0x21 1 1"), 1);
-    EXPECT_EQ(number("one"), 0xfffe);
+    EXPECT_EQ(number("one"), 0x7ffe);
     EXPECT_EQ(run("x = drive.writeRead 0x21 1 2",
                   "drive.writeRead: write16bitRead failed regid=0x21 value=0x1 readN=2 gotN=1"),
               0);

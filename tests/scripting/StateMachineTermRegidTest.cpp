@@ -34,7 +34,7 @@ protected:
         setMessageFunction(noBox);
         settings.readTimeout = 300;  // the drive always answers; only a loaded machine is slow
         port.setComSettings(&settings);
-        port.waitCommand = 0;
+        port.setWaitCommand(0);
         drive.define(Regid(0x05), 32, 0);
         drive.define(Regid(0x06), 32, 0);
         drive.define(Regid(0x1b), 16, 0x2105);

@@ -42,7 +42,7 @@ protected:
 
     // Writes `text` as the script file, opens it and steps it to its end (at most 100000
     // steps, so a script that never ends fails the test instead of hanging it).
-    ScriptRun run(const std::string& text, AdvancedZolmarPort* port = nullptr) {
+    ScriptRun run(const std::string& text, ZolmarPort* port = nullptr) {
         dir_.write("s.qvx", text);
         ScriptRun result;
         result.status = script_.open(dir_.file("s.qvx"), port);

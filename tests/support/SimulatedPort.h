@@ -16,7 +16,7 @@ struct SimulatedPort {
         // only the tests of a silent drive wait it out.
         settings.readTimeout = 500;
         port.setComSettings(&settings);
-        port.waitCommand = 0;
+        port.setWaitCommand(0);
     }
     ~SimulatedPort() { port.close(); }
 

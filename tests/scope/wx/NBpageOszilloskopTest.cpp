@@ -114,8 +114,8 @@ protected:
             }
             return now;
         });
-        sim.port.waitReply = 0;
-        sim.port.flushBeforeCommand = 0;
+        sim.port.setWaitReply(0);
+        sim.port.setFlushBeforeCommand(0);
 
         services.readPreference = [this](const std::string& key, const std::string& fallback) {
             auto found = preferences.find(key);

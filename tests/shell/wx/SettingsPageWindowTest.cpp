@@ -1,12 +1,15 @@
 // The Settings page in the main window, as a user meets it: the example configuration with
 // the Settings page in its page order and morvex-simdrive on COM1. Connecting fills the page
 // from the drive; an EEPROM bank read keeps the buttons disabled while the drive works and
-// refreshes the page afterwards, without a message. The picture of the page online is saved
-// as settings-page.png (and where MORVEX_SETTINGS_SCREENSHOT names a file).
+// refreshes the page afterwards, without a message; Help > Info during an EEPROM store opens
+// at once. The picture of the page online is saved as settings-page.png (and where
+// MORVEX_SETTINGS_SCREENSHOT names a file).
+#include "drive/ZolmarPort.h"
 #include "pages/wx/NBpageEinstellungen.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/wx/MyFrame.h"
+#include "shell/wx/MyFrameTools.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/Buttons.h"
@@ -17,19 +20,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
 
-// The example settings with the Settings page shown first.
-void showSettingsPageFirst(const std::string& path) {
+// The example settings with the Settings page shown first (and the pages of `morePages`
+// after it).
+void showSettingsPageFirst(const std::string& path, const std::string& morePages = "") {
     std::ifstream in(path);
     std::stringstream text;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("pageOrder=", 0) == 0) line = "pageOrder=Settings";
+        if (line.rfind("pageOrder=", 0) == 0) line = "pageOrder=Settings" + morePages;
         if (line.rfind("startPage=", 0) == 0) line = "startPage=Settings";
         if (line.rfind("mainWindowPos=", 0) == 0) line = "mainWindowPos=0,0 mainWindowSize=900,720";
         text << line << "\n";
@@ -70,6 +75,46 @@ TEST_F(SettingsPageWindow, ConnectedTheSettingsPageShowsTheDriveAndReadsABank) {
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 
     saveFramePicture("settings-page.png", "MORVEX_SETTINGS_SCREENSHOT");
+}
+
+// With the Diagnosis page too: Help > Info then closes with its communication statistics.
+class SettingsAndDiagnosisWindow : public SimulatedDriveWindowTest {
+protected:
+    void prepareFolder() override { showSettingsPageFirst(dir.file("settings.txt"), ",Diagnose"); }
+};
+
+// Help > Info a moment after the user started an EEPROM store (Write 0): the drive stays busy
+// for two seconds and the store holds the drive-access lock the whole time. The Info window,
+// whose text carries the port's statistics, opens at once all the same: the window never
+// waits for the drive.
+TEST_F(SettingsAndDiagnosisWindow, InfoAnswersAtOnceWhileTheDriveStoresItsParameters) {
+    auto* page = dynamic_cast<NBpageEinstellungen*>(frame->builtInPage(kPageSettings));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(frame->builtInPage(kPageDiagnose), nullptr);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->button(SettingsButton::Write0)->IsEnabled(); },
+                                   guitest::Deadline(10000)));
+
+    ASSERT_TRUE(guitest::clickUntil(page->button(SettingsButton::Write0), [&] { return page->eepromRunning(); }));
+    // The store has reached the drive and holds the lock; the user opens the Help menu.
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->port().driveLock().status().depth > 0; }));
+    const auto clicked = std::chrono::steady_clock::now();
+    guitest::waitUntil([&] { return std::chrono::steady_clock::now() - clicked > std::chrono::milliseconds(200); });
+    ASSERT_TRUE(page->eepromRunning());
+
+    const auto asked = std::chrono::steady_clock::now();
+    frame->tools().showInfo();
+    const auto answered = std::chrono::steady_clock::now() - asked;
+    EXPECT_LT(answered, std::chrono::milliseconds(300));
+    EXPECT_TRUE(page->eepromRunning());  // the store was not waited for
+    ASSERT_NE(frame->tools().infoWindow(), nullptr);
+    const std::string info = toStdString(frame->tools().infoWindow()->textField()->GetValue());
+    EXPECT_NE(info.find("COM: 1st error="), std::string::npos) << info;
+    EXPECT_NE(info.find("  access mutex ena="), std::string::npos) << info;
+
+    ASSERT_TRUE(guitest::waitUntil([&] { return !page->eepromRunning(); }, guitest::Deadline(8000)));
+    EXPECT_EQ(frame->session().connectionState(), DriveSession::kOnline);
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
 }  // namespace
