@@ -444,8 +444,9 @@ TEST_F(RegisterFields, BitButtonsRepaintOnlyWhenTheirBitChanges) {
     EXPECT_EQ(sim.drive.value(Regid(0x21)), 0xF4u);
     EXPECT_EQ(bit->repaints(), 2);
     guitest::clickOn(bit->leftButton());
-    ASSERT_TRUE(guitest::waitUntil([&] { return !bit->state(); }));
-    EXPECT_EQ(sim.drive.value(Regid(0x21)), 0xF0u);
+    // The buttons may change before the simulated line has taken the write: wait for both.
+    ASSERT_TRUE(guitest::waitUntil([&] { return !bit->state() && sim.drive.value(Regid(0x21)) == 0xF0u; }))
+        << std::hex << sim.drive.value(Regid(0x21));
     EXPECT_EQ(bit->repaints(), 3);
 }
 
