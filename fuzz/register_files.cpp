@@ -47,8 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int written = 0;
             std::string again = ZolmarLoadSave::mapsToBytes(maps, version, &info, written);
             check(written == 0);
+            // Only plain registers 1 to 254 are written: a set of others writes a header alone,
+            // which is no register file.
             RegisterMaps back;
-            check(ZolmarLoadSave::registersFromBytesToMaps(again, back, nullptr) == 0);
+            const bool anyWritten = again.size() > ZolmarLoadSave::kIdentifierSize;
+            check(ZolmarLoadSave::registersFromBytesToMaps(again, back, nullptr) == 0 || !anyWritten);
             break;
         }
         case 1: {
