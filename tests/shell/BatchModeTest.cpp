@@ -426,6 +426,12 @@ TEST_F(BatchModeTest, DamagedRegisterFilesWriteNothingToTheDrive) {
     };
     RegisterMaps whole;
     ASSERT_EQ(ZolmarLoadSave::registersFromBytesToMaps(savedVersion11File(), whole, nullptr), 0);
+    // Each case opens the port: a busy machine must not turn a late firmware answer into a
+    // failed open.
+    std::string settings = dir_.read("settings.txt");
+    const size_t timeout = settings.find("COMReadTimeout=50\n");
+    ASSERT_NE(timeout, std::string::npos);
+    dir_.write("settings.txt", settings.replace(timeout, 18, "COMReadTimeout=1000\n"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
         dir_.write("bad.qrf", c.bytes);
