@@ -155,7 +155,7 @@ std::string whyNotReadable(const std::string& path) {
     return {};
 }
 
-int readWholeFile(const std::string& path, std::string& bytes, std::string* problem) {
+int readWholeFile(const std::string& path, std::string& bytes, std::string* problem, uint64_t maximumSize) {
     bytes.clear();
     std::string name = stripOptionalMarker(path);
     auto failed = [&](int code, const std::string& why) {
@@ -169,11 +169,22 @@ int readWholeFile(const std::string& path, std::string& bytes, std::string* prob
     // A folder opens and reads as nothing, a device may never end: only a file's bytes count.
     std::string why = whyNotReadable(path);
     if (!why.empty()) return failed(2, why);
+    // Larger than any file of its kind: refused before a byte is read, and again should it
+    // grow while it is read.
+    const std::string tooLarge = "larger than " + std::to_string(maximumSize) + " bytes";
+    if (uint64_t(status.st_size) > maximumSize) return failed(2, tooLarge);
     FILE* in = std::fopen(resolved.c_str(), "rb");
     if (!in) return failed(errno == ENOENT ? 1 : 2, std::strerror(errno));
     char buffer[65536];
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        bytes.append(buffer, got);
+        if (bytes.size() > maximumSize) {
+            std::fclose(in);
+            bytes.clear();
+            return failed(2, tooLarge);
+        }
+    }
     int readError = std::ferror(in) ? errno : 0;
     std::fclose(in);
     if (readError == 0) return 0;

@@ -57,10 +57,11 @@ bool writeFileReplacing(const std::string& path, const std::string& data, std::s
 // system's text for a missing file); empty when it is one.
 std::string whyNotReadable(const std::string& path);
 // Reads a whole regular file as bytes: 0 read, 1 the file does not exist, 2 it cannot be
-// read (a folder, a device, no permission, a read error). A failure other than a missing
-// file is logged as "ERROR file open(...) failed: " with the reason; `problem` (may be
-// null) receives the reason of any failure.
-int readWholeFile(const std::string& path, std::string& bytes, std::string* problem = nullptr);
+// read (a folder, a device, no permission, a read error, more than `maximumSize` bytes). A
+// failure other than a missing file is logged as "ERROR file open(...) failed: " with the
+// reason; `problem` (may be null) receives the reason of any failure.
+int readWholeFile(const std::string& path, std::string& bytes, std::string* problem = nullptr,
+                  uint64_t maximumSize = UINT64_MAX);
 // The lines of a text without their "\r\n" or "\n" endings; a last line without ending
 // counts, an ending at the very end adds no empty line.
 std::vector<std::string> splitLines(const std::string& text);

@@ -162,3 +162,50 @@ uint32_t doubleToUint32(double value) {
     if (value <= -2147483648.0) return 0x80000000U;
     return uint32_t(int64_t(value));
 }
+
+namespace {
+
+int digitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// At least one digit of `base` and nothing else, the value kept at most `maximum`.
+bool wholeDigits(std::string_view digits, int base, uint64_t maximum, uint64_t& value) {
+    if (digits.empty()) return false;
+    uint64_t result = 0;
+    for (char c : digits) {
+        int digit = digitValue(c);
+        if (digit < 0 || digit >= base) return false;
+        // result * base + digit > maximum, asked without overflowing
+        if (result > (maximum - uint64_t(digit)) / uint64_t(base)) return false;
+        result = result * uint64_t(base) + uint64_t(digit);
+    }
+    value = result;
+    return true;
+}
+
+bool hasHexPrefix(std::string_view text) { return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'); }
+
+}  // namespace
+
+bool parseWholeUnsigned(std::string_view text, NumberForm form, uint64_t maximum, uint64_t& value) {
+    if (hasHexPrefix(text) && form != NumberForm::Decimal) return wholeDigits(text.substr(2), 16, maximum, value);
+    if (form == NumberForm::Hexadecimal) return false;
+    return wholeDigits(text, 10, maximum, value);
+}
+
+bool parseWholeSigned(std::string_view text, int64_t minimum, int64_t maximum, int64_t& value) {
+    if (minimum > maximum) return false;
+    bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+    uint64_t limit = negative ? (minimum < 0 ? uint64_t(-(minimum + 1)) + 1 : 0) : (maximum < 0 ? 0 : uint64_t(maximum));
+    uint64_t magnitude = 0;
+    if (!wholeDigits(text, 10, limit, magnitude)) return false;
+    int64_t result = negative ? (magnitude == 0 ? 0 : -int64_t(magnitude - 1) - 1) : int64_t(magnitude);
+    if (result < minimum || result > maximum) return false;
+    value = result;
+    return true;
+}

@@ -3,6 +3,7 @@
 // texts may use "." or "," as separator.
 
 #include <cstdint>
+#include <string_view>
 
 // Value of a decimal number text whichever of "." and "," it uses; *end (when given) is
 // where the number ends, or null when the text holds no number.
@@ -25,3 +26,19 @@ int32_t doubleToInt32(double value);
 // A double cut toward zero to uint32_t: negative values down to -2147483648 give their
 // 32-bit pattern (-1 gives 0xffffffff), values beyond the range saturate; NaN gives 0.
 uint32_t doubleToUint32(double value);
+
+// ---- whole numbers: the one reader of integers from files, arguments and scripts ----
+// The whole text must be the number: no blanks around it, nothing after it, and the value
+// must fit the range the caller gives. A prefix reader would turn "12abc" into 12 and
+// "0x12345" into whatever its width keeps, and the drive would get a number nobody wrote.
+
+enum class NumberForm {
+    Decimal,               // digits
+    Hexadecimal,           // "0x" or "0X" and hexadecimal digits
+    DecimalOrHexadecimal,  // either of the above
+};
+
+// An unsigned number in `form` of at most `maximum`; no sign. Leading zeros are allowed.
+bool parseWholeUnsigned(std::string_view text, NumberForm form, uint64_t maximum, uint64_t& value);
+// A decimal number with an optional "-" or "+" sign, from `minimum` to `maximum`.
+bool parseWholeSigned(std::string_view text, int64_t minimum, int64_t maximum, int64_t& value);

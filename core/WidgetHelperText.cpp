@@ -1,6 +1,7 @@
 #include "core/WidgetHelperText.h"
 
 #include "core/MessageFunction.h"
+#include "core/NumberText.h"
 #include "core/TranslateString.h"
 #include "platform/Path.h"
 
@@ -11,32 +12,13 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <limits>
 
 namespace {
 
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Digits of `base` from `position` to the end, at least one, not above `limit`.
-bool scanDigits(const std::string& text, size_t position, int base, uint64_t limit, uint64_t& value) {
-    if (position >= text.size()) return false;
-    value = 0;
-    for (; position < text.size(); ++position) {
-        int digit = hexValue(text[position]);
-        if (digit < 0 || digit >= base) return false;
-        value = value * uint64_t(base) + uint64_t(digit);
-        if (value > limit) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -160,24 +142,20 @@ const char* decimalsFormat(int32_t decimals) {
 std::string formatOneDecimal(double value) { return stringPrintf("%.1f", value); }
 
 bool parseIntegerText(const std::string& text, int32_t& value, const std::string& errorMessage) {
-    uint64_t magnitude = 0;
+    uint64_t pattern = 0;
+    int64_t number = 0;
     bool ok = false;
-    bool negative = false;
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        ok = scanDigits(text, 2, 16, 0xffffffffULL, magnitude);
+        ok = parseWholeUnsigned(text, NumberForm::Hexadecimal, 0xffffffffULL, pattern);
+        number = int32_t(uint32_t(pattern));  // up to 0xFFFFFFFF: its 32-bit pattern
     } else {
-        size_t start = 0;
-        if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-            negative = text[0] == '-';
-            start = 1;
-        }
-        ok = scanDigits(text, start, 10, negative ? 2147483648ULL : 2147483647ULL, magnitude);
+        ok = parseWholeSigned(text, INT32_MIN, INT32_MAX, number);
     }
     if (!ok) {
         if (!errorMessage.empty()) messageFunction(errorMessage, TranslateString("Error"), 0x210);
         return false;
     }
-    value = negative ? int32_t(-int64_t(magnitude)) : int32_t(uint32_t(magnitude));
+    value = int32_t(number);
     return true;
 }
 

@@ -21,7 +21,8 @@ int readDriveValueFile(const std::string& fileName, RegisterMaps& maps) {
     maps.values16.clear();
     maps.values32.clear();
     std::string bytes;
-    if (readWholeFile(fileName, bytes) != 0) return 1;
+    // Its 1028 bytes are all that is read of it; a huge file is not read into memory first.
+    if (readWholeFile(fileName, bytes, nullptr, ZolmarLoadSave::kLargestFileSize) != 0) return 1;
     return readDriveValueBytes(bytes, maps);
 }
 
@@ -66,8 +67,9 @@ void readRegisterListText(const std::string& text, std::vector<Regid>& regids) {
     }
 }
 
-int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps, std::string* problem) {
-    return ZolmarLoadSave::registersFromFileToMaps(fileName, maps, nullptr, problem);
+int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps, std::string* problem,
+                      const RegistersInfo* widths) {
+    return ZolmarLoadSave::registersFromFileToMaps(fileName, maps, nullptr, problem, widths);
 }
 
 int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps) {
@@ -90,7 +92,7 @@ int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps) {
 
 int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat, std::string* problem) {
     RegisterMaps maps;
-    int read = oldFormat ? readDriveValueFile(fileName, maps) : loadDriveDataFile(fileName, maps, problem);
+    int read = oldFormat ? readDriveValueFile(fileName, maps) : loadDriveDataFile(fileName, maps, problem, &port);
     if (read == 0) return writeMapsToDrive(port, maps);
     if (oldFormat && problem) *problem = fileName + ": " + driveValueFileProblem(read);
     return 1;

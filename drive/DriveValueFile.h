@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class RegistersInfo;
 class ZolmarPort;
 
 inline constexpr int32_t kDriveValueCount = 256;
@@ -33,8 +34,9 @@ int readRegisterListFile(const std::string& fileName, std::vector<Regid>& regids
 void readRegisterListText(const std::string& text, std::vector<Regid>& regids);
 
 // The codes of ZolmarLoadSave::registersFromFileToMaps; `problem` (may be null) says why a
-// file was refused.
-int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps, std::string* problem = nullptr);
+// file was refused; with `widths` the values must fit the registers' widths there.
+int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps, std::string* problem = nullptr,
+                      const RegistersInfo* widths = nullptr);
 
 // Writes the registers that are read-write at the port's firmware, twice over, each write
 // under the drive-access lock: 0, 2 a 16-bit or 3 a 32-bit register failed.

@@ -1,12 +1,28 @@
 #include "drive/Regid.h"
 
 #include "core/LogFile.h"
+#include "core/NumberText.h"
 #include "core/TextFunctions.h"
 #include "core/TextScanner.h"
 
 #include <charconv>
 
 namespace {
+
+// TextScanner::scanUnsigned, whose number must also read whole: a decimal number past 32
+// bits saturates there and a long hexadecimal one keeps its last eight digits, which could
+// name another register ("0x100000019" would be 0x19).
+bool scanUnsignedWhole(TextScanner& scanner, uint32_t& value, Regid::ParseWarnings& warnings) {
+    scanner.skipBlanks();
+    const size_t start = scanner.position();
+    if (!scanner.scanUnsigned(value)) return false;
+    std::string_view number(scanner.text() + start, scanner.position() - start);
+    uint64_t whole = 0;
+    const bool word = !number.empty() && (number[0] == 't' || number[0] == 'T' || number[0] == 'f' || number[0] == 'F');
+    if (!word && !parseWholeUnsigned(number, NumberForm::DecimalOrHexadecimal, 0xffffffffULL, whole))
+        warnings.set("number out of range");
+    return true;
+}
 
 constexpr int32_t kHalfFlags = Regid::kLowHalf | Regid::kHighHalf;
 
@@ -135,20 +151,19 @@ std::string Regid::validate() const {
     return {};
 }
 
-Regid Regid::fromText(const std::string& text) {
+Regid Regid::parseText(const std::string& text, ParseWarnings& warnings) {
     Regid regid;
-    const char* warning = nullptr;
     TextScanner scanner(text);
 
     uint32_t value = 0;
-    if (scanner.scanUnsigned(value)) {
+    if (scanUnsignedWhole(scanner, value, warnings)) {
         if (isCode32(value)) {
             regid.setFromCode32(value);
         } else {
             regid.id_ = int32_t(value);
         }
     } else {
-        warning = "id expected at start";
+        warnings.set("id expected at start");
     }
 
     while (!scanner.atEnd()) {
@@ -162,16 +177,16 @@ Regid Regid::fromText(const std::string& text) {
                 regid.expansion_ = std::move(expansion);
             } else {
                 uint32_t index = 0;
-                if (scanner.scanUnsigned(index)) {
+                if (scanUnsignedWhole(scanner, index, warnings)) {
                     regid.index_ = int32_t(index);
                 } else {
                     regid.index_ = 0;
-                    warning = "index expected after [";
+                    warnings.set("index expected after [");
                 }
             }
             regid.indexed_ = true;
             if (!scanner.expectChar(']')) {
-                warning = "expected ]";
+                warnings.set("expected ]");
                 while (!scanner.atEnd() && scanner.current() != ']') scanner.advance();
                 scanner.advance();  // behind the "]" when there is one
             }
@@ -193,11 +208,18 @@ Regid Regid::fromText(const std::string& text) {
             uint32_t width = 0;
             if (scanner.skipUnsignedNumber(width)) regid.widthOverride_ = int32_t(width);
         } else {
-            warning = "scanned beyond";
+            warnings.set("scanned beyond");
             scanner.advance();
         }
     }
 
+    return regid;
+}
+
+Regid Regid::fromText(const std::string& text) {
+    ParseWarnings warnings;
+    Regid regid = parseText(text, warnings);
+    const char* warning = warnings.last;
     std::string error = regid.validate();
     if (!error.empty()) {
         logPrintf("ERROR bad regid %s - %s\n", text.c_str(), error.c_str());
@@ -205,6 +227,18 @@ Regid Regid::fromText(const std::string& text) {
         logPrintf("WARN  bad regid %s - %s\n", text.c_str(), warning);
     }
     return regid;
+}
+
+bool Regid::fromWholeText(const std::string& text, Regid& regid, std::string& problem) {
+    ParseWarnings warnings;
+    Regid parsed = parseText(text, warnings);
+    const char* warning = warnings.first;  // the first says best what is wrong
+    problem = parsed.validate();
+    if (problem.empty() && warning) problem = warning;
+    if (problem.empty() && !parsed.isIndexed() && parsed.idWithoutHalf() == 0) problem = "register 0 is no register";
+    if (!problem.empty()) return false;
+    regid = parsed;
+    return true;
 }
 
 std::string Regid::toString() const {

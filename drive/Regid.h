@@ -64,6 +64,19 @@ public:
     // Never fails: problems are logged as "ERROR bad regid ..." (invalid result) or
     // "WARN  bad regid ..." (text not fully understood), and the regid is returned anyway.
     static Regid fromText(const std::string& text);
+    // The strict reading for files and scripts: false, with `regid` unchanged, when the text
+    // does not read whole as a valid regid (the parser's warning or the validation's message
+    // in `problem`) or names register 0, the "no register" id.
+    static bool fromWholeText(const std::string& text, Regid& regid, std::string& problem);
+    // The problems a text showed while it was parsed: the first and the last (null for none).
+    struct ParseWarnings {
+        const char* first = nullptr;
+        const char* last = nullptr;
+        void set(const char* warning) {
+            if (!first) first = warning;
+            last = warning;
+        }
+    };
     std::string toString() const;
     // Empty when valid, else the first failing check's message.
     std::string validate() const;
@@ -109,6 +122,9 @@ public:
     void setCacheAllowed(bool allowed) { cacheAllowed_ = allowed; }
 
 private:
+    // The parse behind fromText and fromWholeText; the result is not validated.
+    static Regid parseText(const std::string& text, ParseWarnings& warnings);
+
     bool hasHalfFlag() const { return (id_ & (kLowHalf | kHighHalf)) != 0; }
     // Equal in every compared field except the id.
     bool sameExceptId(const Regid& other) const;

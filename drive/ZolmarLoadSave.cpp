@@ -3,7 +3,9 @@
 #include "core/FileUtil.h"
 #include "core/KeyValueExtractor.h"
 #include "core/LogFile.h"
+#include "core/NumberText.h"
 #include "core/TextFunctions.h"
+#include "drive/MorvexSettingsReg.h"
 #include "drive/MorvexSettingsRegList.h"
 #include "drive/RegistersInfo.h"
 #include "drive/ZolmarPort.h"
@@ -57,11 +59,6 @@ public:
         at_ += count;
         return true;
     }
-    bool skip(size_t count) {
-        if (!enough(count)) return false;
-        at_ += count;
-        return true;
-    }
 
 private:
     bool enough(size_t count) {
@@ -90,9 +87,134 @@ Refusal refuse(int code, std::string where, std::string why) { return Refusal{co
 
 std::string offsetText(size_t offset) { return "offset " + std::to_string(offset); }
 
-// The text form: 0 when the first line holds "identifier=", 3 when it does not (not a text
-// file). Every further line that is not blank must be a whole register line.
-Refusal registersFromText(const std::string& bytes, RegisterMaps& maps, double* version) {
+// Why a 32-bit value cannot go to its register: a register that is not a whole 32-bit one
+// takes 16 bits, a negative number of a signed register as its sign extension. Empty when
+// it fits or when no definitions are at hand.
+std::string widthProblem(const RegistersInfo* widths, const Regid& regid, uint32_t value) {
+    if (!widths || isWhole32(*widths, regid)) return {};
+    const bool fits = value <= 0xffff || (!widths->isUnsigned(regid) && value >= 0xffff8000U);
+    if (fits) return {};
+    return stringPrintf("value 0x%lx does not fit register %s of 16 bits", (unsigned long)value, regid.toString().c_str());
+}
+
+// One "name=value" word of a text register line; a value in double quotes may hold blanks.
+struct LineWord {
+    std::string name;
+    std::string value;
+};
+
+// The words of a register line, or the reason it is not made of words: a line cut in the
+// middle leaves a word without its "=" or a quote without its end.
+bool splitRegisterLine(const std::string& line, std::vector<LineWord>& words, std::string& why) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    size_t at = 0;
+    while (at < line.size()) {
+        if (blank(line[at])) {
+            ++at;
+            continue;
+        }
+        size_t start = at;
+        while (at < line.size() && !blank(line[at]) && line[at] != '=') ++at;
+        if (at >= line.size() || line[at] != '=' || at == start) {
+            while (at < line.size() && !blank(line[at])) ++at;
+            why = "\"" + line.substr(start, at - start) + "\" is no name=value word";
+            return false;
+        }
+        LineWord word{line.substr(start, at - start), {}};
+        ++at;
+        if (at < line.size() && line[at] == '"') {
+            size_t close = line.find('"', at + 1);
+            if (close == std::string::npos) {
+                why = word.name + "= has no closing quote";
+                return false;
+            }
+            word.value = line.substr(at + 1, close - at - 1);
+            at = close + 1;
+            if (at < line.size() && !blank(line[at])) {
+                why = word.name + "= goes on after its closing quote";
+                return false;
+            }
+        } else {
+            size_t end = at;
+            while (end < line.size() && !blank(line[end])) ++end;
+            word.value = line.substr(at, end - at);
+            at = end;
+        }
+        for (const LineWord& earlier : words) {
+            if (earlier.name == word.name) {
+                why = word.name + "= stands twice";
+                return false;
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return true;
+}
+
+bool isTypeName(const std::string& name) {
+    if (name == "??") return true;
+    for (int32_t code = 0; code < 8; ++code)
+        if (registerTypeName(code) != "??" && registerTypeName(code) == name) return true;
+    return false;
+}
+
+// One register line of the text form read whole into `regid`, `value` and `size`; the
+// reason when it does not check out. "type=", "isSigned=" and "isHighLow=" are not used,
+// but a value that is none of theirs shows a line cut short or damaged.
+bool readRegisterLine(const std::string& line, const RegistersInfo* widths, Regid& regid, uint32_t& value,
+                      int32_t& size, std::string& why) {
+    std::vector<LineWord> words;
+    if (!splitRegisterLine(line, words, why)) return false;
+    auto find = [&](const char* name) -> const std::string* {
+        for (const LineWord& word : words)
+            if (word.name == name) return &word.value;
+        return nullptr;
+    };
+    const std::string* regidText = find("regid");
+    const std::string* valueText = find("value");
+    const std::string* sizeText = find("size");
+    if (!regidText || !valueText || !sizeText) {
+        why = "not a register line with regid=, value= and size=";
+        return false;
+    }
+    std::string problem;
+    if (!Regid::fromWholeText(*regidText, regid, problem)) {
+        why = "regid=\"" + *regidText + "\": " + problem;
+        return false;
+    }
+    uint64_t number = 0;
+    if (!parseWholeUnsigned(*valueText, NumberForm::DecimalOrHexadecimal, 0xffffffffULL, number)) {
+        why = "value=" + *valueText + " is no 32-bit unsigned number";
+        return false;
+    }
+    value = uint32_t(number);
+    uint64_t sizeNumber = 0;
+    if (!parseWholeUnsigned(*sizeText, NumberForm::Decimal, 4, sizeNumber) || (sizeNumber != 2 && sizeNumber != 4)) {
+        why = "size=" + *sizeText + ", not 2 or 4";
+        return false;
+    }
+    size = int32_t(sizeNumber);
+    if (size == 2 && value > 0xffff) {
+        why = "value=" + *valueText + " does not fit size=2";
+        return false;
+    }
+    if (const std::string* type = find("type"); type && !isTypeName(*type)) {
+        why = "type=" + *type + " is no access type";
+        return false;
+    }
+    for (const char* flag : {"isSigned", "isHighLow"}) {
+        if (const std::string* text = find(flag); text && *text != "0" && *text != "1") {
+            why = std::string(flag) + "=" + *text + ", not 0 or 1";
+            return false;
+        }
+    }
+    if (size == 4) why = widthProblem(widths, regid, value);
+    return why.empty();
+}
+
+// The text form: 3 when the first line does not hold "identifier=" (not a text file).
+// Every further line that is not blank must be a whole register line, and there must be one.
+Refusal registersFromText(const std::string& bytes, RegisterMaps& maps, double* version, const RegistersInfo* widths) {
     std::vector<std::string> lines = splitLines(bytes);
     // The first line is read through a 1024-byte buffer.
     std::string first = lines.empty() ? std::string() : lines.front().substr(0, 1023);
@@ -104,18 +226,16 @@ Refusal registersFromText(const std::string& bytes, RegisterMaps& maps, double* 
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        const std::string where = "line " + std::to_string(i + 1);
-        std::string regidText;
+        Regid regid;
         uint32_t value = 0;
         int32_t size = 0;
-        if (!reader.extractString(line, "regid=", regidText) || !reader.extractUnsigned(line, "value=", value) ||
-            !reader.extractInt(line, "size=", size))
-            return refuse(5, where, "not a register line with regid=, value= and size=");
-        if (size != 2 && size != 4) return refuse(5, where, "size " + std::to_string(size) + ", not 2 or 4");
-        Regid regid = Regid::fromText(regidText);
+        std::string why;
+        if (!readRegisterLine(line, widths, regid, value, size, why)) return refuse(5, "line " + std::to_string(i + 1), why);
         if (size == 2) read.values16.emplace(regid, uint16_t(value));
         if (size == 4) read.values32.emplace(regid, value);
     }
+    // Loading nothing must not pass for a load.
+    if (read.empty()) return refuse(5, "line " + std::to_string(lines.size() + 1), "no register line after the identifier");
     if (version && strcasecmp(identifier.c_str(), ZolmarLoadSave::kVersion10Text) == 0) *version = 1.0;
     if (version && strcasecmp(identifier.c_str(), ZolmarLoadSave::kVersion11Text) == 0) *version = 1.1;
     maps = std::move(read);
@@ -124,12 +244,24 @@ Refusal registersFromText(const std::string& bytes, RegisterMaps& maps, double* 
 
 bool isKnownType(uint32_t type) { return registerTypeName(int32_t(type)) != "??"; }
 
-// The binary form, checked whole before anything reaches the maps: every record must be
-// complete, its value 2 or 4 bytes long and, in version 1.1, its type byte a known access
-// type, and the last record must end where the file ends. A record of another length is
-// passed over only when the rest of the file checks out that way; a length damaged in a
-// file of known lengths puts every later record out of step, and they do not.
-Refusal registersFromBinary(const std::string& bytes, RegisterMaps& maps, double* version) {
+// Why a record's 16-bit code names no register: code 0, or a code whose regid is invalid
+// (a plain id past 0x3ff, a half of an id past 0xff). Empty for a register.
+std::string registerCodeProblem(uint32_t code, Regid& regid) {
+    regid.setFromCode16(int32_t(code));
+    if (!regid.isIndexed() && regid.idWithoutHalf() == 0)
+        return stringPrintf("register code 0x%04x is no register", unsigned(code));
+    std::string problem = regid.validate();
+    if (!problem.empty()) return stringPrintf("register code 0x%04x: ", unsigned(code)) + problem;
+    return {};
+}
+
+// The binary form, checked whole before anything reaches the maps. The versions read here
+// (1.0 and 1.1) know values of 2 and 4 bytes only: a record of any other length, a record
+// cut short, a code that names no register or, in version 1.1, a type byte that is no
+// access type refuses the file, for a length read out of step would turn every later
+// record into a misread register and value. The last record must end where the file ends,
+// and a header with no record after it is refused too.
+Refusal registersFromBinary(const std::string& bytes, RegisterMaps& maps, double* version, const RegistersInfo* widths) {
     if (bytes.size() < ZolmarLoadSave::kIdentifierSize)
         return refuse(2, offsetText(0), "header shorter than " + std::to_string(ZolmarLoadSave::kIdentifierSize) + " bytes");
     std::string identifier(bytes.c_str(), strnlen(bytes.c_str(), ZolmarLoadSave::kIdentifierSize));
@@ -155,36 +287,27 @@ Refusal registersFromBinary(const std::string& bytes, RegisterMaps& maps, double
     } else {
         return refuse(3, offsetText(0), "identifier not recognised");
     }
+    if (bytes.size() == ZolmarLoadSave::kIdentifierSize)
+        return refuse(5, offsetText(bytes.size()), "no register record after the header");
 
     RegisterMaps read;
     ByteReader reader(bytes, ZolmarLoadSave::kIdentifierSize);
-    // The first record of another length: when a later record fails, that length is the
-    // likelier damage, and the message names it.
-    Refusal passedOver;
-    auto refuseRecord = [&passedOver](int code, const std::string& where, const std::string& why) {
-        if (passedOver.code == 0) return refuse(code, where, why);
-        return refuse(5, passedOver.where, passedOver.why + ", and the records after it do not check out (" + where +
-                                               ": " + why + ")");
-    };
     for (size_t at = ZolmarLoadSave::kIdentifierSize; !reader.atEnd(); at = reader.offset()) {
         uint32_t code = 0, length = 0, value = 0, type = 0;
         const std::string where = offsetText(at);
-        auto cutShort = [&] {
-            return refuseRecord(4, where, "record cut short by the end of the file");
-        };
+        auto cutShort = [&] { return refuse(4, where, "record cut short by the end of the file"); };
         if (!reader.read(2, code) || !reader.read(2, length)) return cutShort();
-        Regid regid;
-        regid.setFromCode16(int32_t(code));
-        bool known = length == 2 || length == 4;
-        if (!known && passedOver.code == 0)
-            passedOver = refuse(5, where, "value length " + std::to_string(length) + ", not 2 or 4");
-        if (known ? !reader.read(length, value) : !reader.skip(length)) return cutShort();
+        if (length != 2 && length != 4) return refuse(5, where, "value length " + std::to_string(length) + ", not 2 or 4");
+        if (!reader.read(length, value)) return cutShort();
         if (format == ZolmarLoadSave::kFormatWithType) {
             if (!reader.read(1, type)) return cutShort();
-            if (!isKnownType(type))
-                return refuseRecord(5, where, stringPrintf("type byte 0x%02x is no access type", unsigned(type)));
+            if (!isKnownType(type)) return refuse(5, where, stringPrintf("type byte 0x%02x is no access type", unsigned(type)));
         }
-        if (!known) continue;
+        Regid regid;
+        if (std::string problem = registerCodeProblem(code, regid); !problem.empty()) return refuse(5, where, problem);
+        if (length == 4) {
+            if (std::string problem = widthProblem(widths, regid, value); !problem.empty()) return refuse(5, where, problem);
+        }
         if (length == 2) read.values16.emplace(regid, uint16_t(value));
         if (length == 4) read.values32.emplace(regid, value);
         if (format == ZolmarLoadSave::kFormatWithType) read.types.emplace(regid, uint8_t(type));
@@ -286,24 +409,24 @@ bool ZolmarLoadSave::getVersionInfo(double version, int32_t& format, std::string
 }
 
 int ZolmarLoadSave::registersFromFileToMaps(const std::string& fileName, RegisterMaps& maps, double* version,
-                                            std::string* problem) {
+                                            std::string* problem, const RegistersInfo* widths) {
     maps.clear();
     std::string bytes;
     std::string unreadable;
-    if (readWholeFile(fileName, bytes, &unreadable) != 0) {
+    if (readWholeFile(fileName, bytes, &unreadable, kLargestFileSize) != 0) {
         if (problem) *problem = fileName + ": " + unreadable;
         return 1;
     }
-    int result = registersFromBytesToMaps(bytes, maps, version, problem);
+    int result = registersFromBytesToMaps(bytes, maps, version, problem, widths);
     if (result != 0 && problem) *problem = fileName + ", " + *problem;
     return result;
 }
 
 int ZolmarLoadSave::registersFromBytesToMaps(const std::string& bytes, RegisterMaps& maps, double* version,
-                                             std::string* problem) {
+                                             std::string* problem, const RegistersInfo* widths) {
     maps.clear();
-    Refusal refusal = registersFromText(bytes, maps, version);
-    if (refusal.code == 3) refusal = registersFromBinary(bytes, maps, version);
+    Refusal refusal = registersFromText(bytes, maps, version, widths);
+    if (refusal.code == 3) refusal = registersFromBinary(bytes, maps, version, widths);
     if (refusal.code != 0 && problem) *problem = refusal.where + ": " + refusal.why;
     return refusal.code;
 }
@@ -319,7 +442,8 @@ std::string ZolmarLoadSave::mapsToBytes(const RegisterMaps& maps, double version
     }
     std::string out = identifier;
     out += '\0';
-    for (int32_t id = 0; id < 255; ++id) {
+    // Register 0 is the "no register" id, which no file may hold.
+    for (int32_t id = 1; id < 255; ++id) {
         Regid regid(id);
         uint32_t raw = 0;
         bool is32 = false;

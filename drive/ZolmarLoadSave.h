@@ -45,20 +45,30 @@ public:
     // V1.0 identifier (47 characters without the zero byte).
     static bool getVersionInfo(double version, int32_t& format, std::string& identifier);
 
+    // Distinct registers a file can name: the plain ids 1 to 0x3ff, the halves of the ids
+    // 1 to 0xff (low, high and both flags) and 128 indexes of the ids 0x800 to 0x8ff.
+    static constexpr size_t kRegisterCodes = 0x3ff + 3 * 0xff + 128 * 0x100;
+    // No register file is larger: every register once, as a text line of at most 128
+    // characters (the binary record takes at most 9 bytes). A larger file is refused before
+    // it is read, so a huge or endless file cannot fill the memory.
+    static constexpr uint64_t kLargestFileSize = kIdentifierSize + kRegisterCodes * 128;
+
     // The file is checked whole before the maps take anything: 0 success, 1 cannot be read
-    // (missing, a folder, a device, a read error), 2 header shorter than 48 bytes, 3
-    // identifier not recognised, 4 record cut short, 5 a record that does not check out (a
-    // value length other than 2 or 4 with the records after it out of step, a type byte that
-    // is no access type, a text line that is no whole register line). On failure the maps are
-    // empty and `problem` (may be null) names the file and the offset or line. The text form
-    // is tried first. `version` (may be null) receives 1.0 or 1.1.
+    // (missing, a folder, a device, larger than kLargestFileSize, a read error), 2 header
+    // shorter than 48 bytes, 3 identifier not recognised, 4 record cut short, 5 a record that
+    // does not check out (a value length other than 2 or 4, a code that names no register, a
+    // type byte that is no access type, a text line that is no whole register line, no
+    // register at all). On failure the maps are empty and `problem` (may be null) names the
+    // file and the offset or line. The text form is tried first. `version` (may be null)
+    // receives 1.0 or 1.1. With `widths` (the definitions of the drive the set is meant for)
+    // a 4-byte value for a register of 16 bits must fit it.
     static int registersFromFileToMaps(const std::string& fileName, RegisterMaps& maps, double* version,
-                                       std::string* problem = nullptr);
+                                       std::string* problem = nullptr, const RegistersInfo* widths = nullptr);
     // The same over the file's bytes; `problem` names the offset or line only.
     static int registersFromBytesToMaps(const std::string& bytes, RegisterMaps& maps, double* version,
-                                        std::string* problem = nullptr);
+                                        std::string* problem = nullptr, const RegistersInfo* widths = nullptr);
 
-    // Writes the plain registers 0 to 254 of the maps (a register in both maps once, as 16
+    // Writes the plain registers 1 to 254 of the maps (a register in both maps once, as 16
     // bits), beside an existing file and renamed over it. The type byte of version 1.1 comes
     // from the maps' types, else from the definition at `info`'s firmware. A save code below
     // (kSaveComplete, kSavePartly or kSaveBeside for maps with unread registers,

@@ -4,6 +4,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
+#include "core/NumberText.h"
 #include "core/TextFunctions.h"
 #include "core/TextScanner.h"
 #include "core/TranslateString.h"
@@ -16,6 +17,7 @@
 #include "settings/MorvexSettings.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,27 +51,6 @@ std::string toUpperAscii(std::string text) {
     return text;
 }
 
-bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Digits only, the value kept below `limit`; false for no digit, another character or overflow.
-bool scanDecimalDigits(const std::string& text, size_t position, uint64_t limit, uint64_t& value) {
-    if (position >= text.size()) return false;
-    value = 0;
-    for (; position < text.size(); ++position) {
-        if (!isDecimalDigit(text[position])) return false;
-        value = value * 10 + uint64_t(text[position] - '0');
-        if (value > limit) return false;
-    }
-    return true;
-}
-
 // A variable index such as 0x805[ax] takes the variable's value now.
 void evaluateVariableIndex(Regid& regid) {
     auto expansion = std::dynamic_pointer_cast<RegidExpansionVariableIndex>(regid.expansion());
@@ -82,29 +63,26 @@ void evaluateVariableIndex(Regid& regid) {
 
 }  // namespace
 
+// The script's numbers through the program's one reader of whole numbers, each at 32 bits.
 bool scanScriptHex(const std::string& text, uint32_t& value) {
-    if (text.size() < 3 || text.size() > 10 || text.compare(0, 2, "0x") != 0) return false;
-    value = 0;
-    for (size_t i = 2; i < text.size(); ++i) {
-        int digit = hexDigitValue(text[i]);
-        if (digit < 0) return false;
-        value = (value << 4) | uint32_t(digit);
-    }
+    uint64_t number = 0;
+    // Only a lower-case "0x" makes a hexadecimal value: "0X10" is no number here.
+    if (text.compare(0, 2, "0x") != 0 || !parseWholeUnsigned(text, NumberForm::Hexadecimal, 0xffffffffULL, number))
+        return false;
+    value = uint32_t(number);
     return true;
 }
 
 bool scanScriptSigned(const std::string& text, int32_t& value) {
-    bool negative = !text.empty() && text[0] == '-';
-    size_t start = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
-    uint64_t magnitude = 0;
-    if (!scanDecimalDigits(text, start, negative ? 2147483648ULL : 2147483647ULL, magnitude)) return false;
-    value = negative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude);
+    int64_t number = 0;
+    if (!parseWholeSigned(text, INT32_MIN, INT32_MAX, number)) return false;
+    value = int32_t(number);
     return true;
 }
 
 bool scanScriptUnsigned(const std::string& text, uint32_t& value) {
     uint64_t number = 0;
-    if (!scanDecimalDigits(text, 0, 4294967295ULL, number)) return false;
+    if (!parseWholeUnsigned(text, NumberForm::Decimal, 0xffffffffULL, number)) return false;
     value = uint32_t(number);
     return true;
 }
@@ -237,7 +215,10 @@ bool RegisterScript::parseRegister(ZolmarPort& port, const std::string& register
         reportError(TranslateString("Drive is offline!"), error);
         return false;
     }
-    regid = Regid::fromText(registerText);
+    // The whole text must name the register: "12abc" is no register 12.
+    std::string problem;
+    const bool whole = Regid::fromWholeText(registerText, regid, problem);
+    if (!whole) regid = Regid::fromText(registerText);
     std::string wrongId =
         stringPrintf(TranslateString("Wrong register ID (line %u)!").c_str(), unsigned(lineNumber)) + " " +
         regid.toString();
@@ -245,8 +226,7 @@ bool RegisterScript::parseRegister(ZolmarPort& port, const std::string& register
         reportError(wrongId, error);
         return false;
     }
-    std::string problem = regid.validate();
-    if (!problem.empty()) {
+    if (!whole) {
         reportError(wrongId + "\n" + problem, error);
         return false;
     }

@@ -127,7 +127,7 @@ private:
 };
 
 // The strict number readers of register scripts: the whole text must be the number.
-// Hexadecimal: "0x" (lower-case x) and 1 to 8 hexadecimal digits. Decimal: an optional sign
+// Hexadecimal: "0x" (lower-case x) and hexadecimal digits up to 0xffffffff. Decimal: an optional sign
 // and digits within the 32-bit range (unsigned: no sign, up to 4294967295).
 bool scanScriptHex(const std::string& text, uint32_t& value);
 bool scanScriptSigned(const std::string& text, int32_t& value);

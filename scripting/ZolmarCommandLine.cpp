@@ -2,6 +2,7 @@
 
 #include "core/FileUtil.h"
 #include "core/LogFile.h"
+#include "core/NumberText.h"
 #include "core/TextFunctions.h"
 #include "drive/ZolmarLoadSave.h"
 
@@ -27,22 +28,10 @@ std::string argumentBefore(int count, const char* const* arguments, int index) {
 
 }  // namespace
 
-bool parseCommandLineNumber(const char* text, int32_t& value) {
-    if (text == nullptr) return false;
-    while (*text == ' ' || *text == '\t') ++text;
-    bool negative = *text == '-';
-    if (*text == '-' || *text == '+') ++text;
-    if (*text < '0' || *text > '9') return false;
-    int64_t magnitude = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        magnitude = magnitude * 10 + (*text - '0');
-        if (magnitude > int64_t(INT32_MAX) + 1) return false;
-    }
-    while (*text == ' ' || *text == '\t') ++text;
-    if (*text != 0) return false;
-    int64_t signedValue = negative ? -magnitude : magnitude;
-    if (signedValue > INT32_MAX) return false;
-    value = int32_t(signedValue);
+bool parseCommandLineNumber(const char* text, int32_t minimum, int32_t maximum, int32_t& value) {
+    int64_t number = 0;
+    if (text == nullptr || !parseWholeSigned(text, minimum, maximum, number)) return false;
+    value = int32_t(number);
     return true;
 }
 
@@ -172,10 +161,11 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
         return true;
     };
     // A number that does not read whole is no number: nothing changes and the run ends.
-    auto nextNumber = [&](int32_t& target) {
+    // Times, bounds and rates are never negative: "-sleepms -5" is a typing error, not "no sleep".
+    auto nextNumber = [&](int32_t& target, int32_t minimum = INT32_MIN) {
         const char* text = next();
         if (text == nullptr) return false;
-        if (parseCommandLineNumber(text, target)) return true;
+        if (parseCommandLineNumber(text, minimum, INT32_MAX, target)) return true;
         fail(std::string(kStep) + "bad number for " + option + ": " + text);
         return false;
     };
@@ -195,15 +185,15 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
         variables_.emplace(key, value);
     } else if (is("-sleepms")) {
         int32_t milliseconds = 0;
-        if (nextNumber(milliseconds)) commandSleep(milliseconds);
+        if (nextNumber(milliseconds, 0)) commandSleep(milliseconds);
     } else if (is("-verbose")) {
         nextNumber(verbose_);
     } else if (is("-firmwareMin")) {
-        nextNumber(firmwareMin_);
+        nextNumber(firmwareMin_, 0);
     } else if (is("-firmwareMax")) {
-        nextNumber(firmwareMax_);
+        nextNumber(firmwareMax_, 0);
     } else if (is("-baudrate")) {
-        nextNumber(baudRate_);
+        nextNumber(baudRate_, 1);
     } else if (is("-portname")) {
         if (const char* name = next()) portName_ = name;
     } else if (is("-fileversion")) {

@@ -281,7 +281,7 @@ bool DriveSession::commandLoadAndExecuteScript(const std::string& path) { return
 
 bool DriveSession::commandRegistersFileToMaps(const std::string& path, RegisterMaps& maps) {
     std::string problem;
-    if (ZolmarLoadSave::registersFromFileToMaps(path, maps, nullptr, &problem) == 0) return true;
+    if (ZolmarLoadSave::registersFromFileToMaps(path, maps, nullptr, &problem, &port_) == 0) return true;
     setFailureDetail(problem);
     return false;
 }

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -122,11 +123,23 @@ TEST_F(ZolmarLoadSaveFiles, DamagedFilesAreRefusedWholeNamingWhere) {
         {"truncated saved file", savedVersion11File().substr(0, 48 + 7 * 100 + 4), 4,
          "offset 748: record cut short by the end of the file"},
         {"bad type byte", badType, 5, "offset 83: type byte 0x09 is no access type"},
-        {"length 3 in a saved file", lengthThree, 5,
-         "offset 48: value length 3, not 2 or 4, and the records after it do not check out"},
-        {"unknown length running past the end", kV10 + one + text({0x00, 0x37, 0x01, 0x00, 1}), 5,
-         "offset 54: value length 256, not 2 or 4, and the records after it do not check out "
-         "(offset 54: record cut short by the end of the file)"},
+        {"length 3 in a saved file", lengthThree, 5, "offset 48: value length 3, not 2 or 4"},
+        {"length 1024 running past the end", kV10 + one + text({0x00, 0x37, 0x04, 0x00, 1}), 5,
+         "offset 54: value length 1024, not 2 or 4"},
+        // Other lengths are of file versions not read here, even where the rest would check out.
+        {"length 3 with the rest in step", kV10 + text({0x00, 0x37, 0x00, 0x03, 1, 2, 3}) + one, 5,
+         "offset 48: value length 3, not 2 or 4"},
+        {"length 8 in version 1.1", kV11 + text({0x00, 0x37, 0x00, 0x08, 1, 2, 3, 4, 5, 6, 7, 8, 0x03}), 5,
+         "offset 48: value length 8, not 2 or 4"},
+        {"length 0", kV10 + text({0x00, 0x37, 0x00, 0x00}) + one, 5, "offset 48: value length 0, not 2 or 4"},
+        {"register code 0", kV10 + one + text({0x00, 0x00, 0x00, 0x02, 0x00, 0x05}), 5,
+         "offset 54: register code 0x0000 is no register"},
+        {"half of register 0", kV10 + text({0x10, 0x00, 0x00, 0x02, 0x00, 0x05}), 5,
+         "offset 48: register code 0x1000 is no register"},
+        {"plain id past 0x3ff", kV10 + text({0x04, 0x00, 0x00, 0x02, 0x00, 0x05}), 5,
+         "offset 48: register code 0x0400: id must be in range 0x000..0x3ff"},
+        {"header and nothing", kV10, 5, "offset 48: no register record after the header"},
+        {"version 1.1 header and nothing", kV11, 5, "offset 48: no register record after the header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,28 +169,15 @@ TEST_F(ZolmarLoadSaveFiles, FilesThatCannotBeReadNameTheReason) {
     }
 }
 
-// A record of a length the writers never make (a later writer's) is passed over where every
-// other record checks out and the file ends with its last record.
-TEST_F(ZolmarLoadSaveFiles, AnUnknownLengthIsPassedOverWhereTheRestChecksOut) {
-    const std::string one = text({0x00, 0x36, 0x00, 0x02, 0x12, 0x34});
-    ASSERT_EQ(load(kV10 + text({0x00, 0x37, 0x00, 0x03, 1, 2, 3}) + one), 0);
-    EXPECT_EQ(maps.values16.size(), 1U);
-    EXPECT_EQ(maps.values16.at(Regid(0x36)), 0x1234);
-    ASSERT_EQ(load(kV11 + text({0x00, 0x37, 0x00, 0x08, 1, 2, 3, 4, 5, 6, 7, 8, 0x03}) + one + text({0x03})), 0);
-    EXPECT_EQ(maps.values16.size(), 1U);
-    EXPECT_EQ(maps.types.count(Regid(0x37)), 0U);
-}
-
-TEST_F(ZolmarLoadSaveFiles, WritesRegisters0To254Once) {
+TEST_F(ZolmarLoadSaveFiles, WritesRegisters1To254Once) {
     maps.values16[Regid(0x36)] = 0x1234;
     maps.values32[Regid(0x36)] = 0x55555555;  // in both maps: written once, as 16 bits
     maps.values32[Regid(0x90)] = 0x10002;
     maps.values16[Regid(0xff)] = 1;           // register 255 is never written
     maps.values16[indexed(0x805, 3)] = 7;     // only plain registers are
-    maps.values16[Regid(0x00)] = 9;
+    maps.values16[Regid(0x00)] = 9;           // nor the "no register" id, which a reader refuses
     ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir.file("out.qrf"), maps, 1.0, nullptr), 0);
-    Bytes records = {0x00, 0x00, 0x00, 0x02, 0x00, 0x09, 0x00, 0x36, 0x00, 0x02, 0x12, 0x34,
-                     0x00, 0x90, 0x00, 0x04, 0x00, 0x01, 0x00, 0x02};
+    Bytes records = {0x00, 0x36, 0x00, 0x02, 0x12, 0x34, 0x00, 0x90, 0x00, 0x04, 0x00, 0x01, 0x00, 0x02};
     EXPECT_EQ(dir.read("out.qrf"), kV10 + text(records));
 }
 
@@ -265,7 +265,7 @@ TEST_F(ZolmarLoadSaveFiles, ReadsTheTextForm) {
         "regid=\"0x36\" value=0x1234 size=2 type=RW isSigned=1 isHighLow=0\r\n"
         "\r\n"
         "regid=\"0x90\" value=65538 size=4 type=RO isSigned=0 isHighLow=0\n"
-        "regid=\"0x37\" value=0x12345 size=2\n"      // the low 16 bits
+        "regid=\"0x37\" value=0x2345 size=2 type=?? unknown=words\n"
         "regid=\"0x805[3]\" value=7 size=2\n"
         " \t\n"                                       // blank lines are passed over
         "regid=\"0x36\" value=0x9999 size=2\n";      // the first value wins
@@ -290,16 +290,96 @@ TEST_F(ZolmarLoadSaveFiles, ReadsTheTextForm) {
     struct Bad {
         std::string line;
         std::string problem;
-    } bad[] = {{"regid=\"0x38\" value=1 size=3", "line 3: size 3, not 2 or 4"},
-               {"regid=\"0x39\" size=2", "line 3: not a register line with regid=, value= and size="},
-               {"\x1b[2J", "line 3: not a register line with regid=, value= and size="}};
+    } bad[] = {
+        {"regid=\"0x38\" value=1 size=3", "line 3: size=3, not 2 or 4"},
+        {"regid=\"0x39\" size=2", "line 3: not a register line with regid=, value= and size="},
+        {"\x1b[2J", "line 3: \"\x1b[2J\" is no name=value word"},
+        // Numbers must read whole and fit: no prefix of a number is taken for the number.
+        {"regid=\"0x19\" value=12abc size=2", "line 3: value=12abc is no 32-bit unsigned number"},
+        {"regid=\"0x19\" value=1.5 size=2", "line 3: value=1.5 is no 32-bit unsigned number"},
+        {"regid=\"0x19\" value=0x size=2", "line 3: value=0x is no 32-bit unsigned number"},
+        {"regid=\"0x19\" value=-1 size=2", "line 3: value=-1 is no 32-bit unsigned number"},
+        {"regid=\"0x19\" value=0x12345 size=2", "line 3: value=0x12345 does not fit size=2"},
+        {"regid=\"0x19\" value=99999999999 size=4", "line 3: value=99999999999 is no 32-bit unsigned number"},
+        {"regid=\"0x19\" value=0x100000001 size=4", "line 3: value=0x100000001 is no 32-bit unsigned number"},
+        {"regid=\"0x19\" value=5 size=2x", "line 3: size=2x, not 2 or 4"},
+        {"regid=\"0x19\" value=5 size=", "line 3: size=, not 2 or 4"},
+        {"regid=\"0x19x\" value=5 size=2", "line 3: regid=\"0x19x\": scanned beyond"},
+        {"regid=\"zork\" value=5 size=2", "line 3: regid=\"zork\": id expected at start"},
+        {"regid=\"0x100000019\" value=5 size=2", "line 3: regid=\"0x100000019\": number out of range"},
+        {"regid=\"0x00\" value=5 size=2", "line 3: regid=\"0x00\": register 0 is no register"},
+        {"regid=\"0x800\" value=5 size=2", "line 3: regid=\"0x800\": id must be in range 0x000..0x3ff"},
+        // A line cut short: in a word, in a quote, in a value.
+        {"regid=\"0x19\" value=0x1234 size=2 type=RW isSigned=1 isHigh",
+         "line 3: \"isHigh\" is no name=value word"},
+        {"regid=\"0x19\" value=0x1234 size=2 type=R", "line 3: type=R is no access type"},
+        {"regid=\"0x19\" value=0x1234 size=2 type=RW isSigned=", "line 3: isSigned=, not 0 or 1"},
+        {"regid=\"0x1", "line 3: regid= has no closing quote"},
+        {"regid=\"0x19\" value=1 value=2 size=2", "line 3: value= stands twice"},
+    };
     for (const Bad& b : bad) {
+        SCOPED_TRACE(b.line);
         std::string problem;
-        dir.write("data.txt", "identifier=Drive data V1.0\nregid=\"0x36\" value=1 size=2\n" + b.line + "\n");
+        // The bad line is the file's last, cut without its line end.
+        dir.write("data.txt", "identifier=Drive data V1.0\nregid=\"0x36\" value=1 size=2\n" + b.line);
         EXPECT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("data.txt"), maps, nullptr, &problem), 5);
         EXPECT_TRUE(maps.empty());
         EXPECT_EQ(problem, dir.file("data.txt") + ", " + b.problem);
     }
+    // An identifier with no register line after it loads nothing, which is no load.
+    std::string problem;
+    dir.write("data.txt", "identifier=Drive data V1.0\n\n");
+    EXPECT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("data.txt"), maps, nullptr, &problem), 5);
+    EXPECT_EQ(problem, dir.file("data.txt") + ", line 3: no register line after the identifier");
+}
+
+// With the definitions of the drive the set is for, a 4-byte value must fit its register: a
+// register of 16 bits takes 0 to 0xffff, or a negative number's sign extension when signed.
+TEST_F(ZolmarLoadSaveFiles, FourByteValuesMustFitTheRegisterWidth) {
+    TestDefinitions definitions({"regid=0x19 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                 "regid=0x1a is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                 "regid=0x90 is32Bit=1 type=RW firmware=0-4095"},
+                                false);
+    RegistersInfo info;
+    struct Case {
+        std::string line;
+        bool fits;
+    } cases[] = {
+        {"regid=\"0x19\" value=0x12345678 size=4", false}, {"regid=\"0x19\" value=0xffff size=4", true},
+        {"regid=\"0x19\" value=0xffff8000 size=4", true},  {"regid=\"0x19\" value=0xffff7fff size=4", false},
+        {"regid=\"0x1a\" value=0xffff8000 size=4", false}, {"regid=\"0x90\" value=0x12345678 size=4", true},
+        {"regid=\"0x90 L\" value=0x10000 size=4", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string problem;
+        const std::string file = "identifier=Drive data V1.0\n" + c.line + "\n";
+        EXPECT_EQ(ZolmarLoadSave::registersFromBytesToMaps(file, maps, nullptr, &problem, &info), c.fits ? 0 : 5);
+        EXPECT_EQ(problem.find("of 16 bits") != std::string::npos, !c.fits) << problem;
+        // Without definitions the width is not known and not asked.
+        EXPECT_EQ(ZolmarLoadSave::registersFromBytesToMaps(file, maps, nullptr), 0);
+    }
+    std::string problem;
+    const std::string binary = kV10 + text({0x00, 0x19, 0x00, 0x04, 0x12, 0x34, 0x56, 0x78});
+    EXPECT_EQ(ZolmarLoadSave::registersFromBytesToMaps(binary, maps, nullptr, &problem, &info), 5);
+    EXPECT_EQ(problem, "offset 48: value 0x12345678 does not fit register 0x19 of 16 bits");
+}
+
+// No register file is larger than every register once; a larger one is not read at all.
+TEST_F(ZolmarLoadSaveFiles, AFileLargerThanAnyRegisterFileIsRefusedUnread) {
+    // A valid header before a hole of 1 GiB: were it read, the test would take seconds and a
+    // gigabyte; one byte past the limit is refused the same.
+    dir.write("big.qrf", savedVersion11File());
+    std::filesystem::resize_file(dir.file("big.qrf"), uint64_t(1) << 30);
+    std::string problem;
+    EXPECT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("big.qrf"), maps, nullptr, &problem), 1);
+    EXPECT_EQ(problem, dir.file("big.qrf") + ": larger than " + std::to_string(ZolmarLoadSave::kLargestFileSize) +
+                           " bytes");
+    std::filesystem::resize_file(dir.file("big.qrf"), ZolmarLoadSave::kLargestFileSize + 1);
+    EXPECT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("big.qrf"), maps, nullptr, &problem), 1);
+    EXPECT_EQ(problem, dir.file("big.qrf") + ": larger than " + std::to_string(ZolmarLoadSave::kLargestFileSize) +
+                           " bytes");
+    EXPECT_TRUE(maps.empty());
 }
 
 TEST_F(ZolmarLoadSaveFiles, IdentifierAndMakerLine) {

@@ -174,6 +174,38 @@ TEST_F(RegisterScriptTest, RegisterAndNumberErrors) {
     EXPECT_EQ(numbers.runLines(port), 2);
 }
 
+// A register text must read whole: "12abc" is no register 12 and "1.5" no register 1, and
+// the line fails before anything reaches the drive.
+TEST_F(RegisterScriptTest, ARegisterTextThatDoesNotReadWholeWritesNothing) {
+    SimulatedDrive drive;
+    drive.define(Regid(0x0c), 16, 0);
+    drive.define(Regid(0x01), 16, 0);
+    SimulatedSerialLink link(drive);
+    ASSERT_EQ(link.error(), "");
+    ZolmarPort port;
+    ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
+    link.clearRequests();
+    struct Case {
+        const char* line;
+        const char* problem;
+    } cases[] = {
+        {"SETREGISTER 12abc 0x19", "Wrong register ID (line 1)! 0x0c\nscanned beyond"},
+        {"SETREGISTER 1.5 0x19", "Wrong register ID (line 1)! 0x01\nscanned beyond"},
+        {"ORREGISTER 0x0c] 1", "Wrong register ID (line 1)! 0x0c\nscanned beyond"},
+        {"ANDREGISTER 0x10000000c 1", "Wrong register ID (line 1)! 0x0c\nnumber out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        RegisterScript script(RegisterScript::kExecute);
+        ASSERT_EQ(load(script, std::string(c.line) + "\n"), 0);
+        EXPECT_EQ(script.runLines(port), 1);
+        EXPECT_EQ(script.errorMessage(), c.problem);
+    }
+    EXPECT_FALSE(link.waitForRequests(1, 200));
+    EXPECT_EQ(link.requests(), std::vector<std::string>{});
+    port.close();
+}
+
 TEST_F(RegisterScriptTest, ExecuteModeAgainstTheSimulatedDrive) {
     SimulatedDrive drive;
     drive.define(Regid(0x20), 16, 0x00f0);

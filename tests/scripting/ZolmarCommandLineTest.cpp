@@ -77,7 +77,7 @@ TEST(ZolmarCommandLine, VariablesKeepTheirFirstValueAndUnknownOnesStayAsWritten)
 
 TEST(ZolmarCommandLine, OptionsIgnoreCaseAndNumbersReadWhole) {
     FakeCommandLine cl;
-    EXPECT_TRUE(cl.run({"-FileVersion", "1.1", "-FIRMWAREMIN", "+256", "-firmwareMax", " 42 ", "-baudrate",
+    EXPECT_TRUE(cl.run({"-FileVersion", "1.1", "-FIRMWAREMIN", "+256", "-firmwareMax", "42", "-baudrate",
                         "115200", "-verbose", "-3", "-sleepms", "7"}));
     EXPECT_DOUBLE_EQ(cl.fileVersion(), 1.1);
     EXPECT_EQ(cl.firmwareMin(), 256);
@@ -94,6 +94,10 @@ TEST(ZolmarCommandLine, NumbersThatDoNotReadWholeEndTheRun) {
         {"-baudrate", "abc"},      {"-sleepms", "abc"},         {"-Verbose", ""},
         {"-firmwareMin", "0x100"}, {"-firmwareMax", "42abc"},   {"-baudrate", "99999999999"},
         {"-sleepms", "-"},         {"-firmwareMin", "2147483648"},
+        // Blanks are no part of a number, and times, bounds and rates are never negative.
+        {"-baudrate", " 42 "},     {"-baudrate", "-5"},         {"-baudrate", "0"},
+        {"-sleepms", "-5"},        {"-firmwareMin", "-1"},      {"-firmwareMax", "-2147483648"},
+        {"-verbose", " 3"},
     };
     for (const auto& arguments : cases) {
         FakeCommandLine cl;
@@ -106,8 +110,9 @@ TEST(ZolmarCommandLine, NumbersThatDoNotReadWholeEndTheRun) {
         EXPECT_EQ(cl.verboseLevel(), 100);
     }
     FakeCommandLine lowest;
-    EXPECT_TRUE(lowest.run({"-firmwareMin", "-2147483648"}));
-    EXPECT_EQ(lowest.firmwareMin(), INT32_MIN);
+    EXPECT_TRUE(lowest.run({"-verbose", "-2147483648", "-sleepms", "0", "-firmwareMin", "0"}));
+    EXPECT_EQ(lowest.verboseLevel(), INT32_MIN);
+    EXPECT_EQ(lowest.calls, std::vector<std::string>{"sleep 0"});
 }
 
 // A read with registers missing fails the run, at the save that follows it (which names

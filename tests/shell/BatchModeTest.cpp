@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -330,6 +331,11 @@ TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
         {{"-baudrate", "abc", "-portname", "COM1", "-openport"},
          "ERROR ZolmarCommandLine::commandStep bad number for -baudrate: abc"},
         {{"-sleepms", "abc"}, "ERROR ZolmarCommandLine::commandStep bad number for -sleepms: abc"},
+        {{"-sleepms", "-5"}, "ERROR ZolmarCommandLine::commandStep bad number for -sleepms: -5"},
+        {{"-baudrate", "-5", "-portname", "COM1", "-openport"},
+         "ERROR ZolmarCommandLine::commandStep bad number for -baudrate: -5"},
+        {{"-baudrate", " 42 ", "-portname", "COM1", "-openport"},
+         "ERROR ZolmarCommandLine::commandStep bad number for -baudrate:  42 "},
         {{"-firmwareMin", "0x100"}, "ERROR ZolmarCommandLine::commandStep bad number for -firmwareMin: 0x100"},
         {{"-firmwareMax", "4o0"}, "ERROR ZolmarCommandLine::commandStep bad number for -firmwareMax: 4o0"},
         {{"-verbose", "x"}, "ERROR ZolmarCommandLine::commandStep bad number for -verbose: x"},
@@ -373,31 +379,72 @@ std::string savedVersion11File() {
     return file;
 }
 
-// A damaged register file is refused whole before the first write: the drive receives none.
+// The example's own register file, as it is shipped.
+std::string exampleRegisterFile() {
+    std::ifstream in(std::string(MORVEX_SOURCE_DIR) + "/examples/conveyor-x1.qrf", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A damaged register file is refused whole before the first write: the drive receives none,
+// and the error names the file and where it is damaged.
 TEST_F(BatchModeTest, DamagedRegisterFilesWriteNothingToTheDrive) {
     std::string lengthThree = savedVersion11File();
     lengthThree[48 + 3] = 3;  // the first record claims a length of 3
     std::string badType = savedVersion11File();
     badType[48 + 7 * 20 + 6] = 0x09;
+    const std::string example = exampleRegisterFile();
+    ASSERT_GT(example.size(), 60U);
+    std::string lengthFour = example;
+    lengthFour[51] = 4;  // the first record's length 2 made 4: every later record out of step
+    std::string byteDeleted = example;
+    byteDeleted.erase(60, 1);
+    std::string length1024 = savedVersion11File();
+    length1024.insert(48 + 7 * 3, std::string{0, 0x30, 4, 0, 0, 0});  // "of length 1024", cut by the next records
+    // A text file whose first lines are good (0x20 and 0x24 are read-write 16-bit registers
+    // here) and whose last line is not, without its line end.
+    const std::string text = "identifier=Drive data V1.0\nregid=\"0x20\" value=0x0abc size=2\nregid=\"0x24\" value=7 size=2\n";
     struct Case {
         std::string bytes;
         std::string problem;
     };
     const Case cases[] = {
-        {lengthThree, "offset 48: value length 3, not 2 or 4, and the records after it do not check out"},
+        {lengthThree, "offset 48: value length 3, not 2 or 4"},
         {savedVersion11File().substr(0, 48 + 7 * 175 + 5), "offset 1273: record cut short by the end of the file"},
         {badType, "offset 188: type byte 0x09 is no access type"},
+        {lengthFour, "offset 56: value length 0, not 2 or 4"},
+        {byteDeleted, "offset 60: value length 512, not 2 or 4"},
+        {length1024, "offset 69: value length 1024, not 2 or 4"},
+        {example.substr(0, 48), "offset 48: no register record after the header"},
+        {text + "regid=\"0x20\" value=12abc size=2", "line 4: value=12abc is no 32-bit unsigned number"},
+        {text + "regid=\"0x20\" value=1.5 size=2", "line 4: value=1.5 is no 32-bit unsigned number"},
+        {text + "regid=\"0x20\" value=0x size=2", "line 4: value=0x is no 32-bit unsigned number"},
+        {text + "regid=\"0x20\" value=0x12345 size=2", "line 4: value=0x12345 does not fit size=2"},
+        {text + "regid=\"0x20\" value=99999999999 size=2", "line 4: value=99999999999 is no 32-bit unsigned number"},
+        {text + "regid=\"0x20\" value=0x12345678 size=4",
+         "line 4: value 0x12345678 does not fit register 0x20 of 16 bits"},
+        {text + "regid=\"0x20\" value=5 size=2x", "line 4: size=2x, not 2 or 4"},
+        {text + "regid=\"0x20x\" value=5 size=2", "line 4: regid=\"0x20x\": scanned beyond"},
+        {text + "regid=\"zork\" value=5 size=2", "line 4: regid=\"zork\": id expected at start"},
+        {text + "regid=\"0x20\" value=0x0abc size=2 type=RW isSig", "line 4: \"isSig\" is no name=value word"},
+        {"identifier=Drive data V1.0\n", "line 2: no register line after the identifier"},
     };
     RegisterMaps whole;
     ASSERT_EQ(ZolmarLoadSave::registersFromBytesToMaps(savedVersion11File(), whole, nullptr), 0);
+    // Each case opens the port: a busy machine must not turn a late firmware answer into a
+    // failed open.
+    std::string settings = dir_.read("settings.txt");
+    const size_t timeout = settings.find("COMReadTimeout=50\n");
+    ASSERT_NE(timeout, std::string::npos);
+    dir_.write("settings.txt", settings.replace(timeout, 18, "COMReadTimeout=1000\n"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
         dir_.write("bad.qrf", c.bytes);
         link_.clearRequests();
         CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-loadregisters", "bad.qrf", "-closeport"});
-        const std::string error = "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed bad.qrf, "
-                                  "bad.qrf, bad.qrf, " + c.problem;
-        EXPECT_EQ(result(run).substr(0, error.size()), error);
+        const std::string error = result(run);
+        EXPECT_EQ(error.rfind("ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed bad.qrf", 0), 0U)
+            << error;
+        EXPECT_NE(error.find("bad.qrf, " + c.problem), std::string::npos) << error;
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(writeRequests(link_.requests()), std::vector<std::string>{});
     }

@@ -145,6 +145,61 @@ TEST_F(RegisterFileCommandsTest, MalformedOrMissingFilesChangeNothingInTheDrive)
     }
 }
 
+// Load registers and View File take a file only when every number of it reads whole and fits,
+// and there is something in it: otherwise the message names the file and line or offset, and
+// the drive receives nothing. (0x01 is a read-write 16-bit register of the drive here.)
+TEST_F(RegisterFileCommandsTest, NumbersThatDoNotReadWholeRefuseTheFileInLoadAndView) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    // Each case's good line holds a value the drive does not have yet.
+    int next = 0x0a00;
+    auto goodLine = [&next] { return stringPrintf("regid=\"0x01\" value=0x%04x size=2\n", unsigned(++next)); };
+    const std::string identifier = "identifier=Drive data V1.0\n";
+    const std::string header = std::string("Zolmar Antriebssteuerungen GmbH Drive data V1.0") + '\0';
+    struct Case {
+        std::string bytes;
+        std::string problem;  // after the file name
+    } cases[] = {
+        {identifier + goodLine() + "regid=\"0x01\" value=12abc size=2", ", line 3: value=12abc is no 32-bit unsigned number"},
+        {identifier + goodLine() + "regid=\"0x01\" value=1.5 size=2", ", line 3: value=1.5 is no 32-bit unsigned number"},
+        {identifier + goodLine() + "regid=\"0x01\" value=0x size=2", ", line 3: value=0x is no 32-bit unsigned number"},
+        {identifier + goodLine() + "regid=\"0x01\" value=0x12345 size=2", ", line 3: value=0x12345 does not fit size=2"},
+        {identifier + goodLine() + "regid=\"0x01\" value=99999999999 size=4", ", line 3: value=99999999999 is no 32-bit unsigned number"},
+        {identifier + goodLine() + "regid=\"0x01\" value=0x12345678 size=4", ", line 3: value 0x12345678 does not fit register 0x01 of 16 bits"},
+        {identifier + goodLine() + "regid=\"0x01\" value=5 size=2x", ", line 3: size=2x, not 2 or 4"},
+        {identifier + goodLine() + "regid=\"0x01x\" value=5 size=2", ", line 3: regid=\"0x01x\": scanned beyond"},
+        {identifier + goodLine() + "regid=\"zork\" value=5 size=2", ", line 3: regid=\"zork\": id expected at start"},
+        {identifier + goodLine() + "regid=\"0x01\" value=0x0abc si", ", line 3: \"si\" is no name=value word"},
+        {header, ", offset 48: no register record after the header"},
+        {header + std::string{0, 1, 0, 0, 0, 1, 0, 2, 0, 5}, ", offset 48: value length 0, not 2 or 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        dir.write("bad.qrf", c.bytes);
+        link_.clearRequests();
+        log_.take();
+        window_.answer = dir.file("bad.qrf");
+        files.loadRegisterFile();
+        EXPECT_EQ(writeRequests(link_.requests()), std::vector<std::string>{});
+        EXPECT_NE(log_.text().find("(Error) Error loading file!\n" + dir.file("bad.qrf") + c.problem), std::string::npos)
+            << log_.text();
+    }
+    // A file shown takes the connection's place, so the views come after every load.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        // File view has no drive to ask for widths: a value of 4 bytes shows as it is.
+        if (c.problem.find("of 16 bits") != std::string::npos) continue;
+        dir.write("bad.qrf", c.bytes);
+        log_.take();
+        EXPECT_FALSE(files.viewRegisterFile(dir.file("bad.qrf")));
+        EXPECT_NE(log_.text().find("(Error) Error loading registers!\n" + dir.file("bad.qrf") + c.problem),
+                  std::string::npos)
+            << log_.text();
+    }
+}
+
 TEST_F(RegisterFileCommandsTest, FileViewShowsTheFileWithoutADrive) {
     TempDir dir;
     MemoryPreferences preferences;

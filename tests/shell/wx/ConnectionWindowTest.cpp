@@ -364,9 +364,15 @@ TEST_F(ConnectionWindowTest, DamagedFilesReachNoDriveAndASaveThatLosesTheDriveKe
     struct Case {
         std::string name, bytes, problem;
     };
+    // The text form with a good first register line (0x31 is read-write here) and a bad last one.
+    const std::string text = "identifier=Drive data V1.0\nregid=\"0x31\" value=77 size=2\n";
     const Case cases[] = {{"length3.qrf", lengthThree, ", offset 48: value length 3, not 2 or 4"},
                           {"cut.qrf", saved.substr(0, saved.size() - 2), ", offset 251: record cut short"},
-                          {"type.qrf", badType, ", offset 118: type byte 0x08 is no access type"}};
+                          {"type.qrf", badType, ", offset 118: type byte 0x08 is no access type"},
+                          {"header.qrf", kFileHeader, ", offset 48: no register record after the header"},
+                          {"prefix.qrf", text + "regid=\"0x31\" value=12abc size=2",
+                           ", line 3: value=12abc is no 32-bit unsigned number"},
+                          {"regid.qrf", text + "regid=\"0x31x\" value=5 size=2", ", line 3: regid=\"0x31x\": scanned beyond"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.write(c.name, c.bytes);
