@@ -88,7 +88,9 @@ TEST_F(DescriptionReaderTest, IncludesAreReadWhereTheyStandAndLinesCountOn) {
     }();
     EXPECT_EQ(events, (std::vector<std::string>{
                           kEvent + "opening(b.txt)",
-                          kEvent + "opening(missing.txt)",  // ignored: no error line
+                          kEvent + "opening(missing.txt)",
+                          // Settings read without a part of them are an error; reading goes on.
+                          "ERROR " + dir.file("b.txt") + " line 2: include missing.txt not read: No such file or directory",
                           kEvent + "closing(" + dir.file("b.txt") + ")",
                           kEvent + "returning to(" + dir.file("a.txt") + ")",
                           kEvent + "closing(" + dir.file("a.txt") + ")",

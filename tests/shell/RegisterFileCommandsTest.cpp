@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <set>
 
@@ -275,7 +277,10 @@ TEST_F(RegisterFileCommandsTest, ASaveFromASilentDriveKeepsTheOldFileAndTheWindo
     EXPECT_GT(window_.uiPhases, phasesBefore);
     EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
     EXPECT_EQ(dir.read("keep.qrf"), "the old file");
-    EXPECT_NE(log_.text().find("(Error) Error saving file!"), std::string::npos);
+    // The box says why, with the file it names.
+    EXPECT_NE(log_.text().find("(Error) Error saving file!\n" + dir.file("keep.qrf") +
+                               ": no register could be read from the drive"),
+              std::string::npos) << log_.text();
     EXPECT_EQ(control_->registerFileSaves(), 0);
     EXPECT_EQ(window_.wrongThread, "");
 }
@@ -330,7 +335,8 @@ TEST_F(RegisterFileCommandsTest, AFailedSaveLeavesTheOldFileWhole) {
     ASSERT_EQ(::mkdir((dir.file("keep.qrf") + ".tmp" + std::to_string(::getpid())).c_str(), 0700), 0);
     EXPECT_FALSE(saveNow(files, dir.file("keep.qrf"), true, true));
     EXPECT_EQ(dir.read("keep.qrf"), "the old file");
-    EXPECT_NE(log_.text().find("(Error) Error saving file!"), std::string::npos);
+    EXPECT_NE(log_.text().find("(Error) Error saving file!\n" + dir.file("keep.qrf") + ": " + std::strerror(EEXIST)),
+              std::string::npos) << log_.text();
     EXPECT_EQ(control_->registerFileSaves(), 0);
 }
 
