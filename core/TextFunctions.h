@@ -106,5 +106,6 @@ std::string asciiLowerCase(std::string text);
 // window shows it) and converted; the C1 controls (0x80 to 0x9f, in UTF-8 or as the bytes
 // Windows-1252 leaves undefined) are written out too.
 std::string escapeControlCharacters(std::string_view text);
-// Whether escapeControlCharacters changes the text.
+// Whether escapeControlCharacters may change the text (every text it changes, and a text
+// with a carriage return before a line feed, which it keeps).
 bool hasControlCharacters(std::string_view text);

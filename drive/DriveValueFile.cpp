@@ -17,11 +17,11 @@ uint32_t littleEndian32(const std::string& bytes, size_t at) {
 
 }  // namespace
 
-int readDriveValueFile(const std::string& fileName, RegisterMaps& maps) {
+int readDriveValueFile(const std::string& fileName, RegisterMaps& maps, std::string* unreadable) {
     maps.values16.clear();
     maps.values32.clear();
     std::string bytes;
-    if (readWholeFile(fileName, bytes) != 0) return 1;
+    if (readWholeFile(fileName, bytes, unreadable) != 0) return 1;
     return readDriveValueBytes(bytes, maps);
 }
 
@@ -90,9 +90,10 @@ int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps) {
 
 int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat, std::string* problem) {
     RegisterMaps maps;
-    int read = oldFormat ? readDriveValueFile(fileName, maps) : loadDriveDataFile(fileName, maps, problem);
+    std::string unreadable;
+    int read = oldFormat ? readDriveValueFile(fileName, maps, &unreadable) : loadDriveDataFile(fileName, maps, problem);
     if (read == 0) return writeMapsToDrive(port, maps);
-    if (oldFormat && problem) *problem = fileName + ": " + driveValueFileProblem(read);
+    if (oldFormat && problem) *problem = fileName + ": " + (unreadable.empty() ? driveValueFileProblem(read) : unreadable);
     return 1;
 }
 

@@ -116,7 +116,7 @@ int RegisterScript::load(const std::string& fileName) {
     std::string why;
     FILE* file = openFileLogged(fileName.c_str(), "r", true, true, &why);
     if (file == nullptr) {
-        reportError(fileName + ": " + why, std::string());
+        reportError(why, std::string());
         return -1;
     }
     // Lines are read whole: a long line never splits into a second command.

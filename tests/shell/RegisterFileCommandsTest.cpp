@@ -147,6 +147,38 @@ TEST_F(RegisterFileCommandsTest, MalformedOrMissingFilesChangeNothingInTheDrive)
     }
 }
 
+// A FIFO chosen as a file would make the reader wait for a writer for good: Load, Import and
+// View refuse it at once with a box that names it and says why, and nothing reaches the drive.
+// (A wait here ends with the test's time limit.)
+TEST_F(RegisterFileCommandsTest, AFifoChosenAsAFileIsRefusedAtOnce) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_EQ(::mkfifo(dir.file("f.qrf").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.file("f.qvd").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        void (RegisterFileCommands::*command)();
+        const char* message;
+    } cases[] = {
+        {"f.qrf", &RegisterFileCommands::loadRegisterFile, "Error loading file!"},
+        {"f.qvd", &RegisterFileCommands::importDriveFile, "Error importing file!"},
+        {"f.qrf", &RegisterFileCommands::viewRegisterFileDialog, "Error loading registers!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        link_.clearRequests();
+        log_.take();
+        window_.answer = dir.file(c.file);
+        (files.*c.command)();
+        const std::string expected =
+            std::string("(Error) ") + c.message + "\n" + dir.file(c.file) + ": is not a regular file";
+        EXPECT_NE(log_.text().find(expected), std::string::npos) << log_.text();
+        EXPECT_TRUE(writeRequests(link_.requests()).empty());
+    }
+}
+
 TEST_F(RegisterFileCommandsTest, FileViewShowsTheFileWithoutADrive) {
     TempDir dir;
     MemoryPreferences preferences;
