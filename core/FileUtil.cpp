@@ -4,6 +4,7 @@
 #include "platform/Path.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,21 +31,80 @@ std::string stripOptionalMarker(const std::string& name, bool* optional) {
     return marked ? name.substr(markerLength) : name;
 }
 
-FILE* openFileLogged(const char* name, const char* mode, bool logSuccess, bool logFailure) {
+namespace {
+
+// What a file that is not a regular one is, for messages.
+std::string notRegularReason(mode_t mode) { return S_ISDIR(mode) ? "is a folder" : "is not a regular file"; }
+
+}  // namespace
+
+FILE* openRegularFile(const std::string& path, const char* mode, std::string* problem, bool* missing) {
+    if (missing) *missing = false;
+    auto refuse = [&](const std::string& why) -> FILE* {
+        if (problem) *problem = why;
+        return nullptr;
+    };
+    auto refuseErrno = [&](int error) {
+        if (missing) *missing = error == ENOENT;
+        return refuse(std::strerror(error));
+    };
+    // A device is not even opened: opening some has effects of its own (a line's modem
+    // signals, a tape's rewind).
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return refuseErrno(errno);
+    if (!S_ISREG(status.st_mode)) return refuse(notRegularReason(status.st_mode));
+    const int access = std::strchr(mode, '+') ? O_RDWR : O_RDONLY;
+    const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return refuseErrno(errno);
+    // Checked again on what was opened: the name may have been replaced in between.
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        return S_ISREG(status.st_mode) ? refuseErrno(error) : refuse(notRegularReason(status.st_mode));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* stream = ::fdopen(fd, mode);
+    if (!stream) {
+        const int error = errno;
+        ::close(fd);
+        return refuseErrno(error);
+    }
+    return stream;
+}
+
+FILE* openFileLogged(const char* name, const char* mode, bool logSuccess, bool logFailure, std::string* problem,
+                     bool* missing) {
+    if (missing) *missing = false;
     if (!name) return nullptr;
     bool optional = false;
     std::string shown = stripOptionalMarker(name, &optional);
     if (optional) logFailure = false;
     if (!mode) return nullptr;
-    FILE* stream = std::fopen(platform::resolvePath(shown).c_str(), mode);
-    if (stream ? logSuccess : logFailure)
-        logPrintf("%sfile open(%s,%s) %s\n", stream ? "INFO  " : "ERROR ", shown.c_str(), mode,
-                  stream ? "succeeded" : "failed");
+    const std::string resolved = platform::resolvePath(shown);
+    std::string why;
+    FILE* stream = nullptr;
+    if (mode[0] == 'r') {
+        stream = openRegularFile(resolved, mode, &why, missing);
+    } else {
+        stream = std::fopen(resolved.c_str(), mode);
+        const int error = errno;
+        if (!stream) why = std::strerror(error);
+        if (!stream && missing) *missing = error == ENOENT;
+    }
+    if (stream ? logSuccess : logFailure) {
+        if (stream)
+            logPrintf("INFO  file open(%s,%s) succeeded\n", shown.c_str(), mode);
+        else
+            logPrintf("ERROR file open(%s,%s) failed: %s\n", shown.c_str(), mode, why.c_str());
+    }
+    if (problem) *problem = why;
     return stream;
 }
 
-FILE* openFile(const std::string& path, const char* mode, bool logSuccess, bool logFailure) {
-    return openFileLogged(path.c_str(), mode, logSuccess, logFailure);
+FILE* openFile(const std::string& path, const char* mode, bool logSuccess, bool logFailure, std::string* problem,
+               bool* missing) {
+    return openFileLogged(path.c_str(), mode, logSuccess, logFailure, problem, missing);
 }
 
 void closeFile(FILE* stream) {
@@ -121,38 +181,77 @@ uint16_t hostToNetShort(uint16_t value) { return htons(value); }
 uint32_t netToHostLong(uint32_t value) { return ntohl(value); }
 uint16_t netToHostShort(uint16_t value) { return ntohs(value); }
 
+std::string followLinks(const std::string& path) {
+    std::string target = path;
+    // As the system follows links: a bounded number of steps, so a loop ends.
+    for (int step = 0; step < 40; ++step) {
+        struct stat status {};
+        if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
+        std::string next(size_t(status.st_size > 0 ? status.st_size : 0) + 256, '\0');
+        const ssize_t length = ::readlink(target.c_str(), next.data(), next.size());
+        if (length < 0) return target;
+        next.resize(size_t(length));
+        // A relative link is taken from the folder of the link.
+        const size_t slash = target.find_last_of('/');
+        if (next.empty() || next[0] != '/') next = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + next;
+        target = next;
+    }
+    return target;
+}
+
 bool writeFileReplacing(const std::string& path, const std::string& data, std::string* error, bool* notCreated) {
-    std::string target = platform::resolvePath(path);
-    std::string temporary = target + ".tmp" + std::to_string(::getpid());
     if (notCreated) *notCreated = false;
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) {
-        if (error) *error = std::strerror(errno);
-        if (notCreated) *notCreated = true;
+    auto failed = [&](const std::string& why, bool created) {
+        if (error) *error = why;
+        if (notCreated) *notCreated = !created;
         return false;
+    };
+    // A link stays a link: the file it names is the one replaced, in its own folder.
+    const std::string target = followLinks(platform::resolvePath(path));
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (!replacing && errno != ENOENT) return failed(std::strerror(errno), false);
+    // Only a regular file is replaced: a device, FIFO, socket or folder is left untouched
+    // and nothing is created beside it.
+    if (replacing && !S_ISREG(old.st_mode)) return failed(notRegularReason(old.st_mode), false);
+
+    const std::string temporary = target + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return failed(std::strerror(errno), false);
+    // The replaced file's permissions and owners stay (an owner only where allowed).
+    if (replacing) {
+        [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+        ::fchmod(fd, old.st_mode & 07777);
     }
-    bool ok = std::fwrite(data.data(), 1, data.size(), out) == data.size();
-    ok = (std::fflush(out) == 0) && ok;
-    ok = (::fsync(::fileno(out)) == 0) && ok;
-    int savedErrno = errno;
-    ok = (std::fclose(out) == 0) && ok;
-    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        savedErrno = errno;
-        ok = false;
+    FILE* out = ::fdopen(fd, "wb");
+    if (!out) {
+        const int savedErrno = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return failed(std::strerror(savedErrno), false);
     }
+    int savedErrno = 0;
+    auto check = [&](bool ok) {
+        if (!ok && savedErrno == 0) savedErrno = errno ? errno : EIO;
+        return ok;
+    };
+    errno = 0;
+    bool ok = check(std::fwrite(data.data(), 1, data.size(), out) == data.size());
+    ok = check(std::fflush(out) == 0) && ok;
+    ok = check(::fsync(::fileno(out)) == 0) && ok;
+    ok = check(std::fclose(out) == 0) && ok;
+    if (ok) ok = check(std::rename(temporary.c_str(), target.c_str()) == 0);
     if (!ok) {
-        std::remove(temporary.c_str());
-        if (error) *error = std::strerror(savedErrno ? savedErrno : EIO);
+        ::unlink(temporary.c_str());
+        return failed(std::strerror(savedErrno ? savedErrno : EIO), true);
     }
-    return ok;
+    return true;
 }
 
 std::string whyNotReadable(const std::string& path) {
     struct stat status {};
     if (::stat(platform::resolvePath(stripOptionalMarker(path)).c_str(), &status) != 0) return std::strerror(errno);
-    if (S_ISDIR(status.st_mode)) return "is a folder";
-    if (!S_ISREG(status.st_mode)) return "is not a regular file";
-    return {};
+    return S_ISREG(status.st_mode) ? std::string() : notRegularReason(status.st_mode);
 }
 
 int readWholeFile(const std::string& path, std::string& bytes, std::string* problem, uint64_t maximumSize) {
@@ -163,18 +262,18 @@ int readWholeFile(const std::string& path, std::string& bytes, std::string* prob
         if (code == 2) logPrintf("ERROR file open(%s,%s) failed: %s\n", name.c_str(), "rb", why.c_str());
         return code;
     };
-    std::string resolved = platform::resolvePath(name);
-    struct stat status {};
-    if (::stat(resolved.c_str(), &status) != 0) return failed(errno == ENOENT ? 1 : 2, std::strerror(errno));
-    // A folder opens and reads as nothing, a device may never end: only a file's bytes count.
-    std::string why = whyNotReadable(path);
-    if (!why.empty()) return failed(2, why);
+    std::string why;
+    bool missing = false;
+    FILE* in = openRegularFile(platform::resolvePath(name), "rb", &why, &missing);
+    if (!in) return failed(missing ? 1 : 2, why);
     // Larger than any file of its kind: refused before a byte is read, and again should it
     // grow while it is read.
     const std::string tooLarge = "larger than " + std::to_string(maximumSize) + " bytes";
-    if (uint64_t(status.st_size) > maximumSize) return failed(2, tooLarge);
-    FILE* in = std::fopen(resolved.c_str(), "rb");
-    if (!in) return failed(errno == ENOENT ? 1 : 2, std::strerror(errno));
+    struct stat status {};
+    if (::fstat(fileno(in), &status) == 0 && uint64_t(status.st_size) > maximumSize) {
+        std::fclose(in);
+        return failed(2, tooLarge);
+    }
     char buffer[65536];
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {

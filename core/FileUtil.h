@@ -19,9 +19,21 @@ std::string lowerCaseExtension(const std::string& path);
 std::string stripOptionalMarker(const std::string& name, bool* optional = nullptr);
 
 // fopen through the path helper. Logs "INFO  file open(%s,%s) succeeded" or
-// "ERROR file open(%s,%s) failed" as asked; a marked name never logs its failure.
-FILE* openFileLogged(const char* name, const char* mode, bool logSuccess, bool logFailure);
-FILE* openFile(const std::string& path, const char* mode, bool logSuccess, bool logFailure);
+// "ERROR file open(%s,%s) failed: " with the reason as asked; a marked name never logs its
+// failure. A mode that reads ("r", "rb", "r+") opens only a regular file (openRegularFile).
+// `problem` (may be null) receives the reason of a failure, `missing` whether the file
+// does not exist.
+FILE* openFileLogged(const char* name, const char* mode, bool logSuccess, bool logFailure,
+                     std::string* problem = nullptr, bool* missing = nullptr);
+FILE* openFile(const std::string& path, const char* mode, bool logSuccess, bool logFailure,
+               std::string* problem = nullptr, bool* missing = nullptr);
+// Opens the file at `path` (already resolved) for reading with an fopen mode beginning
+// with "r". The name is opened without waiting and must be a regular file before a byte is
+// read: a FIFO or a device would block the reader for good, a folder would read as an empty
+// file. Null with `problem` set to the reason ("is a folder", "is not a regular file" or the
+// system's text); `missing` tells that the file does not exist.
+FILE* openRegularFile(const std::string& path, const char* mode, std::string* problem = nullptr,
+                      bool* missing = nullptr);
 void closeFile(FILE* stream);
 // Length of an open file in bytes; 0 for none.
 long fileLength(FILE* stream);
@@ -47,9 +59,15 @@ uint16_t hostToNetShort(uint16_t value);
 uint32_t netToHostLong(uint32_t value);
 uint16_t netToHostShort(uint16_t value);
 
+// The path a name comes to once its symbolic links are followed (the name itself when it
+// is no link); a link whose target is missing gives that target.
+std::string followLinks(const std::string& path);
 // Writes `data` to `path` through a temporary file beside it that is renamed over the old
-// file, so a failed save leaves the earlier file whole. Returns false with `error` set;
-// `notCreated` (when given) tells whether the failure was that no file could be created.
+// file, so a failed save leaves the earlier file whole. A symbolic link is written through
+// (the file it names is replaced, the link stays); a name that is not a regular file (a
+// folder, FIFO, device or socket) is refused untouched. The replaced file's permissions
+// stay. Returns false with `error` set to the reason; `notCreated` (when given) tells
+// whether the failure was that no file could be created.
 bool writeFileReplacing(const std::string& path, const std::string& data, std::string* error = nullptr,
                         bool* notCreated = nullptr);
 

@@ -12,16 +12,15 @@ IncludeFileStack::IncludeFileStack(int32_t depthLimit, bool relativePaths)
 IncludeFileStack::~IncludeFileStack() { closeFiles(); }
 
 FILE* IncludeFileStack::push(const std::string& name, bool logFailure) {
-    if (isFull()) return currentFile();
-    const std::string resolved = resolvePath(name);
-    FILE* file = openFileLogged(resolved.c_str(), "r", true, logFailure);
-    if (!file) return currentFile();
-    // A folder or a device opens, but is no file to read: it is not taken as one.
-    if (std::string why = whyNotReadable(resolved); !why.empty()) {
-        closeFile(file);
-        logPrintf("ERROR include %s not read: %s\n", stripOptionalMarker(resolved).c_str(), why.c_str());
+    lastProblem_.clear();
+    lastMissing_ = false;
+    if (isFull()) {
+        lastProblem_ = "too many files open at once";
         return currentFile();
     }
+    const std::string resolved = resolvePath(name);
+    FILE* file = openFileLogged(resolved.c_str(), "r", true, logFailure, &lastProblem_, &lastMissing_);
+    if (!file) return currentFile();
     fileNames_.push_back(resolved);
     frames_.push_back(Frame{file, resolved, 0, int32_t(fileNames_.size() - 1)});
     return file;

@@ -30,6 +30,11 @@ public:
     // cannot be opened, nothing is pushed and the current file (null when none is open) is
     // returned unchanged.
     FILE* push(const std::string& name, bool logFailure = true);
+    // Why the last push opened nothing (a missing file, a folder, a FIFO); empty after one
+    // that opened its file.
+    const std::string& lastProblem() const { return lastProblem_; }
+    // Whether that was because the file does not exist.
+    bool lastMissing() const { return lastMissing_; }
     // Whether the file `name` (taken as push takes it) is one of the open files: including it
     // again would be a loop.
     bool isOpen(const std::string& name) const;
@@ -57,4 +62,6 @@ private:
     bool relativePaths_;
     std::vector<Frame> frames_;
     std::vector<std::string> fileNames_;
+    std::string lastProblem_;
+    bool lastMissing_ = false;
 };

@@ -333,29 +333,113 @@ bool isEscapedControl(char c) {
     return (byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7f;
 }
 
+// The characters of Windows-1252 from 0x80 to 0x9f; 0 where the code page has none.
+constexpr char16_t kWindows1252High[32] = {
+    0x20ac, 0,      0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017d, 0,      0,      0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+    0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0,      0x017e, 0x0178};
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xc0 | (c >> 6));
+        out += char(0x80 | (c & 0x3f));
+    } else {
+        out += char(0xe0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3f));
+        out += char(0x80 | (c & 0x3f));
+    }
+}
+
+void appendEscaped(std::string& out, unsigned value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[(value >> 4) & 0xf];
+    out += kHex[value & 0xf];
+}
+
+// The length of the UTF-8 sequence at `at`, or 0 when none begins there (a stray or
+// overlong byte, a surrogate, beyond U+10FFFF, cut short).
+size_t utf8SequenceLength(std::string_view text, size_t at, char32_t& code) {
+    const unsigned char first = (unsigned char)text[at];
+    size_t length = first < 0x80 ? 1 : (first & 0xe0) == 0xc0 ? 2 : (first & 0xf0) == 0xe0 ? 3 : (first & 0xf8) == 0xf0 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    code = length == 1 ? first : length == 2 ? first & 0x1f : length == 3 ? first & 0x0f : first & 0x07;
+    for (size_t i = 1; i < length; ++i) {
+        const unsigned char next = (unsigned char)text[at + i];
+        if ((next & 0xc0) != 0x80) return 0;
+        code = (code << 6) | (next & 0x3f);
+    }
+    static constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+    return length;
+}
+
+bool isUtf8(std::string_view text) {
+    char32_t code = 0;
+    for (size_t at = 0; at < text.size();) {
+        if ((unsigned char)text[at] < 0x80) {
+            ++at;
+            continue;
+        }
+        const size_t length = utf8SequenceLength(text, at, code);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+// Whether the text holds a UTF-8 C1 control (U+0080 to U+009F): a terminal may act on it
+// as on its 8-bit byte.
+bool hasUtf8C1Control(std::string_view text) {
+    for (size_t at = 0; at + 1 < text.size(); ++at)
+        if ((unsigned char)text[at] == 0xc2 && (unsigned char)text[at + 1] < 0xa0) return true;
+    return false;
+}
+
 }  // namespace
 
 bool hasControlCharacters(std::string_view text) {
-    for (char c : text)
+    bool high = false;
+    for (char c : text) {
         if (isEscapedControl(c)) return true;
-    return false;
+        high = high || (unsigned char)c >= 0x80;
+    }
+    return high && (!isUtf8(text) || hasUtf8C1Control(text));
 }
 
 std::string escapeControlCharacters(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    // Text that is not UTF-8 was written in Windows-1252 (as the window reads it).
+    const bool utf8 = isUtf8(text);
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        const unsigned char byte = (unsigned char)c;
+        if (byte >= 0x80) {
+            if (utf8) {
+                char32_t code = 0;
+                const size_t length = utf8SequenceLength(text, i, code);
+                if (code < 0xa0) appendEscaped(out, unsigned(code));
+                else out.append(text.substr(i, length));
+                i += length - 1;
+            } else if (byte >= 0xa0) {
+                appendUtf8(out, byte);
+            } else if (const char16_t mapped = kWindows1252High[byte - 0x80]) {
+                appendUtf8(out, mapped);
+            } else {
+                appendEscaped(out, byte);
+            }
+            continue;
+        }
         // A carriage return ending a line is the line's end, not a trick on the terminal.
         const bool lineEnd = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
         if (lineEnd || !isEscapedControl(c)) {
             out += c;
             continue;
         }
-        static constexpr char kHex[] = "0123456789abcdef";
-        out += "\\x";
-        out += kHex[((unsigned char)c) >> 4];
-        out += kHex[((unsigned char)c) & 0xf];
+        appendEscaped(out, byte);
     }
     return out;
 }

@@ -100,9 +100,12 @@ bool equalsNoCase(const std::string& a, const std::string& b);
 // The text with the letters A-Z made lower case; other bytes stay.
 std::string asciiLowerCase(std::string text);
 
-// The text with its control characters written out as "\x1b": text that came from a file
-// and is shown on the console, in the log or in a window must not act on a terminal. Tabs
-// and line feeds stay; so do all bytes from 0x80 on (text in UTF-8 or Windows-1252).
+// The text as UTF-8 with its control characters written out as "\x1b": text that came from
+// a file and is shown on the console, in the log or in a window must not act on a terminal.
+// Tabs and line feeds stay. A text that is not valid UTF-8 is read as Windows-1252 (as the
+// window shows it) and converted; the C1 controls (0x80 to 0x9f, in UTF-8 or as the bytes
+// Windows-1252 leaves undefined) are written out too.
 std::string escapeControlCharacters(std::string_view text);
-// Whether the text holds a character escapeControlCharacters writes out.
+// Whether escapeControlCharacters may change the text (every text it changes, and a text
+// with a carriage return before a line feed, which it keeps).
 bool hasControlCharacters(std::string_view text);

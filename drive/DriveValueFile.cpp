@@ -17,12 +17,12 @@ uint32_t littleEndian32(const std::string& bytes, size_t at) {
 
 }  // namespace
 
-int readDriveValueFile(const std::string& fileName, RegisterMaps& maps) {
+int readDriveValueFile(const std::string& fileName, RegisterMaps& maps, std::string* unreadable) {
     maps.values16.clear();
     maps.values32.clear();
     std::string bytes;
     // Its 1028 bytes are all that is read of it; a huge file is not read into memory first.
-    if (readWholeFile(fileName, bytes, nullptr, ZolmarLoadSave::kLargestFileSize) != 0) return 1;
+    if (readWholeFile(fileName, bytes, unreadable, ZolmarLoadSave::kLargestFileSize) != 0) return 1;
     return readDriveValueBytes(bytes, maps);
 }
 
@@ -92,9 +92,10 @@ int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps) {
 
 int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat, std::string* problem) {
     RegisterMaps maps;
-    int read = oldFormat ? readDriveValueFile(fileName, maps) : loadDriveDataFile(fileName, maps, problem, &port);
+    std::string unreadable;
+    int read = oldFormat ? readDriveValueFile(fileName, maps, &unreadable) : loadDriveDataFile(fileName, maps, problem, &port);
     if (read == 0) return writeMapsToDrive(port, maps);
-    if (oldFormat && problem) *problem = fileName + ": " + driveValueFileProblem(read);
+    if (oldFormat && problem) *problem = fileName + ": " + (unreadable.empty() ? driveValueFileProblem(read) : unreadable);
     return 1;
 }
 

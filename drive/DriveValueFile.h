@@ -23,7 +23,8 @@ inline constexpr int32_t kDriveValueCount = 256;
 // 0 success, 1 cannot open, 2 no version word, 3 version 0, 4 fewer than 256 values, 5 a
 // version this reader does not know. Only the registers that are read-write at firmware 0
 // are kept (32-bit ones in values32, others' low 16 bits in values16).
-int readDriveValueFile(const std::string& fileName, RegisterMaps& maps);
+// `unreadable` (may be null) receives why a file could not be read (code 1).
+int readDriveValueFile(const std::string& fileName, RegisterMaps& maps, std::string* unreadable = nullptr);
 int readDriveValueBytes(const std::string& bytes, RegisterMaps& maps);
 // What a code of readDriveValueFile means, with where in the file.
 std::string driveValueFileProblem(int code);

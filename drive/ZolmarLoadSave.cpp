@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <mutex>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -374,20 +375,39 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
     return stored;
 }
 
+// Why the last save of this thread could not write its file: the saves return codes only,
+// and their callers name the reason.
+thread_local std::string lastWriteProblem;
+
+// `besideOf`: the name the caller asked for, when the file written is another one beside it.
+bool writeSaved(const std::string& fileName, const std::string& bytes, const std::string& besideOf = {}) {
+    lastWriteProblem.clear();
+    std::string why;
+    if (writeFileReplacing(fileName, bytes, &why)) return true;
+    // The caller names its own file; a file beside it is named here.
+    lastWriteProblem = besideOf.empty() ? why : fileName + ": " + why;
+    return false;
+}
+
 // The common end of the saves. A save stopped by its caller writes nothing. A file is
 // replaced only by a whole set: with registers missing, the old file stays as it is and the
 // registers read go beside it; only where no file stood does the partial set take the name
 // itself. Nothing read writes nothing.
 int32_t finishSave(const std::string& fileName, const std::string& bytes, size_t stored, bool complete,
                    bool cancelled = false) {
+    lastWriteProblem.clear();
     if (cancelled) return ZolmarLoadSave::kSaveCancelled;
     if (stored == 0) return complete ? ZolmarLoadSave::kSaveNothingToWrite : ZolmarLoadSave::kSaveNothingRead;
-    if (complete) return writeFileReplacing(fileName, bytes) ? ZolmarLoadSave::kSaveComplete : ZolmarLoadSave::kSaveFileError;
-    std::error_code error;
-    if (!std::filesystem::exists(platform::resolvePath(fileName), error) && !error)
-        return writeFileReplacing(fileName, bytes) ? ZolmarLoadSave::kSavePartly : ZolmarLoadSave::kSaveFileError;
-    return writeFileReplacing(ZolmarLoadSave::incompleteFileName(fileName), bytes) ? ZolmarLoadSave::kSaveBeside
-                                                                                   : ZolmarLoadSave::kSaveFileError;
+    if (complete) return writeSaved(fileName, bytes) ? ZolmarLoadSave::kSaveComplete : ZolmarLoadSave::kSaveFileError;
+    struct stat status {};
+    const std::string target = followLinks(platform::resolvePath(fileName));
+    // Beside a regular file only: a name that is a device or a folder is refused by the
+    // write, where a file beside it would land in a folder that is no place for it
+    // ("/dev/full.incomplete").
+    if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return writeSaved(fileName, bytes) ? ZolmarLoadSave::kSavePartly : ZolmarLoadSave::kSaveFileError;
+    return writeSaved(ZolmarLoadSave::incompleteFileName(fileName), bytes, fileName) ? ZolmarLoadSave::kSaveBeside
+                                                                          : ZolmarLoadSave::kSaveFileError;
 }
 
 }  // namespace
@@ -477,6 +497,23 @@ int ZolmarLoadSave::registersFromMapsToFile(const std::string& fileName, const R
     std::string bytes = mapsToBytes(maps, version, info, result);
     if (result != 0) return result;
     return finishSave(fileName, bytes, maps.values16.size() + maps.values32.size(), maps.unread.empty());
+}
+
+std::string ZolmarLoadSave::saveFailureText(int32_t result) {
+    switch (result) {
+        case kSaveFileError:
+            return lastWriteProblem.empty() ? std::string("the file could not be written") : lastWriteProblem;
+        case kSavePortClosed:
+            return "the drive is offline";
+        case kSaveNothingRead:
+            return "no register could be read from the drive";
+        case kSaveNothingToWrite:
+            return "no register to save";
+        case kSaveCancelled:
+            return "the save was stopped";
+        default:
+            return std::string();
+    }
 }
 
 std::string ZolmarLoadSave::incompleteFileName(const std::string& fileName) {

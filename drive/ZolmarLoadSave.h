@@ -112,6 +112,10 @@ public:
     // Registers missing and a file stood at the name: it stays as it was, and the registers
     // read are in the file incompleteFileName names.
     static constexpr int32_t kSaveBeside = 2;
+    // Why a save gave `result` (one of the negative codes above), for its message; for
+    // kSaveFileError the system's reason of the last save on this thread (with the name of
+    // the file beside the asked one, when that was the one written). Empty for other codes.
+    static std::string saveFailureText(int32_t result);
     static constexpr const char* kIncompleteMark = ".incomplete";
     // "name.qrf" -> "name.incomplete.qrf": where an incomplete save goes beside a file it
     // must not replace.

@@ -15,8 +15,10 @@ namespace {
 
 constexpr int32_t kErrorStyle = 0x210;
 
-void showError(const char* format, const std::string& path) {
-    messageFunction(stringPrintf(format, path.c_str()), TranslateString("Error"), kErrorStyle);
+// `why`: the system's reason, shown after the text when there is one.
+void showError(const char* format, const std::string& path, const std::string& why = {}) {
+    messageFunction(stringPrintf(format, path.c_str()) + (why.empty() ? std::string() : " (" + why + ")"),
+                    TranslateString("Error"), kErrorStyle);
 }
 
 // A column name that holds the separator (or a quote) is quoted, doubling its quotes, so
@@ -141,8 +143,9 @@ bool writeCsv(const CsvExportData& data, const std::string& path, CsvDecimalConv
     std::string error;
     bool notCreated = false;
     if (!writeFileReplacing(path, out, &error, &notCreated)) {
-        logPrintf("ERROR file open(%s,%s) failed\n", path.c_str(), "w");
-        showError(notCreated ? "Unable to open file '%s' for writing!" : "Unable to write datas to file '%s'!", path);
+        logPrintf("ERROR file open(%s,%s) failed: %s\n", path.c_str(), "w", error.c_str());
+        showError(notCreated ? "Unable to open file '%s' for writing!" : "Unable to write datas to file '%s'!", path,
+                  error);
         return false;
     }
     logPrintf("INFO  file open(%s,%s) succeeded\n", path.c_str(), "w");

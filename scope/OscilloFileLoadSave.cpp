@@ -201,8 +201,9 @@ bool saveOscilloFile(const std::string& name, const OscilloPageFields& fields, c
     std::string error;
     bool notCreated = false;
     if (!writeFileReplacing(name, bytes, &error, &notCreated)) {
-        logPrintf("ERROR file open(%s,%s) failed\n", name.c_str(), textForm ? "w" : "wb");
-        showError(stringPrintf(notCreated ? kOscilloOpenForWritingError : kOscilloWriteError, name.c_str()));
+        logPrintf("ERROR file open(%s,%s) failed: %s\n", name.c_str(), textForm ? "w" : "wb", error.c_str());
+        showError(stringPrintf(notCreated ? kOscilloOpenForWritingError : kOscilloWriteError, name.c_str()) + " (" +
+                  error + ")");
         return false;
     }
     logPrintf("INFO  file open(%s,%s) succeeded\n", name.c_str(), textForm ? "w" : "wb");
@@ -259,20 +260,24 @@ bool loadSettingsFile(const std::string& text, OscilloLoadTarget& page) {
     }
     std::string bytes;
     std::string shown;
+    std::string problem;
     bool opened = false;
     for (const std::string& item : items) {
         const bool lastUsed = item == "lastused";
         shown = lastUsed ? page.rememberedFile() : item;
         page.setShownFileName(shown);
         logPrintf("INFO  NBpageOszilloskop::loadSettingsFile(%s)\n", shown.c_str());
-        if (readWholeFile(shown, bytes) == 0) {
+        const int read = readWholeFile(shown, bytes, &problem);
+        if (read == 0) {
             opened = true;
             break;
         }
-        if (!lastUsed) logPrintf("ERROR file not found (%s)\n", shown.c_str());
+        // A file that is there but cannot be read was logged with its reason.
+        if (!lastUsed && read == 1) logPrintf("ERROR file not found (%s)\n", shown.c_str());
     }
     if (!opened) {
-        showError(stringPrintf(kOscilloOpenForReadingError, text.c_str()));
+        showError(stringPrintf(kOscilloOpenForReadingError, text.c_str()) +
+                  (problem.empty() ? std::string() : " (" + problem + ")"));
         return false;
     }
     page.fileOpened(shown);

@@ -91,12 +91,10 @@ int RegisterScript::load(const std::string& fileName) {
     fileName_ = fileName;
     logPrintf("INFO\t%s%s)\n", mode_ == kTest ? "script test load (" : "script load (", fileName.c_str());
     lines_.clear();
-    FILE* file = openFileLogged(fileName.c_str(), "r", true, true);
-    if (file == nullptr) return -1;
-    // A folder opens as an empty script: running nothing must not pass for a run.
-    if (std::string why = whyNotReadable(fileName); !why.empty()) {
-        closeFile(file);
-        reportError(fileName + ": " + why, std::string());
+    std::string why;
+    FILE* file = openFileLogged(fileName.c_str(), "r", true, true, &why);
+    if (file == nullptr) {
+        reportError(why, std::string());
         return -1;
     }
     // Lines are read whole: a long line never splits into a second command.
@@ -334,7 +332,10 @@ int RegisterScript::execute(ZolmarPort* port) {
         errorMessage_.clear();
         return 0;
     }
-    if (errorMessage_.empty()) errorMessage_ = ZolmarScript::statusName(status);
+    if (errorMessage_.empty()) {
+        errorMessage_ = ZolmarScript::statusName(status);
+        if (!interpreter_->openProblem().empty()) errorMessage_ += " (" + interpreter_->openProblem() + ")";
+    }
     logPrintf("ERROR line script %s: %s\n", fileName_.c_str(), errorMessage_.c_str());
     running_ = false;
     interpreter_->closeFile();

@@ -201,7 +201,8 @@ bool StateMachineScript::load(const std::string& fileName) {
     sources_.closeFiles();
     sources_.clearFileNames();
     if (!sources_.push(fileName)) {
-        if (errorText_.empty()) errorText_ = "failed to open state machine file " + fileName;
+        if (errorText_.empty())
+            errorText_ = "failed to open state machine file " + fileName + " (" + sources_.lastProblem() + ")";
         terms_.closeAll();
         return false;
     }
@@ -265,7 +266,8 @@ bool StateMachineScript::compileLine(StateMachineLine& l, int32_t index, bool im
             if (!seen) {
                 logSourceEvent("opening", name);
                 FILE* before = sources_.currentFile();
-                if (sources_.push(name) == before) err("failed to open state machine include file " + name);
+                if (sources_.push(name) == before)
+                    err("failed to open state machine include file " + name + " (" + sources_.lastProblem() + ")");
             }
         }
     } else if (is("#define")) {

@@ -171,8 +171,14 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
     };
     // The option's error text with the reason the operation gave.
     failureDetail_.clear();
-    auto failWithDetail = [this](std::string text) {
-        if (!failureDetail_.empty()) text += (text.back() == ' ' ? "" : ", ") + failureDetail_;
+    // The option's text names the file already: a reason that begins with its name again
+    // keeps only the reason.
+    auto failWithDetail = [this, &path](std::string text) {
+        std::string detail = failureDetail_;
+        for (const char* joint : {": ", ", "}) {
+            if (!path.empty() && detail.starts_with(path + joint)) detail.erase(0, path.size() + 2);
+        }
+        if (!detail.empty()) text += (text.back() == ' ' ? "" : ", ") + detail;
         fail(text);
     };
 
@@ -269,15 +275,14 @@ bool ZolmarCommandLine::runCommandFile(const std::string& name) {
         fail("ZolmarCommandLine::runCommandFile nesting too deep " + name);
         return false;
     }
-    FILE* file = openFileLogged(name.c_str(), "r", true, true);
+    std::string why;
+    bool missing = false;
+    FILE* file = openFileLogged(name.c_str(), "r", true, true, &why, &missing);
     if (file == nullptr) {
-        fail("ZolmarCommandLine::runCommandFile file not found: " + name);
-        return false;
-    }
-    // A folder opens as an empty file: running nothing must not pass for a run.
-    if (std::string why = whyNotReadable(name); !why.empty()) {
-        closeFile(file);
-        fail("ZolmarCommandLine::runCommandFile not a readable file: " + name + " (" + why + ")");
+        // Only a file that is not there is "not found"; a FIFO, a folder or a file without
+        // read permission says what it is.
+        fail("ZolmarCommandLine::runCommandFile " + std::string(missing ? "file not found: " : "not a readable file: ") +
+             name + " (" + why + ")");
         return false;
     }
     std::string savedFolder = baseFolder_;

@@ -5,6 +5,7 @@
 #include "platform/Path.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -110,10 +111,11 @@ int32_t readFieldWidth(const char*& p, int32_t cap) {
     return width;
 }
 
-// The whole script file; false when it cannot be read or is beyond any script's size.
-bool readScriptFile(const std::string& fileName, std::string& bytes) {
+// The whole script file; false with `problem` set when it cannot be read or is beyond any
+// script's size.
+bool readScriptFile(const std::string& fileName, std::string& bytes, std::string& problem) {
     constexpr long kMaxScriptBytes = 64L << 20;
-    FILE* file = std::fopen(platform::resolvePath(fileName).c_str(), "rb");
+    FILE* file = openRegularFile(platform::resolvePath(fileName), "rb", &problem);
     if (file == nullptr) return false;
     char buffer[65536];
     size_t got = 0;
@@ -123,7 +125,8 @@ bool readScriptFile(const std::string& fileName, std::string& bytes) {
         if (long(bytes.size()) > kMaxScriptBytes) ok = false;
         if (!ok) break;
     }
-    if (std::ferror(file)) ok = false;
+    if (!ok) problem = "larger than any script";
+    if (std::ferror(file)) ok = false, problem = std::string("read error: ") + std::strerror(errno);
     std::fclose(file);
     return ok;
 }
@@ -176,7 +179,8 @@ int32_t ZolmarScript::open(const std::string& fileName, ZolmarPort* port) {
     // The file is read once; positions are offsets into it, so that loops and jumps seek
     // without a system call.
     std::string bytes;
-    scriptOpen_ = readScriptFile(fileName, bytes);
+    openProblem_.clear();
+    scriptOpen_ = readScriptFile(fileName, bytes, openProblem_);
     text_ = scriptOpen_ ? std::move(bytes) : std::string();
     resetRun();
     return scriptOpen_ ? kOk : kFileNotFound;
@@ -929,8 +933,10 @@ void ZolmarScript::statementFile(int32_t kind, const char*& p) {
             return;
         }
         if (validFileMode(mode)) {
-            file = hooks.fileOpener ? hooks.fileOpener(name, mode)
-                                    : std::fopen(platform::resolvePath(name).c_str(), mode.c_str());
+            const std::string resolved = platform::resolvePath(name);
+            file = hooks.fileOpener         ? hooks.fileOpener(name, mode)
+                   : mode[0] == 'r' ? openRegularFile(resolved, mode.c_str())
+                                            : std::fopen(resolved.c_str(), mode.c_str());
         }
         if (file == nullptr) {
             *element(handle) = -1;

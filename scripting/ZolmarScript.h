@@ -105,6 +105,8 @@ public:
     // Closes any open script file, keeps the port, opens `fileName` and resets the run
     // state; variables, data files and debug flags stay. 1, or -1 when it cannot be opened.
     int32_t open(const std::string& fileName, ZolmarPort* port);
+    // Why the last open read no script (the system's reason, "is not a regular file"...).
+    const std::string& openProblem() const { return openProblem_; }
     // Back to the state of a new interpreter: no script, port, data files or debug flags, and
     // "r0" the only variable, all zero. The hooks stay. A host that runs many unrelated
     // scripts (the fuzz target) keeps one interpreter: "r0"'s storage is reused.
@@ -198,6 +200,7 @@ private:
     ZolmarPort* port_ = nullptr;
     // The open script: its bytes and the offset of the next line.
     bool scriptOpen_ = false;
+    std::string openProblem_;
     std::string text_;
     size_t position_ = 0;
     FILE* files_[kDataFiles] = {};

@@ -1,5 +1,6 @@
 #include "scripting/ZolmarScriptHost.h"
 
+#include "core/FileUtil.h"
 #include "drive/ZolmarPort.h"
 #include "drive/Regid.h"
 #include "drive/RegidText.h"
@@ -110,7 +111,10 @@ FILE* openScriptDataFile(const std::string& scriptFileName, const std::string& n
         const size_t slash = scriptFileName.find_last_of("/\\");
         if (slash != std::string::npos) path = scriptFileName.substr(0, slash + 1) + name;
     }
-    return std::fopen(platform::resolvePath(path).c_str(), mode.c_str());
+    const std::string resolved = platform::resolvePath(path);
+    // A data file to read must be a regular file: a FIFO would stop the script for good.
+    if (mode[0] == 'r') return openRegularFile(resolved, mode.c_str());
+    return std::fopen(resolved.c_str(), mode.c_str());
 }
 
 bool readQuotedRegid(const char*& cursor, int32_t& value) {

@@ -175,8 +175,14 @@ bool DescriptionReader::interpretFile(const std::string& fileName, const std::ve
         fontDefaultsApplied_ = true;
     }
 
-    // A missing file is no error: its twin may stand in, and the caller tells the rest.
+    readError_.clear();
+    // A missing file is no error: its twin may stand in, and the caller tells the rest. A
+    // name that is there but no file to read (a folder, a FIFO) is an error.
     if (!state.files.push(fileName, false)) {
+        if (!state.files.lastMissing()) {
+            noteReadError(stripOptionalMarker(fileName) + " not read: " + state.files.lastProblem());
+            return false;
+        }
         if (state.twinName.empty() || !state.twin.readScrambled(state.twinName)) return false;
         state.twin.setMode(ScrambledTextFile::Mode::kFromTwin);
     } else if (fullRead && !state.twinName.empty()) {
@@ -260,13 +266,27 @@ bool DescriptionReader::openInclude(FileState& state, const std::string& name) {
         logPrintf("WARN  include file %s not read: it is already open\n", name.c_str());
         return false;
     }
-    // A missing include is ignored; its "opening" line shows it.
+    // An include the settings cannot do without is an error; one marked "<optional>" may be
+    // missing.
     FILE* before = state.files.currentFile();
-    if (state.files.push(name, false) == before) return false;
+    if (state.files.push(name, false) == before) {
+        bool optional = false;
+        const std::string bare = stripOptionalMarker(name, &optional);
+        if (!optional) {
+            noteReadError(state.currentName() + " line " + std::to_string(state.lineNumber) + ": include " + bare +
+                          " not read: " + state.files.lastProblem());
+        }
+        return false;
+    }
     state.lineNumbers.push_back(state.lineNumber);
     state.lineNumber = 0;
     if (isCsvTableName(name)) readCsvHeader(state);
     return true;
+}
+
+void DescriptionReader::noteReadError(const std::string& text) {
+    logPrintf("ERROR %s\n", text.c_str());
+    if (readError_.empty()) readError_ = text;
 }
 
 void DescriptionReader::readCsvHeader(FileState& state) {

@@ -33,6 +33,11 @@ public:
     // ignored) and opens no CSV table; the full read passes an empty list. With
     // "squashMode=1" the full read writes the twin. False when neither could be read.
     bool interpretFile(const std::string& fileName, const std::vector<std::string>& keys, bool fullRead);
+    // The first file the last interpretFile could not read although it had to: an include
+    // not marked "<optional>" that is missing or no readable file, or the file itself when it
+    // exists but is no readable file. Empty when every such file was read. The text names the
+    // file and says why; it was also logged as an "ERROR" line.
+    const std::string& readError() const { return readError_; }
     // Interprets one line; false (and "ERROR bad syntax (<line>)" logged) when it is no
     // statement and holds no typed setting.
     bool interpretLine(const std::string& line, const std::string& fileName, int32_t lineNumber);
@@ -56,6 +61,7 @@ private:
     void addTranslation(const std::string& value);
 
     bool openInclude(FileState& state, const std::string& name);
+    void noteReadError(const std::string& text);
     void readCsvHeader(FileState& state);
     void csvControlLine(FileState& state, const std::string& rest);
     void useCsvHeader(FileState& state, const std::string& header, char separator, const std::string& fileName);
@@ -68,6 +74,7 @@ private:
     ExpressionItemList& expressions_;
     int32_t conditionedPages_ = 0;  // numbers the names of conditioned pages for the run
     bool fontDefaultsApplied_ = false;
+    std::string readError_;
 };
 
 // The reader of the process-wide store (getMorvexSettings) and the global expression list.

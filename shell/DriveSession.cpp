@@ -238,10 +238,9 @@ bool DriveSession::runLineScript(const std::string& name) {
     interpreter->hooks.output = &output;
     script.attachInterpreter(std::move(interpreter));
     std::string failure;
-    std::error_code missing;
-    if (!std::filesystem::is_regular_file(platform::resolvePath(name), missing)) {
+    if (const std::string why = whyNotReadable(name); !why.empty()) {
         // Compiling or opening nothing must not pass for a run.
-        failure = ZolmarScript::statusName(ZolmarScript::kFileNotFound);
+        failure = ZolmarScript::statusName(ZolmarScript::kFileNotFound) + " (" + why + ")";
         logPrintf("ERROR line script %s: %s\n", name.c_str(), failure.c_str());
     } else if (!port_.isOpen()) {
         failure = TranslateString("Drive is offline!");
@@ -292,10 +291,15 @@ bool DriveSession::commandRegistersMapsToPort(RegisterMaps& maps) {
 }
 
 bool DriveSession::commandRegistersPortToMaps(RegisterMaps& maps) {
-    if (!port_.isOpen()) return false;
+    if (!port_.isOpen()) {
+        setFailureDetail(ZolmarLoadSave::saveFailureText(ZolmarLoadSave::kSavePortClosed));
+        return false;
+    }
     std::vector<Regid> regids;
     ZolmarLoadSave::selectRegisters(port_, regids, false, false, false);
-    return ZolmarLoadSave::registersFromDriveToMaps(port_, regids, maps, kProgressWidth) == 0;
+    if (ZolmarLoadSave::registersFromDriveToMaps(port_, regids, maps, kProgressWidth) == 0) return true;
+    if (maps.empty()) setFailureDetail(ZolmarLoadSave::saveFailureText(ZolmarLoadSave::kSaveNothingRead));
+    return false;
 }
 
 bool DriveSession::commandRegistersWriteMapsToFrom(const std::string& path, RegisterMaps& maps, double version) {
@@ -314,9 +318,11 @@ bool DriveSession::commandRegistersWriteMapsToFrom(const std::string& path, Regi
             setFailureDetail(missing + "; " + path + " kept as it was, the registers read are in " +
                              ZolmarLoadSave::incompleteFileName(path));
             break;
-        default:
-            setFailureDetail("the file could not be written");
+        default: {
+            const std::string why = ZolmarLoadSave::saveFailureText(result);
+            setFailureDetail(why.empty() ? "the file could not be written" : "the file could not be written: " + why);
             break;
+        }
     }
     return false;
 }

@@ -56,12 +56,14 @@ void printOut(const std::string& text) {
     std::fflush(stdout);
 }
 
-int runBatch(int argc, const char* const* argv, DriveSession& session) {
+void enterBatch() {
     useConsoleMessages();
     // Standard output stays as it is: nothing is attached or reopened here.
     printOut(stringPrintf("\nEntering command line mode, AttachConsole=%d, freopen=%d\n", 0, 0));
-    session.runArguments(argc, argv);
-    std::string error = session.errorText();
+}
+
+// "OKAY" or the ERROR line (also as the console's message) and the exit status.
+int endBatch(const std::string& error) {
     if (error.empty()) {
         printOut("OKAY\n");
         return kExitOkay;
@@ -69,6 +71,12 @@ int runBatch(int argc, const char* const* argv, DriveSession& session) {
     printOut("ERROR " + escapeControlCharacters(error) + "\n");
     messageFunction(std::string(kVersionText) + " ERROR " + error, TranslateString("Error"), kErrorStyle);
     return kExitError;
+}
+
+int runBatch(int argc, const char* const* argv, DriveSession& session) {
+    enterBatch();
+    session.runArguments(argc, argv);
+    return endBatch(session.errorText());
 }
 
 }  // namespace
@@ -165,6 +173,15 @@ int runMorvexApp(int argc, const char* const* argv) {
         printOut("Morvex: start the program without arguments through its window build; with arguments it runs the batch mode.\n");
         closeProgramLog();
         return kExitNoWindow;
+    }
+
+    // Settings read in part would drive with wrong register widths: the run ends before
+    // any drive command. (The window shows the same line in its Info window.)
+    if (const std::string& unread = getDescriptionReader().readError(); !unread.empty()) {
+        enterBatch();
+        const int status = endBatch(unread);
+        closeProgramLog();
+        return status;
     }
 
     // The batch mode builds the connection without a window: no refresh thread, no timer

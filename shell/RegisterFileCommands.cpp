@@ -241,17 +241,22 @@ void RegisterFileCommands::saveResult(const std::string& path, bool allRegisters
         ZolmarLoadSave::collectRegisterList(port, *regids, withReadOnly, false, false);
     } else if (readRegisterListFile(settings.regListFile, *regids) != 0) {
         errorBox(TranslateString("Can't load the list of registers to save!"));
-        done(kListNotRead, {});
+        done(kListNotRead, {}, {});
         return;
     }
     const double version = settings.versionRegisterFile;
     auto missing = std::make_shared<std::vector<Regid>>();
+    auto failure = std::make_shared<std::string>();
     runTransfer(
         "Save Register File",
-        [&port, path, regids, version, missing](const ZolmarLoadSave::SaveProgress& progress) {
-            return ZolmarLoadSave::saveRegistersToFile(port, path, *regids, version, missing.get(), progress);
+        [&port, path, regids, version, missing, failure](const ZolmarLoadSave::SaveProgress& progress) {
+            const int32_t result =
+                ZolmarLoadSave::saveRegistersToFile(port, path, *regids, version, missing.get(), progress);
+            // Taken here: the reason of a failed write is kept for this thread.
+            *failure = ZolmarLoadSave::saveFailureText(result);
+            return result;
         },
-        [missing, done = std::move(done)](int32_t result) { done(result, *missing); });
+        [missing, failure, done = std::move(done)](int32_t result) { done(result, *missing, *failure); });
 }
 
 void RegisterFileCommands::reportMissing(const std::string& where, const std::string& path,
@@ -282,13 +287,14 @@ void RegisterFileCommands::doSaveFile(const std::string& path, bool remember, bo
     window_.setBusy(true);
     if (remember) rememberChoice(path);
     saveResult(path, allRegisters, withReadOnly,
-               [this, path, setTitle, finished = std::move(finished)](int32_t result, const std::vector<Regid>& missing) {
+               [this, path, setTitle, finished = std::move(finished)](int32_t result, const std::vector<Regid>& missing,
+                                                                     const std::string& failure) {
                    if (result == kListNotRead) {
                        // Its box is shown.
                    } else if (result < 0) {
                        // The file could not be written, nothing could be read, or a close
                        // stopped the save: the old file stays as it was.
-                       errorBox(TranslateString("Error saving file!"));
+                       errorBox(TranslateString("Error saving file!") + "\n" + path + ": " + failure);
                    } else if (result == ZolmarLoadSave::kSaveBeside) {
                        reportMissing("doSaveFile", path, missing, true);
                    } else {
@@ -314,9 +320,9 @@ void RegisterFileCommands::saveFileString(const std::string& text, bool allRegis
         }
         std::string path = info.expand(fileTemplate, "registers");
         saveResult(path, true, getMorvexSettings().verboseRegisterFile,
-                   [this, path](int32_t result, const std::vector<Regid>& missing) {
+                   [this, path](int32_t result, const std::vector<Regid>& missing, const std::string& failure) {
                        if (result < 0) {
-                           errorBox(TranslateString("Error saving file!") + " (" + path + ")");
+                           errorBox(TranslateString("Error saving file!") + " (" + path + ")\n" + failure);
                            return;
                        }
                        const bool beside = result == ZolmarLoadSave::kSaveBeside;

@@ -77,8 +77,10 @@ private:
     // Runs `work` on the drive worker with the window's progress dialog; `done` gets its
     // result on the user-interface thread.
     void runTransfer(const std::string& title, TransferWork work, std::function<void(int32_t result)> done);
-    // The save itself; `done` gets the result and the registers that could not be read.
-    using SaveDone = std::function<void(int32_t result, const std::vector<Regid>& missing)>;
+    // The save itself; `done` gets the result, the registers that could not be read and,
+    // for a failed save, why (ZolmarLoadSave::saveFailureText).
+    using SaveDone =
+        std::function<void(int32_t result, const std::vector<Regid>& missing, const std::string& failure)>;
     void saveResult(const std::string& path, bool allRegisters, bool withReadOnly, SaveDone done);
     // The registers a save could not read; `besideOldFile`: the file at `path` was kept and
     // the registers read went to the incomplete file beside it.

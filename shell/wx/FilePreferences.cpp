@@ -1,16 +1,33 @@
 #include "shell/wx/FilePreferences.h"
 
+#include "core/FileUtil.h"
 #include "core/LogFile.h"
+#include "platform/Path.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/fileconf.h>
 #include <wx/log.h>
+#include <wx/sstream.h>
 
 #include <cerrno>
 #include <cstring>
 
 FilePreferences::FilePreferences(const std::string& path) : path_(path) {
     wxLogNull quiet;  // an unreadable file is an empty configuration, not a box
+    // A FIFO or a device at the name would stop the toolkit's reader for good, and its
+    // writer would replace the node: such a name is neither read nor written.
+    std::string why;
+    bool missing = false;
+    FILE* probe = openRegularFile(platform::resolvePath(path), "r", &why, &missing);
+    closeFile(probe);
+    if (probe == nullptr && !missing) {
+        unusable_ = true;
+        logPrintf("ERROR preferences file (%s) not read: %s; the preferences are kept until exit only\n", path.c_str(),
+                  why.c_str());
+        wxStringInputStream nothing(wxEmptyString);
+        config_ = std::make_unique<wxFileConfig>(nothing);
+        return;
+    }
     // Values are kept as written (Windows folders with backslashes stay readable by the
     // batch mode's reader); no file appears before the first write.
     config_ = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, toWxString(path), wxEmptyString,
@@ -40,6 +57,10 @@ void FilePreferences::write(const std::string& key, const std::string& value) {
 }
 
 bool FilePreferences::flush() {
+    if (unusable_) {
+        lastWriteOk_ = false;
+        return false;
+    }
     errno = 0;
     bool written;
     {

@@ -3,7 +3,8 @@
 // preferences file, every write flushed at once. The file is written beside itself and
 // renamed over the old one, so a failed write leaves the old file whole; a file that cannot
 // be written (a read-only home folder) gives one ERROR line in the log, and the program goes
-// on with the values in memory.
+// on with the values in memory. A name that is no regular file (a FIFO, a device, a folder)
+// is neither read nor written.
 
 #include "shell/Preferences.h"
 
@@ -32,6 +33,7 @@ private:
     std::unique_ptr<wxFileConfig> config_;
     bool lastWriteOk_ = true;
     bool failureLogged_ = false;
+    bool unusable_ = false;  // the name is no regular file: values stay in memory
 };
 
 // Start-up of the windows: the file configuration over preferencesFilePath() becomes the

@@ -1074,7 +1074,10 @@ bool MyFrame::executeRegisterScript(const std::string& name, bool showSuccess) {
     auto script = std::make_shared<RegisterScript>(RegisterScript::kExecute);
     const int loaded = script->load(name);
     if (loaded == -1) {
-        messageFunction(stringPrintf((translatedFormat("Error loading script!") + "\n\n%s").c_str(), name.c_str()),
+        // With the reason the file could not be read.
+        const std::string& why = script->errorMessage();
+        messageFunction(stringPrintf((translatedFormat("Error loading script!") + "\n\n%s").c_str(),
+                                     (why.empty() ? name : name + ": " + why).c_str()),
                         TranslateString("Error"), errorStyle);
         return false;
     }

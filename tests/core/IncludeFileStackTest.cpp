@@ -52,13 +52,20 @@ TEST(IncludeFileStack, AFailedOpenOrAFullStackKeepsTheCurrentFile) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(stack.push("missing.txt"), a);
     EXPECT_EQ(stack.push("<optional>missing.txt"), a);
-    // A folder opens like an empty file: it is refused as one that is not there.
+    // A folder opens like an empty file, a FIFO waits for a writer: neither is taken, and
+    // each says why.
     ASSERT_EQ(::mkdir(dir.file("folder.txt").c_str(), 0700), 0);
     EXPECT_EQ(stack.push("folder.txt"), a);
+    EXPECT_EQ(stack.lastProblem(), "is a folder");
+    ASSERT_EQ(::mkfifo(dir.file("fifo.txt").c_str(), 0600), 0);
+    EXPECT_EQ(stack.push("fifo.txt"), a);
+    EXPECT_EQ(stack.lastProblem(), "is not a regular file");
+    EXPECT_FALSE(stack.lastMissing());
     EXPECT_EQ(stack.depth(), 1);
     const std::string logged = log.take();
-    EXPECT_NE(logged.find("ERROR include " + dir.file("folder.txt") + " not read: is a folder\n"), std::string::npos);
-    EXPECT_NE(logged.find("ERROR file open(" + dir.file("missing.txt") + ",r) failed"), std::string::npos);
+    EXPECT_NE(logged.find("ERROR file open(" + dir.file("folder.txt") + ",r) failed: is a folder\n"), std::string::npos);
+    EXPECT_NE(logged.find("ERROR file open(" + dir.file("missing.txt") + ",r) failed: No such file or directory"),
+              std::string::npos);
     EXPECT_NE(logged.find("INFO  file open(" + dir.file("a.txt") + ",r) succeeded"), std::string::npos);
     EXPECT_EQ(logged.find("<optional>"), std::string::npos);
 

@@ -90,7 +90,7 @@ TEST_F(LogFileTest, OpenHonoursTheOptionalMarkerAndLogsOutcome) {
     EXPECT_TRUE(dump.open("ok.csv", true));
     app.close();
     EXPECT_EQ(dir.read("app.log"),
-              "ERROR file open(temp\\x.csv,w) failed\n"
+              "ERROR file open(temp\\x.csv,w) failed: No such file or directory\n"
               "INFO  file open(ok.csv,w) succeeded\n");
 }
 

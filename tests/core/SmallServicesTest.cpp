@@ -8,10 +8,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
 
 namespace {
+
+mode_t nodeTypeOf(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? (status.st_mode & S_IFMT) : 0;
+}
 
 TEST(GetLine, ReadsBothLineEndingsAndRespectsTheBufferSize) {
     TempDir dir(true);
@@ -71,6 +87,117 @@ TEST(FileUtil, ReplacingWriteLeavesNoTemporaryAndKeepsOldFileOnFailure) {
     std::string error;
     EXPECT_FALSE(writeFileReplacing("missing-folder/a.qrf", "x", &error));
     EXPECT_FALSE(error.empty());
+}
+
+// Opening a FIFO for reading waits for a writer: a reader that opens before it looks would
+// hang here. A writer opened after the deadline releases such a reader, so that a failure
+// ends the test instead of blocking it.
+TEST(FileUtil, ReadersOpenRegularFilesOnlyAndNeverWait) {
+    TempDir dir(true);
+    dir.write("file.txt", "bytes");
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
+    const bool device = ::mknod(dir.file("device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    ASSERT_EQ(::symlink("file.txt", dir.file("link").c_str()), 0);
+    struct Case {
+        std::string name;
+        std::string problem;  // empty: read
+        bool missing;
+    };
+    std::vector<Case> cases = {
+        {"file.txt", "", false},
+        {"link", "", false},
+        {"fifo", "is not a regular file", false},
+        {"folder", "is a folder", false},
+        {"/dev/null", "is not a regular file", false},
+        {"none.txt", std::strerror(ENOENT), true},
+    };
+    if (device) cases.push_back({"device", "is not a regular file", false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* mode : {"r", "rb", "r+"}) {
+            auto opened = std::async(std::launch::async, [&] {
+                std::string problem;
+                bool missing = false;
+                FILE* file = openFileLogged(c.name.c_str(), mode, false, false, &problem, &missing);
+                std::string line;
+                if (file) readWholeLine(line, file);
+                const bool wasOpen = file != nullptr;
+                closeFile(file);
+                return std::make_tuple(wasOpen, line, problem, missing);
+            });
+            if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                ADD_FAILURE() << "open waited on " << c.name;
+                ::close(::open(dir.file(c.name).c_str(), O_WRONLY | O_NONBLOCK));
+            }
+            const auto [wasOpen, line, problem, missing] = opened.get();
+            EXPECT_EQ(wasOpen, c.problem.empty());
+            EXPECT_EQ(line, c.problem.empty() ? "bytes" : "");
+            EXPECT_EQ(problem, c.problem);
+            EXPECT_EQ(missing, c.missing);
+        }
+        std::string bytes;
+        std::string problem;
+        EXPECT_EQ(readWholeFile(c.name, bytes, &problem), c.problem.empty() ? 0 : c.missing ? 1 : 2);
+        EXPECT_EQ(problem, c.problem);
+    }
+    EXPECT_EQ(nodeTypeOf(dir.file("fifo")), mode_t(S_IFIFO));
+}
+
+// A save replaces the file a name stands for, in that file's folder: a link stays a link, a
+// node that is no regular file is refused untouched, and the replaced file's permissions
+// stay.
+TEST(FileUtil, ReplacingWriteFollowsLinksAndRefusesOtherNodes) {
+    TempDir dir(true);
+    ASSERT_EQ(::mkdir(dir.file("other").c_str(), 0700), 0);
+    dir.write("other/target.qrf", "old");
+    ASSERT_EQ(::symlink("other/target.qrf", dir.file("link.qrf").c_str()), 0);
+    ASSERT_EQ(::symlink("other/new.qrf", dir.file("dangling.qrf").c_str()), 0);
+    dir.write("private.qrf", "old");
+    ASSERT_EQ(::chmod(dir.file("private.qrf").c_str(), 0600), 0);
+    dir.write("shared.qrf", "old");
+    ASSERT_EQ(::chmod(dir.file("shared.qrf").c_str(), 0664), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fifo.qrf").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder.qrf").c_str(), 0700), 0);
+    const bool device = ::mknod(dir.file("device.qrf").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    struct Case {
+        std::string name;
+        std::string error;    // empty: written
+        std::string written;  // the file that holds the new bytes
+        mode_t type;          // of the name afterwards
+        mode_t permissions;   // of the written file (0: not checked)
+    };
+    std::vector<Case> cases = {
+        {"link.qrf", "", "other/target.qrf", S_IFLNK, 0},
+        {"dangling.qrf", "", "other/new.qrf", S_IFLNK, 0},
+        {"private.qrf", "", "private.qrf", S_IFREG, 0600},
+        {"shared.qrf", "", "shared.qrf", S_IFREG, 0664},
+        {"fifo.qrf", "is not a regular file", "", S_IFIFO, 0},
+        {"folder.qrf", "is a folder", "", S_IFDIR, 0},
+    };
+    if (device) cases.push_back({"device.qrf", "is not a regular file", "", S_IFCHR, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        bool notCreated = false;
+        EXPECT_EQ(writeFileReplacing(c.name, "new", &error, &notCreated), c.error.empty());
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(notCreated, !c.error.empty());
+        EXPECT_EQ(nodeTypeOf(dir.file(c.name)), c.type);
+        if (!c.written.empty()) {
+            EXPECT_EQ(dir.read(c.written), "new");
+        }
+        struct stat status {};
+        if (c.permissions != 0) {
+            ASSERT_EQ(::stat(dir.file(c.written).c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, c.permissions);
+        }
+    }
+    // Nothing is left beside any of them.
+    for (const char* folder : {".", "other"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file(folder)))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 }
 
 TEST(FileUtil, LowerCaseExtensionOfTheFileNameOnly) {

@@ -198,4 +198,40 @@ TEST(SmallTextTest, BlanksAtPositionsAndEnds) {
     EXPECT_EQ(textEnd(std::string("ab\0cd", 5)), 2u);
 }
 
+// Text from files is shown as UTF-8 with nothing a terminal would act on: C0 and C1
+// controls are written out, Windows-1252 text (anything that is not UTF-8) is converted as
+// the window converts it.
+TEST(EscapeControlCharactersTest, GivesUtf8WithoutControls) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain\ttext\n", "plain\ttext\n"},
+        {"a\x1b[31mb", "a\\x1b[31mb"},
+        {"line\r\n", "line\r\n"},
+        {"cr\rback", "cr\\x0dback"},
+        {"del\x7f", "del\\x7f"},
+        {"gr\xc3\xbc\xc3\x9f \xe2\x82\xac", "gr\xc3\xbc\xc3\x9f \xe2\x82\xac"},  // UTF-8 stays
+        {"\xc2\x9b" "31m", "\\x9b31m"},                                      // UTF-8 C1 control
+        {"\xc2\x85next", "\\x85next"},
+        {"gr\xfc\xdf \x80", "gr\xc3\xbc\xc3\x9f \xe2\x82\xac"},               // Windows-1252
+        {"\x9b" "31m", "\xe2\x80\xba" "31m"},
+        {"\x81\x8d\x8f\x90\x9d", "\\x81\\x8d\\x8f\\x90\\x9d"},                // none in Windows-1252
+        {"\xc3", "\xc3\x83"},                                                // cut short: not UTF-8
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},                     // a surrogate is no UTF-8
+        {"\xc0\xaf", "\xc3\x80\xc2\xaf"},                                     // nor an overlong form
+        {"\x1b\xe9", "\\x1b\xc3\xa9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(escapeControlCharacters(c.text), c.shown) << c.text;
+        // The log escapes only what this finds.
+        if (c.shown != c.text) {
+            EXPECT_TRUE(hasControlCharacters(c.text)) << c.text;
+        }
+        if (c.text.find('\r') == std::string::npos) {
+            EXPECT_EQ(hasControlCharacters(c.text), c.shown != c.text) << c.text;
+        }
+    }
+}
+
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(RegisterTableDumpTest, OptionalFileInAMissingFolderIsSkippedSilently) {
     EXPECT_FALSE(dumpRegidTable("<optional>" + dir.file("temp/regidTable.csv"), nullptr, 0, true));
     EXPECT_EQ(log.take(), "");
     EXPECT_FALSE(dumpRegidTable(dir.file("temp/regidTable.csv"), nullptr, 0, true));
-    EXPECT_EQ(log.take(), "ERROR file open(" + dir.file("temp/regidTable.csv") + ",w) failed\n");
+    EXPECT_EQ(log.take(), "ERROR file open(" + dir.file("temp/regidTable.csv") + ",w) failed: No such file or directory\n");
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(OscilloCsvExportTest, AFileThatCannotBeCreatedIsReported) {
     const std::string path = dir_.file("no-folder/x.csv");
     EXPECT_FALSE(exportCsvFiles(path, threeChannels(false), CsvSettings{}, "."));
     ASSERT_FALSE(shownMessages.empty());
-    EXPECT_EQ(shownMessages[0], "Unable to open file '" + path + "' for writing!");
+    EXPECT_EQ(shownMessages[0], "Unable to open file '" + path + "' for writing! (No such file or directory)");
 }
 
 TEST(OscilloCsvLocale, MarkComesFromTheUsersLocaleWhileNumbersStayC) {

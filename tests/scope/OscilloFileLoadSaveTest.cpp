@@ -191,13 +191,13 @@ TEST_F(OscilloFileLoadSaveTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(dir_.read("kept.qof"), "the earlier capture");
     ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_EQ(shownMessages[0].text, "Unable to write datas to file '" + name + "'!");
+    EXPECT_EQ(shownMessages[0].text, "Unable to write datas to file '" + name + "'! (File too large)");
 
     shownMessages.clear();
     const std::string nowhere = dir_.file("missing-folder/x.qof");
     EXPECT_FALSE(saveOscilloFile(nowhere, validFields(), threeChannelsNineValues()));
     ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_EQ(shownMessages[0].text, "Unable to open file '" + nowhere + "' for writing!");
+    EXPECT_EQ(shownMessages[0].text, "Unable to open file '" + nowhere + "' for writing! (No such file or directory)");
 }
 
 TEST_F(OscilloFileLoadSaveTest, VersionRulesOfTheAppliedSettings) {
@@ -326,7 +326,7 @@ TEST_F(OscilloFileLoadSaveTest, LoadListTriesEachNameAndLastUsed) {
     shownMessages.clear();
     EXPECT_FALSE(loadSettingsFile(dir_.file("missing.qof"), page));
     ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_EQ(shownMessages[0].text, "Unable to open file '" + dir_.file("missing.qof") + "' for reading!");
+    EXPECT_EQ(shownMessages[0].text, "Unable to open file '" + dir_.file("missing.qof") + "' for reading! (No such file or directory)");
 
     page.remembered = name;
     EXPECT_TRUE(loadSettingsFile("lastused", page));

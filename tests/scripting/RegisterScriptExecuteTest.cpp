@@ -158,7 +158,7 @@ TEST_F(RegisterScriptExecuteTest, ACompilerThatCannotStartIsRememberedUntilRelea
 TEST_F(RegisterScriptExecuteTest, LineAndRegisterScriptsThatCannotRun) {
     auto missing = lineScript(dir_.file("none.qvx"));
     EXPECT_EQ(missing->execute(nullptr), -1);
-    EXPECT_EQ(missing->errorMessage(), "ZOLMARSCRIPT_FILE_NOTFOUND");
+    EXPECT_EQ(missing->errorMessage(), "ZOLMARSCRIPT_FILE_NOTFOUND (No such file or directory)");
     EXPECT_EQ(missing->lastStatus(), -1);
 
     RegisterScript registers;

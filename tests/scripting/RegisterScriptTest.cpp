@@ -65,7 +65,7 @@ TEST_F(RegisterScriptTest, LoadReadsKeywordsInAnyCaseAndStopsAtAnUnknownOne) {
     ASSERT_EQ(::mkdir(dir_.file("folder.qsf").c_str(), 0700), 0);
     RegisterScript folder(RegisterScript::kExecute);
     EXPECT_EQ(folder.load(dir_.file("folder.qsf")), -1);
-    EXPECT_EQ(folder.errorMessage(), dir_.file("folder.qsf") + ": is a folder");
+    EXPECT_EQ(folder.errorMessage(), "is a folder");
 }
 
 TEST_F(RegisterScriptTest, LastLineWithoutLineFeedAndLongLinesLoadWhole) {

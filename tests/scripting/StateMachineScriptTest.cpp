@@ -172,10 +172,10 @@ TEST_F(StateMachineScriptTest, IncludesNestAtMostTenFilesAndEachIsReadOnce) {
     EXPECT_EQ(compile("#include n2.sm\n")->errorText(), " | [9@001]\t#include n11.sm, too deep include file n11.sm");
 
     EXPECT_EQ(compile("#include missing.sm\n")->errorText(),
-              " | [001]\t#include missing.sm, failed to open state machine include file missing.sm");
+              " | [001]\t#include missing.sm, failed to open state machine include file missing.sm (No such file or directory)");
     StateMachineScript none("m", nullptr);
     EXPECT_FALSE(none.load(dir.file("absent.sm")));
-    EXPECT_EQ(none.errorText(), "failed to open state machine file " + dir.file("absent.sm"));
+    EXPECT_EQ(none.errorText(), "failed to open state machine file " + dir.file("absent.sm") + " (No such file or directory)");
 }
 
 TEST_F(StateMachineScriptTest, AtMost998LinesAndLongLinesContinue) {

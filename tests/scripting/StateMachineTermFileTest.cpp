@@ -237,11 +237,8 @@ TEST_F(FileTerms, LinesAreReadWholeUpToTheBound) {
     EXPECT_EQ(file.takeFailure(), "line too long:long.txt");
     file.close();
 
-    // A device without line ends gives the error instead of eating the memory.
-    ASSERT_TRUE(file.open("/dev/zero", "FORREAD"));
-    EXPECT_FALSE(file.nextLine());
-    EXPECT_EQ(file.error(), "line too long:/dev/zero");
-    file.close();
+    // A device is no file to read (one without line ends would never end a line).
+    EXPECT_FALSE(file.open("/dev/zero", "FORREAD"));
 }
 
 TEST_F(FileTerms, ReopeningFinishesTheFileHeldBefore) {
@@ -350,7 +347,7 @@ TEST_F(FileTerms, PlainReadingGivesWordsNumbersAndRests) {
 
     log.take();
     EXPECT_FALSE(file.open("missing.txt", "FORREAD"));
-    EXPECT_EQ(log.take(), "ERROR file open(missing.txt,r) failed\n");
+    EXPECT_EQ(log.take(), "ERROR file open(missing.txt,r) failed: No such file or directory\n");
     EXPECT_FALSE(file.nextLine());
     EXPECT_EQ(file.size(), 0.0);
 }
@@ -400,7 +397,7 @@ TEST_F(FileTerms, OpenStatementsFormatTheNameFromTheirOperands) {
     EXPECT_EQ(openFileStatement(&file, &missing, &variables, nullptr, nullptr, statementText, "FORREAD",
                                 "file.openForRead", firstError),
               0.0);
-    EXPECT_EQ(log.take(), "ERROR file open(missing.txt,r) failed\n"
+    EXPECT_EQ(log.take(), "ERROR file open(missing.txt,r) failed: No such file or directory\n"
                           "WARN  StateMachine file.openForRead: could not open file missing.txt\n");
     StateMachineWordList optional{"<optional>missing.txt"};
     openFileStatement(&file, &optional, &variables, nullptr, nullptr, statementText, "FORREAD", "file.openForRead",

@@ -147,7 +147,7 @@ TEST(ZolmarCommandLine, ErrorTexts) {
         {{"-bogus"}, kStep + "unknown: -bogus"},
         {{"", "-closeport"}, kStep + "unknown: "},
         {{"-registersMapsToFile"}, "ZolmarCommandLine::getNextArg parameter expected after -registersMapsToFile"},
-        {{"-commandfile", "/nonexistent/c.txt"}, "ZolmarCommandLine::runCommandFile file not found: /nonexistent/c.txt"},
+        {{"-commandfile", "/nonexistent/c.txt"}, "ZolmarCommandLine::runCommandFile file not found: /nonexistent/c.txt (No such file or directory)"},
         {{"-commandfile", "/"}, "ZolmarCommandLine::runCommandFile not a readable file: / (is a folder)"},
         {{"-commandfile", "/dev/null"}, "ZolmarCommandLine::runCommandFile not a readable file: /dev/null (is not a regular file)"},
         {{"-firmwareMin", "5", "-registersMapsToPort"},

@@ -88,12 +88,41 @@ TEST_F(DescriptionReaderTest, IncludesAreReadWhereTheyStandAndLinesCountOn) {
     }();
     EXPECT_EQ(events, (std::vector<std::string>{
                           kEvent + "opening(b.txt)",
-                          kEvent + "opening(missing.txt)",  // ignored: no error line
+                          kEvent + "opening(missing.txt)",
+                          // Settings read without a part of them are an error; reading goes on.
+                          "ERROR " + dir.file("b.txt") + " line 2: include missing.txt not read: No such file or directory",
                           kEvent + "closing(" + dir.file("b.txt") + ")",
                           kEvent + "returning to(" + dir.file("a.txt") + ")",
                           kEvent + "closing(" + dir.file("a.txt") + ")",
                       }));
     EXPECT_TRUE(contains(lines, "INFO  getLine: GUIitem=staticText label=B1 // from b"));
+}
+
+// Settings read without a part of them would drive with wrong definitions: the first file
+// that had to be read and could not be is kept, with why; the read goes on all the same.
+TEST_F(DescriptionReaderTest, AnIncludeThatCannotBeReadIsTheReadError) {
+    ::mkdir(dir.file("folder.txt").c_str(), 0755);
+    ASSERT_EQ(::mkfifo(dir.file("fifo.txt").c_str(), 0600), 0);
+    dir.write("there.txt", "GUIitem=staticText label=T\n");
+    const struct {
+        std::string include;
+        std::string error;
+    } cases[] = {
+        {"there.txt", ""},
+        {"<optional>missing.txt", ""},
+        {"missing.txt", "line 2: include missing.txt not read: No such file or directory"},
+        {"folder.txt", "line 2: include folder.txt not read: is a folder"},
+        {"fifo.txt", "line 2: include fifo.txt not read: is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        dir.write("main.txt", "GUIitem=staticText label=A\ninclude=" + c.include + "\nGUIitem=staticText label=B\n");
+        EXPECT_TRUE(readFull("main.txt"));
+        EXPECT_EQ(reader.readError(), c.error.empty() ? "" : dir.file("main.txt") + " " + c.error);
+    }
+    EXPECT_FALSE(readFull("folder.txt"));
+    EXPECT_EQ(reader.readError(), dir.file("folder.txt") + " not read: is a folder");
+    EXPECT_FALSE(readFull("missing.txt"));  // no file is no error: the built-in settings hold
+    EXPECT_EQ(reader.readError(), "");
 }
 
 TEST_F(DescriptionReaderTest, IncludeNamesAreRelativeToTheIncludingFile) {

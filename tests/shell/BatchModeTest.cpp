@@ -154,7 +154,7 @@ TEST_F(BatchModeTest, ScriptErrorsAndLineScripts) {
 
     CommandRun line = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "l.qvx"});
     EXPECT_EQ(result(line), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed l.qvx, l.qvx, "
-                            "l.qvx: ZOLMARSCRIPT_SCRIPT_UNKNOWN line 1");
+                            "ZOLMARSCRIPT_SCRIPT_UNKNOWN line 1");
     EXPECT_NE(line.out.find("\nSCRIPT_UNKNOWN: print 1\n"), std::string::npos);
     EXPECT_EQ(line.status, 1);
 
@@ -188,14 +188,14 @@ TEST_F(BatchModeTest, LineScriptsRunToTheirEnd) {
         dir_.write("f.qvx", failure.script);
         CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "f.qvx"});
         EXPECT_EQ(result(run), std::string("ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed "
-                                           "f.qvx, f.qvx, f.qvx: ") + failure.expected) << run.out;
+                                           "f.qvx, f.qvx, ") + failure.expected) << run.out;
         EXPECT_EQ(run.status, 1);
     }
     // Like a register script, a line script needs the drive online; nothing of it runs.
     dir_.write("offline.qvx", "msg ran\n");
     CommandRun offline = runMorvex(dir_, {"-runscript", "offline.qvx"});
     EXPECT_EQ(result(offline), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed offline.qvx, "
-                               "offline.qvx, offline.qvx: Drive is offline!");
+                               "offline.qvx, Drive is offline!");
     EXPECT_EQ(offline.out.find("ran\n"), std::string::npos) << offline.out;
     EXPECT_EQ(offline.status, 1);
 
@@ -317,14 +317,14 @@ TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
         {{"-registersFileToMaps"}, "ERROR ZolmarCommandLine::getNextArg parameter expected after -registersFileToMaps"},
         {{"-registersFileToMaps", "missing.qrf"},
          "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed missing.qrf, missing.qrf, "
-         "missing.qrf: No such file or directory"},
+         "No such file or directory"},
         // A folder opens as an empty file: it must not pass for a file that was run or read.
         {{"-commandfile", "folder"}, "ERROR ZolmarCommandLine::runCommandFile not a readable file: folder (is a folder)"},
         {{"-portname", "COM1", "-openport", "-runscript", "folder.qsf"},
          "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed folder.qsf, folder.qsf, "
-         "folder.qsf: is a folder"},
+         "is a folder"},
         {{"-registersFileToMaps", "folder"},
-         "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed folder, folder, folder: is a folder"},
+         "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed folder, folder, is a folder"},
         {{"-commandfile", "/dev/null"},
          "ERROR ZolmarCommandLine::runCommandFile not a readable file: /dev/null (is not a regular file)"},
         // Numbers that do not read whole.
@@ -343,15 +343,15 @@ TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
         {{"-registersMapsToFile", "good.qrf"},
          "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed good.qrf, good.qrf, "
          "no register to save, no file written"},
-        {{"-commandfile", "missing.txt"}, "ERROR ZolmarCommandLine::runCommandFile file not found: missing.txt"},
+        {{"-commandfile", "missing.txt"}, "ERROR ZolmarCommandLine::runCommandFile file not found: missing.txt (No such file or directory)"},
         {{"-regidDef", "missing.txt"}, "ERROR ZolmarCommandLine::commandStep commandReadRegidDefFile failed missing.txt"},
         {{"-portname", "/nonexistent/tty", "-openport"},
          "ERROR ZolmarCommandLine::commandStep commandOpenPort failed /nonexistent/tty"},
         {{"-registersPortToMaps", "-registersMapsToFile", "good.qrf"},
-         "ERROR ZolmarCommandLine::commandStep commandRegistersPortToMaps failed "},
+         "ERROR ZolmarCommandLine::commandStep commandRegistersPortToMaps failed the drive is offline"},
         {{"-registersFileToMaps", "valid.qrf", "-registersMapsToFile", "nofolder/x.qrf"},
          "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed nofolder/x.qrf, nofolder/x.qrf, "
-         "the file could not be written"},
+         "the file could not be written: No such file or directory"},
     };
     for (const Case& c : cases) {
         CommandRun run = runMorvex(dir_, c.arguments);

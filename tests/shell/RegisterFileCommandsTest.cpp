@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <set>
 
@@ -200,6 +202,38 @@ TEST_F(RegisterFileCommandsTest, NumbersThatDoNotReadWholeRefuseTheFileInLoadAnd
     }
 }
 
+// A FIFO chosen as a file would make the reader wait for a writer for good: Load, Import and
+// View refuse it at once with a box that names it and says why, and nothing reaches the drive.
+// (A wait here ends with the test's time limit.)
+TEST_F(RegisterFileCommandsTest, AFifoChosenAsAFileIsRefusedAtOnce) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_EQ(::mkfifo(dir.file("f.qrf").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.file("f.qvd").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        void (RegisterFileCommands::*command)();
+        const char* message;
+    } cases[] = {
+        {"f.qrf", &RegisterFileCommands::loadRegisterFile, "Error loading file!"},
+        {"f.qvd", &RegisterFileCommands::importDriveFile, "Error importing file!"},
+        {"f.qrf", &RegisterFileCommands::viewRegisterFileDialog, "Error loading registers!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        link_.clearRequests();
+        log_.take();
+        window_.answer = dir.file(c.file);
+        (files.*c.command)();
+        const std::string expected =
+            std::string("(Error) ") + c.message + "\n" + dir.file(c.file) + ": is not a regular file";
+        EXPECT_NE(log_.text().find(expected), std::string::npos) << log_.text();
+        EXPECT_TRUE(writeRequests(link_.requests()).empty());
+    }
+}
+
 TEST_F(RegisterFileCommandsTest, FileViewShowsTheFileWithoutADrive) {
     TempDir dir;
     MemoryPreferences preferences;
@@ -330,7 +364,10 @@ TEST_F(RegisterFileCommandsTest, ASaveFromASilentDriveKeepsTheOldFileAndTheWindo
     EXPECT_GT(window_.uiPhases, phasesBefore);
     EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
     EXPECT_EQ(dir.read("keep.qrf"), "the old file");
-    EXPECT_NE(log_.text().find("(Error) Error saving file!"), std::string::npos);
+    // The box says why, with the file it names.
+    EXPECT_NE(log_.text().find("(Error) Error saving file!\n" + dir.file("keep.qrf") +
+                               ": no register could be read from the drive"),
+              std::string::npos) << log_.text();
     EXPECT_EQ(control_->registerFileSaves(), 0);
     EXPECT_EQ(window_.wrongThread, "");
 }
@@ -385,7 +422,8 @@ TEST_F(RegisterFileCommandsTest, AFailedSaveLeavesTheOldFileWhole) {
     ASSERT_EQ(::mkdir((dir.file("keep.qrf") + ".tmp" + std::to_string(::getpid())).c_str(), 0700), 0);
     EXPECT_FALSE(saveNow(files, dir.file("keep.qrf"), true, true));
     EXPECT_EQ(dir.read("keep.qrf"), "the old file");
-    EXPECT_NE(log_.text().find("(Error) Error saving file!"), std::string::npos);
+    EXPECT_NE(log_.text().find("(Error) Error saving file!\n" + dir.file("keep.qrf") + ": " + std::strerror(EEXIST)),
+              std::string::npos) << log_.text();
     EXPECT_EQ(control_->registerFileSaves(), 0);
 }
 

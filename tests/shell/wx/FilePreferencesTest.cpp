@@ -12,7 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <future>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -83,6 +86,31 @@ TEST(FilePreferencesTest, WritingReplacesTheFileByRenameAndReadingCreatesNone) {
     EXPECT_NE(folder.read("prefs.ini").find("ScriptDataFilename=second.qsf"), std::string::npos);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
               1) << "no temporary file left beside it";
+}
+
+// A FIFO would stop the toolkit's reader for good, and its writer would replace the node:
+// the preferences stay in memory, the node stays as it is.
+TEST(FilePreferencesTest, ANameThatIsNoRegularFileIsNeitherReadNorWritten) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.ini");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    LogCapture log;
+    auto made = std::async(std::launch::async, [&] {
+        FilePreferences preferences(path);
+        preferences.write("Baudrate", "115200");
+        std::string value;
+        return preferences.read("Baudrate", value) && value == "115200" && !preferences.lastWriteSucceeded();
+    });
+    if (made.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the preferences waited on a FIFO";
+        ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));  // releases the reader
+    }
+    EXPECT_TRUE(made.get());
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_NE(log.text().find("ERROR preferences file (" + path + ") not read: is not a regular file"),
+              std::string::npos) << log.text();
 }
 
 TEST(FilePreferencesTest, UnwritableHomeFolderGivesOneLogLineAndKeepsTheValues) {

@@ -347,7 +347,7 @@ TEST_F(ScriptWindowTest, RegisterScriptsReportTheirOutcome) {
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_NO_FATAL_FAILURE(standStill());
     EXPECT_FALSE(frame->executeScriptFile(dir.file("none.qsf"), true));
-    EXPECT_EQ(shownBoxes().back(), "(Error) Error loading script!\n\n" + dir.file("none.qsf"));
+    EXPECT_EQ(shownBoxes().back(), "(Error) Error loading script!\n\n" + dir.file("none.qsf") + ": No such file or directory");
     EXPECT_FALSE(frame->executeScriptFile(dir.file("bad.qsf"), true));
     EXPECT_EQ(shownBoxes().back().rfind("(Error) Error in script on line 7!\n", 0), 0u) << shownBoxes().back();
     EXPECT_NE(shownBoxes().back().find("\n\n" + dir.file("bad.qsf")), std::string::npos);

@@ -5,6 +5,8 @@
 #include "core/MessageFunction.h"
 #include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
+#include "shell/wx/MyFrameTools.h"
+#include "widgets/wx/DialogWidget.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/WxText.h"
@@ -46,6 +48,14 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
     ASSERT_GE(pages, 1u);
     EXPECT_EQ(frame->notebook()->GetPageText(pages - 1), "GUI=Conveyor");
     EXPECT_TRUE(frame->GetIcons().GetIconCount() > 0);  // the built-in icon
+    // Settings that could not be read whole are shown at once, in the Info window that
+    // start-up errors open.
+    const std::string unread = "ERROR settings.txt line 7: include pages/missing.txt not read: No such file or directory";
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        const MyFrameTools& tools = frame->tools();
+        return tools.infoWindow() != nullptr &&
+               toStdString(tools.infoWindow()->textField()->GetValue()).find(unread) != std::string::npos;
+    }));
     guitest::saveScreenshot(guitest::screenshotFolder() + "/window-start-up.png");
 
     frame->Close(true);
@@ -60,6 +70,7 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
         ", t2 MyApp::__OnInit",
         ", log opened MyApp::__OnInit",
         ", before settings.txt MyApp::__OnInit",
+        unread,
         // A mistyped action is named as the description is read, before any window exists.
         "ERROR ActionItemThings::verifyAction(bogusAction) action not recognised",
         ", before sleepGranularity MyApp::__OnInit",
