@@ -921,8 +921,9 @@ void MyFrame::onChangeLanguage(wxCommandEvent& /*event*/) {
 wxWindow* MyFrame::driveStatusBar() const { return driveStatusBar_; }
 
 void MyFrame::onConnectionCommand(wxCommandEvent& event) {
-    // The CAN window's values count from the next CAN connect on.
-    if (event.GetId() == kMenuConnectCAN) tools_->takeCanParameters();
+    // The CAN window's values count from the next CAN connect on. With a port open the
+    // command first closes it and comes back to connect: the values are taken then, once.
+    if (event.GetId() == kMenuConnectCAN && !port().isOpen()) tools_->takeCanParameters();
     connection_->onConnectionMenu(event.GetId());
 }
 
