@@ -303,7 +303,9 @@ bool selectDropDownValue(DropDownList& list, int32_t number, const std::string* 
     if (list.registersListed) {
         Regid regid;
         regid.setFromCode32(uint32_t(number));
-        text = "<" + regid.toString() + ">";
+        text = regid.toString();
+        text.insert(text.begin(), '<');
+        text += '>';
     }
     list.append(text, number, true);
     list.select(int32_t(list.entries.size()) - 1);
