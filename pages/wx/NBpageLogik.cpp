@@ -397,7 +397,7 @@ ReadWriteText* NBpageLogik::selectedVarField() const {
 
 void NBpageLogik::ensureSelection() {
     if (ReadWriteText* field = selectedVarField()) {
-        field->SetFocus();
+        focusIfShown(field);
         return;
     }
     selectDefaultField();
@@ -405,7 +405,7 @@ void NBpageLogik::ensureSelection() {
 
 void NBpageLogik::selectDefaultField() {
     selection().select(var_[0]->field());
-    var_[0]->field()->SetFocus();
+    focusIfShown(var_[0]->field());
 }
 
 // ---- events ----

@@ -112,8 +112,12 @@ bool stepSelectedField(PageListChain lists, wxWindow* selected, int32_t step, bo
 bool restoreFocus(PageListChain lists, wxWindow* window) {
     ReadWriteText* field = findReadWriteText(lists, window);
     if (field == nullptr || field->isKilled() || field->IsBeingDeleted()) return false;
-    field->SetFocus();
+    focusIfShown(field);
     return true;
+}
+
+void focusIfShown(wxWindow* field) {
+    if (field != nullptr && field->IsShownOnScreen()) field->SetFocus();
 }
 
 EditableRegisterField* commitFieldEvent(PageListChain lists, PageSelection& selection, wxCommandEvent& event,
