@@ -129,6 +129,11 @@ void createBitListGroups(wxWindow* parent, ZolmarPort& port, PageDescription& de
 // background), as the page paints them over its background.
 std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> elementPictures(
     const PageDescription& description);
+// The names of the pictures a page made from `description` asks the image cache for: its
+// background, the pictures its elements carry (each of a ";" list) and the LEDs of its bit
+// lists (the default LEDs where a list names none). For the start-up's check of pages whose
+// controls are not built yet.
+std::vector<std::string> describedPictureNames(const PageDescription& description);
 // The background picture of a page: `name`, when the image cache knows it and it is not the
 // placeholder; else none.
 const wxBitmap* pageBackgroundPicture(const std::string& name);
