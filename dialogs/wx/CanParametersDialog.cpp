@@ -94,16 +94,17 @@ DialogCommunicationCAN::DialogCommunicationCAN(wxWindow* parent, int32_t pcanDro
 bool DialogCommunicationCAN::Show(bool show) {
     const bool changed = DialogWidget::Show(show);
     if (show && changed) {
-        // Shown the first time, the fields measure their text with the font they show it in;
-        // grown, they are recorded again as designed, so that rescaling starts from there.
-        bool grown = false;
-        if (!fittedToFont_)
-            for (wxTextCtrl* field : {bitRate_, txId_, rxId_}) grown = fitToIdentifier(field) || grown;
-        fittedToFont_ = true;
-        if (grown) {
-            GetSizer()->SetSizeHints(this);
-            Layout();
-            addChildren(true, "DialogCommunicationCAN::Show");
+        // Shown the first time, the fields measure their text once the toolkit has given
+        // them the font and style they show it in (after this show has been handled).
+        if (!fittedToFont_) {
+            fittedToFont_ = true;
+            CallAfter([this] {
+                bool grown = false;
+                for (wxTextCtrl* field : {bitRate_, txId_, rxId_}) grown = fitToIdentifier(field) || grown;
+                if (!grown) return;
+                GetSizer()->SetSizeHints(this);
+                Layout();
+            });
         }
         fillPortList();
     }
