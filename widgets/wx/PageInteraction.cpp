@@ -118,7 +118,10 @@ bool restoreFocus(PageListChain lists, wxWindow* window) {
 }
 
 void focusIfShown(wxWindow* field) {
-    if (field != nullptr && field->IsShownOnScreen()) field->SetFocus();
+    if (field == nullptr) return;
+    // Before its window shows, the focus set is where the window starts with it.
+    const wxWindow* window = wxGetTopLevelParent(field);
+    if (field->IsShownOnScreen() || (window != nullptr && !window->IsShown())) field->SetFocus();
 }
 
 EditableRegisterField* commitFieldEvent(PageListChain lists, PageSelection& selection, wxCommandEvent& event,

@@ -97,10 +97,11 @@ bool stepSelectedField(PageListChain lists, wxWindow* selected, int32_t step, bo
 // Gives the keyboard focus to `window` when it is a live read-write text field of the lists;
 // false otherwise.
 bool restoreFocus(PageListChain lists, wxWindow* window);
-// Gives `field` the keyboard focus when it is on the screen. A field of a page not shown
-// (built or refreshed behind another tab) keeps only the page's selection: GTK would make it
-// the window's focus without telling the toolkit, which then complains on the terminal each
-// time the focus moves on; the page gives the focus to its selection when it is shown.
+// Gives `field` the keyboard focus when it is on the screen, or before its window shows. A
+// field of a page behind another tab (built or refreshed there) keeps only the page's
+// selection: GTK would make it the window's focus without telling the toolkit, which then
+// complains on the terminal each time the focus moves on; the page gives the focus to its
+// selection when it is shown.
 void focusIfShown(wxWindow* field);
 
 // A field event (Enter with `onlyIfChanged` false, a focus-loss commit with it true) of a
