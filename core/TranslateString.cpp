@@ -82,6 +82,12 @@ bool translateStdString(const std::string& key, std::string& out) {
     return true;
 }
 
+std::string keyTranslation(const std::string& key) {
+    std::string text = key;
+    translateStdString(key, text);
+    return text;
+}
+
 std::string TranslateString(const std::string& text) {
     if (text.empty()) return text;
     TranslationCounters& counters = translationCounters();

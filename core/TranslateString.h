@@ -45,6 +45,10 @@ bool lookupTranslation(const std::string& text, std::string& out);
 inline bool lookupTranslationText(const std::string& text, std::string& out) { return lookupTranslation(text, out); }
 // lookupTranslation whatever the mode; `out` is untouched when nothing changed.
 bool translateStdString(const std::string& key, std::string& out);
+// The text of a key that the catalogue may hold (a register's comment, a list's tool tip):
+// the settings' "translation=" table first, so that a configuration without a catalogue can
+// give it, then the catalogue; the key itself when neither holds it. Whatever the mode.
+std::string keyTranslation(const std::string& key);
 
 // Decodes HTML entities, then a leading "&UTF8&" marker: the rest is UTF-8, which the
 // program keeps as it is, so only the marker is removed. True when either step changed it.

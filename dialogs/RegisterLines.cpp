@@ -80,7 +80,9 @@ std::string escapeControlChars(const std::string& text) {
 }
 
 std::string registerCommentText(const Regid& regid) {
-    return catalogueTranslation(stringPrintf("RegComment_0x%02x", uint32_t(regid.idWithoutHalf())));
+    // As the register's tool tip reads it: a configuration without a catalogue comments its
+    // registers in its "translation=" lines.
+    return keyTranslation(stringPrintf("RegComment_0x%02x", uint32_t(regid.idWithoutHalf())));
 }
 
 std::string registerDisplayText(const Regid& regid) {
@@ -161,6 +163,10 @@ std::vector<RegisterLine> buildRegisterLines(const RegistersInfo& info, const st
         line.regid = regid;
         line.accessType = registerTypeName(type);
         line.displayText = registerDisplayText(regid);
+        // A register without a text of its own (one whose pages caption its bits instead)
+        // is listed with the name its definition gives it.
+        if (line.displayText.empty())
+            if (const MorvexSettingsReg* definition = info.findDefinition(regid)) line.displayText = definition->name;
         line.comment = registerCommentText(regid);
         lines.push_back(std::move(line));
     }

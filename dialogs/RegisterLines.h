@@ -19,7 +19,7 @@ struct MorvexSettingsReg;
 struct RegisterLine {
     Regid regid;
     std::string accessType;   // "UK", "RO", "RW", ...
-    std::string displayText;  // the register's description text
+    std::string displayText;  // the register's description text, else its definition's name
     std::string comment;      // "RegComment_0x.." translated, else the key
 };
 
@@ -28,9 +28,10 @@ struct RegisterLine {
 std::string registerLinePrefix(const Regid& regid);
 // Line feeds, carriage returns and tabs made visible, so that a line stays one line.
 std::string escapeControlChars(const std::string& text);
-// The catalogue's "RegComment_0x%02x" / "RegName_0x%02x" of the id without half flags, else
-// the key itself.
+// "RegComment_0x%02x" of the id without half flags through the settings' translation table and
+// the catalogue, else the key itself.
 std::string registerCommentText(const Regid& regid);
+// The catalogue's "RegName_0x%02x" of the id without half flags, else the key itself.
 std::string registerNameText(const Regid& regid);
 // The register's "Text reg 0x.." translation; empty without one.
 std::string registerDisplayText(const Regid& regid);

@@ -83,7 +83,8 @@ DebugControllerTexts debugControllerTexts(const StateMachineInfo& info) {
     if (found == std::string::npos) {
         texts.source = report;
     } else {
-        texts.info += "\n" + report.substr(0, found);
+        texts.info += '\n';
+        texts.info.append(report, 0, found);
         texts.source = report.substr(found);
     }
     return texts;

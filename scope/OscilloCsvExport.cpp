@@ -112,7 +112,7 @@ bool writeCsv(const CsvExportData& data, const std::string& path, CsvDecimalConv
                 if (mode) break;
             }
         }
-        if (mode && mode->to == ",") separator = ";";
+        if (mode && mode->to == ",") separator = ';';
 
         std::string header;
         if (timeColumn) header += csvName(data.timestampTitle, separator) + separator;

@@ -46,7 +46,13 @@ ReadoutTexts computeReadouts(ScopePoint p, const ReadoutInputs& inputs, ScopeMar
         }
         const int32_t v = channelSample(*block, view, c, instant);
         crosshair.values[static_cast<size_t>(c)] = v;
-        if (markers.channelValuesHoldCount != 1) texts.values[c] = " " + inputs.valueText(c, v, inputs.withUnits, true);
+        // A readout stands one blank from its label.
+        auto readout = [&](int32_t value) {
+            std::string text(1, ' ');
+            text += inputs.valueText(c, value, inputs.withUnits, true);
+            return text;
+        };
+        if (markers.channelValuesHoldCount != 1) texts.values[c] = readout(v);
         if (markers.channelDeltaRefsState != 2) {
             texts.deltas[c] = kEmptyReadout;
         } else if (markers.channelDeltasHoldCount != 1) {
@@ -58,7 +64,7 @@ ReadoutTexts computeReadouts(ScopePoint p, const ReadoutInputs& inputs, ScopeMar
             } else {
                 // A named state or "?" has no number: show the raw difference instead.
                 const int32_t raw = inputs.absDelta ? static_cast<int32_t>(static_cast<uint32_t>(v) - static_cast<uint32_t>(held)) : v;
-                texts.deltas[c] = " " + inputs.valueText(c, raw, inputs.withUnits, true);
+                texts.deltas[c] = readout(raw);
             }
         }
     }

@@ -627,7 +627,7 @@ StateMachineTerm* StateMachineExpression::makeObjectOrExpression(const std::stri
         }
         // Every occurrence of the dotted name becomes the expression's input x.
         for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
-            text.replace(at, name.size(), "x");
+            text.replace(at, name.size(), 1, 'x');
         i += 1;
     }
     return terms_.append(std::make_unique<StateMachineTermExpression>("", variables_, text));

@@ -359,7 +359,10 @@ double StateMachineExpression::finishWriteRead(const Regid& regid, uint32_t word
 std::string StateMachineExpression::fileNameOperand() {
     if (extra_) return extra_->getText(params_.get(), &variables_, 0);
     std::string name;
-    for (size_t i = 0; i < params_->count(); ++i) name += (i ? " " : "") + wordText(i);
+    for (size_t i = 0; i < params_->count(); ++i) {
+        if (i > 0) name += ' ';
+        name += wordText(i);
+    }
     return name;
 }
 

@@ -36,7 +36,10 @@ public:
         auto list = [&](const char* label, auto const& terms) {
             if (terms.empty()) return;
             text += label;
-            for (size_t i = 0; i < terms.size(); ++i) text += (i ? "," : "") + terms[i]->describe();
+            for (size_t i = 0; i < terms.size(); ++i) {
+                if (i > 0) text += ',';
+                text += terms[i]->describe();
+            }
         };
         list(" termsRead=", expression_.compoundLoadShadows());
         list(" termsRhs=", expression_.loadShadows());

@@ -58,7 +58,7 @@ FileDialogRequest fileDialogRequestFor(const ScriptFileRequest& request) {
         dialog.wildcard = kRegisterFileFilter;
     } else {
         dialog.defaultDirectory = request.folder();
-        dialog.wildcard = "*";
+        dialog.wildcard = '*';
     }
     return dialog;
 }

@@ -80,7 +80,7 @@ std::string fileDialogWildcard(const std::string& wildcard) {
     }
     for (size_t i = 0; i < parts.size(); i += 2) {
         size_t at;
-        while ((at = parts[i].find("*.*")) != std::string::npos) parts[i].replace(at, 3, "*");
+        while ((at = parts[i].find("*.*")) != std::string::npos) parts[i].replace(at, 3, 1, '*');
     }
     return joinStrings(parts, "|");
 }

@@ -239,6 +239,7 @@ void fillDropDownFromFile(DropDownList& list, const std::string& text) {
 }
 
 void appendDropDownRegister(DropDownList& list, const Regid& regid) {
+    if (!list.catalogueRegisters.insert(int32_t(regid.code32())).second) return;
     const std::string text = lookupRegisterText("Text reg ", regid, "", true, nullptr);
     std::string shown = text;
     if (list.formatComboReg == 1) shown = regid.toString() + " " + text;
@@ -258,7 +259,8 @@ void dumpDropDownEntries(const DropDownList& list, const std::string& heading) {
 }
 
 void fillDropDownRegisters(DropDownList& list, bool withOff, bool withIds, bool withShared) {
-    if (withOff) list.append("--Off--", int32_t(Regid(0).code32()));
+    // A specification may give "--Off--" itself before "!regs!" ("#--Off--#!regs!").
+    if (withOff && list.findText(TranslateString("--Off--")) < 0) list.append("--Off--", int32_t(Regid(0).code32()));
     for (int32_t n = 0; withIds && n <= 500; ++n) {
         std::string translation;
         const std::string key = stringPrintf("Combo box registers id %d", n);
@@ -301,7 +303,9 @@ bool selectDropDownValue(DropDownList& list, int32_t number, const std::string* 
     if (list.registersListed) {
         Regid regid;
         regid.setFromCode32(uint32_t(number));
-        text = "<" + regid.toString() + ">";
+        text = regid.toString();
+        text.insert(text.begin(), '<');
+        text += '>';
     }
     list.append(text, number, true);
     list.select(int32_t(list.entries.size()) - 1);

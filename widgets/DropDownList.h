@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct DropDownList {
     std::string shownText;         // the box's text ("!select!", the first shown entry)
     bool registersListed = false;  // entries are register identifiers
     int32_t mergeFactor = 0;       // the last "mergeFactor=" of a list file
+    // The registers the catalogue appended so far: a register that two of its sources name
+    // (a register id key and the shared list, the shared and an extra list) is offered once.
+    std::set<int32_t> catalogueRegisters;
 
     // What fills may need besides the list text: the drive's firmware version (for
     // "regid=" lines of list files and the shared list), the shared entries of "!regs!" and
@@ -70,12 +74,14 @@ void fillDropDown(DropDownList& list, const std::string& spec, int32_t first, in
 // the heading line that names the columns; any other file one entry per line holding
 // "<value key>=". A missing file appends nothing and is logged.
 void fillDropDownFromFile(DropDownList& list, const std::string& text);
-// The register catalogue: "--Off--" first when asked, then (withIds) each register named by
-// the translations of "Combo box registers id %d" (n = 0..500), then (withShared) the shared
-// entries of the list's firmware, each shown as its register text ("formatComboReg=" 0: the
-// text, 1: "<id> text", 2: "<id>:text").
+// The register catalogue: "--Off--" first when asked (unless the list offers it already),
+// then (withIds) each register named by the translations of "Combo box registers id %d"
+// (n = 0..500), then (withShared) the shared entries of the list's firmware, each shown as its
+// register text ("formatComboReg=" 0: the text, 1: "<id> text", 2: "<id>:text"), and each
+// register once.
 void fillDropDownRegisters(DropDownList& list, bool withOff, bool withIds = true, bool withShared = true);
-// The entry of one register of the catalogue (its register text, formatted).
+// The entry of one register of the catalogue (its register text, formatted); nothing when the
+// catalogue listed the register already.
 void appendDropDownRegister(DropDownList& list, const Regid& regid);
 
 // Lists the entries in the application log after `heading` (none when empty), one line each:

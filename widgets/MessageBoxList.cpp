@@ -93,7 +93,8 @@ std::string MessageBoxList::text() const {
     std::string text;
     for (size_t i = 0; i < records_.size(); ++i) {
         if (i > 0) text += "\n";
-        text += "(" + std::to_string(i + 1) + ") " + records_[i].message;
+        text += '(';
+        text += std::to_string(i + 1) + ") " + records_[i].message;
     }
     return text;
 }

@@ -20,6 +20,24 @@ wxSize atLeast(wxWindow* control, int width) {
     return size;
 }
 
+// Grows a text field to what its font needs for an identifier: a theme that lets fields
+// shrink to their content would otherwise cut its digits at the bottom. True when it grew.
+bool fitToIdentifier(wxTextCtrl* field) {
+    wxSize size = field->GetSizeFromTextSize(field->GetTextExtent("18ff1234"));
+    size.IncTo(field->GetSize());
+    if (size == field->GetSize()) return false;
+    field->SetMinSize(size);
+    field->SetSize(size);
+    return true;
+}
+
+wxTextCtrl* valueField(wxWindow* parent, int width) {
+    auto* field = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1),
+                                 wxTE_PROCESS_ENTER);
+    fitToIdentifier(field);
+    return field;
+}
+
 wxStaticText* caption(wxWindow* parent, const char* text, int width) {
     auto* label = new wxStaticText(parent, wxID_ANY, toWxString(TranslateString(text)));
     atLeast(label, width);
@@ -49,7 +67,7 @@ DialogCommunicationCAN::DialogCommunicationCAN(wxWindow* parent, int32_t pcanDro
 
     auto* rateRow = new wxBoxSizer(wxHORIZONTAL);
     rateRow->Add(caption(this, "CAN Baud", 60), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 10);
-    bitRate_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(120, -1), wxTE_PROCESS_ENTER);
+    bitRate_ = valueField(this, 120);
     rateRow->Add(bitRate_, 0, wxLEFT, 10);
     rateRow->Add(caption(this, "CAN kbps", 45), 0, wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL, 5);
     rows->Add(rateRow, 0, wxTOP, 10);
@@ -57,7 +75,7 @@ DialogCommunicationCAN::DialogCommunicationCAN(wxWindow* parent, int32_t pcanDro
     auto identifierRow = [this](const char* label, wxTextCtrl*& field, wxCheckBox*& extended) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(caption(this, label, 60), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 10);
-        field = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(120, -1), wxTE_PROCESS_ENTER);
+        field = valueField(this, 120);
         row->Add(field, 0, wxLEFT, 10);
         row->Add(caption(this, "CAN hex", 45), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 5);
         extended = new wxCheckBox(this, wxID_ANY, toWxString(TranslateString("CAN ext")));
@@ -75,7 +93,21 @@ DialogCommunicationCAN::DialogCommunicationCAN(wxWindow* parent, int32_t pcanDro
 
 bool DialogCommunicationCAN::Show(bool show) {
     const bool changed = DialogWidget::Show(show);
-    if (show && changed) fillPortList();
+    if (show && changed) {
+        // Shown the first time, the fields measure their text once the toolkit has given
+        // them the font and style they show it in (after this show has been handled).
+        if (!fittedToFont_) {
+            fittedToFont_ = true;
+            CallAfter([this] {
+                bool grown = false;
+                for (wxTextCtrl* field : {bitRate_, txId_, rxId_}) grown = fitToIdentifier(field) || grown;
+                if (!grown) return;
+                GetSizer()->SetSizeHints(this);
+                Layout();
+            });
+        }
+        fillPortList();
+    }
     return changed;
 }
 

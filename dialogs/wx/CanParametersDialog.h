@@ -36,4 +36,5 @@ private:
     wxTextCtrl* rxId_ = nullptr;
     wxCheckBox* txExtended_ = nullptr;
     wxCheckBox* rxExtended_ = nullptr;
+    bool fittedToFont_ = false;
 };

@@ -71,7 +71,7 @@ WindowTrack::WindowTrack(wxWindow* parent, const wxPoint& position, const wxSize
     for (size_t i = 0; i < kTrackCount; ++i) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         wxComboBox* combo = createComboBox(this, wxID_ANY, "", wxDefaultPosition, wxSize(110, 20));
-        setToolTipText(combo, catalogueTranslation(stringPrintf("Tooltip Combo Track%d", int(i + 1))));
+        setToolTipText(combo, keyTranslation(stringPrintf("Tooltip Combo Track%d", int(i + 1))));
         applyLook(look(kLookDropDown), combo, true);
         if (comboElement != nullptr) applyElementLook(*comboElement, combo, {nullptr, nullptr});
         fillCombo(combo);

@@ -333,7 +333,7 @@ void BuiltInPage::selectDefaultField() {
         return;
     }
     selection_.select(defaultField_);
-    defaultField_->SetFocus();
+    focusIfShown(defaultField_);
 }
 
 // ---------------------------------------------------------------- events

@@ -82,6 +82,9 @@ public:
     void ensureControls();
     // Any thread.
     bool controlsBuilt() const { return controls_.built(); }
+    // The names of the pictures the page's controls load when built (its background, its
+    // described items' pictures and its own), so that missing ones can be told before.
+    virtual std::vector<std::string> pictureNames() { return describedPictureNames(describedItems()); }
 
     void setShownInNotebook(bool shown) override { shown_.store(shown); }
     bool isShownInNotebook() const { return shown_.load(); }

@@ -291,6 +291,17 @@ wxSizer* DriveStatusBar::buildMeterBox(const std::string& title, const std::stri
         font.SetPointSize(large ? largeSize : std::max(1, largeSize / 2));
         text->SetFont(font);
         applyOverrideLook(element, text);
+        // The designed box, grown where the font needs more: a value cut at the bottom or
+        // the right shows digits that cannot be read. A size the description gives holds.
+        if (element == nullptr || element->geometry.h <= 0) {
+            const wxString widest = large ? " -0000.0" : " 0xffff\n -00000";
+            wxSize size = text->GetSize();
+            wxClientDC dc(text);
+            dc.SetFont(text->GetFont());
+            size.IncTo(dc.GetMultiLineTextExtent(widest) + wxSize(6, 4));  // and the sunken frame
+            text->SetMinSize(size);
+            text->SetSize(size);
+        }
         row->Add(text, 0);
         box->Add(row, 0, wxBOTTOM, 2);
         return text;

@@ -504,13 +504,13 @@ void NBpageEinstellungen::refocus() { ensureSelection(); }
 void NBpageEinstellungen::ensureSelection() {
     wxWindow* selected = selection().selected();
     if (selected != nullptr && selected == nameField_) {
-        nameField_->SetFocus();
+        focusIfShown(nameField_);
         return;
     }
     if (restoreFocus({this, &describedLists()}, selected)) return;
     if (restoreFocus({this, &describedLists()}, selection().previous())) return;
     if (defaultField_ == nullptr) return;
-    defaultField_->SetFocus();
+    focusIfShown(defaultField_);
     selection().select(defaultField_);
 }
 

@@ -194,7 +194,7 @@ wxSizer* NBpageLogik::buildIOBox() {
         extras.labelWidth = 55;
         extras.fieldName = TranslateString(stringPrintf("Logic Var%d", var.n));
         extras.toolTip = TranslateString(stringPrintf("Tooltip Register 0x%x", unsigned(var.regid)));
-        extras.initialText = "0";
+        extras.initialText = '0';
         auto* field = new ReadWriteTextMitLabelUndEinheit(parent, Regid(var.regid), port(),
                                                           TranslateString(stringPrintf("Var%d", var.n)), "",
                                                           wxSize(120, -1), &varLists_, extras);
@@ -397,7 +397,7 @@ ReadWriteText* NBpageLogik::selectedVarField() const {
 
 void NBpageLogik::ensureSelection() {
     if (ReadWriteText* field = selectedVarField()) {
-        field->SetFocus();
+        focusIfShown(field);
         return;
     }
     selectDefaultField();
@@ -405,7 +405,7 @@ void NBpageLogik::ensureSelection() {
 
 void NBpageLogik::selectDefaultField() {
     selection().select(var_[0]->field());
-    var_[0]->field()->SetFocus();
+    focusIfShown(var_[0]->field());
 }
 
 // ---- events ----

@@ -11,6 +11,7 @@
 // below and on top of the schematic.
 
 #include "pages/ScaledSpeed.h"
+#include "pages/PositionPageFields.h"
 #include "pages/wx/SchematicPage.h"
 
 #include <array>
@@ -23,6 +24,7 @@ class NBpagePositionController : public SchematicPage {
 public:
     NBpagePositionController(wxWindow* parent, const BuiltInPageContext& context);
     ~NBpagePositionController() override;
+    std::vector<std::string> pictureNames() override { return pictureNamesWith(kPositionImages); }
 
     // Register 0xCE first (the scaled fields' scale), then the schematic's full refresh.
     bool updateAll(int32_t commErrorCount) override;

@@ -12,6 +12,7 @@
 // register-written notices.
 
 #include "pages/SpeedPageStates.h"
+#include "pages/SpeedPageFields.h"
 #include "pages/wx/SchematicPage.h"
 
 #include <array>
@@ -20,6 +21,7 @@ class NBpageSpeedController : public SchematicPage {
 public:
     NBpageSpeedController(wxWindow* parent, const BuiltInPageContext& context);
     ~NBpageSpeedController() override;
+    std::vector<std::string> pictureNames() override { return pictureNamesWith(kSpeedPictures); }
 
     // In the order "Ena", "GO", "Ena", "Lim -", "Lim +", "NcR0", "Brk".
     const std::array<ReadOnlyBinaryText*, 7>& binaryTexts() const { return binaries_; }

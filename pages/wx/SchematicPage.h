@@ -72,6 +72,16 @@ protected:
     // A two-state picture the page sets itself; in none of the page's lists.
     InfoImageWidget* addPicture(const std::string& name, const std::string& onPicture, const std::string& offPicture,
                                 int32_t x, int32_t y);
+    // The described pictures and those of the table `rows` (onPicture and offPicture).
+    template <class Rows>
+    std::vector<std::string> pictureNamesWith(const Rows& rows) {
+        std::vector<std::string> names = BuiltInPage::pictureNames();
+        for (const auto& row : rows) {
+            names.push_back(row.onPicture);
+            names.push_back(row.offPicture);
+        }
+        return names;
+    }
     // The pictures of a table whose rows carry name, onPicture, offPicture, x and y.
     template <class Rows, class Pictures>
     void addPictures(const Rows& rows, Pictures& pictures) {

@@ -43,6 +43,7 @@
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/PageInteraction.h"
 #include "widgets/wx/DialogWidget.h"
 #include "widgets/wx/DropDowns.h"
 #include "widgets/wx/MessageBoxDialog.h"
@@ -68,6 +69,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -640,7 +642,26 @@ void MyFrame::buildNotebookOrder(ProgressStepper& progress) {
     if (selected >= 0 && size_t(selected) < notebook_->GetPageCount()) notebook_->SetSelection(size_t(selected));
     // The page shown first stands before the window takes its size from the pages.
     ensurePageControls(notebook_->GetCurrentPage());
+    reportPicturesOfUnbuiltPages();
     logTimeMark(", after notebook pages MyFrame::MyFrame");
+}
+
+void MyFrame::reportPicturesOfUnbuiltPages() const {
+    // The pages still to be built tell the pictures they will miss now, with the start-up's
+    // other errors (and so in the Info window), by their file names: nothing is loaded.
+    std::vector<std::string> names;
+    for (BuiltInPage* page : builtInPages_) {
+        if (page == nullptr || page->controlsBuilt()) continue;
+        for (std::string& name : page->pictureNames()) names.push_back(std::move(name));
+    }
+    for (wxWindow* window : describedWindows_) {
+        auto* page = dynamic_cast<MorvexSettingsGUIPage*>(window);
+        if (page == nullptr || page->controlsBuilt()) continue;
+        for (std::string& name : describedPictureNames(page->page().description)) names.push_back(std::move(name));
+    }
+    std::set<std::string> checked;  // each picture once, its name as the image cache compares it
+    for (const std::string& name : names)
+        if (checked.insert(asciiLowerCase(name)).second) checkPictureFile(name);
 }
 
 // ---------------------------------------------------------------- page records
@@ -929,8 +950,9 @@ void MyFrame::onChangeLanguage(wxCommandEvent& /*event*/) {
 wxWindow* MyFrame::driveStatusBar() const { return driveStatusBar_; }
 
 void MyFrame::onConnectionCommand(wxCommandEvent& event) {
-    // The CAN window's values count from the next CAN connect on.
-    if (event.GetId() == kMenuConnectCAN) tools_->takeCanParameters();
+    // The CAN window's values count from the next CAN connect on. With a port open the
+    // command first closes it and comes back to connect: the values are taken then, once.
+    if (event.GetId() == kMenuConnectCAN && !port().isOpen()) tools_->takeCanParameters();
     connection_->onConnectionMenu(event.GetId());
 }
 

@@ -138,6 +138,9 @@ public:
     // them for `page` (a page of the notebook, built in code or described) unless they
     // stand. User-interface thread; nothing for any other window.
     void ensurePageControls(wxWindow* page) const;
+    // Logs each picture that a page not built yet will miss, as its build would, without
+    // loading any.
+    void reportPicturesOfUnbuiltPages() const;
     // Whether `page` has its controls (true for a window that is no such page). Any thread.
     bool pageControlsBuilt(const wxWindow* page) const;
     // The oscilloscope page, or nullptr.

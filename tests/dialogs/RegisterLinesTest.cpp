@@ -2,6 +2,7 @@
 // window or of the printout.
 
 #include "core/TranslateString.h"
+#include "core/UiTextSettings.h"
 #include "dialogs/RegisterLines.h"
 #include "drive/MorvexSettingsReg.h"
 #include "drive/RegistersInfo.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,34 @@ TEST(RegisterLines, WriteOnlyRegistersGetNoLineAndUndefinedOnesDo) {
     EXPECT_EQ(lines[1].accessType, "RO");
     // Without a catalogue entry the comment column shows the key.
     EXPECT_EQ(lines[0].comment, "RegComment_0x20");
+}
+
+// A configuration without a catalogue comments its registers in its "translation=" lines, as
+// their tool tips read them; a register without a text of its own is listed by the name its
+// definition gives it.
+TEST(RegisterLines, CommentsFromTheTranslationTableAndNamesFromTheDefinitions) {
+    struct Table : UiTextSettings {
+        const std::string* findTranslation(const std::string& text) const override {
+            static const std::string comment = "Configuration bits";
+            return text == "RegComment_0x5a" ? &comment : nullptr;
+        }
+    } table;
+    setUiTextSettings(&table);
+    TestDefinitions definitions({"regid=0x5a name=\"Config word\" type=RW firmware=0-4095",
+                                 "regid=0x5b type=RW firmware=0-4095"},
+                                false);
+    TextCatalogue catalogue(std::map<std::string, std::string>{{"Text reg 0x5b", "Brake delay"}});
+    setTranslationCatalogue(&catalogue);
+    ZolmarPort port;
+    port.setFirmwareVersion(100, RegistersInfo::kSourceCreator);
+    const std::vector<RegisterLine> lines = buildRegisterLines(port, {Regid(0x5a), Regid(0x5b)});
+    setTranslationCatalogue(nullptr);
+    setUiTextSettings(nullptr);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0].displayText, "Config word");
+    EXPECT_EQ(lines[0].comment, "Configuration bits");
+    EXPECT_EQ(lines[1].displayText, "Brake delay");
+    EXPECT_EQ(lines[1].comment, "RegComment_0x5b");
 }
 
 TEST(RegisterLines, LineTextHoldsValuesByWidthAndSignedness) {

@@ -324,6 +324,29 @@ TEST(DropDownFill, RegisterCatalogue) {
     EXPECT_EQ(log.take(), "  0: Off (0)\n  1: Back (-5)\n");
 }
 
+// Each entry once: a specification that gives "--Off--" before "!regs!", and a register that
+// a catalogue key, the shared list and an extra list all name.
+TEST(DropDownFill, TheRegisterCatalogueOffersEachEntryOnce) {
+    TestDefinitions definitions{{"regid=0x20 is32Bit=0 type=RW firmware=0-4095"}, false};
+    TextCatalogue catalogue({{"Combo box registers id 0", "0x21"}, {"Text reg 0x21", "Torque"},
+                             {"Text reg 0x22", "Current"}});
+    setTranslationCatalogue(&catalogue);
+    MorvexSettingsRegList shared;
+    shared.add("regid=0x21 firmware=0-4095", {});
+    shared.add("regid=0x22 firmware=0-4095", {});
+    MorvexSettingsRegList extra;
+    extra.add("regid=0x22 firmware=0-4095", {});
+    DropDownList list;
+    list.shared = &shared;
+    fillDropDown(list, "#--Off--#!regs!", 0, -1);
+    list.shared = &extra;
+    fillDropDownRegisters(list, false, false, true);
+    setTranslationCatalogue(nullptr);
+    EXPECT_EQ(list.entries, (Entries{{"--Off--", 0},
+                                     {"Torque", int32_t(Regid(0x21).code32())},
+                                     {"Current", int32_t(Regid(0x22).code32())}}));
+}
+
 TEST_F(ListFile, RegisterDefinitionLinesAndTheSharedListFollowTheFirmware) {
     TestDefinitions definitions{{"regid=0x20 is32Bit=0 type=RW firmware=0-4095"}, false};
     TextCatalogue catalogue({{"Text reg 0x20", "Speed"}, {"Text reg 0x21", "Torque"}, {"Text reg 0x22", "Current"}});

@@ -77,19 +77,51 @@ std::unique_ptr<wxBitmap> loadBitmapFromFile(const std::string& folder, const st
     return nullptr;
 }
 
-std::unique_ptr<wxBitmap> loadBitmapFromFile(const std::string& nameAsGiven) {
-    std::string name = nameAsGiven;
-    const bool optional = name.rfind(kOptionalMarker, 0) == 0;
-    if (optional) name.erase(0, sizeof(kOptionalMarker) - 1);
-    const std::string& imagesPath = getMorvexSettings().imagesPath;
-    std::vector<std::string> folders = splitQuoted(imagesPath, ";");
-    if (folders.empty()) folders.push_back(std::string());
-    for (const std::string& folder : folders) {
-        if (auto bitmap = loadBitmapFromFile(folder, name)) return bitmap;
+namespace {
+
+// A picture's name as given: the "<optional>" marker taken off, and the folders of
+// "imagesPath=" it is looked for in.
+struct PictureSearch {
+    explicit PictureSearch(const std::string& nameAsGiven) : name(nameAsGiven) {
+        optional = name.rfind(kOptionalMarker, 0) == 0;
+        if (optional) name.erase(0, sizeof(kOptionalMarker) - 1);
+        folders = splitQuoted(getMorvexSettings().imagesPath, ";");
+        if (folders.empty()) folders.push_back(std::string());
     }
+    std::string name;
+    bool optional = false;
+    std::vector<std::string> folders;
+};
+
+void logPictureMissing(const std::string& nameAsGiven, bool optional) {
     logPrintf("%s WidgetHelper::loadBitmapFromFile(%s) failed! paths=(%s)\n", optional ? "WARN " : "ERROR",
-              nameAsGiven.c_str(), imagesPath.c_str());
+              nameAsGiven.c_str(), getMorvexSettings().imagesPath.c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<wxBitmap> loadBitmapFromFile(const std::string& nameAsGiven) {
+    const PictureSearch search(nameAsGiven);
+    for (const std::string& folder : search.folders) {
+        if (auto bitmap = loadBitmapFromFile(folder, search.name)) return bitmap;
+    }
+    logPictureMissing(nameAsGiven, search.optional);
     return nullptr;
+}
+
+bool checkPictureFile(const std::string& nameAsGiven) {
+    const PictureSearch search(nameAsGiven);
+    std::string base = search.name.substr(0, search.name.find('#'));
+    if (base.size() >= 5 && base[base.size() - 4] == '.') base.erase(base.size() - 4);
+    for (const std::string& folder : search.folders) {
+        for (const Format& format : kFormats) {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(platform::resolvePath(folder + base + format.extension), error))
+                return true;
+        }
+    }
+    logPictureMissing(nameAsGiven, search.optional);
+    return false;
 }
 
 std::unique_ptr<wxBitmap> applyBitmapModifiers(const wxBitmap& bitmap, const std::string& modifiers,

@@ -25,6 +25,10 @@ void registerImageHandlers();
 // The search over all image folders: the bitmap, or null with one WARN (for a name
 // beginning with "<optional>") or ERROR log line.
 std::unique_ptr<wxBitmap> loadBitmapFromFile(const std::string& name);
+// The same search by file name only, nothing loaded: false, with the same log line as a failed
+// load, when no folder holds a file of the name in any of the formats. Cheap enough to check
+// the pictures of pages that are not built yet.
+bool checkPictureFile(const std::string& name);
 // The search in one folder; null when no format gave a valid bitmap (nothing logged).
 std::unique_ptr<wxBitmap> loadBitmapFromFile(const std::string& folder, const std::string& name);
 

@@ -55,7 +55,10 @@ bool elementVisible(const MorvexSettingsGUIElement* element) {
 
 std::string contextWith(const std::string* context, const Regid& regid, const MorvexSettingsGUIElement* element) {
     std::string text = *context + " " + regid.toString();
-    if (element != nullptr) text += " " + element->sourceLocation();
+    if (element != nullptr) {
+        text += ' ';
+        text += element->sourceLocation();
+    }
     return text;
 }
 
@@ -333,7 +336,9 @@ std::string comboBoxRegidEntryText(const Regid& regid, bool withText) {
             return stringPrintf("<0x%lx>! %s", (unsigned long)regid.code32(),
                                 definitions->definitions()[size_t(at)].name.c_str());
     }
-    std::string text = "<" + regid.toString() + ">";
+    std::string text = regid.toString();
+    text.insert(text.begin(), '<');
+    text += '>';
     if (!withText) return text;
     bool found = false;
     const std::string registerText = lookupRegisterText("Text reg ", regid, "", true, &found);

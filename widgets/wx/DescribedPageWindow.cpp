@@ -293,7 +293,7 @@ void MorvexSettingsGUIPage::selectDefaultField() {
     if (readWriteTexts.empty()) return;
     ReadWriteText* first = readWriteTexts.front();
     selection_.select(first);
-    first->SetFocus();
+    focusIfShown(first);
 }
 
 // ---- events ----

@@ -1,6 +1,7 @@
 #include "widgets/wx/DialogWidget.h"
 
 #include "core/LogFile.h"
+#include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "settings/MorvexSettings.h"
 #include "widgets/DialogLayout.h"
@@ -32,7 +33,7 @@ DialogWidget::DialogWidget(wxWindow* parent, wxWindowID id, const std::string& t
     const std::string translated = TranslateString(title);
     Create(parent, id, toWxString(translated), position, size, style, "dialog");
     if (getMorvexSettings().isOutputOptionWindowNames()) {
-        debugName_ = "[" + std::to_string(++dialogCounter) + "]DialogWidget:" + translated;
+        debugName_ = stringPrintf("[%d]DialogWidget:", int(++dialogCounter)) + translated;
         // Every scaled window is logged only when window names are asked for.
         resize_.logName = "DialogWidget:" + translated;
     }

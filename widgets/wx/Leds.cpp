@@ -248,8 +248,8 @@ void AnAusAnzeigeList::rescale(const float factors[2]) {
 
 AnAusAnzeigeList* createLedList(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
                                 WidgetLists* lists, bool joinPrevious) {
-    const std::string onName = element.image.empty() ? "led_green" : element.image;
-    const std::string offName = element.imageOff.empty() ? "led_grey" : element.imageOff;
+    const std::string onName = element.image.empty() ? kLedOnPicture : element.image;
+    const std::string offName = element.imageOff.empty() ? kLedOffPicture : element.imageOff;
     const wxBitmap* on = &getImageFromList(onName);
     const wxBitmap* off = &getImageFromList(offName);
     const wxPoint position(coordinateGiven(element.geometry.x) ? element.geometry.x : 0,

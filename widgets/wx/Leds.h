@@ -115,8 +115,12 @@ private:
     int32_t ledBorder_ = 1;
 };
 
+// The LED pictures of a bit list that names none.
+inline constexpr const char* kLedOnPicture = "led_green";
+inline constexpr const char* kLedOffPicture = "led_grey";
+
 // A "bitList" element: the group of LEDs for its register's bits "bit" .. "bit"+"bits"-1
-// with the pictures "image" (on, default "led_green") and "imageOff" ("led_grey"). With
+// with the pictures "image" (on, default kLedOnPicture) and "imageOff" (kLedOffPicture). With
 // `joinPrevious` the LEDs continue the last group of `lists`. `lists` (may be none) lists it.
 AnAusAnzeigeList* createLedList(wxWindow* parent, ZolmarPort& port, MorvexSettingsGUIElement& element,
                                 WidgetLists* lists, bool joinPrevious = false);

@@ -2,6 +2,7 @@
 
 #include "widgets/CycleReads.h"
 
+#include "core/TextFunctions.h"
 #include "core/WidgetHelperText.h"
 #include "settings/PageDescription.h"
 #include "widgets/FieldEditor.h"
@@ -112,8 +113,15 @@ bool stepSelectedField(PageListChain lists, wxWindow* selected, int32_t step, bo
 bool restoreFocus(PageListChain lists, wxWindow* window) {
     ReadWriteText* field = findReadWriteText(lists, window);
     if (field == nullptr || field->isKilled() || field->IsBeingDeleted()) return false;
-    field->SetFocus();
+    focusIfShown(field);
     return true;
+}
+
+void focusIfShown(wxWindow* field) {
+    if (field == nullptr) return;
+    // Before its window shows, the focus set is where the window starts with it.
+    const wxWindow* window = wxGetTopLevelParent(field);
+    if (field->IsShownOnScreen() || (window != nullptr && !window->IsShown())) field->SetFocus();
 }
 
 EditableRegisterField* commitFieldEvent(PageListChain lists, PageSelection& selection, wxCommandEvent& event,
@@ -218,6 +226,28 @@ std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> element
             pictures.emplace_back(&element, picture);
     }
     return pictures;
+}
+
+std::vector<std::string> describedPictureNames(const PageDescription& description) {
+    std::vector<std::string> names;
+    auto add = [&names](const std::string& list) {
+        for (const std::string& name : splitString(list, ";"))
+            if (!name.empty() && !equalsNoCase(name, "background") && name != "!button!") names.push_back(name);
+    };
+    add(description.backgroundImage);
+    for (const auto& element : description.elements) {
+        if (element->kind == kKindBitList) continue;  // below, as its text makes it
+        add(element->image);
+        add(element->imageOff);
+    }
+    for (size_t i = 0; i < description.bitListTexts.size() && i < description.bitListElements.size(); ++i) {
+        if (description.bitListTexts[i].empty() || description.bitListElements[i] == nullptr) continue;
+        MorvexSettingsGUIElement leds = *description.bitListElements[i];
+        expandBitList(description.bitListTexts[i], leds, false);
+        add(leds.image.empty() ? kLedOnPicture : leds.image);
+        add(leds.imageOff.empty() ? kLedOffPicture : leds.imageOff);
+    }
+    return names;
 }
 
 void buildPageControls(wxWindow* page, const std::function<void()>& build) {

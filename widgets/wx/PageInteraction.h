@@ -97,6 +97,12 @@ bool stepSelectedField(PageListChain lists, wxWindow* selected, int32_t step, bo
 // Gives the keyboard focus to `window` when it is a live read-write text field of the lists;
 // false otherwise.
 bool restoreFocus(PageListChain lists, wxWindow* window);
+// Gives `field` the keyboard focus when it is on the screen, or before its window shows. A
+// field of a page behind another tab (built or refreshed there) keeps only the page's
+// selection: GTK would make it the window's focus without telling the toolkit, which then
+// complains on the terminal each time the focus moves on; the page gives the focus to its
+// selection when it is shown.
+void focusIfShown(wxWindow* field);
 
 // A field event (Enter with `onlyIfChanged` false, a focus-loss commit with it true) of a
 // page: the 0.25 s rule, then the field found in the lists is written and committed to
@@ -124,6 +130,11 @@ void createBitListGroups(wxWindow* parent, ZolmarPort& port, PageDescription& de
 // background), as the page paints them over its background.
 std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> elementPictures(
     const PageDescription& description);
+// The names of the pictures a page made from `description` asks the image cache for: its
+// background, the pictures its elements carry (each of a ";" list) and the LEDs of its bit
+// lists (the default LEDs where a list names none). For the start-up's check of pages whose
+// controls are not built yet.
+std::vector<std::string> describedPictureNames(const PageDescription& description);
 // The background picture of a page: `name`, when the image cache knows it and it is not the
 // placeholder; else none.
 const wxBitmap* pageBackgroundPicture(const std::string& name);

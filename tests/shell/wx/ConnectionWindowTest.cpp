@@ -646,13 +646,33 @@ TEST_F(ConnectionWindowTest, TheCanWindowsValuesReachTheAdapterAndThePreferences
 }
 
 // A bit rate the adapter does not run is refused when ConnectCAN takes the window's values,
-// told as such, and neither stored nor tried: the connect goes on at the kept rate.
+// told as such (once, also when the connect first closes a connection over COM1 and comes
+// back), and neither stored nor tried: the connect goes on at the kept rate.
 TEST_F(ConnectionWindowTest, ABitRateTheAdapterDoesNotOfferIsRefusedAndTold) {
     SimulatedCanBus bus(drive);
     DialogCommunicationCAN* can = openCanWindow(bus, "PCAN_USBBUS1");
     ASSERT_NE(can, nullptr);
     can->bitRateField()->ChangeValue("300");
     ASSERT_NO_FATAL_FAILURE(connect(kMenuConnectCAN));
+    EXPECT_EQ(status(0), "Drive is online (PCAN_USBBUS1, 500000).");
+    EXPECT_EQ(preferences.values["CANbaud"], "500000");
+    EXPECT_EQ(shownBoxes(),
+              std::vector<std::string>{"(Warning) CAN bit rate not offered by the adapter: 300 kbps, 500 kbps kept!"});
+    choose(kMenuOffline);
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }));
+    ::unsetenv("MORVEX_PCANBASIC");
+}
+
+TEST_F(ConnectionWindowTest, ABitRateRefusedWhileOnlineOverComIsToldOnce) {
+    SimulatedCanBus bus(drive);
+    DialogCommunicationCAN* can = openCanWindow(bus, "PCAN_USBBUS1");
+    ASSERT_NE(can, nullptr);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    can->bitRateField()->ChangeValue("300");
+    choose(kMenuConnectCAN);
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is online (PCAN_USBBUS1, 500000)."; },
+                                   guitest::Deadline(15000)))
+        << status(0);
     EXPECT_EQ(status(0), "Drive is online (PCAN_USBBUS1, 500000).");
     EXPECT_EQ(preferences.values["CANbaud"], "500000");
     EXPECT_EQ(shownBoxes(),

@@ -1,10 +1,13 @@
 // A newcomer's start of the example and walk through every tab, online with the simulated
 // drive: the start writes no developer lines to the terminal, the window shows its whole tab
-// row, no page shows a catalogue key or a placeholder where a register's name, unit or choice
-// belongs, no two texts of one page stand over each other (a field over a group's title or
-// over the words of the page's picture included; the overlaps the pages design on purpose
-// aside, listed below), and no text is wider or taller than the control that shows it. The
-// drive status bar and the register windows the Diagnosis page opens are held to the same.
+// row, no page shows a catalogue key, a placeholder or one of the program's German texts where
+// a register's name, unit, choice or tool tip belongs, no list offers an entry twice, no two
+// texts of one page stand over each other (a field over a group's title or over the words of
+// the page's picture included; the overlaps the pages design on purpose aside, listed below),
+// and no text is wider or taller than the control that shows it, at the example's own window
+// size and again once the window was made larger and everything rescaled. The drive status
+// bar, the register windows the Diagnosis page opens (the all-registers window with its header
+// and lines included) and the CAN parameters dialog are held to the same.
 // The Info window has nothing to report: every picture and every register definition the
 // pages use is part of the example, and the all-registers and Track windows name every
 // register they list. Each page's picture is saved in the screenshot folder.
@@ -15,12 +18,15 @@
 #include "scope/wx/ReadoutText.h"
 #include "settings/MorvexSettings.h"
 #include "settings/RegisterTextLookup.h"
+#include "shell/MenuCommands.h"
 #include "shell/wx/MyFrame.h"
+#include "shell/wx/MyFrameTools.h"
 #include "tests/support/ExamplesFolder.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/DialogWidget.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/button.h>
@@ -28,6 +34,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/image.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -101,6 +108,9 @@ std::vector<Shown> pictureWords(const std::string& page) {
         if (!(fields >> name >> rect.x >> rect.y >> rect.width >> rect.height) || name != picture) continue;
         std::string text;
         std::getline(fields >> std::ws, text);
+        // The picture is drawn at the window's scale.
+        const ScaleFactors scale = programScaleFactors();
+        rect = wxRect(int(rect.x * scale.x), int(rect.y * scale.y), int(rect.width * scale.x), int(rect.height * scale.y));
         words.push_back({nullptr, text, rect});
     }
     EXPECT_FALSE(words.empty()) << "no words listed for " << picture;
@@ -121,11 +131,13 @@ bool shownText(wxWindow* window, std::string& text) {
     return true;
 }
 
-// The entries a list offers beside its shown text.
+// The entries a list offers beside its shown text (a register window's lines too).
 std::vector<std::string> entriesOf(wxWindow* window) {
     std::vector<std::string> entries;
     if (auto* items = dynamic_cast<wxItemContainerImmutable*>(window))
         for (unsigned i = 0; i < items->GetCount(); ++i) entries.push_back(toStdString(items->GetString(i)));
+    if (auto* lines = dynamic_cast<wxListCtrl*>(window))
+        for (long i = 0; i < lines->GetItemCount(); ++i) entries.push_back(toStdString(lines->GetItemText(i)));
     return entries;
 }
 
@@ -134,8 +146,16 @@ bool isPlaceholder(const std::string& text) {
     static const std::regex kPlaceholder(
         "^(Text reg |Unit reg |RegComment_|RegName_|Text Servo |Text Osci |Combo |Servo Command [0-9]|"
         "MOTOR_TYPE_|Motor Feedback2? Type |Servo Type |ComboLogic|IO_BIT_|STATUS_BIT_|WARNING_|ERROR_|"
-        "MONITOR_|Parameter |Tooltip )|^<[0-9]+>!|!$");
+        "MONITOR_|Parameter |Tooltip |Tootlip )|^<[0-9]+>!|!$|RegComment_|RegName_");
     return std::regex_search(text, kPlaceholder);
+}
+
+// One of the program's own German texts, shown where the example's English belongs.
+bool isGerman(const std::string& text) {
+    static const std::regex kGerman(
+        "\\b(Achse|Typ|Hexwert|Dezimalwert|Bezeichnung|interner|Beschreibung|Falsche|Eingabe|keine|Nummer|"
+        "nicht|Zeichen|Fehler|beim|Schalter|Kreuz|mit|ohne|Drehzahl|Taktfreq|Ossi)\\b");
+    return std::regex_search(text, kGerman);
 }
 
 std::string describe(const Shown& shown) {
@@ -161,8 +181,13 @@ wxSize neededSize(wxWindow* window, const std::string& text) {
     auto* control = dynamic_cast<wxControl*>(window);
     const wxSize extent = window->GetTextExtent(toWxString(text));
     if (control == nullptr) return extent;
-    if (dynamic_cast<wxTextCtrl*>(window) || dynamic_cast<wxComboBox*>(window) || dynamic_cast<wxChoice*>(window))
-        return control->GetSizeFromTextSize(extent);
+    if (dynamic_cast<wxTextCtrl*>(window) || dynamic_cast<wxComboBox*>(window) || dynamic_cast<wxChoice*>(window)) {
+        // As wide as the toolkit's frame around the text needs; as high as one line of the
+        // font (a framed entry's own answer grows with the size it was given).
+        wxSize need = control->GetSizeFromTextSize(extent);
+        if (dynamic_cast<wxTextCtrl*>(window) != nullptr) need.y = extent.y;
+        return need;
+    }
     // A button's best size has a minimum width of its own: its text needs the extent and a
     // pixel of frame on each side.
     if (dynamic_cast<wxButton*>(window) || dynamic_cast<wxToggleButton*>(window)) return extent + wxSize(2, 0);
@@ -181,12 +206,21 @@ std::vector<std::string> problemsOf(wxWindow* page, const std::string& title) {
         for (wxWindow* child : parent->GetChildren()) {
             if (!child->IsShown() || child->IsTopLevel()) continue;
             parents.push_back(child);
+            const std::string toolTip = toStdString(child->GetToolTipText());
+            if (isPlaceholder(toolTip) || isGerman(toolTip))
+                problems.push_back("tool tip \"" + toolTip + "\" of " + describe({child, "", child->GetRect()}));
+            const std::vector<std::string> entries = entriesOf(child);
+            std::set<std::string> offered;
+            for (const std::string& entry : entries) {
+                if (isPlaceholder(entry) || isGerman(entry))
+                    problems.push_back("placeholder entry \"" + entry + "\" of " + describe({child, "", child->GetRect()}));
+                if (!offered.insert(entry).second)
+                    problems.push_back("entry \"" + entry + "\" twice in " + describe({child, "", child->GetRect()}));
+            }
             std::string text;
             if (!shownText(child, text)) continue;
             const Shown shown{child, text, child->GetRect()};
-            if (isPlaceholder(text)) problems.push_back("placeholder: " + describe(shown));
-            for (const std::string& entry : entriesOf(child))
-                if (isPlaceholder(entry)) problems.push_back("placeholder entry \"" + entry + "\" of " + describe(shown));
+            if (isPlaceholder(text) || isGerman(text)) problems.push_back("placeholder: " + describe(shown));
             if (text.empty()) continue;
             const wxSize need = neededSize(child, text);
             const wxSize have = child->GetSize();
@@ -206,7 +240,6 @@ std::vector<std::string> problemsOf(wxWindow* page, const std::string& title) {
 
 // The registers that the all-registers window and the Track window's lists show for the
 // connected drive and that lack a name or a unit text (an empty unit is written as one too).
-// (The comment column comes from the toolkit's catalogue, which the example does not ship.)
 std::vector<std::string> unnamedListedRegisters(ZolmarPort& port, wxWindow* parent) {
     std::vector<std::string> problems;
     auto unitMissing = [](const Regid& regid) {
@@ -214,11 +247,10 @@ std::vector<std::string> unnamedListedRegisters(ZolmarPort& port, wxWindow* pare
         lookupRegisterText("Unit reg ", regid, "", true, &found);
         return !found;
     };
-    // The configuration word 0x5a stays nameless: the Settings page captions the fields of its
-    // bits with the register's name, and only without one with their own (direction, brake...).
-    const Regid configWord(0x5a);
+    // (A register without a text of its own, such as the configuration word 0x5a whose bits
+    // the Settings page captions, is listed by the name its definition gives it.)
     for (const RegisterLine& line : buildRegisterLines(port, registerListRegids(port, true))) {
-        if ((line.displayText.empty() && line.regid != configWord) || unitMissing(line.regid))
+        if (line.displayText.empty() || unitMissing(line.regid))
             problems.push_back("all registers: " + line.regid.toString() + " \"" + line.displayText + "\"");
     }
     auto* track = new wxComboBox(parent, wxID_ANY);
@@ -263,33 +295,48 @@ std::vector<std::string> missingPartsReported() {
     return missing;
 }
 
-// The example started with the terminal's error output kept in a file. One test only: a second
-// start in the same program would find the first one's settings.
+// The example started with the terminal's error output kept in a file while the test runs.
+// One test only: a second start in the same program would find the first one's settings.
 class ExamplePagesWalkTest : public SimulatedDriveWindowTest {
 protected:
     void SetUp() override {
         std::fflush(stderr);
-        const int terminal = dup(STDERR_FILENO);
+        terminal_ = dup(STDERR_FILENO);
         dup2(fileno(written_), STDERR_FILENO);
         SimulatedDriveWindowTest::SetUp();
         guitest::pumpEvents();
-        std::fflush(stderr);
-        dup2(terminal, STDERR_FILENO);
-        close(terminal);
     }
     void TearDown() override {
+        std::fflush(stderr);
+        dup2(terminal_, STDERR_FILENO);
+        close(terminal_);
+        // What the terminal got while the test ran, there for whoever reads the test's output.
+        std::fputs(written().c_str(), stderr);
         SimulatedDriveWindowTest::TearDown();
         std::fclose(written_);
     }
     std::string written() {
+        std::fflush(stderr);
         std::string text;
         std::rewind(written_);
         for (int c = std::fgetc(written_); c != EOF; c = std::fgetc(written_)) text += char(c);
         return text;
     }
 
+    // Every problem `window` still shows once the refresh had a moment to settle it, each a
+    // failure named after `where`. The words of the page's picture are those of `title`.
+    void expectNoProblems(wxWindow* window, const std::string& title, const std::string& where = {}) {
+        std::vector<std::string> problems;
+        guitest::waitUntil([&] {
+            problems = problemsOf(window, title);
+            return problems.empty();
+        }, guitest::Deadline(3000));
+        for (const std::string& problem : problems) ADD_FAILURE() << (where.empty() ? title : where) << ": " << problem;
+    }
+
 private:
     FILE* written_ = std::tmpfile();
+    int terminal_ = -1;
 };
 
 TEST_F(ExamplePagesWalkTest, StartsQuietlyAndEveryPageOnlineShowsNamedValuesWithoutOverlapsOrCutTexts) {
@@ -355,7 +402,10 @@ TEST_F(ExamplePagesWalkTest, StartsQuietlyAndEveryPageOnlineShowsNamedValuesWith
     notebook->SetSelection(diagnosisPage);
     wxWindow* diagnosis = notebook->GetPage(diagnosisPage);
     ASSERT_TRUE(guitest::waitUntil([&] { return diagnosis->IsShownOnScreen(); }));
-    for (const char* label : {"Manual Read/Write", "Track"}) {
+    for (const std::string label : {"Manual Read/Write", "Track", "Show all registers"}) {
+        // (The all-registers window reads every register 0x00 to 0xff, those the example does
+        // not define too, and the log tells of each: the pages are held to a clean report.)
+        if (label == "Show all registers") EXPECT_EQ(missingPartsReported(), std::vector<std::string>{});
         wxWindow* button = findButton(diagnosis, label);
         ASSERT_NE(button, nullptr) << label;
         const std::set<wxWindow*> before = shownChildren(diagnosis);
@@ -373,9 +423,36 @@ TEST_F(ExamplePagesWalkTest, StartsQuietlyAndEveryPageOnlineShowsNamedValuesWith
         for (const std::string& problem : problems) ADD_FAILURE() << label << ": " << problem;
         opened->Hide();
     }
-    EXPECT_EQ(missingPartsReported(), std::vector<std::string>{});
+    // The CAN parameters dialog shows its values whole.
+    choose(kMenuParametersCAN);
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        return frame->tools().canDialog() != nullptr && frame->tools().canDialog()->IsShownOnScreen();
+    }));
+    expectNoProblems(frame->tools().canDialog(), "CAN parameters");
+    EXPECT_TRUE(guitest::saveWindowPicture(frame->tools().canDialog(), guitest::screenshotFolder() + "/example-can.png"));
+    frame->tools().canDialog()->Hide();
+
+    // Made larger, the window rescales every page and the status bar: still nothing cut.
+    const wxSize start = frame->GetClientSize();
+    frame->SetClientSize(wxSize(start.x * 6 / 5, start.y * 6 / 5));
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        const MainWindowRescale& rescale = frame->tools().rescale();
+        return rescale.generation >= 1 && rescale.step == 0 &&
+               rescale.resizedSize == ClientSize{frame->GetClientSize().x, frame->GetClientSize().y};
+    }));
+    expectNoProblems(frame->driveStatusBar(), "Drive status bar rescaled");
+    for (size_t page = 0; page < notebook->GetPageCount(); ++page) {
+        const std::string title = toStdString(notebook->GetPageText(page));
+        notebook->SetSelection(page);
+        wxWindow* shown = notebook->GetPage(page);
+        ASSERT_TRUE(guitest::waitUntil([&] { return shown->IsShownOnScreen(); })) << title;
+        expectNoProblems(shown, title, title + " rescaled");
+    }
     for (const std::string& problem : unnamedListedRegisters(frame->port(), frame)) ADD_FAILURE() << problem;
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+    // Connecting and changing tabs wrote no lines for the program's developers either.
+    const std::string walked = written();
+    EXPECT_EQ(walked.find("Debug:"), std::string::npos) << walked;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // still opens, with every log line and time mark of the start-up in its order.
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
+#include "shell/InitInfoStore.h"
 #include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/MyFrameTools.h"
@@ -17,6 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -116,6 +122,65 @@ TEST(WindowStartUpTest, BadInputLeavesAWorkingWindowAndTheLogLines) {
     // Each described page writes its include dumps: the elements as they finally stand.
     EXPECT_NE(dir.read("temp/Conveyor_include.txt").find("regid=0x30"), std::string::npos);
     EXPECT_FALSE(dir.read("temp/Conveyor_include.csv").empty());
+}
+
+// The pictures that lines name as missing.
+std::set<std::string> missingPictures(const std::vector<std::string>& lines) {
+    static const std::regex kMissing("loadBitmapFromFile\\(([^)]*)\\) failed! paths=");
+    std::set<std::string> names;
+    for (const std::string& line : lines)
+        for (std::sregex_iterator it(line.begin(), line.end(), kMissing), end; it != end; ++it)
+            names.insert((*it)[1]);
+    return names;
+}
+
+// What a start in a folder without any picture reports missing: in its log, and in the
+// start-up report the Info window lists. With the include dumps (a "temp" folder) every page
+// is built at start; without, only the page shown first.
+struct StartReport {
+    std::set<std::string> logged, reported;
+};
+StartReport startWithoutPictures(bool buildEveryPage) {
+    TempDir dir(true);
+    if (buildEveryPage) mkdir(dir.file("temp").c_str(), 0755);
+    dir.write("settings.txt",
+              "logFile=start.log\n"
+              "app=MorvexTest\n"
+              "defaultLanguage=3\n"
+              "imagesPath=no-such-folder\\\n"
+              "pageOrder=Home,Settings,Speed,Position,Conveyor\n"
+              "GUI=Settings\n"
+              "GUIitem=button label=Go image=go-button pos=10,10 size=40,20\n"
+              "GUI=Conveyor\n"
+              "GUIitem=background image=conveyor-page\n"
+              "GUIitem=bitList title=Inputs regid=0xd8 format=IN_ from=0 to=3 ledOn=led_blue pos=420,30\n"
+              "GUIitem=bitList title=Outputs regid=0xd8 format=OUT_ from=4 to=7 pos=420,130\n");
+    const size_t reportedBefore = getInitInfoStore().lines().size();
+    StartReport report;
+    MyFrame* frame = startWindowMode();
+    EXPECT_NE(frame, nullptr);
+    if (frame == nullptr) return report;
+    EXPECT_TRUE(guitest::showAndWait(frame));
+    const std::vector<std::string> lines = getInitInfoStore().lines();
+    report.reported = missingPictures(std::vector<std::string>(lines.begin() + long(reportedBefore), lines.end()));
+    frame->Close(true);
+    EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+    endWindowMode();
+    report.logged = missingPictures({dir.read("start.log")});
+    return report;
+}
+
+// The start-up reports the pictures that pages not built yet will miss (each page builds its
+// controls only when first shown), as a start that builds every page does.
+TEST(WindowStartUpTest, TheStartReportsTheMissingPicturesOfEveryPageBuiltOrNot) {
+    const StartReport everyPage = startWithoutPictures(true);
+    const StartReport shownPage = startWithoutPictures(false);
+    for (const char* name : {"startup-page", "settings-page", "speed-page", "position-page", "switch2_on_index",
+                             "go-button", "conveyor-page", "led_blue", "led_grey", "led_green"})
+        EXPECT_TRUE(everyPage.logged.contains(name)) << name;
+    EXPECT_EQ(shownPage.logged, everyPage.logged);
+    EXPECT_EQ(shownPage.reported, everyPage.logged);
+    EXPECT_EQ(everyPage.reported, everyPage.logged);
 }
 
 struct GateBox {
