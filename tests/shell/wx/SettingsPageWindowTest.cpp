@@ -92,6 +92,7 @@ TEST_F(SettingsAndDiagnosisWindow, InfoAnswersAtOnceWhileTheDriveStoresItsParame
     ASSERT_NE(page, nullptr);
     ASSERT_NE(frame->builtInPage(kPageDiagnose), nullptr);
     ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(standStill());  // the banks are offered only while the drive stands
     ASSERT_TRUE(guitest::waitUntil([&] { return page->button(SettingsButton::Write0)->IsEnabled(); },
                                    guitest::Deadline(10000)));
 
