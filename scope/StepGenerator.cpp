@@ -38,6 +38,11 @@ bool readField(const std::string& text, bool isTime, const char* message, int64_
     return false;
 }
 
+// The step generator's place in the drive lock's fair order: its writes, and the Stop's 0,
+// go before work that is already waiting (a long job's next request), so a Stop waits only
+// for the request on the line.
+constexpr int32_t kLockBoost = 10;
+
 }  // namespace
 
 StepGenerator::StepGenerator(ZolmarPort& port, StepView& view) : port_(port), view_(view) {}
@@ -82,7 +87,7 @@ bool StepGenerator::start(const StepFields& fields) {
 
 void StepGenerator::loop(std::shared_ptr<StoppableWait> wait) {
     WrapSemaphore& lock = port_.driveLock();
-    lock.boostThread(10);
+    lock.boostThread(kLockBoost);
     port_.setWatchedThread(WrapSemaphore::currentThreadId());
     const StepValues v = values_;
     const Regid regid(v.stepRegister);
@@ -131,7 +136,7 @@ void StepGenerator::stop() {
     runOnDriveWorker(
         handOff_,
         [this, written, regid = Regid(values_.stepRegister)] {
-            if (port_.isOpen()) *written = port_.writeRegisterLocked(regid, 0, true);
+            if (port_.isOpen()) *written = port_.writeRegisterLocked(regid, 0, true, kLockBoost);
         },
         [written] {
             if (!*written) ++getWidgetHelperStatics().anomalies;

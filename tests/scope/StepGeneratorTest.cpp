@@ -2,7 +2,12 @@
 #include "scope/StepGenerator.h"
 #include "tests/scope/CaptureFixture.h"
 
+#include "drive/WrapSemaphore.h"
+
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 class RecordingStepView : public StepView {
@@ -86,6 +91,43 @@ TEST_F(StepGeneratorTest, AStopWhileAValueIsHeldEndsAtOnceWithZero) {
     generator.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
     EXPECT_EQ(sim.link.takeRequests(2), (std::vector<std::string>{"313a98X", "310000X"}));
+}
+
+// The Stop's 0 goes before work that was already waiting for the drive: a long job's next
+// request (here a write of register 16 that started waiting first) comes after it, so the
+// Stop waits only for the request on the line (here the lock held by another thread).
+TEST_F(StepGeneratorTest, TheStopsZeroGoesBeforeALongJobsNextRequest) {
+    fields.time1 = "60000";
+    ASSERT_TRUE(generator.start(fields));
+    ASSERT_TRUE(sim.link.waitForRequests(1, 5000));
+    WrapSemaphore& lock = sim.port.driveLock();
+    auto waiting = [&] {
+        const std::string text = lock.debugThread();
+        const size_t at = text.find("waiting=");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 8);
+    };
+    std::atomic<bool> release{false};
+    std::atomic<bool> holding{false};
+    std::thread onTheLine([&] {  // the request on the line when the user clicks Stop
+        lock.lock("on the line");
+        holding = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.unLock();
+        lock.removeThread();
+    });
+    ASSERT_TRUE(drainUntil([&] { return holding.load(); }));
+    std::thread longJob([&] {
+        sim.port.writeRegisterLocked(Regid(16), 7, false);
+        lock.removeThread();
+    });
+    ASSERT_TRUE(drainUntil([&] { return waiting() == 1; }));
+    std::thread stopping([&] { generator.stop(); });
+    ASSERT_TRUE(drainUntil([&] { return waiting() == 2; }));
+    release = true;
+    onTheLine.join();
+    longJob.join();
+    stopping.join();
+    EXPECT_EQ(sim.link.takeRequests(3), (std::vector<std::string>{"313a98X", "310000X", "100007X"}));
 }
 
 TEST_F(StepGeneratorTest, BadFieldsAreRefusedWithTheirMessageAndNothingStarts) {

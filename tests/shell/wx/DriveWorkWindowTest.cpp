@@ -82,6 +82,21 @@ protected:
     }
 
 
+    // A register file for a load that waits for the drive at every register: 0x31 (a 32-bit
+    // write of 0x4d2, the last of each pass) and the low halves of the 32-bit registers
+    // 0x40..0x47 (value 7), each written by reading its register and writing it whole.
+    std::string loadOfLowHalves() {
+        std::string file = "identifier=Drive data V1.0\nregid=0x31 value=0x4d2 size=4\n";
+        for (int32_t id = 0x40; id < 0x48; ++id) {
+            definitions.add(stringPrintf("regid=0x%02x is32Bit=1 isSigned=1 isHighLow=1 promoteHighLow=mask type=RW "
+                                         "firmware=0-4095",
+                                         unsigned(id)));
+            drive.define(Regid(id), 32, 0);
+            file += stringPrintf("regid=0x%02x value=0x7 size=2\n", unsigned(id));
+        }
+        return file;
+    }
+
     // The requests that wrote register 0x31 (a 32-bit write: "31", eight hex digits, "X").
     std::vector<std::string> stepWrites() const {
         std::vector<std::string> writes;
@@ -305,14 +320,12 @@ TEST_F(DriveWorkWindowTest, ACommandFileStopsBeforeTheStepGeneratorsZeroAtAClose
     MorvexSettings& processSettings = getMorvexSettings();
     const int32_t savedReadTimeout = processSettings.comReadTimeout;
     processSettings.comReadTimeout = 2000;  // far above the drive's late answers
-    // A load in two passes, each writing eight 16-bit registers and then 0x31, from a drive
-    // that answers late: the second pass is still to come when the user leaves.
-    std::string file = "identifier=Drive data V1.0\nregid=0x31 value=0x4d2 size=4\n";
-    for (int32_t id = 0x38; id < 0x40; ++id) {
-        definitions.add(stringPrintf("regid=0x%02x is32Bit=0 isSigned=1 type=RW firmware=0-4095", unsigned(id)));
-        drive.define(Regid(id), 16, 0);
-        file += stringPrintf("regid=0x%02x value=0x7 size=2\n", unsigned(id));
-    }
+    // A load in two passes, each writing the low halves of eight 32-bit registers (each a read
+    // of the register and a write) and then 0x31, from a drive that answers late: the second
+    // pass is still to come when the user leaves. (A plain write has no answer: a load of plain
+    // writes is over at once. Register 0x3d would not do either: a write of it is the read
+    // request, whose answer the drive sends while the load goes on without reading it.)
+    std::string file = loadOfLowHalves();
     dir.write("speed.txt", file);
     openWithOscilloscope();
     ASSERT_NO_FATAL_FAILURE(connect());
@@ -335,6 +348,51 @@ TEST_F(DriveWorkWindowTest, ACommandFileStopsBeforeTheStepGeneratorsZeroAtAClose
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back(), "3100000000X") << joinStrings(link.requests(), " ");
     EXPECT_EQ(drive.value(Regid(0x31)), 0u);
+}
+
+// A Stop during a command file's register load from a drive that answers late: the load
+// takes the drive lock per register and gives it up in between, so the step generator's 0
+// goes out after at most the one request on the line, long before the load ends. Each
+// register of the file is the low half of a 32-bit register (a 16-bit value in the file), so
+// each step of the load reads the other half and waits for the drive's answer. (A write alone
+// has no answer and leaves at once: a load of plain writes is over before a Stop could come.)
+TEST_F(DriveWorkWindowTest, AStopDuringACommandFilesLoadReachesTheDriveBeforeTheLoadEnds) {
+    constexpr std::chrono::milliseconds kAnswer{300};
+    // One request on the line and its answer, with a margin for a busy machine; the rest of
+    // the load takes many times that.
+    constexpr std::chrono::milliseconds kAtOnce{kAnswer * 5};
+    MorvexSettings& processSettings = getMorvexSettings();
+    const int32_t savedReadTimeout = processSettings.comReadTimeout;
+    processSettings.comReadTimeout = 2000;  // far above the drive's late answers
+    std::string file = loadOfLowHalves();
+    dir.write("speed.txt", file);
+    openWithOscilloscope();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+    dir.write("commands.txt", "-loadregisters speed.txt\n");
+    link.setAnswerDelayMs(int32_t(kAnswer.count()));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(frame->connection().runner().start(dir.file("commands.txt"), false));
+    // The first pass has ended (its last write is 0x31); the second is to come.
+    const auto firstPass = arrival([](const std::string& request) { return request == "31000004d2X"; }, started);
+    ASSERT_TRUE(firstPass.has_value()) << joinStrings(link.requests(), " ");
+
+    const auto clicked = std::chrono::steady_clock::now();
+    guitest::clickOn(page->stepStopButton());
+    const auto zero = arrival([](const std::string& request) { return request == "3100000000X"; }, clicked);
+    ASSERT_TRUE(zero.has_value()) << joinStrings(link.requests(), " ");
+    EXPECT_LT(*zero - clicked, kAtOnce) << joinStrings(link.requests(), " ");
+    const auto secondPass = arrival([](const std::string& request) { return request == "31000004d2X"; },
+                                    *firstPass + std::chrono::milliseconds(1));
+    ASSERT_TRUE(secondPass.has_value()) << joinStrings(link.requests(), " ");
+    EXPECT_LT(*zero, *secondPass) << joinStrings(link.requests(), " ");
+    EXPECT_FALSE(page->stepGeneratorRunning());
+    ASSERT_TRUE(guitest::waitUntil([&] { return !frame->connection().runner().running(); }, kLoadedMachineWait));
+    EXPECT_EQ(drive.value(Regid(0x47)), 7u);
+    link.setAnswerDelayMs(0);
+    processSettings.comReadTimeout = savedReadTimeout;
 }
 
 // Closing the window while a save reads a drive that has gone silent: the save stops between
