@@ -333,25 +333,6 @@ bool isEscapedControl(char c) {
     return (byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7f;
 }
 
-// The characters of Windows-1252 from 0x80 to 0x9f; 0 where the code page has none.
-constexpr char16_t kWindows1252High[32] = {
-    0x20ac, 0,      0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017d, 0,      0,      0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
-    0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0,      0x017e, 0x0178};
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xc0 | (c >> 6));
-        out += char(0x80 | (c & 0x3f));
-    } else {
-        out += char(0xe0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3f));
-        out += char(0x80 | (c & 0x3f));
-    }
-}
-
 void appendEscaped(std::string& out, unsigned value) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += "\\x";
@@ -400,6 +381,27 @@ bool hasUtf8C1Control(std::string_view text) {
 
 }  // namespace
 
+char32_t windows1252CodePoint(unsigned char byte) {
+    static constexpr char16_t kHigh[32] = {
+        0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+        0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178};
+    return byte >= 0x80 && byte < 0xa0 ? kHigh[byte - 0x80] : byte;
+}
+
+void appendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xc0 | (code >> 6));
+        out += char(0x80 | (code & 0x3f));
+    } else {
+        out += char(0xe0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3f));
+        out += char(0x80 | (code & 0x3f));
+    }
+}
+
 bool hasControlCharacters(std::string_view text) {
     bool high = false;
     for (char c : text) {
@@ -424,12 +426,10 @@ std::string escapeControlCharacters(std::string_view text) {
                 if (code < 0xa0) appendEscaped(out, unsigned(code));
                 else out.append(text.substr(i, length));
                 i += length - 1;
-            } else if (byte >= 0xa0) {
-                appendUtf8(out, byte);
-            } else if (const char16_t mapped = kWindows1252High[byte - 0x80]) {
+            } else if (const char32_t mapped = windows1252CodePoint(byte); mapped >= 0xa0) {
                 appendUtf8(out, mapped);
             } else {
-                appendEscaped(out, byte);
+                appendEscaped(out, byte);  // a byte the code page leaves without a character
             }
             continue;
         }

@@ -100,6 +100,12 @@ bool equalsNoCase(const std::string& a, const std::string& b);
 // The text with the letters A-Z made lower case; other bytes stay.
 std::string asciiLowerCase(std::string text);
 
+// The code point of a Windows-1252 byte; the five bytes the code page leaves without a
+// character keep their own C1 code point, so that every byte reads and writes back unchanged.
+char32_t windows1252CodePoint(unsigned char byte);
+// Appends the code point (at most U+FFFF) as UTF-8.
+void appendUtf8(std::string& out, char32_t code);
+
 // The text as UTF-8 with its control characters written out as "\x1b": text that came from
 // a file and is shown on the console, in the log or in a window must not act on a terminal.
 // Tabs and line feeds stay. A text that is not valid UTF-8 is read as Windows-1252 (as the

@@ -11,26 +11,6 @@
 
 namespace {
 
-// Code points of the bytes 0x80 to 0x9f; the five bytes without a character keep their
-// own C1 code point, so that every byte reads and writes back unchanged.
-constexpr uint16_t kHighControls[32] = {
-    0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
-    0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178};
-
-void appendUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xc0 | (code >> 6));
-        out += char(0x80 | (code & 0x3f));
-    } else {
-        out += char(0xe0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3f));
-        out += char(0x80 | (code & 0x3f));
-    }
-}
-
 // The next UTF-8 character at `at` (advanced past it); a malformed byte reads as itself.
 uint32_t nextCodePoint(const std::string& text, size_t& at, std::string& raw) {
     const auto byte = [&](size_t i) { return uint8_t(text[i]); };
@@ -82,8 +62,8 @@ bool utf8ToWindows1252(const std::string& text, std::string& bytes, std::string*
         uint32_t code = nextCodePoint(text, at, raw);
         int byte = -1;
         if (code < 0x80 || (code >= 0xa0 && code <= 0xff)) byte = int(code);
-        for (int i = 0; byte < 0 && i < 32; ++i)
-            if (kHighControls[i] == code) byte = 0x80 + i;
+        for (int high = 0x80; byte < 0 && high < 0xa0; ++high)
+            if (windows1252CodePoint((unsigned char)high) == code) byte = high;
         if (byte < 0) {
             if (bad) *bad = raw;
             return false;
@@ -98,7 +78,7 @@ std::string windows1252ToUtf8(const std::string& bytes) {
     std::string out;
     for (char c : bytes) {
         uint8_t byte = uint8_t(c);
-        appendUtf8(out, byte >= 0x80 && byte < 0xa0 ? kHighControls[byte - 0x80] : byte);
+        appendUtf8(out, windows1252CodePoint(byte));
     }
     return out;
 }

@@ -335,7 +335,9 @@ TEST_F(DiagnosisPage, TheDebugControllerFiltersTheMachinePairsAndTogglesTheListP
         tick(true);
         EXPECT_EQ(shownPairs(), c.pairs) << c.filter;
         for (DebugGridPair* pair : page->machineGrids()) {
-            if (seen.count(pair->name)) EXPECT_EQ(seen[pair->name], pair) << "reused: " << pair->name;
+            if (seen.count(pair->name)) {
+                EXPECT_EQ(seen[pair->name], pair) << "reused: " << pair->name;
+            }
             seen[pair->name] = pair;
         }
         for (const auto& [name, pair] : seen) {
