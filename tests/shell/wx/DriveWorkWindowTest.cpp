@@ -82,10 +82,17 @@ protected:
     }
 
 
-    // A register file for a load that waits for the drive at every register: 0x31 (a 32-bit
-    // write of 0x4d2, the last of each pass) and the low halves of the 32-bit registers
-    // 0x40..0x47 (value 7), each written by reading its register and writing it whole.
-    std::string loadOfLowHalves() {
+    // The step generator running, then a command file loading a register file that waits for
+    // the drive at every register, from a drive that answers after `answerMs`; returns once the
+    // load's first pass has ended (its last write is 0x31) and the second is to come. The file:
+    // 0x31 (a 32-bit write of 0x4d2, the last of each pass) and the low halves of the 32-bit
+    // registers 0x40..0x47 (value 7), each written by reading its register and writing it whole.
+    // (A plain write has no answer: a load of plain writes is over at once. Register 0x3d would
+    // not do either: a write of it is the read request, whose answer the drive sends while the
+    // load goes on without reading it.) The read time-out stays far above the late answers
+    // until TearDown.
+    void startSlowCommandFileLoad(int32_t answerMs, NBpageOszilloskop*& page,
+                                  std::chrono::steady_clock::time_point& firstPass) {
         std::string file = "identifier=Drive data V1.0\nregid=0x31 value=0x4d2 size=4\n";
         for (int32_t id = 0x40; id < 0x48; ++id) {
             definitions.add(stringPrintf("regid=0x%02x is32Bit=1 isSigned=1 isHighLow=1 promoteHighLow=mask type=RW "
@@ -94,7 +101,22 @@ protected:
             drive.define(Regid(id), 32, 0);
             file += stringPrintf("regid=0x%02x value=0x7 size=2\n", unsigned(id));
         }
-        return file;
+        dir.write("speed.txt", file);
+        dir.write("commands.txt", "-loadregisters speed.txt\n");
+        MorvexSettings& processSettings = getMorvexSettings();
+        savedReadTimeout_ = processSettings.comReadTimeout;
+        processSettings.comReadTimeout = 2000;
+        openWithOscilloscope();
+        ASSERT_NO_FATAL_FAILURE(connect());
+        page = frame->oscilloscopePage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+        link.setAnswerDelayMs(answerMs);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(frame->connection().runner().start(dir.file("commands.txt"), false));
+        const auto passed = arrival([](const std::string& request) { return request == "31000004d2X"; }, started);
+        ASSERT_TRUE(passed.has_value()) << joinStrings(link.requests(), " ");
+        firstPass = *passed;
     }
 
     // The requests that wrote register 0x31 (a 32-bit write: "31", eight hex digits, "X").
@@ -146,6 +168,14 @@ protected:
             return false;
         }, kLoadedMachineWait)) << joinStrings(link.requests(), " ");
     }
+
+    void TearDown() override {
+        SimulatedComWindowTest::TearDown();
+        link.setAnswerDelayMs(0);
+        if (savedReadTimeout_) getMorvexSettings().comReadTimeout = *savedReadTimeout_;
+    }
+
+    std::optional<int32_t> savedReadTimeout_;  // set by startSlowCommandFileLoad
 };
 
 TEST_F(DriveWorkWindowTest, ClosingTheWindowLeavesTheStepRegisterAtZero) {
@@ -317,33 +347,13 @@ TEST_F(DriveWorkWindowTest, ASignalClosesTheWindowAsExitDoesAndLeavesTheStepRegi
 // out at a close: its load, under way when the user leaves, ends first, and the 0 is the last
 // value the register gets (a command file stopped after the 0 wrote its value over it).
 TEST_F(DriveWorkWindowTest, ACommandFileStopsBeforeTheStepGeneratorsZeroAtAClose) {
-    MorvexSettings& processSettings = getMorvexSettings();
-    const int32_t savedReadTimeout = processSettings.comReadTimeout;
-    processSettings.comReadTimeout = 2000;  // far above the drive's late answers
-    // A load in two passes, each writing the low halves of eight 32-bit registers (each a read
-    // of the register and a write) and then 0x31, from a drive that answers late: the second
-    // pass is still to come when the user leaves. (A plain write has no answer: a load of plain
-    // writes is over at once. Register 0x3d would not do either: a write of it is the read
-    // request, whose answer the drive sends while the load goes on without reading it.)
-    std::string file = loadOfLowHalves();
-    dir.write("speed.txt", file);
-    openWithOscilloscope();
-    ASSERT_NO_FATAL_FAILURE(connect());
-    NBpageOszilloskop* page = frame->oscilloscopePage();
-    ASSERT_NE(page, nullptr);
-    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
-    dir.write("commands.txt", "-loadregisters speed.txt\n");
-    link.setAnswerDelayMs(300);
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(frame->connection().runner().start(dir.file("commands.txt"), false));
-    // The user leaves while the load is in its first pass.
-    ASSERT_TRUE(arrival([](const std::string& request) { return request == "31000004d2X"; }, started).has_value())
-        << joinStrings(link.requests(), " ");
+    NBpageOszilloskop* page = nullptr;
+    std::chrono::steady_clock::time_point firstPass;
+    ASSERT_NO_FATAL_FAILURE(startSlowCommandFileLoad(300, page, firstPass));
+    // The user leaves while the load is under way.
     choose(kMenuExit);
     ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
     frame = nullptr;
-    link.setAnswerDelayMs(0);
-    processSettings.comReadTimeout = savedReadTimeout;
     const std::vector<std::string> writes = stepWrites();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back(), "3100000000X") << joinStrings(link.requests(), " ");
@@ -361,23 +371,9 @@ TEST_F(DriveWorkWindowTest, AStopDuringACommandFilesLoadReachesTheDriveBeforeThe
     // One request on the line and its answer, with a margin for a busy machine; the rest of
     // the load takes many times that.
     constexpr std::chrono::milliseconds kAtOnce{kAnswer * 5};
-    MorvexSettings& processSettings = getMorvexSettings();
-    const int32_t savedReadTimeout = processSettings.comReadTimeout;
-    processSettings.comReadTimeout = 2000;  // far above the drive's late answers
-    std::string file = loadOfLowHalves();
-    dir.write("speed.txt", file);
-    openWithOscilloscope();
-    ASSERT_NO_FATAL_FAILURE(connect());
-    NBpageOszilloskop* page = frame->oscilloscopePage();
-    ASSERT_NE(page, nullptr);
-    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
-    dir.write("commands.txt", "-loadregisters speed.txt\n");
-    link.setAnswerDelayMs(int32_t(kAnswer.count()));
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(frame->connection().runner().start(dir.file("commands.txt"), false));
-    // The first pass has ended (its last write is 0x31); the second is to come.
-    const auto firstPass = arrival([](const std::string& request) { return request == "31000004d2X"; }, started);
-    ASSERT_TRUE(firstPass.has_value()) << joinStrings(link.requests(), " ");
+    NBpageOszilloskop* page = nullptr;
+    std::chrono::steady_clock::time_point firstPass;
+    ASSERT_NO_FATAL_FAILURE(startSlowCommandFileLoad(int32_t(kAnswer.count()), page, firstPass));
 
     const auto clicked = std::chrono::steady_clock::now();
     guitest::clickOn(page->stepStopButton());
@@ -385,14 +381,12 @@ TEST_F(DriveWorkWindowTest, AStopDuringACommandFilesLoadReachesTheDriveBeforeThe
     ASSERT_TRUE(zero.has_value()) << joinStrings(link.requests(), " ");
     EXPECT_LT(*zero - clicked, kAtOnce) << joinStrings(link.requests(), " ");
     const auto secondPass = arrival([](const std::string& request) { return request == "31000004d2X"; },
-                                    *firstPass + std::chrono::milliseconds(1));
+                                    firstPass + std::chrono::milliseconds(1));
     ASSERT_TRUE(secondPass.has_value()) << joinStrings(link.requests(), " ");
     EXPECT_LT(*zero, *secondPass) << joinStrings(link.requests(), " ");
     EXPECT_FALSE(page->stepGeneratorRunning());
     ASSERT_TRUE(guitest::waitUntil([&] { return !frame->connection().runner().running(); }, kLoadedMachineWait));
     EXPECT_EQ(drive.value(Regid(0x47)), 7u);
-    link.setAnswerDelayMs(0);
-    processSettings.comReadTimeout = savedReadTimeout;
 }
 
 // Closing the window while a save reads a drive that has gone silent: the save stops between
