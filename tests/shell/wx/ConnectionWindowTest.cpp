@@ -337,7 +337,8 @@ TEST_F(ConnectionWindowTest, RegisterFilesAreSavedLoadedAndImportedBesideTheRefr
     ASSERT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "546"; })) << setPoint()->controlText();
     EXPECT_EQ(drive.value(Regid(0x30)), 1500U);
     EXPECT_EQ(dialogs.back().wildcard, "Drive Files (*.qvd)|*.qvd;*.QVD");
-    EXPECT_NE(title().find(" - old.qvd"), std::string::npos) << title();
+    // The title follows when the import's work has ended, which may be after the refresh shows it.
+    EXPECT_TRUE(guitest::waitUntil([&] { return title().find(" - old.qvd") != std::string::npos; })) << title();
 
     // The cycles went on throughout, and no request was ever cut into by another thread's.
     EXPECT_TRUE(readOnlyCyclesRun(2));
@@ -426,7 +427,7 @@ TEST_F(ConnectionWindowTest, FileViewShowsAFileWithoutTouchingTheDrive) {
     ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "File is shown."; })) << status(0);
     ASSERT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "2748"; })) << beltSpeed()->shownText();
     EXPECT_EQ(setPoint()->controlText(), "257");
-    EXPECT_NE(title().find(" - view.qrf"), std::string::npos) << title();
+    EXPECT_TRUE(guitest::waitUntil([&] { return title().find(" - view.qrf") != std::string::npos; })) << title();
     EXPECT_TRUE(checked(kMenuViewFile));
     EXPECT_FALSE(checked(kMenuOffline));
     EXPECT_TRUE(frame->statusLine()->isBlinking());
@@ -468,9 +469,11 @@ TEST_F(ConnectionWindowTest, AfterAnOrderlyCloseTheRecordedImageIsShownAndSaved)
     link.clearRequests();
     ASSERT_TRUE(guitest::waitUntil([&] { return std::ifstream(dir.file("after close save")).good(); },
                                    guitest::Deadline(10000)));
-    EXPECT_EQ(status(0), "File is shown.");
+    // The file is written before the window shows it.
+    EXPECT_TRUE(guitest::waitUntil([&] { return status(0) == "File is shown."; })) << status(0);
     EXPECT_TRUE(checked(kMenuViewFile));
-    EXPECT_NE(title().find(" - after close save"), std::string::npos) << title();
+    EXPECT_TRUE(guitest::waitUntil([&] { return title().find(" - after close save") != std::string::npos; }))
+        << title();
     EXPECT_EQ(beltSpeed()->shownText(), "1500");
     RegisterMaps saved;
     ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("after close save"), saved, nullptr), 0);
