@@ -1,6 +1,7 @@
 #include "drive/DriveValueFile.h"
 
 #include "core/FileUtil.h"
+#include "core/LogFile.h"
 #include "drive/MorvexSettingsReg.h"
 #include "drive/RegistersInfo.h"
 #include "drive/ZolmarLoadSave.h"
@@ -49,22 +50,34 @@ int readDriveValueBytes(const std::string& bytes, RegisterMaps& maps) {
     return 0;
 }
 
-int readRegisterListFile(const std::string& fileName, std::vector<Regid>& regids) {
+int readRegisterListFile(const std::string& fileName, std::vector<Regid>& regids, std::string* problem) {
     regids.clear();
-    std::string text;
-    int read = readWholeFile(fileName, text);
-    if (read == 2) return 1;
-    if (read == 0) readRegisterListText(text, regids);
-    return 0;
+    std::string text, reason;
+    const int read = readWholeFile(fileName, text, &reason);
+    if (read == 1) return 0;
+    if (read == 0 && readRegisterListText(text, regids, &reason) == 0) return 0;
+    if (read == 0) logPrintf("ERROR %s, %s\n", fileName.c_str(), reason.c_str());
+    if (problem) *problem = fileName + ", " + reason;
+    return 1;
 }
 
-void readRegisterListText(const std::string& text, std::vector<Regid>& regids) {
+int readRegisterListText(const std::string& text, std::vector<Regid>& regids, std::string* problem) {
     regids.clear();
+    int lineNumber = 0;
     for (const std::string& line : splitLines(text)) {
+        ++lineNumber;
         // Only a "#" in the first column makes a comment.
         if (line.empty() || line[0] == '#') continue;
-        regids.push_back(Regid::fromText(line));
+        Regid regid;
+        std::string why;
+        if (!Regid::fromWholeText(line, regid, why)) {
+            regids.clear();
+            if (problem) *problem = "line " + std::to_string(lineNumber) + ": \"" + line + "\": " + why;
+            return lineNumber;
+        }
+        regids.push_back(regid);
     }
+    return 0;
 }
 
 int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps, std::string* problem,

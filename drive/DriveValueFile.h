@@ -29,10 +29,13 @@ int readDriveValueBytes(const std::string& bytes, RegisterMaps& maps);
 // What a code of readDriveValueFile means, with where in the file.
 std::string driveValueFileProblem(int code);
 
-// Appends the regid of every line; 0, or 1 when the file exists but cannot be read. A
-// missing file gives an empty list and 0.
-int readRegisterListFile(const std::string& fileName, std::vector<Regid>& regids);
-void readRegisterListText(const std::string& text, std::vector<Regid>& regids);
+// Appends the regid of every line; 0, or 1 when the file exists but cannot be read or a line
+// does not read whole as one register (then the list is empty, the reason in `problem`, which
+// may be null, and in the log). A missing file gives an empty list and 0.
+int readRegisterListFile(const std::string& fileName, std::vector<Regid>& regids, std::string* problem = nullptr);
+// The lines of a list file's text: 0, or the number of the first line that is no register
+// (the list empty, "line N: ..." in `problem`, which may be null).
+int readRegisterListText(const std::string& text, std::vector<Regid>& regids, std::string* problem = nullptr);
 
 // The codes of ZolmarLoadSave::registersFromFileToMaps; `problem` (may be null) says why a
 // file was refused; with `widths` the values must fit the registers' widths there.

@@ -241,6 +241,12 @@ bool Regid::fromWholeText(const std::string& text, Regid& regid, std::string& pr
     return true;
 }
 
+const char* Regid::unreadPart(const std::string& text) {
+    ParseWarnings warnings;
+    parseText(text, warnings);
+    return warnings.first;
+}
+
 std::string Regid::toString() const {
     if (indexed_) return hexText(uint32_t(id_)) + "[" + std::to_string(uint32_t(index_)) + "]";
     uint32_t plain = uint32_t(idWithoutHalf());

@@ -68,6 +68,9 @@ public:
     // does not read whole as a valid regid (the parser's warning or the validation's message
     // in `problem`) or names register 0, the "no register" id.
     static bool fromWholeText(const std::string& text, Regid& regid, std::string& problem);
+    // Why the text does not read whole as a regid (the parser's first warning), or null
+    // when it does; whether the regid is valid is not asked.
+    static const char* unreadPart(const std::string& text);
     // The problems a text showed while it was parsed: the first and the last (null for none).
     struct ParseWarnings {
         const char* first = nullptr;

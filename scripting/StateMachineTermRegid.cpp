@@ -1,5 +1,6 @@
 #include "scripting/StateMachineTermRegid.h"
 
+#include "core/LogFile.h"
 #include "core/TextFunctions.h"
 #include "drive/ZolmarPort.h"
 #include "scripting/StateMachineTermImmediate.h"
@@ -15,9 +16,21 @@ StateMachineTermRegid::StateMachineTermRegid(const std::string& name, StateMachi
     std::string text = idTerm->value().text();
     if (text.empty()) text = stringPrintf("0x%x", static_cast<uint32_t>(scriptNumberToInt(idTerm->value().number())));
     if (indexTerm_) text += "[0]";
-    regid_ = Regid::fromText(text);
+    setRegidFromText(text);
     regid_.setCacheAllowed(false);
     idTerm_ = nullptr;
+}
+
+void StateMachineTermRegid::setRegidFromText(const std::string& text) {
+    refused_.clear();
+    if (const char* why = Regid::unreadPart(text)) {
+        regid_ = Regid();
+        refused_ = text + " (" + why + ")";
+        logPrintf("ERROR bad regid %s - %s\n", text.c_str(), why);
+        return;
+    }
+    // A regid that reads whole but is out of range is refused by the drive access itself.
+    regid_ = Regid::fromText(text);
 }
 
 std::string StateMachineTermRegid::describe() {
@@ -34,9 +47,10 @@ void StateMachineTermRegid::refresh(const StateMachineParameters* params, Expres
         double n = idTerm_->getNumber(params, variables, 0.0, std::string());
         if (indexTerm_) {
             regid_ = Regid(scriptNumberToInt(n));
+            refused_.clear();
         } else {
             value().setText(idTerm_->getText(params, variables, 1));
-            regid_ = Regid::fromText(value().text());
+            setRegidFromText(value().text());
         }
     }
     if (indexTerm_) {
@@ -76,7 +90,7 @@ bool checkRegid(StateMachineTermRegid* term, const StateMachineParameters* param
         term->refresh(params, variables, 0.0, std::string());
         if (term->regid().id() != 0) return true;
     }
-    setFirstError(firstError, keyword + ": regid is invalid " + (term ? term->regid().toString() : "null"));
+    setFirstError(firstError, keyword + ": regid is invalid " + (term ? term->shownRegister() : "null"));
     return false;
 }
 

@@ -19,6 +19,9 @@ public:
     StateMachineTermRegid(const std::string& name, StateMachineTerm* idTerm, StateMachineTerm* indexTerm);
 
     const Regid& regid() const { return regid_; }
+    // The register as the statement checks name it: a text that did not read whole as a
+    // register, with why, or the regid's text form.
+    std::string shownRegister() const { return refused_.empty() ? regid_.toString() : refused_; }
     StateMachineTerm* idTerm() const { return idTerm_; }
     StateMachineTerm* indexTerm() const { return indexTerm_; }
 
@@ -37,9 +40,14 @@ public:
     bool writeToDrive(ZolmarPort& port, double value, uint32_t& word);
 
 private:
+    // A text must read whole as one register: "0x20x" names none rather than register 0x20,
+    // so a statement never reaches a register its script did not name.
+    void setRegidFromText(const std::string& text);
+
     StateMachineTerm* idTerm_;
     StateMachineTerm* indexTerm_;
     Regid regid_;
+    std::string refused_;  // the last text that did not read as a register, with why
 };
 
 // The statement checks before a drive access. They set the statement's first error

@@ -239,8 +239,8 @@ void RegisterFileCommands::saveResult(const std::string& path, bool allRegisters
     auto regids = std::make_shared<std::vector<Regid>>();
     if (allRegisters) {
         ZolmarLoadSave::collectRegisterList(port, *regids, withReadOnly, false, false);
-    } else if (readRegisterListFile(settings.regListFile, *regids) != 0) {
-        errorBox(TranslateString("Can't load the list of registers to save!"));
+    } else if (std::string problem; readRegisterListFile(settings.regListFile, *regids, &problem) != 0) {
+        errorBox(TranslateString("Can't load the list of registers to save!") + "\n" + problem);
         done(kListNotRead, {}, {});
         return;
     }

@@ -1,5 +1,6 @@
 #include "drive/DriveValueFile.h"
 #include "drive/RegisterMinMax.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 
@@ -83,20 +84,46 @@ TEST(RegisterListFile, ReadsOneRegidALine) {
               "0x1b\r\n"
               "\n"
               "0x805[3]\n"
-              "  # not a comment: only a # in the first column is\n"
               "0x90 L\n");
     std::vector<Regid> regids{Regid(5)};
     ASSERT_EQ(readRegisterListFile(dir.file("Reglist.txt"), regids), 0);
-    ASSERT_EQ(regids.size(), 4u);
+    ASSERT_EQ(regids.size(), 3u);
     EXPECT_EQ(regids[0].toString(), "0x1b");
     EXPECT_EQ(regids[1].toString(), "0x805[3]");
-    EXPECT_EQ(regids[2].id(), 0);  // whatever the regid reader makes of it
-    EXPECT_EQ(regids[3].toString(), "0x90 L");
+    EXPECT_EQ(regids[2].toString(), "0x90 L");
 
     EXPECT_EQ(readRegisterListFile(dir.file("missing.txt"), regids), 0);
     EXPECT_TRUE(regids.empty());
     ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
     EXPECT_EQ(readRegisterListFile(dir.file("folder"), regids), 1);
+}
+
+// A line that does not read whole as one register refuses the list: a register printed or
+// saved in place of another one, or none at all, would pass unnoticed.
+TEST(RegisterListFile, ALineThatIsNoWholeRegisterRefusesTheList) {
+    struct Case {
+        const char* line;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"0x19x", ", line 2: \"0x19x\": scanned beyond"},
+        {"12abc", ", line 2: \"12abc\": scanned beyond"},
+        {"zork", ", line 2: \"zork\": id expected at start"},
+        {"  # indented", ", line 2: \"  # indented\": "},
+        {"0", ", line 2: \"0\": register 0 is no register"},
+    };
+    LogCapture log;
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        dir.write("Reglist.txt", std::string("0x1b\n") + c.line + "\n0x30\n");
+        std::vector<Regid> regids{Regid(5)};
+        std::string problem;
+        EXPECT_EQ(readRegisterListFile(dir.file("Reglist.txt"), regids, &problem), 1);
+        EXPECT_TRUE(regids.empty());
+        EXPECT_EQ(problem.rfind(dir.file("Reglist.txt") + c.problem, 0), 0U) << problem;
+        EXPECT_NE(log.text().find("ERROR " + problem), std::string::npos) << log.text();
+    }
 }
 
 TEST(RegisterMinMaxFile, ReadsKeyColonAndTwoLimits) {

@@ -143,6 +143,9 @@ TEST_F(RegisterTerms, DriveStatementsCheckRegisterAndPort) {
         {"0", true, true, "drive.read: regid is invalid 0x00"},
         {nullptr, true, true, "drive.read: regid is invalid null"},
         {"0x20", true, false, "drive.read: port is not open"},
+        // A text that does not read whole as a register names no register at all.
+        {"\"0x20x\"", true, true, "drive.read: regid is invalid 0x20x (scanned beyond)"},
+        {"\"12abc\"", true, true, "drive.read: regid is invalid 12abc (scanned beyond)"},
         {"0x20", true, true, ""},
     };
     for (const Case& c : cases) {
@@ -156,6 +159,18 @@ TEST_F(RegisterTerms, DriveStatementsCheckRegisterAndPort) {
         EXPECT_EQ(ok, std::string(c.error).empty()) << c.error;
         EXPECT_EQ(firstError, c.error);
     }
+    // A variable's text is read whole at every refresh: a good text after a bad one reads again.
+    auto* r = terms.append(std::make_unique<StateMachineTermVariable>("r", variables));
+    r->setText(nullptr, &variables, "0x21 junk");
+    StateMachineTermRegid operand("", r, nullptr);
+    std::string refused;
+    EXPECT_FALSE(checkRegid(&operand, nullptr, &variables, "drive.write", true, refused));
+    EXPECT_EQ(refused, "drive.write: regid is invalid 0x21 junk (scanned beyond)");
+    r->setText(nullptr, &variables, "0x21");
+    refused.clear();
+    EXPECT_TRUE(checkRegid(&operand, nullptr, &variables, "drive.write", true, refused)) << refused;
+    EXPECT_EQ(operand.regid().id(), 0x21);
+
     std::string firstError = "earlier";
     EXPECT_FALSE(checkRegid(nullptr, nullptr, &variables, "pages.read", true, firstError));
     EXPECT_EQ(firstError, "earlier");  // the first error stays
