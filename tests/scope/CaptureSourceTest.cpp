@@ -68,6 +68,6 @@ TEST(CaptureSourceTest, HexTextsOfSourceWords) {
     for (const Case& c : cases) {
         Regid regid;
         EXPECT_EQ(parseCaptureSourceHex(c.text, regid), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(regid.code16(), c.code16) << c.text;
+        if (c.ok) { EXPECT_EQ(regid.code16(), c.code16) << c.text; }
     }
 }

@@ -122,7 +122,7 @@ TEST_F(ScopeRegisterAnswersTest, Register23QueriesAnswerOneValue) {
                                            {0x4009, 0, 0}}) {
         int32_t word = -1;
         EXPECT_EQ(answers.answerCaptureRegister(Regid(23), c.word, &word, 1), c.count) << std::hex << c.word;
-        if (c.count == 1) EXPECT_EQ(word, c.value) << std::hex << c.word;
+        if (c.count == 1) { EXPECT_EQ(word, c.value) << std::hex << c.word; }
     }
     selections.channelSource[5].reset();
     int32_t word = 0;

@@ -454,7 +454,7 @@ TEST(DropDownSelect, RegisterStandsInForItsHalf) {
         SCOPED_TRACE(Regid(c.id).toString());
         Regid found;
         EXPECT_EQ(list.findStandIn(Regid(c.id), c.wholeForLow, &found), c.index);
-        if (c.index >= 0) EXPECT_EQ(found.code32(), uint32_t(list.entries[size_t(c.index)].number));
+        if (c.index >= 0) { EXPECT_EQ(found.code32(), uint32_t(list.entries[size_t(c.index)].number)); }
     }
     EXPECT_TRUE(selectDropDownValue(list, 0x05, nullptr, false, 0));
     EXPECT_EQ(list.selected, 0);

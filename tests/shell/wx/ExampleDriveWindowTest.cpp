@@ -224,9 +224,10 @@ TEST_F(ExampleDriveWindowTest, TheDrivePagesShowTheirTextsAndTheStatusBarTheDriv
                     << toStdString(control->GetLabel()) << " over " << toStdString(other->GetLabel());
             placed.push_back(control);
         }
-        if (auto* text = dynamic_cast<wxStaticText*>(control))
+        if (auto* text = dynamic_cast<wxStaticText*>(control)) {
             EXPECT_GE(text->GetSize().GetWidth(), text->GetTextExtent(text->GetLabel()).GetWidth())
                 << toStdString(text->GetLabel());
+        }
         EXPECT_TRUE(inside.Contains(control->GetRect()))
             << toStdString(control->GetClassInfo()->GetClassName()) << " \"" << toStdString(control->GetLabel())
             << "\" at " << control->GetRect().x << "," << control->GetRect().y << " " << control->GetRect().width << "x"

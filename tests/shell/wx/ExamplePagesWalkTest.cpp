@@ -405,7 +405,7 @@ TEST_F(ExamplePagesWalkTest, StartsQuietlyAndEveryPageOnlineShowsNamedValuesWith
     for (const std::string label : {"Manual Read/Write", "Track", "Show all registers"}) {
         // (The all-registers window reads every register 0x00 to 0xff, those the example does
         // not define too, and the log tells of each: the pages are held to a clean report.)
-        if (label == "Show all registers") EXPECT_EQ(missingPartsReported(), std::vector<std::string>{});
+        if (label == "Show all registers") { EXPECT_EQ(missingPartsReported(), std::vector<std::string>{}); }
         wxWindow* button = findButton(diagnosis, label);
         ASSERT_NE(button, nullptr) << label;
         const std::set<wxWindow*> before = shownChildren(diagnosis);
