@@ -147,9 +147,9 @@ std::vector<Regid> allRegistersRegids(int32_t firmware) {
     return regids;
 }
 
-std::vector<Regid> listFileRegids(const std::string& fileName) {
+std::vector<Regid> listFileRegids(const std::string& fileName, std::string* problem) {
     std::vector<Regid> regids;
-    if (readRegisterListFile(fileName, regids) != 0) regids.clear();
+    if (readRegisterListFile(fileName, regids, problem) != 0) regids.clear();
     return regids;
 }
 
@@ -173,8 +173,9 @@ std::vector<RegisterLine> buildRegisterLines(const RegistersInfo& info, const st
     return lines;
 }
 
-std::vector<Regid> registerListRegids(const RegistersInfo& info, bool allRegisters) {
-    return allRegisters ? allRegistersRegids(info.firmwareVersion()) : listFileRegids(getMorvexSettings().regListFile);
+std::vector<Regid> registerListRegids(const RegistersInfo& info, bool allRegisters, std::string* problem) {
+    return allRegisters ? allRegistersRegids(info.firmwareVersion())
+                        : listFileRegids(getMorvexSettings().regListFile, problem);
 }
 
 std::string fitToCharacters(const std::string& text, size_t count) {

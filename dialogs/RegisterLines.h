@@ -52,14 +52,15 @@ int32_t listedArrayElements(const MorvexSettingsReg& definition);
 
 // The registers of the "all registers" list for a firmware version, in display order.
 std::vector<Regid> allRegistersRegids(int32_t firmware);
-// The registers of the register list file in file order; none when it cannot be read.
-std::vector<Regid> listFileRegids(const std::string& fileName);
+// The registers of the register list file in file order; none when it cannot be read or a
+// line names no register (why in `problem`, which may be null).
+std::vector<Regid> listFileRegids(const std::string& fileName, std::string* problem = nullptr);
 
 // The lines for the registers (write-only registers get none).
 std::vector<RegisterLine> buildRegisterLines(const RegistersInfo& info, const std::vector<Regid>& regids);
 // The regids of either variant: all registers at the port's firmware, or the list file named
 // by "regListFile=".
-std::vector<Regid> registerListRegids(const RegistersInfo& info, bool allRegisters);
+std::vector<Regid> registerListRegids(const RegistersInfo& info, bool allRegisters, std::string* problem = nullptr);
 
 // The printout's lines, reading every register from the drive now (no error boxes):
 // "offline" when the port is closed, "unable to read" for a failed read.

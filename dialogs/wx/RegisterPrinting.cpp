@@ -24,9 +24,11 @@ int32_t settingPerPage() { return std::max(getMorvexSettings().printRegistersPer
 bool runPrint(wxWindow* parent, RegisterPagesPrintout& printout, wxPrintData& record,
               const PrintDestination& destination) {
     if (printout.lines().empty()) {
-        // Only the selection can be empty: its list file is missing, unreadable or empty.
+        // Only the selection can be empty: its list file is missing, unreadable, refused or empty.
+        std::string problem;
+        listFileRegids(getMorvexSettings().regListFile, &problem);
         messageFunction(TranslateString("Can't load the list of registers to print!") + " (" +
-                            getMorvexSettings().regListFile + ")",
+                            getMorvexSettings().regListFile + ")" + (problem.empty() ? "" : "\n" + problem),
                         TranslateString("Printing"), kMessageOk | kMessageIconExclamation);
         return false;
     }

@@ -140,7 +140,15 @@ WindowAlleRegister::WindowAlleRegister(wxWindow* parent, const wxPoint& position
     header_->SetFont(columnsFont);
     sizer->Add(header_, 0, wxLEFT, 2);
 
-    lines_ = buildRegisterLines(port_, registerListRegids(port_, allRegisters_));
+    std::string listProblem;
+    lines_ = buildRegisterLines(port_, registerListRegids(port_, allRegisters_, &listProblem));
+    if (!listProblem.empty()) {
+        // After the window is up, so that the box stands over it and says why it is empty.
+        CallAfter([listProblem] {
+            messageFunction(TranslateString("Can't load the list of registers to show!") + "\n" + listProblem,
+                            TranslateString("Error"), kMessageIconHand | kMessageCancel);
+        });
+    }
     shownTexts_.reserve(lines_.size());
     for (const RegisterLine& line : lines_) shownTexts_.push_back(registerLineText(line, {}));
     view_ = new RegisterLinesView(this, wxSize(size.GetWidth(), size.GetHeight() - 50), shownTexts_);

@@ -151,6 +151,15 @@ TEST_F(RegisterPrinting, SelectionReadsTheDriveAndAnEmptyListSaysSo) {
     EXPECT_EQ(boxes, (std::vector<std::string>{"Printing: Can't load the list of registers to print! (" +
                                                dir.file("Reglist.txt") + ")"}));
     EXPECT_EQ(readFile(destination.file), "");
+
+    // A line that names no register refuses the list, and the box says which.
+    boxes.clear();
+    std::ofstream(dir.file("Reglist.txt"), std::ios::trunc) << "0x20\n0x30 junk\n";
+    EXPECT_FALSE(printRegisters(frame, sim.port, false, "", destination));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Printing: Can't load the list of registers to print! (" +
+                                               dir.file("Reglist.txt") + ")\n" + dir.file("Reglist.txt") +
+                                               ", line 2: \"0x30 junk\": scanned beyond"}));
+    EXPECT_EQ(readFile(destination.file), "");
 }
 
 TEST_F(RegisterPrinting, WindowPrintoutPrintsTheTextsShownWhenPrintingStarted) {

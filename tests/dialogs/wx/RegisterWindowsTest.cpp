@@ -163,6 +163,19 @@ TEST_F(RegisterWindows, OfflineWindowShowsDashesAndReadsNothing) {
     EXPECT_FALSE(sim.link.waitForRequests(1, 50));
 }
 
+// A list file with a line that names no register: the window says why it lists nothing,
+// and reads nothing from the drive.
+TEST_F(RegisterWindows, ASelectionWhoseListIsRefusedSaysWhyAndReadsNothing) {
+    open();
+    useList("0x20\n0x21x\n");
+    auto* window = new WindowAlleRegister(page, wxPoint(3, 6), wxSize(800, 399), sim.port, false);
+    ASSERT_TRUE(guitest::waitUntil([&] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error: Can't load the list of registers to show!\n" +
+                                              dir.file("Reglist.txt") + ", line 2: \"0x21x\": scanned beyond"});
+    EXPECT_EQ(window->linesView()->GetItemCount(), 0);
+    EXPECT_FALSE(sim.link.waitForRequests(1, 50));
+}
+
 TEST_F(RegisterWindows, CloseDuringARefreshStopsItAndEndsTheBusyCursor) {
     open();
     std::string list;
