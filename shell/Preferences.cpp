@@ -1,6 +1,7 @@
 #include "shell/Preferences.h"
 
 #include "core/FileUtil.h"
+#include "core/NumberText.h"
 #include "core/TextFunctions.h"
 #include "drive/PCANPort.h"
 #include "settings/MorvexSettings.h"
@@ -51,11 +52,12 @@ std::string currentFolder() {
 
 std::string readFolder(const char* key) { return readPreference(key, currentFolder()); }
 
+// The whole stored text must be the number: "115200x" is no rate.
 bool parseDecimal(const std::string& text, long long& number) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    number = std::strtoll(text.c_str(), &end, 10);
-    return end != text.c_str();
+    int64_t value = 0;
+    if (!parseWholeSigned(text, INT64_MIN, INT64_MAX, value)) return false;
+    number = value;
+    return true;
 }
 
 }  // namespace
@@ -105,8 +107,10 @@ int32_t getPreferredBaudrate() {
 void setPreferredBaudrate(uint32_t baudRate) { writePreference("Baudrate", stringPrintf("%u", unsigned(baudRate))); }
 
 void CANId::fromText(const std::string& text, uint32_t& id, int32_t& extended) {
-    unsigned long value = 0;
-    if (std::sscanf(text.c_str(), "0x%lx", &value) != 1) return;
+    // Only "0x" and hexadecimal digits: an identifier read from its start would put another
+    // one on the bus.
+    uint64_t value = 0;
+    if (text.rfind("0x", 0) != 0 || !parseWholeUnsigned(text, NumberForm::Hexadecimal, UINT32_MAX, value)) return;
     id = uint32_t(value);
     extended = text.size() == 10 ? 1 : 0;
 }

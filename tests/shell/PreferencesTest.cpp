@@ -27,7 +27,7 @@ TEST_F(PreferencesTest, BaudrateIsEither9600Or115200) {
         int32_t expected;
     } cases[] = {
         {"57600", 9600, 9600}, {"115200", 9600, 115200}, {nullptr, 115200, 115200}, {nullptr, 19200, 9600},
-        {"abc", 115200, 115200}, {"9600", 115200, 9600},
+        {"abc", 115200, 115200}, {"9600", 115200, 9600}, {"115200x", 9600, 9600},
     };
     for (const Case& c : cases) {
         store.values.clear();
@@ -49,6 +49,11 @@ TEST_F(PreferencesTest, CanIdentifiersKeepTheirWidthThroughTheFile) {
         {"0x00000124", 0x124, 1},  // ten characters: extended
         {"124", 0x777, 7},         // no "0x": unchanged
         {"", 0x777, 7},
+        // Not wholly an identifier: unchanged, rather than the number its start makes.
+        {"0x124zz", 0x777, 7},
+        {"0x", 0x777, 7},
+        {" 0x124", 0x777, 7},
+        {"0x1000000000", 0x777, 7},  // beyond 32 bits
     };
     for (const Case& c : cases) {
         uint32_t id = 0x777;
@@ -96,7 +101,8 @@ TEST_F(PreferencesTest, MissingCanKeysKeepTheCallersValues) {
 // Only the adapter's bit rates are taken from the preferences; any other keeps the caller's.
 TEST_F(PreferencesTest, AStoredBitRateTheAdapterDoesNotOfferKeepsTheCallersRate) {
     for (const auto& [stored, expected] : std::vector<std::pair<std::string, int32_t>>{
-             {"250000", 250000}, {"33000", 33000}, {"300000", 500000}, {"1", 500000}, {"4295467296", 500000}}) {
+             {"250000", 250000}, {"33000", 33000}, {"300000", 500000}, {"1", 500000}, {"4295467296", 500000},
+             {"250000x", 500000}, {"250000 ", 500000}}) {
         store.values["CANbaud"] = stored;
         CANParameters can;
         std::string channel;
