@@ -6,6 +6,7 @@
 // runs beside the cycles with its output in the "Command File" window; closing while online
 // joins every thread.
 
+#include "core/WidgetHelperText.h"
 #include "drive/DriveValueFile.h"
 #include "drive/ZolmarLoadSave.h"
 #include "settings/MorvexSettings.h"
@@ -273,8 +274,12 @@ TEST_F(ConnectionWindowTest, SerialBootTakesTheDriveOffline) {
     ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; })) << status(0);
     guitest::pumpEvents();
     expectOffline("Drive is offline.");
-    std::vector<std::string> requests = link.requests();
-    EXPECT_NE(std::find(requests.begin(), requests.end(), "b00000X"), requests.end());
+    // The boot write has no answer: the drive may read it after the port has closed.
+    std::vector<std::string> requests;
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        requests = link.requests();
+        return std::find(requests.begin(), requests.end(), "b00000X") != requests.end();
+    })) << joinStrings(requests, " ");
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
 }
 
