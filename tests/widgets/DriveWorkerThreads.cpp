@@ -273,6 +273,8 @@ TEST_F(RoutedDriveCallThreads, ACallAskedBeforeACloseStillReachesTheDrive) {
     });
     EXPECT_TRUE(sim.port.writeRegisterLocked(Regid(0x30), 7, false));
     closer.join();
+    // The write has no answer: the drive may read it a moment after the call returned.
+    EXPECT_TRUE(sim.link.waitForRequests(1, 5000));
     EXPECT_EQ(sim.link.requests(), (std::vector<std::string>{"300007X"}));
     EXPECT_EQ(sim.drive.value(Regid(0x30)), 7u);
     // Once closed, a call is refused without reaching the drive.
