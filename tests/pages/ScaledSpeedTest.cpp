@@ -73,7 +73,9 @@ TEST(ScaledSpeed, Entry) {
     for (const auto& c : cases) {
         const ScaledEntry entry = withScale(c.scale).rawOfEntry(c.text, c.range);
         EXPECT_EQ(entry.status, c.status) << c.scale << " '" << c.text << "'";
-        if (c.status == ScaledEntryStatus::Ok) EXPECT_EQ(entry.raw, c.raw) << c.scale << " '" << c.text << "'";
+        if (c.status == ScaledEntryStatus::Ok) {
+            EXPECT_EQ(entry.raw, c.raw) << c.scale << " '" << c.text << "'";
+        }
     }
 }
 

@@ -31,8 +31,8 @@ TEST(ScrollPosition, TheTargetComesFromTheRequestElseFromWhereTheViewStood) {
         return request;
     };
     const Case cases[] = {
-        {"a pixel position wins", {.pixel = 100, .line = 2}, true, 100},
-        {"a line number", {.line = 7}, true, 105},
+        {"a pixel position wins", {.pixel = 100, .line = 2, .firstLine = {}}, true, 100},
+        {"a line number", {.pixel = {}, .line = 7, .firstLine = {}}, true, 105},
         {"lines above the view: up to the first", lines(1, 2), true, 15},
         {"lines below the view: the last at the bottom", lines(8, 2), true, 150 - 60},
         {"lines in view: the view stays", lines(4, 2), true, 45},

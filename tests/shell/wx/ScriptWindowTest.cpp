@@ -233,8 +233,9 @@ TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
     // Only the picture waits for the window to be painted; nothing is asserted on time.
     guitest::waitUntil([] { return false; }, guitest::Deadline(300));
     EXPECT_TRUE(guitest::saveWindowPicture(&window, guitest::screenshotFolder() + "/script-window.png"));
-    if (const char* readme = std::getenv("MORVEX_SCRIPT_WINDOW_SCREENSHOT"))
+    if (const char* readme = std::getenv("MORVEX_SCRIPT_WINDOW_SCREENSHOT")) {
         EXPECT_TRUE(guitest::saveWindowPicture(&window, readme));
+    }
 
     // Paused, nothing more comes; Continue goes on.
     guitest::clickOn(window.button(DialogScript::kPause));
