@@ -495,8 +495,11 @@ ZolmarScript::Ref ZolmarScript::operand(const char*& p, int32_t& slot, int32_t* 
     if (isVariable) *isVariable = false;
     Ref ref{nullptr, 0, &slot};
     int32_t value = 0;
-    if (hooks.quotedValue && hooks.quotedValue(p, value)) {
+    std::string refused;
+    if (hooks.quotedValue && hooks.quotedValue(p, value, refused)) {
         slot = value;
+    } else if (!refused.empty()) {
+        runtimeError(refused);
     } else if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         p += 2;
         uint32_t hex = 0;
@@ -619,16 +622,20 @@ int32_t ZolmarScript::statement(const char*& p, bool& more) {
         sleepRemaining_ = *element(operand(p, a));
     } else if (matchKeyword(p, "speed")) {
         int32_t value = *element(operand(p, a));
+        // An operand that failed stands for no value: the drive gets nothing.
+        if (status_ != kOk) return status_;
         if (!scriptHostIsOnline(port_)) return kPortNotOpen;
         scriptHostWriteRegister(port_, block_, 49, value);
     } else if (matchKeyword(p, "write")) {
         int32_t number = *element(operand(p, a));
         int32_t value = *element(operand(p, b));
+        if (status_ != kOk) return status_;
         if (!scriptHostIsOnline(port_)) return kPortNotOpen;
         scriptHostWriteRegister(port_, block_, number, value);
     } else if (matchKeyword(p, "read")) {
         int32_t number = *element(operand(p, a));
         Ref target = operand(p, b);
+        if (status_ != kOk) return status_;
         if (!scriptHostIsOnline(port_)) return kPortNotOpen;
         int32_t value = 0;
         if (!scriptHostReadRegister(port_, number, value)) value = 0;

@@ -36,8 +36,9 @@ struct ZolmarScriptHooks {
     ZolmarScriptOutput* output = nullptr;
     // Opens a data file for "fopen"; without it the name is opened as it stands.
     std::function<FILE*(const std::string& name, const std::string& mode)> fileOpener;
-    // May read a value at the cursor (and move it) before the number rules apply.
-    std::function<bool(const char*& cursor, int32_t& value)> quotedValue;
+    // May read a value at the cursor (and move it) before the number rules apply. False with
+    // `refused` set: the text at the cursor is the resolver's but names nothing (a runtime error).
+    std::function<bool(const char*& cursor, int32_t& value, std::string& refused)> quotedValue;
     // Asked while a step waits for a key or sleeps; true ends the wait at once.
     std::function<bool()> stopRequested;
     // Sleeps one slice of a "sleep"; without it the thread sleeps. Tests and the fuzz

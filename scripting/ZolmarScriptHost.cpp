@@ -3,7 +3,6 @@
 #include "core/FileUtil.h"
 #include "drive/ZolmarPort.h"
 #include "drive/Regid.h"
-#include "drive/RegidText.h"
 #include "platform/Path.h"
 #include "scripting/ZolmarScript.h"
 
@@ -117,16 +116,20 @@ FILE* openScriptDataFile(const std::string& scriptFileName, const std::string& n
     return std::fopen(resolved.c_str(), mode.c_str());
 }
 
-bool readQuotedRegid(const char*& cursor, int32_t& value) {
+bool readQuotedRegid(const char*& cursor, int32_t& value, std::string& refused) {
     if (cursor == nullptr || *cursor != '"') return false;
     const char* text = cursor + 1;
     const char* close = std::strchr(text, '"');
     const std::string inside = close ? std::string(text, close) : std::string(text);
-    KeyValueExtractor extractor;
-    Regid regid;
-    if (!extractRegid(extractor, inside, "", regid)) return false;
-    value = regid.id();
+    if (inside.empty()) return false;
     cursor = close ? close + 1 : text + inside.size();
+    // The whole text is the register: "0x21x" names none (its start would reach 0x21), and
+    // "0x05 L" is the low half of 0x05.
+    if (const char* why = Regid::unreadPart(inside)) {
+        refused = "\"" + inside + "\" is no register: " + why;
+        return false;
+    }
+    value = Regid::fromText(inside).id();
     return true;
 }
 

@@ -53,10 +53,11 @@ int runCommandWords(const std::vector<std::string>& words);
 // Opens a data file of a line script: a name without a folder part lies in the folder of the
 // script file; any other name is opened as given. None without a name or a mode.
 FILE* openScriptDataFile(const std::string& scriptFileName, const std::string& name, const std::string& mode);
-// A register operand written as a quoted identifier ("0x21", "0x805[3]", "0x05 low"): its
+// A register operand written as a quoted identifier ("0x21", "0x805[3]", "0x05 L"): its
 // register number, half flags included; the cursor moves past the closing quote. False,
-// the cursor unmoved, for a text that does not begin with a double quote.
-bool readQuotedRegid(const char*& cursor, int32_t& value);
+// the cursor unmoved, for a text that does not begin with a double quote; false with
+// `refused` set (the cursor past the quote) for a quoted text that is not wholly a register.
+bool readQuotedRegid(const char*& cursor, int32_t& value, std::string& refused);
 // Installs the file opener and the quoted-register resolver above, for every host that runs
 // line scripts (the script window and batch mode).
 void installScriptHostHooks(ZolmarScriptHooks& hooks, const std::string& scriptFileName);

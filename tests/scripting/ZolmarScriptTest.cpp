@@ -4,6 +4,7 @@
 #include "scripting/ZolmarScript.h"
 
 #include "drive/ZolmarPort.h"
+#include "scripting/ZolmarScriptHost.h"
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/TempDir.h"
 
@@ -323,7 +324,7 @@ TEST_F(ZolmarScriptTest, MessagesGrowAndFieldWidthsAreCapped) {
 
 TEST_F(ZolmarScriptTest, AQuotedValueResolverReadsFirst) {
     // The script dialog reads register names in double quotes this way.
-    script_.hooks.quotedValue = [](const char*& cursor, int32_t& value) {
+    script_.hooks.quotedValue = [](const char*& cursor, int32_t& value, std::string&) {
         if (*cursor != '"') return false;
         value = 42;
         while (*++cursor != '"' && *cursor != 0) {
@@ -459,3 +460,34 @@ TEST_F(ZolmarScriptDriveTest, ASilentDriveGivesZeros) {
 }
 
 }  // namespace
+
+// A statement whose operand failed never reaches the drive: neither a value that stands in for
+// an element beyond its variable, nor a register named by a text that is not wholly one.
+TEST_F(ZolmarScriptDriveTest, AStatementWithAFailedOperandTouchesNoRegister) {
+    installScriptHostHooks(script_.hooks, dir_.file("s.qvx"));
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"var a [2] 0\nwrite 0x21 a[2]\n", "var index 2, max 1"},
+        {"var a [2] 0\nspeed a[2]\n", "var index 2, max 1"},
+        {"write \"0x21x\" 9\n", "\"0x21x\" is no register: scanned beyond"},
+        {"read \"12abc\" x\n", "\"12abc\" is no register: scanned beyond"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        link_.clearRequests();
+        ScriptRun r = run(std::string(c.script) + "write 0x20 1\n", &port_);
+        EXPECT_EQ(r.status, ZolmarScript::kRuntime);
+        EXPECT_NE(r.out.find(c.error), std::string::npos) << r.out;
+        // A write has no answer: give one that was sent the time to arrive.
+        EXPECT_FALSE(link_.waitForRequests(1, 200)) << link_.requests().front();
+        EXPECT_EQ(drive_.value(Regid(0x21)), 0U);
+    }
+    // A quoted register that reads whole is the register.
+    ScriptRun good = run("write \"0x21\" 9\n", &port_);
+    EXPECT_EQ(good.status, ZolmarScript::kFileEnd) << good.out;
+    EXPECT_TRUE(link_.waitForRequests(1, 2000));
+    EXPECT_EQ(drive_.value(Regid(0x21)), 9U);
+}
