@@ -110,8 +110,9 @@ void SimulatedDriveWindowTest::SetUp() {
     DriveWindowTest::SetUp();
     std::filesystem::copy(examplesFolder(), dir.path(), std::filesystem::copy_options::recursive);
     // The drive runs as a program of its own under the sanitizers: on a busy machine its
-    // answer can take longer than the shipped 100 ms read time-out.
-    std::ofstream(dir.file("settings.txt"), std::ios::app) << "\nCOMReadTimeout=1000\n";
+    // answer can take longer than the shipped 100 ms read time-out, and on a machine running
+    // several window tests on two cores, longer than a second.
+    std::ofstream(dir.file("settings.txt"), std::ios::app) << "\nCOMReadTimeout=3000\n";
     prepareFolder();
     if (HasFatalFailure()) return;
     // Started as ./scripts/run starts it: in the examples folder, on their definitions.
