@@ -127,6 +127,17 @@ protected:
         return writes;
     }
 
+    // Once the window has gone, the step register's last write was its 0. A write has no
+    // answer: the drive may read the 0 a moment after the port closed, so the test waits for it.
+    void expectWindowGoneWithTheStepAtZero() {
+        ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
+        frame = nullptr;
+        EXPECT_TRUE(guitest::waitUntil([&] { return drive.value(Regid(0x31)) == 0u; }, kLoadedMachineWait));
+        const std::vector<std::string> writes = stepWrites();
+        ASSERT_FALSE(writes.empty()) << joinStrings(link.requests(), " ");
+        EXPECT_EQ(writes.back(), "3100000000X") << joinStrings(link.requests(), " ");
+    }
+
     // The moment the first request that `matches` arrived at or after `from`; none before the
     // deadline gives nothing.
     std::optional<std::chrono::steady_clock::time_point> arrival(const std::function<bool(const std::string&)>& matches,
@@ -204,12 +215,7 @@ TEST_F(DriveWorkWindowTest, ClosingTheWindowLeavesTheStepRegisterAtZero) {
         ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
 
         choose(kMenuExit);
-        ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
-        frame = nullptr;
-        const std::vector<std::string> writes = stepWrites();
-        ASSERT_FALSE(writes.empty());
-        EXPECT_EQ(writes.back(), "3100000000X");
-        EXPECT_EQ(drive.value(Regid(0x31)), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectWindowGoneWithTheStepAtZero());
         link.clearRequests();
     }
 }
@@ -311,13 +317,8 @@ TEST_F(DriveWorkWindowTest, AStopThenExitDuringASaveStillWritesTheZero) {
     stop.SetEventObject(page->stepStopButton());
     page->stepStopButton()->GetEventHandler()->ProcessEvent(stop);
     choose(kMenuExit);
-    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
-    frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(expectWindowGoneWithTheStepAtZero());
     link.setAnswerDelayMs(0);
-    const std::vector<std::string> writes = stepWrites();
-    ASSERT_FALSE(writes.empty());
-    EXPECT_EQ(writes.back(), "3100000000X") << joinStrings(link.requests(), " ");
-    EXPECT_EQ(drive.value(Regid(0x31)), 0u);
 }
 
 // SIGTERM (a service manager's stop) and SIGINT (Ctrl-C in the terminal) close the window as
@@ -333,12 +334,7 @@ TEST_F(DriveWorkWindowTest, ASignalClosesTheWindowAsExitDoesAndLeavesTheStepRegi
         ASSERT_NE(page, nullptr);
         ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
         kill(getpid(), signal);
-        ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
-        frame = nullptr;
-        const std::vector<std::string> writes = stepWrites();
-        ASSERT_FALSE(writes.empty());
-        EXPECT_EQ(writes.back(), "3100000000X");
-        EXPECT_EQ(drive.value(Regid(0x31)), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectWindowGoneWithTheStepAtZero());
         link.clearRequests();
     }
 }
@@ -352,12 +348,7 @@ TEST_F(DriveWorkWindowTest, ACommandFileStopsBeforeTheStepGeneratorsZeroAtAClose
     ASSERT_NO_FATAL_FAILURE(startSlowCommandFileLoad(300, page, firstPass));
     // The user leaves while the load is under way.
     choose(kMenuExit);
-    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
-    frame = nullptr;
-    const std::vector<std::string> writes = stepWrites();
-    ASSERT_FALSE(writes.empty());
-    EXPECT_EQ(writes.back(), "3100000000X") << joinStrings(link.requests(), " ");
-    EXPECT_EQ(drive.value(Regid(0x31)), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectWindowGoneWithTheStepAtZero());
 }
 
 // A Stop during a command file's register load from a drive that answers late: the load
