@@ -60,6 +60,7 @@ TEST_F(StepGeneratorTest, TwoStepsAlternateAndTheStopEndsWithZero) {
     ASSERT_TRUE(sim.link.waitForRequests(5, 5000));
     generator.stop();
     EXPECT_FALSE(generator.running());
+    ASSERT_TRUE(sim.link.waitForRequest("310000X", 5000));
     const std::vector<std::string> sent = sim.link.takeRequests(0);
     ASSERT_GE(sent.size(), 6u);
     for (size_t i = 0; i + 1 < sent.size(); ++i) EXPECT_EQ(sent[i], i % 2 == 0 ? "313a98X" : "31c568X") << i;
@@ -76,6 +77,7 @@ TEST_F(StepGeneratorTest, ThreeStepsHoldTheStopValueToo) {
     ASSERT_TRUE(generator.start(fields));
     ASSERT_TRUE(sim.link.waitForRequests(6, 5000));
     generator.stop();
+    ASSERT_TRUE(sim.link.waitForRequest("310000X", 5000));
     const std::vector<std::string> sent = sim.link.takeRequests(0);
     ASSERT_GE(sent.size(), 7u);
     const std::vector<std::string> cycle = {"313a98X", "31c568X", "310064X"};
@@ -181,5 +183,6 @@ TEST_F(StepGeneratorTest, ForbiddingStopsTheGenerator) {
     EXPECT_FALSE(generator.running());
     EXPECT_FALSE(generator.allowed());
     EXPECT_EQ(view.lines.back(), "buttons off");
+    ASSERT_TRUE(sim.link.waitForRequest("310000X", 5000));
     EXPECT_EQ(sim.link.takeRequests(0).back(), "310000X");
 }

@@ -453,6 +453,13 @@ bool SimulatedSerialLink::waitForRequests(size_t count, int32_t timeoutMs) const
                                     [&] { return requests_.size() >= count; });
 }
 
+bool SimulatedSerialLink::waitForRequest(const std::string& request, int32_t timeoutMs) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return requestArrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return std::find(requests_.begin(), requests_.end(), request) != requests_.end();
+    });
+}
+
 std::vector<std::string> SimulatedSerialLink::takeRequests(size_t count) {
     waitForRequests(count, 2000);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -157,14 +157,8 @@ TEST_F(DriveWorkerThreads, AShortRequestGoesOutBetweenTwoRequestsOfALongJob) {
     std::atomic<bool> written{false};
     runOnDriveWorker(window, [&] { written = sim.port.writeRegisterLocked(Regid(0x32), 7, false); });
     ASSERT_TRUE(drainUntil([&] { return written.load(); }));
-    // A write has no answer: it is done when its bytes are sent, which may be before the drive
-    // has read them.
-    std::vector<std::string> requests;
-    const auto writeSeen = [&] {
-        requests = sim.link.requests();
-        return std::find(requests.begin(), requests.end(), "320007X") != requests.end();
-    };
-    ASSERT_TRUE(drainUntil(writeSeen)) << joinStrings(requests, " ");
+    ASSERT_TRUE(sim.link.waitForRequest("320007X", 5000)) << joinStrings(sim.link.requests(), " ");
+    const std::vector<std::string> requests = sim.link.requests();
     const auto write = std::find(requests.begin(), requests.end(), "320007X");
     // The request on the line when it was asked, and perhaps the one that had just started.
     EXPECT_LE(size_t(write - requests.begin()), onTheLine + 1) << joinStrings(requests, " ");

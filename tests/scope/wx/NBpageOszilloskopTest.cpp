@@ -429,6 +429,7 @@ TEST_F(OscilloscopePageTest, TheStepGeneratorRunsFromItsFieldsAndEndsWithZero) {
     ASSERT_TRUE(sim.link.waitForRequests(4, 5000));
     guitest::clickOn(page->stepStopButton());
     ASSERT_TRUE(guitest::waitUntil([this] { return !page->stepGeneratorRunning() && page->saveButton()->IsEnabled(); }));
+    ASSERT_TRUE(guitest::waitUntil([this] { return sim.link.waitForRequest("310000X", 0); }));
     const std::vector<std::string> sent = sim.link.takeRequests(0);
     ASSERT_GE(sent.size(), 5u);
     for (size_t i = 0; i + 1 < sent.size(); ++i) EXPECT_EQ(sent[i], i % 2 == 0 ? "310064X" : "31ff9cX") << i;
