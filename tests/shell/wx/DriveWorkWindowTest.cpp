@@ -103,9 +103,7 @@ protected:
         }
         dir.write("speed.txt", file);
         dir.write("commands.txt", "-loadregisters speed.txt\n");
-        MorvexSettings& processSettings = getMorvexSettings();
-        savedReadTimeout_ = processSettings.comReadTimeout;
-        processSettings.comReadTimeout = 2000;
+        setReadTimeout(2000);
         openWithOscilloscope();
         ASSERT_NO_FATAL_FAILURE(connect());
         page = frame->oscilloscopePage();
@@ -180,13 +178,20 @@ protected:
         }, kLoadedMachineWait)) << joinStrings(link.requests(), " ");
     }
 
+    // The read time-out of the connections opened after it (they take the process-wide
+    // setting's); the test's end puts the setting back.
+    void setReadTimeout(int32_t milliseconds) {
+        if (!savedReadTimeout_) savedReadTimeout_ = getMorvexSettings().comReadTimeout;
+        getMorvexSettings().comReadTimeout = milliseconds;
+    }
+
     void TearDown() override {
         SimulatedComWindowTest::TearDown();
         link.setAnswerDelayMs(0);
         if (savedReadTimeout_) getMorvexSettings().comReadTimeout = *savedReadTimeout_;
     }
 
-    std::optional<int32_t> savedReadTimeout_;  // set by startSlowCommandFileLoad
+    std::optional<int32_t> savedReadTimeout_;
 };
 
 TEST_F(DriveWorkWindowTest, ClosingTheWindowLeavesTheStepRegisterAtZero) {
@@ -278,9 +283,7 @@ TEST_F(DriveWorkWindowTest, TheTestBoxPlusAndStopDuringAScriptReachTheDriveAtOnc
 // call has returned, in its order. Run inside the wait, a modal box took the user's queued
 // click.
 TEST_F(DriveWorkWindowTest, NothingHandedToTheWindowRunsInsideItsWaitForTheDrive) {
-    MorvexSettings& processSettings = getMorvexSettings();
-    const int32_t savedReadTimeout = processSettings.comReadTimeout;
-    processSettings.comReadTimeout = 1000;  // a loaded machine answers late, not never
+    setReadTimeout(1000);  // a loaded machine answers late, not never
     open();
     ASSERT_NO_FATAL_FAILURE(connect());
     // Within the port's read time-out, and many of the wait's pumps long.
@@ -297,12 +300,14 @@ TEST_F(DriveWorkWindowTest, NothingHandedToTheWindowRunsInsideItsWaitForTheDrive
     link.setAnswerDelayMs(0);
     EXPECT_FALSE(ranInsideTheWait);
     EXPECT_TRUE(written) << joinStrings(link.requests(), " ") << " | " << joinStrings(shownBoxes(), " | ");
-    processSettings.comReadTimeout = savedReadTimeout;
 }
 
 // A Stop and File > Exit at once while a save reads a slow drive: the Stop's 0 still reaches
 // the drive before the port closes (the close used to drop it with the queue it waited in).
 TEST_F(DriveWorkWindowTest, AStopThenExitDuringASaveStillWritesTheZero) {
+    // The save must still be reading when the Stop comes: a loaded machine answers late, and a
+    // read that timed out would end it at once.
+    setReadTimeout(2000);
     openWithOscilloscope();
     ASSERT_NO_FATAL_FAILURE(connect());
     NBpageOszilloskop* page = frame->oscilloscopePage();
@@ -384,10 +389,8 @@ TEST_F(DriveWorkWindowTest, AStopDuringACommandFilesLoadReachesTheDriveBeforeThe
 // two registers, the program ends within 5 s and the old file stays byte for byte.
 TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsTheOldFile) {
     // Each silent register takes a second: only a save that stops between two registers ends
-    // in time (the connection takes the process-wide settings').
-    MorvexSettings& processSettings = getMorvexSettings();
-    const int32_t savedReadTimeout = processSettings.comReadTimeout;
-    processSettings.comReadTimeout = 1000;
+    // in time.
+    setReadTimeout(1000);
     open();
     ASSERT_NO_FATAL_FAILURE(connect());
     const std::string old = std::string("the old file\0with its bytes", 27);
@@ -404,7 +407,6 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
     frame = nullptr;
     link.setSilent(false);
     EXPECT_EQ(dir.read("keep.qrf"), old);
-    processSettings.comReadTimeout = savedReadTimeout;
 }
 
 // The window thread goes on answering while the drive takes its time: each operation that
@@ -420,10 +422,7 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
 // three requests.
 TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
     constexpr std::chrono::milliseconds kAnswered{800};
-    // Far above the drive's late answers (the connection takes the process-wide settings').
-    MorvexSettings& processSettings = getMorvexSettings();
-    const int32_t savedReadTimeout = processSettings.comReadTimeout;
-    processSettings.comReadTimeout = 2000;
+    setReadTimeout(2000);  // far above the drive's late answers
     describe({"GUI=Drive", "GUIitem=editWrite regid=0x32 pos=150,40 size=80,20",
               "GUIitem=checkBox label=Run regid=0x31 pos=150,70 size=80,20"});
     openWithOscilloscope("Drive,Oszilloskop");
@@ -494,7 +493,6 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
         link.setAnswerDelayMs(0);
         link.setSilent(false);
     }
-    processSettings.comReadTimeout = savedReadTimeout;
 }
 
 }  // namespace
