@@ -488,6 +488,6 @@ TEST_F(ZolmarScriptDriveTest, AStatementWithAFailedOperandTouchesNoRegister) {
     // A quoted register that reads whole is the register.
     ScriptRun good = run("write \"0x21\" 9\n", &port_);
     EXPECT_EQ(good.status, ZolmarScript::kFileEnd) << good.out;
-    EXPECT_TRUE(link_.waitForRequests(1, 2000));
+    EXPECT_TRUE(link_.waitForRequest("210009X", 2000));
     EXPECT_EQ(drive_.value(Regid(0x21)), 9U);
 }

@@ -324,6 +324,17 @@ void SimulatedSerialLink::setRequestHook(RequestHook hook) {
 }
 
 void SimulatedSerialLink::handleRequest(const std::string& request) {
+    // The body tells the kind by its length: plain ids have 2 digits, extended and indexed
+    // codes 4, values 4 or 8; a read request is a 16-bit write of register 0x3d.
+    const std::string body = request.substr(0, request.size() - 1);
+    const bool read = body.size() == 6 && body.compare(0, 2, "3d") == 0;
+    const size_t idDigits = body.size() == 6 || body.size() == 10 ? 2 : body.size() == 8 || body.size() == 12 ? 4 : 0;
+    uint32_t code = 0, value = 0;
+    const bool write = !read && idDigits != 0 && parseHex(body, 0, idDigits, code) &&
+                       parseHex(body, idDigits, body.size() - idDigits, value);
+    // A write reaches the drive before its request counts as arrived: a write has no answer,
+    // so a test that waits for the request must find the value there too.
+    if (write) drive_.write(fromCode16(code), value, body.size() - idDigits == 4 ? 16 : 32);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
@@ -331,30 +342,20 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
     }
     requestArrived_.notify_all();
 
-    // The body tells the kind by its length: plain ids have 2 digits, extended and indexed
-    // codes 4, values 4 or 8; a read request is a 16-bit write of register 0x3d.
-    std::string body = request.substr(0, request.size() - 1);
-    uint32_t code, value;
     std::vector<uint16_t> words;
     RequestHook hook;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         hook = requestHook_;
     }
-    if (body.size() == 6 && body.compare(0, 2, "3d") == 0) {
+    if (read) {
         if (!parseHex(body, 2, 4, code)) return;
         if (hook) words = hook(0x3d, code);
         if (words.empty()) words = drive_.readWords(fromCode16(code));
-    } else if (body.size() == 6 || body.size() == 10) {
-        if (!parseHex(body, 0, 2, code) || !parseHex(body, 2, body.size() - 2, value)) return;
-        drive_.write(fromCode16(code), value, body.size() == 6 ? 16 : 32);
-        if (hook) words = hook(code, value);
+    } else if (write) {
+        // The extended and indexed codes have no hook.
+        if (hook && idDigits == 2) words = hook(code, value);
         if (words.empty()) words = drive_.writeReply(fromCode16(code), value);
-        if (words.empty()) return;
-    } else if (body.size() == 8 || body.size() == 12) {
-        if (!parseHex(body, 0, 4, code) || !parseHex(body, 4, body.size() - 4, value)) return;
-        drive_.write(fromCode16(code), value, body.size() == 8 ? 16 : 32);
-        words = drive_.writeReply(fromCode16(code), value);
         if (words.empty()) return;
     } else {
         return;
