@@ -53,6 +53,10 @@ TEST(DiagnosticTextThreads, CountersAndPortFiguresReadWhileRefreshThreadsWork) {
         text = statistics.text("", {&updateAll, &updateReadOnly, &updateTick}, readPortDiagnostics(sim.port), nullptr,
                                nullptr);
     }
+    // On a busy machine the workers may not have run yet: each reads at least once before the end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (readPortDiagnostics(sim.port).readTotal == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     for (std::thread& worker : workers) worker.join();
     EXPECT_NE(text.find("  read total ="), std::string::npos);
