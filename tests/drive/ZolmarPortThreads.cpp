@@ -80,7 +80,8 @@ TEST(ZolmarPortThreads, FourThreadsShareThePort) {
             if (!ok || !expected()) ++failures;
         };
         auto expectedOwn = [&] { return value == (own.id() == 0x22 ? last : int16_t(last)); };
-        while (std::chrono::steady_clock::now() < deadline) {
+        // At least one cycle each: on a busy machine a thread may start after the deadline.
+        while (std::chrono::steady_clock::now() < deadline || cycles[t] == 0) {
             port.readCacheCycle(true);
             for (int i = 0; i < 3; ++i) {
                 expectRead(Regid(0x1b), [&] { return raw == 0x2105; });
