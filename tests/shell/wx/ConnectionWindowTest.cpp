@@ -135,6 +135,17 @@ protected:
         for (int id : {kMenuBaud9600, kMenuBaud115200}) EXPECT_TRUE(enabled(id)) << id;
         EXPECT_EQ(frame->session().connectionState(), DriveSession::kOffline);
     }
+
+    // After a connect asked with the refused rate 300: 500 kbps was kept, stored and told
+    // once; then the window goes offline and the stand-in adapter library is forgotten.
+    void expectRefusedRateKeptOnceAndGoOffline() {
+        EXPECT_EQ(preferences.values["CANbaud"], "500000");
+        EXPECT_EQ(shownBoxes(), std::vector<std::string>{
+                                    "(Warning) CAN bit rate not offered by the adapter: 300 kbps, 500 kbps kept!"});
+        choose(kMenuOffline);
+        ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }));
+        ::unsetenv("MORVEX_PCANBASIC");
+    }
 };
 
 TEST_F(ConnectionWindowTest, ConnectingThroughTheMenuShowsTheDriveAndKeepsThePageCurrent) {
@@ -663,12 +674,7 @@ TEST_F(ConnectionWindowTest, ABitRateTheAdapterDoesNotOfferIsRefusedAndTold) {
     can->bitRateField()->ChangeValue("300");
     ASSERT_NO_FATAL_FAILURE(connect(kMenuConnectCAN));
     EXPECT_EQ(status(0), "Drive is online (PCAN_USBBUS1, 500000).");
-    EXPECT_EQ(preferences.values["CANbaud"], "500000");
-    EXPECT_EQ(shownBoxes(),
-              std::vector<std::string>{"(Warning) CAN bit rate not offered by the adapter: 300 kbps, 500 kbps kept!"});
-    choose(kMenuOffline);
-    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }));
-    ::unsetenv("MORVEX_PCANBASIC");
+    expectRefusedRateKeptOnceAndGoOffline();
 }
 
 TEST_F(ConnectionWindowTest, ABitRateRefusedWhileOnlineOverComIsToldOnce) {
@@ -682,12 +688,7 @@ TEST_F(ConnectionWindowTest, ABitRateRefusedWhileOnlineOverComIsToldOnce) {
                                    guitest::Deadline(15000)))
         << status(0);
     EXPECT_EQ(status(0), "Drive is online (PCAN_USBBUS1, 500000).");
-    EXPECT_EQ(preferences.values["CANbaud"], "500000");
-    EXPECT_EQ(shownBoxes(),
-              std::vector<std::string>{"(Warning) CAN bit rate not offered by the adapter: 300 kbps, 500 kbps kept!"});
-    choose(kMenuOffline);
-    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }));
-    ::unsetenv("MORVEX_PCANBASIC");
+    expectRefusedRateKeptOnceAndGoOffline();
 }
 
 // Mail of the settings: the register file is saved as File > Save registers saves it and
