@@ -4,6 +4,7 @@
 #include "core/Stopwatch.h"
 #include "drive/ZolmarPort.h"
 #include "scope/ScopePageState.h"
+#include "settings/MorvexSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +73,7 @@ int32_t DataCaptureThread::capture() {
 
     uint32_t chunk = std::clamp<uint32_t>(run_.chunk, 1, 256);
     chunk = std::min(chunk, page_.sampleBuffer.capacity());
-    if (roll) port_.driveLock().boostThread(7);
+    if (roll) port_.driveLock().boostThread(getMorvexSettings().captureLockPriority);
 
     uint32_t threshold = run_.bufferSize;
     if (run_.readSize != 0 && run_.readSize < threshold) threshold = run_.readSize;

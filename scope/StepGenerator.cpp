@@ -4,6 +4,7 @@
 #include "core/TranslateString.h"
 #include "drive/WrapSemaphore.h"
 #include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
 #include "widgets/DriveWorker.h"
 #include "widgets/WidgetLists.h"
 
@@ -41,7 +42,7 @@ bool readField(const std::string& text, bool isTime, const char* message, int64_
 // The step generator's place in the drive lock's fair order: its writes, and the Stop's 0,
 // go before work that is already waiting (a long job's next request), so a Stop waits only
 // for the request on the line.
-constexpr int32_t kLockBoost = 10;
+int32_t lockPriority() { return getMorvexSettings().stepGeneratorLockPriority; }
 
 }  // namespace
 
@@ -53,6 +54,17 @@ StepGenerator::~StepGenerator() {
         stopThread();
         if (port_.isOpen()) port_.writeRegisterLocked(Regid(values_.stepRegister), 0, false);
     }
+    // A stop whose job has not run yet (no worker took it) ends here: the loop uses this object.
+    if (ending_) ending_->finish(port_, false);
+}
+
+bool StepGenerator::EndingLoop::finish(ZolmarPort& port, bool showErr) {
+    std::lock_guard<std::mutex> once(mutex_);
+    if (finished_) return true;
+    finished_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (!port.isOpen()) return true;
+    return port.writeRegisterLocked(Regid(register_), 0, showErr, lockPriority());
 }
 
 bool StepGenerator::start(const StepFields& fields) {
@@ -79,17 +91,18 @@ bool StepGenerator::start(const StepFields& fields) {
     if (fields.twoStepsOnly) values_.stopTime = 0;
 
     wait_ = std::make_shared<StoppableWait>();
-    thread_ = std::thread(&StepGenerator::loop, this, wait_);
+    thread_ = std::thread(&StepGenerator::loop, this, wait_, values_, ending_);
     view_.setStepControlsEnabled(false);
     view_.exportScriptVariables();
     return true;
 }
 
-void StepGenerator::loop(std::shared_ptr<StoppableWait> wait) {
+void StepGenerator::loop(std::shared_ptr<StoppableWait> wait, StepValues v, std::shared_ptr<EndingLoop> previous) {
+    // The loop stopped before this one has written its 0 before this one's first value.
+    if (previous) previous->finish(port_, false);
     WrapSemaphore& lock = port_.driveLock();
-    lock.boostThread(kLockBoost);
+    lock.boostThread(lockPriority());
     port_.setWatchedThread(WrapSemaphore::currentThreadId());
-    const StepValues v = values_;
     const Regid regid(v.stepRegister);
     auto write = [&](int32_t value) { return port_.writeRegisterLocked(regid, value, !wait->stopRequested()); };
     bool failed = false;
@@ -127,17 +140,18 @@ void StepGenerator::stopThread() {
 
 void StepGenerator::stop() {
     if (!running()) return;
-    // The loop has ended before the 0 goes out, so no set-point can follow it. The 0 goes out
-    // on the drive worker's short lane, after at most the one request on the line, whatever
-    // long work runs; a close drains that lane before the port closes, and once the worker
-    // has gone (late in a close) it is written here.
-    stopThread();
+    // The loop is woken here and joined on the drive worker's short lane before the 0 goes out
+    // there, so no set-point can follow the 0 and the window does not wait for the write on
+    // the line. The 0 goes out after at most the one request on the line, whatever long work
+    // runs; a close drains that lane before the port closes, and once the worker has gone
+    // (late in a close) both happen here.
+    if (wait_) wait_->requestStop();
+    // The stop before is finished by its job or by the loop that followed it, which the new
+    // ending finishes in turn.
+    ending_ = std::make_shared<EndingLoop>(std::move(thread_), values_.stepRegister);
     auto written = std::make_shared<bool>(true);
     runOnDriveWorker(
-        handOff_,
-        [this, written, regid = Regid(values_.stepRegister)] {
-            if (port_.isOpen()) *written = port_.writeRegisterLocked(regid, 0, true, kLockBoost);
-        },
+        handOff_, [port = &port_, ending = ending_, written] { *written = ending->finish(*port, true); },
         [written] {
             if (!*written) ++getWidgetHelperStatics().anomalies;
         });

@@ -2,15 +2,18 @@
 // The step generator: drives a test signal into one drive register while the oscilloscope
 // records the answer: value 1 held for time 1, value 2 for time 2, optionally a stop value
 // for its time, over and over until stopped. The loop runs on a joinable thread of its own;
-// stopping wakes it, joins it and only then writes 0, so that 0 is the last value the
-// register receives.
+// stopping wakes it, and the drive worker joins it and only then writes 0, so that 0 is the
+// last value the register receives and the window never waits for a write on the line. It
+// is one of the window's motions: a modal box stops it before it opens.
 
 #include "scope/StoppableWait.h"
 #include "widgets/UiHandOff.h"
+#include "widgets/WindowMotions.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,18 +43,20 @@ struct StepValues {
     uint32_t time1 = 0, time2 = 0, stopTime = 0;  // ms; stopTime 0: no third value
 };
 
-class StepGenerator {
+class StepGenerator : public WindowMotion {
 public:
     StepGenerator(ZolmarPort& port, StepView& view);
     // Stops a running loop (with the final 0 while the port is open).
-    ~StepGenerator();
+    ~StepGenerator() override;
     StepGenerator(const StepGenerator&) = delete;
     StepGenerator& operator=(const StepGenerator&) = delete;
 
     // Checks the fields (each failure its box, nothing started) and starts the loop.
     bool start(const StepFields& fields);
-    // Ends the loop and writes 0 to the step register while the port is open.
+    // Ends the loop and writes 0 to the step register while the port is open, on the drive
+    // worker: the calling thread does not wait for the drive.
     void stop();
+    void stopMotion() override { stop(); }
     // Allows or forbids the generator on this page; forbidding stops it.
     void enable(bool allow);
     bool running() const { return thread_.joinable(); }
@@ -59,7 +64,22 @@ public:
     const StepValues& values() const { return values_; }
 
 private:
-    void loop(std::shared_ptr<StoppableWait> wait);
+    // A loop asked to stop, until its thread is joined and its 0 written: done once, by the
+    // first of the drive worker's job, the next loop before its first write, or the end.
+    class EndingLoop {
+    public:
+        EndingLoop(std::thread thread, int32_t stepRegister) : thread_(std::move(thread)), register_(stepRegister) {}
+        // False when the 0 was not written to an open port.
+        bool finish(ZolmarPort& port, bool showErr);
+
+    private:
+        std::mutex mutex_;
+        std::thread thread_;
+        int32_t register_;
+        bool finished_ = false;
+    };
+
+    void loop(std::shared_ptr<StoppableWait> wait, StepValues values, std::shared_ptr<EndingLoop> previous);
     // A failed write ended the loop: the thread is joined, 0 written, controls enabled.
     void onLoopFailed(std::thread::id loopId);
     void stopThread();
@@ -71,4 +91,6 @@ private:
     UiHandOff handOff_;
     std::shared_ptr<StoppableWait> wait_;
     std::thread thread_;
+    std::shared_ptr<EndingLoop> ending_;
+    WindowMotionRegistration motion_{*this};
 };

@@ -11,6 +11,7 @@
 #include "settings/MorvexSettingsGUIElement.h"
 #include "widgets/OscilloscopeService.h"
 #include "widgets/RegisterDependentLabels.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/RegisterValueFormat.h"
 #include "widgets/WindowScaling.h"
 #include "widgets/wx/ComboBoxTools.h"
@@ -41,7 +42,6 @@ constexpr int32_t kDeviceCurrentRegister = 0xc6;
 constexpr int32_t kClearErrorsRegister = 0x8e;
 constexpr int32_t kPresetRegister = 0x7a;
 constexpr int32_t kCalibRegister = 0x78;
-constexpr int32_t kWritePriority = 5;
 constexpr const char* kUnitsDefault = "  ";
 
 void showError(const std::string& text) {
@@ -570,7 +570,7 @@ bool DriveStatusBar::checkPositionValue(const std::string& text, int32_t& value,
 }
 
 bool DriveStatusBar::writeTestRegister(const Regid& regid, int32_t value) {
-    return port().writeRegisterLocked(regid, value, true, kWritePriority);
+    return port().writeRegisterLocked(regid, value, true, settings().statusBarTestLockPriority);
 }
 
 wxButton* DriveStatusBar::testButton(char which) const {
@@ -611,6 +611,8 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
             }
             value = *negated;
         }
+        // Noted before the write: a box that its failure opens stops it, as a value may have arrived.
+        testMotion_.written(selected->type.regid, value);
         writeTestRegister(selected->type.regid, value);
     } else if (source == stop_) {
         const TestType* selected = selectedType();
@@ -618,7 +620,7 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
             showError(TranslateString("No test type selected!"));
             return;
         }
-        writeTestRegister(selected->type.regid, 0);
+        if (writeTestRegister(selected->type.regid, 0)) testMotion_.written(selected->type.regid, 0);
     } else if (source == dest_) {
         returnToSpeedTest();
         int32_t value = 0;
@@ -635,6 +637,16 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
         port().clearErrorText();
         port().clearInfoText();
         writeTestRegister(Regid(kClearErrorsRegister), -1);
+    }
+}
+
+void DriveStatusBar::stopMotion() {
+    ZolmarPort* drive = &port();
+    const int32_t priority = settings().statusBarTestLockPriority;
+    for (const Regid& regid : testMotion_.takeMoving()) {
+        runOnDriveWorker(handOff_, [drive, regid, priority] {
+            if (drive->isOpen()) drive->writeRegisterLocked(regid, 0, false, priority);
+        });
     }
 }
 

@@ -10,8 +10,10 @@
 // and only those whose text or pixels changed.
 
 #include "pages/DriveStatusTexts.h"
+#include "pages/TestBoxMotion.h"
 #include "pages/wx/BuiltInPage.h"
 #include "widgets/RegisterTexts.h"
+#include "widgets/WindowMotions.h"
 #include "widgets/wx/UiThread.h"
 
 #include <wx/button.h>
@@ -43,7 +45,7 @@ struct StatusReading {
     bool described = false;  // the described items read their registers
 };
 
-class DriveStatusBar : public BuiltInPage {
+class DriveStatusBar : public BuiltInPage, public WindowMotion {
 public:
     static constexpr int32_t kSpeedRegister = 0xa8;
     static constexpr int32_t kCurrentRegister = 0x5f;
@@ -78,6 +80,9 @@ public:
     // the drop-down always names a register.
     void selectSpeedTest();
     void applyTestUnits();
+    // Sets every register that the Test box's "+" or "-" set moving back to 0, on the drive
+    // worker's short lane (the caller does not wait); a close and every modal box do it.
+    void stopMotion() override;
     void applyPositionUnits();
     bool checkTestValue(const std::string& text, int32_t& value, TestType& type);
     bool checkPositionValue(const std::string& text, int32_t& value, const Regid& regid);
@@ -195,6 +200,8 @@ private:
     // The pictures of the described elements the bar paints (not those of its LED groups).
     std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures_;
     std::vector<TestType> testTypes_;
+    TestBoxMotion testMotion_;
+    WindowMotionRegistration motionRegistration_{*this};
     static constexpr int32_t kUnitsUnresolved = -1;
     int32_t unitsFirmware_ = kUnitsUnresolved;  // user-interface thread
     UnitsCache positionUnitsCache_;

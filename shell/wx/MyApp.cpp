@@ -14,6 +14,7 @@
 #include "widgets/wx/ToolkitStyle.h"
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/MessageBoxDialog.h"
+#include "widgets/wx/ModalBoxes.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
 
@@ -116,8 +117,11 @@ std::unique_ptr<platform::ShutdownSignals> closeMainWindowOnSignals() {
     return std::make_unique<platform::ShutdownSignals>([] {
         wxAppConsole* app = wxAppConsole::GetInstance();
         if (app == nullptr) return;
+        // Boxes first: a close run inside a box's loop would destroy the box's parent under it.
         app->CallAfter([] {
-            if (MyFrame* frame = getMainFrame()) frame->Close(true);
+            closeModalBoxesThen([] {
+                if (MyFrame* frame = getMainFrame()) frame->Close(true);
+            });
         });
     });
 }

@@ -1,5 +1,6 @@
 #include "shell/wx/MyFrame.h"
 #include "widgets/DriveWorker.h"
+#include "widgets/WindowMotions.h"
 
 #include "pages/wx/BuiltInPages.h"
 #include "scope/wx/NBpageOszilloskop.h"
@@ -357,6 +358,9 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
         if (getDriveWorker() == driveWorker_.get()) setDriveWorker(nullptr);
         driveWorker_->stopAndJoin();
     });
+    // Before the drive worker drains its short lane: each motion the window started queues
+    // its 0 there (the Test box's speed or torque, then the step generator's, the last).
+    workers_.add("the window's motions", [] { stopWindowMotions(); });
     // Registered last, so stopped first: a command file, a script window's run and a register
     // window's refresh end before anything else, so none of them reaches the drive after the
     // step generator's 0.

@@ -5,6 +5,7 @@
 // every example file, that no other register carries. The walk reads the pages' own tables,
 // so a page that gains a field is checked without touching this test.
 
+#include "drive/AdvancedZolmarPort.h"
 #include "drive/MorvexSettingsReg.h"
 #include "pages/BusPageFields.h"
 #include "pages/DriveStatusTexts.h"
@@ -13,12 +14,15 @@
 #include "pages/SettingsPageFields.h"
 #include "pages/SpeedPageFields.h"
 #include "scope/CaptureConfiguration.h"
+#include "scope/DataCaptureThread.h"
 #include "settings/DescriptionReader.h"
 #include "core/ExpressionItemList.h"
 #include "core/TextFunctions.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/ExamplesFolder.h"
 #include "tests/support/LogLines.h"
+#include "widgets/FieldEditor.h"
+#include "widgets/WidgetRegisterIO.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +165,33 @@ TEST_F(ExampleDriveRegisters, EveryRegisterHasOneNameOfItsOwn) {
         const Regid regid = Regid::fromText(text);
         EXPECT_NE(definition(regid.idWithoutHalf()), nullptr) << key << " = " << text << " is not defined";
     }
+}
+
+// The example's window is English: the messages the program raises in German, a worker's error
+// box among them, have their English text in its translation table, as the window's other
+// texts do (the capture thread's "Fehler beim Lesen der Anzahl Bytes im Capturepuffer!" showed
+// in German).
+TEST_F(ExampleDriveRegisters, TheProgramsGermanMessagesHaveTheirEnglishText) {
+    EXPECT_EQ(settings.translateStringMode, 2) << "the table translates the window's texts";
+    const std::vector<std::string> german = {
+        CaptureRun::Texts().countError,
+        AdvancedZolmarPort::kReadErrorText,
+        AdvancedZolmarPort::kWriteErrorText,
+        "Fehler beim Lesen vom EEprom (Kommando FUN_PARAREAD)!",
+        "Fehler beim Speichern ins EEprom (Kommando FUN_PARAWRITE)!",
+        "Fehler beim Senden des Kommandos FUN_SERIALBOOT!",
+        "Falsche Eingabe (keine Nummer)!",
+        kNotImplementedText,
+        kCharacterNotAllowedText,
+    };
+    for (const std::string& text : german) {
+        const std::string* english = translation(text);
+        ASSERT_NE(english, nullptr) << text;
+        EXPECT_NE(*english, text);
+    }
+    // A format keeps its one conversion.
+    ASSERT_NE(translation(kCharacterNotAllowedText), nullptr);
+    EXPECT_NE(translation(kCharacterNotAllowedText)->find("%s"), std::string::npos);
 }
 
 }  // namespace

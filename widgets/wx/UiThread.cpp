@@ -2,6 +2,7 @@
 
 #include "core/LogFile.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/ModalBoxes.h"
 
 #include "widgets/wx/WxText.h"
 
@@ -33,6 +34,7 @@ ToolkitUiSink toolkitSink;
 
 void installToolkitUiSink() {
     setUiWorkSink(&toolkitSink);
+    installModalBoxWatch();
     installFontStatistics();  // the log's time marks now report the font work
 }
 

@@ -24,11 +24,16 @@
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/ComboBoxTools.h"
+#include "widgets/wx/MessageBoxDialog.h"
+#include "widgets/wx/ModalBoxes.h"
+#include "core/MessageFunction.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/textctrl.h>
 #include <wx/combobox.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
 #include <gtest/gtest.h>
 
@@ -493,6 +498,147 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
         link.setAnswerDelayMs(0);
         link.setSilent(false);
     }
+}
+
+// Raises a signal once `open` says the box or dialog is up. A timer of the window thread: the
+// box's own loop runs it, as it runs the user's clicks.
+class SignalOnceOpen : public wxTimer {
+public:
+    SignalOnceOpen(int signal, std::function<bool()> open) : signal_(signal), open_(std::move(open)) { Start(20); }
+    void Notify() override {
+        if (sentAt || !open_()) return;
+        Stop();
+        sentAt = std::chrono::steady_clock::now();
+        kill(getpid(), signal_);
+    }
+    std::optional<std::chrono::steady_clock::time_point> sentAt;
+
+private:
+    int signal_;
+    std::function<bool()> open_;
+};
+
+// Top-level windows on the screen besides the main window (boxes, dialogs, the About box).
+int otherWindowsShown(const wxWindow* main) {
+    int shown = 0;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window != main && window->IsShown()) ++shown;
+    return shown;
+}
+
+// SIGTERM, SIGINT and SIGHUP while a box or dialog waits for the user, with the step generator
+// running: every box is closed first, then the window closes as File > Exit does, within 3 s,
+// with no box left on the screen and the step register's last write its 0. (The close used to
+// run inside the box's own loop: the window went, the box stayed, and its OK crashed.)
+TEST_F(DriveWorkWindowTest, ASignalWhileABoxWaitsClosesTheBoxThenTheWindow) {
+    struct Case {
+        const char* name;
+        std::function<void()> open;  // the user's way to the box
+        bool modal;
+    };
+    dir.write("one.qsf", "SETREGISTER 0x32 5\n");
+    dir.write("commands.txt", "-let X 1\n");
+    const std::vector<Case> cases = {
+        {"the script's end box", [&] { frame->executeScriptFile(dir.file("one.qsf"), true); }, true},
+        {"the Execute-script file dialog", [&] { choose(kMenuExecuteScript); }, true},
+        {"a command file's end box",
+         [&] { ASSERT_TRUE(frame->connection().runner().start(dir.file("commands.txt"), true)); }, true},
+        {"the About box", [&] { choose(kMenuAbout); }, false},
+    };
+    // The toolkit's own boxes and file dialogs, as the user sees them.
+    const MessageFunction recorded = setMessageFunction(&standardMessageBox);
+    MyFrame::setFileDialogRunner(nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signal));
+            const std::unique_ptr<platform::ShutdownSignals> signals = closeMainWindowOnSignals();
+            ASSERT_TRUE(signals->installed());
+            openWithOscilloscope();
+            ASSERT_NO_FATAL_FAILURE(connect());
+            NBpageOszilloskop* page = frame->oscilloscopePage();
+            ASSERT_NE(page, nullptr);
+            ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+            MyFrame* main = frame;
+            // A message box of the toolkit is GTK's own window, not one of the toolkit's list.
+            SignalOnceOpen raise(signal, [&] { return c.modal ? openModalBoxes() > 0 : otherWindowsShown(main) > 0; });
+            c.open();
+            // The box opens, the signal comes, and the window goes.
+            EXPECT_TRUE(guitest::waitUntil([&] { return getMainFrame() == nullptr; }, kLoadedMachineWait))
+                << "the box is still open: " << openModalBoxes();
+            ASSERT_TRUE(raise.sentAt.has_value()) << "the box never opened";
+            EXPECT_LT(std::chrono::steady_clock::now() - *raise.sentAt, std::chrono::seconds(3));
+            EXPECT_EQ(openModalBoxes(), 0u);
+            EXPECT_TRUE(guitest::waitUntil([] { return otherWindowsShown(nullptr) == 0; }, kLoadedMachineWait))
+                << otherWindowsShown(nullptr) << " windows left";
+            ASSERT_NO_FATAL_FAILURE(expectWindowGoneWithTheStepAtZero());
+            link.clearRequests();
+            if (HasFatalFailure()) break;
+        }
+    }
+    setMessageFunction(recorded);
+}
+
+// A worker's error box while the step generator runs: before the capture thread's box for a
+// fill-count read that went unanswered opens, the steps stop and their 0 goes out, so the box
+// holds no motion the user could not stop (the steps went on behind it for minutes).
+TEST_F(DriveWorkWindowTest, ACaptureErrorBoxStopsTheStepGeneratorFirst) {
+    setReadTimeout(300);
+    openWithOscilloscope();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+    const MessageFunction recorded = setMessageFunction(&standardMessageBox);
+    ASSERT_TRUE(comboBoxSelectRegid(page->channelSource(0), Regid(0x30), nullptr, true, false) >= 0);
+    for (int channel = 1; channel < 8; ++channel)
+        comboBoxSelectRegid(page->channelSource(channel), Regid(0), nullptr, true, false);
+    ASSERT_TRUE(comboBoxSelectText(page->triggerRun(), "Normal"));
+    drive.enableCaptureRecorder();
+    SimulatedDrive::CaptureFaults faults;
+    faults.silentCount = true;
+    drive.setCaptureFaults(faults);
+
+    // While the box stands: the 0 reaches the drive and no set-point follows it.
+    std::optional<std::chrono::steady_clock::time_point> boxSeen;
+    bool zeroWhileOpen = false, checked = false;
+    std::string requestsWhileOpen;
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (checked || openModalBoxes() == 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!boxSeen) boxSeen = now;
+        const std::vector<std::string> writes = stepWrites();
+        const bool zero = !writes.empty() && writes.back() == "3100000000X" && drive.value(Regid(0x31)) == 0u;
+        if (!zero && now - *boxSeen < std::chrono::seconds(3)) return;
+        zeroWhileOpen = zero && !page->stepGeneratorRunning();
+        requestsWhileOpen = joinStrings(link.requests(), " ");
+        checked = true;
+        watch.Stop();
+        closeModalBoxesThen([] {});
+    });
+    watch.Start(50);
+    page->startCapture();
+    EXPECT_TRUE(guitest::waitUntil([&] { return checked; }, kLoadedMachineWait)) << "no box came";
+    watch.Stop();
+    EXPECT_TRUE(zeroWhileOpen) << requestsWhileOpen;
+    setMessageFunction(recorded);
+    drive.setCaptureFaults({});
+}
+
+// A speed the Test box's "+" set is set back to 0 when the user leaves by File > Exit: the
+// motor does not turn on after the program has gone.
+TEST_F(DriveWorkWindowTest, ExitSetsTheTestBoxSpeedBackToZero) {
+    open();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    auto* bar = dynamic_cast<DriveStatusBar*>(frame->driveStatusBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return bar->testButton('+')->IsEnabled(); }, kLoadedMachineWait));
+    bar->testValueEntry()->ChangeValue("100");
+    guitest::clickOn(bar->testButton('+'));
+    ASSERT_TRUE(guitest::waitUntil([&] { return drive.value(Regid(0x31)) != 0u; }, kLoadedMachineWait))
+        << joinStrings(link.requests(), " ");
+    choose(kMenuExit);
+    ASSERT_NO_FATAL_FAILURE(expectWindowGoneWithTheStepAtZero());
 }
 
 }  // namespace
