@@ -506,12 +506,22 @@ class SignalOnceOpen : public wxTimer {
 public:
     SignalOnceOpen(int signal, std::function<bool()> open) : signal_(signal), open_(std::move(open)) { Start(20); }
     void Notify() override {
-        if (sentAt || !open_()) return;
-        Stop();
-        sentAt = std::chrono::steady_clock::now();
+        const auto now = std::chrono::steady_clock::now();
+        if (sentAt) {
+            // A box the signal left open would hold the test for ever: it is ended, and the
+            // test fails.
+            if (!leftOpen && now - *sentAt > std::chrono::seconds(10) && openModalBoxes() > 0) {
+                leftOpen = true;
+                closeModalBoxesThen([] {});
+            }
+            return;
+        }
+        if (!open_()) return;
+        sentAt = now;
         kill(getpid(), signal_);
     }
     std::optional<std::chrono::steady_clock::time_point> sentAt;
+    bool leftOpen = false;
 
 private:
     int signal_;
@@ -566,6 +576,7 @@ TEST_F(DriveWorkWindowTest, ASignalWhileABoxWaitsClosesTheBoxThenTheWindow) {
             EXPECT_TRUE(guitest::waitUntil([&] { return getMainFrame() == nullptr; }, kLoadedMachineWait))
                 << "the box is still open: " << openModalBoxes();
             ASSERT_TRUE(raise.sentAt.has_value()) << "the box never opened";
+            EXPECT_FALSE(raise.leftOpen) << "the box stayed open after the signal";
             EXPECT_LT(std::chrono::steady_clock::now() - *raise.sentAt, std::chrono::seconds(3));
             EXPECT_EQ(openModalBoxes(), 0u);
             EXPECT_TRUE(guitest::waitUntil([] { return otherWindowsShown(nullptr) == 0; }, kLoadedMachineWait))
