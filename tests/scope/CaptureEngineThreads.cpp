@@ -164,3 +164,44 @@ TEST_F(CaptureEngineThreads, StepGeneratorAndCaptureShareThePort) {
     engine.stopCapture();
     EXPECT_TRUE(sim.link.malformedRequests().empty());
 }
+
+// The step generator's Stop does not wait for the drive on the thread that asks (the window's):
+// while another thread holds the drive lock, the loop waits in its write, and the Stop
+// returns at once; the drive worker joins the loop and writes the 0 once the lock is free.
+// (The Stop joined the loop itself, so the window waited as long as the drive lock was held.)
+TEST_F(CaptureEngineThreads, AStepGeneratorStopDoesNotWaitForTheDrive) {
+    DriveWorker worker(&sim.port.driveLock());
+    setDriveWorker(&worker);
+    NullStepView stepView;
+    StepGenerator generator(sim.port, stepView);
+    StepFields fields;
+    fields.stepType = 0x21;
+    fields.time1 = fields.time2 = "1";
+    ASSERT_TRUE(generator.start(fields));
+    ASSERT_TRUE(drainUntil([&] { return sim.drive.value(Regid(0x21)) != 0; }));
+
+    // A long request elsewhere: the lock held until the test lets go, or 10 s at most.
+    std::atomic<bool> held{false}, letGo{false}, released{false};
+    std::thread holder([&] {
+        sim.port.driveLock().lock("test");
+        held = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!letGo && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        released = true;
+        sim.port.driveLock().unLock();
+    });
+    // The loop, writing every millisecond, now waits for the lock.
+    EXPECT_TRUE(drainUntil([&] {
+        return held && sim.port.driveLock().debugThread().find("waiting=1") != std::string::npos;
+    }));
+    generator.stop();
+    EXPECT_FALSE(released) << "the Stop waited for the drive lock";
+    EXPECT_FALSE(generator.running());
+    letGo = true;
+    holder.join();
+    EXPECT_TRUE(drainUntil([&] { return sim.drive.value(Regid(0x21)) == 0; }));
+    worker.stopAndJoin();
+    setDriveWorker(nullptr);
+    EXPECT_EQ(sim.drive.value(Regid(0x21)), 0u);
+}
