@@ -48,8 +48,14 @@ public:
         pending_.push_back(std::move(then));
         closing_ = true;
         logPrintf("INFO  closing %d modal boxes\n", int(open_.size()));
-        // Innermost first: each loop returns into the one below it.
-        for (auto it = open_.rbegin(); it != open_.rend(); ++it) endModal(*it);
+        // Innermost first: each loop returns into the one below it. A file dialog is entered
+        // twice (its own show and the dialog's under it) and ended once.
+        std::vector<wxDialog*> ended;
+        for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+            if (std::find(ended.begin(), ended.end(), *it) != ended.end()) continue;
+            ended.push_back(*it);
+            endModal(*it);
+        }
         if (open_.empty()) postPending();
     }
 
