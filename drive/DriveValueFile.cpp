@@ -80,12 +80,16 @@ int readRegisterListText(const std::string& text, std::vector<Regid>& regids, st
     return 0;
 }
 
-int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps, std::string* problem,
-                      const RegistersInfo* widths) {
-    return ZolmarLoadSave::registersFromFileToMaps(fileName, maps, nullptr, problem, widths);
+int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps, std::string* problem) {
+    return ZolmarLoadSave::registersFromFileToMaps(fileName, maps, nullptr, problem);
 }
 
-int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps) {
+int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, std::string* problem) {
+    // The widths are the connected drive's, known now and not when the file was read.
+    if (std::string refused = ZolmarLoadSave::valuesProblem(port, maps); !refused.empty()) {
+        if (problem) *problem = refused;
+        return ZolmarLoadSave::kValueRefused;
+    }
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& [regid, value] : maps.values16) {
             if (port.registerType(regid) != kRegisterTypeReadWrite) continue;
@@ -106,8 +110,12 @@ int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps) {
 int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat, std::string* problem) {
     RegisterMaps maps;
     std::string unreadable;
-    int read = oldFormat ? readDriveValueFile(fileName, maps, &unreadable) : loadDriveDataFile(fileName, maps, problem, &port);
-    if (read == 0) return writeMapsToDrive(port, maps);
+    int read = oldFormat ? readDriveValueFile(fileName, maps, &unreadable) : loadDriveDataFile(fileName, maps, problem);
+    if (read == 0) {
+        const int written = writeMapsToDrive(port, maps, problem);
+        if (written == ZolmarLoadSave::kValueRefused && problem) *problem = fileName + ": " + *problem;
+        return written;
+    }
     if (oldFormat && problem) *problem = fileName + ": " + (unreadable.empty() ? driveValueFileProblem(read) : unreadable);
     return 1;
 }

@@ -38,16 +38,17 @@ int readRegisterListFile(const std::string& fileName, std::vector<Regid>& regids
 int readRegisterListText(const std::string& text, std::vector<Regid>& regids, std::string* problem = nullptr);
 
 // The codes of ZolmarLoadSave::registersFromFileToMaps; `problem` (may be null) says why a
-// file was refused; with `widths` the values must fit the registers' widths there.
-int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps, std::string* problem = nullptr,
-                      const RegistersInfo* widths = nullptr);
+// file was refused.
+int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps, std::string* problem = nullptr);
 
 // Writes the registers that are read-write at the port's firmware, twice over, each write
-// under the drive-access lock: 0, 2 a 16-bit or 3 a 32-bit register failed.
-int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps);
+// under the drive-access lock: 0, 2 a 16-bit or 3 a 32-bit register failed, or
+// ZolmarLoadSave::kValueRefused when a value does not fit its register on this drive
+// (nothing written; `problem`, may be null, names register and value).
+int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, std::string* problem = nullptr);
 
 // Reads a drive value file (oldFormat) or a register data file whole into fresh maps and
 // only then writes them to the drive: 0, 1 the file could not be read (nothing written;
-// `problem`, may be null, says why), 2 or 3 as writeMapsToDrive.
+// `problem`, may be null, says why), else as writeMapsToDrive.
 int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat,
                             std::string* problem = nullptr);

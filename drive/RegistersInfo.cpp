@@ -1,5 +1,6 @@
 #include "drive/RegistersInfo.h"
 
+#include "core/TextFunctions.h"
 #include "drive/MorvexSettingsRegList.h"
 #include "drive/ParaTab.h"
 
@@ -74,6 +75,25 @@ bool RegistersInfo::isUnsigned(const Regid& regid) const {
     if (regid.signOverride() == 1) return false;
     if (const MorvexSettingsReg* definition = findDefinition(regid)) return !definition->isSigned;
     return !fallback(regid).isSigned;
+}
+
+std::string RegistersInfo::valueProblem(const Regid& regid, int64_t value, ValueForm form) const {
+    const bool isHalf = regid.isLowHalf() || regid.isHighHalf();
+    const int bits = !isHalf && is32Bit(regid) ? 32 : 16;
+    const bool isSigned = !isUnsigned(regid);
+    const int64_t span = int64_t(1) << bits;
+    bool fits = false;
+    if (form == ValueForm::Bits) {
+        fits = (value >= 0 && value < span) ||
+               (bits == 16 && isSigned && value >= int64_t(0xffff8000U) && value <= int64_t(0xffffffffU));
+        if (fits) return {};
+        return stringPrintf("value 0x%llx does not fit register %s of %d bits", (unsigned long long)value,
+                            regid.toString().c_str(), bits);
+    }
+    fits = isSigned ? value >= -span / 2 && value < span / 2 : value >= 0 && value < span;
+    if (fits) return {};
+    return stringPrintf("value %lld does not fit register %s of %d bits, %s", (long long)value,
+                        regid.toString().c_str(), bits, isSigned ? "signed" : "unsigned");
 }
 
 bool RegistersInfo::isAvailable(const Regid& regid, bool defaultValue) const {

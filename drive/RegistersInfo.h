@@ -61,6 +61,16 @@ public:
     // value must go to the low half alone (promotion "mask").
     uint32_t promoteValue(const Regid& regid, uint16_t value, bool& lowHalfOnly) const;
 
+    // How a value bound for a register is given: the number meant (a decimal text, a
+    // script's number) or the bits to send (a hexadecimal text, a file's raw value).
+    enum class ValueForm { Number, Bits };
+    // Why `value` cannot go to the register as these definitions give its width and sign;
+    // empty when it fits. A whole 32-bit register takes 32 bits, anything else (a half too)
+    // 16. A number must lie in the register's signed or unsigned range; bits fit when they
+    // fill no more than its width, or, for a signed 16-bit register, when they are the sign
+    // extension of a negative 16-bit number (0xffff8000 for -32768).
+    std::string valueProblem(const Regid& regid, int64_t value, ValueForm form) const;
+
 private:
     std::atomic<int32_t> firmwareVersion_{0};
     std::atomic<int32_t> rawVersionValue_{0};

@@ -88,13 +88,12 @@ Refusal refuse(int code, std::string where, std::string why) { return Refusal{co
 
 std::string offsetText(size_t offset) { return "offset " + std::to_string(offset); }
 
-// Why a 32-bit value cannot go to its register: a register that is not a whole 32-bit one
-// takes 16 bits, a negative number of a signed register as its sign extension. Empty when
-// it fits or when no definitions are at hand.
-std::string widthProblem(const RegistersInfo* widths, const Regid& regid, uint32_t value) {
-    if (!widths || isWhole32(*widths, regid)) return {};
-    const bool fits = value <= 0xffff || (!widths->isUnsigned(regid) && value >= 0xffff8000U);
-    if (fits) return {};
+bool isHalf(const Regid& regid) { return regid.isLowHalf() || regid.isHighHalf(); }
+
+// A half carries 16 bits whatever its record's length: a longer value would reach the
+// other half or the whole register. Empty when the value fits.
+std::string halfProblem(const Regid& regid, uint32_t value) {
+    if (!isHalf(regid) || value <= 0xffff) return {};
     return stringPrintf("value 0x%lx does not fit register %s of 16 bits", (unsigned long)value, regid.toString().c_str());
 }
 
@@ -162,8 +161,7 @@ bool isTypeName(const std::string& name) {
 // One register line of the text form read whole into `regid`, `value` and `size`; the
 // reason when it does not check out. "type=", "isSigned=" and "isHighLow=" are not used,
 // but a value that is none of theirs shows a line cut short or damaged.
-bool readRegisterLine(const std::string& line, const RegistersInfo* widths, Regid& regid, uint32_t& value,
-                      int32_t& size, std::string& why) {
+bool readRegisterLine(const std::string& line, Regid& regid, uint32_t& value, int32_t& size, std::string& why) {
     std::vector<LineWord> words;
     if (!splitRegisterLine(line, words, why)) return false;
     auto find = [&](const char* name) -> const std::string* {
@@ -209,13 +207,13 @@ bool readRegisterLine(const std::string& line, const RegistersInfo* widths, Regi
             return false;
         }
     }
-    if (size == 4) why = widthProblem(widths, regid, value);
+    why = halfProblem(regid, value);
     return why.empty();
 }
 
 // The text form: 3 when the first line does not hold "identifier=" (not a text file).
 // Every further line that is not blank must be a whole register line, and there must be one.
-Refusal registersFromText(const std::string& bytes, RegisterMaps& maps, double* version, const RegistersInfo* widths) {
+Refusal registersFromText(const std::string& bytes, RegisterMaps& maps, double* version) {
     std::vector<std::string> lines = splitLines(bytes);
     // The first line is read through a 1024-byte buffer.
     std::string first = lines.empty() ? std::string() : lines.front().substr(0, 1023);
@@ -231,9 +229,9 @@ Refusal registersFromText(const std::string& bytes, RegisterMaps& maps, double* 
         uint32_t value = 0;
         int32_t size = 0;
         std::string why;
-        if (!readRegisterLine(line, widths, regid, value, size, why)) return refuse(5, "line " + std::to_string(i + 1), why);
-        if (size == 2) read.values16.emplace(regid, uint16_t(value));
-        if (size == 4) read.values32.emplace(regid, value);
+        if (!readRegisterLine(line, regid, value, size, why)) return refuse(5, "line " + std::to_string(i + 1), why);
+        if (size == 2 || isHalf(regid)) read.values16.emplace(regid, uint16_t(value));
+        else read.values32.emplace(regid, value);
     }
     // Loading nothing must not pass for a load.
     if (read.empty()) return refuse(5, "line " + std::to_string(lines.size() + 1), "no register line after the identifier");
@@ -262,7 +260,7 @@ std::string registerCodeProblem(uint32_t code, Regid& regid) {
 // access type refuses the file, for a length read out of step would turn every later
 // record into a misread register and value. The last record must end where the file ends,
 // and a header with no record after it is refused too.
-Refusal registersFromBinary(const std::string& bytes, RegisterMaps& maps, double* version, const RegistersInfo* widths) {
+Refusal registersFromBinary(const std::string& bytes, RegisterMaps& maps, double* version) {
     if (bytes.size() < ZolmarLoadSave::kIdentifierSize)
         return refuse(2, offsetText(0), "header shorter than " + std::to_string(ZolmarLoadSave::kIdentifierSize) + " bytes");
     std::string identifier(bytes.c_str(), strnlen(bytes.c_str(), ZolmarLoadSave::kIdentifierSize));
@@ -306,11 +304,9 @@ Refusal registersFromBinary(const std::string& bytes, RegisterMaps& maps, double
         }
         Regid regid;
         if (std::string problem = registerCodeProblem(code, regid); !problem.empty()) return refuse(5, where, problem);
-        if (length == 4) {
-            if (std::string problem = widthProblem(widths, regid, value); !problem.empty()) return refuse(5, where, problem);
-        }
-        if (length == 2) read.values16.emplace(regid, uint16_t(value));
-        if (length == 4) read.values32.emplace(regid, value);
+        if (std::string problem = halfProblem(regid, value); !problem.empty()) return refuse(5, where, problem);
+        if (length == 2 || isHalf(regid)) read.values16.emplace(regid, uint16_t(value));
+        else read.values32.emplace(regid, value);
         if (format == ZolmarLoadSave::kFormatWithType) read.types.emplace(regid, uint8_t(type));
     }
     if (version) *version = fileVersion;
@@ -429,7 +425,7 @@ bool ZolmarLoadSave::getVersionInfo(double version, int32_t& format, std::string
 }
 
 int ZolmarLoadSave::registersFromFileToMaps(const std::string& fileName, RegisterMaps& maps, double* version,
-                                            std::string* problem, const RegistersInfo* widths) {
+                                            std::string* problem) {
     maps.clear();
     std::string bytes;
     std::string unreadable;
@@ -437,16 +433,16 @@ int ZolmarLoadSave::registersFromFileToMaps(const std::string& fileName, Registe
         if (problem) *problem = fileName + ": " + unreadable;
         return 1;
     }
-    int result = registersFromBytesToMaps(bytes, maps, version, problem, widths);
+    int result = registersFromBytesToMaps(bytes, maps, version, problem);
     if (result != 0 && problem) *problem = fileName + ", " + *problem;
     return result;
 }
 
 int ZolmarLoadSave::registersFromBytesToMaps(const std::string& bytes, RegisterMaps& maps, double* version,
-                                             std::string* problem, const RegistersInfo* widths) {
+                                             std::string* problem) {
     maps.clear();
-    Refusal refusal = registersFromText(bytes, maps, version, widths);
-    if (refusal.code == 3) refusal = registersFromBinary(bytes, maps, version, widths);
+    Refusal refusal = registersFromText(bytes, maps, version);
+    if (refusal.code == 3) refusal = registersFromBinary(bytes, maps, version);
     if (refusal.code != 0 && problem) *problem = refusal.where + ": " + refusal.why;
     return refusal.code;
 }
@@ -594,11 +590,28 @@ std::string ZolmarLoadSave::textLine(const RegistersInfo& info, const Regid& reg
 
 // ---- between the drive and maps or files ----
 
-int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, int32_t progressWidth) {
+std::string ZolmarLoadSave::valuesProblem(const RegistersInfo& drive, const RegisterMaps& maps) {
+    // A 16-bit value fits every register; a 4-byte one may be too wide for a register the
+    // drive keeps in 16 bits.
+    for (const auto& [regid, value] : maps.values32) {
+        if (drive.registerType(regid) != kRegisterTypeReadWrite) continue;
+        std::string problem = drive.valueProblem(regid, value, RegistersInfo::ValueForm::Bits);
+        if (!problem.empty()) return problem;
+    }
+    return {};
+}
+
+int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, int32_t progressWidth,
+                                             std::string* problem) {
     // Every write holds the drive lock on its own: a transfer lasts, and a Stop or another
     // write the user asks meanwhile goes out between two of its registers. Every write goes
     // through the port's own write paths, so the read caches and the written set follow it.
     constexpr const char* kLabel = "ZolmarLoadSave::registersFromMapsToDrive";
+    // The widths are the connected drive's, known now and not when the file was read.
+    if (std::string refused = valuesProblem(port, maps); !refused.empty()) {
+        if (problem) *problem = refused;
+        return kValueRefused;
+    }
     Progress progress;
     const int32_t steps = int32_t(2 * (maps.values16.size() + maps.values32.size()));
     // The program's own definition decides what is writable; a file's type byte may only
@@ -608,19 +621,22 @@ int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMap
         auto it = maps.types.find(regid);
         return it == maps.types.end() || it->second == kRegisterTypeReadWrite;
     };
+    auto write16 = [&](const Regid& regid, uint16_t value) {
+        bool lowHalfOnly = false;
+        uint32_t promoted = port.promoteValue(regid, value, lowHalfOnly);
+        return lowHalfOnly ? port.writeLowLocked(regid, value, false)
+                           : ZolmarPort::Transaction(port, kLabel).writeRegister(regid, int32_t(promoted), false);
+    };
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& [regid, value] : maps.values16) {
-            if (writable(regid)) {
-                bool lowHalfOnly = false;
-                uint32_t promoted = port.promoteValue(regid, value, lowHalfOnly);
-                bool written = lowHalfOnly ? port.writeLowLocked(regid, value, false)
-                                           : ZolmarPort::Transaction(port, kLabel).writeRegister(regid, int32_t(promoted), false);
-                if (!written) return 2;
-            }
+            if (writable(regid) && !write16(regid, value)) return 2;
             progressStep(progress, progressWidth, steps, pass == 0 ? '1' : '3');
         }
         for (const auto& [regid, value] : maps.values32) {
-            if (writable(regid) && !ZolmarPort::Transaction(port, kLabel).writeWhole32(regid, value)) return 3;
+            // A 4-byte value for a register of 16 bits (checked above) goes out as its 16 bits.
+            if (writable(regid) && !(isWhole32(port, regid) ? ZolmarPort::Transaction(port, kLabel).writeWhole32(regid, value)
+                                                            : write16(regid, uint16_t(value))))
+                return 3;
             progressStep(progress, progressWidth, steps, pass == 0 ? '2' : '4');
         }
     }

@@ -60,13 +60,15 @@ public:
     // type byte that is no access type, a text line that is no whole register line, no
     // register at all). On failure the maps are empty and `problem` (may be null) names the
     // file and the offset or line. The text form is tried first. `version` (may be null)
-    // receives 1.0 or 1.1. With `widths` (the definitions of the drive the set is meant for)
-    // a 4-byte value for a register of 16 bits must fit it.
+    // receives 1.0 or 1.1. A half register (a low or high half of a 32-bit one) carries 16
+    // bits whatever its record's length: its value goes to `values16`, and a value wider
+    // than 16 bits refuses the file. Whether a 4-byte value fits its register is the drive's
+    // to say, at the transfer (valuesProblem).
     static int registersFromFileToMaps(const std::string& fileName, RegisterMaps& maps, double* version,
-                                       std::string* problem = nullptr, const RegistersInfo* widths = nullptr);
+                                       std::string* problem = nullptr);
     // The same over the file's bytes; `problem` names the offset or line only.
     static int registersFromBytesToMaps(const std::string& bytes, RegisterMaps& maps, double* version,
-                                        std::string* problem = nullptr, const RegistersInfo* widths = nullptr);
+                                        std::string* problem = nullptr);
 
     // Writes the plain registers 1 to 254 of the maps (a register in both maps once, as 16
     // bits), beside an existing file and renamed over it. The type byte of version 1.1 comes
@@ -80,10 +82,18 @@ public:
     static std::string mapsToBytes(const RegisterMaps& maps, double version, const RegistersInfo* info,
                                    int& result);
 
+    // The first value of the maps that the drive of `drive`'s definitions cannot take (a
+    // 4-byte value too wide for a read-write register of 16 bits), naming register and
+    // value; empty when every one fits. Asked before the first write of a transfer.
+    static std::string valuesProblem(const RegistersInfo& drive, const RegisterMaps& maps);
     // Writes the read-write registers of the maps to the drive, twice over, holding the
     // drive-access lock for the whole transfer. 0 success, 2 a 16-bit register failed, 3 a
-    // 32-bit register failed. `progressWidth` characters of console progress (0: none).
-    static int registersFromMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, int32_t progressWidth);
+    // 32-bit register failed, kValueRefused a value that does not fit its register
+    // (valuesProblem, into `problem`): nothing written. `progressWidth` characters of
+    // console progress (0: none).
+    static constexpr int kValueRefused = 4;
+    static int registersFromMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, int32_t progressWidth,
+                                        std::string* problem = nullptr);
     // Reads the listed registers into fresh maps: 0 when all were read, else the id (with
     // its half flags) of the first register whose read failed.
     static int32_t registersFromDriveToMaps(ZolmarPort& port, const std::vector<Regid>& regids, RegisterMaps& maps,

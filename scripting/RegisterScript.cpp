@@ -64,15 +64,6 @@ void evaluateVariableIndex(Regid& regid) {
 }  // namespace
 
 // The script's numbers through the program's one reader of whole numbers, each at 32 bits.
-bool scanScriptHex(const std::string& text, uint32_t& value) {
-    uint64_t number = 0;
-    // Only a lower-case "0x" makes a hexadecimal value: "0X10" is no number here.
-    if (text.compare(0, 2, "0x") != 0 || !parseWholeUnsigned(text, NumberForm::Hexadecimal, 0xffffffffULL, number))
-        return false;
-    value = uint32_t(number);
-    return true;
-}
-
 bool scanScriptSigned(const std::string& text, int32_t& value) {
     int64_t number = 0;
     if (!parseWholeSigned(text, INT32_MIN, INT32_MAX, number)) return false;
@@ -234,28 +225,56 @@ bool RegisterScript::parseRegister(ZolmarPort& port, const std::string& register
 
 bool RegisterScript::parseValue(ZolmarPort& port, const std::string& valueText, int32_t lineNumber, int32_t& value,
                                 const Regid* regid) {
+    const std::string wrongValue =
+        stringPrintf(TranslateString("Wrong register value (line %u)!").c_str(), unsigned(lineNumber));
+    // The value as written: a number, or bits for a hexadecimal text.
+    int64_t number = 0;
+    RegistersInfo::ValueForm form = RegistersInfo::ValueForm::Number;
     bool ok = false;
     if (!valueText.empty() && valueText[0] == '"') {
         if (valueText.size() == 4 && valueText[3] == '"') {
-            value = int32_t(int8_t(valueText[1])) + 256 * int32_t(int8_t(valueText[2]));
+            number = int32_t(int8_t(valueText[1])) + 256 * int32_t(int8_t(valueText[2]));
             ok = true;
         }
     } else if (valueText.compare(0, 2, "0x") == 0) {
-        uint32_t hex = 0;
-        ok = scanScriptHex(valueText, hex);
-        value = int32_t(hex);
-        if (ok && regid != nullptr && hex >= 0x8000 && hex <= 0xFFFF) {
-            bool narrow = regid->isLowHalf() || regid->isHighHalf() || !port.is32Bit(*regid);
-            if (narrow && !port.isUnsigned(*regid)) value = int32_t(hex) - 0x10000;
-        }
+        uint64_t hex = 0;
+        // Only a lower-case "0x" makes a hexadecimal value ("0X10" is no number here). Read
+        // wide for a register, as the decimal numbers below.
+        ok = parseWholeUnsigned(valueText, NumberForm::Hexadecimal, regid ? uint64_t(INT64_MAX) : 0xffffffffULL, hex);
+        number = int64_t(hex);
+        form = RegistersInfo::ValueForm::Bits;
+    } else if (regid == nullptr) {
+        int32_t decimal = 0;
+        ok = scanScriptSigned(valueText, decimal);
+        number = decimal;
     } else {
-        ok = scanScriptSigned(valueText, value);
+        // Read wide, so that a number too large for its register is named, not refused unread.
+        ok = parseWholeSigned(valueText, INT64_MIN, INT64_MAX, number);
+    }
+    if (ok && regid != nullptr) {
+        // The widths are the connected drive's; without one (test mode) a value must at
+        // least fit 32 bits.
+        std::string problem;
+        if (mode_ == kExecute) {
+            problem = port.valueProblem(*regid, number, form);
+        } else if (number < INT32_MIN || number > int64_t(UINT32_MAX)) {
+            problem = stringPrintf("value %s does not fit 32 bits", valueText.c_str());
+        }
+        if (!problem.empty()) {
+            reportError(wrongValue + " " + problem, TranslateString("Error"));
+            return false;
+        }
     }
     if (!ok) {
-        reportError(stringPrintf(TranslateString("Wrong register value (line %u)!").c_str(), unsigned(lineNumber)),
-                    TranslateString("Error"));
+        reportError(wrongValue, TranslateString("Error"));
+        return false;
     }
-    return ok;
+    value = int32_t(uint32_t(number));
+    if (form == RegistersInfo::ValueForm::Bits && regid != nullptr && number >= 0x8000 && number <= 0xFFFF) {
+        bool narrow = regid->isLowHalf() || regid->isHighHalf() || !port.is32Bit(*regid);
+        if (narrow && !port.isUnsigned(*regid)) value = int32_t(number) - 0x10000;
+    }
+    return true;
 }
 
 int RegisterScript::eepromCommand(ZolmarPort& port, int32_t functionRegister, uint32_t number,

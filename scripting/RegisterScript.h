@@ -72,7 +72,10 @@ public:
     // A value: "0x" and hexadecimal digits, a decimal number with optional sign, or (for the
     // register commands) a double quote, two characters and a double quote. A hexadecimal
     // value 0x8000..0xFFFF is sign-extended for a signed register that is 16 bits wide or a
-    // half. Texts that are not wholly one of these forms are refused.
+    // half. Texts that are not wholly one of these forms are refused. In execute mode a value
+    // for a register must fit its width and sign as the drive's definitions give them (a
+    // hexadecimal value as bits, any other as the number it is); one that does not is
+    // refused naming register and value, never cut to fit.
     bool parseValue(ZolmarPort& port, const std::string& valueText, int32_t lineNumber, int32_t& value,
                     const Regid* regid);
     // 0 done, 1 drive offline, 2 drive error.
@@ -127,9 +130,8 @@ private:
 };
 
 // The strict number readers of register scripts: the whole text must be the number.
-// Hexadecimal: "0x" (lower-case x) and hexadecimal digits up to 0xffffffff. Decimal: an optional sign
-// and digits within the 32-bit range (unsigned: no sign, up to 4294967295).
-bool scanScriptHex(const std::string& text, uint32_t& value);
+// Decimal: an optional sign and digits within the 32-bit range (unsigned: no sign, up to
+// 4294967295).
 bool scanScriptSigned(const std::string& text, int32_t& value);
 bool scanScriptUnsigned(const std::string& text, uint32_t& value);
 

@@ -230,7 +230,7 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
             failWithDetail(std::string(kStep) + "commandRegistersFileToMaps failed " + file + ", " + path);
     } else if (is("-registersMapsToPort")) {
         if (!testFirmwareVersion("maps", "maps")) return;
-        if (!commandRegistersMapsToPort(registers_)) fail(std::string(kStep) + "commandRegistersMapsToPort failed ");
+        if (!commandRegistersMapsToPort(registers_)) failWithDetail(std::string(kStep) + "commandRegistersMapsToPort failed ");
     } else if (is("-registersPortToMaps")) {
         registers_.clear();
         unsavedRead_.clear();
@@ -255,7 +255,7 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
         }
         if (!testFirmwareVersion(file, path)) return;
         if (!commandRegistersMapsToPort(registers_)) {
-            fail(std::string(kStep) + "commandRegistersMapsToPort failed " + path);
+            failWithDetail(std::string(kStep) + "commandRegistersMapsToPort failed " + path);
         }
     } else if (is("-commandfile")) {
         if (!nextFile()) return;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// "speed" writes the speed set point.
+constexpr int32_t kSpeedRegister = 49;
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDelimiter(char c) { return c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -489,28 +492,43 @@ ZolmarScript::Ref ZolmarScript::reference(const char*& p, int32_t* remaining) {
     return ref;
 }
 
-ZolmarScript::Ref ZolmarScript::operand(const char*& p, int32_t& slot, int32_t* remaining, bool* isVariable) {
+ZolmarScript::Ref ZolmarScript::operand(const char*& p, int32_t& slot, int32_t* remaining, bool* isVariable,
+                                        Literal* literal) {
     p = skipBlanks(p);
     if (remaining) *remaining = 0;
     if (isVariable) *isVariable = false;
+    if (literal) *literal = Literal{};
     Ref ref{nullptr, 0, &slot};
     int32_t value = 0;
     std::string refused;
+    // The digits in full, saturated where no register value reaches; the language keeps
+    // their low 32 bits.
+    auto digits = [&p](int base, int64_t& number) {
+        const char* first = p;
+        constexpr int64_t kSaturated = int64_t(1) << 56;
+        for (int digit; (digit = hexDigit(*p)) >= 0 && digit < base; ++p) number = std::min(number * base + digit, kSaturated);
+        return p != first;
+    };
+    auto checkGlued = [this, &p](bool anyDigit) {
+        if ((!anyDigit || isIdentifierCharacter(*p) || *p == '.') && malformedNumber_ == nullptr) malformedNumber_ = p;
+    };
     if (hooks.quotedValue && hooks.quotedValue(p, value, refused)) {
         slot = value;
     } else if (!refused.empty()) {
         runtimeError(refused);
     } else if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         p += 2;
-        uint32_t hex = 0;
-        for (int digit; (digit = hexDigit(*p)) >= 0; ++p) hex = (hex << 4) | uint32_t(digit);
-        slot = int32_t(hex);
+        int64_t hex = 0;
+        checkGlued(digits(16, hex));
+        slot = int32_t(uint32_t(uint64_t(hex)));
+        if (literal) *literal = Literal{true, true, hex};
     } else if (isDigit(p[0]) || (p[0] == '-' && isDigit(p[1]))) {
         bool negative = *p == '-';
         if (negative) ++p;
-        uint32_t number = 0;
-        for (; isDigit(*p); ++p) number = number * 10U + uint32_t(*p - '0');
-        slot = negative ? wrapNeg(int32_t(number)) : int32_t(number);
+        int64_t number = 0;
+        checkGlued(digits(10, number));
+        slot = negative ? wrapNeg(int32_t(uint32_t(uint64_t(number)))) : int32_t(uint32_t(uint64_t(number)));
+        if (literal) *literal = Literal{true, false, negative ? -number : number};
     } else if (*p != 0 && *p != ',' && *p != ';') {
         // A separator or comment right after a statement leaves the default in place.
         ref = reference(p, remaining);
@@ -605,6 +623,7 @@ int32_t ZolmarScript::statement(const char*& p, bool& more) {
     if (*p == 0 || *p == ':' || *p == ';') return status_;
     const char* start = p;
     operandCount_ = 0;
+    malformedNumber_ = nullptr;
     int32_t a = 0, b = 0;
     // Two-operand statements on a variable: the operation and the default of its value.
     struct Arithmetic {
@@ -621,21 +640,32 @@ int32_t ZolmarScript::statement(const char*& p, bool& more) {
     if (matchKeyword(p, "sleep")) {
         sleepRemaining_ = *element(operand(p, a));
     } else if (matchKeyword(p, "speed")) {
-        int32_t value = *element(operand(p, a));
+        Literal written;
+        int32_t value = *element(operand(p, a, nullptr, nullptr, &written));
         // An operand that failed stands for no value: the drive gets nothing.
         if (status_ != kOk) return status_;
+        if (!readWhole(p)) return syntaxError(p);
         if (!scriptHostIsOnline(port_)) return kPortNotOpen;
-        scriptHostWriteRegister(port_, block_, 49, value);
+        if (!fitsDrive(kSpeedRegister, value, written)) return status_;
+        scriptHostWriteRegister(port_, block_, kSpeedRegister, value);
     } else if (matchKeyword(p, "write")) {
-        int32_t number = *element(operand(p, a));
-        int32_t value = *element(operand(p, b));
+        Literal registerWritten, valueWritten;
+        int32_t number = *element(operand(p, a, nullptr, nullptr, &registerWritten));
+        int32_t value = *element(operand(p, b, nullptr, nullptr, &valueWritten));
         if (status_ != kOk) return status_;
+        if (!readWhole(p)) return syntaxError(p);
         if (!scriptHostIsOnline(port_)) return kPortNotOpen;
+        if (registerWritten.present && uint64_t(registerWritten.value) > 0xffffffffULL) {
+            runtimeError(stringPrintf("register %lld is no register", (long long)registerWritten.value));
+            return status_;
+        }
+        if (!fitsDrive(number, value, valueWritten)) return status_;
         scriptHostWriteRegister(port_, block_, number, value);
     } else if (matchKeyword(p, "read")) {
         int32_t number = *element(operand(p, a));
         Ref target = operand(p, b);
         if (status_ != kOk) return status_;
+        if (!readWhole(p)) return syntaxError(p);
         if (!scriptHostIsOnline(port_)) return kPortNotOpen;
         int32_t value = 0;
         if (!scriptHostReadRegister(port_, number, value)) value = 0;
@@ -757,15 +787,32 @@ int32_t ZolmarScript::statementEnd(const char*& p, const char* start, bool& more
     if (debug_ & kDebugDump) dumpVariables();
     if ((debug_ & kDebugKeyPoll) && hooks.keyPoll && hooks.keyPoll() == 27) return kKeyEscape;
     if (status_ != kOk) return status_;
+    if (!readWhole(p)) return syntaxError(p);
     p = skipBlanks(p);
     if (*p == ',') {
         ++p;
         more = true;
-        return kOk;
     }
-    if (*p == 0 || *p == ':' || *p == ';') return kOk;
-    emitLiteral(std::string("SCRIPT_SYNTAX: ") + p + "\n");
+    return kOk;
+}
+
+bool ZolmarScript::readWhole(const char* p) const {
+    p = skipBlanks(p);
+    return malformedNumber_ == nullptr && (*p == 0 || *p == ',' || *p == ':' || *p == ';');
+}
+
+int32_t ZolmarScript::syntaxError(const char* p) {
+    emitLiteral(std::string("SCRIPT_SYNTAX: ") + (malformedNumber_ != nullptr ? malformedNumber_ : skipBlanks(p)) + "\n");
     return kScriptSyntax;
+}
+
+bool ZolmarScript::fitsDrive(int32_t registerNumber, int32_t value, const Literal& literal) {
+    ScriptValueForm form = ScriptValueForm::Word;
+    if (literal.present) form = literal.hexadecimal ? ScriptValueForm::Hexadecimal : ScriptValueForm::Decimal;
+    std::string problem = scriptHostWriteProblem(port_, registerNumber, literal.present ? literal.value : value, form);
+    if (problem.empty()) return true;
+    runtimeError(problem);
+    return false;
 }
 
 void ZolmarScript::statementLet(const char*& p) {

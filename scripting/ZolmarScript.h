@@ -168,12 +168,29 @@ private:
     int32_t runStatements(const char* p);
     int32_t statement(const char*& p, bool& more);
     int32_t statementEnd(const char*& p, const char* start, bool& more);
+    // A statement that reaches the drive is read whole first: no number glued to letters
+    // and nothing but the statement's end after `p`.
+    bool readWhole(const char* p) const;
+    int32_t syntaxError(const char* p);
 
     Variable& variable(const std::string& name);
     Ref reference(const char*& p, int32_t* remaining);
+    // A number operand as written, for the checks of a value bound for the drive: the
+    // number in full, as a literal may be wider than the language's 32 bits (saturated far
+    // beyond them).
+    struct Literal {
+        bool present = false;  // a number, not a variable or the default
+        bool hexadecimal = false;
+        int64_t value = 0;
+    };
     // A value operand; `slot` holds the default and receives a number. `isVariable` tells
-    // whether the operand named a variable.
-    Ref operand(const char*& p, int32_t& slot, int32_t* remaining = nullptr, bool* isVariable = nullptr);
+    // whether the operand named a variable; `literal` receives a number as written.
+    Ref operand(const char*& p, int32_t& slot, int32_t* remaining = nullptr, bool* isVariable = nullptr,
+                Literal* literal = nullptr);
+    // False, after the runtime error naming register and value, when the drive cannot take
+    // `value` in register `registerNumber` as written (`literal`).
+    bool fitsDrive(int32_t registerNumber, int32_t value, const Literal& literal);
+
     int32_t unaryTerm(const char*& p);
     int32_t comparison(const char*& p, bool& matched);
     static bool compare(int32_t op, int32_t a, int32_t b);
@@ -227,5 +244,8 @@ private:
     Ref operands_[2];
     int32_t operandCopies_[2] = {};
     int32_t operandCount_ = 0;
+    // Where the statement running met a number glued to letters or a point ("12abc",
+    // "0xd1x", "1.5"), or null.
+    const char* malformedNumber_ = nullptr;
     ScriptBlockBuffer block_;
 };

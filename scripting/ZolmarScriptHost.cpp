@@ -26,6 +26,20 @@ bool scriptHostReadRegister(ZolmarPort* port, int32_t registerNumber, int32_t& v
     return true;
 }
 
+std::string scriptHostWriteProblem(ZolmarPort* port, int32_t registerNumber, int64_t value, ScriptValueForm form) {
+    if (port == nullptr || registerNumber == kScriptBlockRegister) return {};
+    const Regid regid(registerNumber);
+    switch (form) {
+        case ScriptValueForm::Hexadecimal:
+            return port->valueProblem(regid, value, RegistersInfo::ValueForm::Bits);
+        case ScriptValueForm::Word:
+            if (!regid.isLowHalf() && !regid.isHighHalf() && port->is32Bit(regid)) return {};
+            [[fallthrough]];
+        default:
+            return port->valueProblem(regid, value, RegistersInfo::ValueForm::Number);
+    }
+}
+
 bool scriptHostWriteRegister(ZolmarPort* port, ScriptBlockBuffer& buffer, int32_t registerNumber,
                              int32_t value) {
     if (port == nullptr) return false;

@@ -32,6 +32,14 @@ bool scriptHostIsOnline(ZolmarPort* port);
 // A number with bit 31 set is a 32-bit regid code; the value is signed or unsigned as the
 // register's definition says.
 bool scriptHostReadRegister(ZolmarPort* port, int32_t registerNumber, int32_t& value);
+// How a value bound for the drive stands in a line script: a number written in decimal or
+// in hexadecimal (bits), or a value of the language, whose numbers are 32-bit words.
+enum class ScriptValueForm { Decimal, Hexadecimal, Word };
+// Why the drive cannot take `value` in register `registerNumber` as its definitions give the
+// register's width and sign, naming register and value; empty when it fits. A word fits any
+// 32-bit register and the numbers of a 16-bit register's range. The capture register takes
+// requests, not values: nothing to check.
+std::string scriptHostWriteProblem(ZolmarPort* port, int32_t registerNumber, int64_t value, ScriptValueForm form);
 // Register 23 starts a block read into `buffer`; any other register is written.
 bool scriptHostWriteRegister(ZolmarPort* port, ScriptBlockBuffer& buffer, int32_t registerNumber,
                              int32_t value);

@@ -280,14 +280,18 @@ bool DriveSession::commandLoadAndExecuteScript(const std::string& path) { return
 
 bool DriveSession::commandRegistersFileToMaps(const std::string& path, RegisterMaps& maps) {
     std::string problem;
-    if (ZolmarLoadSave::registersFromFileToMaps(path, maps, nullptr, &problem, &port_) == 0) return true;
+    // The widths are checked when the set goes to a drive: none may be connected yet.
+    if (ZolmarLoadSave::registersFromFileToMaps(path, maps, nullptr, &problem) == 0) return true;
     setFailureDetail(problem);
     return false;
 }
 
 bool DriveSession::commandRegistersMapsToPort(RegisterMaps& maps) {
     if (!port_.isOpen()) return false;
-    return ZolmarLoadSave::registersFromMapsToDrive(port_, maps, 0) == 0;
+    std::string problem;
+    if (ZolmarLoadSave::registersFromMapsToDrive(port_, maps, 0, &problem) == 0) return true;
+    setFailureDetail(problem);
+    return false;
 }
 
 bool DriveSession::commandRegistersPortToMaps(RegisterMaps& maps) {

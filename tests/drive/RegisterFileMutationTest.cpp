@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,11 +36,30 @@ std::string asVersion11(const std::string& v10) {
     return out;
 }
 
+// The offsets of the records of an undamaged file (version 1.1: with their type byte).
+std::vector<size_t> recordOffsets(const std::string& bytes, bool withType) {
+    std::vector<size_t> offsets;
+    for (size_t at = 48; at + 4 <= bytes.size();) {
+        offsets.push_back(at);
+        at += 4 + (size_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3])) + (withType ? 1 : 0);
+    }
+    return offsets;
+}
+
 // One to three random changes: a byte changed, bytes deleted, bytes inserted, the file cut,
-// or a record's length field set to a small number (the damage that puts a reader out of step).
+// a record's length field set to a small number (the damage that puts a reader out of step),
+// or a record's register made a half of itself, in whichever length the record has.
 std::string mutate(std::string bytes, std::mt19937& random) {
     auto below = [&](size_t n) { return n == 0 ? size_t(0) : size_t(random() % n); };
+    const bool withType = bytes.compare(32, 15, "Drive data V1.1") == 0;
+    const std::vector<size_t> records = recordOffsets(bytes, withType);
     const int changes = 1 + int(random() % 3);
+    // A half made first, before other damage moves the records.
+    if (random() % 4 == 0 && !records.empty()) {
+        const size_t at = records[below(records.size())];
+        const char halves[] = {0x10, 0x20, 0x30};  // low, high or both halves
+        bytes[at] = halves[below(3)];
+    }
     for (int i = 0; i < changes && !bytes.empty(); ++i) {
         switch (random() % 6) {
             case 0:

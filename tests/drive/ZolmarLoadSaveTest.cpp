@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -333,36 +334,78 @@ TEST_F(ZolmarLoadSaveFiles, ReadsTheTextForm) {
     EXPECT_EQ(problem, dir.file("data.txt") + ", line 3: no register line after the identifier");
 }
 
-// With the definitions of the drive the set is for, a 4-byte value must fit its register: a
-// register of 16 bits takes 0 to 0xffff, or a negative number's sign extension when signed.
-TEST_F(ZolmarLoadSaveFiles, FourByteValuesMustFitTheRegisterWidth) {
-    TestDefinitions definitions({"regid=0x19 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
-                                 "regid=0x1a is32Bit=0 isSigned=0 type=RW firmware=0-4095",
-                                 "regid=0x90 is32Bit=1 type=RW firmware=0-4095"},
-                                false);
-    RegistersInfo info;
+// A half register carries 16 bits whatever its record's length: both lengths and both
+// forms read into the 16-bit values, and a value wider than 16 bits refuses the file. No
+// definitions are asked: a half is 16 bits on every drive.
+TEST_F(ZolmarLoadSaveFiles, HalfRegisterRecordsCarry16BitsWhateverTheirLength) {
+    Regid high(0x31 | Regid::kHighHalf), low(0x31 | Regid::kLowHalf);
     struct Case {
-        std::string line;
-        bool fits;
+        std::string file;
+        Regid regid;
+        std::string problem;  // empty: read as 0x1234
     } cases[] = {
-        {"regid=\"0x19\" value=0x12345678 size=4", false}, {"regid=\"0x19\" value=0xffff size=4", true},
-        {"regid=\"0x19\" value=0xffff8000 size=4", true},  {"regid=\"0x19\" value=0xffff7fff size=4", false},
-        {"regid=\"0x1a\" value=0xffff8000 size=4", false}, {"regid=\"0x90\" value=0x12345678 size=4", true},
-        {"regid=\"0x90 L\" value=0x10000 size=4", false},
+        {kV10 + text({0x20, 0x31, 0x00, 0x02, 0x12, 0x34}), high, ""},
+        {kV10 + text({0x20, 0x31, 0x00, 0x04, 0x00, 0x00, 0x12, 0x34}), high, ""},
+        {kV10 + text({0x10, 0x31, 0x00, 0x04, 0x00, 0x00, 0x12, 0x34}), low, ""},
+        {"identifier=Drive data V1.0\nregid=\"0x31 H\" value=0x1234 size=4\n", high, ""},
+        {"identifier=Drive data V1.0\nregid=\"0x31 L\" value=0x1234 size=2\n", low, ""},
+        {kV10 + text({0x20, 0x31, 0x00, 0x04, 0x00, 0x01, 0x00, 0x00}), high,
+         "offset 48: value 0x10000 does not fit register 0x31 H of 16 bits"},
+        {kV10 + text({0x10, 0x31, 0x00, 0x04, 0xff, 0xff, 0xff, 0xff}), low,
+         "offset 48: value 0xffffffff does not fit register 0x31 L of 16 bits"},
+        {"identifier=Drive data V1.0\nregid=\"0x31 L\" value=0x12345 size=4\n", low,
+         "line 2: value 0x12345 does not fit register 0x31 L of 16 bits"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.file.substr(c.file.size() > 48 && c.file[0] == 'Z' ? 48 : 0));
         std::string problem;
-        const std::string file = "identifier=Drive data V1.0\n" + c.line + "\n";
-        EXPECT_EQ(ZolmarLoadSave::registersFromBytesToMaps(file, maps, nullptr, &problem, &info), c.fits ? 0 : 5);
-        EXPECT_EQ(problem.find("of 16 bits") != std::string::npos, !c.fits) << problem;
-        // Without definitions the width is not known and not asked.
+        const int result = ZolmarLoadSave::registersFromBytesToMaps(c.file, maps, nullptr, &problem);
+        if (!c.problem.empty()) {
+            EXPECT_EQ(result, 5);
+            EXPECT_EQ(problem, c.problem);
+            EXPECT_TRUE(maps.empty());
+            continue;
+        }
+        ASSERT_EQ(result, 0) << problem;
+        EXPECT_TRUE(maps.values32.empty());
+        EXPECT_EQ(maps.values16, (std::map<Regid, uint16_t, RegidCodeOrder>{{c.regid, 0x1234}}));
+    }
+}
+
+// Whether a 4-byte value fits its register is the connected drive's to say, at the
+// transfer: a register of 16 bits takes 0 to 0xffff, or a negative number's sign extension
+// when signed; registers the transfer does not write are not asked.
+TEST_F(ZolmarLoadSaveFiles, FourByteValuesMustFitTheDrivesRegisterWidth) {
+    TestDefinitions definitions({"regid=0x19 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                 "regid=0x1a is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                 "regid=0x1c is32Bit=0 isSigned=0 type=RO firmware=0-4095",
+                                 "regid=0x90 is32Bit=1 type=RW firmware=0-4095"},
+                                false);
+    RegistersInfo drive;
+    struct Case {
+        uint32_t regid;
+        uint32_t value;
+        std::string problem;
+    } cases[] = {
+        {0x19, 0x12345678, "value 0x12345678 does not fit register 0x19 of 16 bits"},
+        {0x19, 0xffff, ""},
+        {0x19, 0xffff8000, ""},
+        {0x19, 0xffff7fff, "value 0xffff7fff does not fit register 0x19 of 16 bits"},
+        {0x1a, 0xffff8000, "value 0xffff8000 does not fit register 0x1a of 16 bits"},
+        {0x1c, 0x12345678, ""},
+        {0x90, 0x12345678, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        RegisterMaps set;
+        set.values16.emplace(Regid(0x1a), 0xffff);
+        set.values32.emplace(Regid(c.regid), c.value);
+        EXPECT_EQ(ZolmarLoadSave::valuesProblem(drive, set), c.problem);
+        // The file itself reads whatever the register's width.
+        const std::string file = kV10 + text({0x00, uint8_t(c.regid), 0x00, 0x04, uint8_t(c.value >> 24),
+                                              uint8_t(c.value >> 16), uint8_t(c.value >> 8), uint8_t(c.value)});
         EXPECT_EQ(ZolmarLoadSave::registersFromBytesToMaps(file, maps, nullptr), 0);
     }
-    std::string problem;
-    const std::string binary = kV10 + text({0x00, 0x19, 0x00, 0x04, 0x12, 0x34, 0x56, 0x78});
-    EXPECT_EQ(ZolmarLoadSave::registersFromBytesToMaps(binary, maps, nullptr, &problem, &info), 5);
-    EXPECT_EQ(problem, "offset 48: value 0x12345678 does not fit register 0x19 of 16 bits");
 }
 
 // No register file is larger than every register once; a larger one is not read at all.

@@ -278,14 +278,19 @@ TEST_F(BatchModeTest, TheReadmeRampScriptRaisesTheRegisterAndReportsEachValue) {
     EXPECT_EQ(drive_.value(Regid(0xd1)), 400U);
 }
 
+// A drive that limits a value answers the read-back with its own: a warning, not a failure.
 TEST_F(BatchModeTest, AValueTheDriveChangedIsAWarningOnTheConsole) {
     drive_.define(Regid(0x25), 16, 0);
-    dir_.write("w.qsf", "SETREGISTER 0x25 0x12345\n");
+    link_.setRequestHook([](uint32_t code, uint32_t value) {
+        return code == 0x3d && value == 0x25 ? std::vector<uint16_t>{4000} : std::vector<uint16_t>{};
+    });
+    dir_.write("w.qsf", "SETREGISTER 0x25 5000\n");
     CommandRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "w.qsf",
                                       "-sleepms", "5", "-closeport"});
+    link_.setRequestHook(nullptr);
     EXPECT_EQ(result(run), "OKAY") << run.out;
-    EXPECT_NE(run.out.find("Value changed by the Drive ("), std::string::npos) << run.out;
-    EXPECT_EQ(drive_.value(Regid(0x25)), 0x2345U);
+    EXPECT_NE(run.out.find("Value changed by the Drive (5000 (0x1388) -> 4000 (0xfa0))!"), std::string::npos) << run.out;
+    EXPECT_EQ(drive_.value(Regid(0x25)), 5000U);
 }
 
 TEST_F(BatchModeTest, RegisterSetFromAFileToTheDrive) {
@@ -420,8 +425,6 @@ TEST_F(BatchModeTest, DamagedRegisterFilesWriteNothingToTheDrive) {
         {text + "regid=\"0x20\" value=0x size=2", "line 4: value=0x is no 32-bit unsigned number"},
         {text + "regid=\"0x20\" value=0x12345 size=2", "line 4: value=0x12345 does not fit size=2"},
         {text + "regid=\"0x20\" value=99999999999 size=2", "line 4: value=99999999999 is no 32-bit unsigned number"},
-        {text + "regid=\"0x20\" value=0x12345678 size=4",
-         "line 4: value 0x12345678 does not fit register 0x20 of 16 bits"},
         {text + "regid=\"0x20\" value=5 size=2x", "line 4: size=2x, not 2 or 4"},
         {text + "regid=\"0x20x\" value=5 size=2", "line 4: regid=\"0x20x\": scanned beyond"},
         {text + "regid=\"zork\" value=5 size=2", "line 4: regid=\"zork\": id expected at start"},
@@ -446,6 +449,201 @@ TEST_F(BatchModeTest, DamagedRegisterFilesWriteNothingToTheDrive) {
             << error;
         EXPECT_NE(error.find("bad.qrf, " + c.problem), std::string::npos) << error;
         EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(writeRequests(link_.requests()), std::vector<std::string>{});
+    }
+}
+
+// Registers of every width for the value checks: 0x31 the speed set point of 32 bits, 0x19
+// a signed and 0x1a an unsigned one of 16 bits, 0xd1 a signed one of 32 bits.
+class BatchWidthsTest : public BatchModeTest {
+protected:
+    void SetUp() override {
+        BatchModeTest::SetUp();
+        dir_.write("settings.txt", dir_.read("settings.txt") +
+                                       "regid=0x31 name=\"Speed\" is32Bit=1 isSigned=1 type=RW firmware=1-4095\n"
+                                       "regid=0x19 name=\"Small\" is32Bit=0 isSigned=1 type=RW firmware=1-4095\n"
+                                       "regid=0x1a name=\"Mask\" is32Bit=0 isSigned=0 type=RW firmware=1-4095\n"
+                                       "regid=0xd1 name=\"Var1\" is32Bit=1 isSigned=1 type=RW firmware=1-4095\n");
+        resetDrive();
+    }
+    void resetDrive() {
+        drive_.define(Regid(0x31), 32, 0xAAAA5555);
+        drive_.define(Regid(0x19), 16, 0x0019);
+        drive_.define(Regid(0x1a), 16, 0x001a);
+        drive_.define(Regid(0xd1), 32, 0x000000d1);
+        link_.clearRequests();
+    }
+    static std::string binaryFile(std::initializer_list<int> records) {
+        std::string file = "Zolmar Antriebssteuerungen GmbH Drive data V1.0" + std::string(1, '\0');
+        for (int byte : records) file += char(byte);
+        return file;
+    }
+};
+
+// A half register carries 16 bits whatever the length its record gives: a 4-byte record
+// writes its half as the 2-byte one does, in the binary and the text form alike; a value
+// wider than 16 bits refuses the file before the first write.
+TEST_F(BatchWidthsTest, HalfRegisterRecordsWriteOnlyTheirHalf) {
+    const std::vector<std::string> highHalf = {"3112345555X", "3112345555X"};
+    const std::vector<std::string> lowHalf = {"31aaaa1234X", "31aaaa1234X"};
+    const std::string text = "identifier=Drive data V1.0\n";
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> writes;
+        std::string problem;  // empty: loaded
+    } cases[] = {
+        {binaryFile({0x20, 0x31, 0, 2, 0x12, 0x34}), highHalf, ""},
+        {binaryFile({0x20, 0x31, 0, 4, 0, 0, 0x12, 0x34}), highHalf, ""},
+        {binaryFile({0x10, 0x31, 0, 2, 0x12, 0x34}), lowHalf, ""},
+        {binaryFile({0x10, 0x31, 0, 4, 0, 0, 0x12, 0x34}), lowHalf, ""},
+        {text + "regid=\"0x31 H\" value=0x1234 size=2\n", highHalf, ""},
+        {text + "regid=\"0x31 H\" value=0x1234 size=4\n", highHalf, ""},
+        {text + "regid=\"0x31 L\" value=0x1234 size=4\n", lowHalf, ""},
+        {binaryFile({0x20, 0x31, 0, 4, 0, 1, 0x23, 0x45}), {},
+         "offset 48: value 0x12345 does not fit register 0x31 H of 16 bits"},
+        {binaryFile({0x10, 0x31, 0, 4, 0xff, 0xff, 0x80, 0}), {},
+         "offset 48: value 0xffff8000 does not fit register 0x31 L of 16 bits"},
+        {text + "regid=\"0x31 H\" value=0x10000 size=4\n", {},
+         "line 2: value 0x10000 does not fit register 0x31 H of 16 bits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(c.bytes.size() > 48 && c.bytes[0] == 'Z' ? 48 : 0));
+        resetDrive();
+        dir_.write("h.qrf", c.bytes);
+        CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-loadregisters", "h.qrf"});
+        if (c.problem.empty()) {
+            EXPECT_EQ(result(run), "OKAY") << run.out;
+        } else {
+            EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed h.qrf, h.qrf, " +
+                                       c.problem);
+            EXPECT_EQ(run.status, 1);
+        }
+        EXPECT_EQ(writeRequests(link_.requests()), c.writes);
+    }
+}
+
+// A script's value must fit its register as the drive's definitions give it: one that does
+// not is refused naming register and value, and nothing of its statement reaches the drive.
+// A hexadecimal value gives bits (0xffff is -1 of a signed 16-bit register).
+TEST_F(BatchWidthsTest, ScriptValuesMustFitTheirRegister) {
+    struct Case {
+        std::string file;
+        std::string script;
+        std::vector<std::string> writes;
+        std::string message;  // empty: OKAY
+    } cases[] = {
+        {"s.qsf", "SETREGISTER 0x19 0x12345", {}, "value 0x12345 does not fit register 0x19 of 16 bits"},
+        {"s.qsf", "SETREGISTER 0x19 -32769", {}, "value -32769 does not fit register 0x19 of 16 bits, signed"},
+        {"s.qsf", "SETREGISTER 0x19 32768", {}, "value 32768 does not fit register 0x19 of 16 bits, signed"},
+        {"s.qsf", "SETREGISTER 0x1a -1", {}, "value -1 does not fit register 0x1a of 16 bits, unsigned"},
+        {"s.qsf", "SETREGISTER 0xd1 0x123456789", {}, "value 0x123456789 does not fit register 0xd1 of 32 bits"},
+        {"s.qsf", "SETREGISTER 0xd1 99999999999", {}, "value 99999999999 does not fit register 0xd1 of 32 bits, signed"},
+        {"s.qsf", "ORREGISTER 0x1a 0x10000", {}, "value 0x10000 does not fit register 0x1a of 16 bits"},
+        {"s.qsf", "SETREGISTER 0x19 -32768", {"198000X"}, ""},
+        {"s.qsf", "SETREGISTER 0x19 0xffff", {"19ffffX"}, ""},
+        {"s.qsf", "SETREGISTER 0x1a 65535", {"1affffX"}, ""},
+        {"s.qsf", "SETREGISTER 0xd1 -1", {"d1ffffffffX"}, ""},
+        {"l.qvx", "write 0x19 0x12345", {}, "value 0x12345 does not fit register 0x19 of 16 bits"},
+        {"l.qvx", "write 0xd1 0x123456789", {}, "value 0x123456789 does not fit register 0xd1 of 32 bits"},
+        {"l.qvx", "write 0xd1 99999999999", {}, "value 99999999999 does not fit register 0xd1 of 32 bits, signed"},
+        {"l.qvx", "write 0x19 -32769", {}, "value -32769 does not fit register 0x19 of 16 bits, signed"},
+        {"l.qvx", "write 0x1a -1", {}, "value -1 does not fit register 0x1a of 16 bits, unsigned"},
+        {"l.qvx", "let v = 70000\nwrite 0x19 v", {}, "value 70000 does not fit register 0x19 of 16 bits, signed"},
+        {"l.qvx", "write 0x19 -5", {"19fffbX"}, ""},
+        {"l.qvx", "write 0x19 0xffff", {"19ffffX"}, ""},
+        {"l.qvx", "write 0xd1 -1", {"d1ffffffffX"}, ""},
+        // A variable holds a 32-bit word: all of it fits a register of 32 bits.
+        {"l.qvx", "let v = 0x80000000\nwrite 0xd1 v", {"d180000000X"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        resetDrive();
+        dir_.write(c.file, c.script + "\n");
+        CommandRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", c.file});
+        if (c.message.empty()) {
+            EXPECT_EQ(result(run), "OKAY") << run.out;
+        } else {
+            const std::string failed = "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed " +
+                                       c.file + ", " + c.file;
+            if (c.file == "l.qvx") {
+                const auto lines = std::count(c.script.begin(), c.script.end(), '\n') + 1;
+                EXPECT_EQ(result(run), failed + ", ZOLMARSCRIPT_RUNTIME line " + std::to_string(lines));
+                EXPECT_NE(run.out.find("\n  - " + c.message + "\n"), std::string::npos) << run.out;
+            } else {
+                EXPECT_EQ(result(run), failed);
+                EXPECT_NE(run.out.find("(Error) Wrong register value (line 1)! " + c.message + "\n"), std::string::npos)
+                    << run.out;
+            }
+            EXPECT_EQ(run.status, 1);
+        }
+        EXPECT_EQ(writeRequests(link_.requests()), c.writes);
+    }
+}
+
+// A line-script statement is read whole before it reaches the drive: a number glued to
+// letters or a point, or text after the statement, ends the run with the syntax error and
+// nothing written.
+TEST_F(BatchWidthsTest, ALineScriptStatementThatDoesNotParseWholeWritesNothing) {
+    for (const char* script : {"write 12abc 5", "write 0xd1 12abc", "write 0xd1x 5", "write 0xd1 1.5", "write 12abc",
+                               "write 0x 5", "write 0xd1 5 6", "speed 5x"}) {
+        SCOPED_TRACE(script);
+        resetDrive();
+        dir_.write("l.qvx", std::string(script) + "\n");
+        CommandRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "l.qvx"});
+        EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed l.qvx, l.qvx, "
+                               "ZOLMARSCRIPT_SCRIPT_SYNTAX line 1") << run.out;
+        EXPECT_NE(run.out.find("SCRIPT_SYNTAX: "), std::string::npos) << run.out;
+        EXPECT_EQ(writeRequests(link_.requests()), std::vector<std::string>{});
+    }
+}
+
+// The widths are the connected drive's, asked at the transfer: the program's own file with
+// 0x31 = 100000 (32 bits on this drive) read before the port opens loads once it is open,
+// and a conversion from file to file without a drive keeps every record. A value too wide
+// for the drive's register is refused at the transfer, naming register and value, with
+// nothing written.
+TEST_F(BatchWidthsTest, WidthsAreTheConnectedDrivesAtTheTransfer) {
+    drive_.define(Regid(0x31), 32, 100000);
+    CommandRun save = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-registersPortToMaps",
+                                       "-registersMapsToFile", "saved.qrf", "-closeport"});
+    ASSERT_EQ(result(save), "OKAY") << save.out;
+    RegisterMaps saved;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir_.file("saved.qrf"), saved, nullptr), 0);
+    ASSERT_EQ(saved.values32.at(Regid(0x31)), 100000U);
+
+    resetDrive();
+    CommandRun load = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-registersFileToMaps", "saved.qrf",
+                                       "-openport", "-registersMapsToPort"});
+    EXPECT_EQ(result(load), "OKAY") << load.out;
+    EXPECT_EQ(drive_.value(Regid(0x31)), 100000U);
+    const std::vector<std::string> writes = writeRequests(link_.requests());
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "31000186a0X"), 2) << ::testing::PrintToString(writes);
+
+    CommandRun convert = runMorvex(dir_, {"-registersFileToMaps", "saved.qrf", "-registersMapsToFile", "copy.qrf"});
+    EXPECT_EQ(result(convert), "OKAY") << convert.out;
+    EXPECT_EQ(dir_.read("copy.qrf"), dir_.read("saved.qrf"));
+
+    // 0x19 and 0x20 keep 16 bits on this drive.
+    const struct {
+        std::string bytes;
+        std::string problem;
+    } tooWide[] = {
+        {binaryFile({0, 0x31, 0, 4, 0, 1, 0x86, 0xa0, 0, 0x19, 0, 4, 0, 1, 0x23, 0x45}),
+         "value 0x12345 does not fit register 0x19 of 16 bits"},
+        {"identifier=Drive data V1.0\nregid=\"0x20\" value=0x12345678 size=4\n",
+         "value 0x12345678 does not fit register 0x20 of 16 bits"},
+    };
+    for (const auto& c : tooWide) {
+        SCOPED_TRACE(c.problem);
+        resetDrive();
+        dir_.write("wide.qrf", c.bytes);
+        CommandRun refused = runMorvex(dir_, {"-portname", "COM1", "-registersFileToMaps", "wide.qrf", "-openport",
+                                              "-registersMapsToPort"});
+        EXPECT_EQ(result(refused), "ERROR ZolmarCommandLine::commandStep commandRegistersMapsToPort failed " + c.problem);
+        EXPECT_EQ(refused.status, 1);
+        CommandRun loaded = runMorvex(dir_, {"-portname", "COM1", "-openport", "-loadregisters", "wide.qrf"});
+        EXPECT_EQ(result(loaded), "ERROR ZolmarCommandLine::commandStep commandRegistersMapsToPort failed wide.qrf, " +
+                                      c.problem);
         EXPECT_EQ(writeRequests(link_.requests()), std::vector<std::string>{});
     }
 }

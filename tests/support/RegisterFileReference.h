@@ -10,8 +10,10 @@
 // 16-bit register code, 16-bit value length (2 or 4), the value, all big-endian, and in
 // version 1.1 an access-type byte (0 to 5 or 7). A code with bit 15 set names an array
 // element; any other code is a plain id from 1 to 0x3ff, or an id from 1 to 0xff with the
-// low-half (0x1000) and/or high-half (0x2000) flag. The first value of a code wins, among
-// the 2-byte values and among the 4-byte values alike; so does its first type byte.
+// low-half (0x1000) and/or high-half (0x2000) flag. A half carries 16 bits whatever its
+// length: a 4-byte value of a half above 0xffff refuses the file, and a half's value of
+// either length counts as a 2-byte value. The first value of a code wins, among the 2-byte
+// values and among the 4-byte values alike; so does its first type byte.
 
 #include "drive/RegisterMaps.h"
 
@@ -81,8 +83,10 @@ inline ReferenceRegisters referenceDecode(const std::string& bytes) {
             if (type > 7 || type == 6) return refused();
             result.types.emplace(key, uint8_t(type));
         }
-        if (length == 2) result.values16.emplace(key, uint16_t(value));
-        if (length == 4) result.values32.emplace(key, value);
+        const bool half = (code & 0x8000) == 0 && (code & 0x3000) != 0;
+        if (half && value > 0xffff) return refused();
+        if (length == 2 || half) result.values16.emplace(key, uint16_t(value));
+        else result.values32.emplace(key, value);
     }
     result.outcome = ReferenceRegisters::Outcome::Read;
     return result;
