@@ -38,7 +38,10 @@ std::string notRegularReason(mode_t mode) { return S_ISDIR(mode) ? "is a folder"
 
 }  // namespace
 
-FILE* openRegularFile(const std::string& path, const char* mode, std::string* problem, bool* missing) {
+std::string tooLargeReason(uint64_t maximumSize) { return "larger than " + std::to_string(maximumSize) + " bytes"; }
+
+FILE* openRegularFile(const std::string& path, const char* mode, std::string* problem, bool* missing,
+                      uint64_t maximumSize) {
     if (missing) *missing = false;
     auto refuse = [&](const std::string& why) -> FILE* {
         if (problem) *problem = why;
@@ -48,22 +51,37 @@ FILE* openRegularFile(const std::string& path, const char* mode, std::string* pr
         if (missing) *missing = error == ENOENT;
         return refuse(std::strerror(error));
     };
+    if (mode == nullptr || std::strchr("rwa", mode[0]) == nullptr) return refuseErrno(EINVAL);
+    // The fopen mode as open flags: "r" reads, "w" and "a" write and create a missing file,
+    // "+" does both. "w" empties the file only once it is known to be a regular one.
+    const bool reading = mode[0] == 'r';
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = update ? O_RDWR : reading ? O_RDONLY : O_WRONLY;
+    if (!reading) flags |= O_CREAT;
+    if (mode[0] == 'a') flags |= O_APPEND;
     // A device is not even opened: opening some has effects of its own (a line's modem
     // signals, a tape's rewind).
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return refuseErrno(errno);
-    if (!S_ISREG(status.st_mode)) return refuse(notRegularReason(status.st_mode));
-    const int access = std::strchr(mode, '+') ? O_RDWR : O_RDONLY;
-    const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return refuseErrno(errno);
-    // Checked again on what was opened: the name may have been replaced in between.
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = errno;
-        ::close(fd);
-        return S_ISREG(status.st_mode) ? refuseErrno(error) : refuse(notRegularReason(status.st_mode));
+    if (::stat(path.c_str(), &status) != 0) {
+        if (reading || errno != ENOENT) return refuseErrno(errno);
+    } else if (!S_ISREG(status.st_mode)) {
+        return refuse(notRegularReason(status.st_mode));
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Without waiting: a FIFO put at the name in between must not hold the caller.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return refuseErrno(errno);
+    auto refuseOpened = [&](const std::string& why) {
+        ::close(fd);
+        return refuse(why);
+    };
+    // Checked again on what was opened: the name may have been replaced in between.
+    if (::fstat(fd, &status) != 0) return refuseOpened(std::strerror(errno));
+    if (!S_ISREG(status.st_mode)) return refuseOpened(notRegularReason(status.st_mode));
+    // Larger than any file of its kind: refused before a byte is read.
+    if (reading && uint64_t(status.st_size) > maximumSize) return refuseOpened(tooLargeReason(maximumSize));
+    if (mode[0] == 'w' && ::ftruncate(fd, 0) != 0) return refuseOpened(std::strerror(errno));
+    const int openFlags = ::fcntl(fd, F_GETFL);
+    if (openFlags >= 0) ::fcntl(fd, F_SETFL, openFlags & ~O_NONBLOCK);
     FILE* stream = ::fdopen(fd, mode);
     if (!stream) {
         const int error = errno;
@@ -74,7 +92,7 @@ FILE* openRegularFile(const std::string& path, const char* mode, std::string* pr
 }
 
 FILE* openFileLogged(const char* name, const char* mode, bool logSuccess, bool logFailure, std::string* problem,
-                     bool* missing) {
+                     bool* missing, uint64_t maximumSize) {
     if (missing) *missing = false;
     if (!name) return nullptr;
     bool optional = false;
@@ -83,15 +101,7 @@ FILE* openFileLogged(const char* name, const char* mode, bool logSuccess, bool l
     if (!mode) return nullptr;
     const std::string resolved = platform::resolvePath(shown);
     std::string why;
-    FILE* stream = nullptr;
-    if (mode[0] == 'r') {
-        stream = openRegularFile(resolved, mode, &why, missing);
-    } else {
-        stream = std::fopen(resolved.c_str(), mode);
-        const int error = errno;
-        if (!stream) why = std::strerror(error);
-        if (!stream && missing) *missing = error == ENOENT;
-    }
+    FILE* stream = openRegularFile(resolved, mode, &why, missing, maximumSize);
     if (stream ? logSuccess : logFailure) {
         if (stream)
             logPrintf("INFO  file open(%s,%s) succeeded\n", shown.c_str(), mode);
@@ -103,8 +113,8 @@ FILE* openFileLogged(const char* name, const char* mode, bool logSuccess, bool l
 }
 
 FILE* openFile(const std::string& path, const char* mode, bool logSuccess, bool logFailure, std::string* problem,
-               bool* missing) {
-    return openFileLogged(path.c_str(), mode, logSuccess, logFailure, problem, missing);
+               bool* missing, uint64_t maximumSize) {
+    return openFileLogged(path.c_str(), mode, logSuccess, logFailure, problem, missing, maximumSize);
 }
 
 void closeFile(FILE* stream) {
@@ -264,16 +274,8 @@ int readWholeFile(const std::string& path, std::string& bytes, std::string* prob
     };
     std::string why;
     bool missing = false;
-    FILE* in = openRegularFile(platform::resolvePath(name), "rb", &why, &missing);
+    FILE* in = openRegularFile(platform::resolvePath(name), "rb", &why, &missing, maximumSize);
     if (!in) return failed(missing ? 1 : 2, why);
-    // Larger than any file of its kind: refused before a byte is read, and again should it
-    // grow while it is read.
-    const std::string tooLarge = "larger than " + std::to_string(maximumSize) + " bytes";
-    struct stat status {};
-    if (::fstat(fileno(in), &status) == 0 && uint64_t(status.st_size) > maximumSize) {
-        std::fclose(in);
-        return failed(2, tooLarge);
-    }
     char buffer[65536];
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
@@ -281,7 +283,7 @@ int readWholeFile(const std::string& path, std::string& bytes, std::string* prob
         if (bytes.size() > maximumSize) {
             std::fclose(in);
             bytes.clear();
-            return failed(2, tooLarge);
+            return failed(2, tooLargeReason(maximumSize));
         }
     }
     int readError = std::ferror(in) ? errno : 0;

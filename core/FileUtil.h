@@ -11,6 +11,14 @@
 
 inline constexpr const char* kOptionalMarker = "<optional>";
 
+// The largest text file a reader takes (settings and their includes, command files, register
+// scripts, register definitions, register lists, limits, preferences, state machines): many
+// times the largest real one, so that a wrong file named by mistake (a disk image, a
+// recording) is refused at once instead of filling the memory and holding the run.
+inline constexpr uint64_t kMaxTextFileBytes = uint64_t(8) << 20;
+// The reason a file over `maximumSize` bytes is refused: "larger than N bytes".
+std::string tooLargeReason(uint64_t maximumSize);
+
 // The extension after the last "." of the file name (not of a folder), in lower case; empty
 // when there is none. Windows-made names say "Script.QVX".
 std::string lowerCaseExtension(const std::string& path);
@@ -20,20 +28,24 @@ std::string stripOptionalMarker(const std::string& name, bool* optional = nullpt
 
 // fopen through the path helper. Logs "INFO  file open(%s,%s) succeeded" or
 // "ERROR file open(%s,%s) failed: " with the reason as asked; a marked name never logs its
-// failure. A mode that reads ("r", "rb", "r+") opens only a regular file (openRegularFile).
-// `problem` (may be null) receives the reason of a failure, `missing` whether the file
-// does not exist.
+// failure. Only a regular file (or a new one) is opened (openRegularFile); a mode that reads
+// refuses a file over `maximumSize` bytes. `problem` (may be null) receives the reason of a
+// failure, `missing` whether the file does not exist.
 FILE* openFileLogged(const char* name, const char* mode, bool logSuccess, bool logFailure,
-                     std::string* problem = nullptr, bool* missing = nullptr);
+                     std::string* problem = nullptr, bool* missing = nullptr,
+                     uint64_t maximumSize = kMaxTextFileBytes);
 FILE* openFile(const std::string& path, const char* mode, bool logSuccess, bool logFailure,
-               std::string* problem = nullptr, bool* missing = nullptr);
-// Opens the file at `path` (already resolved) for reading with an fopen mode beginning
-// with "r". The name is opened without waiting and must be a regular file before a byte is
-// read: a FIFO or a device would block the reader for good, a folder would read as an empty
-// file. Null with `problem` set to the reason ("is a folder", "is not a regular file" or the
-// system's text); `missing` tells that the file does not exist.
+               std::string* problem = nullptr, bool* missing = nullptr, uint64_t maximumSize = kMaxTextFileBytes);
+// Opens the file at `path` (already resolved) with an fopen mode ("r", "w" or "a", then "b"
+// and "+" in any order). The name is opened without waiting and must be a regular file, or
+// not exist yet for "w" and "a" (it is then created), before a byte is read or written: a
+// FIFO or a device would block the caller for good, a folder would read as an empty file.
+// "w" empties the file only after that check; a mode that reads refuses a file over
+// `maximumSize` bytes before a byte is read. Null with `problem` set to the reason ("is a
+// folder", "is not a regular file", "larger than N bytes" or the system's text); `missing`
+// tells that the file (or its folder) does not exist.
 FILE* openRegularFile(const std::string& path, const char* mode, std::string* problem = nullptr,
-                      bool* missing = nullptr);
+                      bool* missing = nullptr, uint64_t maximumSize = UINT64_MAX);
 void closeFile(FILE* stream);
 // Length of an open file in bytes; 0 for none.
 long fileLength(FILE* stream);
@@ -79,7 +91,7 @@ std::string whyNotReadable(const std::string& path);
 // failure other than a missing file is logged as "ERROR file open(...) failed: " with the
 // reason; `problem` (may be null) receives the reason of any failure.
 int readWholeFile(const std::string& path, std::string& bytes, std::string* problem = nullptr,
-                  uint64_t maximumSize = UINT64_MAX);
+                  uint64_t maximumSize = kMaxTextFileBytes);
 // The lines of a text without their "\r\n" or "\n" endings; a last line without ending
 // counts, an ending at the very end adds no empty line.
 std::vector<std::string> splitLines(const std::string& text);

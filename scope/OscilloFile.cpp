@@ -530,6 +530,23 @@ private:
 
 bool isSkippedLine(std::string_view line) { return line.empty() || line.starts_with("//"); }
 
+// Whether nothing stands from `start` on but, in the text form, empty lines and comment
+// lines ("//"). Taken as written, not as the line reader cuts them: a zero byte or a "\r"
+// within a line is data.
+bool onlySkippedLinesFrom(std::string_view bytes, size_t start, bool binary) {
+    if (start >= bytes.size()) return true;
+    if (binary) return false;
+    for (size_t at = start; at < bytes.size();) {
+        size_t end = bytes.find('\n', at);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = bytes.substr(at, end - at);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (!line.empty() && !line.starts_with("//")) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 // "raw=" and exactly `channels` decimal numbers separated by blanks or tabs.
 bool parseRawLine(std::string_view line, uint32_t channels, int32_t* values) {
     if (!line.starts_with("raw=")) return false;
@@ -590,7 +607,8 @@ bool readOscilloHeaderText(std::string_view bytes, OscilloFileHeader& header, si
 }
 
 bool readOscilloSamples(std::string_view bytes, size_t start, const OscilloFileHeader& header, bool binary,
-                        SampleBlock& block) {
+                        SampleBlock& block, size_t* end) {
+    if (end) *end = start;
     const uint32_t count = header.numberOfValuesCaptured;
     if (count == 0) return true;
     if (count > block.capacity()) return false;
@@ -598,6 +616,7 @@ bool readOscilloSamples(std::string_view bytes, size_t start, const OscilloFileH
         if (start > bytes.size() || bytes.size() - start < size_t(count) * 4) return false;
         LittleEndianReader r(bytes);
         for (uint32_t i = 0; i < count; ++i) block.values[i] = r.get<int32_t>(start + size_t(i) * 4);
+        if (end) *end = start + size_t(count) * 4;
         return true;
     }
     const uint32_t channels = header.numberOfChannelsCaptured;
@@ -611,6 +630,7 @@ bool readOscilloSamples(std::string_view bytes, size_t start, const OscilloFileH
         if (!parseRawLine(line, channels, block.values.data() + size_t(instant) * channels)) return false;
         ++instant;
     }
+    if (end) *end = reader.position();
     return true;
 }
 
@@ -676,10 +696,18 @@ OscilloReadResult readOscilloFile(std::string_view bytes, const OscilloFileHeade
     }
     block.count = count;
     block.channels = channels;
-    if (!readOscilloSamples(bytes, samplesStart, header, binary, block)) {
+    size_t samplesEnd = 0;
+    if (!readOscilloSamples(bytes, samplesStart, header, binary, block, &samplesEnd)) {
         block.clear();
         logPrintf("%sunable to read all captured values %u!\n", kReadError, count);
         return OscilloReadResult::badSamples;
+    }
+    // The header's counts say how much the file holds: more is another file's data or a
+    // damaged one, not values to show.
+    if (!onlySkippedLinesFrom(bytes, samplesEnd, binary)) {
+        block.clear();
+        logPrintf("%sdata after the %u captured values!\n", kReadError, count);
+        return OscilloReadResult::dataAfterValues;
     }
     return OscilloReadResult::ok;
 }

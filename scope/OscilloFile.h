@@ -100,9 +100,9 @@ bool parseOscilloFileHeaderLine(OscilloFileHeader& header, const std::string& li
 // line that ended the header starts (the size at the end of the bytes).
 bool readOscilloHeaderText(std::string_view bytes, OscilloFileHeader& header, size_t& samplesStart);
 // The samples of the header's counts from `bytes` at `start` into `block` (capacity checked
-// by the caller).
+// by the caller). `end` (when given) receives where the bytes after the last value start.
 bool readOscilloSamples(std::string_view bytes, size_t start, const OscilloFileHeader& header, bool binary,
-                        SampleBlock& block);
+                        SampleBlock& block, size_t* end = nullptr);
 
 // Why a file was refused. Each refusal logs its "ERROR Unable to read datas from file: "
 // line; the caller shows "Unable to read datas from file '%s'!".
@@ -114,7 +114,13 @@ enum class OscilloReadResult {
     badChannels,    // channel count not 1..8, or fewer values than channels
     badXstep,       // sample spacing not a finite number within 1..8000
     badSamples,     // values missing or not numbers
+    dataAfterValues,  // bytes (binary) or lines other than comments (text) after the last value
 };
+
+// The largest oscilloscope file read: the text form's longest lines (1023 characters and the
+// line end) for each of the at most 4999 sample instants, and as many again for the header
+// and comment lines. The binary form needs far less (796 + 4 × 4999 bytes).
+inline constexpr uint64_t kMaxOscilloFileBytes = uint64_t(2) * kSampleBlockCapacity * 1024;
 
 // Reads a whole file's bytes. `defaults` is the page's header that text files start from
 // (its identifier is cleared first). On success `header` and `block` (capacity 5000) hold

@@ -267,7 +267,7 @@ bool loadSettingsFile(const std::string& text, OscilloLoadTarget& page) {
         shown = lastUsed ? page.rememberedFile() : item;
         page.setShownFileName(shown);
         logPrintf("INFO  NBpageOszilloskop::loadSettingsFile(%s)\n", shown.c_str());
-        const int read = readWholeFile(shown, bytes, &problem);
+        const int read = readWholeFile(shown, bytes, &problem, kMaxOscilloFileBytes);
         if (read == 0) {
             opened = true;
             break;

@@ -152,7 +152,9 @@ bool StateMachineTermFile::open(const std::string& name, const std::string& mode
 
     StateMachineExtern& services = stateMachineExtern();
     if (isReading()) {
-        file_ = openFile(name, libraryMode, true, true);
+        // Read a line at a time as the machine steps (each line bounded), never whole: a data
+        // file of any length is fine.
+        file_ = openFile(name, libraryMode, true, true, nullptr, nullptr, UINT64_MAX);
     } else if (isLog_) {
         path_ = services.logFileName();
     } else if (isSafeRelativePath(name)) {
@@ -162,23 +164,28 @@ bool StateMachineTermFile::open(const std::string& name, const std::string& mode
         if (!folder.empty() && !startsWithNoCase(path, folder)) path = folder + path;
         path_ = optional ? kOptionalPrefix + path : path;
         const std::string resolved = resolveForCreate(path);
-        if (namesAFolder(path, resolved)) {
-            // Nothing to write into: a folder would only be "replaced" by a file written
-            // beside it that is thrown away on close.
-        } else if (mode == kForWrite && ::access(resolved.c_str(), F_OK) == 0) {
+        // Only a regular file or a new one is written, opened without waiting: a FIFO would
+        // hold the machine for good, a device or a folder is nothing to write into.
+        std::string why = namesAFolder(path, resolved) ? "is a folder" : std::string();
+        if (why.empty() && mode == kForWrite && ::access(resolved.c_str(), F_OK) == 0) {
             // A file that is replaced is written beside its name and renamed over it on close.
-            targetPath_ = resolved;
-            besidePath_ = resolved + ".tmp" + std::to_string(::getpid());
-            file_ = std::fopen(besidePath_.c_str(), libraryMode);
-            if (!file_) besidePath_.clear(), targetPath_.clear();
-        } else {
-            file_ = std::fopen(resolved.c_str(), libraryMode);
+            why = whyNotReadable(resolved);
+            if (why.empty()) {
+                targetPath_ = resolved;
+                besidePath_ = resolved + ".tmp" + std::to_string(::getpid());
+                file_ = openRegularFile(besidePath_, libraryMode, &why);
+                if (!file_) besidePath_.clear(), targetPath_.clear();
+            }
+        } else if (why.empty()) {
+            file_ = openRegularFile(resolved, libraryMode, &why);
             if (file_ && mode == kForWrite) createdPath_ = resolved;
         }
         // Logged with the name as the script and the settings wrote it.
-        if (file_ || !optional)
-            logPrintf("%sfile open(%s,%s) %s\n", file_ ? "INFO  " : "ERROR ", path.c_str(), libraryMode,
-                      file_ ? "succeeded" : "failed");
+        if (file_) {
+            logPrintf("INFO  file open(%s,%s) succeeded\n", path.c_str(), libraryMode);
+        } else if (!optional) {
+            logPrintf("ERROR file open(%s,%s) failed: %s\n", path.c_str(), libraryMode, why.c_str());
+        }
     }
     if (file_ && isForAppend(mode_) && fileLength(file_) == 0) mode_ = kForWrite;
     updateBoundVariable();

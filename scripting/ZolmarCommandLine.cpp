@@ -214,7 +214,7 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
         }
     } else if (is("-regidDef")) {
         if (!nextFile()) return;
-        if (!commandReadRegidDefFile(path)) fail(std::string(kStep) + "commandReadRegidDefFile failed " + file);
+        if (!commandReadRegidDefFile(path)) failWithDetail(std::string(kStep) + "commandReadRegidDefFile failed " + file);
     } else if (is("-openport")) {
         if (!commandOpenPort(portName_)) fail(std::string(kStep) + "commandOpenPort failed " + portName_);
     } else if (is("-closeport")) {

@@ -117,21 +117,7 @@ int32_t readFieldWidth(const char*& p, int32_t cap) {
 // The whole script file; false with `problem` set when it cannot be read or is beyond any
 // script's size.
 bool readScriptFile(const std::string& fileName, std::string& bytes, std::string& problem) {
-    constexpr long kMaxScriptBytes = 64L << 20;
-    FILE* file = openRegularFile(platform::resolvePath(fileName), "rb", &problem);
-    if (file == nullptr) return false;
-    char buffer[65536];
-    size_t got = 0;
-    bool ok = true;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.append(buffer, got);
-        if (long(bytes.size()) > kMaxScriptBytes) ok = false;
-        if (!ok) break;
-    }
-    if (!ok) problem = "larger than any script";
-    if (std::ferror(file)) ok = false, problem = std::string("read error: ") + std::strerror(errno);
-    std::fclose(file);
-    return ok;
+    return readWholeFile(fileName, bytes, &problem, kMaxTextFileBytes) == 0;
 }
 
 }  // namespace
@@ -988,9 +974,9 @@ void ZolmarScript::statementFile(int32_t kind, const char*& p) {
         }
         if (validFileMode(mode)) {
             const std::string resolved = platform::resolvePath(name);
-            file = hooks.fileOpener         ? hooks.fileOpener(name, mode)
-                   : mode[0] == 'r' ? openRegularFile(resolved, mode.c_str())
-                                            : std::fopen(resolved.c_str(), mode.c_str());
+            // Only a regular file or a new one, opened without waiting: a FIFO would hold the
+            // script for good.
+            file = hooks.fileOpener ? hooks.fileOpener(name, mode) : openRegularFile(resolved, mode.c_str());
         }
         if (file == nullptr) {
             *element(handle) = -1;

@@ -125,9 +125,8 @@ FILE* openScriptDataFile(const std::string& scriptFileName, const std::string& n
         if (slash != std::string::npos) path = scriptFileName.substr(0, slash + 1) + name;
     }
     const std::string resolved = platform::resolvePath(path);
-    // A data file to read must be a regular file: a FIFO would stop the script for good.
-    if (mode[0] == 'r') return openRegularFile(resolved, mode.c_str());
-    return std::fopen(resolved.c_str(), mode.c_str());
+    // A data file must be a regular file or a new one: a FIFO would stop the script for good.
+    return openRegularFile(resolved, mode.c_str());
 }
 
 bool readQuotedRegid(const char*& cursor, int32_t& value, std::string& refused) {

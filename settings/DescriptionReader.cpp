@@ -267,12 +267,13 @@ bool DescriptionReader::openInclude(FileState& state, const std::string& name) {
         return false;
     }
     // An include the settings cannot do without is an error; one marked "<optional>" may be
-    // missing.
+    // missing, but a name that is there and cannot be read (a folder, a FIFO, a file over the
+    // bound) is an error as well.
     FILE* before = state.files.currentFile();
     if (state.files.push(name, false) == before) {
         bool optional = false;
         const std::string bare = stripOptionalMarker(name, &optional);
-        if (!optional) {
+        if (!optional || !state.files.lastMissing()) {
             noteReadError(state.currentName() + " line " + std::to_string(state.lineNumber) + ": include " + bare +
                           " not read: " + state.files.lastProblem());
         }

@@ -339,8 +339,10 @@ bool DriveSession::commandSleep(int32_t milliseconds) {
 
 bool DriveSession::commandReadRegidDefFile(const std::string& name) {
     std::string bytes;
-    if (readWholeFile(name, bytes) != 0) {
+    std::string problem;
+    if (readWholeFile(name, bytes, &problem, kMaxTextFileBytes) != 0) {
         logPrintf("ERROR register definitions not read from %s\n", name.c_str());
+        setFailureDetail(problem);
         return false;
     }
     DescriptionReader& reader = getDescriptionReader();

@@ -1,5 +1,6 @@
 #include "shell/MorvexApp.h"
 
+#include "core/FileUtil.h"
 #include "core/GlobalExpressionLists.h"
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
@@ -47,8 +48,25 @@ constexpr size_t kSmallestHeapReserve = size_t(2) << 20;
 void reserveHeapForSettings() {
     struct stat info {};
     if (stat(platform::resolvePath(kSettingsFile).c_str(), &info) != 0 || info.st_size <= 0) return;
+    if (uint64_t(info.st_size) > kMaxTextFileBytes) return;  // refused by the reader
     const size_t bytes = size_t(info.st_size) * kHeapPerSettingsByte;
     if (bytes >= kSmallestHeapReserve) platform::reserveHeap(bytes);
+}
+
+// Why the log was not opened when its name stands for a FIFO, a device or a folder: nothing
+// a log can be written to. Empty otherwise (a log that could not be created, in a folder
+// without write permission say, is simply not kept).
+std::string logRefusal;
+
+void openProgramLog(LogFile& log, const std::string& name) {
+    logRefusal.clear();
+    if (log.open(name, true)) return;
+    bool optional = false;
+    const std::string shown = stripOptionalMarker(name, &optional);
+    struct stat info {};
+    if (optional || ::stat(platform::resolvePath(shown).c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+    logRefusal = "log file " + shown + " not opened: " + whyNotReadable(shown);
+    log.writeLine("ERROR " + logRefusal, true);  // reaches the window's Info window, no file
 }
 
 void printOut(const std::string& text) {
@@ -103,7 +121,7 @@ bool runCommonStartUp(std::string& versionGate) {
     log.setLineCallback(initInfoLogCallback, 0);
     const int32_t flushPeriod = (settings.outputOptions & kDelayedFlushOption) != 0 ? 500 : 1;
     log.setFlushPeriod(flushPeriod);
-    log.open(logFileName(settings), true);
+    openProgramLog(log, logFileName(settings));
     logPrintf("INFO  %s\n", kVersionText);
     logTime(t0, ", t0 MyApp::__OnInit");
     logTime(t1, ", t1 MyApp::__OnInit");
@@ -175,11 +193,13 @@ int runMorvexApp(int argc, const char* const* argv) {
         return kExitNoWindow;
     }
 
-    // Settings read in part would drive with wrong register widths: the run ends before
-    // any drive command. (The window shows the same line in its Info window.)
-    if (const std::string& unread = getDescriptionReader().readError(); !unread.empty()) {
+    // Settings read in part would drive with wrong register widths, and a log that is no
+    // file would leave the run unrecorded: the run ends before any drive command. (The window
+    // shows the same line in its Info window.)
+    const std::string& unread = getDescriptionReader().readError();
+    if (const std::string& refused = unread.empty() ? logRefusal : unread; !refused.empty()) {
         enterBatch();
-        const int status = endBatch(unread);
+        const int status = endBatch(refused);
         closeProgramLog();
         return status;
     }

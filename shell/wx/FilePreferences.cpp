@@ -15,10 +15,11 @@
 FilePreferences::FilePreferences(const std::string& path) : path_(path) {
     wxLogNull quiet;  // an unreadable file is an empty configuration, not a box
     // A FIFO or a device at the name would stop the toolkit's reader for good, and its
-    // writer would replace the node: such a name is neither read nor written.
+    // writer would replace the node; a huge file would hold the window while it is read:
+    // such a name is neither read nor written.
     std::string why;
     bool missing = false;
-    FILE* probe = openRegularFile(platform::resolvePath(path), "r", &why, &missing);
+    FILE* probe = openRegularFile(platform::resolvePath(path), "r", &why, &missing, kMaxTextFileBytes);
     closeFile(probe);
     if (probe == nullptr && !missing) {
         unusable_ = true;

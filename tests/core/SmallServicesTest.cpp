@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -142,6 +143,87 @@ TEST(FileUtil, ReadersOpenRegularFilesOnlyAndNeverWait) {
         EXPECT_EQ(problem, c.problem);
     }
     EXPECT_EQ(nodeTypeOf(dir.file("fifo")), mode_t(S_IFIFO));
+}
+
+// Opening for writing takes a regular file or makes a new one, without waiting: a FIFO would
+// hold the writer until a reader comes, a device or a folder is nothing to write into. "w"
+// empties only a regular file; the node at a refused name stays as it was.
+TEST(FileUtil, WritersOpenRegularOrNewFilesOnlyAndNeverWait) {
+    std::signal(SIGPIPE, SIG_IGN);  // a writer that did open a FIFO fails instead of ending the test
+    TempDir dir(true);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
+    const bool device = ::mknod(dir.file("device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    struct Case {
+        std::string name;
+        std::string problem;  // empty: opened
+    };
+    std::vector<Case> cases = {
+        {"file.txt", ""},
+        {"new.txt", ""},
+        {"fifo", "is not a regular file"},
+        {"folder", "is a folder"},
+        {"/dev/null", "is not a regular file"},
+        {"nofolder/x.txt", std::strerror(ENOENT)},
+    };
+    if (device) cases.push_back({"device", "is not a regular file"});
+    for (const Case& c : cases) {
+        for (const char* mode : {"w", "a", "w+", "a+", "wb", "ab"}) {
+            SCOPED_TRACE(c.name + " " + mode);
+            dir.write("file.txt", "old\n");
+            ::unlink(dir.file("new.txt").c_str());
+            auto opened = std::async(std::launch::async, [&] {
+                std::string problem;
+                FILE* file = openFileLogged(c.name.c_str(), mode, false, false, &problem);
+                if (file) std::fputs("new\n", file);
+                const bool wasOpen = file != nullptr;
+                closeFile(file);
+                return std::make_pair(wasOpen, problem);
+            });
+            if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                ADD_FAILURE() << "open waited on " << c.name;
+                ::close(::open(dir.file(c.name).c_str(), O_RDONLY | O_NONBLOCK));
+            }
+            const auto [wasOpen, problem] = opened.get();
+            EXPECT_EQ(wasOpen, c.problem.empty());
+            EXPECT_EQ(problem, c.problem);
+            if (c.name == "file.txt") {
+                EXPECT_EQ(dir.read("file.txt"), mode[0] == 'w' ? "new\n" : "old\nnew\n");
+            } else if (c.name == "new.txt") {
+                EXPECT_EQ(dir.read("new.txt"), "new\n");
+            }
+        }
+    }
+    EXPECT_EQ(nodeTypeOf(dir.file("fifo")), mode_t(S_IFIFO));
+    EXPECT_EQ(nodeTypeOf(dir.file("folder")), mode_t(S_IFDIR));
+}
+
+// A file over its reader's bound is refused before a byte is read, naming the bound: a
+// gigabyte named by mistake neither fills the memory nor holds the reader.
+TEST(FileUtil, AFileOverTheBoundIsRefusedBeforeItIsRead) {
+    TempDir dir(true);
+    dir.write("small.txt", "line\n");
+    dir.write("big.txt", "");
+    std::filesystem::resize_file(dir.file("big.txt"), uint64_t(1) << 30);  // sparse: no disk used
+    const std::string tooLarge = "larger than " + std::to_string(kMaxTextFileBytes) + " bytes";
+    std::string problem;
+    std::string bytes;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(readWholeFile("big.txt", bytes, &problem), 2);
+    EXPECT_EQ(problem, tooLarge);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(openFileLogged("big.txt", "r", false, false, &problem), nullptr);
+    EXPECT_EQ(problem, tooLarge);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    // A bound of its own, and the text bound for a file within it.
+    EXPECT_EQ(readWholeFile("small.txt", bytes, &problem, 4), 2);
+    EXPECT_EQ(problem, "larger than 4 bytes");
+    EXPECT_EQ(readWholeFile("small.txt", bytes, &problem), 0);
+    EXPECT_EQ(bytes, "line\n");
+    // Writing is not bounded: a large file is appended to.
+    FILE* appended = openFileLogged("big.txt", "a", false, false, &problem);
+    EXPECT_NE(appended, nullptr) << problem;
+    closeFile(appended);
 }
 
 // A save replaces the file a name stands for, in that file's folder: a link stays a link, a

@@ -4,10 +4,14 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 
+#include "core/FileUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -149,6 +153,28 @@ TEST(RegisterMinMaxFile, ReadsKeyColonAndTwoLimits) {
     EXPECT_TRUE(limits.minimum.empty());
     ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
     EXPECT_EQ(limits.read(dir.file("folder")), 1);
+}
+
+// A list or limits file of a gigabyte named by mistake (sparse here) is refused before a byte
+// is read, naming the file and the bound.
+TEST(ListAndLimitsFiles, AFileOverTheBoundIsRefusedAtOnce) {
+    LogCapture log;
+    TempDir dir;
+    dir.write("big.txt", "0x1b\n27 : 1 2\n");
+    std::filesystem::resize_file(dir.file("big.txt"), uint64_t(1) << 30);
+    const std::string bound = "larger than " + std::to_string(kMaxTextFileBytes) + " bytes";
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Regid> regids{Regid(5)};
+    std::string problem;
+    EXPECT_EQ(readRegisterListFile(dir.file("big.txt"), regids, &problem), 1);
+    EXPECT_TRUE(regids.empty());
+    EXPECT_EQ(problem, dir.file("big.txt") + ", " + bound);
+    RegisterMinMax limits;
+    EXPECT_EQ(limits.read(dir.file("big.txt")), 1);
+    EXPECT_TRUE(limits.minimum.empty());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_NE(log.text().find("ERROR file open(" + dir.file("big.txt") + ",rb) failed: " + bound), std::string::npos)
+        << log.text();
 }
 
 }  // namespace

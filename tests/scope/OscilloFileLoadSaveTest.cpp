@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include <csignal>
 #include <map>
 #include <string>
@@ -371,6 +374,25 @@ TEST_F(OscilloFileLoadSaveTest, LoadRefusalsLeaveNoTracesAndNameTheFile) {
     EXPECT_EQ(page.block.count, 0u);
     ASSERT_EQ(shownMessages.size(), 1u);
     EXPECT_EQ(shownMessages[0].text, "Unable to read datas from file '" + dir_.file("d.qof") + "'!");
+}
+
+// A file over what any oscilloscope file needs (a gigabyte named by mistake, sparse here) is
+// refused before it is read: the window is not held, and the box names the file and the bound.
+TEST_F(OscilloFileLoadSaveTest, AFileOverTheBoundIsRefusedAtOnce) {
+    const std::string name = dir_.file("big.qof");
+    ASSERT_TRUE(saveOscilloFile(name, validFields(), threeChannelsNineValues()));
+    std::filesystem::resize_file(name, uint64_t(1) << 30);
+    FakePage page;
+    shownMessages.clear();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(loadSettingsFile(name, page));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_EQ(page.block.count, 0u);
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_EQ(shownMessages[0].text, "Unable to open file '" + name + "' for reading! (larger than " +
+                                         std::to_string(kMaxOscilloFileBytes) + " bytes)");
+    // The largest capture the page holds, in the text form with the widest values, is within.
+    EXPECT_GT(kMaxOscilloFileBytes, 796u + 4999u * std::string("raw=-2147483648\n").size());
 }
 
 }  // namespace

@@ -361,6 +361,18 @@ TEST(OscilloFile, RefusedFiles) {
         {"text raw value beyond 32 bits", std::string(kTextHeader) + "raw=1 2 2147483648\nraw=1 2 3\nraw=1 2 3\n",
          OscilloReadResult::badSamples,
          "ERROR Unable to read datas from file: unable to read all captured values 9!\n"},
+        // The header says how many values the file holds: what follows them is no data to show.
+        {"values after the declared ones", binaryWith([](OscilloFileHeader&) {}) + std::string(4, '\0'),
+         OscilloReadResult::dataAfterValues, "ERROR Unable to read datas from file: data after the 9 captured values!\n"},
+        {"one byte after the declared values", binaryWith([](OscilloFileHeader&) {}) + "x",
+         OscilloReadResult::dataAfterValues, "ERROR Unable to read datas from file: data after the 9 captured values!\n"},
+        {"bytes after settings without values",
+         binaryWith([](OscilloFileHeader& h) { h.numberOfChannelsCaptured = h.numberOfValuesCaptured = 0; }) + "x",
+         OscilloReadResult::dataAfterValues, "ERROR Unable to read datas from file: data after the 0 captured values!\n"},
+        {"text raw line after the declared ones", std::string(kTextHeader) + kTextSamples + "raw=1 2 3\n",
+         OscilloReadResult::dataAfterValues, "ERROR Unable to read datas from file: data after the 9 captured values!\n"},
+        {"text zero bytes after the declared values", std::string(kTextHeader) + kTextSamples + std::string(2000, '\0'),
+         OscilloReadResult::dataAfterValues, "ERROR Unable to read datas from file: data after the 9 captured values!\n"},
     };
     for (const auto& c : cases) {
         LogCapture log;
@@ -402,6 +414,18 @@ TEST(OscilloFile, LimitsThatStillLoad) {
     OscilloFileHeader header;
     SampleBlock block(kSampleBlockCapacity);
     EXPECT_EQ(readOscilloFile(bytes, OscilloFileHeader{}, header, block), OscilloReadResult::ok);
+}
+
+// Empty lines and comments may follow the last values of a text file, as they may stand
+// between them.
+TEST(OscilloFile, CommentsAfterTheLastTextValuesLoad) {
+    LogCapture log;
+    OscilloFileHeader header;
+    SampleBlock block(kSampleBlockCapacity);
+    EXPECT_EQ(readOscilloFile(std::string(kTextHeader) + kTextSamples + "\r\n// end\r\n\n", OscilloFileHeader{}, header,
+                              block),
+              OscilloReadResult::ok);
+    EXPECT_EQ(block.count, 9u);
 }
 
 TEST(OscilloFile, AnotherMakerLineOfTheSameLengthLoads) {

@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 
 namespace {
 
@@ -146,16 +148,47 @@ TEST_F(FileTerms, AReplacedFileStaysWholeUntilTheNewOneIsComplete) {
     ::mkdir("folder.txt", 0755);
     log.take();
     EXPECT_FALSE(file.open("folder.txt", "FORWRITE"));
-    EXPECT_EQ(log.take(), "ERROR file open(folder.txt,w) failed\n");
+    EXPECT_EQ(log.take(), "ERROR file open(folder.txt,w) failed: is a folder\n");
     struct stat info {};
     ASSERT_EQ(::stat("folder.txt", &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
 
     // A folder that does not exist cannot be opened; the failure is logged.
     EXPECT_FALSE(file.open("missing/x.txt", "FORWRITE"));
-    EXPECT_EQ(log.take(), "ERROR file open(missing/x.txt,w) failed\n");
+    EXPECT_EQ(log.take(), "ERROR file open(missing/x.txt,w) failed: No such file or directory\n");
     EXPECT_FALSE(file.open("<optional>missing/x.txt", "FORWRITE"));
     EXPECT_EQ(log.take(), "");
+}
+
+// A FIFO or a device is nothing a machine writes into: the open fails at once, naming the
+// file, and the node stays (a FIFO without a reader would hold the machine's thread for good;
+// one that is replaced on close would be gone).
+TEST_F(FileTerms, AFifoOrADeviceIsNotOpenedForWriting) {
+    ASSERT_EQ(::mkfifo("out.fifo", 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", "null.txt"), 0);
+    for (const char* name : {"out.fifo", "null.txt"}) {
+        for (const char* mode : {"FORWRITE", "FORAPPEND"}) {
+            SCOPED_TRACE(std::string(name) + " " + mode);
+            auto opened = std::async(std::launch::async, [&] {
+                StateMachineTermFile file("f");
+                const bool open = file.open(name, mode);
+                file.close();
+                return open;
+            });
+            if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                ADD_FAILURE() << "open waited on " << name;
+                ::close(::open("out.fifo", O_RDONLY | O_NONBLOCK));
+            }
+            EXPECT_FALSE(opened.get());
+            EXPECT_EQ(log.take(), std::string("ERROR file open(") + name + "," + (mode[3] == 'W' ? "w" : "a") +
+                                      ") failed: is not a regular file\n");
+        }
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat("out.fifo", &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(::lstat("null.txt", &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST_F(FileTerms, FolderNamesAndEmptyNamesDoNotOpenForWriting) {
@@ -209,13 +242,20 @@ TEST_F(FileTerms, AFailedWriteFailsTheFlushAndTheClose) {
         EXPECT_NE(log.take().find("ERROR StateMachine file not written big.txt: "), std::string::npos);
         EXPECT_NE(::access("big.txt", F_OK), 0) << "a cut file is removed";
     }
-    // A full disk: appending keeps the file that was there, but the failure is told.
-    if (::symlink("/dev/full", "full.txt") == 0) {
+    // No room left (the size limit reached): appending keeps the file that was there, but the
+    // failure is told.
+    {
+        std::ofstream("full.txt") << std::string(4096, 'o');
         StateMachineTermFile file("f");
         ASSERT_TRUE(file.open("full.txt", "FORAPPEND"));
+        rlimit small = before;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         write(file, {"x"}, 0);
         file.nextLine();
-        EXPECT_FALSE(file.flush());
+        const bool flushed = file.flush();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_FALSE(flushed);
         EXPECT_EQ(file.error().rfind("file not written:full.txt (full.txt) ", 0), 0u) << file.error();
         EXPECT_FALSE(file.close());
         EXPECT_EQ(::access("full.txt", F_OK), 0);

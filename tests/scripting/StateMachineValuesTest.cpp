@@ -8,7 +8,9 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <sstream>
 
@@ -131,13 +133,21 @@ TEST_F(StateMachineValuesTest, ANestedIndexIsACompileErrorWithTheStatement) {
 // The close statement reports a write that never reached the disk: the machine stops with
 // the reason instead of ending as if the file were whole.
 TEST_F(StateMachineValuesTest, AFileThatCouldNotBeWrittenFailsItsCloseStatement) {
-    ASSERT_EQ(::symlink("/dev/full", dir.file("full.txt").c_str()), 0);
+    // No room left: the file is at the size limit, so what is appended cannot be written.
+    dir.write("full.txt", std::string(4096, 'o'));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     auto m = run("state init\n"
                  "  f = file.openForAppend \"full.txt\"\n"
                  "  f.writeln \"x\"\n"
                  "  ok = f.close\n"
                  "  after = 1\n"
                  "end state\n");
+    ::setrlimit(RLIMIT_FSIZE, &before);
     EXPECT_EQ(m->status(), machineERROR);
     EXPECT_THAT(m->script().errorText(), HasSubstr("Expression: file not written:full.txt (full.txt) "));
     EXPECT_NE(number(*m, "after"), 1.0);

@@ -349,7 +349,7 @@ TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
          "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed good.qrf, good.qrf, "
          "no register to save, no file written"},
         {{"-commandfile", "missing.txt"}, "ERROR ZolmarCommandLine::runCommandFile file not found: missing.txt (No such file or directory)"},
-        {{"-regidDef", "missing.txt"}, "ERROR ZolmarCommandLine::commandStep commandReadRegidDefFile failed missing.txt"},
+        {{"-regidDef", "missing.txt"}, "ERROR ZolmarCommandLine::commandStep commandReadRegidDefFile failed missing.txt, No such file or directory"},
         {{"-portname", "/nonexistent/tty", "-openport"},
          "ERROR ZolmarCommandLine::commandStep commandOpenPort failed /nonexistent/tty"},
         {{"-registersPortToMaps", "-registersMapsToFile", "good.qrf"},

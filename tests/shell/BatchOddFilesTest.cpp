@@ -3,6 +3,7 @@
 // symbolic link, and text bytes that a terminal would act on. The built morvex program runs
 // in a temporary folder against the simulated drive on a pseudo-terminal; every run must end
 // at once with its ERROR line and leave the drive and the odd file untouched.
+#include "core/FileUtil.h"
 #include "drive/RegisterMaps.h"
 #include "drive/ZolmarLoadSave.h"
 #include "tests/support/CommandRun.h"
@@ -13,7 +14,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -23,10 +26,11 @@
 
 namespace {
 
-// Arguments are quoted for the shell with single quotes. A run that hangs is killed: it then
-// has no result line and fails its test rather than blocking the suite.
+// Arguments are quoted for the shell with single quotes. A run that hangs is killed (at last
+// by SIGKILL, should it hang in a call a signal does not end): it then has no result line and
+// fails its test rather than blocking the suite.
 CommandRun runMorvex(const TempDir& dir, const std::vector<std::string>& arguments, double* seconds = nullptr) {
-    std::string command = "cd '" + dir.path() + "' && timeout 20 '" + std::string(MORVEX_PROGRAM) + "'";
+    std::string command = "cd '" + dir.path() + "' && timeout -k 5 20 '" + std::string(MORVEX_PROGRAM) + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     const auto start = std::chrono::steady_clock::now();
     CommandRun run = runCommand(command + " 2>/dev/null </dev/null");
@@ -152,6 +156,78 @@ TEST_F(BatchOddFilesTest, AFifoWhereAFileIsReadIsAnErrorAtOnce) {
         ::unlink(dir_.file(c.fifo).c_str());
     }
     for (const std::string& request : link_.requests()) EXPECT_EQ(request.compare(0, 2, "3d"), 0) << request;
+}
+
+// A file over its reader's bound is refused at once, naming the file and the bound: a
+// gigabyte named by mistake (sparse here, so it costs no disk) neither fills the memory nor
+// holds the run, and nothing reaches the drive.
+TEST_F(BatchOddFilesTest, AFileOverItsBoundIsRefusedAtOnce) {
+    struct Case {
+        const char* big;  // made a gigabyte
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::string bound = "larger than " + std::to_string(kMaxTextFileBytes) + " bytes";
+    const std::string step = "ERROR ZolmarCommandLine::commandStep ";
+    const std::vector<Case> cases = {
+        {"c.txt", {"-commandfile", "c.txt"},
+         "ERROR ZolmarCommandLine::runCommandFile not a readable file: c.txt (" + bound + ")"},
+        {"r.qsf", {"-portname", "COM1", "-openport", "-runscript", "r.qsf"},
+         step + "commandLoadAndExecuteScript failed r.qsf, r.qsf, " + bound},
+        {"l.qvx", {"-portname", "COM1", "-openport", "-runscript", "l.qvx"},
+         step + "commandLoadAndExecuteScript failed l.qvx, l.qvx, ZOLMARSCRIPT_FILE_NOTFOUND (" + bound + ")"},
+        {"d.txt", {"-regidDef", "d.txt"}, step + "commandReadRegidDefFile failed d.txt, " + bound},
+        {"inc.txt", {"-portname", "COM1", "-openport"}, "ERROR settings.txt line 8: include inc.txt not read: " + bound},
+        {"settings.txt", {"-portname", "COM1", "-openport"}, "ERROR settings.txt not read: " + bound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.big);
+        dir_.write("settings.txt", std::string(kSettings) + "include=<optional>inc.txt\n");
+        dir_.write(c.big, "");
+        std::filesystem::resize_file(dir_.file(c.big), uint64_t(1) << 30);
+        double seconds = 0;
+        CommandRun run = runMorvex(dir_, c.arguments, &seconds);
+        EXPECT_EQ(result(run), c.error);
+        EXPECT_EQ(run.status, 1);
+        // Start-up and the port's opening take their time under the sanitizers; reading the
+        // gigabyte took a minute.
+        EXPECT_LT(seconds, 10.0);
+        ::unlink(dir_.file(c.big).c_str());
+    }
+    // The largest of the runs stayed small: nothing of the gigabytes was read into memory.
+    struct rusage children {};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 100L * 1024);  // in kilobytes
+    for (const std::string& request : link_.requests()) EXPECT_EQ(request.compare(0, 2, "3d"), 0) << request;
+}
+
+// Opening a FIFO for writing waits for a reader that never comes: the log and a line script's
+// data file refuse it without waiting, naming it, and the FIFO stays.
+TEST_F(BatchOddFilesTest, AFifoWhereAFileIsWrittenIsAnErrorAtOnce) {
+    ASSERT_EQ(::mkfifo(dir_.file("out.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir_.file("fifo.log").c_str(), 0600), 0);
+    dir_.write("settings.txt", std::string(kSettings) + "logFile=fifo.log\n");
+    double seconds = 0;
+    CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport"}, &seconds);
+    EXPECT_EQ(result(run), "ERROR log file fifo.log not opened: is not a regular file");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_TRUE(link_.requests().empty());
+
+    dir_.write("settings.txt", kSettings);
+    for (const char* mode : {"w", "a", "w+", "a+"}) {
+        SCOPED_TRACE(mode);
+        dir_.write("w.qvx", std::string("fopen h out.fifo ") + mode + "\nmsg went on\n");
+        run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "w.qvx"}, &seconds);
+        EXPECT_NE(run.out.find(std::string("FILE ERROR on handle 0: not open out.fifo ") + mode), std::string::npos)
+            << run.out;
+        // The script goes on with the handle -1, as it may test it.
+        EXPECT_NE(run.out.find("went on"), std::string::npos) << run.out;
+        EXPECT_EQ(result(run), "OKAY");
+        EXPECT_LT(seconds, 10.0);
+    }
+    EXPECT_EQ(nodeType(dir_.file("out.fifo")), mode_t(S_IFIFO));
+    EXPECT_EQ(nodeType(dir_.file("fifo.log")), mode_t(S_IFIFO));
 }
 
 // Settings read in part would load a register file with wrong widths: a missing include ends

@@ -1,13 +1,16 @@
 // The preference functions over a store held in memory: what they read back from stored
 // texts, what they write, and their defaults.
 
+#include "core/FileUtil.h"
 #include "settings/MorvexSettings.h"
 #include "shell/Preferences.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/MemoryPreferences.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 
@@ -154,6 +157,28 @@ TEST(PreferencesReadOnlyFile, BatchModeReadsTheTopGroupAndNeverWrites) {
     EXPECT_FALSE(readPreference("CANrxID", value));
     setPreferredBaudrate(9600);
     EXPECT_EQ(home.read(".morvex-test.ini"), "Baudrate=115200\nCANtxID=0x125\n[Other]\nCANrxID=0x127\n");
+    setPreferencesName("");
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+// A preferences file of a gigabyte (sparse here) is not read on every lookup: it is refused
+// at once, as though it held nothing.
+TEST(PreferencesReadOnlyFile, AFileOverTheBoundIsNotRead) {
+    LogCapture log;
+    TempDir home;
+    const char* previousHome = std::getenv("HOME");
+    const std::string savedHome = previousHome != nullptr ? previousHome : "";
+    setenv("HOME", home.path().c_str(), 1);
+    setPreferencesName("morvex-test.ini");
+    home.write(".morvex-test.ini", "CANtxID=0x125\n");
+    std::filesystem::resize_file(home.file(".morvex-test.ini"), uint64_t(1) << 30);
+    const auto start = std::chrono::steady_clock::now();
+    std::string value;
+    EXPECT_FALSE(readPreference("CANtxID", value));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_NE(log.text().find("failed: larger than " + std::to_string(kMaxTextFileBytes) + " bytes"),
+              std::string::npos)
+        << log.text();
     setPreferencesName("");
     setenv("HOME", savedHome.c_str(), 1);
 }
