@@ -23,14 +23,6 @@ namespace {
 
 constexpr int32_t kSeriesLimit = 100000;  // a catalogue translating every key cannot loop forever
 
-// A whole decimal number ("012" is twelve) or "0x" hexadecimal, kept as its 32-bit pattern;
-// none for anything else or a number beyond 32 bits.
-std::optional<int32_t> parseNumber(const std::string& text) {
-    int64_t value = 0;
-    if (!parseWholeNumber(text, NumberForm::DecimalOrHexadecimal, INT32_MIN, UINT32_MAX, value)) return std::nullopt;
-    return int32_t(uint32_t(uint64_t(value)));
-}
-
 // An entry's number: merge factor * merge + value, none beyond 32 bits.
 std::optional<int32_t> mergedNumber(int32_t mergeFactor, int32_t merge, int32_t value) {
     const int64_t number = int64_t(mergeFactor) * merge + value;
@@ -55,7 +47,7 @@ FileOptions readFileOptions(const std::string& text, DropDownList& list) {
         const std::string option = rest.substr(0, bang);
         if (auto key = startsWith(option, "name=")) options.nameKey = *key;
         else if (auto key = startsWith(option, "value=")) options.valueKey = *key;
-        else if (auto key = startsWith(option, "mergeFactor=")) list.mergeFactor = parseNumber(*key).value_or(0);
+        else if (auto key = startsWith(option, "mergeFactor=")) list.mergeFactor = dropDownListNumber(*key).value_or(0);
         else if (auto key = startsWith(option, "merge=")) options.mergeKey = *key;
         else break;
         rest.erase(0, bang + 1);
@@ -80,7 +72,7 @@ void fillFromCsv(DropDownList& list, FILE* file, const FileOptions& options) {
             continue;
         }
         if (int(fields.size()) <= std::max({nameColumn, valueColumn, mergeColumn})) continue;
-        std::optional<int32_t> value = parseNumber(fields[size_t(valueColumn)]);
+        std::optional<int32_t> value = dropDownListNumber(fields[size_t(valueColumn)]);
         if (!value) {
             Regid regid;
             std::string problem;
@@ -91,7 +83,7 @@ void fillFromCsv(DropDownList& list, FILE* file, const FileOptions& options) {
             }
             value = int32_t(regid.code32());
         }
-        const int32_t merge = mergeColumn >= 0 ? parseNumber(fields[size_t(mergeColumn)]).value_or(0) : 0;
+        const int32_t merge = mergeColumn >= 0 ? dropDownListNumber(fields[size_t(mergeColumn)]).value_or(0) : 0;
         const std::optional<int32_t> merged = mergedNumber(list.mergeFactor, merge, *value);
         if (!merged) {
             logPrintf("WARN  dropDown list file %s: value (%s) with merge (%d) is beyond 32 bits\n", fileName,
@@ -120,7 +112,7 @@ void fillFromNameValues(DropDownList& list, FILE* file, const FileOptions& optio
         }
         std::string valueText;
         if (!extractor.extractString(line, options.valueKey + "=", valueText)) continue;
-        std::optional<int32_t> value = parseNumber(valueText);
+        std::optional<int32_t> value = dropDownListNumber(valueText);
         if (!value) {
             logPrintf("WARN  dropDown list file %s: value (%s) is not a number of 32 bits\n", options.fileName.c_str(),
                       valueText.c_str());
@@ -129,7 +121,7 @@ void fillFromNameValues(DropDownList& list, FILE* file, const FileOptions& optio
         std::string name, mergeText;
         extractor.extractString(line, options.nameKey + "=", name);
         int32_t merge = 0;
-        if (extractor.extractString(line, options.mergeKey + "=", mergeText)) merge = parseNumber(mergeText).value_or(0);
+        if (extractor.extractString(line, options.mergeKey + "=", mergeText)) merge = dropDownListNumber(mergeText).value_or(0);
         const std::optional<int32_t> merged = mergedNumber(list.mergeFactor, merge, *value);
         if (!merged) {
             logPrintf("WARN  dropDown list file %s: value (%s) with merge (%d) is beyond 32 bits\n",
@@ -153,7 +145,7 @@ void fillSpecialList(DropDownList& list, const std::string& items, int32_t first
         if (item.size() > 2 && item[0] == ':') {
             const size_t colon = item.find(':', 1);
             std::optional<int32_t> explicitNumber =
-                colon == std::string::npos ? std::nullopt : parseNumber(item.substr(1, colon - 1));
+                colon == std::string::npos ? std::nullopt : dropDownListNumber(item.substr(1, colon - 1));
             if (explicitNumber) {
                 number = *explicitNumber;
                 item.erase(0, colon + 1);
@@ -185,6 +177,12 @@ void fillSpecialList(DropDownList& list, const std::string& items, int32_t first
 }
 
 }  // namespace
+
+std::optional<int32_t> dropDownListNumber(const std::string& text) {
+    int64_t value = 0;
+    if (!parseWholeNumber(text, NumberForm::DecimalOrHexadecimal, INT32_MIN, UINT32_MAX, value)) return std::nullopt;
+    return int32_t(uint32_t(uint64_t(value)));
+}
 
 int32_t DropDownList::find(int32_t number, int32_t divisor) const {
     for (size_t i = 0; i < entries.size(); ++i) {

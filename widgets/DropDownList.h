@@ -61,6 +61,10 @@ struct DropDownList {
     void select(int32_t index);
 };
 
+// A number of a list specification (":N:") or list file: a whole decimal ("012" is twelve) or
+// "0x" number, kept as its 32-bit pattern; none for anything else or a number beyond 32 bits.
+std::optional<int32_t> dropDownListNumber(const std::string& text);
+
 // The last number of a translation-key series for a register's bit selection: 2^n - 1 for n
 // selected bits, 9998 for 32 or more, -1 (no limit) without selection.
 int32_t dropDownLastNumber(const BitField* bits);
