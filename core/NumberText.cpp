@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -207,5 +209,29 @@ bool parseWholeSigned(std::string_view text, int64_t minimum, int64_t maximum, i
     int64_t result = negative ? (magnitude == 0 ? 0 : -int64_t(magnitude - 1) - 1) : int64_t(magnitude);
     if (result < minimum || result > maximum) return false;
     value = result;
+    return true;
+}
+
+bool parseWholeNumber(std::string_view text, NumberForm form, int64_t minimum, int64_t maximum, int64_t& value) {
+    if (minimum > maximum) return false;
+    if (hasHexPrefix(text) && form != NumberForm::Decimal) {
+        if (maximum < 0) return false;
+        uint64_t magnitude = 0;
+        if (!parseWholeUnsigned(text, NumberForm::Hexadecimal, uint64_t(maximum), magnitude)) return false;
+        if (int64_t(magnitude) < minimum) return false;
+        value = int64_t(magnitude);
+        return true;
+    }
+    if (form == NumberForm::Hexadecimal) return false;
+    return parseWholeSigned(text, minimum, maximum, value);
+}
+
+bool parseWholeDouble(std::string_view text, double& value) {
+    if (text.empty() || text.size() > 200 || isBlank(text[0])) return false;
+    const std::string copy(text);
+    const char* end = nullptr;
+    const double number = scanDouble(copy.c_str(), &end);
+    if (end == nullptr || *end != 0 || !std::isfinite(number)) return false;
+    value = number;
     return true;
 }

@@ -42,3 +42,9 @@ enum class NumberForm {
 bool parseWholeUnsigned(std::string_view text, NumberForm form, uint64_t maximum, uint64_t& value);
 // A decimal number with an optional "-" or "+" sign, from `minimum` to `maximum`.
 bool parseWholeSigned(std::string_view text, int64_t minimum, int64_t maximum, int64_t& value);
+// A number in `form` from `minimum` to `maximum`: a decimal one may carry a "-" or "+" sign,
+// a hexadecimal one ("0x") is read as its unsigned value and has no sign.
+bool parseWholeNumber(std::string_view text, NumberForm form, int64_t minimum, int64_t maximum, int64_t& value);
+// A finite decimal number ("." or "," as separator, optional sign and exponent) that is the
+// whole text.
+bool parseWholeDouble(std::string_view text, double& value);

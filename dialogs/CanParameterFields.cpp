@@ -2,22 +2,21 @@
 
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
+#include "core/NumberText.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "drive/PCANPort.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace {
 
 // The whole text as a number of the given base, no sign, at most `limit`.
 bool readWholeUnsigned(const std::string& text, int base, unsigned long long limit, unsigned long long& value) {
-    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long number = std::strtoull(text.c_str(), &end, base);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || number > limit) return false;
+    uint64_t number = 0;
+    if (base == 16 ? !parseWholeUnsigned("0x" + text, NumberForm::Hexadecimal, limit, number)
+                   : !parseWholeUnsigned(text, NumberForm::Decimal, limit, number))
+        return false;
     value = number;
     return true;
 }

@@ -1,9 +1,9 @@
 #include "dialogs/ManualRegisterAccess.h"
 
 #include "core/MessageFunction.h"
+#include "core/NumberText.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
-#include "core/WidgetHelperText.h"
 #include "drive/RegidTextList.h"
 #include "drive/ZolmarPort.h"
 
@@ -19,14 +19,35 @@ bool checkOpen(ZolmarPort& port) {
     return false;
 }
 
-// Id 0 is also what a text that names no register gives.
+// The whole text must name the register: "0x31x" is no register, not 0x31.
 std::optional<Regid> registerOfText(const std::string& text) {
-    Regid regid = regidFromText(text);
-    if (regid.id() == 0) {
+    Regid regid;
+    std::string problem;
+    if (!Regid::fromWholeText(text, regid, problem)) {
         errorBox("Wrong ID register!");
         return std::nullopt;
     }
     return regid;
+}
+
+// The value text as the register holds it: a decimal number of the register's range, or a
+// "0x" bit pattern of its width (0xffff is -1 on a signed 16-bit register). Anything else
+// gives an error box and none.
+std::optional<int32_t> registerValueOfText(const RegistersInfo& info, const Regid& regid, const std::string& text) {
+    int64_t value = 0;
+    if (!parseWholeNumber(text, NumberForm::DecimalOrHexadecimal, INT32_MIN, UINT32_MAX, value)) {
+        messageFunction(TranslateString("Wrong value!"), TranslateString("Error"), 0x210);
+        return std::nullopt;
+    }
+    const bool pattern = text.size() > 1 && (text[1] == 'x' || text[1] == 'X');
+    const RegisterRange held = registerRange(regid, info);
+    const RegisterRange accepted = pattern ? RegisterRange{0, held.highest - held.lowest} : held;
+    if (const std::string problem = registerRangeProblem(value, regid, accepted); !problem.empty()) {
+        messageFunction(problem, TranslateString("Error"), kErrorBoxStyle);
+        return std::nullopt;
+    }
+    if (value > held.highest) value -= accepted.highest + 1;  // the pattern's signed value
+    return int32_t(uint32_t(uint64_t(value)));
 }
 
 }  // namespace
@@ -52,8 +73,8 @@ std::optional<Regid> manualWrite(ZolmarPort& port, const std::string& idText, co
     if (!checkOpen(port)) return std::nullopt;
     std::optional<Regid> regid = registerOfText(idText);
     if (!regid) return std::nullopt;
-    int32_t value = 0;
-    if (!parseIntegerText(valueText, value, TranslateString("Wrong value!"))) return std::nullopt;
-    port.writeAndVerify(*regid, value, false, true);
+    std::optional<int32_t> value = registerValueOfText(port, *regid, valueText);
+    if (!value) return std::nullopt;
+    port.writeAndVerify(*regid, *value, false, true);
     return regid;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // What the manual read/write window does with its texts: read one register named by its
 // identifier text and show its value in decimal and hexadecimal, or write a value text to a
-// register with a read-back. Offline, a bad identifier and a bad value are refused with an
-// error box through the message function; port failures are reported by the port itself.
+// register with a read-back. Offline, an identifier that does not read whole, a value that is
+// no number and a value the register cannot hold (an error naming register and value) are
+// refused with an error box through the message function, and nothing is written; port
+// failures are reported by the port itself.
 
 #include "drive/Regid.h"
 

@@ -1,13 +1,13 @@
 #include "dialogs/ScriptDebugViews.h"
 
 #include "core/ExpressionItemList.h"
+#include "core/NumberText.h"
 #include "core/TextFunctions.h"
 #include "scripting/StateMachineManager.h"
 #include "scripting/StateMachineScript.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -18,13 +18,10 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The whole text is a decimal integer (optional sign).
 bool wholeInteger(const std::string& text, long long& value) {
-    if (text.empty()) return false;
-    size_t at = (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (at >= text.size() || !std::isdigit(static_cast<unsigned char>(text[at]))) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtoll(text.c_str(), &end, 10);
-    return *end == '\0' && errno == 0;
+    int64_t number = 0;
+    if (!parseWholeSigned(text, INT64_MIN, INT64_MAX, number)) return false;
+    value = number;
+    return true;
 }
 
 bool wholeHex(const std::string& text) {
@@ -32,11 +29,15 @@ bool wholeHex(const std::string& text) {
     return std::all_of(text.begin() + 2, text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
+// The whole text is a finite decimal number with a point or an exponent.
+bool wholeDecimal(const std::string& text, double& value) {
+    if (text.find_first_of(".eE") == std::string::npos) return false;
+    return parseWholeDouble(text, value);
+}
+
 bool wholeDecimal(const std::string& text) {
-    if (text.empty() || text.find_first_of(".eE") == std::string::npos) return false;
-    char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    return end != text.c_str() && *end == '\0';
+    double value = 0;
+    return wholeDecimal(text, value);
 }
 
 std::string replaceTabs(std::string text) {
@@ -205,12 +206,12 @@ std::optional<VariableEntry> parseVariableEntry(const std::string& typed, std::s
         }
         entry.kind = VariableEntry::Kind::Integer;
         entry.integer = int32_t(n);
-    } else if (wholeDecimal(text)) {
+    } else if (double number = 0; wholeDecimal(text, number)) {
         entry.kind = VariableEntry::Kind::Number;
-        entry.number = std::strtod(text.c_str(), nullptr);
-    } else if (wholeHex(text) && text.size() <= 10) {
+        entry.number = number;
+    } else if (uint64_t pattern = 0; parseWholeUnsigned(text, NumberForm::Hexadecimal, UINT32_MAX, pattern)) {
         entry.kind = VariableEntry::Kind::Integer;
-        entry.integer = int32_t(static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16)));
+        entry.integer = int32_t(uint32_t(pattern));
     } else if (wholeHex(text)) {
         error = "integer out of range (" + text + ")";
         return std::nullopt;

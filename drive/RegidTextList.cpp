@@ -1,12 +1,17 @@
 #include "drive/RegidTextList.h"
 
 #include "core/ExpressionItemList.h"
+#include "core/FormatCheck.h"
+#include "core/TextFunctions.h"
+#include "core/TranslateString.h"
 #include "core/GlobalExpressionLists.h"
 #include "core/NumberText.h"
 #include "drive/RegistersInfo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 Regid regidFromText(const std::string& text) { return Regid::fromText(text); }
 
@@ -27,32 +32,33 @@ std::string regidsToText(const std::vector<int32_t>& codes, size_t count, const 
     return text;
 }
 
+RegisterRange registerRange(const Regid& regid, const RegistersInfo& info, int32_t bitCount, bool bitsSigned) {
+    if (bitCount > 0) {
+        const int32_t n = std::min(bitCount, 32);
+        if (bitsSigned) return {-(int64_t(1) << (n - 1)), (int64_t(1) << (n - 1)) - 1};
+        return {0, (int64_t(1) << n) - 1};
+    }
+    const bool wide = !regid.isLowHalf() && !regid.isHighHalf() && info.is32Bit(regid);
+    if (info.isUnsigned(regid)) return {0, wide ? int64_t(UINT32_MAX) : 65535};
+    return wide ? RegisterRange{INT32_MIN, INT32_MAX} : RegisterRange{-32768, 32767};
+}
+
 int64_t clampToRegisterRange(int64_t value, const Regid& regid, const RegistersInfo& info, int32_t bitCount,
                              bool bitsSigned) {
-    bool hasRange = false;
-    int64_t low = 0, high = 0;
-    if (regid.isLowHalf() || regid.isHighHalf() || !info.is32Bit(regid)) {
-        hasRange = true;
-        if (info.isUnsigned(regid)) {
-            high = 65535;
-        } else {
-            low = -32768;
-            high = 32767;
-        }
-    }
-    if (bitCount > 0) {
-        int32_t n = std::min(bitCount, 32);
-        hasRange = true;
-        if (bitsSigned) {
-            high = (int64_t(1) << (n - 1)) - 1;
-            low = -(int64_t(1) << (n - 1));
-        } else {
-            low = 0;
-            high = (int64_t(1) << n) - 1;
-        }
-    }
-    if (!hasRange) return value;
-    return std::clamp(value, low, high);
+    const RegisterRange range = registerRange(regid, info, bitCount, bitsSigned);
+    return std::clamp(value, range.lowest, range.highest);
+}
+
+std::string registerRangeProblem(int64_t value, const Regid& regid, const RegistersInfo& info, int32_t bitCount,
+                                 bool bitsSigned) {
+    return registerRangeProblem(value, regid, registerRange(regid, info, bitCount, bitsSigned));
+}
+
+std::string registerRangeProblem(int64_t value, const Regid& regid, const RegisterRange& range) {
+    if (range.holds(value)) return "";
+    const std::string format = checkedFormat(TranslateString(kValueDoesNotFitText), kValueDoesNotFitText);
+    return stringPrintf(format.c_str(), std::to_string(value).c_str(), regid.toString().c_str(),
+                        std::to_string(range.lowest).c_str(), std::to_string(range.highest).c_str());
 }
 
 namespace {

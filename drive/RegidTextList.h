@@ -21,11 +21,27 @@ bool regidsFromTexts(const std::vector<std::string>& texts, std::vector<int32_t>
 // For the first `count` codes the register's name in double quotes, joined by `separator`.
 std::string regidsToText(const std::vector<int32_t>& codes, size_t count, const std::string& separator);
 
-// Clamps `value` into what the register can hold: a half or a 16-bit register -32768..32767
-// (0..65535 unsigned); a whole 32-bit register has no range. A bit selection of `bitCount`
-// bits (0 = none) replaces the range by 0..2^n-1, or -2^(n-1)..2^(n-1)-1 when signed.
+// The values a register can hold: a half or a 16-bit register -32768..32767 (0..65535
+// unsigned), a whole 32-bit register the signed (or unsigned) 32-bit range. A bit selection
+// of `bitCount` bits (0 = none) replaces the range by 0..2^n-1, or -2^(n-1)..2^(n-1)-1 when
+// signed.
+struct RegisterRange {
+    int64_t lowest = 0;
+    int64_t highest = 0;
+    bool holds(int64_t value) const { return value >= lowest && value <= highest; }
+};
+RegisterRange registerRange(const Regid& regid, const RegistersInfo& info, int32_t bitCount = 0,
+                            bool bitsSigned = false);
+// `value` clamped into registerRange.
 int64_t clampToRegisterRange(int64_t value, const Regid& regid, const RegistersInfo& info, int32_t bitCount = 0,
                              bool bitsSigned = false);
+// The message that names register, value and range when the register cannot hold `value`
+// ("Value 70000 does not fit register 0x64 (-32768..32767)!", translated); empty when it can.
+inline constexpr const char* kValueDoesNotFitText = "Value %s does not fit register %s (%s..%s)!";
+std::string registerRangeProblem(int64_t value, const Regid& regid, const RegistersInfo& info, int32_t bitCount = 0,
+                                 bool bitsSigned = false);
+// The same message for a range the caller gives.
+std::string registerRangeProblem(int64_t value, const Regid& regid, const RegisterRange& range);
 
 // For a regid whose index comes from a variable: binds it (once) to the global variable of
 // that name, creating it as the number 0 when it does not exist; the bound variable, or

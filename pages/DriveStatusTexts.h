@@ -66,7 +66,7 @@ struct FeedbackTestType {
 
     static FeedbackTestType parse(const std::string& text);
     bool hasRegister() const { return regid.id() != 0; }
-    bool inRange(int32_t value) const { return maximum < minimum || (value >= minimum && value <= maximum); }
+    bool inRange(int64_t value) const { return maximum < minimum || (value >= minimum && value <= maximum); }
 };
 
 // The two types offered when the description names none.

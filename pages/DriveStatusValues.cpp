@@ -49,9 +49,3 @@ std::optional<int32_t> speedMarkerOfWrittenText(const std::string& text) {
     const double number = std::strtod(text.c_str(), nullptr);
     return clampGauge(number, 100);
 }
-
-std::optional<int32_t> negatedTestValue(int32_t value) {
-    const int64_t negated = -int64_t(value);
-    if (negated > std::numeric_limits<int32_t>::max()) return std::nullopt;
-    return int32_t(negated);
-}

@@ -1,8 +1,8 @@
 #pragma once
-// The drive status bar's arithmetic: the SPEED and CURRENT boxes' texts and gauge values,
-// the speed gauge's marker from register 0x34, and the Test box's negated entry. Computed
-// in double and saturated to 32 bits, so extreme register values (INT_MIN, a 0xD9 of 0)
-// never divide by zero or overflow; gauge values stay within their gauge's range.
+// The drive status bar's arithmetic: the SPEED and CURRENT boxes' texts and gauge values and
+// the speed gauge's marker from register 0x34. Computed in double and saturated to 32 bits,
+// so extreme register values (INT_MIN, a 0xD9 of 0) never divide by zero or overflow; gauge
+// values stay within their gauge's range.
 
 #include <cstdint>
 #include <optional>
@@ -32,7 +32,3 @@ int32_t speedMarkerOfRaw(int32_t value);
 // The marker from the text written to 0x34 (a whole decimal number), 0..100; none when the
 // text is not one.
 std::optional<int32_t> speedMarkerOfWrittenText(const std::string& text);
-
-// The value the Test box's "-" writes: the entry negated in 64 bits; none when the result
-// leaves the int32_t range (the caller refuses it with "Zahl zu gross, max. %ld!").
-std::optional<int32_t> negatedTestValue(int32_t value);

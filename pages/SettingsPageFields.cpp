@@ -1,8 +1,8 @@
 #include "pages/SettingsPageFields.h"
 
+#include "core/NumberText.h"
 #include "core/TextFunctions.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -262,11 +262,8 @@ const SettingsGroupLayout& settingsGroupLayout(SettingsGroup group) {
 
 std::optional<std::string> settingsAmpsText(const std::string& percentText, int32_t deviceCurrent, bool peak) {
     if (percentText.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const long p = std::strtol(percentText.c_str(), &end, 10);
-    if (end == percentText.c_str() || errno == ERANGE) return std::nullopt;
-    if (*end != '\0') return std::nullopt;
+    int64_t p = 0;
+    if (!parseWholeSigned(percentText, INT32_MIN, INT32_MAX, p)) return std::nullopt;
     double amps = double(p) / 100.0 * double(deviceCurrent) / 10.0;
     if (peak) amps *= 1.5 * 1.41421;
     return stringPrintf("%.1f", amps);

@@ -1,5 +1,7 @@
 #include "scope/CaptureConfiguration.h"
 
+#include "core/NumberText.h"
+
 #include "core/TranslateString.h"
 #include "settings/MorvexSettings.h"
 #include "settings/StatusTextColours.h"
@@ -73,20 +75,8 @@ void StatusColours::fromSettings(const MorvexSettings& s) {
 }
 
 bool parseTriggerLevel(const std::string& text, int32_t& value) {
-    if (text.empty()) {
-        value = 0;
-        return true;
-    }
-    size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
-    if (i == text.size()) return false;
     int64_t number = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        number = number * 10 + (text[i] - '0');
-        if (number > int64_t(INT32_MAX) + 1) return false;
-    }
-    if (text[0] == '-') number = -number;
-    if (number > INT32_MAX || number < INT32_MIN) return false;
+    if (!text.empty() && !parseWholeSigned(text, INT32_MIN, INT32_MAX, number)) return false;
     value = int32_t(number);
     return true;
 }

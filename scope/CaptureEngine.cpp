@@ -3,6 +3,7 @@
 #include "core/MessageFunction.h"
 #include "core/Stopwatch.h"
 #include "core/TranslateString.h"
+#include "drive/RegidTextList.h"
 #include "drive/ZolmarPort.h"
 #include "scope/CaptureSource.h"
 #include "scope/ScopePageState.h"
@@ -84,7 +85,13 @@ bool CaptureEngine::writeTriggerLevel(const CaptureSelections& selections) {
                         TranslateString("Error"), kErrorStyle);
         return false;
     }
-    return port_.writeRegisterLocked(Regid(CaptureRegister::kTriggerLevel), level, true);
+    // The level register is narrower than the field: a level it cannot hold is refused, not cut.
+    const Regid levelRegister(CaptureRegister::kTriggerLevel);
+    if (const std::string problem = registerRangeProblem(level, levelRegister, port_); !problem.empty()) {
+        messageFunction(TranslateString("Trigger Level: ") + problem, TranslateString("Error"), kErrorStyle);
+        return false;
+    }
+    return port_.writeRegisterLocked(levelRegister, level, true);
 }
 
 bool CaptureEngine::writeTriggerMode(const CaptureSelections& selections) {

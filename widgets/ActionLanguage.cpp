@@ -3,6 +3,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
+#include "core/NumberText.h"
 #include "core/TranslateString.h"
 #include "core/WidgetHelperText.h"
 #include "drive/RegidTextList.h"
@@ -84,7 +85,13 @@ std::optional<ParsedCommand> findCommand(const std::string& command) {
     return std::nullopt;
 }
 
-int32_t valueAsInt(const std::string& value) { return int32_t(std::strtol(value.c_str(), nullptr, 0)); }
+// A whole decimal or "0x" number of 32 bits; 0 for anything else ("012" is twelve, and a
+// number beyond 32 bits is not wrapped into a small one).
+int32_t valueAsInt(const std::string& value) {
+    int64_t number = 0;
+    if (!parseWholeNumber(value, NumberForm::DecimalOrHexadecimal, INT32_MIN, UINT32_MAX, number)) return 0;
+    return int32_t(uint32_t(uint64_t(number)));
+}
 
 void showDriveNotOnline() {
     externErrorBox("Drive is not online!", "Error");

@@ -3,33 +3,31 @@
 #include "core/ExpressionItemList.h"
 #include "core/FileUtil.h"
 #include "core/MessageFunction.h"
+#include "core/NumberText.h"
 #include "core/FormatCheck.h"
 #include "core/KeyValueExtractor.h"
 #include "core/LogFile.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "drive/MorvexSettingsRegList.h"
+#include "drive/RegidTextList.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/RegisterTextLookup.h"
 #include "widgets/BitSelection.h"
 #include "widgets/WidgetRegisterIO.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 
 namespace {
 
 constexpr int32_t kSeriesLimit = 100000;  // a catalogue translating every key cannot loop forever
 
-// A whole number, "0x" allowed.
-std::optional<int32_t> parseNumber(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 0);
-    if (errno != 0 || *end != 0) return std::nullopt;
-    return int32_t(value);
+// An entry's number: merge factor * merge + value, none beyond 32 bits.
+std::optional<int32_t> mergedNumber(int32_t mergeFactor, int32_t merge, int32_t value) {
+    const int64_t number = int64_t(mergeFactor) * merge + value;
+    if (number < INT32_MIN || number > int64_t(UINT32_MAX)) return std::nullopt;
+    return int32_t(uint32_t(uint64_t(number)));
 }
 
 // "name=", "value=", "merge=" keys and "mergeFactor=" before the file name.
@@ -49,7 +47,7 @@ FileOptions readFileOptions(const std::string& text, DropDownList& list) {
         const std::string option = rest.substr(0, bang);
         if (auto key = startsWith(option, "name=")) options.nameKey = *key;
         else if (auto key = startsWith(option, "value=")) options.valueKey = *key;
-        else if (auto key = startsWith(option, "mergeFactor=")) list.mergeFactor = parseNumber(*key).value_or(0);
+        else if (auto key = startsWith(option, "mergeFactor=")) list.mergeFactor = dropDownListNumber(*key).value_or(0);
         else if (auto key = startsWith(option, "merge=")) options.mergeKey = *key;
         else break;
         rest.erase(0, bang + 1);
@@ -59,6 +57,7 @@ FileOptions readFileOptions(const std::string& text, DropDownList& list) {
 }
 
 void fillFromCsv(DropDownList& list, FILE* file, const FileOptions& options) {
+    const char* fileName = options.fileName.c_str();
     int nameColumn = -1, valueColumn = -1, mergeColumn = -1;
     std::string line;
     while (readLine(line, file, false)) {
@@ -73,18 +72,25 @@ void fillFromCsv(DropDownList& list, FILE* file, const FileOptions& options) {
             continue;
         }
         if (int(fields.size()) <= std::max({nameColumn, valueColumn, mergeColumn})) continue;
-        std::optional<int32_t> value = parseNumber(fields[size_t(valueColumn)]);
+        std::optional<int32_t> value = dropDownListNumber(fields[size_t(valueColumn)]);
         if (!value) {
-            const Regid regid = Regid::fromText(fields[size_t(valueColumn)]);
-            if (!regid.validate().empty() || regid.id() == 0) {
-                logPrintf("WARN  dropDown list file value (%s) is neither a number nor a regid\n",
-                          fields[size_t(valueColumn)].c_str());
+            Regid regid;
+            std::string problem;
+            if (!Regid::fromWholeText(fields[size_t(valueColumn)], regid, problem)) {
+                logPrintf("WARN  dropDown list file %s: value (%s) is neither a number of 32 bits nor a regid\n",
+                          fileName, fields[size_t(valueColumn)].c_str());
                 continue;
             }
             value = int32_t(regid.code32());
         }
-        const int32_t merge = mergeColumn >= 0 ? parseNumber(fields[size_t(mergeColumn)]).value_or(0) : 0;
-        const int32_t number = list.mergeFactor * merge + *value;
+        const int32_t merge = mergeColumn >= 0 ? dropDownListNumber(fields[size_t(mergeColumn)]).value_or(0) : 0;
+        const std::optional<int32_t> merged = mergedNumber(list.mergeFactor, merge, *value);
+        if (!merged) {
+            logPrintf("WARN  dropDown list file %s: value (%s) with merge (%d) is beyond 32 bits\n", fileName,
+                      fields[size_t(valueColumn)].c_str(), merge);
+            continue;
+        }
+        const int32_t number = *merged;
         std::string text = fields[size_t(nameColumn)];
         if (text == "!reg!") text = lookupRegisterText("Text reg ", Regid(number), "", true, nullptr);
         list.append(text, number);
@@ -106,16 +112,23 @@ void fillFromNameValues(DropDownList& list, FILE* file, const FileOptions& optio
         }
         std::string valueText;
         if (!extractor.extractString(line, options.valueKey + "=", valueText)) continue;
-        std::optional<int32_t> value = parseNumber(valueText);
+        std::optional<int32_t> value = dropDownListNumber(valueText);
         if (!value) {
-            logPrintf("WARN  dropDown list file value (%s) is not a number\n", valueText.c_str());
+            logPrintf("WARN  dropDown list file %s: value (%s) is not a number of 32 bits\n", options.fileName.c_str(),
+                      valueText.c_str());
             continue;
         }
         std::string name, mergeText;
         extractor.extractString(line, options.nameKey + "=", name);
         int32_t merge = 0;
-        if (extractor.extractString(line, options.mergeKey + "=", mergeText)) merge = parseNumber(mergeText).value_or(0);
-        list.append(name, list.mergeFactor * merge + *value);
+        if (extractor.extractString(line, options.mergeKey + "=", mergeText)) merge = dropDownListNumber(mergeText).value_or(0);
+        const std::optional<int32_t> merged = mergedNumber(list.mergeFactor, merge, *value);
+        if (!merged) {
+            logPrintf("WARN  dropDown list file %s: value (%s) with merge (%d) is beyond 32 bits\n",
+                      options.fileName.c_str(), valueText.c_str(), merge);
+            continue;
+        }
+        list.append(name, *merged);
     }
 }
 
@@ -132,7 +145,7 @@ void fillSpecialList(DropDownList& list, const std::string& items, int32_t first
         if (item.size() > 2 && item[0] == ':') {
             const size_t colon = item.find(':', 1);
             std::optional<int32_t> explicitNumber =
-                colon == std::string::npos ? std::nullopt : parseNumber(item.substr(1, colon - 1));
+                colon == std::string::npos ? std::nullopt : dropDownListNumber(item.substr(1, colon - 1));
             if (explicitNumber) {
                 number = *explicitNumber;
                 item.erase(0, colon + 1);
@@ -164,6 +177,12 @@ void fillSpecialList(DropDownList& list, const std::string& items, int32_t first
 }
 
 }  // namespace
+
+std::optional<int32_t> dropDownListNumber(const std::string& text) {
+    int64_t value = 0;
+    if (!parseWholeNumber(text, NumberForm::DecimalOrHexadecimal, INT32_MIN, UINT32_MAX, value)) return std::nullopt;
+    return int32_t(uint32_t(uint64_t(value)));
+}
 
 int32_t DropDownList::find(int32_t number, int32_t divisor) const {
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -356,6 +375,18 @@ void selectInitialDropDownEntry(DropDownList& list, const std::string& condition
 
 int32_t dropDownWrittenNumber(int32_t number, int32_t divisor) { return divisor > 0 ? number % divisor : number; }
 
+std::string dropDownNumberProblem(int32_t number, const Regid& regid, const RegistersInfo& info, const BitField* bits) {
+    const bool selected = bits && selectsBits(*bits);
+    const int32_t bitCount = selected ? bitFieldWidth(*bits) : 0;
+    RegisterRange range = registerRange(regid, info, bitCount, selected && bits->isSigned);
+    if (range.highest - range.lowest >= int64_t(UINT32_MAX)) return "";  // a whole 32-bit pattern
+    // The list compares the register's raw bits, so a signed register's pattern is a number
+    // of the list as well: -1 and 0xffff write the same 16 bits.
+    range.highest = range.highest - range.lowest;
+    range.lowest = std::min<int64_t>(range.lowest, 0);
+    return registerRangeProblem(number, regid, range);
+}
+
 namespace {
 
 // The register's number as the list compares it: the raw pattern of its bits with a
@@ -397,6 +428,11 @@ DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const
     if (!port.checkOnline(true)) return result;
     if (list.selected < 0 || size_t(list.selected) >= list.entries.size()) return result;
     const int32_t written = dropDownWrittenNumber(list.entries[size_t(list.selected)].number, list.mergeFactor);
+    if (const std::string problem = dropDownNumberProblem(written, regid, port, bits); !problem.empty()) {
+        messageFunction(problem, TranslateString("Error"), kMessageOk | kMessageIconHand);
+        readDropDownSelection(port, regid, bits, list);  // back to what the drive holds
+        return result;
+    }
     if (!writeRegisterBits(port, written, regid, bits)) {
         readDropDownSelection(port, regid, bits, list);  // back to what the drive holds
         return result;

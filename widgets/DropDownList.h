@@ -18,6 +18,7 @@
 
 class ExpressionItemList;
 class MorvexSettingsRegList;
+class RegistersInfo;
 class ZolmarPort;
 
 struct DropDownEntry {
@@ -59,6 +60,10 @@ struct DropDownList {
     // Selects the entry at `index` (an existing one), whose text is then shown.
     void select(int32_t index);
 };
+
+// A number of a list specification (":N:") or list file: a whole decimal ("012" is twelve) or
+// "0x" number, kept as its 32-bit pattern; none for anything else or a number beyond 32 bits.
+std::optional<int32_t> dropDownListNumber(const std::string& text);
 
 // The last number of a translation-key series for a register's bit selection: 2^n - 1 for n
 // selected bits, 9998 for 32 or more, -1 (no limit) without selection.
@@ -106,8 +111,15 @@ void selectInitialDropDownEntry(DropDownList& list, const std::string& condition
 // The register value written for the entry's number: modulo `divisor` when above 0.
 int32_t dropDownWrittenNumber(int32_t number, int32_t divisor);
 
+// Why the register (or its bit selection) cannot take `number` from a list (empty when it
+// can): the list's numbers are the register's values or their raw patterns, so a 16-bit
+// register takes -32768..65535 and two bits 0..3; a whole 32-bit register takes any.
+std::string dropDownNumberProblem(int32_t number, const Regid& regid, const RegistersInfo& info, const BitField* bits);
+
 // Writes the selected entry's number into the register (its bits only, with a selection) and
-// reads it back: the list then shows what the drive holds. Offline, nothing selected or a
+// reads it back: the list then shows what the drive holds. A number the register cannot take
+// (dropDownNumberProblem) is an error box naming register and value; nothing is written.
+// Offline, nothing selected or a
 // failed write: false after the port's box, and the list returns to the drive's state when it
 // can be read. The notice follows only a successful write. Regid 0: true, nothing written.
 // A value read back that has no entry is a strict miss of selectDropDownValue, its box naming

@@ -8,7 +8,6 @@
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettingsUnits.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -152,9 +151,7 @@ std::optional<std::string> FieldEditor::steppedText(int32_t steps, const MorvexS
             return format->format(next, uint32_t(next), nullptr);
         }
     }
-    errno = 0;
-    char* end = nullptr;
-    long long number = std::strtoll(text, &end, 10);
-    if (end == text || *end != 0 || errno == ERANGE) return std::nullopt;
-    return stringPrintf("%lld", number + steps);
+    int64_t number = 0;
+    if (!parseWholeSigned(lastShown_, INT32_MIN, UINT32_MAX, number)) return std::nullopt;
+    return stringPrintf("%lld", (long long)(number + steps));
 }

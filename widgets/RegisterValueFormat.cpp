@@ -12,14 +12,13 @@
 #include "drive/RegistersInfo.h"
 #include "settings/MorvexSettingsUnits.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
 
-constexpr double kLowest32 = -2147483648.0;   // the signed 32-bit minimum
-constexpr double kHighest32 = 4294967295.0;   // the unsigned 32-bit maximum
+constexpr int64_t kLowest32 = INT32_MIN;    // the signed 32-bit minimum
+constexpr int64_t kHighest32 = UINT32_MAX;   // the unsigned 32-bit maximum
 
 std::string trimmed(const std::string& text) {
     size_t begin = text.find_first_not_of(" \t");
@@ -34,35 +33,29 @@ void showEntryError(const std::string& prefix, const std::string& message) {
 
 void showBadEntry(const std::string& prefix) { showEntryError(prefix, TranslateString(kBadEntryText)); }
 
-// A whole-text integer in `base`, signed or unsigned, within the 32-bit ranges.
+// A whole-text integer in `base` (16: digits without the "0x"), signed or unsigned, within
+// the 32-bit ranges.
 bool readInteger(const std::string& text, int base, int64_t& value) {
-    if (text.empty() || text[0] == ' ' || text[0] == '\t') return false;
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long long number = std::strtoll(begin, &end, base);
-    if (end == begin || *end != 0 || errno == ERANGE) return false;
-    if (number < kLowest32 || number > kHighest32) return false;
-    value = number;
+    if (base == 10) return parseWholeNumber(text, NumberForm::Decimal, kLowest32, kHighest32, value);
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string digits = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? text.substr(1) : text;
+    uint64_t magnitude = 0;
+    if (!parseWholeUnsigned("0x" + digits, NumberForm::Hexadecimal, negative ? uint64_t(-kLowest32) : kHighest32,
+                            magnitude))
+        return false;
+    value = negative ? -int64_t(magnitude) : int64_t(magnitude);
     return true;
 }
 
-// A whole-text decimal number ("." or ","), finite.
-bool readDouble(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    const char* end = nullptr;
-    double number = scanDouble(text.c_str(), &end);
-    if (end == nullptr || *end != 0 || !std::isfinite(number)) return false;
-    value = number;
+// A double that fits the signed or unsigned 32-bit range, cut toward zero.
+bool doubleToWhole(double value, int64_t& out) {
+    if (!(value >= double(kLowest32) && value <= double(kHighest32))) return false;
+    out = int64_t(value);
     return true;
 }
 
-// A double that fits the signed or unsigned 32-bit range becomes its 32-bit pattern.
-bool doubleToRaw(double value, int32_t& out) {
-    if (!(value >= kLowest32 && value <= kHighest32)) return false;
-    out = value < 0 ? int32_t(int64_t(value)) : int32_t(uint32_t(value));
-    return true;
-}
+// The 32-bit pattern of a number of the signed or unsigned 32-bit range.
+int32_t patternOf(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
 
 // A translated format of one number, used only when it takes the number the key takes.
 // The keys print longs with "%ld"; the value is passed as an int, so both are compared
@@ -101,7 +94,7 @@ std::string formatRegisterNumber(int32_t value, uint32_t raw, const NumberStyle&
 }
 
 bool parseNumberText(const std::string& text, bool hexDefault, double floatdivisor, int32_t percent100,
-                     int32_t& out, const std::string& prefix) {
+                     int64_t& out, const std::string& prefix) {
     // Blanks around the text are removed before the prefix is looked for, so " 0x10" reads.
     std::string number = trimmed(text);
     int base = hexDefault ? 16 : 10;
@@ -114,9 +107,9 @@ bool parseNumberText(const std::string& text, bool hexDefault, double floatdivis
     }
     if (floatdivisor != 0.0) {
         double entered = 0.0;
-        int32_t result = 0;
+        int64_t result = 0;
         // Checked before it becomes an integer: a product beyond 32 bits is refused.
-        if (!readDouble(number, entered) || !doubleToRaw(std::trunc(entered * floatdivisor), result)) {
+        if (!parseWholeDouble(number, entered) || !doubleToWhole(std::trunc(entered * floatdivisor), result)) {
             showBadEntry(prefix);
             return false;
         }
@@ -129,16 +122,24 @@ bool parseNumberText(const std::string& text, bool hexDefault, double floatdivis
         return false;
     }
     if (percent100 == 0) {
-        out = int32_t(uint32_t(uint64_t(entered)));
+        out = entered;
         return true;
     }
     float scaled = float(entered) / 100.0f * float(percent100);
-    int32_t result = 0;
-    if (!doubleToRaw(std::round(double(scaled)), result)) {
+    int64_t result = 0;
+    if (!doubleToWhole(std::round(double(scaled)), result)) {
         showBadEntry(prefix);
         return false;
     }
     out = result;
+    return true;
+}
+
+bool parseNumberText(const std::string& text, bool hexDefault, double floatdivisor, int32_t percent100,
+                     int32_t& out, const std::string& prefix) {
+    int64_t entered = 0;
+    if (!parseNumberText(text, hexDefault, floatdivisor, percent100, entered, prefix)) return false;
+    out = patternOf(entered);
     return true;
 }
 
@@ -202,17 +203,17 @@ std::string RegisterValueFormat::format(int32_t value, uint32_t raw, const Morve
     return formatRegisterNumber(value, raw, style, given);
 }
 
-bool RegisterValueFormat::parse(const std::string& text, int32_t& out, const std::string& prefix,
+bool RegisterValueFormat::parse(const std::string& text, int64_t& out, const std::string& prefix,
                                 const RegisterMinMax* limits, const MorvexSettingsUnits* units) {
     if (units && units->toRawItem != -1) {
         double entered = 0.0;
-        int32_t result = 0;
-        if (!readDouble(trimmed(text), entered)) {
+        int64_t result = 0;
+        if (!parseWholeDouble(trimmed(text), entered)) {
             showBadEntry(prefix);
             return false;
         }
         double converted = getGlobalExpressionItemList().evaluateDouble(units->toRawItem, entered, true);
-        if (!doubleToRaw(std::round(converted), result)) {
+        if (!doubleToWhole(std::round(converted), result)) {
             showBadEntry(prefix);
             return false;
         }
@@ -221,10 +222,19 @@ bool RegisterValueFormat::parse(const std::string& text, int32_t& out, const std
     }
     if (units && (units->floatdivisor != 0.0 || units->percent100 != 0))
         return parseNumberText(text, hexDefault(), units->floatdivisor, units->percent100, out, prefix);
-    int32_t value = out;
+    int64_t value = out;
     if (!parseNumberText(text, hexDefault(), floatdivisor_.get(), percent100_.get(), value, prefix)) return false;
     out = value;
-    return limits == nullptr || checkLimits(value, *limits, prefix);
+    return limits == nullptr || checkLimits(patternOf(value), *limits, prefix);
+}
+
+bool RegisterValueFormat::parse(const std::string& text, int32_t& out, const std::string& prefix,
+                                const RegisterMinMax* limits, const MorvexSettingsUnits* units) {
+    int64_t value = out;
+    const bool read = parse(text, value, prefix, limits, units);
+    // A limit error leaves the value read in `out`, a number error leaves `out` alone.
+    out = patternOf(value);
+    return read;
 }
 
 bool RegisterValueFormat::checkLimits(int32_t value, const RegisterMinMax& limits, const std::string& prefix) {

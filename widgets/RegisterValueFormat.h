@@ -54,9 +54,13 @@ std::string formatRegisterNumber(int32_t value, uint32_t raw, const NumberStyle&
 // Reads an entered number: "0x"/"0X" selects hexadecimal, "0z"/"0Z" decimal, otherwise
 // `hexDefault` decides. With a divisor the text is a decimal number ("." or ",") times
 // the divisor, cut toward zero; with a percentage the number is a percentage of
-// `percent100`. The result must fit the signed or unsigned 32-bit range (values above
-// 0x7fffffff are kept as their bit pattern). On failure the message function shows
-// `prefix` + "Falsche Eingabe (keine Nummer)!" and `out` is unchanged.
+// `percent100`. The result must fit the signed or unsigned 32-bit range and is the number
+// entered (-1 stays -1, 4294967295 stays 4294967295), so that a caller can tell whether the
+// register holds it. On failure the message function shows `prefix` + "Falsche Eingabe
+// (keine Nummer)!" and `out` is unchanged.
+bool parseNumberText(const std::string& text, bool hexDefault, double floatdivisor, int32_t percent100,
+                     int64_t& out, const std::string& prefix);
+// The same as the entry's 32-bit pattern (values above 0x7fffffff become negative).
 bool parseNumberText(const std::string& text, bool hexDefault, double floatdivisor, int32_t percent100,
                      int32_t& out, const std::string& prefix);
 
@@ -71,8 +75,12 @@ public:
     // The display text of a raw value (`value` signed, `raw` the same bits unsigned).
     std::string format(int32_t value, uint32_t raw, const MorvexSettingsUnits* units,
                        std::optional<double> given = std::nullopt);
-    // True with the raw value in `out`; false after a message box. After a limit error
-    // `out` holds the value read, after a number error it is unchanged.
+    // True with the raw value in `out` as entered (see parseNumberText); false after a
+    // message box. After a limit error `out` holds the value read, after a number error it
+    // is unchanged.
+    bool parse(const std::string& text, int64_t& out, const std::string& prefix, const RegisterMinMax* limits,
+               const MorvexSettingsUnits* units);
+    // The same as the raw value's 32-bit pattern.
     bool parse(const std::string& text, int32_t& out, const std::string& prefix, const RegisterMinMax* limits,
                const MorvexSettingsUnits* units);
 

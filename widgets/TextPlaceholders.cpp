@@ -4,6 +4,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "core/TranslateString.h"
 #include "core/TextFunctions.h"
+#include "widgets/DropDownList.h"
 
 #include <atomic>
 #include <cctype>
@@ -42,8 +43,10 @@ std::vector<std::pair<int32_t, std::string>> valueListFromSpec(const std::string
             int32_t number = running++;
             if (item.size() > 2 && item[0] == ':') {
                 size_t colon = item.find(':', 1);
-                if (colon != std::string::npos) {
-                    number = std::atoi(item.substr(1, colon - 1).c_str());
+                const std::optional<int32_t> explicitNumber =
+                    colon == std::string::npos ? std::nullopt : dropDownListNumber(item.substr(1, colon - 1));
+                if (explicitNumber) {
+                    number = *explicitNumber;
                     item.erase(0, colon + 1);
                 }
             }

@@ -6,9 +6,7 @@
 #include "core/TextFunctions.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -33,20 +31,14 @@ bool immediateInt(const std::string& text, int32_t& value) {
         value = equalsNoCase(text, "true") ? 1 : 0;
         return true;
     }
-    const char* begin = text.c_str();
-    uint32_t hex = 0;
-    const char* end = nullptr;
-    if (scanHexNumber(begin, &hex, &end)) {
-        if (*end != 0) return false;
-        value = int32_t(hex);
-        return true;
-    }
-    char* stop = nullptr;
-    errno = 0;
-    long long number = std::strtoll(begin, &stop, 10);
-    if (stop == begin || *stop != 0 || errno == ERANGE) return false;
-    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) return false;
-    value = int32_t(number);
+    // A hexadecimal number up to 0xffffffff gives its 32-bit pattern, a decimal one must fit
+    // the signed 32-bit range.
+    const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    int64_t number = 0;
+    if (!parseWholeNumber(text, NumberForm::DecimalOrHexadecimal, INT32_MIN, hex ? int64_t(UINT32_MAX) : INT32_MAX,
+                          number))
+        return false;
+    value = int32_t(uint32_t(uint64_t(number)));
     return true;
 }
 

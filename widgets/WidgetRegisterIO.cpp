@@ -85,10 +85,11 @@ std::string windows1252ToUtf8(const std::string& bytes) {
 
 namespace {
 
-// A hexadecimal entry on a signed register (or signed bits) narrower than 32 bits taken as its
-// bit pattern: 0x8000..0xffff become -32768..-1 on 16 bits. A pattern wider than the register
-// is cut to its widest pattern (0x1ffff to 0xffff, -1), and `cut` says so.
-int32_t hexEntryAsPattern(int32_t entry, const Regid& regid, const RegistersInfo& info, const BitField* bits,
+// A hexadecimal entry on a signed register (or signed bits) taken as its bit pattern:
+// 0x8000..0xffff become -32768..-1 on 16 bits, 0x80000000..0xffffffff -2147483648..-1 on 32
+// bits. A pattern wider than the register is cut to its widest pattern (0x1ffff to 0xffff,
+// -1), and `cut` says so.
+int64_t hexEntryAsPattern(int64_t entry, const Regid& regid, const RegistersInfo& info, const BitField* bits,
                           bool* cut = nullptr);
 
 }  // namespace
@@ -101,32 +102,31 @@ void warnValueLimited(const std::string& before, const std::string& after, const
 
 namespace {
 
-int32_t hexEntryAsPattern(int32_t entry, const Regid& regid, const RegistersInfo& info, const BitField* bits,
+int64_t hexEntryAsPattern(int64_t entry, const Regid& regid, const RegistersInfo& info, const BitField* bits,
                           bool* cut) {
     int32_t width = 32;
-    bool isSigned = false;
+    bool isSigned = !info.isUnsigned(regid);
     if (bits && selectsBits(*bits)) {
         width = bitFieldWidth(*bits);
         isSigned = bits->isSigned;
     } else if (regid.isLowHalf() || regid.isHighHalf() || !info.is32Bit(regid)) {
         width = 16;
-        isSigned = !info.isUnsigned(regid);
     }
-    if (!isSigned || width <= 0 || width >= 32) return entry;
+    if (!isSigned || width <= 0 || width > 32) return entry;
     const int64_t span = int64_t(1) << width;
     if (entry < span / 2) return entry;
     if (entry >= span) {
         if (cut != nullptr) *cut = true;
         return -1;  // the widest pattern, all bits set
     }
-    return int32_t(entry - span);
+    return entry - span;
 }
 
 }  // namespace
 
-int32_t clampToFieldRange(int32_t value, const Regid& regid, const RegistersInfo& info, const BitField* bits) {
+int64_t clampToFieldRange(int64_t value, const Regid& regid, const RegistersInfo& info, const BitField* bits) {
     const int32_t bitCount = bits && selectsBits(*bits) ? bitFieldWidth(*bits) : 0;
-    return int32_t(clampToRegisterRange(value, regid, info, bitCount, bits && bits->isSigned));
+    return clampToRegisterRange(value, regid, info, bitCount, bits && bits->isSigned);
 }
 
 bool readRegisterBits(ZolmarPort& port, const Regid& regid, int32_t& value, uint32_t& raw, bool showErr,
@@ -217,7 +217,9 @@ bool writeRegisterText(ZolmarPort& port, const FieldRegisters& field, const std:
                               field.bits && selectsBits(*field.bits) ? std::optional<uint8_t>(field.bits->isSigned)
                                                                   : std::nullopt);
     RegisterValueFormat& format = field.format ? *field.format : plain;
-    int32_t entry = 0;
+    // The number as entered, not yet its 32-bit pattern: "-1" on an unsigned 32-bit register
+    // is below its range and is limited like a 16-bit entry, not written as 0xffffffff.
+    int64_t entry = 0;
     if (!format.parse(entered, entry, prefix, field.limits, field.units)) return false;
     // A hexadecimal entry is a bit pattern: "ffff" on a signed 16-bit register is -1, which it
     // shows as "ffff" again, not a number beyond the register's range.
@@ -227,19 +229,20 @@ bool writeRegisterText(ZolmarPort& port, const FieldRegisters& field, const std:
                           trimmedEntry.rfind("0x", 0) == 0 || trimmedEntry.rfind("0X", 0) == 0;
     bool cut = false;
     if (hexEntry && format.floatdivisor() == 0.0) entry = hexEntryAsPattern(entry, regid, port, field.bits, &cut);
-    const int32_t written = clampToFieldRange(entry, regid, port, field.bits);
+    const int64_t limited = clampToFieldRange(entry, regid, port, field.bits);
+    const int32_t written = int32_t(uint32_t(uint64_t(limited)));
     if (!writeRegisterBits(port, written, regid, field.bits)) return false;
     FieldRegisters readBack = field;
     readBack.format = &format;
     if (!readRegisterText(port, regid, readBack, shown)) return false;
-    int32_t stored = 0;
+    int64_t stored = 0;
     if (!format.parse(shown, stored, prefix, nullptr, field.units)) return false;
     if (hexEntry && format.floatdivisor() == 0.0) stored = hexEntryAsPattern(stored, regid, port, field.bits);
     // The user sees what was kept, and who decided it: the drive, or the register's range
     // before anything was written.
-    if (stored != written) {
+    if (int32_t(uint32_t(uint64_t(stored))) != written) {
         warnValueChanged(entered, shown, regid);
-    } else if (written != entry || cut) {
+    } else if (limited != entry || cut) {
         warnValueLimited(entered, shown, regid);
     }
     return true;

@@ -36,9 +36,9 @@ struct FieldRegisters {
     const RegisterMinMax* limits = nullptr;     // entered values are checked against them
 };
 
-// `value` clamped into the range the register (or its bit selection) can hold; a whole
-// 32-bit register without bit selection has no range.
-int32_t clampToFieldRange(int32_t value, const Regid& regid, const RegistersInfo& info, const BitField* bits);
+// `value` clamped into the range the register (or its bit selection) can hold: a whole
+// 32-bit register without bit selection its signed or unsigned 32-bit range.
+int64_t clampToFieldRange(int64_t value, const Regid& regid, const RegistersInfo& info, const BitField* bits);
 
 // Reads `regid` and narrows it to `bits`. Id 0: true with the outputs unchanged.
 // `missing` (when given) is set when the offline drive does not hold the register.

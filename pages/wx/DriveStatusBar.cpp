@@ -6,6 +6,7 @@
 #include "core/TranslateString.h"
 #include "drive/ZolmarPort.h"
 #include "pages/DriveStatusValues.h"
+#include "pages/TestBoxEntry.h"
 #include "settings/BitListText.h"
 #include "settings/CaptionFlags.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -31,7 +32,6 @@
 #include <wx/statbox.h>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -545,27 +545,26 @@ void DriveStatusBar::applyPositionUnits() {
     position_->ChangeValue(toWxString(format.format(0, 0, units)));
 }
 
-bool DriveStatusBar::checkTestValue(const std::string& text, int32_t& value, TestType& type) {
+bool DriveStatusBar::checkTestValue(const std::string& text, int64_t& value, TestType& type) {
     value = 0;
     if (!type.type.hasRegister()) return false;
-    const MorvexSettingsUnits* units = unitsOf(type);
-    RegisterValueFormat format(&port(), type.type.regid, "0", "", "0", kKindDecimal);
-    int32_t parsed = 0;
-    if (!format.parse(text, parsed, TranslateString(type.type.parseErrorText), nullptr, units)) return false;
-    value = parsed;
+    const std::optional<int64_t> entered =
+        readTestEntry(text, type.type.regid, port(), unitsOf(type), TranslateString(type.type.parseErrorText));
+    if (!entered) return false;
+    value = *entered;
     if (type.type.inRange(value)) return true;
     showError(TranslateString(type.type.rangeErrorText));
     return false;
 }
 
-bool DriveStatusBar::checkPositionValue(const std::string& text, int32_t& value, const Regid& regid) {
+bool DriveStatusBar::checkPositionValue(const std::string& text, int64_t& value, const Regid& regid) {
     value = 0;
     UnitsCache cache;
     const MorvexSettingsUnits* units = cache.getForPort(regid, port(), getUnitsSystemIndex());
-    RegisterValueFormat format(&port(), regid, "0", "", "0", kKindDecimal);
-    int32_t parsed = 0;
-    if (!format.parse(text, parsed, TranslateString("Wrong value for Test position!"), nullptr, units)) return false;
-    value = parsed;
+    const std::optional<int64_t> entered =
+        readTestEntry(text, regid, port(), units, TranslateString("Wrong value for Test position!"));
+    if (!entered) return false;
+    value = *entered;
     return true;
 }
 
@@ -601,19 +600,14 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
     const std::string entry = toStdString(testValue_->GetValue());
     if (source == plus_ || source == minus_) {
         TestType* selected = selectedType();
-        int32_t value = 0;
+        int64_t value = 0;
         if (selected == nullptr || !checkTestValue(entry, value, *selected)) return;
-        if (source == minus_) {
-            const std::optional<int32_t> negated = negatedTestValue(value);
-            if (!negated) {
-                showError(stringPrintf(TranslateString(kTooLargeText).c_str(), long(std::numeric_limits<int32_t>::max())));
-                return;
-            }
-            value = *negated;
+        if (source == minus_) value = -value;
+        if (const std::optional<int32_t> written = testValueToWrite(value, selected->type.regid, port())) {
+            // Noted before the write: a box that its failure opens stops it, as a value may have arrived.
+            testMotion_.written(selected->type.regid, *written);
+            writeTestRegister(selected->type.regid, *written);
         }
-        // Noted before the write: a box that its failure opens stops it, as a value may have arrived.
-        testMotion_.written(selected->type.regid, value);
-        writeTestRegister(selected->type.regid, value);
     } else if (source == stop_) {
         const TestType* selected = selectedType();
         if (selected == nullptr) {
@@ -621,15 +615,13 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
             return;
         }
         if (writeTestRegister(selected->type.regid, 0)) testMotion_.written(selected->type.regid, 0);
-    } else if (source == dest_) {
-        returnToSpeedTest();
-        int32_t value = 0;
-        if (checkPositionValue(toStdString(position_->GetValue()), value, Regid(kPositionRegister)))
-            writeTestRegister(Regid(kPositionRegister), value);
-    } else if (source == preset_) {
-        int32_t value = 0;
-        if (checkPositionValue(toStdString(position_->GetValue()), value, Regid(kPresetRegister)))
-            writeTestRegister(Regid(kPresetRegister), value);
+    } else if (source == dest_ || source == preset_) {
+        if (source == dest_) returnToSpeedTest();
+        const Regid target(source == dest_ ? kPositionRegister : kPresetRegister);
+        int64_t value = 0;
+        if (!checkPositionValue(toStdString(position_->GetValue()), value, target)) return;
+        if (const std::optional<int32_t> written = testValueToWrite(value, target, port()))
+            writeTestRegister(target, *written);
     } else if (source == calib_) {
         returnToSpeedTest();
         writeTestRegister(Regid(kCalibRegister), 0);

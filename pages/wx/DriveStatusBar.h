@@ -84,8 +84,9 @@ public:
     // worker's short lane (the caller does not wait); a close and every modal box do it.
     void stopMotion() override;
     void applyPositionUnits();
-    bool checkTestValue(const std::string& text, int32_t& value, TestType& type);
-    bool checkPositionValue(const std::string& text, int32_t& value, const Regid& regid);
+    // The number entered (not yet checked against the register: see testValueToWrite).
+    bool checkTestValue(const std::string& text, int64_t& value, TestType& type);
+    bool checkPositionValue(const std::string& text, int64_t& value, const Regid& regid);
 
     // The windows, for the main window's tests and screenshots.
     wxStaticText* speedText() const { return speedText_; }

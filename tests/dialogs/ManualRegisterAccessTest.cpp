@@ -66,6 +66,25 @@ TEST_F(ManualRegisterAccess, WriteSendsTheValueAndReadsItBack) {
     EXPECT_EQ(boxes, std::vector<std::string>{});
 }
 
+TEST_F(ManualRegisterAccess, ValuesAtTheEndsOfTheRegistersRangeAreWritten) {
+    open();
+    struct Case {
+        const char* id;
+        const char* value;
+        const char* request;
+    } cases[] = {
+        {"0x20", "-32768", "208000X"}, {"0x20", "32767", "207fffX"},
+        {"0x20", "0xffff", "20ffffX"},  // a pattern of the register's 16 bits: -1
+        {"0x22", "65535", "22ffffX"},  {"0x22", "012", "22000cX"},  // decimal, never octal
+        {"0x21", "4294967295", "21ffffffffX"}, {"0x21", "0", "2100000000X"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(manualWrite(sim.port, c.id, c.value), std::optional<Regid>(Regid::fromText(c.id)));
+        EXPECT_EQ(sim.sent(2), (Requests{c.request, std::string("3d00") + (c.id + 2) + "X"})) << c.id << " " << c.value;
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+}
+
 TEST_F(ManualRegisterAccess, RefusalsSendNothing) {
     struct Case {
         bool online;
@@ -81,6 +100,19 @@ TEST_F(ManualRegisterAccess, RefusalsSendNothing) {
         {true, "", "5", "Error: Wrong ID register!"},
         {true, "0x22", "1O", "Error: Wrong value!"},
         {true, "0x22", "", "Error: Wrong value!"},
+        // The identifier reads whole, never a prefix of it.
+        {true, "0x22x", "5", "Error: Wrong ID register!"},
+        {true, "0x22 junk", "5", "Error: Wrong ID register!"},
+        // A value reaches the register whole or not at all.
+        {true, "0x22", "70000", "Error: Value 70000 does not fit register 0x22 (0..65535)!"},
+        {true, "0x22", "-1", "Error: Value -1 does not fit register 0x22 (0..65535)!"},
+        {true, "0x22", "0x10000", "Error: Value 65536 does not fit register 0x22 (0..65535)!"},
+        {true, "0x20", "32768", "Error: Value 32768 does not fit register 0x20 (-32768..32767)!"},
+        {true, "0x20", "-32769", "Error: Value -32769 does not fit register 0x20 (-32768..32767)!"},
+        {true, "0x21", "-1", "Error: Value -1 does not fit register 0x21 (0..4294967295)!"},
+        {true, "0x21", "4294967296", "Error: Wrong value!"},
+        {true, "0x21", "0x100000000", "Error: Wrong value!"},
+        {true, "0x22", "012x", "Error: Wrong value!"},
     };
     for (const Case& c : cases) {
         if (c.online && !sim.port.isOpen()) open();

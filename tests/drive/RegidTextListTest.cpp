@@ -39,7 +39,9 @@ TEST_F(ClampTest, RangeFollowsWidthHalvesAndBitSelection) {
         int64_t expected;
     } cases[] = {
         {70000, 0x20, 0, false, 65535},  {-5, 0x20, 0, false, 0},          {40000, 0x21, 0, false, 32767},
-        {-40000, 0x21, 0, false, -32768}, {5000000000LL, 0x22, 0, false, 5000000000LL},  // no range
+        {-40000, 0x21, 0, false, -32768}, {5000000000LL, 0x22, 0, false, INT32_MAX},
+        {2147483648LL, 0x22, 0, false, INT32_MAX}, {-2147483649LL, 0x22, 0, false, INT32_MIN},
+        {-1, 0x23, 0, false, 0}, {4294967296LL, 0x23, 0, false, UINT32_MAX},  // whole 32-bit registers
         {70000, 0x2022, 0, false, 32767}, {70000, 0x1023, 0, false, 65535},  // halves of 32-bit registers
         {9, 0x22, 4, true, 7},            {-9, 0x22, 4, true, -8},          {20, 0x20, 4, false, 15},
         {-1, 0x22, 32, false, 0},         {5000000000LL, 0x22, 32, false, 4294967295LL},
@@ -49,6 +51,16 @@ TEST_F(ClampTest, RangeFollowsWidthHalvesAndBitSelection) {
         EXPECT_EQ(clampToRegisterRange(c.value, Regid(c.id), info, c.bits, c.bitsSigned), c.expected)
             << c.value << " in " << std::hex << c.id;
     }
+}
+
+TEST_F(ClampTest, ProblemNamesRegisterValueAndRange) {
+    EXPECT_EQ(registerRangeProblem(32767, Regid(0x21), info), "");
+    EXPECT_EQ(registerRangeProblem(70000, Regid(0x21), info), "Value 70000 does not fit register 0x21 (-32768..32767)!");
+    EXPECT_EQ(registerRangeProblem(-1, Regid(0x23), info), "Value -1 does not fit register 0x23 (0..4294967295)!");
+    EXPECT_EQ(registerRangeProblem(2147483648LL, Regid(0x22), info),
+              "Value 2147483648 does not fit register 0x22 (-2147483648..2147483647)!");
+    EXPECT_EQ(registerRangeProblem(4294967295LL, Regid(0x23), info), "");
+    EXPECT_EQ(registerRangeProblem(16, Regid(0x22), info, 4), "Value 16 does not fit register 0x22 (0..15)!");
 }
 
 TEST(RegidTextList, VariableIndexBindsOnceAndRefreshesOnChange) {

@@ -74,12 +74,4 @@ TEST(DriveStatusValues, SpeedMarker) {
     EXPECT_EQ(speedMarkerOfWrittenText("0x10"), std::nullopt);
 }
 
-TEST(DriveStatusValues, NegatedTestValue) {
-    EXPECT_EQ(negatedTestValue(500), -500);
-    EXPECT_EQ(negatedTestValue(-500), 500);
-    EXPECT_EQ(negatedTestValue(0), 0);
-    EXPECT_EQ(negatedTestValue(kMax), -kMax);
-    EXPECT_EQ(negatedTestValue(kMin), std::nullopt);  // 2147483648 does not fit
-}
-
 }  // namespace

@@ -3,6 +3,7 @@
 #include "tests/scope/CaptureFixture.h"
 
 #include <algorithm>
+#include <iterator>
 
 using Requests = std::vector<std::string>;
 
@@ -176,6 +177,38 @@ TEST_F(CaptureEngineTest, TriggerWritersReportBadSelectionsButTheStartGoesOn) {
     const Requests sent = sim.link.requests();
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& r) { return r.rfind("14", 0) == 0; }), 0);
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& r) { return r.rfind("12", 0) == 0; }), 0);
+}
+
+// The level register holds 16 signed bits: a level beyond them is refused with a message
+// naming register and value, and the capture starts without writing it; never cut.
+TEST_F(CaptureEngineTest, ATriggerLevelTheRegisterCannotHoldIsNotWritten) {
+    struct Case {
+        const char* level;
+        const char* request;  // null: refused
+        const char* box;
+    } cases[] = {
+        {"32767", "127fffX", nullptr},
+        {"-32768", "128000X", nullptr},
+        {"", "120000X", nullptr},
+        {"70000", nullptr, "Error: Trigger Level: Value 70000 does not fit register 0x12 (-32768..32767)!"},
+        {"-40000", nullptr, "Error: Trigger Level: Value -40000 does not fit register 0x12 (-32768..32767)!"},
+        {"32768", nullptr, "Error: Trigger Level: Value 32768 does not fit register 0x12 (-32768..32767)!"},
+        {"4294967297", nullptr, "Error: Trigger Level: Falsche Eingabe (keine Nummer)!"},
+        {"0x10", nullptr, "Error: Trigger Level: Falsche Eingabe (keine Nummer)!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        selections.triggerLevel = c.level;
+        sim.link.clearRequests();
+        ASSERT_TRUE(engine.startCapture());
+        ASSERT_TRUE(waitUntilIdle());
+        const Requests sent = sim.link.requests();
+        std::vector<std::string> levels;
+        std::copy_if(sent.begin(), sent.end(), std::back_inserter(levels),
+                     [](const std::string& r) { return r.rfind("12", 0) == 0; });
+        EXPECT_EQ(levels, c.request ? std::vector<std::string>{c.request} : std::vector<std::string>{});
+        EXPECT_EQ(ShownBoxes::take(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(CaptureEngineTest, RollIsRefusedWithoutTheSettingOrTheDriveSupport) {

@@ -117,6 +117,9 @@ TEST_F(ActionLanguage, CommandsPostWhatTheySay) {
               (std::vector<std::string>{"updateAll", "save()", "load(registers=a.qrf)", "evalVisible", "focus(speed)",
                                         "inc(-3)", "log([axis X1] done!)", "menu(Drive->Connect)"}));
     EXPECT_EQ(ActionItemThings::expandVariables("a@@b@unsetVariableName@c"), "abc");
+    // A step is a whole decimal or 0x number of 32 bits: never octal, never wrapped, never a prefix.
+    EXPECT_EQ(run("incValue=012;incValue=0x10;incValue=4294967297;incValue=5abc"),
+              (std::vector<std::string>{"inc(12)", "inc(16)", "inc(0)", "inc(0)"}));
 }
 
 TEST_F(ActionLanguage, VariablesNestUpToTheLimit) {

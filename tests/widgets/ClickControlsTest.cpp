@@ -8,6 +8,7 @@
 #include "core/ExpressionItemList.h"
 #include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "core/UiTextSettings.h"
 #include "drive/MorvexSettingsRegList.h"
@@ -296,6 +297,41 @@ TEST_F(ListFile, CsvAndNameValueFilesGiveItemsAndData) {
     EXPECT_EQ(missing.entries, (Entries{{"A", 0}, {"B", 2}}));  // nothing from the missing file
 }
 
+// A list file's value is a whole decimal ("012" is twelve) or "0x" number of 32 bits; any
+// other is left out with a warning naming file and value, never cut to 32 bits.
+TEST_F(ListFile, ValuesAreReadWholeAndNeverCutTo32Bits) {
+    LogCapture log;
+    const std::string plain = write("values.txt",
+                                    "name=Wide value=0x100000005\n"
+                                    "name=Wrap value=4294967297\n"
+                                    "name=Below value=-4294967295\n"
+                                    "name=Tail value=12abc\n"
+                                    "name=Octal value=012\n"
+                                    "name=Big value=70000\n"
+                                    "name=Pattern value=0xffffffff\n"
+                                    "name=Least value=-2147483648\n"
+                                    "name=Merged value=5 merge=50000\n");
+    DropDownList list;
+    fillDropDown(list, "#!file!mergeFactor=100000!" + plain, 0, -1);
+    EXPECT_EQ(list.entries, (Entries{{"Octal", 12}, {"Big", 70000}, {"Pattern", -1}, {"Least", INT32_MIN}}));
+    const std::string logged = log.text();
+    for (const char* value : {"0x100000005", "4294967297", "-4294967295", "12abc"}) {
+        const std::string line = "WARN  dropDown list file " + plain + ": value (" + value + ") is not a number of 32 bits";
+        EXPECT_NE(logged.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(logged.find("WARN  dropDown list file " + plain + ": value (5) with merge (50000) is beyond 32 bits"),
+              std::string::npos);
+
+    const std::string csv = write("values.csv", "name;value\nWide;0x100000005\nWrap;4294967297\nOctal;012\n");
+    DropDownList fromCsv;
+    fillDropDown(fromCsv, "#!file!" + csv, 0, -1);
+    EXPECT_EQ(fromCsv.entries, (Entries{{"Octal", 12}}));
+
+    DropDownList special;
+    fillDropDown(special, "#:012:Twelve#:0x10:Sixteen", 0, -1);
+    EXPECT_EQ(special.entries, (Entries{{"Twelve", 12}, {"Sixteen", 16}}));
+}
+
 TEST(DropDownFill, RegisterCatalogue) {
     TestDefinitions definitions{{"regid=0x20 is32Bit=0 type=RW firmware=0-4095"}, false};
     TextCatalogue catalogue({{"Combo box registers id 0", "0x20"},
@@ -467,6 +503,7 @@ TEST(DropDownSelect, RegisterStandsInForItsHalf) {
 const std::initializer_list<std::string> kDefinitions = {
     "regid=0x20 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
     "regid=0x21 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+    "regid=0x22 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
 };
 
 class OnDrive : public ::testing::Test {
@@ -559,6 +596,49 @@ TEST_F(OnDrive, FailedOrOfflineWritesKeepTheDrivesStateAndSaySo) {
     fillDropDown(list, "#a#b", 0, -1);
     list.selected = 1;
     EXPECT_FALSE(writeDropDownSelection(sim.port, Regid(0x20), nullptr, list, &writer).ok);
+}
+
+// A list's number must fit the register as a value or as its raw bits: a 16-bit register takes
+// -32768..65535, two bits 0..3; any other is an error naming register and value, and the
+// drive's register is left as it was.
+TEST_F(OnDrive, DropDownNumbersTheRegisterCannotHoldAreNotWritten) {
+    sim.drive.define(Regid(0x22), 16, 0);
+    sim.drive.write(Regid(0x20), 0x0003, 16);
+    sim.drive.write(Regid(0x22), 0x0003, 16);
+    const BitField twoBits(4, 2, false);
+    struct Case {
+        int32_t id;
+        int32_t number;
+        const BitField* bits;
+        const char* write;  // null: refused
+        const char* box;
+    } cases[] = {
+        {0x20, 70000, nullptr, nullptr, "Error: Value 70000 does not fit register 0x20 (0..65535)!"},
+        {0x20, -1, nullptr, nullptr, "Error: Value -1 does not fit register 0x20 (0..65535)!"},
+        {0x20, 65535, nullptr, "20ffffX", ""},
+        {0x22, -32768, nullptr, "228000X", ""},
+        {0x22, 65535, nullptr, "22ffffX", ""},  // the raw bits of -1
+        {0x22, 65536, nullptr, nullptr, "Error: Value 65536 does not fit register 0x22 (-32768..65535)!"},
+        {0x22, -32769, nullptr, nullptr, "Error: Value -32769 does not fit register 0x22 (-32768..65535)!"},
+        {0x20, 4, &twoBits, nullptr, "Error: Value 4 does not fit register 0x20 (0..3)!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        boxes.clear();
+        DropDownList list;
+        list.append("chosen", c.number, true);
+        list.selected = 0;
+        sim.sent(0);
+        const DropDownWrite write = writeDropDownSelection(sim.port, Regid(c.id), c.bits, list, &writer);
+        EXPECT_EQ(write.ok, c.write != nullptr);
+        const Requests requests = sim.sent(c.write ? (c.bits ? 3 : 2) : 1);
+        if (c.write) {
+            EXPECT_EQ(requests.at(c.bits ? 1 : 0), c.write);
+        } else {
+            EXPECT_EQ(requests, (Requests{stringPrintf("3d%04xX", c.id)}));  // only the read-back of the drive's state
+            EXPECT_EQ(boxes.empty() ? std::string() : boxes.front(), c.box);
+        }
+    }
 }
 
 TEST_F(OnDrive, LedGroupFollowsTheRegisterAndClicks) {

@@ -54,6 +54,10 @@ TEST(TextPlaceholdersTest, SpecialListsNumberTheirItems) {
     EXPECT_EQ(entries[2], (std::pair<int32_t, std::string>{10, "Ten"}));
     EXPECT_EQ(entries[3], (std::pair<int32_t, std::string>{4, "Eleven"})) << "a given number leaves the count alone";
     EXPECT_EQ(valueListFromSpec("#a#b#c", 0, 1, ".").size(), 2u);
+    // A given number reads as a drop-down list's does: whole, of 32 bits, else the item keeps
+    // its running number and its text.
+    EXPECT_EQ(valueListFromSpec("#:0x10:Hex#:4294967297:Wide", 0, -1, "."),
+              (std::vector<std::pair<int32_t, std::string>>{{16, "Hex"}, {1, ":4294967297:Wide"}}));
     EXPECT_TRUE(valueListFromSpec("", 0, -1, ".").empty());
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/WidgetRegisterIO.h"
 
 #include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
 #include "drive/RegisterMinMax.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
@@ -168,6 +169,49 @@ TEST_F(RegisterIO, OneRegisterWritesTheParsedValueAndReadsItBack) {
     EXPECT_EQ(shown, "65535");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].message, "Value limited to the register's range (70000 -> 65535)! id=0x21");
+}
+
+// A 32-bit field limits an entry beyond its register's range as a 16-bit field does: the
+// number entered is compared, not its 32-bit pattern (2147483648 is not -2147483648, -1 is
+// not 4294967295).
+TEST_F(RegisterIO, ThirtyTwoBitEntriesAreLimitedToTheRegistersRange) {
+    struct Case {
+        int32_t id;
+        const char* entered;
+        const char* request;  // null: refused, nothing sent
+        const char* shown;
+        const char* box;
+    } cases[] = {
+        {0x05, "2147483647", "057fffffffX", "2147483647", ""},
+        {0x05, "-2147483648", "0580000000X", "-2147483648", ""},
+        {0x05, "2147483648", "057fffffffX", "2147483647",
+         "Value limited to the register's range (2147483648 -> 2147483647)! id=0x05"},
+        {0x05, "4294967295", "057fffffffX", "2147483647",
+         "Value limited to the register's range (4294967295 -> 2147483647)! id=0x05"},
+        {0x05, "0xffffffff", "05ffffffffX", "-1", ""},  // a hexadecimal pattern of the 32 bits
+        {0x05, "-2147483649", nullptr, "", "Falsche Eingabe (keine Nummer)!"},
+        {0x06, "0", "0600000000X", "0", ""},
+        {0x06, "4294967295", "06ffffffffX", "4294967295", ""},
+        {0x06, "-1", "0600000000X", "0", "Value limited to the register's range (-1 -> 0)! id=0x06"},
+        {0x06, "-2147483648", "0600000000X", "0", "Value limited to the register's range (-2147483648 -> 0)! id=0x06"},
+        {0x06, "4294967296", nullptr, "", "Falsche Eingabe (keine Nummer)!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entered);
+        boxes.clear();
+        RegisterValueFormat format(&sim.port, Regid(c.id), "", "", "", kKindDecimal);
+        FieldRegisters field = one(c.id);
+        field.format = &format;
+        std::string shown;
+        EXPECT_EQ(writeRegisterText(sim.port, field, "", c.entered, shown), c.request != nullptr);
+        if (c.request != nullptr) {
+            EXPECT_EQ(sim.sent(2), (Requests{c.request, stringPrintf("3d%04xX", c.id)}));
+        } else {
+            EXPECT_FALSE(sim.link.waitForRequests(1, 50));
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(boxes.empty() ? std::string() : boxes[0].message, c.box);
+    }
 }
 
 // A hexadecimal field writes back the pattern it shows, also on a signed register; a value

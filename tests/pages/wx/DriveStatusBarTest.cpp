@@ -380,6 +380,35 @@ TEST_F(DriveStatusBarTest, RefusedEntriesAndOfflineWriteNothing) {
     EXPECT_EQ(stepGenerator.stops, stopsBefore) << "offline the step generator is left alone";
 }
 
+// The position row writes the number entered or nothing: 2147483648 is beyond the signed
+// 32-bit position register and is refused by name, never written as -2147483648.
+TEST_F(DriveStatusBarTest, APositionTheRegisterCannotHoldIsRefusedAndNothingWritten) {
+    build();
+    ASSERT_TRUE(fullRefresh());
+    writes(0);
+    struct Press {
+        char button;
+        const char* entry;
+        const char* request;  // null: refused
+        const char* box;
+    };
+    for (const Press& press :
+         {Press{'D', "2147483648", nullptr, "(Error) Value 2147483648 does not fit register 0x6e (-2147483648..2147483647)!"},
+          Press{'P', "4294967295", nullptr, "(Error) Value 4294967295 does not fit register 0x7a (-2147483648..2147483647)!"},
+          Press{'D', "-2147483649", nullptr, "(Error) Wrong value for Test position!Falsche Eingabe (keine Nummer)!"},
+          Press{'D', "2147483647", "6e7fffffffX", nullptr}, Press{'P', "-2147483648", "7a80000000X", nullptr}}) {
+        bar->positionEntry()->ChangeValue(press.entry);
+        click(press.button);
+        if (press.request == nullptr) {
+            EXPECT_EQ(takeRecordedMessageBoxes(), std::vector<std::string>{press.box}) << press.entry;
+            EXPECT_TRUE(writes(0).empty()) << press.entry;
+        } else {
+            EXPECT_EQ(writes(1), std::vector<std::string>{press.request}) << press.entry;
+            EXPECT_TRUE(takeRecordedMessageBoxes().empty()) << press.entry;
+        }
+    }
+}
+
 TEST_F(DriveStatusBarTest, ClearErrorsEmptiesThePortsTextsAndWritesMinusOne) {
     build();
     sim.port.logError("timeout");

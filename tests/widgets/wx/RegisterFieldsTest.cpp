@@ -14,6 +14,7 @@
 #include "tests/support/TextCatalogue.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/MessageBoxDialog.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
@@ -46,6 +47,8 @@ const std::initializer_list<std::string> kDefinitions = {
     "regid=0x20 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
     "regid=0x21 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
     "regid=0x22 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+    "regid=0x23 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
+    "regid=0x24 is32Bit=1 isSigned=0 type=RW firmware=0-4095",
 };
 
 class RegisterFields : public ::testing::Test {
@@ -154,6 +157,63 @@ TEST_F(RegisterFields, AnEntryBeyondItsBitsIsCutShownAndReportedAsTheProgramsCut
     EXPECT_EQ(field->controlText(), "7");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("Value limited to the register's range (12 -> 7)!"), std::string::npos) << boxes[0];
+}
+
+// A 32-bit field limits an entry beyond its register's range as a 16-bit field does: the
+// number typed is compared, not its 32-bit pattern, so the drive never gets a wrapped value.
+TEST_F(RegisterFields, AThirtyTwoBitEntryBeyondTheRegistersRangeIsLimitedNotWrapped) {
+    sim.drive.define(Regid(0x23), 32, 0);
+    sim.drive.define(Regid(0x24), 32, 5);
+    ReadWriteText* signedField = editField("regid=0x23 pos=120,20 size=110,28");
+    ReadWriteText* unsignedField = editField("regid=0x24 pos=120,60 size=110,28");
+    struct Case {
+        ReadWriteText* field;
+        const char* typed;
+        Requests requests;
+        const char* shown;
+        const char* box;
+    } cases[] = {
+        {signedField, "2147483648", {"237fffffffX", "3d0023X"}, "2147483647",
+         "Value limited to the register's range (2147483648 -> 2147483647)!"},
+        {signedField, "-2147483648", {"2380000000X", "3d0023X"}, "-2147483648", nullptr},
+        {unsignedField, "-1", {"2400000000X", "3d0024X"}, "0", "Value limited to the register's range (-1 -> 0)!"},
+        {unsignedField, "4294967295", {"24ffffffffX", "3d0024X"}, "4294967295", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ReadWriteText* field = c.field;
+        boxes.clear();
+        typeInto(field, c.typed);
+        guitest::pressKey(WXK_RETURN);
+        EXPECT_EQ(sim.sent(2), c.requests);
+        EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == c.shown; })) << field->controlText();
+        if (c.box == nullptr) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+        }
+    }
+}
+
+// Not a check of behaviour: the limited 32-bit entry and its warning in the program's own
+// message list, for a person to look at.
+TEST_F(RegisterFields, ScreenshotOfALimitedThirtyTwoBitEntry) {
+    sim.drive.define(Regid(0x23), 32, 0);
+    installToolkitUiSink();
+    setMessageBoxMode(frame, "", wxPoint(0, 300), wxSize(420, 160), 0x20009800, 1);
+    ReadWriteText* field = editField("regid=0x23 pos=160,20 size=110,28 descText=\"Position\"");
+    typeInto(field, "2147483648");
+    guitest::pressKey(WXK_RETURN);
+    EXPECT_EQ(sim.sent(2), (Requests{"237fffffffX", "3d0023X"}));
+    MessageBoxDialog* list = MessageBoxDialog::current();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(guitest::waitUntil([&] { return list->IsShown() && list->messages().size() == 1; }));
+    for (int i = 0; i < 10; ++i) guitest::pumpEvents();
+    EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/value-limited-32-bit.png"));
+    setMessageBoxMode(nullptr, "", wxDefaultPosition, wxDefaultSize, 0, 0);
+    guitest::pumpEvents();
+    removeToolkitUiSink();
 }
 
 TEST_F(RegisterFields, LeavingAChangedFieldCommitsOnceAndAnUnchangedOneNever) {
