@@ -86,11 +86,14 @@ bool ReadWriteBinary::refreshFromRegister() {
 
 bool ReadWriteBinary::refreshFromRegisterAsync() {
     if (isKilled() || !switch_.bound()) return true;
+    const StampedReading started = StampedReading::start(port_.writeGenerations());
     std::optional<bool> bit = switch_.read(port_);
     if (!bit) return false;
     const bool on = *bit;
-    handOff_.runHereOrPost([this, on] {
-        if (!isKilled()) setState(on);
+    handOff_.runHereOrPost([this, on, started] {
+        // A reading from before a click's write would light the old state, and the next click
+        // would write what the drive already holds.
+        if (!isKilled() && started.current(switch_.regid())) setState(on);
     });
     return true;
 }

@@ -8,6 +8,7 @@
 // queues a program event that owns a copy of the reading; only the event's handler on the
 // user-interface thread touches the window, and it sets the text only when it changed.
 
+#include "drive/RegisterWriteGenerations.h"
 #include "widgets/BinaryLamp.h"
 #include "widgets/ElementChanger.h"
 #include "widgets/FieldEditor.h"
@@ -232,7 +233,7 @@ private:
                                       std::optional<FieldFormatText>& formatText);
     void onKillFocus(wxFocusEvent& event);
     void onSetFocus(wxFocusEvent& event);
-    void showReadText(const std::string& text);
+    void showReadText(const std::string& text, const StampedReading& started);
 
     WindowHandOff handOff_{this};
 };
