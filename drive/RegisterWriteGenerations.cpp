@@ -26,3 +26,8 @@ bool RegisterWriteGenerations::anyWrittenSince(const RegidList& regids, Stamp si
         if (writtenSince(regids.at(i), since)) return true;
     return false;
 }
+
+RegisterWriteGenerations& registerWriteGenerations() {
+    static RegisterWriteGenerations writes;
+    return writes;
+}

@@ -5,10 +5,11 @@
 // script's) and would put the display back to the value before that write; the display drops
 // such a reading instead (the write's own read-back, or the next cycle, shows the value).
 //
-// The port counts every write it sends (and every write into the virtual drive's maps) under
-// the drive-access lock, after the read caches have taken the written value, so a reading
-// started after a write never meets the old value in a cache. Thread-safe: readings start and
-// land on any thread.
+// The port counts every write it sends (and every write into the virtual drive's maps) into
+// the process-wide counter (the program has one connection to the drive), under the
+// drive-access lock that the write holds until the read caches have taken the written value,
+// so a reading started after a write never meets the old value in a cache. Thread-safe:
+// readings start and land on any thread.
 
 #include "drive/Regid.h"
 
@@ -39,13 +40,18 @@ private:
     std::map<Key, Stamp> lastWrite_;  // the count at each register's last write
 };
 
+// The writes of the program's drive connection.
+RegisterWriteGenerations& registerWriteGenerations();
+
 // A reading of a display between its start and the moment it is shown: shown only when no
 // register it read was written meanwhile.
 struct StampedReading {
     const RegisterWriteGenerations* writes = nullptr;  // none: always current
     RegisterWriteGenerations::Stamp since = 0;
 
-    static StampedReading start(const RegisterWriteGenerations& writes) { return {&writes, writes.now()}; }
+    static StampedReading start(const RegisterWriteGenerations& writes = registerWriteGenerations()) {
+        return {&writes, writes.now()};
+    }
     bool current(const Regid& regid) const { return writes == nullptr || !writes->writtenSince(regid, since); }
     bool current(const RegidList& regids) const {
         return writes == nullptr || !writes->anyWrittenSince(regids, since);

@@ -1,5 +1,7 @@
 #include "drive/ZolmarPort.h"
 
+#include "drive/RegisterWriteGenerations.h"
+
 #include "core/FileUtil.h"
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
@@ -485,7 +487,7 @@ int ZolmarPort::write16(const Regid& regid, uint16_t value) {
     // Counted first, whether or not the drive takes it: a reading started before is older
     // than the write either way, and one started after waits for the drive-access lock that
     // this write holds, so it meets the written value.
-    writeGenerations_.written(regid);
+    registerWriteGenerations().written(regid);
     if (virtualMode_) {
         offline_.set16(regid, value);
         return 0;
@@ -500,7 +502,7 @@ int ZolmarPort::write16(const Regid& regid, uint16_t value) {
 }
 
 int ZolmarPort::write32(const Regid& regid, uint32_t value) {
-    writeGenerations_.written(regid);
+    registerWriteGenerations().written(regid);
     if (virtualMode_) {
         offline_.set32(regid, value);
         return 0;
@@ -739,7 +741,7 @@ int ZolmarPort::writeNbitRead(const Regid& regid, uint32_t value, bool is32, int
 
 int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count) {
     LockGuard guard(*this);
-    writeGenerations_.written(regid);
+    registerWriteGenerations().written(regid);
     if (virtualMode_) return 0;
     if (isSkipped(regid)) {
         if (words)

@@ -33,7 +33,6 @@
 #include "drive/ComSettings.h"
 #include "drive/MinimumZolmarPort.h"
 #include "drive/RegisterMaps.h"
-#include "drive/RegisterWriteGenerations.h"
 #include "drive/WrapSemaphore.h"
 
 #include <atomic>
@@ -226,8 +225,6 @@ public:
     bool writeHighLocked(const Regid& regid, int32_t value, bool showErr) override;
 
     // ---- read caches and written registers ----
-    // Every register write sent (or made in the virtual drive), counted for the displays.
-    const RegisterWriteGenerations& writeGenerations() const { return writeGenerations_; }
     // Begins (or ends) a refresh cycle of the calling thread's cache, creating it on the
     // first begin; false when ending without a cache.
     bool readCacheCycle(bool begin, bool force = false);
@@ -364,7 +361,6 @@ private:
     std::mutex cachesMutex_;
     std::map<uint32_t, std::unique_ptr<ThreadReadCache>> readCaches_;
     ThreadReadCache writtenRegisters_{0, true};
-    RegisterWriteGenerations writeGenerations_;
 
     mutable std::mutex errorMutex_;
     std::string errorText_;

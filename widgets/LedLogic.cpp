@@ -47,7 +47,7 @@ bool LedGroup::refreshRegidIndex() { return refreshRegidExpansionIndex(regid_); 
 
 bool LedGroup::read(ZolmarPort& port) {
     if (regid_.id() == 0) return true;
-    const StampedReading started = StampedReading::start(port.writeGenerations());
+    const StampedReading started = StampedReading::start();
     int32_t value = 0;
     uint32_t raw = 0;
     if (!port.readRegisterLocked(regid_, value, raw, false)) return false;

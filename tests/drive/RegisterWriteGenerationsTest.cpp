@@ -64,8 +64,9 @@ TEST(RegisterWriteGenerations, AReadingOfSeveralRegistersIsStaleAfterAWriteOfAny
     EXPECT_TRUE(StampedReading{}.current(regids));
 }
 
-// The port counts every way a register is written, before the writer lets go of the drive:
-// plain writes, masked bits, a half, the virtual drive's maps, from any thread.
+// The port counts every way a register is written into the program's counter, before the
+// writer lets go of the drive: plain writes, masked bits, a half, the virtual drive's maps,
+// from any thread.
 class PortWrites : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,7 +76,7 @@ protected:
         ASSERT_TRUE(sim.open());
     }
     bool staleAfter(const Regid& read, const std::function<bool()>& write) {
-        const StampedReading started = StampedReading::start(sim.port.writeGenerations());
+        const StampedReading started = StampedReading::start();
         EXPECT_TRUE(write()) << read.toString();
         return !started.current(read);
     }

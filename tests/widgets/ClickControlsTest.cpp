@@ -611,7 +611,7 @@ TEST_F(OnDrive, AReadingStartedBeforeAWriteOfItsRegisterIsNeverShown) {
         sim.drive.write(Regid(0x20), 0, 16);
         if (c.writtenBeforeStart) write();
         PendingReading pending;
-        const StampedReading started = StampedReading::start(sim.port.writeGenerations());
+        const StampedReading started = StampedReading::start();
         const uint32_t held = this->held(0x20);
         if (!c.writtenBeforeStart) write();
         pending.put(Regid(0x20), int32_t(held), started);

@@ -103,7 +103,7 @@ bool ComboBoxWidget::refreshFromRegister() {
 
 void ComboBoxWidget::readForRefresh() {
     if (isKilled()) return;
-    const StampedReading started = StampedReading::start(port_.writeGenerations());
+    const StampedReading started = StampedReading::start();
     if (std::optional<int32_t> number = readDropDownValue(port_, regid_, bits_ ? &*bits_ : nullptr))
         pending_.put(regid_, *number, started);
 }

@@ -1,6 +1,7 @@
 #include "widgets/wx/ReadWriteBinary.h"
 
 #include "core/TranslateString.h"
+#include "drive/RegisterWriteGenerations.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -86,7 +87,7 @@ bool ReadWriteBinary::refreshFromRegister() {
 
 bool ReadWriteBinary::refreshFromRegisterAsync() {
     if (isKilled() || !switch_.bound()) return true;
-    const StampedReading started = StampedReading::start(port_.writeGenerations());
+    const StampedReading started = StampedReading::start();
     std::optional<bool> bit = switch_.read(port_);
     if (!bit) return false;
     const bool on = *bit;

@@ -4,6 +4,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "core/Stopwatch.h"
 #include "core/TranslateString.h"
+#include "drive/RegisterWriteGenerations.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -210,7 +211,7 @@ void ReadOnlyText::kill() {
 }
 
 bool ReadOnlyText::refreshFromRegister() {
-    const StampedReading started = StampedReading::start(port_.writeGenerations());
+    const StampedReading started = StampedReading::start();
     std::optional<ReadOnlyField::Reading> reading = field_->read(port_);
     if (!reading) return true;
     if (reading->kind == ReadOnlyField::Reading::kFailed) return false;
@@ -302,7 +303,7 @@ ReadOnlyBinaryText::~ReadOnlyBinaryText() {
 
 bool ReadOnlyBinaryText::refreshFromRegister() {
     if (isKilled() || regid_.id() == 0) return true;
-    const StampedReading started = StampedReading::start(port_.writeGenerations());
+    const StampedReading started = StampedReading::start();
     int32_t value = 0;
     uint32_t raw = 0;
     if (!port_.readRegisterLocked(regid_, value, raw, false)) return false;
@@ -424,7 +425,7 @@ bool EditableRegisterField::refreshFromRegister() {
 
 bool EditableRegisterField::refreshFromRegisterAsync() {
     if (isKilled() || !editor_.bound()) return true;
-    const StampedReading started = StampedReading::start(port_.writeGenerations());
+    const StampedReading started = StampedReading::start();
     std::optional<std::string> text;
     {
         std::lock_guard<std::mutex> lock(unitsMutex_);

@@ -8,7 +8,6 @@
 // queues a program event that owns a copy of the reading; only the event's handler on the
 // user-interface thread touches the window, and it sets the text only when it changed.
 
-#include "drive/RegisterWriteGenerations.h"
 #include "widgets/BinaryLamp.h"
 #include "widgets/ElementChanger.h"
 #include "widgets/FieldEditor.h"
@@ -29,6 +28,7 @@
 class MorvexSettingsGUIElement;
 class WidgetLists;
 class ZolmarPort;
+struct StampedReading;
 
 // The description and unit labels beside a field (none where the layout makes none).
 struct FieldLabels {
