@@ -515,6 +515,13 @@ int ZolmarPort::write32(const Regid& regid, uint32_t value) {
 
 // ---- register operations ----
 
+namespace {
+// A write counts for the displays from the moment it is asked, before it waits for the drive:
+// a reading the window thread runs while it waits (a refresh cycle's hand-off) and that
+// started before is older than the write. It counts again when it goes out.
+void countWriteAsked(const Regid& regid) { registerWriteGenerations().written(regid); }
+}  // namespace
+
 void ZolmarPort::clearCaches() {
     std::lock_guard<std::mutex> hold(cachesMutex_);
     for (auto& [thread, cache] : readCaches_) cache->clear();
@@ -649,6 +656,7 @@ bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool sho
 }
 
 bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool showErr, int32_t priority) {
+    countWriteAsked(regid);
     return routed([&] {
         Transaction drive(*this, "", priority);
         bool ok = drive.writeRegister(regid, value, showErr);
@@ -661,6 +669,7 @@ bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool sho
 }
 
 bool ZolmarPort::writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBits, bool showErr) {
+    countWriteAsked(regid);
     return routed([&] {
         LockGuard guard(*this);
         return AdvancedZolmarPort::writeAndOr(regid, andMask, orBits, showErr);
@@ -668,6 +677,7 @@ bool ZolmarPort::writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBit
 }
 
 bool ZolmarPort::writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mask, bool showErr) {
+    countWriteAsked(regid);
     return routed([&] {
         LockGuard guard(*this);
         return AdvancedZolmarPort::writeBitsMasked(regid, bits, mask, showErr);
@@ -675,6 +685,7 @@ bool ZolmarPort::writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mas
 }
 
 bool ZolmarPort::writeLowLocked(const Regid& regid, int32_t value, bool showErr) {
+    countWriteAsked(regid);
     return routed([&] {
         LockGuard guard(*this);
         return writeLow(regid, value, showErr);
@@ -682,6 +693,7 @@ bool ZolmarPort::writeLowLocked(const Regid& regid, int32_t value, bool showErr)
 }
 
 bool ZolmarPort::writeHighLocked(const Regid& regid, int32_t value, bool showErr) {
+    countWriteAsked(regid);
     return routed([&] {
         LockGuard guard(*this);
         return writeHigh(regid, value, showErr);
@@ -689,6 +701,7 @@ bool ZolmarPort::writeHighLocked(const Regid& regid, int32_t value, bool showErr
 }
 
 bool ZolmarPort::writeAndVerify(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr) {
+    countWriteAsked(regid);
     return routed([&] { return writeAndVerifyInPlace(regid, value, resultIfChanged, showErr); });
 }
 
@@ -709,6 +722,7 @@ bool ZolmarPort::writeAndVerifyInPlace(const Regid& regid, int32_t& value, bool 
 }
 
 bool ZolmarPort::writeAndSleep(const Regid& regid, int32_t value, int32_t milliseconds) {
+    countWriteAsked(regid);
     return routed([&] {
         LockGuard guard(*this);
         if (virtualMode_) return false;
