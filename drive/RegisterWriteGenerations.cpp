@@ -15,8 +15,24 @@ void RegisterWriteGenerations::written(const Regid& regid) {
     lastWrite_[keyOf(regid)] = ++count_;
 }
 
+void RegisterWriteGenerations::asked(const Regid& regid) {
+    if (regid.id() == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++inFlight_[keyOf(regid)];
+    lastWrite_[keyOf(regid)] = ++count_;
+}
+
+void RegisterWriteGenerations::finished(const Regid& regid) {
+    if (regid.id() == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = inFlight_.find(keyOf(regid));
+    if (it != inFlight_.end() && --it->second <= 0) inFlight_.erase(it);
+    lastWrite_[keyOf(regid)] = ++count_;
+}
+
 bool RegisterWriteGenerations::writtenSince(const Regid& regid, Stamp since) const {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (inFlight_.count(keyOf(regid)) != 0) return true;
     auto it = lastWrite_.find(keyOf(regid));
     return it != lastWrite_.end() && it->second > since;
 }

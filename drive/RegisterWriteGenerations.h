@@ -25,7 +25,11 @@ public:
     Stamp now() const;
     // A write of `regid` went out (a half counts as its whole register).
     void written(const Regid& regid);
-    // Whether `regid` was written after `since`.
+    // A write of `regid` was asked and waits for the drive, until `finished`: meanwhile every
+    // reading of the register counts as older than it, whenever it started.
+    void asked(const Regid& regid);
+    void finished(const Regid& regid);
+    // Whether `regid` was written after `since`, or a write of it is on its way.
     bool writtenSince(const Regid& regid, Stamp since) const;
     // Whether any register of `regids` was written after `since`.
     bool anyWrittenSince(const RegidList& regids, Stamp since) const;
@@ -38,6 +42,7 @@ private:
     mutable std::mutex mutex_;
     Stamp count_ = 0;                // writes so far
     std::map<Key, Stamp> lastWrite_;  // the count at each register's last write
+    std::map<Key, int32_t> inFlight_;  // writes asked and not finished
 };
 
 // The writes of the program's drive connection.

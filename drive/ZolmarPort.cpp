@@ -516,10 +516,19 @@ int ZolmarPort::write32(const Regid& regid, uint32_t value) {
 // ---- register operations ----
 
 namespace {
-// A write counts for the displays from the moment it is asked, before it waits for the drive:
-// a reading the window thread runs while it waits (a refresh cycle's hand-off) and that
-// started before is older than the write. It counts again when it goes out.
-void countWriteAsked(const Regid& regid) { registerWriteGenerations().written(regid); }
+// A write counts for the displays from the moment it is asked until it has ended: a reading
+// that the window thread shows while it waits for the write (a refresh cycle's hand-off) is
+// older than the write, whenever it started.
+class WriteAsked {
+public:
+    explicit WriteAsked(const Regid& regid) : regid_(regid) { registerWriteGenerations().asked(regid_); }
+    ~WriteAsked() { registerWriteGenerations().finished(regid_); }
+    WriteAsked(const WriteAsked&) = delete;
+    WriteAsked& operator=(const WriteAsked&) = delete;
+
+private:
+    Regid regid_;
+};
 }  // namespace
 
 void ZolmarPort::clearCaches() {
@@ -656,7 +665,7 @@ bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool sho
 }
 
 bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool showErr, int32_t priority) {
-    countWriteAsked(regid);
+    const WriteAsked asked(regid);
     return routed([&] {
         Transaction drive(*this, "", priority);
         bool ok = drive.writeRegister(regid, value, showErr);
@@ -669,7 +678,7 @@ bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool sho
 }
 
 bool ZolmarPort::writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBits, bool showErr) {
-    countWriteAsked(regid);
+    const WriteAsked asked(regid);
     return routed([&] {
         LockGuard guard(*this);
         return AdvancedZolmarPort::writeAndOr(regid, andMask, orBits, showErr);
@@ -677,7 +686,7 @@ bool ZolmarPort::writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBit
 }
 
 bool ZolmarPort::writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mask, bool showErr) {
-    countWriteAsked(regid);
+    const WriteAsked asked(regid);
     return routed([&] {
         LockGuard guard(*this);
         return AdvancedZolmarPort::writeBitsMasked(regid, bits, mask, showErr);
@@ -685,7 +694,7 @@ bool ZolmarPort::writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mas
 }
 
 bool ZolmarPort::writeLowLocked(const Regid& regid, int32_t value, bool showErr) {
-    countWriteAsked(regid);
+    const WriteAsked asked(regid);
     return routed([&] {
         LockGuard guard(*this);
         return writeLow(regid, value, showErr);
@@ -693,7 +702,7 @@ bool ZolmarPort::writeLowLocked(const Regid& regid, int32_t value, bool showErr)
 }
 
 bool ZolmarPort::writeHighLocked(const Regid& regid, int32_t value, bool showErr) {
-    countWriteAsked(regid);
+    const WriteAsked asked(regid);
     return routed([&] {
         LockGuard guard(*this);
         return writeHigh(regid, value, showErr);
@@ -701,7 +710,7 @@ bool ZolmarPort::writeHighLocked(const Regid& regid, int32_t value, bool showErr
 }
 
 bool ZolmarPort::writeAndVerify(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr) {
-    countWriteAsked(regid);
+    const WriteAsked asked(regid);
     return routed([&] { return writeAndVerifyInPlace(regid, value, resultIfChanged, showErr); });
 }
 
@@ -722,7 +731,7 @@ bool ZolmarPort::writeAndVerifyInPlace(const Regid& regid, int32_t& value, bool 
 }
 
 bool ZolmarPort::writeAndSleep(const Regid& regid, int32_t value, int32_t milliseconds) {
-    countWriteAsked(regid);
+    const WriteAsked asked(regid);
     return routed([&] {
         LockGuard guard(*this);
         if (virtualMode_) return false;

@@ -50,6 +50,19 @@ TEST(RegisterWriteGenerations, AReadingIsStaleOnlyAfterAWriteOfItsOwnRegister) {
     }
 }
 
+// A write asked and still waiting for the drive makes every reading of its register stale,
+// even one that started after it was asked (and may have read the drive before the write).
+TEST(RegisterWriteGenerations, AReadingIsStaleWhileAWriteOfItsRegisterIsOnItsWay) {
+    RegisterWriteGenerations writes;
+    writes.asked(Regid(0x31));
+    const StampedReading during = StampedReading::start(writes);
+    EXPECT_FALSE(during.current(Regid(0x31)));
+    EXPECT_TRUE(during.current(Regid(0x30)));
+    writes.finished(Regid(0x31));
+    EXPECT_FALSE(during.current(Regid(0x31)));
+    EXPECT_TRUE(StampedReading::start(writes).current(Regid(0x31)));
+}
+
 TEST(RegisterWriteGenerations, AReadingOfSeveralRegistersIsStaleAfterAWriteOfAnyOfThem) {
     RegisterWriteGenerations writes;
     RegidList regids;
