@@ -1,5 +1,7 @@
 #include "drive/ZolmarPort.h"
 
+#include "drive/RegisterWriteGenerations.h"
+
 #include "core/FileUtil.h"
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
@@ -482,6 +484,10 @@ int ZolmarPort::read32(const Regid& regid, uint32_t& value) {
 }
 
 int ZolmarPort::write16(const Regid& regid, uint16_t value) {
+    // Counted first, whether or not the drive takes it: a reading started before is older
+    // than the write either way, and one started after waits for the drive-access lock that
+    // this write holds, so it meets the written value.
+    registerWriteGenerations().written(regid);
     if (virtualMode_) {
         offline_.set16(regid, value);
         return 0;
@@ -496,6 +502,7 @@ int ZolmarPort::write16(const Regid& regid, uint16_t value) {
 }
 
 int ZolmarPort::write32(const Regid& regid, uint32_t value) {
+    registerWriteGenerations().written(regid);
     if (virtualMode_) {
         offline_.set32(regid, value);
         return 0;
@@ -507,6 +514,22 @@ int ZolmarPort::write32(const Regid& regid, uint32_t value) {
 }
 
 // ---- register operations ----
+
+namespace {
+// A write counts for the displays from the moment it is asked until it has ended: a reading
+// that the window thread shows while it waits for the write (a refresh cycle's hand-off) is
+// older than the write, whenever it started.
+class WriteAsked {
+public:
+    explicit WriteAsked(const Regid& regid) : regid_(regid) { registerWriteGenerations().asked(regid_); }
+    ~WriteAsked() { registerWriteGenerations().finished(regid_); }
+    WriteAsked(const WriteAsked&) = delete;
+    WriteAsked& operator=(const WriteAsked&) = delete;
+
+private:
+    Regid regid_;
+};
+}  // namespace
 
 void ZolmarPort::clearCaches() {
     std::lock_guard<std::mutex> hold(cachesMutex_);
@@ -642,6 +665,7 @@ bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool sho
 }
 
 bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool showErr, int32_t priority) {
+    const WriteAsked asked(regid);
     return routed([&] {
         Transaction drive(*this, "", priority);
         bool ok = drive.writeRegister(regid, value, showErr);
@@ -654,6 +678,7 @@ bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool sho
 }
 
 bool ZolmarPort::writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBits, bool showErr) {
+    const WriteAsked asked(regid);
     return routed([&] {
         LockGuard guard(*this);
         return AdvancedZolmarPort::writeAndOr(regid, andMask, orBits, showErr);
@@ -661,6 +686,7 @@ bool ZolmarPort::writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBit
 }
 
 bool ZolmarPort::writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mask, bool showErr) {
+    const WriteAsked asked(regid);
     return routed([&] {
         LockGuard guard(*this);
         return AdvancedZolmarPort::writeBitsMasked(regid, bits, mask, showErr);
@@ -668,6 +694,7 @@ bool ZolmarPort::writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mas
 }
 
 bool ZolmarPort::writeLowLocked(const Regid& regid, int32_t value, bool showErr) {
+    const WriteAsked asked(regid);
     return routed([&] {
         LockGuard guard(*this);
         return writeLow(regid, value, showErr);
@@ -675,6 +702,7 @@ bool ZolmarPort::writeLowLocked(const Regid& regid, int32_t value, bool showErr)
 }
 
 bool ZolmarPort::writeHighLocked(const Regid& regid, int32_t value, bool showErr) {
+    const WriteAsked asked(regid);
     return routed([&] {
         LockGuard guard(*this);
         return writeHigh(regid, value, showErr);
@@ -682,6 +710,7 @@ bool ZolmarPort::writeHighLocked(const Regid& regid, int32_t value, bool showErr
 }
 
 bool ZolmarPort::writeAndVerify(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr) {
+    const WriteAsked asked(regid);
     return routed([&] { return writeAndVerifyInPlace(regid, value, resultIfChanged, showErr); });
 }
 
@@ -702,6 +731,7 @@ bool ZolmarPort::writeAndVerifyInPlace(const Regid& regid, int32_t& value, bool 
 }
 
 bool ZolmarPort::writeAndSleep(const Regid& regid, int32_t value, int32_t milliseconds) {
+    const WriteAsked asked(regid);
     return routed([&] {
         LockGuard guard(*this);
         if (virtualMode_) return false;
@@ -734,6 +764,7 @@ int ZolmarPort::writeNbitRead(const Regid& regid, uint32_t value, bool is32, int
 
 int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count) {
     LockGuard guard(*this);
+    registerWriteGenerations().written(regid);
     if (virtualMode_) return 0;
     if (isSkipped(regid)) {
         if (words)

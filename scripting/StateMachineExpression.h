@@ -17,7 +17,9 @@
 #include "scripting/StateMachineParameterList.h"
 #include "scripting/StateMachineTerm.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ class StateMachineTermRegid;
 class StateMachineTermRegisters;
 class StateMachineTermShadowed;
 class ZolmarPort;
+struct RegisterMaps;
 
 // Where a script last touched the drive, for the status reports. The script owns it; the
 // statements that access a register fill it while it is enabled.
@@ -125,6 +128,9 @@ public:
     // True while a term of the statement waits for the user (a file pick): the machine must
     // not step on.
     bool isWaiting();
+    // The last execute handed its drive work elsewhere (a register-set transfer): the
+    // statement runs again once its waiting term is done, and only then has its value.
+    bool awaitingWork() const { return awaitingWork_; }
 
 private:
     // ---- parsing ----
@@ -165,6 +171,8 @@ private:
     bool checkReadCount(const std::string& keyword, const Regid& regid, uint32_t word, int32_t count);
     double registersFromDrive(ZolmarPort* port);
     double registersToDrive(ZolmarPort* port);
+    std::optional<bool> transferResult(StateMachineTermRegisters& set, bool toDrive,
+                                       std::function<bool(RegisterMaps&)> work);
     double registersFromFile();
     double registersToFile(ZolmarPort* port);
     double windowProgress();
@@ -193,6 +201,7 @@ private:
     int32_t line_;
     std::unique_ptr<StateMachineTermRegid> regid_;
     std::string firstError_;
+    bool awaitingWork_ = false;
 
     // Parse state.
     bool plainExpressions_;

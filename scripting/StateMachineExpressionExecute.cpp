@@ -25,6 +25,7 @@ std::string hexWord(uint32_t word) { return stringPrintf("0x%lx", static_cast<un
 }  // namespace
 
 double StateMachineExpression::execute(ZolmarPort* port, double x) {
+    awaitingWork_ = false;
     for (StateMachineTermShadowed* shadow : termsRead_) shadow->refresh(params_.get(), &variables_, x, std::string());
     for (const auto& shadow : termsRhs_) shadow->refresh(params_.get(), &variables_, x, std::string());
 
@@ -366,16 +367,31 @@ std::string StateMachineExpression::fileNameOperand() {
     return name;
 }
 
+// A set's transfer runs where the program runs drive work that lasts (the window's drive
+// worker), never holding the drive on the thread that ticks the machine; the statement waits
+// for it and runs again once the result is back, which it then takes.
+std::optional<bool> StateMachineExpression::transferResult(StateMachineTermRegisters& set, bool toDrive,
+                                                           std::function<bool(RegisterMaps&)> work) {
+    if (std::optional<bool> ok = set.takeTransferResult(this)) return ok;
+    set.startTransfer(this, toDrive, std::move(work));
+    std::optional<bool> ok = set.takeTransferResult(this);  // the shell ran it at once
+    awaitingWork_ = !ok;
+    return ok;
+}
+
 double StateMachineExpression::registersFromDrive(ZolmarPort* port) {
     const std::string keyword = V::kRegistersFromDrive;
     StateMachineTermRegisters* set = requireRegisters(lhs_, keyword);
     if (!set) return 0.0;
     if (!checkPortAndRegid(port, keyword, false)) return 0.0;
     set->setRowEntry(StateMachineTermRegisters::kVersion, 0.0);
-    std::vector<Regid> list;
-    ZolmarLoadSave::selectRegisters(*port, list, true, true, true);
-    bool ok = ZolmarLoadSave::registersFromDriveToMaps(*port, list, set->maps(), 0) == 0;
-    return set->onFrom("fromDrive", ok) ? 1.0 : 0.0;
+    std::optional<bool> ok = transferResult(*set, false, [port](RegisterMaps& maps) {
+        std::vector<Regid> list;
+        ZolmarLoadSave::selectRegisters(*port, list, true, true, true);
+        return ZolmarLoadSave::registersFromDriveToMaps(*port, list, maps, 0) == 0;
+    });
+    if (!ok) return 0.0;
+    return set->onFrom("fromDrive", *ok) ? 1.0 : 0.0;
 }
 
 double StateMachineExpression::registersToDrive(ZolmarPort* port) {
@@ -383,7 +399,10 @@ double StateMachineExpression::registersToDrive(ZolmarPort* port) {
     StateMachineTermRegisters* set = requireRegisters(rhs_, keyword);
     if (!set) return 0.0;
     if (!checkPortAndRegid(port, keyword, false)) return 0.0;
-    return ZolmarLoadSave::registersFromMapsToDrive(*port, set->maps(), 0) == 0 ? 1.0 : 0.0;
+    std::optional<bool> ok = transferResult(*set, true, [port](RegisterMaps& maps) {
+        return ZolmarLoadSave::registersFromMapsToDrive(*port, maps, 0) == 0;
+    });
+    return ok && *ok ? 1.0 : 0.0;
 }
 
 double StateMachineExpression::registersFromFile() {

@@ -625,6 +625,15 @@ bool StateMachineScript::gotoState(const std::string& name, bool quiet) {
     return setCurrentLine(index + 1) != nullptr;
 }
 
+namespace {
+// The first operand of the statement that waits (for the user, or for its drive work).
+StateMachineTerm* waitingOperand(const StateMachineStatement& statement) {
+    for (StateMachineTerm* term : {statement.leftHand(), statement.rightHand(), statement.secondRightHand()})
+        if (term && term->isWaiting()) return term;
+    return nullptr;
+}
+}  // namespace
+
 bool StateMachineScript::step() {
     ++stepCounter_;  // counts on for a long run with 32-bit wrap-around
     if (!errorText_.empty()) return false;
@@ -646,6 +655,12 @@ bool StateMachineScript::step() {
                 return gotoState(catchStateName_, false);
             }
             return setError(message, false, currentLine_);
+        }
+        if (r->statement->awaitingWork()) {
+            // Its drive work runs elsewhere: the machine waits at this line, which runs again
+            // (and only then takes its value) once the work is back.
+            waitingTerm_ = waitingOperand(*r->statement);
+            return true;
         }
     }
     bool advance = true;
@@ -754,16 +769,7 @@ bool StateMachineScript::step() {
         break;
     }
     if (!errorText_.empty()) return false;
-    waitingTerm_ = nullptr;
-    if (r->statement) {
-        for (StateMachineTerm* term :
-             {r->statement->leftHand(), r->statement->rightHand(), r->statement->secondRightHand()}) {
-            if (term && term->isWaiting()) {
-                waitingTerm_ = term;
-                break;
-            }
-        }
-    }
+    waitingTerm_ = r->statement ? waitingOperand(*r->statement) : nullptr;
     const int32_t m = advance ? r->depth : 0;
     StateMachineLine* n = nextLine();
     if (!n) return false;

@@ -45,6 +45,11 @@ bool StateMachineShell::testAllScriptFiles(const std::string& folder) { return :
 std::string StateMachineShell::scriptDataFolder() { return std::string(); }
 bool StateMachineShell::wakeMainWindow(bool) { return false; }
 void StateMachineShell::notifyRegisterWritten(const Regid&) {}
+
+void StateMachineShell::runDriveWork(std::function<void()> work, std::function<void()> done) {
+    work();
+    if (done) done();
+}
 bool StateMachineShell::pagesRead(const Regid&, int32_t&, uint32_t&, bool&) { return false; }
 bool StateMachineShell::pagesWrite(const Regid&, int32_t, uint32_t) { return false; }
 int32_t StateMachineShell::pagesWriteRead(const Regid&, uint32_t, int32_t*, int32_t) { return 0; }

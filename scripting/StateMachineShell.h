@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -102,6 +103,10 @@ public:
     virtual bool wakeMainWindow(bool force);
     // Lets every widget showing the register refresh after a script wrote it.
     virtual void notifyRegisterWritten(const Regid& regid);
+    // Runs a machine's drive work that lasts (a register-set transfer) where the program runs
+    // such work, then `done` on the thread that ticks the machines. The default runs both at
+    // once on the calling thread (the batch mode, tests).
+    virtual void runDriveWork(std::function<void()> work, std::function<void()> done);
 
     // The oscilloscope page's register answers; false (or 0 words) without the page.
     virtual bool pagesRead(const Regid& regid, int32_t& value, uint32_t& raw, bool& isUnsigned);

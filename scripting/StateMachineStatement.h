@@ -33,6 +33,9 @@ public:
     virtual StateMachineTerm* leftHand() const = 0;
     virtual StateMachineTerm* rightHand() const = 0;
     virtual StateMachineTerm* secondRightHand() const = 0;
+    // The last execute handed its work elsewhere and has no value yet: the stepper waits for
+    // the waiting operand and runs the statement again.
+    virtual bool awaitingWork() const { return false; }
 };
 
 // Everything a statement is built from.

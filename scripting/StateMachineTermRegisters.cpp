@@ -1,5 +1,7 @@
 #include "scripting/StateMachineTermRegisters.h"
 
+#include "scripting/StateMachineShell.h"
+
 #include "drive/MorvexSettingsRegList.h"
 
 #include "core/TextFunctions.h"
@@ -64,6 +66,41 @@ void StateMachineTermRegisters::changeFirmware(int32_t version, const char* reas
     const int32_t previous = info_.firmwareVersion();
     info_.setFirmwareVersion(version, reason);
     info_.firmwareVersionChanged(previous);
+}
+
+void StateMachineTermRegisters::startTransfer(const void* statement, bool toDrive,
+                                              std::function<bool(RegisterMaps&)> work) {
+    auto transfer = std::make_shared<Transfer>();
+    transfer->statement = statement;
+    transfer->toDrive = toDrive;
+    if (toDrive) transfer->maps = maps_;  // the worker writes a copy: the script may change the set meanwhile
+    transfer_ = transfer;
+    auto result = std::make_shared<bool>(false);
+    stateMachineShell().runDriveWork([transfer, result, work = std::move(work)] { *result = work(transfer->maps); },
+                                     [transfer, result] {
+                                         std::lock_guard<std::mutex> lock(transfer->mutex);
+                                         transfer->ok = *result;
+                                         transfer->done = true;
+                                     });
+}
+
+std::optional<bool> StateMachineTermRegisters::takeTransferResult(const void* statement) {
+    if (!transfer_ || transfer_->statement != statement) return std::nullopt;
+    bool ok = false;
+    {
+        std::lock_guard<std::mutex> lock(transfer_->mutex);
+        if (!transfer_->done) return std::nullopt;
+        ok = transfer_->ok;
+    }
+    if (!transfer_->toDrive) maps_ = std::move(transfer_->maps);
+    transfer_.reset();
+    return ok;
+}
+
+bool StateMachineTermRegisters::isWaiting() {
+    if (!transfer_) return false;
+    std::lock_guard<std::mutex> lock(transfer_->mutex);
+    return !transfer_->done;
 }
 
 bool StateMachineTermRegisters::onFrom(const std::string& statusText, bool ok) {

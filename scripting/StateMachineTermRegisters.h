@@ -11,6 +11,10 @@
 #include "scripting/StateMachineTerm.h"
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 struct MorvexSettingsReg;
@@ -59,6 +63,17 @@ public:
     // can be searched); false when the set does not hold it.
     bool find(const std::string& field, double value);
 
+    // ---- transfers between the drive and the maps ----
+    // A transfer of the set runs where the shell puts drive work (the window's drive worker;
+    // at once without a window). `work` gets the maps to write or to fill; the statement that
+    // started it waits (isWaiting) until the shell hands the result back, then runs again and
+    // takes the result. Read maps replace the set's once the result is taken.
+    void startTransfer(const void* statement, bool toDrive, std::function<bool(RegisterMaps&)> work);
+    // The result of the transfer `statement` started, once it is back (taken once); none
+    // while it runs or when that statement started none.
+    std::optional<bool> takeTransferResult(const void* statement);
+    bool isWaiting() override;
+
     void refresh(const StateMachineParameters* params, ExpressionItemList* variables, double x,
                  const std::string& argument) override;
     std::string getText(const StateMachineParameters* params, ExpressionItemList* variables, int32_t what) override;
@@ -78,4 +93,15 @@ private:
     std::string status_;
     RegisterDefinitionIndex index_;
     std::array<double, kFieldCount> row_{};
+
+    // Shared with the work and its hand-back, which may outlive the term.
+    struct Transfer {
+        const void* statement = nullptr;
+        bool toDrive = false;
+        RegisterMaps maps;  // the worker's alone until done
+        std::mutex mutex;   // guards done and ok
+        bool done = false;
+        bool ok = false;
+    };
+    std::shared_ptr<Transfer> transfer_;
 };

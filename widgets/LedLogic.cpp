@@ -47,15 +47,18 @@ bool LedGroup::refreshRegidIndex() { return refreshRegidExpansionIndex(regid_); 
 
 bool LedGroup::read(ZolmarPort& port) {
     if (regid_.id() == 0) return true;
+    const StampedReading started = StampedReading::start();
     int32_t value = 0;
     uint32_t raw = 0;
     if (!port.readRegisterLocked(regid_, value, raw, false)) return false;
     value_ = raw;
+    reading_ = started;
     return true;
 }
 
 std::vector<std::pair<size_t, bool>> LedGroup::update() {
     std::vector<std::pair<size_t, bool>> changes;
+    if (!reading_.current(regid_)) return changes;
     for (size_t i = 0; i < leds_.size(); ++i) {
         const bool on = (value_ >> (firstBit_ + int32_t(i))) & 1u;
         if (std::optional<bool> show = leds_[i].set(on, false)) changes.emplace_back(i, *show);

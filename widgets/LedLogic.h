@@ -6,6 +6,7 @@
 #include "widgets/FieldEditor.h"
 
 #include "drive/Regid.h"
+#include "drive/RegisterWriteGenerations.h"
 
 #include <cstdint>
 #include <optional>
@@ -54,7 +55,10 @@ public:
     // An unbound group (id 0) reads nothing and succeeds.
     bool read(ZolmarPort& port);
     uint32_t value() const { return value_; }
-    // For every LED whose picture must change: its index and the state to show.
+    // When the last read started: a picture from it is shown only while it is current.
+    const StampedReading& reading() const { return reading_; }
+    // For every LED whose picture must change: its index and the state to show. None when the
+    // register was written after the last read started (the write's own follow-up shows it).
     std::vector<std::pair<size_t, bool>> update();
 
     // A click on the LED of `index`: the register operation of `kind` through the port. A read
@@ -73,6 +77,7 @@ private:
     int32_t firstBit_;
     int32_t lastBit_;
     uint32_t value_ = 0;
+    StampedReading reading_;
     std::vector<LedState> leds_;
 };
 

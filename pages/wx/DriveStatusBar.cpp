@@ -14,6 +14,7 @@
 #include "widgets/RegisterDependentLabels.h"
 #include "widgets/DriveWorker.h"
 #include "widgets/RegisterValueFormat.h"
+#include "widgets/ShellServices.h"
 #include "widgets/WindowScaling.h"
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/Gauges.h"
@@ -569,7 +570,10 @@ bool DriveStatusBar::checkPositionValue(const std::string& text, int64_t& value,
 }
 
 bool DriveStatusBar::writeTestRegister(const Regid& regid, int32_t value) {
-    return port().writeRegisterLocked(regid, value, true, settings().statusBarTestLockPriority);
+    if (!port().writeRegisterLocked(regid, value, true, settings().statusBarTestLockPriority)) return false;
+    // Every field, check box and lamp of the register follows the Test box's write.
+    if (ShellServices* shell = getShellServices()) shell->notifyRegisterWritten(regid, nullptr);
+    return true;
 }
 
 wxButton* DriveStatusBar::testButton(char which) const {

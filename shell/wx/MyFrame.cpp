@@ -161,14 +161,21 @@ bool showFileDialog(FileDialogRequest& request) {
 class WindowScriptShell : public ProgramStateMachineShell {
 public:
     using Poster = std::function<bool(std::shared_ptr<ScriptFileRequest>)>;
-    explicit WindowScriptShell(Poster poster)
-        : ProgramStateMachineShell(actionLauncher(), makeScriptProgressWindow), poster_(std::move(poster)) {}
+    WindowScriptShell(Poster poster, UiHandOff& handOff)
+        : ProgramStateMachineShell(actionLauncher(), makeScriptProgressWindow), poster_(std::move(poster)),
+          handOff_(handOff) {}
     bool postFileDialogRequest(std::shared_ptr<ScriptFileRequest> request) override {
         return poster_(std::move(request));
+    }
+    // A machine's register-set transfer runs on the drive worker's long lane like the window's
+    // other transfers; its result comes back to this thread, where the machines tick.
+    void runDriveWork(std::function<void()> work, std::function<void()> done) override {
+        runLongOnDriveWorker(handOff_, std::move(work), std::move(done));
     }
 
 private:
     Poster poster_;
+    UiHandOff& handOff_;
 };
 
 // Where the machines' "menu" command puts its items: the window's menus.
@@ -332,9 +339,11 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     // The register windows save through this frame and keep the track list in the preferences.
     setRegisterSaveRequest([this](bool all) { queueEvent(EVT_SAVE_REGISTER_FILE, all ? 1 : 0, {}); });
     setTrackListStore(&trackListPreference);
-    scriptShell_ = std::make_unique<WindowScriptShell>([this](std::shared_ptr<ScriptFileRequest> request) {
-        return handOff_->post([this, request] { answerScriptFileRequest(request); });
-    });
+    scriptShell_ = std::make_unique<WindowScriptShell>(
+        [this](std::shared_ptr<ScriptFileRequest> request) {
+            return handOff_->post([this, request] { answerScriptFileRequest(request); });
+        },
+        *handOff_);
     setStateMachineShell(scriptShell_.get());
     // The program's machines run on this thread, on the session's port, and hang their
     // "menu" items into this window's menus.

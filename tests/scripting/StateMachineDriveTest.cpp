@@ -11,6 +11,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/TestStateMachineExtern.h"
+#include "tests/support/TestStateMachineShell.h"
 
 #include <gmock/gmock.h>
 
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <thread>
 #include <chrono>
+#include <functional>
+#include <vector>
 
 using ::testing::HasSubstr;
 
@@ -186,6 +189,75 @@ TEST_F(StateMachineDriveTest, ARegisterHeldInAVariableIsThatRegister) {
     EXPECT_EQ(variable(m, "x"), 7.0);
     EXPECT_EQ(settled(Regid(0x21), 5), 5u);
     EXPECT_EQ(log.take().find("bad regid"), std::string::npos);
+}
+
+// A shell that runs the machines' drive work on a thread of its own, as the window's drive
+// worker does, and keeps each result until the test hands it back to the ticking thread.
+class WorkerShell : public TestStateMachineShell {
+public:
+    ~WorkerShell() override { handBack(); }
+    void runDriveWork(std::function<void()> work, std::function<void()> done) override {
+        workers.emplace_back([this, work = std::move(work)] {
+            workThreads.push_back(std::this_thread::get_id());
+            work();
+        });
+        dones.push_back(std::move(done));
+    }
+    // Waits for the work and runs the hand-backs here; how many.
+    size_t handBack() {
+        for (std::thread& worker : workers) worker.join();
+        workers.clear();
+        const size_t count = dones.size();
+        for (auto& done : dones) done();
+        dones.clear();
+        return count;
+    }
+    std::vector<std::thread> workers;
+    std::vector<std::thread::id> workThreads;  // written by one worker at a time: each is joined first
+    std::vector<std::function<void()>> dones;
+};
+
+// A machine's register-set transfers leave the ticking thread: the machine waits at the
+// statement until the result is handed back, then runs it again and goes on with its value.
+TEST_F(StateMachineDriveTest, ARegisterSetTransferRunsOnTheDriveWorkerAndTheMachineWaitsForIt) {
+    WorkerShell shell;
+    // Every register of the set answers, at the width this test's definitions give it.
+    defineBuiltInRegisters(drive);
+    drive.define(Regid(0x1b), 16, 0x2105);
+    for (int32_t id : {0x30, 0x31, 0xd1}) drive.define(Regid(id), 32, 0);
+    drive.define(Regid(0x21), 16, 77);
+    dir.write("sets.sm",
+              "state init\n"
+              "  r = registers.fromDrive\n"
+              "  read = 1\n"
+              "  ok = r.find id 0x21\n"
+              "  r.toDrive\n"
+              "  written = 1\n"
+              "end state\n");
+    list.setPort(&port);
+    ASSERT_TRUE(list.runCommand("add sets " + dir.file("sets.sm")));
+    StateMachineManager& m = *list.at(0);
+    ASSERT_EQ(m.script().errorText(), "");
+
+    list.runCommand("tick sets 100");
+    // Variables read 0 until assigned.
+    EXPECT_EQ(variable(m, "read"), 0.0) << "the machine went on before the registers were read";
+    list.runCommand("tick sets 100");  // the reading is still out: nothing moves
+    EXPECT_EQ(variable(m, "read"), 0.0);
+    ASSERT_EQ(shell.handBack(), 1u);
+    drive.write(Regid(0x21), 0, 16);  // the set holds 77; writing it puts 77 back
+
+    list.runCommand("tick sets 100");
+    EXPECT_EQ(variable(m, "read"), 1.0);
+    EXPECT_EQ(variable(m, "ok"), 1.0);
+    EXPECT_EQ(variable(m, "written"), 0.0);
+    ASSERT_EQ(shell.handBack(), 1u);
+    list.runCommand("tick sets 100");
+    EXPECT_EQ(variable(m, "written"), 1.0) << m.script().errorText();
+    EXPECT_EQ(m.script().errorText(), "");
+    EXPECT_EQ(settled(Regid(0x21), 77), 77u);
+    ASSERT_EQ(shell.workThreads.size(), 2u);
+    for (std::thread::id worker : shell.workThreads) EXPECT_NE(worker, std::this_thread::get_id());
 }
 
 }  // namespace

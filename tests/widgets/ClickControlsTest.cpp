@@ -3,6 +3,7 @@
 #include "widgets/DropDownList.h"
 #include "widgets/GaugeBar.h"
 #include "widgets/LedLogic.h"
+#include "widgets/PendingReading.h"
 #include "widgets/ShapeGeometry.h"
 
 #include "core/ExpressionItemList.h"
@@ -663,6 +664,52 @@ TEST_F(OnDrive, LedGroupFollowsTheRegisterAndClicks) {
     EXPECT_EQ(sim.sent(2), (Requests{"3d0020X", "200010X"}));
     EXPECT_EQ(reset.show, false);
     EXPECT_EQ(held(0x20), 0x10u);
+}
+
+// A refresh reading that started before a write of its register (a click, the Test box, a
+// script) is stale once that write went out: the check box, drop-down or LED it was meant
+// for never shows it, so it cannot go back to the state before the write, and the next
+// click is not taken from an undone state.
+TEST_F(OnDrive, AReadingStartedBeforeAWriteOfItsRegisterIsNeverShown) {
+    struct Case {
+        const char* what;
+        int32_t written;  // 0: nothing written
+        bool writtenBeforeStart;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"no write", 0, false, true},
+        {"a write of its register after the start", 0x20, false, false},
+        {"a write of another register", 0x21, false, true},
+        {"a write that came before the reading started", 0x20, true, true},
+    };
+    for (const Case& c : cases) {
+        auto write = [&] {
+            if (c.written == 0) return;
+            EXPECT_TRUE(sim.port.writeRegisterLocked(Regid(c.written), 1, false));
+        };
+        sim.drive.write(Regid(0x20), 0, 16);
+        if (c.writtenBeforeStart) write();
+        PendingReading pending;
+        const StampedReading started = StampedReading::start();
+        const uint32_t held = this->held(0x20);
+        if (!c.writtenBeforeStart) write();
+        pending.put(Regid(0x20), int32_t(held), started);
+        EXPECT_EQ(pending.take(Regid(0x20)).has_value(), c.shown) << c.what;
+        EXPECT_FALSE(pending.take(Regid(0x20)).has_value()) << c.what << ": taken once";
+
+        LedGroup leds(Regid(0x20), 0, 1);
+        if (c.writtenBeforeStart) write();
+        sim.drive.write(Regid(0x20), 1, 16);
+        ASSERT_TRUE(leds.read(sim.port));
+        if (!c.writtenBeforeStart) write();
+        EXPECT_EQ(leds.update().empty(), !c.shown) << c.what;
+        EXPECT_EQ(leds.reading().current(Regid(0x20)), c.shown) << c.what;
+        // The next reading, started after the write, shows.
+        sim.drive.write(Regid(0x20), 0, 16);
+        ASSERT_TRUE(leds.read(sim.port));
+        EXPECT_FALSE(leds.update().empty()) << c.what;
+    }
 }
 
 TEST_F(OnDrive, DropDownWritesTheChosenValueIntoItsBits) {

@@ -7,6 +7,7 @@
 #include "core/WidgetHelperText.h"
 #include "core/TranslateString.h"
 #include "drive/RegidTextList.h"
+#include "drive/RegisterWriteGenerations.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -313,9 +314,13 @@ bool InfoImageWidget::refreshFromRegister() {
     }
     int32_t value = 0;
     uint32_t raw = 0;
+    const StampedReading started = StampedReading::start();
     if (!readRegisterBits(*port_, regid_, value, raw, false, bits_ ? &*bits_ : nullptr)) return false;
-    // The picture changes on the user-interface thread only.
-    handOff_.runHereOrPost([this, value] { setValue(value); });
+    // The picture changes on the user-interface thread only, and never back to a value read
+    // before a write of its register.
+    handOff_.runHereOrPost([this, value, started] {
+        if (started.current(regid_)) setValue(value);
+    });
     return true;
 }
 
@@ -515,10 +520,11 @@ bool ButtonWidget::refreshFromRegister() {
 
 bool ButtonWidget::readForRefresh() {
     if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return true;
+    const StampedReading started = StampedReading::start();
     int32_t bits = 0;
     uint32_t raw = 0;
     if (!readRegisterBits(*port_, regid_, bits, raw, false, bits_ ? &*bits_ : nullptr)) return false;
-    pending_.put(regid_, bits);
+    pending_.put(regid_, bits, started);
     return true;
 }
 

@@ -103,8 +103,9 @@ bool ComboBoxWidget::refreshFromRegister() {
 
 void ComboBoxWidget::readForRefresh() {
     if (isKilled()) return;
+    const StampedReading started = StampedReading::start();
     if (std::optional<int32_t> number = readDropDownValue(port_, regid_, bits_ ? &*bits_ : nullptr))
-        pending_.put(regid_, *number);
+        pending_.put(regid_, *number, started);
 }
 
 void ComboBoxWidget::applyRefreshReading(bool show) {

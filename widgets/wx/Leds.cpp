@@ -68,8 +68,10 @@ void AnAusAnzeige::showState(bool on) {
     setBitmap(on ? on_ : off_);
 }
 
-void AnAusAnzeige::postState(bool on) {
-    handOff_.runHereOrPost([this, on] { showState(on); });
+void AnAusAnzeige::postState(bool on, const StampedReading& started) {
+    handOff_.runHereOrPost([this, on, started] {
+        if (started.current(list_.regid())) showState(on);
+    });
 }
 
 AnAusAnzeigeList::AnAusAnzeigeList(wxWindow* parent, ZolmarPort& port, const std::string& label, const wxBitmap* on,
@@ -177,11 +179,15 @@ bool AnAusAnzeigeList::refreshRegidIndex() {
 
 void AnAusAnzeigeList::updateLeds() {
     std::vector<std::pair<size_t, bool>> changes;
+    StampedReading started;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (group_) changes = group_->update();
+        if (group_) {
+            changes = group_->update();
+            started = group_->reading();
+        }
     }
-    for (const auto& [index, on] : changes) leds_[index]->postState(on);
+    for (const auto& [index, on] : changes) leds_[index]->postState(on, started);
 }
 
 bool AnAusAnzeigeList::refreshNow() {

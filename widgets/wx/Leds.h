@@ -38,7 +38,9 @@ public:
     // User-interface thread: shows the on or off picture (repaints only on a change).
     void showState(bool on);
     // Any thread: shows it on the user-interface thread (at once when called there).
-    void postState(bool on);
+    // From any thread: shown on the user-interface thread unless the group's register was
+    // written after `started`.
+    void postState(bool on, const StampedReading& started);
     bool shownOn() const { return shownOn_; }
     wxStaticText* label() const { return label_; }
     void setLabel(wxStaticText* label) { label_ = label; }

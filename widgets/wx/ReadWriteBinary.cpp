@@ -1,6 +1,7 @@
 #include "widgets/wx/ReadWriteBinary.h"
 
 #include "core/TranslateString.h"
+#include "drive/RegisterWriteGenerations.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -86,11 +87,14 @@ bool ReadWriteBinary::refreshFromRegister() {
 
 bool ReadWriteBinary::refreshFromRegisterAsync() {
     if (isKilled() || !switch_.bound()) return true;
+    const StampedReading started = StampedReading::start();
     std::optional<bool> bit = switch_.read(port_);
     if (!bit) return false;
     const bool on = *bit;
-    handOff_.runHereOrPost([this, on] {
-        if (!isKilled()) setState(on);
+    handOff_.runHereOrPost([this, on, started] {
+        // A reading from before a click's write would light the old state, and the next click
+        // would write what the drive already holds.
+        if (!isKilled() && started.current(switch_.regid())) setState(on);
     });
     return true;
 }

@@ -4,6 +4,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "core/Stopwatch.h"
 #include "core/TranslateString.h"
+#include "drive/RegisterWriteGenerations.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -210,11 +211,15 @@ void ReadOnlyText::kill() {
 }
 
 bool ReadOnlyText::refreshFromRegister() {
+    const StampedReading started = StampedReading::start();
     std::optional<ReadOnlyField::Reading> reading = field_->read(port_);
     if (!reading) return true;
     if (reading->kind == ReadOnlyField::Reading::kFailed) return false;
     // The work owns its copy of the reading: nothing is shared with the worker once handed over.
-    handOff_.runHereOrPost([this, shown = std::move(*reading)] { showReading(shown); });
+    handOff_.runHereOrPost([this, started, shown = std::move(*reading)] {
+        // Taken before a write of the register: the write's read-back shows the newer value.
+        if (started.current(regids())) showReading(shown);
+    });
     return true;
 }
 
@@ -298,11 +303,14 @@ ReadOnlyBinaryText::~ReadOnlyBinaryText() {
 
 bool ReadOnlyBinaryText::refreshFromRegister() {
     if (isKilled() || regid_.id() == 0) return true;
+    const StampedReading started = StampedReading::start();
     int32_t value = 0;
     uint32_t raw = 0;
     if (!port_.readRegisterLocked(regid_, value, raw, false)) return false;
     const int32_t shown = port_.isUnsigned(regid_) ? int32_t(raw) : value;
-    handOff_.runHereOrPost([this, shown] { showValue(shown); });
+    handOff_.runHereOrPost([this, started, shown] {
+        if (started.current(regid_)) showValue(shown);
+    });
     return true;
 }
 
@@ -417,6 +425,7 @@ bool EditableRegisterField::refreshFromRegister() {
 
 bool EditableRegisterField::refreshFromRegisterAsync() {
     if (isKilled() || !editor_.bound()) return true;
+    const StampedReading started = StampedReading::start();
     std::optional<std::string> text;
     {
         std::lock_guard<std::mutex> lock(unitsMutex_);
@@ -424,12 +433,15 @@ bool EditableRegisterField::refreshFromRegisterAsync() {
         text = editor_.readText(port_);
     }
     if (!text) return false;
-    handOff_.runHereOrPost([this, shown = std::move(*text)] { showReadText(shown); });
+    handOff_.runHereOrPost([this, started, shown = std::move(*text)] { showReadText(shown, started); });
     return true;
 }
 
-void EditableRegisterField::showReadText(const std::string& text) {
+void EditableRegisterField::showReadText(const std::string& text, const StampedReading& started) {
     if (isKilled()) return;
+    // Read before a write of one of its registers (by this field, another one, the Test box or a
+    // script): showing it would put the field back to the value before the write.
+    if (!started.current(editor_.registers().regids)) return;
     // A field the user is typing into keeps the typed text until it is committed.
     if (controlText() != editor_.lastShownText()) return;
     setValueText(text);

@@ -28,6 +28,7 @@
 class MorvexSettingsGUIElement;
 class WidgetLists;
 class ZolmarPort;
+struct StampedReading;
 
 // The description and unit labels beside a field (none where the layout makes none).
 struct FieldLabels {
@@ -232,7 +233,7 @@ private:
                                       std::optional<FieldFormatText>& formatText);
     void onKillFocus(wxFocusEvent& event);
     void onSetFocus(wxFocusEvent& event);
-    void showReadText(const std::string& text);
+    void showReadText(const std::string& text, const StampedReading& started);
 
     WindowHandOff handOff_{this};
 };

@@ -1,0 +1,49 @@
+#include "drive/RegisterWriteGenerations.h"
+
+RegisterWriteGenerations::Stamp RegisterWriteGenerations::now() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+}
+
+RegisterWriteGenerations::Key RegisterWriteGenerations::keyOf(const Regid& regid) {
+    return {regid.idWithoutHalf(), regid.isIndexed() ? regid.index() : -1};
+}
+
+void RegisterWriteGenerations::written(const Regid& regid) {
+    if (regid.id() == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    lastWrite_[keyOf(regid)] = ++count_;
+}
+
+void RegisterWriteGenerations::asked(const Regid& regid) {
+    if (regid.id() == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++inFlight_[keyOf(regid)];
+    lastWrite_[keyOf(regid)] = ++count_;
+}
+
+void RegisterWriteGenerations::finished(const Regid& regid) {
+    if (regid.id() == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = inFlight_.find(keyOf(regid));
+    if (it != inFlight_.end() && --it->second <= 0) inFlight_.erase(it);
+    lastWrite_[keyOf(regid)] = ++count_;
+}
+
+bool RegisterWriteGenerations::writtenSince(const Regid& regid, Stamp since) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (inFlight_.count(keyOf(regid)) != 0) return true;
+    auto it = lastWrite_.find(keyOf(regid));
+    return it != lastWrite_.end() && it->second > since;
+}
+
+bool RegisterWriteGenerations::anyWrittenSince(const RegidList& regids, Stamp since) const {
+    for (size_t i = 0; i < regids.size(); ++i)
+        if (writtenSince(regids.at(i), since)) return true;
+    return false;
+}
+
+RegisterWriteGenerations& registerWriteGenerations() {
+    static RegisterWriteGenerations writes;
+    return writes;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Which registers were written since a moment, so that a display can tell a reading taken
+// before a write from one taken after it. A reading that the refresh worker hands to the
+// window thread may land after a write of its register (the user's, the Test box's, a
+// script's) and would put the display back to the value before that write; the display drops
+// such a reading instead (the write's own read-back, or the next cycle, shows the value).
+//
+// The port counts every write it sends (and every write into the virtual drive's maps) into
+// the process-wide counter (the program has one connection to the drive), under the
+// drive-access lock that the write holds until the read caches have taken the written value,
+// so a reading started after a write never meets the old value in a cache. Thread-safe:
+// readings start and land on any thread.
+
+#include "drive/Regid.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
+
+class RegisterWriteGenerations {
+public:
+    // The moment a reading starts: taken before its first request.
+    using Stamp = uint64_t;
+    Stamp now() const;
+    // A write of `regid` went out (a half counts as its whole register).
+    void written(const Regid& regid);
+    // A write of `regid` was asked and waits for the drive, until `finished`: meanwhile every
+    // reading of the register counts as older than it, whenever it started.
+    void asked(const Regid& regid);
+    void finished(const Regid& regid);
+    // Whether `regid` was written after `since`, or a write of it is on its way.
+    bool writtenSince(const Regid& regid, Stamp since) const;
+    // Whether any register of `regids` was written after `since`.
+    bool anyWrittenSince(const RegidList& regids, Stamp since) const;
+
+private:
+    // Register number without half flags, and the array index (-1 for a plain register).
+    using Key = std::pair<int32_t, int32_t>;
+    static Key keyOf(const Regid& regid);
+
+    mutable std::mutex mutex_;
+    Stamp count_ = 0;                // writes so far
+    std::map<Key, Stamp> lastWrite_;  // the count at each register's last write
+    std::map<Key, int32_t> inFlight_;  // writes asked and not finished
+};
+
+// The writes of the program's drive connection.
+RegisterWriteGenerations& registerWriteGenerations();
+
+// A reading of a display between its start and the moment it is shown: shown only when no
+// register it read was written meanwhile.
+struct StampedReading {
+    const RegisterWriteGenerations* writes = nullptr;  // none: always current
+    RegisterWriteGenerations::Stamp since = 0;
+
+    static StampedReading start(const RegisterWriteGenerations& writes = registerWriteGenerations()) {
+        return {&writes, writes.now()};
+    }
+    bool current(const Regid& regid) const { return writes == nullptr || !writes->writtenSince(regid, since); }
+    bool current(const RegidList& regids) const {
+        return writes == nullptr || !writes->anyWrittenSince(regids, since);
+    }
+};
