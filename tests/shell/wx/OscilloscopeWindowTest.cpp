@@ -66,7 +66,7 @@ protected:
         pickText(page->triggerOn(), "Chan 1");
         pickText(page->triggerEdge(), "> Lev");
         page->triggerLevel()->ChangeValue("0");
-        page->channelUDiv(0)->ChangeValue("2000");
+        page->channelUDiv(0)->ChangeValue("5000");  // 600 rpm (6553) about 1.3 divisions up
         page->channelUDiv(1)->ChangeValue("200");
         {
             // The click reaches the page when the server delivers it: only this capture's
