@@ -1,6 +1,7 @@
 #pragma once
-// The one connection to the drive that the whole program shares. The main frame embeds it;
-// pages, widgets, threads, scripts and the batch mode hold plain pointers to it. It opens
+// The one connection to the drive that the whole program shares. The drive session
+// (`DriveSession`) owns it, for the main window and the batch mode alike; pages, widgets,
+// threads and scripts hold plain pointers to it. It opens
 // an RS232 transport for a serial port name and a CAN transport for a CAN channel name
 // ("PCAN_USBBUS1"), wraps every register operation of AdvancedZolmarPort in the
 // drive-access lock, serves a virtual offline drive from register maps, keeps a read cache

@@ -108,15 +108,15 @@ DiagnosticStatistics::DiagnosticStatistics(std::function<double()> clock)
 
 void DiagnosticStatistics::updateRates(const Counters& counters, const PortDiagnostics& port) {
     const double now = clock_();
+    double seconds = 0.0;
     if (!started_) {
-        // The stopwatch starts with the first text: until a second has passed every rate and
-        // every port total shows 0.
+        // The stopwatch starts with the first text: the port's totals show what was counted
+        // so far, and every rate shows 0 until a second has passed.
         started_ = true;
-        lastUpdate_ = now;
-        return;
+    } else {
+        seconds = now - lastUpdate_;
+        if (seconds < 1.0) return;
     }
-    const double seconds = now - lastUpdate_;
-    if (seconds < 1.0) return;
     lastUpdate_ = now;
     writeTotal_.update(port.writeTotal, seconds);
     readTotal_.update(port.readTotal, seconds);
@@ -131,6 +131,7 @@ void DiagnosticStatistics::updateRates(const Counters& counters, const PortDiagn
     blockRead_.update(s.blockRead.duration.count, seconds);
     watchedRead_.update(s.watchedRead.duration.count, seconds);
     watchedWrite_.update(s.watchedWrite.duration.count, seconds);
+    if (seconds <= 0.0) return;
     for (RateCounter* counter : {counters.updateAll, counters.updateReadOnly, counters.updateTick})
         if (counter != nullptr) counter->updateRate(seconds);
 }

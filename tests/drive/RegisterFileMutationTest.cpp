@@ -125,7 +125,7 @@ TEST(RegisterFileMutation, TheExampleFileReadsAsTheLayoutSays) {
     for (const std::string& file : {v10, asVersion11(v10)}) {
         const ReferenceRegisters reference = referenceDecode(file);
         ASSERT_EQ(reference.outcome, ReferenceRegisters::Outcome::Read);
-        EXPECT_EQ(reference.values16.size() + reference.values32.size(), 210U);
+        EXPECT_EQ(reference.values16.size() + reference.values32.size(), 228U);
         RegisterMaps maps;
         ASSERT_EQ(ZolmarLoadSave::registersFromBytesToMaps(file, maps, nullptr), 0);
         EXPECT_TRUE(sameAsReference(maps, reference));

@@ -82,7 +82,9 @@ protected:
     PortDiagnostics port;
 };
 
-TEST_F(StatisticsText, TotalsAndRatesShowOnlyAfterASecond) {
+// The Info window asks for the text once: the port's totals show what was counted so far at
+// once, the rates once a second has passed.
+TEST_F(StatisticsText, TotalsShowAtOnceAndRatesAfterASecond) {
     port.writeTotal = 10;
     port.readTotal = 30;
     port.writeBytes = 70;
@@ -96,25 +98,31 @@ TEST_F(StatisticsText, TotalsAndRatesShowOnlyAfterASecond) {
     const std::string first = text();
     EXPECT_EQ(first.rfind("TIMER\n\nupdateAll=0 0.00/s  updateReadOnly=0 0.00/s  updateTick=3 0.00/s\n\nCOM: 1st error=", 0), 0U)
         << first;
-    EXPECT_EQ(section(first, "  write total", "\n"), "  write total=0    per sec=0    msg=be8005X");
+    EXPECT_EQ(section(first, "  write total", "\n"), "  write total=10    per sec=0    msg=be8005X");
+    EXPECT_EQ(section(first, "  read total", "    msg"), "  read total =30    per sec=0");
     // The failed-read values are live.
     EXPECT_EQ(section(first, "  read flush", "\n"),
               "  read flush bytes=0    failed count=2    failed regid=0x20    failed 32bit=false");
-    EXPECT_EQ(section(first, "  total bytes", "\n"), "  total bytes=0    per sec=0");
+    EXPECT_EQ(section(first, "  total bytes", "\n"), "  total bytes=130    per sec=0");
 
+    port.writeTotal = 20;
+    port.readTotal = 60;
+    port.writeBytes = 140;
+    port.readBytes = 120;
+    port.statistics.read16.duration = statistic(0.001, 0.001, 0.001, 0.001, 60);
     now += 0.5;
-    EXPECT_EQ(section(text(), "  write total", "\n"), "  write total=0    per sec=0    msg=be8005X");
+    EXPECT_EQ(section(text(), "  write total", "\n"), "  write total=10    per sec=0    msg=be8005X");
     now += 1.5;  // two seconds since the stopwatch started
     const std::string later = text();
     EXPECT_EQ(section(later, "updateAll", "\n"), "updateAll=0 0.00/s  updateReadOnly=0 0.00/s  updateTick=3 1.50/s");
-    EXPECT_EQ(section(later, "  write total", "\n"), "  write total=10    per sec=5    msg=be8005X");
-    EXPECT_EQ(section(later, "  read total", "    msg"), "  read total =30    per sec=15");
-    EXPECT_EQ(section(later, "  total bytes", "\n"), "  total bytes=130    per sec=65");
-    EXPECT_EQ(section(later, "  read16Reg", "   access"), "  read16Reg  001000 us, n=00030 015/s");
+    EXPECT_EQ(section(later, "  write total", "\n"), "  write total=20    per sec=5    msg=be8005X");
+    EXPECT_EQ(section(later, "  read total", "    msg"), "  read total =60    per sec=15");
+    EXPECT_EQ(section(later, "  total bytes", "\n"), "  total bytes=260    per sec=65");
+    EXPECT_EQ(section(later, "  read16Reg", "   access"), "  read16Reg  001000 us, n=00060 015/s");
     // Between updates the shown totals stay those of the last update.
     port.writeTotal = 500;
     now += 0.2;
-    EXPECT_EQ(section(text(), "  write total", "\n"), "  write total=10    per sec=5    msg=be8005X");
+    EXPECT_EQ(section(text(), "  write total", "\n"), "  write total=20    per sec=5    msg=be8005X");
 }
 
 TEST_F(StatisticsText, ElementBlockAndMachines) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <cstdlib>
 
 namespace {
@@ -87,7 +88,7 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     ASSERT_NE(mm, nullptr);
     EXPECT_EQ(mm->floatdivisor, 1000.0);
     EXPECT_EQ(mm->decimals, 3);
-    EXPECT_EQ(settings.regList.definitions().size(), 153u);
+    EXPECT_EQ(settings.regList.definitions().size(), 256u);  // every register 0x00 to 0xff
     EXPECT_EQ(settings.sharedDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.extraOsciDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.extraTrackDropDownList.definitions().size(), 1u);
@@ -106,6 +107,23 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     expressions.getDouble("rampTime", rampTime);
     EXPECT_EQ(beltLength, 2500);
     EXPECT_DOUBLE_EQ(rampTime, 0.8);
+    // Every variable a text of the example puts in ("@name@") is defined, with a text.
+    for (const std::string& file : {main, folder + "pages/diagnostics.txt", folder + "pages/conveyor-io.csv"}) {
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+            const size_t end = text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_", at + 1);
+            if (end == std::string::npos || text[end] != '@' || end == at + 1) continue;
+            const std::string name = text.substr(at + 1, end - at - 1);
+            std::string value;
+            EXPECT_NE(expressions.getString(name, value), nullptr) << "@" << name << "@ in " << file;
+            EXPECT_FALSE(value.empty()) << "@" << name << "@ in " << file;
+            at = end;
+        }
+    }
+    std::string operatorName;
+    expressions.getString("operator", operatorName);
+    EXPECT_EQ(operatorName, "commissioning");
 
     DescribedPage* conveyor = settings.findGUIPage("Conveyor");
     ASSERT_NE(conveyor, nullptr);

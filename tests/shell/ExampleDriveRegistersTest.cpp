@@ -7,8 +7,11 @@
 
 #include "drive/AdvancedZolmarPort.h"
 #include "drive/MorvexSettingsReg.h"
+#include "drive/CANParameters.h"
+#include "pages/BusBitTiming.h"
 #include "pages/BusPageFields.h"
 #include "pages/DriveStatusTexts.h"
+#include "pages/DriveStatusValues.h"
 #include "pages/LogicEncoding.h"
 #include "pages/PositionPageFields.h"
 #include "pages/SettingsPageFields.h"
@@ -23,9 +26,13 @@
 #include "tests/support/LogLines.h"
 #include "widgets/FieldEditor.h"
 #include "widgets/WidgetRegisterIO.h"
+#include "tests/support/SimulatedDrive.h"
+#include "tests/support/SimulatedDriveMotion.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -129,6 +136,13 @@ TEST_F(ExampleDriveRegisters, EveryPlacedRegisterIsDefinedAsThePagesUseIt) {
     }
 }
 
+// The all-registers window lists every register 0x00 to 0xff: each has a definition, so the
+// window opens without falling back to the built-in table (a "WARN using para_tab" line each)
+// or to none at all ("ERROR missing definiton").
+TEST_F(ExampleDriveRegisters, EveryRegisterTheAllRegistersWindowListsIsDefined) {
+    for (int32_t id = 0; id < 0x100; ++id) EXPECT_NE(definition(id), nullptr) << hex(id);
+}
+
 TEST_F(ExampleDriveRegisters, EveryRegisterHasOneNameOfItsOwn) {
     std::map<std::string, int32_t> owner;
     for (const auto& [id, reg] : defined) {
@@ -192,6 +206,87 @@ TEST_F(ExampleDriveRegisters, TheProgramsGermanMessagesHaveTheirEnglishText) {
     // A format keeps its one conversion.
     ASSERT_NE(translation(kCharacterNotAllowedText), nullptr);
     EXPECT_NE(translation(kCharacterNotAllowedText)->find("%s"), std::string::npos);
+}
+
+// What the oscilloscope's channel and trigger lists offer: the registers of the "Combo box
+// registers id" texts, of the shared list and of the oscilloscope's extra list.
+std::vector<std::pair<std::string, Regid>> oscilloscopeSources(const MorvexSettings& settings) {
+    std::vector<std::pair<std::string, Regid>> sources;
+    for (const auto& [key, text] : settings.translations)
+        if (key.starts_with("Combo box registers id ")) sources.emplace_back(key + " = " + text, Regid::fromText(text));
+    for (const MorvexSettingsRegList* list : {&settings.sharedDropDownList, &settings.extraOsciDropDownList})
+        for (const MorvexSettingsReg& entry : list->definitions())
+            if (entry.matchesFirmware(kExampleFirmware)) sources.emplace_back("\"" + entry.name + "\"", entry.regid);
+    return sources;
+}
+
+// The drive's recorder keeps 16 bits of a value: every source the oscilloscope offers must
+// capture what a read of it gives, here against the simulated drive with the belt at
+// 900 rpm. "Actual speed" captures the speed as the status bar shows it.
+TEST_F(ExampleDriveRegisters, TheOscilloscopeOffersOnlySourcesThatCaptureAsTheyRead) {
+    SimulatedDrive drive;
+    std::string error;
+    ASSERT_TRUE(loadSimulatedDriveImage(drive, examplesFolder() + "/drive/registers.txt", error)) << error;
+    SimulatedDriveMotion motion(drive);
+    double clock = 0.0;
+    drive.enableCaptureRecorder();
+    drive.setCaptureClock([&clock] { return clock; });
+    drive.setCaptureSampler([&motion](int32_t id, double secondsAgo) { return motion.sampleAt(id, secondsAgo); });
+    drive.write(Regid(SimulatedDriveMotion::kSpeedSetPoint), uint32_t(std::lround(900 * SimulatedDriveMotion::kRawPerRpm)), 32);
+    auto pass = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            motion.advance(0.05);
+            clock += 0.05;
+        }
+    };
+    pass(10.0);
+
+    const auto sources = oscilloscopeSources(settings);
+    ASSERT_FALSE(sources.empty());
+    bool actualSpeedOffered = false;
+    for (const auto& [what, regid] : sources) {
+        SCOPED_TRACE(what);
+        const MorvexSettingsReg* reg = definition(regid.idWithoutHalf());
+        ASSERT_NE(reg, nullptr) << "offered but not defined";
+        // One channel, in Auto, an instant every 10 ms; the value of the last instant.
+        drive.write(Regid(16), 0, 16);
+        drive.write(Regid(19), 2, 16);
+        drive.write(Regid(22), 159, 16);
+        drive.writeReply(Regid(21), regid.isHighHalf() ? 0x1000u | uint32_t(regid.idWithoutHalf())
+                                                              : uint32_t(regid.idWithoutHalf()));
+        drive.writeReply(Regid(24), 0);
+        pass(0.05);
+        const std::vector<uint16_t> words = drive.writeReply(Regid(23), 5);
+        ASSERT_EQ(words.size(), 5u);
+        const int32_t captured = reg->isSigned ? int32_t(int16_t(words.back())) : int32_t(words.back());
+        // A read as the register's definition gives it, of the half that is offered.
+        uint32_t raw = drive.value(Regid(regid.idWithoutHalf()));
+        if (regid.isHighHalf()) raw >>= 16;
+        const bool wide = reg->is32Bit && !regid.isLowHalf() && !regid.isHighHalf();
+        const int32_t read = wide ? int32_t(raw) : reg->isSigned ? int32_t(int16_t(uint16_t(raw))) : int32_t(raw & 0xffff);
+        EXPECT_LE(std::abs(captured - read), std::max(20, std::abs(read) / 50))
+            << "captures " << captured << " where a read gives " << read;
+        if (reg->name == "Actual speed") {
+            actualSpeedOffered = true;
+            const int32_t scale = int32_t(drive.value(Regid(SimulatedDriveMotion::kSpeedScale)));
+            EXPECT_NEAR(std::atoi(speedDisplay(regid.id(), scale, captured).speedText.c_str()), 900, 3)
+                << "the status bar would show another speed";
+        }
+    }
+    EXPECT_TRUE(actualSpeedOffered);
+}
+
+// Communication > ConnectCAN with the CAN parameters as they are before the user changes
+// them reaches the simulated drive: the program sends on the identifier the drive receives
+// on, listens on the one it answers on, at the bit rate its bit timing gives.
+TEST(ExampleDriveCan, TheProgramsCanDefaultsMatchTheSimulatedDrive) {
+    SimulatedDrive drive;
+    std::string error;
+    ASSERT_TRUE(loadSimulatedDriveImage(drive, examplesFolder() + "/drive/registers.txt", error)) << error;
+    const CANParameters defaults;
+    EXPECT_EQ(drive.value(Regid(0x68)), defaults.txId) << "the drive's RxID";
+    EXPECT_EQ(drive.value(Regid(0x69)), defaults.rxId) << "the drive's TxID";
+    EXPECT_FLOAT_EQ(nbtOfBtr(drive.value(Regid(0x73))) * 1000.0f, float(defaults.bitRate)) << "the drive's BTR";
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// The README's batch commands and its line script, run as written: the built morvex program in
-// a copy of examples/ (so the saved file lands there and the shipped folder stays as it is),
-// against morvex-simdrive playing the example drive on a pseudo-terminal.
+// The README's batch commands and its line script, run as written: the lines of its code blocks
+// in a shell, with the built programs where ./scripts/run builds them, against the simulated
+// drive that scripts/with-simdrive starts for each command.
 #include "tests/support/CommandRun.h"
 #include "tests/support/ExamplesFolder.h"
-#include "tests/support/SimulatedDriveProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,16 +51,9 @@ std::vector<std::string> codeBlockAfter(const std::string& marker) {
     return lines;
 }
 
-// The words of a README command line after "morvex", up to a "#" comment.
-std::vector<std::string> argumentsOf(const std::string& commandLine) {
-    std::istringstream words(commandLine.substr(0, commandLine.find('#')));
-    std::vector<std::string> arguments;
-    std::string word;
-    words >> word;
-    while (words >> word) arguments.push_back(word);
-    return arguments;
-}
-
+// The README's own folder layout in a temporary folder: a copy of examples/ (so the saved file
+// lands there and the shipped folder stays as it is), the scripts, and this build's programs
+// where ./scripts/run puts them (build/release).
 class ReadmeExamplesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,39 +61,43 @@ protected:
         // The drive runs as a program of its own under the sanitizers: on a busy machine its
         // answer can take longer than the shipped 100 ms read time-out.
         std::ofstream(dir.path() + "/examples/settings.txt", std::ios::app) << "\nCOMReadTimeout=1000\n";
-        const std::string device = drive.firstLine();
-        ASSERT_FALSE(device.empty()) << "morvex-simdrive gave no pseudo-terminal";
-        ::setenv("MORVEX_COM1", device.c_str(), 1);
+        const std::string release = dir.path() + "/build/release";
+        ASSERT_EQ(0, std::system(("mkdir -p '" + release + "' && ln -s '" + std::string(MORVEX_SOURCE_DIR) +
+                                  "/scripts' '" + dir.path() + "/scripts' && ln -s '" + MORVEX_PROGRAM + "' '" +
+                                  release + "/morvex' && ln -s '" + MORVEX_SIMDRIVE + "' '" + release +
+                                  "/morvex-simdrive'")
+                                     .c_str()));
     }
-    void TearDown() override { ::unsetenv("MORVEX_COM1"); }
 
-    CommandRun morvex(const std::vector<std::string>& arguments) const {
-        std::string command = "cd '" + dir.path() + "/examples' && timeout 120 '" + std::string(MORVEX_PROGRAM) + "'";
-        for (const std::string& argument : arguments) command += " '" + argument + "'";
-        return runCommand(command + " 2>&1");
+    // The lines run as the README writes them, one after the other in one shell from the
+    // clone's top folder; the shell stops at the first that fails.
+    CommandRun runAsWritten(const std::vector<std::string>& lines) const {
+        std::ofstream script(dir.path() + "/readme-lines.sh");
+        script << "set -e\n";
+        for (const std::string& line : lines) script << line << "\n";
+        script.close();
+        // The simulated drive comes from build/release, as on a fresh clone.
+        return runCommand("cd '" + dir.path() + "' && env -u MORVEX_BUILD_DIR -u MORVEX_COM1 timeout 300 bash readme-lines.sh 2>&1");
     }
-    static bool endsOkay(const CommandRun& run) {
-        return run.status == 0 && run.out.size() >= 5 && run.out.compare(run.out.size() - 5, 5, "OKAY\n") == 0;
+    static int countOf(const std::string& text, const std::string& part) {
+        int count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+        return count;
     }
 
     TempDir dir;
-    SimulatedDriveProcess drive{MORVEX_SIMDRIVE, {examplesFolder() + "/drive/registers.txt"}};
 };
 
 // Save the drive, load the file back with the firmware check, then both again from the command
-// file: every line ends with OKAY.
+// file: every program run ends with OKAY.
 TEST_F(ReadmeExamplesTest, TheBatchExamplesRunAsWritten) {
     const std::vector<std::string> lines = codeBlockAfter("## Batch mode");
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines.front(), "cd examples");
-    int ran = 0;
-    for (const std::string& line : lines) {
-        if (line.rfind("morvex ", 0) != 0) continue;
-        CommandRun run = morvex(argumentsOf(line));
-        EXPECT_TRUE(endsOkay(run)) << line << "\n" << run.out;
-        ++ran;
-    }
-    EXPECT_EQ(ran, 3);
+    const CommandRun run = runAsWritten(lines);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(countOf(run.out, "OKAY\n"), 3) << run.out;
+    EXPECT_EQ(countOf(run.out, "ERROR"), 0) << run.out;
     std::ifstream saved(dir.path() + "/examples/saved.qrf");
     EXPECT_TRUE(saved.good()) << "no saved.qrf";
 }
@@ -114,10 +110,12 @@ TEST_F(ReadmeExamplesTest, TheRampScriptIsShippedAndRuns) {
     for (const std::string& line : lines) script += line + "\n";
     EXPECT_EQ(script, readFile(examplesFolder() + "/ramp.qvx"));
 
-    const std::vector<std::string> command = codeBlockAfter("exit done");
-    ASSERT_EQ(command.size(), 1u);
-    CommandRun run = morvex(argumentsOf(command.front()));
-    EXPECT_TRUE(endsOkay(run)) << run.out;
+    const std::vector<std::string> commands = codeBlockAfter("exit done");
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands.front(), "cd examples");
+    const CommandRun run = runAsWritten(commands);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(countOf(run.out, "OKAY\n"), 1) << run.out;
     for (int i = 0; i < 5; ++i) {
         // Written in decimal, read back in hexadecimal ("&4": four places).
         char readBack[16];

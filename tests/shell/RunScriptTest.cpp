@@ -33,9 +33,10 @@ TEST(RunScriptTest, DryRunTellsWhatWouldBeStarted) {
     };
     const Case cases[] = {
         {{"--dry-run"},
-         prelude + "run: cmake --build " + build + " -j4 --target morvex morvex_simdrive\n" + in + "start: " + build +
-             "/morvex-simdrive drive/registers.txt\n" + "start: MORVEX_COM1=<the pseudo-terminal morvex-simdrive prints> " +
-             build + "/morvex\n" + "stop: morvex-simdrive when the window closes\n"},
+         prelude + "run: cmake --build " + build + " -j4 --target morvex morvex_simdrive\n" + in + "start: " + source +
+             "/scripts/with-simdrive " + build + "/morvex\n" + "  which starts " + build + "/morvex-simdrive " + source +
+             "/examples/drive/registers.txt and sets MORVEX_COM1 to its pseudo-terminal\n" +
+             "stop: morvex-simdrive when the window closes\n"},
         {{"--dry-run", "--offline"},
          prelude + "run: cmake --build " + build + " -j4 --target morvex\n" + in + "start: " + build + "/morvex\n"},
         // Batch arguments reach the program as they were given, blanks included.

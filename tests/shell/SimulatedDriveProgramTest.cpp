@@ -242,8 +242,52 @@ TEST_F(SimulatedDriveMotionTest, TheBeltGoesOnFromAWrittenPositionAndTheInputsCh
         ASSERT_GE(positionMm(), 0.0);
         ASSERT_LT(positionMm(), SimulatedDriveMotion::kBeltLengthMm);
     }
-    EXPECT_EQ(everOn & 0x1f, 0x1fu);   // enable, limit switch, product sensor and two spare inputs
-    EXPECT_EQ(everOff & 0x1f, 0x1eu);  // the enable input stays on
+    // The enable input stays on and the product sensor sees parcels; the belt runs round, so
+    // its limit switch never closes, and the spare inputs are wired to nothing.
+    EXPECT_EQ(everOn & 0x1f, 0x11u);
+    EXPECT_EQ(everOff & 0x1f, 0x1eu);
+}
+
+// The values a drive in speed mode shows while the belt runs: no bit of position control, the
+// position counter counting on with the belt, the speed and current loops' values following
+// the motion, and bus voltage limits a commissioned drive holds.
+TEST_F(SimulatedDriveMotionTest, InSpeedModeThePositionCountsAndTheLoopsFollowTheMotion) {
+    using M = SimulatedDriveMotion;
+    auto word = [&](int32_t id) { return int32_t(int16_t(uint16_t(drive.value(Regid(id))))); };
+    auto counter = [&](int32_t id) { return int32_t(drive.value(Regid(id))); };
+    auto rpm = [&](int32_t id) { return word(id) * M::kSpeedScaleRpm / 32767.0; };
+    setSpeed(1200.0);
+    run(1.0);  // speeding up: the ramp leads the speed
+    EXPECT_GT(rpm(M::kRampOut), rpm(M::kStatusSpeed) + 20.0);
+    EXPECT_GT(word(M::kSpeedError), 0);
+    run(10.0);
+    const int32_t from = counter(M::kActualPosition);
+    uint32_t statusSeen = 0, inputsSeen = 0;
+    bool speedErrorMoved = false;
+    for (int i = 0; i < 20; ++i) {
+        run(0.05);
+        statusSeen |= drive.value(Regid(M::kStatusWord));
+        inputsSeen |= inputs();
+        speedErrorMoved |= word(M::kSpeedError) != 0;
+    }
+    // 1200 rpm move the belt 200 mm/s: 200 000 increments a second.
+    EXPECT_NEAR(counter(M::kActualPosition) - from, 200000, 6000);
+    EXPECT_NEAR(counter(M::kCommandPosition) - counter(M::kActualPosition), counter(M::kPositionError), 1);
+    EXPECT_EQ(statusSeen & M::kPositionBits, 0u) << std::hex << statusSeen;
+    EXPECT_EQ(statusSeen & (M::kEnabledBit | M::kAtSpeedBit), M::kEnabledBit | M::kAtSpeedBit);
+    EXPECT_EQ(inputsSeen & 0x0002, 0u) << "the limit switch closed";
+    EXPECT_NEAR(rpm(M::kSpeedCommand), 1200.0, 1.0);
+    EXPECT_NEAR(rpm(M::kRampOut), 1200.0, 1.0);
+    EXPECT_TRUE(speedErrorMoved);
+    for (int32_t id : {M::kCurrentCommand, M::kCurrentCommandRamp, M::kIqActual, M::kCurrentActual, M::kIqCommand}) {
+        EXPECT_NEAR(word(id), word(M::kStatusCurrent), word(M::kStatusCurrent) / 10 + 2) << std::hex << id;
+        EXPECT_GT(word(id), 0) << std::hex << id;
+    }
+    // The bus voltage limits: above and below 100 % (32767).
+    const uint32_t limits = drive.value(Regid(0xa5));
+    EXPECT_GT(limits >> 16, 32767u);
+    EXPECT_LT(limits & 0xffff, 32767u);
+    EXPECT_GT(limits & 0xffff, 0u);
 }
 
 // A drive at rest and in motion: turning at its set point it is enabled, ready and at speed
@@ -307,3 +351,73 @@ TEST_F(SimulatedDriveMotionTest, ACaptureFollowsTheChosenRegisterOverTime) {
 }
 
 }  // namespace
+
+// The recorder triggers as a drive does: Single and Normal wait for the trigger source to meet
+// its edge or level (the count stays 0 while the belt stands), the values read then hold the
+// trigger at the chosen pretrigger quarter, and Auto records at once.
+TEST_F(SimulatedDriveMotionTest, ACaptureWaitsForItsTriggerAndHoldsItAtThePretrigger) {
+    using M = SimulatedDriveMotion;
+    double clock = 0.0;
+    drive.enableCaptureRecorder();
+    drive.setCaptureClock([&clock] { return clock; });
+    drive.setCaptureSampler([this](int32_t id, double secondsAgo) { return motion.sampleAt(id, secondsAgo); });
+    auto pass = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            motion.advance(0.05);
+            clock += 0.05;
+        }
+    };
+    auto count = [&] { return drive.writeReply(Regid(23), SimulatedDrive::kCaptureCountRequest).at(0); };
+    const int32_t level = 1092;  // 100 rpm of the status bar's speed (3000 rpm at 32767)
+    auto arm = [&](uint32_t mode, uint32_t pretrigger) {
+        drive.write(Regid(16), pretrigger << 8, 16);  // one channel
+        drive.write(Regid(18), uint32_t(level), 16);
+        drive.write(Regid(19), mode, 16);
+        drive.write(Regid(20), M::kStatusSpeed, 32);
+        drive.write(Regid(22), 159, 16);  // an instant every 10 ms
+        drive.writeReply(Regid(21), 0x0000 | M::kStatusSpeed);
+        drive.writeReply(Regid(24), 0);
+    };
+    setSpeed(0.0);
+    pass(5.0);
+
+    struct Case {
+        const char* what;
+        uint32_t mode;
+    };
+    for (const Case& c : {Case{"Rise > Lev", 0}, Case{"> Lev", 5}, Case{"Rise or Fall", 7}}) {
+        SCOPED_TRACE(c.what);
+        setSpeed(0.0);
+        pass(5.0);
+        arm(c.mode, 1);  // 25 % before the trigger
+        pass(3.0);
+        EXPECT_EQ(count(), 0) << "triggered at rest";
+        EXPECT_FALSE(drive.captureTriggerTime());
+        setSpeed(900.0);
+        uint16_t counted = 0;
+        for (int i = 0; i < 100 && counted < 500; ++i) {
+            pass(0.2);
+            counted = count();
+        }
+        ASSERT_EQ(counted, 500) << "the count steps through the oscilloscope's buffer sizes";
+        const std::vector<uint16_t> words = drive.writeReply(Regid(23), 500);
+        ASSERT_EQ(words.size(), 500u);
+        // Below the level for the first quarter, above it from the trigger on.
+        for (size_t i = 0; i < 125; ++i) ASSERT_LE(int16_t(words[i]), level) << i;
+        for (size_t i = 125; i < 500; ++i) ASSERT_GT(int16_t(words[i]), level) << i;
+    }
+
+    // The falling edge waits while the belt runs and comes when it stops.
+    arm(1, 0);
+    pass(2.0);
+    EXPECT_EQ(count(), 0);
+    setSpeed(0.0);
+    pass(4.0);
+    EXPECT_GT(count(), 0);
+
+    // Auto records at rest at once.
+    pass(5.0);
+    arm(2, 0);
+    pass(1.0);
+    EXPECT_GT(count(), 90);
+}

@@ -88,6 +88,7 @@ std::vector<uint16_t> SimulatedDrive::writeReply(const Regid& regid, uint32_t va
             recorder_.continuous = (value & 0xffff) == 1;
             recorder_.armTime = recorder_.clock ? recorder_.clock() : 0.0;
             recorder_.readPointer = recorder_.consumed = 0;
+            armTriggerLocked();
         }
         return {};
     }
@@ -148,6 +149,11 @@ std::map<uint32_t, uint32_t> SimulatedDrive::captureSlots() const {
     return recorder_.slots;
 }
 
+std::optional<double> SimulatedDrive::captureTriggerTime() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return recorder_.waitsForTrigger ? recorder_.triggerTime : std::optional<double>(recorder_.armTime);
+}
+
 int32_t SimulatedDrive::captureArms() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return recorder_.arms;
@@ -173,13 +179,105 @@ uint16_t SimulatedDrive::recordedWordLocked(uint64_t instant, uint32_t channel) 
     // A simple source word: the register in the low byte, bit 12 for its high half.
     const int32_t id = int32_t(slot->second & 0xff);
     const bool highHalf = (slot->second & 0x1000) != 0;
-    const double instantTime = recorder_.armTime + double(instant) * instantMicrosLocked() / 1e6;
-    std::optional<uint32_t> raw = recorder_.sampler(id, std::max(0.0, recorder_.clock() - instantTime));
-    if (!raw) {
+    const double instantTime = recorder_.bufferStart + double(instant) * instantMicrosLocked() / 1e6;
+    const uint32_t raw = sampledRawLocked(id, instantTime);
+    return uint16_t(highHalf ? raw >> 16 : raw);
+}
+
+uint32_t SimulatedDrive::sampledRawLocked(int32_t id, double time) const {
+    std::optional<uint32_t> raw;
+    if (recorder_.sampler) raw = recorder_.sampler(id, std::max(0.0, recorder_.clock() - time));
+    if (raw) return *raw;
+    auto it = registers_.find(Regid(id).code32());
+    return it == registers_.end() ? 0u : it->second.value;
+}
+
+void SimulatedDrive::armTriggerLocked() {
+    auto reg = [&](int32_t id) {
         auto it = registers_.find(Regid(id).code32());
-        raw = it == registers_.end() ? 0u : it->second.value;
+        return it == registers_.end() ? Register{} : it->second;
+    };
+    Recorder& r = recorder_;
+    r.triggerMode = reg(19).value & 0xffff;
+    r.triggerSource = reg(20).value;
+    const Register level = reg(18);
+    r.triggerLevel = level.width == 32 ? int32_t(level.value) : int32_t(int16_t(uint16_t(level.value)));
+    r.pretriggerQuarters = (reg(16).value >> 8) & 3;
+    // Auto records at once, and so does a source this recorder cannot follow (none, or an
+    // extended one); continuous recording knows no trigger.
+    const bool edgeOrLevel = r.triggerMode <= 7 && r.triggerMode != 2;
+    const bool simpleSource = (r.triggerSource & 0xff) != 0 && r.triggerSource < 0x10000;
+    r.waitsForTrigger = r.sampler && edgeOrLevel && simpleSource && !r.continuous;
+    r.triggerTime.reset();
+    if (!r.waitsForTrigger) r.triggerTime = r.armTime;
+    r.searchedUntil = r.armTime;
+    r.reportedCount = 0;
+    r.bufferStart = r.armTime;
+}
+
+namespace {
+bool triggerConditionHolds(uint32_t mode, int32_t before, int32_t now, int32_t level) {
+    const bool rises = before <= level && now > level;
+    const bool falls = before >= level && now < level;
+    switch (mode) {
+    case 0: return rises;
+    case 1: return falls;
+    case 3: return now == level;
+    case 4: return now != level;
+    case 5: return now > level;
+    case 6: return now < level;
+    case 7: return rises || falls;
+    default: return true;
     }
-    return uint16_t(highHalf ? *raw >> 16 : *raw);
+}
+}  // namespace
+
+bool SimulatedDrive::triggerConditionMetLocked() {
+    Recorder& r = recorder_;
+    if (r.triggerTime) return true;
+    const double instant = instantMicrosLocked() / 1e6;
+    if (instant <= 0) return false;
+    // The drive compares every instant; the signals move no faster than a millisecond, so
+    // a search over a long wait at a fast time scale looks at one value a millisecond.
+    const double step = std::max(instant, 0.001);
+    const double now = r.clock();
+    constexpr double kMostSteps = 100000;
+    if ((now - r.searchedUntil) / step > kMostSteps) r.searchedUntil = now - kMostSteps * step;
+    const int32_t id = int32_t(r.triggerSource & 0xff);
+    const bool highHalf = (r.triggerSource & 0x1000) != 0;
+    auto valueAt = [&](double time) {
+        const uint32_t raw = sampledRawLocked(id, time);
+        if (highHalf) return int32_t(int16_t(uint16_t(raw >> 16)));
+        auto it = registers_.find(Regid(id).code32());
+        const bool wide = it != registers_.end() && it->second.width == 32;
+        return wide ? int32_t(raw) : int32_t(int16_t(uint16_t(raw)));
+    };
+    for (double t = r.searchedUntil + step; t <= now; t += step) {
+        r.searchedUntil = t;
+        if (triggerConditionHolds(r.triggerMode, valueAt(t - step), valueAt(t), r.triggerLevel)) {
+            r.triggerTime = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint64_t SimulatedDrive::triggeredCountLocked() {
+    Recorder& r = recorder_;
+    if (!triggerConditionMetLocked()) return r.reportedCount = 0;
+    const uint64_t channels = (registers_.count(Regid(16).code32()) ? registers_[Regid(16).code32()].value & 0xff : 0) + 1;
+    const double instant = instantMicrosLocked() / 1e6;
+    const double elapsed = r.clock() - *r.triggerTime;
+    const uint64_t after = elapsed <= 0 ? 0 : uint64_t(elapsed / instant) * channels;
+    // The values after the trigger are the quarters the pretrigger leaves.
+    const uint64_t whole = after * 4 / (4 - r.pretriggerQuarters);
+    uint64_t step = r.capacity;
+    for (uint64_t size : {250u, 500u, 1000u, 2000u})
+        if (size > r.reportedCount) {
+            step = size;
+            break;
+        }
+    return r.reportedCount = std::min<uint64_t>({whole, step, r.capacity});
 }
 
 uint64_t SimulatedDrive::recordedLocked() const {
@@ -205,14 +303,23 @@ std::vector<uint16_t> SimulatedDrive::recorderReplyLocked(uint32_t value) {
     if (value == kCaptureCapabilitiesRequest) return {recorder_.capabilities.value_or(uint16_t(kNoCapabilities))};
     if (value == kCaptureCountRequest) {
         if (faults.silentCount) return {};
-        uint64_t count = recordedLocked() - (recorder_.continuous ? recorder_.consumed : 0);
+        uint64_t count = recorder_.waitsForTrigger ? triggeredCountLocked()
+                                                   : recordedLocked() - (recorder_.continuous ? recorder_.consumed : 0);
         if (faults.runAhead) count *= 20;
         return {uint16_t(std::min<uint64_t>(count, 0xffff))};
     }
     if (value >= 0x4000 && value < 0x8000) return {};
-    if ((value & kCaptureContinue) == 0) recorder_.readPointer = recorder_.continuous ? recorder_.consumed : 0;
-    if (faults.silentData) return {};
     const uint32_t channels = ((registers_.count(Regid(16).code32()) ? registers_[Regid(16).code32()].value : 0) & 0xff) + 1;
+    if ((value & kCaptureContinue) == 0) {
+        recorder_.readPointer = recorder_.continuous ? recorder_.consumed : 0;
+        // A triggered buffer starts the pretrigger's share of what the count answered
+        // before its trigger.
+        if (recorder_.waitsForTrigger && recorder_.triggerTime) {
+            const uint64_t before = recorder_.reportedCount / channels * recorder_.pretriggerQuarters / 4;
+            recorder_.bufferStart = *recorder_.triggerTime - double(before) * instantMicrosLocked() / 1e6;
+        }
+    }
+    if (faults.silentData) return {};
     size_t count = value & ~kCaptureContinue & 0x3fff;
     if (faults.shortData && count > 0) --count;
     if (faults.extraData) ++count;

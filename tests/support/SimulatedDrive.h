@@ -89,8 +89,19 @@ public:
     // What the recorder holds for a captured register instead of recordedValue(): its raw
     // value `secondsAgo` before the capture clock's present, or none for the value the
     // register holds now. Called with the drive's lock held: it must not call the drive.
+    //
+    // With a sampler the recorder triggers as a drive does. At the arm it takes the trigger
+    // mode (19), level (18), source (20) and pretrigger quarter (high byte of 16). Mode 2
+    // (Auto) and a source of register 0 record at once; the edges and levels 0, 1, 3..7 wait
+    // until the source's values, one instant apart, meet the condition, and the count stays 0
+    // until then. After the trigger the count grows so that the values before the trigger
+    // make up the chosen quarters of it; it steps through 250, 500, 1000 and 2000 values (one
+    // step per count request at most), the buffer sizes the oscilloscope reads, so that the
+    // values it reads hold the trigger at the chosen quarter.
     using CaptureSampler = std::function<std::optional<uint32_t>(int32_t registerId, double secondsAgo)>;
     void setCaptureSampler(CaptureSampler sampler);
+    // The capture clock's time of the last trigger since the arm; none while waiting for it.
+    std::optional<double> captureTriggerTime() const;
     // Slot -> the source word written to register 21 for it before the last arm.
     std::map<uint32_t, uint32_t> captureSlots() const;
     int32_t captureArms() const;
@@ -104,6 +115,13 @@ private:
     double instantMicrosLocked() const;
     // The word recorded at an instant of a channel, from the sampler when there is one.
     uint16_t recordedWordLocked(uint64_t instant, uint32_t channel) const;
+    // A register's raw value at a time of the capture clock, from the sampler or as it is now.
+    uint32_t sampledRawLocked(int32_t id, double time) const;
+    // Triggered recording (a sampler and a trigger condition): looks for the trigger up to
+    // now; true once it has come.
+    void armTriggerLocked();
+    bool triggerConditionMetLocked();
+    uint64_t triggeredCountLocked();
     std::vector<uint16_t> recorderReplyLocked(uint32_t value);
 
     struct Recorder {
@@ -119,6 +137,14 @@ private:
         bool armed = false;
         bool continuous = false;
         double armTime = 0;
+        // The trigger of the last arm: its condition, and where the search for it stands.
+        bool waitsForTrigger = false;
+        uint32_t triggerMode = 2, triggerSource = 0, pretriggerQuarters = 0;
+        int32_t triggerLevel = 0;
+        double searchedUntil = 0;
+        std::optional<double> triggerTime;
+        uint64_t reportedCount = 0;  // the count last answered
+        double bufferStart = 0;      // time of the buffer's first instant
         uint64_t readPointer = 0;  // next value to read (absolute, from the arm)
         uint64_t consumed = 0;     // continuous: values read so far
     } recorder_;

@@ -19,6 +19,7 @@ constexpr int32_t kAxisRegister = 0xf8;
 // limit: a step from 0 to 600 rpm takes about two seconds, so it can be watched.
 constexpr double kSpeedLagS = 0.6;
 constexpr double kMaxAccelerationRpmPerS = 600.0;
+constexpr double kRampRpmPerS = 1200.0;
 // Belt travel per motor revolution after the gear: 600 rpm move the belt 100 mm/s.
 constexpr double kMmPerRevolution = 10.0;
 
@@ -48,7 +49,9 @@ constexpr std::pair<int32_t, uint32_t> kParameters[] = {
     {0xed, (200u << 16) | 300u}, {0xc7, 2}, {0xc8, 3000}, {0x3f, 32767}, {0x3e, 32767},
     {0x6a, 800}, {0x6b, 0}, {0x6c, 0}, {0x71, 0}, {0xc9, 400}, {0xca, 200}, {0xcb, 0}, {0xcd, 500},
     {0x76, 3277}, {0x77, 328}, {0x79, 100}, {0x7c, 1000}, {0x7d, 2500000},
-    {0x68, 0x201}, {0x69, 0x181}, {0x73, 0x001c}, {0x50, 10}, {0x53, 10},
+    {0x68, 0x124}, {0x69, 0x126}, {0x73, 0x0016}, {0x50, 10}, {0x53, 10},
+    // The bus voltage limits in 32767 = 100 % of the rated bus: 125 % high, 75 % low.
+    {0xa5, (40959u << 16) | 24575u},
 };
 
 // The motor current in A rms: friction growing with the speed, and the belt's inertia
@@ -110,7 +113,9 @@ bool loadSimulatedDriveImage(SimulatedDrive& drive, const std::string& definitio
     set(0xbe, 2);
     set(0xc0, 1);
     // A parameter set as a commissioned drive holds it: the motor's data, the controllers'
-    // gains, the limits and the identifiers on the CAN bus (500 kbit/s).
+    // gains, the limits and the identifiers on the CAN bus: it listens on 0x124 and answers on
+    // 0x126 at 500 kbit/s (BTR 0x16), as the program's CAN parameters are before the user
+    // changes them.
     for (const auto& [id, value] : kParameters) set(id, value);
     // The drive's cycle code (62.5 µs), without which its recorder would never record.
     drive.define(Regid(175), 16, '>');
@@ -138,14 +143,20 @@ void SimulatedDriveMotion::step(double dt) {
     double wanted = (setPoint - speedRpm_) / kSpeedLagS;
     accelerationRpmPerS_ = std::clamp(wanted, -kMaxAccelerationRpmPerS, kMaxAccelerationRpmPerS);
     speedRpm_ += accelerationRpmPerS_ * dt;
-    travelledMm_ += speedRpm_ / 60.0 * kMmPerRevolution * dt;
+    // The set point ramp is steeper than the loaded belt can follow: its output leads the
+    // speed while it changes, which the speed error shows.
+    const double rampStep = kRampRpmPerS * dt;
+    rampRpm_ += std::clamp(setPoint - rampRpm_, -rampStep, rampStep);
+    const double moved = speedRpm_ / 60.0 * kMmPerRevolution * dt;
+    travelledMm_ += moved;
+    countedMm_ += moved;
     // The motor warms with its speed and cools towards the room over minutes.
     double settles = 32.0 + std::abs(speedRpm_) / 100.0;
     temperatureC_ += (settles - temperatureC_) * dt / 120.0;
     std::lock_guard<std::mutex> hold(historyLock_);
     double mm = std::fmod(positionMm_ + travelledMm_, kBeltLengthMm);
-    history_.push_back({time_, speedRpm_, accelerationRpmPerS_, setPoint, mm < 0.0 ? mm + kBeltLengthMm : mm,
-                        temperatureC_});
+    history_.push_back({time_, speedRpm_, accelerationRpmPerS_, setPoint, rampRpm_, mm < 0.0 ? mm + kBeltLengthMm : mm,
+                        countedMm_, temperatureC_});
     while (history_.size() > 6000) history_.pop_front();
 }
 
@@ -153,20 +164,36 @@ double SimulatedDriveMotion::currentA() const { return currentOf(speedRpm_, acce
 
 std::optional<uint32_t> SimulatedDriveMotion::rawAt(int32_t registerId, const Moment& m, double jitter) const {
     const double current = currentOf(m.speedRpm, m.accelerationRpmPerS);
-    switch (registerId) {
-    case kActualSpeed: {
-        // A turning motor's measured speed ripples by a fraction of a rpm; a standing one reads 0.
-        double ripple = std::abs(m.speedRpm) > 1.0 ? 0.4 * std::sin(kTwoPi * 1.3 * m.time) + 0.3 * jitter : 0.0;
-        return rawOf((m.speedRpm + ripple) * kRawPerRpm);
-    }
-    case kSpeedSetPoint: return rawOf(m.setPointRpm * kRawPerRpm);
-    case kStatusSpeed: return wordOf(std::round(m.speedRpm * 32767.0 / kSpeedScaleRpm));
-    case kStatusCurrent: return wordOf(std::round(current * kCurrentAt200Percent / (2.0 * kDeviceCurrentDeciA / 10.0)));
-    case kFollowingError: {
-        // The position controller lags by more the faster and the harder the belt is driven.
+    auto speedShare = [](double rpm) { return wordOf(std::round(rpm * 32767.0 / kSpeedScaleRpm)); };
+    auto currentShare = [](double amps) {
+        return wordOf(std::round(amps * kCurrentAt200Percent / (2.0 * kDeviceCurrentDeciA / 10.0)));
+    };
+    // The position controller lags by more the faster and the harder the belt is driven.
+    auto followingError = [&] {
         double lag = 0.04 * m.speedRpm + 0.1 * m.accelerationRpmPerS;
-        return rawOf(lag + 3.0 * std::sin(kTwoPi * 0.7 * m.time) + 2.0 * jitter);
-    }
+        return lag + 3.0 * std::sin(kTwoPi * 0.7 * m.time) + 2.0 * jitter;
+    };
+    const double counted = m.countedMm * kIncrementsPerMm;
+    // A turning motor's measured speed ripples by a fraction of a rpm; a standing one reads 0.
+    const double ripple = std::abs(m.speedRpm) > 1.0 ? 0.4 * std::sin(kTwoPi * 1.3 * m.time) + 0.3 * jitter : 0.0;
+    switch (registerId) {
+    case kActualSpeed: return rawOf((m.speedRpm + ripple) * kRawPerRpm);
+    case kSpeedSetPoint: return rawOf(m.setPointRpm * kRawPerRpm);
+    case kStatusSpeed: return speedShare(m.speedRpm);
+    case kStatusCurrent: return currentShare(current);
+    case kSpeedCommand: return speedShare(m.setPointRpm);
+    case kRampOut: return speedShare(m.rampRpm);
+    case kSpeedError: return speedShare(m.rampRpm - m.speedRpm - ripple);
+    // The current controller's command leads the measured current a little.
+    case kCurrentCommand:
+    case kCurrentCommandRamp:
+    case kIqCommand: return currentShare(current * 1.02);
+    case kIqActual: return currentShare(current + (current != 0.0 ? 0.01 * jitter : 0.0));
+    case kCurrentActual: return currentShare(std::abs(current));
+    case kFollowingError: return rawOf(followingError());
+    case kActualPosition: return uint32_t(int64_t(std::llround(counted)));
+    case kCommandPosition: return uint32_t(int64_t(std::llround(counted + followingError())));
+    case kPositionError: return rawOf(followingError());
     case kTemperature: return rawOf((m.temperatureC + 0.05 * jitter) * 10.0);
     case kBeltPosition: return rawOf(m.positionMm * 1000.0);
     case kBusVoltage: return rawOf(kBusVolts - 4.0 * std::abs(current) + 1.5 * std::sin(kTwoPi * 0.9 * m.time) + jitter);
@@ -190,8 +217,10 @@ std::optional<uint32_t> SimulatedDriveMotion::sampleAt(int32_t registerId, doubl
              mix(before.speedRpm, after->speedRpm),
              mix(before.accelerationRpmPerS, after->accelerationRpmPerS),
              mix(before.setPointRpm, after->setPointRpm),
+             mix(before.rampRpm, after->rampRpm),
              std::abs(after->positionMm - before.positionMm) < 100.0 ? mix(before.positionMm, after->positionMm)
                                                                       : after->positionMm,
+             mix(before.countedMm, after->countedMm),
              mix(before.temperatureC, after->temperatureC)};
     }
     // Noise of its own, the same for the same moment.
@@ -202,7 +231,7 @@ std::optional<uint32_t> SimulatedDriveMotion::sampleAt(int32_t registerId, doubl
 
 void SimulatedDriveMotion::store() {
     std::uniform_real_distribution<double> jitter(-1.0, 1.0);
-    const Moment now{time_, speedRpm_, accelerationRpmPerS_, setPointRpm(), positionMm_, temperatureC_};
+    const Moment now{time_, speedRpm_, accelerationRpmPerS_, setPointRpm(), rampRpm_, positionMm_, countedMm_, temperatureC_};
     auto put = [&](int32_t id) {
         const uint32_t raw = *rawAt(id, now, jitter(noise_));
         drive_.update(Regid(id), [raw](uint32_t) { return raw; });
@@ -220,6 +249,9 @@ void SimulatedDriveMotion::store() {
     put(kFollowingError);
     put(kTemperature);
     put(kBusVoltage);
+    for (int32_t id : {kSpeedCommand, kRampOut, kSpeedError, kCurrentCommand, kCurrentCommandRamp, kIqActual,
+                       kCurrentActual, kIqCommand, kActualPosition, kCommandPosition, kPositionError})
+        put(id);
 
     // The belt goes on from wherever the register stands, so a written position is kept.
     Regid position(kBeltPosition);
@@ -232,30 +264,24 @@ void SimulatedDriveMotion::store() {
     });
     travelledMm_ = 0.0;
 
-    // Enable stays on, and so does GO from the line's controller (Din2); the limit switch
-    // closes at the belt's end; a product sensor sees a parcel every 500 mm; two spare inputs
-    // blink at their own pace.
+    // Enable stays on, and so does GO from the line's controller (Din2); a product sensor sees
+    // a parcel every 500 mm of belt. The belt runs round, so its limit switch stays open, and
+    // the spare inputs are wired to nothing.
     uint32_t inputs = 0x0001 | 0x0800;
-    if (positionMm_ >= kLimitSwitchFromMm) inputs |= 0x0002;
-    if (std::fmod(time_, 3.0) < 1.5) inputs |= 0x0004;
-    if (std::fmod(time_, 4.0) < 0.6) inputs |= 0x0008;
     if (std::fmod(positionMm_, 500.0) < 120.0) inputs |= 0x0010;
     drive_.update(Regid(kInputs), [&](uint32_t) { return inputs; });
 
     // The power stage is enabled while the belt is commanded to move or still turns; then the
-    // brake is open, the position loop runs, and the drive is at speed once it follows its
-    // set point closely and in position while the following error is within the tolerance.
+    // brake is open and the drive is at speed once it follows its set point closely. The
+    // drive runs in speed mode: no position loop, so none of the position bits.
     // Stored only when it changes, like the status bar's copies.
     const double setPoint = setPointRpm();
     const bool enabled = (inputs & 1) != 0 && (std::abs(setPoint) > 0.5 || std::abs(speedRpm_) > 1.0);
     uint32_t status = kReadyBit;
     if (enabled) {
-        status |= kEnabledBit | kPositionLoopBit;
+        status |= kEnabledBit;
         if (std::abs(setPoint) > 0.5 && std::abs(speedRpm_ - setPoint) <= std::max(3.0, 0.02 * std::abs(setPoint)))
             status |= kAtSpeedBit;
-        const int32_t tolerance = signedOfWidth(drive_.value(Regid(0x79)), drive_.width(Regid(0x79)));
-        const int32_t following = signedOfWidth(drive_.value(Regid(kFollowingError)), drive_.width(Regid(kFollowingError)));
-        if (std::abs(following) <= tolerance) status |= kInPositionBit;
     } else {
         status |= kBrakeClosedBit;
     }

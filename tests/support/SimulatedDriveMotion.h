@@ -44,9 +44,21 @@ public:
     static constexpr int32_t kInputs = 0xd8;          // bit 0 enable, 1 limit switch, ...
     static constexpr int32_t kStatusWord = 0x40;
     static constexpr int32_t kBusVoltage = 0x8a;      // V
+    // The speed loop's values in the status bar's speed scale (32767 = kSpeedScaleRpm):
+    // the set point it is given, the ramp's output and the ramp's output less the speed.
+    static constexpr int32_t kSpeedCommand = 0x32, kRampOut = 0x5d, kSpeedError = 0x33;
+    // The current loop's values in the status bar's current scale.
+    static constexpr int32_t kCurrentCommand = 0x26, kCurrentCommandRamp = 0x22, kIqActual = 0x23,
+                             kCurrentActual = 0x20, kIqCommand = 0x38;
+    // The position counter in increments (kIncrementsPerMm), counting on as the belt moves;
+    // in speed mode the command position follows it at the following error.
+    static constexpr int32_t kCommandPosition = 0x91, kActualPosition = 0x70, kPositionError = 0x6d;
+    static constexpr double kIncrementsPerMm = 1000.0;
     // Bits of the status word as the example's pages and texts read them.
     static constexpr uint32_t kEnabledBit = 1u << 0, kReadyBit = 1u << 4, kAtSpeedBit = 1u << 5,
                               kPositionLoopBit = 1u << 7, kInPositionBit = 1u << 13, kBrakeClosedBit = 1u << 15;
+    // The status bits of position control, which a drive in speed mode (this one) never sets.
+    static constexpr uint32_t kPositionBits = kPositionLoopBit | kInPositionBit | (1u << 6);
     // What the status bar reads: the speed in 1/32767 of kSpeedScaleRpm, the current in
     // 1/kCurrentAt200Percent of twice the device current (kDeviceCurrentDeciA, 0.1 A).
     static constexpr int32_t kStatusSpeed = 0xa8;
@@ -60,8 +72,6 @@ public:
     static constexpr double kCurrentAt200Percent = 16384.0;
     static constexpr double kRawPerRpm = 4096.0 / 60.0;
     static constexpr double kBeltLengthMm = 2500.0;
-    // Where the limit switch at the belt's end closes.
-    static constexpr double kLimitSwitchFromMm = 2300.0;
 
     explicit SimulatedDriveMotion(SimulatedDrive& drive) : drive_(drive) {}
 
@@ -86,7 +96,7 @@ public:
 private:
     // What the drive measured at one moment of its recent past.
     struct Moment {
-        double time, speedRpm, accelerationRpmPerS, setPointRpm, positionMm, temperatureC;
+        double time, speedRpm, accelerationRpmPerS, setPointRpm, rampRpm, positionMm, countedMm, temperatureC;
     };
     // The raw value of a moved register at a moment, with the ripple and noise it reads with.
     std::optional<uint32_t> rawAt(int32_t registerId, const Moment& moment, double jitter) const;
@@ -101,6 +111,8 @@ private:
     double speedRpm_ = 0.0;
     double accelerationRpmPerS_ = 0.0;
     double positionMm_ = 0.0;
+    double rampRpm_ = 0.0;     // the set point ramp's output
+    double countedMm_ = 0.0;   // the belt's travel from the start, for the position counter
     double travelledMm_ = 0.0;  // since the last store: the position register may have been written
     double temperatureC_ = 31.0;
     // The status bar's copies as last stored: stored again only when they change, so that a

@@ -15,6 +15,7 @@
 #include "shell/InitInfoStore.h"
 #include "dialogs/RegisterLines.h"
 #include "drive/ZolmarPort.h"
+#include "scope/wx/NBpageOszilloskop.h"
 #include "scope/wx/ReadoutText.h"
 #include "settings/MorvexSettings.h"
 #include "settings/RegisterTextLookup.h"
@@ -269,6 +270,30 @@ std::vector<std::string> unnamedListedRegisters(ZolmarPort& port, wxWindow* pare
     return problems;
 }
 
+// The entries of the oscilloscope's channel and trigger source lists that capture otherwise
+// than they read: the drive's recorder keeps 16 bits of a value, so a whole 32-bit register
+// would be recorded as its low half.
+std::vector<std::string> sourcesCapturedOtherwise(NBpageOszilloskop& scope, ZolmarPort& port) {
+    std::vector<std::string> problems;
+    std::vector<wxComboBox*> lists{scope.triggerOn()};
+    for (int c = 0; c < 8; ++c) lists.push_back(scope.channelSource(c));
+    for (wxComboBox* list : lists) {
+        const int selected = list->GetSelection();
+        for (unsigned i = 0; i < list->GetCount(); ++i) {
+            comboBoxSelectIndex(list, int32_t(i));
+            const int32_t value = comboBoxGetSelectedValue(list);
+            if (list == scope.triggerOn() && value >= 0 && value < 8) continue;  // "Chan 1" .. "Chan 8"
+            Regid regid;
+            regid.setFromCode32(uint32_t(value));
+            if (regid.id() == 0 || regid.isLowHalf() || regid.isHighHalf()) continue;
+            if (port.is32Bit(regid))
+                problems.push_back("\"" + toStdString(list->GetString(i)) + "\" (" + regid.toString() + ") is 32 bits wide");
+        }
+        list->SetSelection(selected);
+    }
+    return problems;
+}
+
 // The button of a page that shows `label`.
 wxWindow* findButton(wxWindow* page, const std::string& label) {
     for (wxWindow* child : page->GetChildren()) {
@@ -362,6 +387,8 @@ TEST_F(ExamplePagesWalkTest, StartsQuietlyAndEveryPageOnlineShowsNamedValuesWith
         }, guitest::Deadline(3000));
         for (const std::string& problem : problems) ADD_FAILURE() << "Drive status bar: " << problem;
     }
+    for (const std::string& problem : sourcesCapturedOtherwise(*frame->oscilloscopePage(), frame->port()))
+        ADD_FAILURE() << "Oscilloscope: " << problem;
     size_t diagnosisPage = 0;
     for (size_t page = 0; page < notebook->GetPageCount(); ++page) {
         const std::string title = toStdString(notebook->GetPageText(page));
@@ -423,6 +450,8 @@ TEST_F(ExamplePagesWalkTest, StartsQuietlyAndEveryPageOnlineShowsNamedValuesWith
         for (const std::string& problem : problems) ADD_FAILURE() << label << ": " << problem;
         opened->Hide();
     }
+    // Every register the all-registers window listed has its definition.
+    EXPECT_EQ(missingPartsReported(), std::vector<std::string>{});
     // The CAN parameters dialog shows its values whole.
     choose(kMenuParametersCAN);
     ASSERT_TRUE(guitest::waitUntil([&] {

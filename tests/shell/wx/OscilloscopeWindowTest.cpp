@@ -50,19 +50,23 @@ protected:
     void pickText(wxComboBox* box, const std::string& text) {
         pick(box, [&] { return comboBoxSelectText(box, text); });
     }
-    // A Single capture of the actual speed and the following error from the Start button
-    // (connecting first when offline), until the tab is idle again.
+    // A Single capture of the actual speed (the status bar's, 3000 rpm at 32767) and the
+    // following error from the Start button (connecting first when offline), triggered by the
+    // speed above 0, which the turning belt meets at once, until the tab is idle again.
     void captureOnce(NBpageOszilloskop* page, const std::string& timeScale = "1ms") {
         if (frame->session().connectionState() != DriveSession::kOnline) {
             ASSERT_NO_FATAL_FAILURE(connect());
         }
         ASSERT_TRUE(guitest::waitUntil([&] { return page->captureStartButton()->IsEnabled(); }));
-        pickRegister(page->channelSource(0), 0x30);
+        pickRegister(page->channelSource(0), 0xa8);
         pickRegister(page->channelSource(1), 0x3a);
         for (int c = 2; c < 8; ++c) pickRegister(page->channelSource(c), 0);
         pickText(page->timeScale(), timeScale);
         pickText(page->triggerRun(), "Single");
-        page->channelUDiv(0)->ChangeValue("2000");
+        pickText(page->triggerOn(), "Chan 1");
+        pickText(page->triggerEdge(), "> Lev");
+        page->triggerLevel()->ChangeValue("0");
+        page->channelUDiv(0)->ChangeValue("5000");  // 600 rpm (6553) about 1.3 divisions up
         page->channelUDiv(1)->ChangeValue("200");
         {
             // The click reaches the page when the server delivers it: only this capture's

@@ -201,6 +201,27 @@ TEST_F(ScriptWindowTest, AMachinesMenuItemQueuesItsState) {
         << ramp.script().currentStateName();
 }
 
+// The README's example: File > Execute script runs examples/ramp.qvx in its window with the
+// belt standing, every step read back, to its "exit done". The README's picture of the window.
+TEST_F(ScriptWindowTest, TheExampleRampScriptRunsToItsEndInItsWindow) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(standStill());
+    answer = dir.file("ramp.qvx");
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(kMenuExecuteScript); }));
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteScript));
+    ASSERT_TRUE(guitest::waitUntil([&] { return scriptWindows().size() == 1; }));
+    DialogScript& window = *scriptWindows().front();
+    ASSERT_TRUE(guitest::waitUntil([&] { return !window.isRunning() && shows(window, "done"); },
+                                   guitest::Deadline(20000)))
+        << joined(rows(window));
+    for (const char* step : {"step 0: wrote 0, read 0x   0", "step 4: wrote 400, read 0x 190"})
+        EXPECT_TRUE(shows(window, step)) << step << "\n" << joined(rows(window));
+    guitest::waitUntil([] { return false; }, guitest::Deadline(300));  // only the picture waits
+    if (const char* readme = std::getenv("MORVEX_SCRIPT_WINDOW_SCREENSHOT")) {
+        EXPECT_TRUE(guitest::saveWindowPicture(&window, readme));
+    }
+}
+
 TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_NO_FATAL_FAILURE(standStill());
@@ -233,9 +254,6 @@ TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
     // Only the picture waits for the window to be painted; nothing is asserted on time.
     guitest::waitUntil([] { return false; }, guitest::Deadline(300));
     EXPECT_TRUE(guitest::saveWindowPicture(&window, guitest::screenshotFolder() + "/script-window.png"));
-    if (const char* readme = std::getenv("MORVEX_SCRIPT_WINDOW_SCREENSHOT")) {
-        EXPECT_TRUE(guitest::saveWindowPicture(&window, readme));
-    }
 
     // Paused, nothing more comes; Continue goes on.
     guitest::clickOn(window.button(DialogScript::kPause));

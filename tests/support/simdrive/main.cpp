@@ -24,13 +24,19 @@ constexpr const char* kUsage =
     "Opens a pseudo-terminal, prints its path and answers the register protocol there like a\n"
     "drive: the registers of the built-in table and of the \"regid=\" lines of\n"
     "REGISTER_DEFINITIONS (for example examples/drive/registers.txt) at their widths, firmware\n"
-    "310, axis name X1, with a commissioned parameter set. Values written are kept; the actual\n"
-    "speed (0x30) follows the set point (0x31), and the following error (0x3a), motor\n"
-    "temperature (0x47), belt position (0x6f), bus voltage (0x8a), inputs (0xd8), status word\n"
-    "(0x40: enabled while the belt is commanded or turns, ready, at speed) and the status bar's\n"
-    "speed (0xa8, 3000 rpm at 32767) and current (0x5f) move by themselves. The recorder behind\n"
-    "0x10..0x18 captures those registers as they were. Writing n to 0x84 saves the registers into EEPROM\n"
-    "bank n, writing n to 0x83 restores them. Ends on SIGINT, SIGTERM or SIGHUP.\n";
+    "310, axis name X1, with a commissioned parameter set (CAN: listens on 0x124, answers on\n"
+    "0x126, 500 kbit/s). Values written are kept; the drive runs in speed mode: the actual speed\n"
+    "(0x30) follows the set point (0x31) through a ramp, and the following error (0x3a), motor\n"
+    "temperature (0x47), belt position (0x6f), position counter (0x70, 0x91, 0x6d), speed loop\n"
+    "(0x32, 0x5d, 0x33), current loop (0x20, 0x22, 0x23, 0x26, 0x38), bus voltage (0x8a), inputs\n"
+    "(0xd8: enable, GO and a parcel sensor), status word (0x40: enabled while the belt is\n"
+    "commanded or turns, ready, at speed; no position bits) and the status bar's speed (0xa8,\n"
+    "3000 rpm at 32767) and current (0x5f) move by themselves. The recorder behind 0x10..0x18\n"
+    "captures 16 bits of those registers as they were; it triggers on the trigger source,\n"
+    "edge and level written, with the chosen pretrigger quarter before the trigger, or at once\n"
+    "in Auto. Writing n to 0x84 saves the registers into EEPROM bank n, writing n to 0x83\n"
+    "restores them. It refuses nothing a drive would refuse while enabled. Ends on SIGINT,\n"
+    "SIGTERM or SIGHUP.\n";
 
 }  // namespace
 
