@@ -86,3 +86,8 @@ uint32_t COMPort::lineErrorMask(const platform::SerialLineErrors& errors) {
     if (errors.breaks) mask |= kBreak;
     return mask;
 }
+
+int COMPort::drainUntilQuiet(int32_t quietMs, uint8_t* buffer, int size) {
+    if (!line_.isOpen()) return 0;
+    return line_.drain(quietMs, buffer, size);
+}

@@ -39,6 +39,10 @@ public:
     int drain(int32_t waitMs, uint8_t* buffer, int size);
     // Removes the input already received, without waiting for more; the drain wait is kept.
     int drainReceived(uint8_t* buffer, int size);
+    // Removes stray input until the line has been quiet for quietMs; the drain wait is kept.
+    int drainUntilQuiet(int32_t quietMs, uint8_t* buffer, int size);
+    // The fixed part of a read's time-out, in ms: how long a drive may take to answer.
+    int32_t replyTimeoutMs() const { return settings_->readTimeout; }
 
     const std::string& errorText() const { return errorText_; }
     void clearErrorText() { errorText_.clear(); }

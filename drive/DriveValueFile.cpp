@@ -84,36 +84,25 @@ int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps, std::stri
     return ZolmarLoadSave::registersFromFileToMaps(fileName, maps, nullptr, problem);
 }
 
-int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, std::string* problem) {
-    // The widths are the connected drive's, known now and not when the file was read.
-    if (std::string refused = ZolmarLoadSave::valuesProblem(port, maps); !refused.empty()) {
-        if (problem) *problem = refused;
-        return ZolmarLoadSave::kValueRefused;
-    }
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& [regid, value] : maps.values16) {
-            if (port.registerType(regid) != kRegisterTypeReadWrite) continue;
-            bool lowHalfOnly = false;
-            uint32_t promoted = port.promoteValue(regid, value, lowHalfOnly);
-            bool written = lowHalfOnly ? port.writeLowLocked(regid, value, false)
-                                       : port.writeRegisterLocked(regid, int32_t(promoted), false, 0);
-            if (!written) return 2;
-        }
-        for (const auto& [regid, value] : maps.values32) {
-            if (port.registerType(regid) != kRegisterTypeReadWrite) continue;
-            if (!port.writeRegisterLocked(regid, int32_t(value), false, 0)) return 3;
-        }
-    }
-    return 0;
+int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, std::string* problem,
+                     const ZolmarLoadSave::GoOn& goOn, ZolmarLoadSave::LoadReport* report) {
+    // What the program's definitions call read-write is written, whatever type byte a file gave.
+    RegisterMaps untyped = maps;
+    untyped.types.clear();
+    return ZolmarLoadSave::registersFromMapsToDrive(port, untyped, 0, problem, goOn, report);
 }
 
-int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat, std::string* problem) {
+int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat, std::string* problem,
+                            const ZolmarLoadSave::GoOn& goOn) {
     RegisterMaps maps;
     std::string unreadable;
     int read = oldFormat ? readDriveValueFile(fileName, maps, &unreadable) : loadDriveDataFile(fileName, maps, problem);
     if (read == 0) {
-        const int written = writeMapsToDrive(port, maps, problem);
-        if (written == ZolmarLoadSave::kValueRefused && problem) *problem = fileName + ": " + *problem;
+        ZolmarLoadSave::LoadReport reached;
+        const int written = writeMapsToDrive(port, maps, problem, goOn, &reached);
+        if (written == 0 || !problem) return written;
+        if (written == ZolmarLoadSave::kValueRefused) *problem = fileName + ": " + *problem;
+        else if (reached.reached > 0) *problem = ZolmarLoadSave::partialLoadText(fileName, reached);
         return written;
     }
     if (oldFormat && problem) *problem = fileName + ": " + (unreadable.empty() ? driveValueFileProblem(read) : unreadable);

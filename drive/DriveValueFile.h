@@ -9,6 +9,7 @@
 // are comments, empty lines are skipped.
 
 #include "drive/RegisterMaps.h"
+#include "drive/ZolmarLoadSave.h"
 #include "drive/Regid.h"
 
 #include <cstdint>
@@ -42,13 +43,14 @@ int readRegisterListText(const std::string& text, std::vector<Regid>& regids, st
 int loadDriveDataFile(const std::string& fileName, RegisterMaps& maps, std::string* problem = nullptr);
 
 // Writes the registers that are read-write at the port's firmware, twice over, each write
-// under the drive-access lock: 0, 2 a 16-bit or 3 a 32-bit register failed, or
-// ZolmarLoadSave::kValueRefused when a value does not fit its register on this drive
-// (nothing written; `problem`, may be null, names register and value).
-int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, std::string* problem = nullptr);
+// under the drive-access lock: as ZolmarLoadSave::registersFromMapsToDrive, whatever access
+// type the file gave.
+int writeMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, std::string* problem = nullptr,
+                     const ZolmarLoadSave::GoOn& goOn = {}, ZolmarLoadSave::LoadReport* report = nullptr);
 
 // Reads a drive value file (oldFormat) or a register data file whole into fresh maps and
 // only then writes them to the drive: 0, 1 the file could not be read (nothing written;
-// `problem`, may be null, says why), else as writeMapsToDrive.
+// `problem`, may be null, says why), else as writeMapsToDrive. A load that ended after its
+// first write says in `problem` how much of the file reached the drive.
 int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool oldFormat,
-                            std::string* problem = nullptr);
+                            std::string* problem = nullptr, const ZolmarLoadSave::GoOn& goOn = {});

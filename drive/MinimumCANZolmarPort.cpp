@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -215,14 +216,19 @@ int MinimumCANZolmarPort::readWords(const Regid& regid, int32_t* words, int coun
     if (received == count) {
         addSaturating(data_->readsCompleted, 1);
         addSaturating(data_->wordsRead, count);
-    } else if (errorText_.empty()) {
-        errorText_ = stringPrintf("Timed out after reading %d of %d bytes, %s", received * 2, count * 2, trace);
+    } else {
+        outOfStep_ = true;
+        if (errorText_.empty())
+            errorText_ = stringPrintf("Timed out after reading %d of %d bytes, %s", received * 2, count * 2, trace);
     }
     return received;
 }
 
 int MinimumCANZolmarPort::flush() {
-    if (data_->flushBeforeCommand == 0 || !isOpen()) return 0;
+    // A late answer to a read that timed out would be taken for the next read of the same
+    // register: the frames received meanwhile go first.
+    const bool lateAnswerPossible = std::exchange(outOfStep_, false);
+    if ((data_->flushBeforeCommand == 0 && !lateAnswerPossible) || !isOpen()) return 0;
     int removed = 0;
     while (removed < kFlushFrames && receive()) ++removed;
     addSaturating(data_->flushedTotal, removed);

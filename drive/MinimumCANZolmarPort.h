@@ -46,4 +46,6 @@ private:
     const CANParameters* parameters_;
     Stopwatch clock_;
     std::string errorText_;
+    // A read timed out: its answer may still come, so the next request drains first.
+    bool outOfStep_ = false;
 };

@@ -3,6 +3,7 @@
 #include "core/FileUtil.h"
 #include "core/TextFunctions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,12 @@ char* putHex(char* out, uint32_t value, int digits) {
     for (int i = digits - 1; i >= 0; --i) out[i] = kDigits[value & 0xfu], value >>= 4;
     return out + digits;
 }
+
+// After a read that timed out, this many replies are checked for a late answer in front of
+// them.
+constexpr int kCheckedReplies = 16;
+// The longest a drive takes to turn round and answer; the checks wait no longer than this.
+constexpr int32_t kTurnRoundMs = 100;
 
 }  // namespace
 
@@ -122,6 +129,8 @@ int MinimumCOMZolmarPort::readWords(const Regid& /*regid*/, int32_t* words, int 
         addSaturating(data_->wordsRead, count);
     } else {
         errorText_ = stringPrintf("Timed out after reading %d of %d bytes, %s", received, count * 2, trace);
+        outOfStep_ = true;
+        checkedRepliesLeft_ = kCheckedReplies;
     }
     return complete;
 }
@@ -129,10 +138,44 @@ int MinimumCOMZolmarPort::readWords(const Regid& /*regid*/, int32_t* words, int 
 int MinimumCOMZolmarPort::flush() {
     // Whatever is already received is stale (a late answer, the rest of a longer one) and
     // would be read as the next reply, shifting every reading after it; it is always removed.
-    // A wait for a first stray byte only when one is set.
-    int removed = data_->flushBeforeCommand == 0
-                      ? drainReceived(data_->flushed, int(sizeof data_->flushed))
-                      : drain(data_->flushBeforeCommand, data_->flushed, int(sizeof data_->flushed));
+    // After a read that timed out, its answer may still be on its way: the next request
+    // waits until the line has been quiet for a reply's time-out, at most a turn-round (an
+    // answer later still is caught behind the next reply). Else a wait for a first stray
+    // byte only when one is set.
+    int removed = 0;
+    if (outOfStep_) {
+        removed = drainUntilQuiet(quietMs(), data_->flushed, int(sizeof data_->flushed));
+        outOfStep_ = false;
+    } else if (data_->flushBeforeCommand == 0) {
+        removed = drainReceived(data_->flushed, int(sizeof data_->flushed));
+    } else {
+        removed = drain(data_->flushBeforeCommand, data_->flushed, int(sizeof data_->flushed));
+    }
+    return noteDrained(removed);
+}
+
+int MinimumCOMZolmarPort::strayAfterReply() {
+    // A late answer that came after the quiet wait is read in place of the reply, and the
+    // reply follows it within the drive's turn-round: that long the line must stay quiet.
+    // Otherwise only what has already arrived is looked at, which costs no wait.
+    int removed = 0;
+    if (checkedRepliesLeft_ > 0) {
+        removed = drainUntilQuiet(quietMs(), data_->flushed, int(sizeof data_->flushed));
+        --checkedRepliesLeft_;
+    } else {
+        removed = drainReceived(data_->flushed, int(sizeof data_->flushed));
+    }
+    if (removed > 0) {
+        errorText_ = stringPrintf("%d stray bytes after the reply %s", removed, data_->reply);
+        outOfStep_ = true;
+        checkedRepliesLeft_ = kCheckedReplies;
+    }
+    return noteDrained(removed);
+}
+
+int32_t MinimumCOMZolmarPort::quietMs() const { return std::clamp(replyTimeoutMs(), 1, kTurnRoundMs); }
+
+int MinimumCOMZolmarPort::noteDrained(int removed) {
     addSaturating(data_->flushedTotal, removed);
     return removed;
 }

@@ -20,11 +20,23 @@ public:
     bool writeRegister(const Regid& regid, int32_t value, bool is32, bool isWrite) override;
     int readWords(const Regid& regid, int32_t* words, int count) override;
     int flush() override;
+    int strayAfterReply() override;
 
     // The character that ends a read request ("X" unless the settings name another).
     char readRequestEnd() const { return readRequestEnd_; }
     void setReadRequestEnd(char end) { readRequestEnd_ = end; }
 
 private:
+    // Counts what a drain removed.
+    int noteDrained(int removed);
+    // How long the line must stay quiet for a late answer to count as not coming: the reply
+    // time-out, at most a drive's turn-round.
+    int32_t quietMs() const;
+
     char readRequestEnd_;
+    // A read timed out or came short: its answer may still come, and must never be taken
+    // for the next request's reply.
+    bool outOfStep_ = false;
+    // Replies still to be checked for bytes behind them, while a late answer may be on its way.
+    int checkedRepliesLeft_ = 0;
 };

@@ -39,13 +39,17 @@ bool MinimumZolmarPort::readRegister(const Regid& regid, int32_t& value, bool is
     if (sent) {
         if (data_->waitReply) sleepMs(data_->waitReply);
         int32_t words[2];
+        int32_t taken = value;
         if (is32) {
             ok = readWords(regid, words, 2) == 2;
-            if (ok) value = int32_t(uint32_t(words[1]) << 16 | (uint32_t(words[0]) & 0xffffu));
+            if (ok) taken = int32_t(uint32_t(words[1]) << 16 | (uint32_t(words[0]) & 0xffffu));
         } else {
             ok = readWords(regid, words, 1) == 1;
-            if (ok) value = int32_t(uint32_t(words[0]) & 0xffffu);
+            if (ok) taken = int32_t(uint32_t(words[0]) & 0xffffu);
         }
+        // Bytes behind the reply: it may have been another request's late answer.
+        if (ok && strayAfterReply() > 0) ok = false;
+        if (ok) value = taken;
     }
     if (!ok) data_->noteFailedRead(regid, is32);
     return ok;

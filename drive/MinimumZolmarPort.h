@@ -69,8 +69,14 @@ public:
     // Reads up to `count` reply words, each sign-extended into `words` when given; returns how
     // many arrived complete.
     virtual int readWords(const Regid& regid, int32_t* words, int count) = 0;
-    // Drains stray input when the data record asks for it; returns what was removed.
+    // Drains stray input before a request: always after a read that timed out or came short
+    // (its answer may still come), else when the data record asks for it; returns what was
+    // removed.
     virtual int flush() = 0;
+    // Called once a reply is complete: removes and returns the bytes that follow it. A reply
+    // with bytes behind it may be another request's late answer, so its read fails. While a
+    // late answer may still be on its way, waits a drive's turn-round for them.
+    virtual int strayAfterReply() { return 0; }
 
     bool debug() const { return debug_; }
     void setDebug(bool debug) { debug_ = debug; }

@@ -351,7 +351,13 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
         int32_t value = 0;
         uint32_t raw = 0;
         bool notHeld = false;
-        if (port.readRegisterLocked(regid, value, raw, false, &notHeld)) {
+        auto read = [&] { return port.readRegisterLocked(regid, value, raw, false, &notHeld); };
+        const int32_t strayBefore = port.transportData().flushedTotal;
+        bool ok = read();
+        // A late answer met the read (the line drained one, or one stood behind the reply):
+        // the line is in step again, so the register is asked once more, in its turn.
+        if (!ok && port.isOpen() && port.transportData().flushedTotal != strayBefore) ok = read();
+        if (ok) {
             if (!notHeld || !skipNotHeld) {
                 store(regid, raw);
                 ++stored;
@@ -364,6 +370,8 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (progress && !progress(i + 1, regids.size())) {
+            // The registers a stop leaves unread are missing too.
+            missing.insert(missing.end(), regids.begin() + std::ptrdiff_t(i + 1), regids.end());
             if (cancelled) *cancelled = true;
             break;
         }
@@ -601,8 +609,13 @@ std::string ZolmarLoadSave::valuesProblem(const RegistersInfo& drive, const Regi
     return {};
 }
 
+std::string ZolmarLoadSave::partialLoadText(const std::string& fileName, const LoadReport& report) {
+    return stringPrintf("%zu of %zu registers%s reached the drive before the load ended; the drive now holds part of it",
+                        report.reached, report.total, fileName.empty() ? "" : (" of " + fileName).c_str());
+}
+
 int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, int32_t progressWidth,
-                                             std::string* problem) {
+                                             std::string* problem, const GoOn& goOn, LoadReport* report) {
     // Every write holds the drive lock on its own: a transfer lasts, and a Stop or another
     // write the user asks meanwhile goes out between two of its registers. Every write goes
     // through the port's own write paths, so the read caches and the written set follow it.
@@ -627,27 +640,48 @@ int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMap
         return lowHalfOnly ? port.writeLowLocked(regid, value, false)
                            : ZolmarPort::Transaction(port, kLabel).writeRegister(regid, int32_t(promoted), false);
     };
+    auto write32 = [&](const Regid& regid, uint32_t value) {
+        // A 4-byte value for a register of 16 bits (checked above) goes out as its 16 bits.
+        return isWhole32(port, regid) ? ZolmarPort::Transaction(port, kLabel).writeWhole32(regid, value)
+                                      : write16(regid, uint16_t(value));
+    };
+    LoadReport reached;
+    for (const auto& [regid, value] : maps.values16) reached.total += writable(regid) ? 1 : 0;
+    for (const auto& [regid, value] : maps.values32) reached.total += writable(regid) ? 1 : 0;
+    // Ends the load early: what reached the drive is said whenever any of it did.
+    auto endEarly = [&](int result) {
+        if (problem && reached.reached > 0) *problem = partialLoadText({}, reached);
+        if (report) *report = reached;
+        return result;
+    };
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& [regid, value] : maps.values16) {
-            if (writable(regid) && !write16(regid, value)) return 2;
+            if (writable(regid)) {
+                if (goOn && !goOn()) return endEarly(kLoadStopped);
+                if (!write16(regid, value)) return endEarly(2);
+                if (pass == 0) ++reached.reached;
+            }
             progressStep(progress, progressWidth, steps, pass == 0 ? '1' : '3');
         }
         for (const auto& [regid, value] : maps.values32) {
-            // A 4-byte value for a register of 16 bits (checked above) goes out as its 16 bits.
-            if (writable(regid) && !(isWhole32(port, regid) ? ZolmarPort::Transaction(port, kLabel).writeWhole32(regid, value)
-                                                            : write16(regid, uint16_t(value))))
-                return 3;
+            if (writable(regid)) {
+                if (goOn && !goOn()) return endEarly(kLoadStopped);
+                if (!write32(regid, value)) return endEarly(3);
+                if (pass == 0) ++reached.reached;
+            }
             progressStep(progress, progressWidth, steps, pass == 0 ? '2' : '4');
         }
     }
+    if (report) *report = reached;
     return 0;
 }
 
 int32_t ZolmarLoadSave::registersFromDriveToMaps(ZolmarPort& port, const std::vector<Regid>& regids, RegisterMaps& maps,
-                                                 int32_t progressWidth) {
+                                                 int32_t progressWidth, const GoOn& goOn) {
     maps.clear();
     Progress progress;
     std::vector<Regid> missing;
+    const SaveProgress goingOn = [&goOn](size_t, size_t) { return !goOn || goOn(); };
     readEach(port, regids, [&](const Regid& regid, uint32_t raw) {
         if (isWhole32(port, regid)) {
             maps.values32.emplace(regid, raw);
@@ -655,7 +689,7 @@ int32_t ZolmarLoadSave::registersFromDriveToMaps(ZolmarPort& port, const std::ve
             maps.values16.emplace(regid, uint16_t(raw));
         }
         progressStep(progress, progressWidth, int32_t(regids.size()), 'R');
-    }, missing, false);
+    }, missing, false, goingOn);
     maps.unread = missing;
     return missing.empty() ? 0 : missing.front().id();
 }

@@ -86,18 +86,33 @@ public:
     // 4-byte value too wide for a read-write register of 16 bits), naming register and
     // value; empty when every one fits. Asked before the first write of a transfer.
     static std::string valuesProblem(const RegistersInfo& drive, const RegisterMaps& maps);
-    // Writes the read-write registers of the maps to the drive, twice over, holding the
-    // drive-access lock for the whole transfer. 0 success, 2 a 16-bit register failed, 3 a
+    // How far a load got: the registers written at least once, of those it had to write.
+    struct LoadReport {
+        size_t reached = 0;
+        size_t total = 0;
+    };
+    // Asked before each register of a transfer; false stops it there (the program is closing).
+    using GoOn = std::function<bool()>;
+    // "42 of 230 registers of l1.qrf reached the drive before the load ended; ...": what a
+    // load that ended early left in the drive (`fileName` may be empty).
+    static std::string partialLoadText(const std::string& fileName, const LoadReport& report);
+
+    // Writes the read-write registers of the maps to the drive, twice over, each write
+    // holding the drive-access lock on its own. 0 success, 2 a 16-bit register failed, 3 a
     // 32-bit register failed, kValueRefused a value that does not fit its register
-    // (valuesProblem, into `problem`): nothing written. `progressWidth` characters of
-    // console progress (0: none).
+    // (valuesProblem, into `problem`): nothing written, kLoadStopped `goOn` said no. On a
+    // failure or a stop after the first write, `problem` says how much reached the drive.
+    // `progressWidth` characters of console progress (0: none).
     static constexpr int kValueRefused = 4;
+    static constexpr int kLoadStopped = 5;
     static int registersFromMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, int32_t progressWidth,
-                                        std::string* problem = nullptr);
+                                        std::string* problem = nullptr, const GoOn& goOn = {},
+                                        LoadReport* report = nullptr);
     // Reads the listed registers into fresh maps: 0 when all were read, else the id (with
-    // its half flags) of the first register whose read failed.
+    // its half flags) of the first register whose read failed. A stop (`goOn`) leaves the
+    // rest unread.
     static int32_t registersFromDriveToMaps(ZolmarPort& port, const std::vector<Regid>& regids, RegisterMaps& maps,
-                                            int32_t progressWidth);
+                                            int32_t progressWidth, const GoOn& goOn = {});
 
     // Whether registers of an access type belong in a saved set: RW and RE always, SP, UK and
     // RO when asked for, WO and FN never.

@@ -389,6 +389,12 @@ bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
         int32_t words[2] = {0, 0};
         int count = is32 ? 2 : 1;
         ok = readWordsInternal(regid, words, count) == count;
+        // Bytes behind the reply: it may have been another request's late answer, and the
+        // value would be another register's.
+        if (ok && link->strayAfterReply() > 0) {
+            logError(std::string("COM fail read ") + command + ", " + link->lastError());
+            ok = false;
+        }
         if (ok) out = is32 ? (uint32_t(words[1]) << 16) + (uint32_t(words[0]) & 0xffffu) : uint32_t(words[0]) & 0xffffu;
     }
     checkFlushed(regid, flushedBefore, "ZolmarPort::_ReadInternal");

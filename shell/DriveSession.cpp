@@ -289,7 +289,9 @@ bool DriveSession::commandRegistersFileToMaps(const std::string& path, RegisterM
 bool DriveSession::commandRegistersMapsToPort(RegisterMaps& maps) {
     if (!port_.isOpen()) return false;
     std::string problem;
-    if (ZolmarLoadSave::registersFromMapsToDrive(port_, maps, 0, &problem) == 0) return true;
+    // A stop (a close signal) ends the load between two registers.
+    if (ZolmarLoadSave::registersFromMapsToDrive(port_, maps, 0, &problem, [this] { return !stopRequested(); }) == 0)
+        return true;
     setFailureDetail(problem);
     return false;
 }
@@ -301,7 +303,8 @@ bool DriveSession::commandRegistersPortToMaps(RegisterMaps& maps) {
     }
     std::vector<Regid> regids;
     ZolmarLoadSave::selectRegisters(port_, regids, false, false, false);
-    if (ZolmarLoadSave::registersFromDriveToMaps(port_, regids, maps, kProgressWidth) == 0) return true;
+    if (ZolmarLoadSave::registersFromDriveToMaps(port_, regids, maps, kProgressWidth, [this] { return !stopRequested(); }) == 0)
+        return true;
     if (maps.empty()) setFailureDetail(ZolmarLoadSave::saveFailureText(ZolmarLoadSave::kSaveNothingRead));
     return false;
 }

@@ -167,14 +167,17 @@ void RegisterFileCommands::loadToDrive(const std::string& path, bool oldFormat, 
     runTransfer(
         oldFormat ? "Import old Drive File" : "Load Register File",
         [this, &port, path, oldFormat, refresh, problem](const ZolmarLoadSave::SaveProgress&) {
-            int32_t result = int32_t(loadRegisterFileToDrive(port, path, oldFormat, problem.get()));
+            // A close stops the load between two registers rather than after the last.
+            int32_t result = int32_t(
+                loadRegisterFileToDrive(port, path, oldFormat, problem.get(), [] { return !driveWorkStopRequested(); }));
             // The drive may have taken part of the file: show what it holds now.
             if (refresh && !driveWorkStopRequested()) fullRefresh();
             return result;
         },
         [this, path, failureText, quotePath, problem, done = std::move(done)](int32_t result) {
             if (result != 0) {
-                // A file refused whole names where it is damaged; nothing of it reached the drive.
+                // A file refused whole names where it is damaged; a load that ended after its
+                // first write says how much of the file the drive now holds.
                 errorBox(TranslateString(failureText) + (quotePath ? " (" + path + ")" : "") +
                          (problem->empty() ? "" : "\n" + *problem));
                 window_.setTitleText("");

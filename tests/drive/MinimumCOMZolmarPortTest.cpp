@@ -259,12 +259,46 @@ TEST_F(MinimumCOMZolmarPortTest, TheDrainRemovesALateAnswerBeforeTheNextRead) {
     EXPECT_EQ(data_.flushed[1], 'b');
     EXPECT_EQ(port_.flush(), 0);
 
-    // Stray bytes in front of the answer are no stray input yet when the drain runs.
+    // Stray bytes in front of the answer are no stray input yet when the drain runs, but the
+    // answer's last byte stands behind the reply: the read fails and keeps the value.
     data_.flushBeforeCommand = 20;
     port_.flush();  // the late 0x42 of the previous read
     link_.setStrayBytes("\xff");
-    EXPECT_TRUE(port_.readRegister(0x1c, value, false));
-    EXPECT_EQ(value, 0x42ff);
+    value = 7;
+    EXPECT_FALSE(port_.readRegister(0x1c, value, false));
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(port_.lastError(), "1 stray bytes after the reply 42ff");
+}
+
+// A drive that answers some reads after the time-out: every read either fails or gives the
+// value of the register it asked for, never the late answer to an earlier request. Before, a
+// late answer was read as the next request's reply, and each value after it was another
+// register's.
+TEST_F(MinimumCOMZolmarPortTest, ALateAnswerIsNeverTakenAsAnotherRequestsReply) {
+    const int32_t ids[] = {0x21, 0x22, 0x23, 0x24, 0x25};
+    for (int32_t id : ids) drive_.define(id, 16, uint32_t(id * 0x101));
+    settings_.readTimeout = 60;
+    reopen();
+    for (int32_t delayMs : {90, 200}) {
+        SCOPED_TRACE(delayMs);
+        link_.setLateAnswers(4, delayMs);
+        int failed = 0, right = 0;
+        for (int i = 0; i < 40; ++i) {
+            const int32_t id = ids[i % 5];
+            int32_t value = -1;
+            if (!port_.readRegister(id, value, false)) {
+                ++failed;
+                continue;
+            }
+            EXPECT_EQ(value, id * 0x101) << "read " << i << " of 0x" << std::hex << id;
+            ++right;
+        }
+        EXPECT_GT(failed, 0);  // the late answers were late
+        EXPECT_GT(right, 20);
+        link_.setLateAnswers(0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs + 50));
+        port_.flush();
+    }
 }
 
 TEST_F(MinimumCOMZolmarPortTest, DrainWaitZeroKeepsThePreviousWait) {

@@ -685,6 +685,105 @@ TEST_F(BatchModeTest, ASaveWithRegistersMissingKeepsTheOldFileAndWritesBesideIt)
     EXPECT_EQ(partial.values16.size(), 2U);
 }
 
+// A drive of many read-write registers, each holding a value of its own.
+class BatchManyRegistersTest : public BatchModeTest {
+protected:
+    // `count` registers from 0x0a on (not the firmware, not the read request), requests
+    // `waitCommandMs` apart.
+    void defineRegisters(size_t count, int32_t waitCommandMs) {
+        std::string settings = stringPrintf("logFile=batch.log\nCOMReadTimeout=50\nCOMWaitCommand=%d\n"
+                                            "defaultBaudrate=115200\nuseRegidTable=0\n"
+                                            "regid=0x1b name=\"Firmware\" is32Bit=0 type=RE firmware=1-4095\n",
+                                            waitCommandMs);
+        for (int id = 0x0a; ids_.size() < count; ++id) {
+            if (id == 0x1b || id == 0x3d) continue;
+            ids_.push_back(id);
+            drive_.define(Regid(id), 16, valueOf(id));
+            settings += stringPrintf("regid=0x%02x name=\"R%d\" is32Bit=0 type=RW firmware=1-4095\n", id, id);
+        }
+        dir_.write("settings.txt", settings);
+    }
+    static uint16_t valueOf(int id) { return uint16_t(id * 0x101 + 1); }
+    // The text register file of every register with `value`.
+    std::string textFile(uint16_t value) const {
+        std::string text = "identifier=Drive data V1.0\n";
+        for (int id : ids_) text += stringPrintf("regid=\"0x%02x\" value=0x%x size=2\n", id, value);
+        return text;
+    }
+
+    std::vector<int> ids_;
+};
+
+// A drive that answers every 7th read after the reader's time-out: the saved file holds the
+// drive's own values only, or the save fails and the old file stays. Before, each late answer
+// was read as the next register's value and saved.
+TEST_F(BatchManyRegistersTest, ASaveFromADriveThatAnswersLateHoldsOnlyTheDrivesValues) {
+    defineRegisters(60, 5);
+    dir_.write("drive.qrf", "the saved file");
+    link_.setLateAnswers(7, 300);
+    CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps", "-registersMapsToFile",
+                                      "drive.qrf"});
+    link_.setLateAnswers(0, 0);
+    const bool saved = result(run) == "OKAY";
+    if (!saved) EXPECT_EQ(dir_.read("drive.qrf"), "the saved file") << run.out;
+    for (const char* name : {"drive.qrf", "drive.incomplete.qrf"}) {
+        SCOPED_TRACE(name);
+        RegisterMaps maps;
+        if (ZolmarLoadSave::registersFromFileToMaps(dir_.file(name), maps, nullptr) != 0) continue;
+        if (saved && std::string(name) == "drive.qrf") EXPECT_EQ(maps.values16.size(), ids_.size() + 1);
+        for (const auto& [regid, value] : maps.values16)
+            EXPECT_EQ(value, regid == Regid(0x1b) ? 0x0123 : valueOf(regid.id())) << regid.toString();
+    }
+}
+
+// SIGTERM during a batch load of 230 registers: the load stops before its next register, the
+// run prints its ERROR and exits 1 at once. Before, every write of the load still went out.
+TEST_F(BatchManyRegistersTest, ASignalEndsALoadBetweenTwoRegisters) {
+    defineRegisters(230, 20);  // two writes of each register: some 9 s
+    dir_.write("load.txt", textFile(0x77));
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir_.path().c_str()) != 0) _exit(127);
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(programPath().c_str(), programPath().c_str(), "-portname", "COM1", "-openport", "-loadregisters",
+              "load.txt", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    auto writesOfTheLoad = [this] {
+        const std::vector<std::string> requests = link_.requests();
+        return size_t(std::count_if(requests.begin(), requests.end(),
+                                    [](const std::string& request) { return request.find("0077X") != std::string::npos; }));
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (writesOfTheLoad() < 20 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(writesOfTheLoad(), 20U);
+    const auto signalled = std::chrono::steady_clock::now();
+    const size_t before = writesOfTheLoad();
+    kill(child, SIGTERM);
+    std::string output;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1) output += c;
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_LT(ended - signalled, std::chrono::milliseconds(1500)) << output;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // The one write on its way when the signal came, at most.
+    EXPECT_LE(writesOfTheLoad(), before + 1);
+    EXPECT_NE(output.find("\nERROR "), std::string::npos) << output;
+    EXPECT_NE(output.find(" of 230 registers reached the drive before the load ended; the drive now holds part of it"),
+              std::string::npos)
+        << output;
+}
+
 // Text of a file shown on the console and in the log has its control characters written
 // out: a script holding a terminal escape sequence cannot act on the user's terminal.
 TEST_F(BatchModeTest, ControlCharactersOfFilesAreShownWrittenOut) {

@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -302,6 +304,57 @@ TEST_F(RegisterFileCommandsTest, AViewThatShowsNothingLeavesTheConnectionsItemCh
         EXPECT_EQ(window_.checkedConnection, c.checked) << c.online << " " << c.answer;
         EXPECT_EQ(session_->connectionState(), c.online ? DriveSession::kOnline : DriveSession::kOffline);
     }
+}
+
+// The line goes while a load writes: the box says how many registers of which file reached
+// the drive, and that the drive now holds part of it. Before, it said "Error loading file!"
+// alone, as for a file refused whole.
+TEST_F(RegisterFileCommandsTest, ALoadCutShortSaysHowMuchOfTheFileReachedTheDrive) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(saveNow(files, dir.file("drive.qrf"), false, false));
+    RegisterMaps saved;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("drive.qrf"), saved, nullptr), 0);
+    size_t writable = 0;
+    for (const auto& [regid, value] : saved.values16)
+        writable += session_->port().registerType(regid) == kRegisterTypeReadWrite ? 1 : 0;
+    for (const auto& [regid, value] : saved.values32)
+        writable += session_->port().registerType(regid) == kRegisterTypeReadWrite ? 1 : 0;
+    ASSERT_GT(writable, 4U);
+
+    session_->port().setWaitCommand(20);  // writes paced as a drive takes them
+    link_.clearRequests();
+    log_.take();
+    // The line goes once three registers of the load have arrived; the next write fails.
+    std::thread lineGoes([this] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (writeRequests(link_.requests()).size() < 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        link_.hangUp();
+    });
+    window_.answer = dir.file("drive.qrf");
+    files.loadRegisterFile();
+    lineGoes.join();
+    const size_t arrived = writeRequests(link_.requests()).size();
+    const std::string logged = log_.text();
+    const std::string box = "(Error) Error loading file!\n";
+    const size_t at = logged.find(box);
+    ASSERT_NE(at, std::string::npos) << logged;
+    size_t reached = 0;
+    char file[512] = {};
+    ASSERT_EQ(std::sscanf(logged.c_str() + at + box.size(), "%zu of %*u registers of %511s", &reached, file), 2)
+        << logged;
+    // What the drive received, or one more whose bytes were on the line as it went.
+    EXPECT_GE(reached, arrived);
+    EXPECT_LE(reached, arrived + 1);
+    EXPECT_NE(logged.find(stringPrintf(" of %zu registers of %s reached the drive before the load ended; the drive "
+                                       "now holds part of it",
+                                       writable, dir.file("drive.qrf").c_str())),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(window_.title, "");
 }
 
 TEST_F(RegisterFileCommandsTest, ASaveWithFailedReadsNamesTheMissingRegisters) {

@@ -425,6 +425,11 @@ void SimulatedSerialLink::serve() {
     }
 }
 
+void SimulatedSerialLink::setLateAnswers(int32_t every, int32_t delayMs) {
+    lateDelayMs_ = delayMs;
+    lateEvery_ = every;
+}
+
 void SimulatedSerialLink::setRequestHook(RequestHook hook) {
     std::lock_guard<std::mutex> lock(mutex_);
     requestHook_ = std::move(hook);
@@ -484,7 +489,9 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
         answer += char(word >> 8);
     }
     if (shortAnswers_) answer.resize(strayCount + 1);
-    if (int32_t delay = answerDelayMs_; delay > 0 && waitForStop(delay)) return;
+    int32_t delay = answerDelayMs_;
+    if (int32_t every = lateEvery_; read && every > 0 && ++readsSinceLate_ % every == 0) delay += lateDelayMs_;
+    if (delay > 0 && waitForStop(delay)) return;
     if (uint32_t baud = baud_; baud > 0) sendPaced(answer, request.size(), baud);
     else sendBytes(answer);
 }

@@ -185,6 +185,9 @@ public:
     // Bytes sent in front of every answer.
     void setStrayBytes(const std::string& bytes);
     void setAnswerDelayMs(int32_t delayMs) { answerDelayMs_ = delayMs; }
+    // Every `every`-th read request is answered `delayMs` late, as a busy
+    // drive answers after the reader's time-out; the requests behind it wait their turn. 0: off.
+    void setLateAnswers(int32_t every, int32_t delayMs);
     // Paces the line as a real one at this baud rate (10 bits a byte): a request is answered
     // once its own bytes would have arrived, and the answer goes out byte by byte at the
     // rate. 0: as fast as the pseudo-terminal goes.
@@ -245,6 +248,9 @@ private:
     std::atomic<bool> shortAnswers_{false};
     std::atomic<int32_t> answerDelayMs_{0};
     std::atomic<uint32_t> baud_{0};
+    std::atomic<int32_t> lateEvery_{0};
+    std::atomic<int32_t> lateDelayMs_{0};
+    int32_t readsSinceLate_ = 0;  // the link thread's own
 
     mutable std::mutex mutex_;  // guards the fields below and writes to the master side
     mutable std::condition_variable requestArrived_;

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: morvex-simdrive REGISTER_DEFINITIONS\n"
+    "usage: morvex-simdrive [--late-answers N,MS] REGISTER_DEFINITIONS\n"
     "Opens a pseudo-terminal, prints its path and answers the register protocol there like a\n"
     "drive: the registers of the built-in table and of the \"regid=\" lines of\n"
     "REGISTER_DEFINITIONS (for example examples/drive/registers.txt) at their widths, firmware\n"
@@ -36,7 +36,14 @@ constexpr const char* kUsage =
     "edge and level written, with the chosen pretrigger quarter before the trigger, or at once\n"
     "in Auto. Writing n to 0x84 saves the registers into EEPROM bank n, writing n to 0x83\n"
     "restores them. It refuses nothing a drive would refuse while enabled. Ends on SIGINT,\n"
-    "SIGTERM or SIGHUP.\n";
+    "SIGTERM or SIGHUP.\n"
+    "--late-answers N,MS answers every Nth read MS milliseconds late, as a busy drive may.\n";
+
+// "N,MS" with N and MS whole positive numbers.
+bool parseLateAnswers(const char* text, int& every, int& delayMs) {
+    char tail = 0;
+    return std::sscanf(text, "%d,%d%c", &every, &delayMs, &tail) == 2 && every > 0 && delayMs > 0;
+}
 
 }  // namespace
 
@@ -44,6 +51,11 @@ int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+    int lateEvery = 0, lateDelayMs = 0;
+    if (argc == 4 && std::strcmp(argv[1], "--late-answers") == 0 && parseLateAnswers(argv[2], lateEvery, lateDelayMs)) {
+        argv += 2;
+        argc -= 2;
     }
     if (argc != 2) {
         std::fputs(kUsage, stderr);
@@ -68,6 +80,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "morvex-simdrive: no pseudo-terminal: %s\n", link.error().c_str());
         return 1;
     }
+    link.setLateAnswers(lateEvery, lateDelayMs);
     std::printf("%s\n", link.deviceName().c_str());
     std::fflush(stdout);
 
