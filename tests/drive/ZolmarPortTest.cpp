@@ -489,19 +489,24 @@ TEST_F(PortFixture, StrayBytesAreDrainedAndLogged) {
 
 // Without a drain wait (the default), a reply longer than the register's width leaves its
 // rest on the line; the next read still gets its own reply, and the rest is logged.
-TEST_F(PortFixture, WithoutADrainWaitLeftoversOfALongerReplyAreStillDrained) {
-    drive.define(Regid(0x20), 32, 0x2f300015);  // the drive answers 32 bits, the definition says 16
+// A reply longer than asked (the drive answers 32 bits, the definition says 16): the bytes
+// behind it could as well be the reply of another request, so the read fails and they are
+// drained, even without a drain wait; the next reads are in step.
+TEST_F(PortFixture, AReplyWithBytesBehindItFailsAndTheBytesAreDrained) {
+    drive.define(Regid(0x20), 32, 0x2f300015);
     openPort();
     ASSERT_EQ(port.transportData().flushBeforeCommand, 0);
-    EXPECT_EQ(read(Regid(0x20)), 0x15);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the rest has arrived
+    int32_t value = 0;
+    uint32_t raw = 0;
+    EXPECT_FALSE(port.readRegisterLocked(Regid(0x20), value, raw, false));
     EXPECT_EQ(read(Regid(0x1b)), 0x2105);
     EXPECT_EQ(read(Regid(0x1b)), 0x2105);
     EXPECT_EQ(maskClock(log.take()),
-              "ERROR COM <t>: read flushed, previous read=3d0020X->0015, flushed bytes=2 data=30 2f , "
-              "this regid=0x1b, why=ZolmarPort::_ReadInternal\n"
+              "ERROR COM <t>: COM fail read 3d0020X, 2 stray bytes after the reply 0015\n"
+              "ERROR COM <t>: read flushed, previous read=->, flushed bytes=2 data=30 2f , "
+              "this regid=0x20, why=ZolmarPort::_ReadInternal\n"
               "INFO  firmware version changed from 0 to 261, from drive\n");
-    EXPECT_EQ(port.transportData().failedReads, 0);
+    EXPECT_EQ(port.transportData().failedReads, 1);
 }
 
 TEST_F(PortFixture, DebugLinesTraceWritesAndReads) {

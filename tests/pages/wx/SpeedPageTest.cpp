@@ -43,7 +43,11 @@ protected:
                                 "regid=0xD5 is32Bit=1 isSigned=1 type=RO firmware=0-4095",
                                 "regid=0xD6 is32Bit=1 isSigned=1 type=RO firmware=0-4095",
                                 "regid=0xD7 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
-                                "regid=0x50 is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
+                                "regid=0x50 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
+                                // The ramps are 32 bits in the drive: a 16-bit read of them
+                                // would find the high word behind its reply.
+                                "regid=0x35 is32Bit=1 isSigned=0 type=RW firmware=0-4095",
+                                "regid=0xED is32Bit=1 isSigned=0 type=RW firmware=0-4095"},
                                {0x40, 0x2F, 0xD5, 0xD6, 0xD7, 0x35, 0xED}) {}
 };
 

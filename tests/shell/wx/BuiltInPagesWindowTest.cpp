@@ -45,6 +45,9 @@ protected:
                                   "regid=0x30 is32Bit=0 isSigned=1 type=RO firmware=0-4095"}) {}
     void SetUp() override {
         SimulatedComWindowTest::SetUp();
+        // The built-in pages read registers of every width: the built-in table gives the
+        // drive's widths (a 16-bit read of a 32-bit register fails on the word behind it).
+        getMorvexSettings().useRegidTable = true;
         drive.define(Regid(0x68), 16, 0x1a0);
         drive.define(Regid(0x69), 16, 0x1a1);
         drive.define(Regid(0x73), 16, 0x1c);
@@ -237,7 +240,7 @@ TEST_F(BuiltInPagesWindowTest, ANoticeReadsEachRegisterOnce) {
     open();
     auto* settingsPage = dynamic_cast<NBpageEinstellungen*>(frame->builtInPage(kPageSettings));
     ASSERT_NE(settingsPage, nullptr);
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(connect()) << log.text();
     ASSERT_TRUE(guitest::waitUntil([&] { return frame->notebook()->GetCurrentPage() == settingsPage; }));
     ASSERT_EQ(settingsPage->readWriteBinaries.size(), 8u);
     // The reads of `read` after the write request that starts with `write`, once the drive
