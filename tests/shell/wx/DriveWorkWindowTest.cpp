@@ -350,7 +350,7 @@ TEST_F(DriveWorkWindowTest, ASignalClosesTheWindowAsExitDoesAndLeavesTheStepRegi
 }
 
 // A command file that writes the step register is stopped before the step generator's 0 goes
-// out at a close: its load, under way when the user leaves, ends first, and the 0 is the last
+// out at a close: its load, under way when the user leaves, stops first, and the 0 is the last
 // value the register gets (a command file stopped after the 0 wrote its value over it).
 TEST_F(DriveWorkWindowTest, ACommandFileStopsBeforeTheStepGeneratorsZeroAtAClose) {
     NBpageOszilloskop* page = nullptr;
@@ -359,6 +359,10 @@ TEST_F(DriveWorkWindowTest, ACommandFileStopsBeforeTheStepGeneratorsZeroAtAClose
     // The user leaves while the load is under way.
     choose(kMenuExit);
     ASSERT_NO_FATAL_FAILURE(expectWindowGoneWithTheStepAtZero());
+    // The load stopped between two registers: its second pass never began. (It used to run
+    // to its end before the close went on.)
+    const std::vector<std::string> writes = stepWrites();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "31000004d2X"), 1) << joinStrings(link.requests(), " ");
 }
 
 // A Stop during a command file's register load from a drive that answers late: the load
