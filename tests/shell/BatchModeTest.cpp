@@ -38,6 +38,26 @@ CommandRun runMorvex(const TempDir& dir, const std::vector<std::string>& argumen
     return runCommand(command + " 2>/dev/null");
 }
 
+// Starts the program in `dir` with its standard output on a pipe, to be signalled while it
+// runs: the process and the pipe's reading end.
+std::pair<pid_t, int> startMorvex(const TempDir& dir, const std::vector<std::string>& arguments) {
+    int out[2];
+    if (pipe(out) != 0) return {-1, -1};
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        dup2(out[1], 1);
+        close(out[0]);
+        std::vector<char*> argv{const_cast<char*>(MORVEX_PROGRAM)};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(MORVEX_PROGRAM, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    return {child, out[0]};
+}
+
 const std::string kEntering = "\nEntering command line mode, AttachConsole=0, freopen=0\n";
 
 class BatchModeTest : public ::testing::Test {
@@ -725,12 +745,16 @@ TEST_F(BatchManyRegistersTest, ASaveFromADriveThatAnswersLateHoldsOnlyTheDrivesV
                                       "drive.qrf"});
     link_.setLateAnswers(0, 0);
     const bool saved = result(run) == "OKAY";
-    if (!saved) EXPECT_EQ(dir_.read("drive.qrf"), "the saved file") << run.out;
+    if (!saved) {
+        EXPECT_EQ(dir_.read("drive.qrf"), "the saved file") << run.out;
+    }
     for (const char* name : {"drive.qrf", "drive.incomplete.qrf"}) {
         SCOPED_TRACE(name);
         RegisterMaps maps;
         if (ZolmarLoadSave::registersFromFileToMaps(dir_.file(name), maps, nullptr) != 0) continue;
-        if (saved && std::string(name) == "drive.qrf") EXPECT_EQ(maps.values16.size(), ids_.size() + 1);
+        if (saved && std::string(name) == "drive.qrf") {
+            EXPECT_EQ(maps.values16.size(), ids_.size() + 1);
+        }
         for (const auto& [regid, value] : maps.values16)
             EXPECT_EQ(value, regid == Regid(0x1b) ? 0x0123 : valueOf(regid.id())) << regid.toString();
     }
@@ -741,19 +765,8 @@ TEST_F(BatchManyRegistersTest, ASaveFromADriveThatAnswersLateHoldsOnlyTheDrivesV
 TEST_F(BatchManyRegistersTest, ASignalEndsALoadBetweenTwoRegisters) {
     defineRegisters(230, 20);  // two writes of each register: some 9 s
     dir_.write("load.txt", textFile(0x77));
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
+    const auto [child, out] = startMorvex(dir_, {"-portname", "COM1", "-openport", "-loadregisters", "load.txt"});
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir_.path().c_str()) != 0) _exit(127);
-        dup2(out[1], 1);
-        close(out[0]);
-        execl(programPath().c_str(), programPath().c_str(), "-portname", "COM1", "-openport", "-loadregisters",
-              "load.txt", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
     auto writesOfTheLoad = [this] {
         const std::vector<std::string> requests = link_.requests();
         return size_t(std::count_if(requests.begin(), requests.end(),
@@ -768,8 +781,8 @@ TEST_F(BatchManyRegistersTest, ASignalEndsALoadBetweenTwoRegisters) {
     kill(child, SIGTERM);
     std::string output;
     char c = 0;
-    while (read(out[0], &c, 1) == 1) output += c;
-    close(out[0]);
+    while (read(out, &c, 1) == 1) output += c;
+    close(out);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     const auto ended = std::chrono::steady_clock::now();
@@ -900,31 +913,20 @@ TEST_F(BatchModeTest, TheLogHoldsTheSettingsLinesAndLaterLinesWhileTheProgramRun
 TEST_F(BatchModeTest, ASignalEndsTheRunInOrder) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        const pid_t child = fork();
+        const auto [child, out] = startMorvex(dir_, {"-sleepms", "30000", "-let", "A", "1"});
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (chdir(dir_.path().c_str()) != 0) _exit(127);
-            dup2(out[1], 1);
-            close(out[0]);
-            execl(programPath().c_str(), programPath().c_str(), "-sleepms", "30000", "-let", "A", "1",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
         // The run has begun (and the handlers stand) once the entering line came.
         std::string output;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         char c = 0;
         while (output.find("Entering command line mode") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline && read(out[0], &c, 1) == 1)
+               std::chrono::steady_clock::now() < deadline && read(out, &c, 1) == 1)
             output += c;
         ASSERT_NE(output.find("Entering command line mode"), std::string::npos) << output;
         const auto signalled = std::chrono::steady_clock::now();
         kill(child, signal);
-        while (read(out[0], &c, 1) == 1) output += c;
-        close(out[0]);
+        while (read(out, &c, 1) == 1) output += c;
+        close(out);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
