@@ -153,3 +153,20 @@ public:
 private:
     WrapSemaphore& lock_;
 };
+
+// The lock as seen by those that must not take it: a thread moves forward in or leaves
+// the fair order, and the diagnostics read what the lock recorded. The port hands this out and
+// keeps the lock to itself.
+class WrapSemaphoreRegistry : private ZolmarClassNonCopyOrAssign {
+public:
+    explicit WrapSemaphoreRegistry(WrapSemaphore& lock) : lock_(lock) {}
+
+    bool boostThread(int32_t boost) { return lock_.boostThread(boost); }
+    bool removeThread() { return lock_.removeThread(); }
+    int countThread() { return lock_.countThread(); }
+    std::string debugThread() { return lock_.debugThread(); }
+    WrapSemaphore::Status status() { return lock_.status(); }
+
+private:
+    WrapSemaphore& lock_;
+};

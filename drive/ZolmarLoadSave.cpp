@@ -634,16 +634,23 @@ int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMap
         auto it = maps.types.find(regid);
         return it == maps.types.end() || it->second == kRegisterTypeReadWrite;
     };
+    // One hold of the lock for one write; false too when the write was dropped unrun.
+    auto inOwnHold = [&](auto write) {
+        bool written = false;
+        port.inTransaction(kLabel, [&](ZolmarPort::Transaction& drive) { written = write(drive); });
+        return written;
+    };
     auto write16 = [&](const Regid& regid, uint16_t value) {
         bool lowHalfOnly = false;
         uint32_t promoted = port.promoteValue(regid, value, lowHalfOnly);
-        return lowHalfOnly ? port.writeLowLocked(regid, value, false)
-                           : ZolmarPort::Transaction(port, kLabel).writeRegister(regid, int32_t(promoted), false);
+        if (lowHalfOnly) return port.writeLowLocked(regid, value, false);
+        return inOwnHold(
+            [&](ZolmarPort::Transaction& drive) { return drive.writeRegister(regid, int32_t(promoted), false); });
     };
     auto write32 = [&](const Regid& regid, uint32_t value) {
         // A 4-byte value for a register of 16 bits (checked above) goes out as its 16 bits.
-        return isWhole32(port, regid) ? ZolmarPort::Transaction(port, kLabel).writeWhole32(regid, value)
-                                      : write16(regid, uint16_t(value));
+        if (!isWhole32(port, regid)) return write16(regid, uint16_t(value));
+        return inOwnHold([&](ZolmarPort::Transaction& drive) { return drive.writeWhole32(regid, value); });
     };
     LoadReport reached;
     for (const auto& [regid, value] : maps.values16) reached.total += writable(regid) ? 1 : 0;

@@ -15,7 +15,10 @@
 // are private bases, it has no public data, and the operations that take no lock of their
 // own (readRegister, writeRegister, the transport itself) are reached only through a
 // Transaction, which holds the lock and offers operations, never the transport. Only the
-// firmware and register definitions (RegistersInfo, which talk to no drive) are public.
+// port makes Transactions and LockGuards, and outside code sees the lock only as its registry
+// and diagnostics: a caller gets a Transaction from inTransaction, which routes the window
+// thread's work to the drive worker like every other locked operation. Only the firmware and
+// register definitions (RegistersInfo, which talk to no drive) are public.
 //
 // The window thread never takes the lock: its drive calls (open and close among them) run on
 // the drive worker through the installed router, and what the windows show of the port (the
@@ -128,6 +131,7 @@ public:
     using AdvancedZolmarPort::kWarningBoxStyle;
     using AdvancedZolmarPort::kWriteErrorText;
 
+private:
     // Holds the drive-access lock for a scope. Measures the wait when timing is on, and shows
     // the message boxes asked for under the lock once the thread released it completely.
     class LockGuard : private ::ZolmarClassNonCopyOrAssign {
@@ -145,14 +149,14 @@ public:
         Stopwatch held_;
     };
 
+public:
     // The drive for one scope with the lock held: the only way to the operations that take
     // no lock of their own, for work whose requests no other thread's may split (a register
     // transfer, a capture set-up) or that needs the transport itself. It lives on the stack
-    // of the thread that made it; the port's *Locked operations are built on it.
+    // of the thread that made it; the port's *Locked operations are built on it. Made only by
+    // the port: elsewhere through inTransaction, so that the window thread never holds it.
     class Transaction : private ::ZolmarClassNonCopyOrAssign {
     public:
-        explicit Transaction(ZolmarPort& port, const char* label = "", int32_t priority = 0);
-
         // As the port's *Locked operations, inside this transaction's hold of the lock.
         bool readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr);
         bool writeRegister(const Regid& regid, int32_t value, bool showErr);
@@ -178,6 +182,9 @@ public:
         double held() { return guard_.held(); }
 
     private:
+        friend class ZolmarPort;
+        explicit Transaction(ZolmarPort& port, const char* label = "", int32_t priority = 0);
+
         ZolmarPort& port_;
         LockGuard guard_;
     };
@@ -185,9 +192,9 @@ public:
     ZolmarPort();
     ~ZolmarPort() override;
 
-    // Runs `work` inside one Transaction labelled `label`; a call of the window thread runs
-    // on the drive worker, as the locked operations do. False when it was dropped unrun (a
-    // close stopped the worker).
+    // Runs `work` inside one Transaction labelled `label`, the one way to a Transaction from
+    // outside the port; a call of the window thread runs on the drive worker, as the locked
+    // operations do. False when it was dropped unrun (a close stopped the worker).
     bool inTransaction(const char* label, const std::function<void(Transaction&)>& work);
 
     // ---- lifecycle ----
@@ -279,9 +286,9 @@ public:
     // A copy of the record (timing, counters, request and reply traces) as the last thread
     // to hold the lock left it; taken without the lock.
     MinimumZolmarPortData transportData() const;
-    // The lock's registry and diagnostics (leaving the fair order, boosts); register work
-    // takes it through LockGuard or Transaction.
-    WrapSemaphore& driveLock() { return lock_; }
+    // The lock's registry and diagnostics (leaving the fair order, boosts), without a way to
+    // take the lock: register work takes it through the port's operations or inTransaction.
+    WrapSemaphoreRegistry& driveLock() { return lockRegistry_; }
 
     // ---- statistics and recording ----
     // Switching timing on from off zeroes the records.
@@ -357,6 +364,7 @@ private:
     void addTiming(TimingRecord& record, TimingRecord& watched, double waited, double took, bool countWatched);
 
     WrapSemaphore lock_;
+    WrapSemaphoreRegistry lockRegistry_{lock_};
     bool* missingFlag_ = nullptr;  // under the lock
 
     std::mutex cachesMutex_;

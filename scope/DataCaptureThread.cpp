@@ -59,8 +59,9 @@ int32_t DataCaptureThread::fail(const std::string& message) {
 
 bool DataCaptureThread::strayInput() {
     // Every later word would land one place off: better no capture than a shifted one.
-    ZolmarPort::Transaction drive(port_);
-    return drive.drainStrayInput() > 0;
+    int32_t drained = 0;
+    port_.inTransaction("", [&](ZolmarPort::Transaction& drive) { drained = drive.drainStrayInput(); });
+    return drained > 0;
 }
 
 int32_t DataCaptureThread::capture() {

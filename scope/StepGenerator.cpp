@@ -100,7 +100,7 @@ bool StepGenerator::start(const StepFields& fields) {
 void StepGenerator::loop(std::shared_ptr<StoppableWait> wait, StepValues v, std::shared_ptr<EndingLoop> previous) {
     // The loop stopped before this one has written its 0 before this one's first value.
     if (previous) previous->finish(port_, false);
-    WrapSemaphore& lock = port_.driveLock();
+    WrapSemaphoreRegistry& lock = port_.driveLock();
     lock.boostThread(lockPriority());
     port_.setWatchedThread(WrapSemaphore::currentThreadId());
     const Regid regid(v.stepRegister);

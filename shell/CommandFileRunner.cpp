@@ -15,7 +15,7 @@ void showBox(const std::string& text, const std::string& caption, int32_t style)
 
 }  // namespace
 
-CommandFileRunner::CommandFileRunner(ZolmarCommandLine& interpreter, WrapSemaphore* driveLock)
+CommandFileRunner::CommandFileRunner(ZolmarCommandLine& interpreter, WrapSemaphoreRegistry* driveLock)
     : interpreter_(interpreter), driveLock_(driveLock) {}
 
 CommandFileRunner::~CommandFileRunner() {

@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
-class WrapSemaphore;
+class WrapSemaphoreRegistry;
 
 class CommandFileRunner {
 public:
     static constexpr const char* kBusyText = "A command file is still running.";
 
-    // `driveLock`: the lock the worker leaves when it ends (may be null).
-    explicit CommandFileRunner(ZolmarCommandLine& interpreter, WrapSemaphore* driveLock = nullptr);
+    // `driveLock`: the registry of the lock the worker leaves when it ends (may be null).
+    explicit CommandFileRunner(ZolmarCommandLine& interpreter, WrapSemaphoreRegistry* driveLock = nullptr);
     ~CommandFileRunner();
     CommandFileRunner(const CommandFileRunner&) = delete;
     CommandFileRunner& operator=(const CommandFileRunner&) = delete;
@@ -49,7 +49,7 @@ private:
     void run(std::vector<std::string> files, bool showSuccess);
 
     ZolmarCommandLine& interpreter_;
-    WrapSemaphore* driveLock_;
+    WrapSemaphoreRegistry* driveLock_;
     UiHandOff handOff_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};

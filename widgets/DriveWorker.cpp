@@ -63,7 +63,7 @@ bool DriveWorkerCalls::run(const std::function<void()>& call) {
     }
 }
 
-DriveWorker::DriveWorker(WrapSemaphore* driveLock) : driveLock_(driveLock) {
+DriveWorker::DriveWorker(WrapSemaphoreRegistry* driveLock) : driveLock_(driveLock) {
     short_.thread = std::thread(&DriveWorker::run, this, std::ref(short_));
     long_.thread = std::thread(&DriveWorker::run, this, std::ref(long_));
     // Kept apart from the threads, which a close joins while the other lane may still ask.

@@ -30,15 +30,15 @@
 #include <mutex>
 #include <thread>
 
-class WrapSemaphore;
+class WrapSemaphoreRegistry;
 
 class DriveWorker {
 public:
     enum class Lane { Short, Long };
 
-    // `driveLock`: the drive-access lock the requests take; each lane's thread leaves its
-    // fair-order registry when it ends.
-    explicit DriveWorker(WrapSemaphore* driveLock = nullptr);
+    // `driveLock`: the registry of the drive-access lock the requests take; each lane's
+    // thread leaves its fair order when it ends.
+    explicit DriveWorker(WrapSemaphoreRegistry* driveLock = nullptr);
     ~DriveWorker();
     DriveWorker(const DriveWorker&) = delete;
     DriveWorker& operator=(const DriveWorker&) = delete;
@@ -64,7 +64,7 @@ private:
     };
     void run(Queue& queue);
 
-    WrapSemaphore* driveLock_;
+    WrapSemaphoreRegistry* driveLock_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     Queue short_, long_;

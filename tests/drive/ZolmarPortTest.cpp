@@ -140,11 +140,10 @@ protected:
 TEST_F(PortFixture, OpensAndClosesWithTheirLogLines) {
     ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
     EXPECT_TRUE(port.isOpen());
-    {
-        ZolmarPort::Transaction transaction(port);
+    EXPECT_TRUE(port.inTransaction("", [](ZolmarPort::Transaction& transaction) {
         EXPECT_EQ(transaction.readRequestEnd(), 'X');  // an RS232 line
         EXPECT_FALSE(transaction.canChannelStatus().has_value());
-    }
+    }));
     EXPECT_EQ(port.portName(), link.deviceName());
     EXPECT_EQ(sent(0), Requests{});  // opening sends nothing
     port.close();
@@ -405,9 +404,18 @@ TEST_F(PortFixture, AWriteTheLineDidNotTakeIsAFailure) {
         {"16-bit", Regid(0x20), [](ZolmarPort& p) { return p.writeRegisterLocked(Regid(0x20), 7, false); }},
         {"32-bit", Regid(0x05), [](ZolmarPort& p) { return p.writeRegisterLocked(Regid(0x05), 7, false); }},
         {"in a transaction", Regid(0x20),
-         [](ZolmarPort& p) { return ZolmarPort::Transaction(p).writeRegister(Regid(0x20), 7, false); }},
+         [](ZolmarPort& p) {
+             bool ok = false;
+             p.inTransaction("",
+                             [&](ZolmarPort::Transaction& drive) { ok = drive.writeRegister(Regid(0x20), 7, false); });
+             return ok;
+         }},
         {"all 32 bits", Regid(0x06),
-         [](ZolmarPort& p) { return ZolmarPort::Transaction(p).writeWhole32(Regid(0x06), 7); }},
+         [](ZolmarPort& p) {
+             bool ok = false;
+             p.inTransaction("", [&](ZolmarPort::Transaction& drive) { ok = drive.writeWhole32(Regid(0x06), 7); });
+             return ok;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -700,12 +708,11 @@ TEST_F(PortFixture, ACanChannelNameOpensTheCanTransport) {
     port.setCanParameters(&parameters);
 
     ASSERT_EQ(port.open("pcan_usbbus1", 9600), 0) << port.errorText();
-    {
-        ZolmarPort::Transaction transaction(port);
+    EXPECT_TRUE(port.inTransaction("", [](ZolmarPort::Transaction& transaction) {
         EXPECT_EQ(transaction.canChannelStatus(), std::optional<uint32_t>(0u));  // a CAN channel, status OK
         EXPECT_EQ(transaction.readRequestEnd(), -1);
         EXPECT_FALSE(transaction.setReadRequestEnd('Y'));
-    }
+    }));
     EXPECT_EQ(maskClock(log.take()),
               "INFO  COM <t>: open pcan_usbbus1 9600\n"
               "INFO  COM <t>: PCAN.Open CANport?1 status 0x0\n");

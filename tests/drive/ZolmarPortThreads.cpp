@@ -219,9 +219,10 @@ TEST(ZolmarPortThreads, WhatTheWindowsReadAnswersWhileAnotherThreadHoldsTheLock)
 
     std::promise<void> held, release;
     std::thread holder([&] {
-        ZolmarPort::LockGuard guard(sim.port, "EEPROM store");
-        held.set_value();
-        release.get_future().wait();
+        sim.port.inTransaction("EEPROM store", [&](ZolmarPort::Transaction&) {
+            held.set_value();
+            release.get_future().wait();
+        });
     });
     held.get_future().wait();
     const std::vector<std::pair<const char*, std::function<bool()>>> asks = {

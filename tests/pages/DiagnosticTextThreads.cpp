@@ -80,9 +80,10 @@ TEST(DiagnosticTextThreads, PortFiguresComeWhileAnotherThreadHoldsTheLock) {
 
     std::promise<void> held, release;
     std::thread store([&] {
-        ZolmarPort::LockGuard guard(sim.port, "EEPROM store");
-        held.set_value();
-        release.get_future().wait();
+        sim.port.inTransaction("EEPROM store", [&](ZolmarPort::Transaction&) {
+            held.set_value();
+            release.get_future().wait();
+        });
     });
     held.get_future().wait();
     auto figures = std::async(std::launch::async, [&] { return readPortDiagnostics(sim.port); });

@@ -183,13 +183,13 @@ TEST_F(CaptureEngineThreads, AStepGeneratorStopDoesNotWaitForTheDrive) {
     // A long request elsewhere: the lock held until the test lets go, or 10 s at most.
     std::atomic<bool> held{false}, letGo{false}, released{false};
     std::thread holder([&] {
-        sim.port.driveLock().lock("test");
-        held = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!letGo && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        released = true;
-        sim.port.driveLock().unLock();
+        sim.port.inTransaction("test", [&](ZolmarPort::Transaction&) {
+            held = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!letGo && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            released = true;
+        });
     });
     // The loop, writing every millisecond, now waits for the lock.
     EXPECT_TRUE(drainUntil([&] {

@@ -102,7 +102,7 @@ TEST_F(StepGeneratorTest, TheStopsZeroGoesBeforeALongJobsNextRequest) {
     fields.time1 = "60000";
     ASSERT_TRUE(generator.start(fields));
     ASSERT_TRUE(sim.link.waitForRequests(1, 5000));
-    WrapSemaphore& lock = sim.port.driveLock();
+    WrapSemaphoreRegistry& lock = sim.port.driveLock();
     auto waiting = [&] {
         const std::string text = lock.debugThread();
         const size_t at = text.find("waiting=");
@@ -111,10 +111,10 @@ TEST_F(StepGeneratorTest, TheStopsZeroGoesBeforeALongJobsNextRequest) {
     std::atomic<bool> release{false};
     std::atomic<bool> holding{false};
     std::thread onTheLine([&] {  // the request on the line when the user clicks Stop
-        lock.lock("on the line");
-        holding = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        lock.unLock();
+        sim.port.inTransaction("on the line", [&](ZolmarPort::Transaction&) {
+            holding = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
         lock.removeThread();
     });
     ASSERT_TRUE(drainUntil([&] { return holding.load(); }));

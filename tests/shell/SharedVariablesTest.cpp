@@ -131,9 +131,10 @@ TEST_F(SharedVariablesTest, UnchangedSwitchesDoNotWaitForTheDrive) {
     std::atomic<bool> release{false};
     std::atomic<bool> holding{false};
     std::thread transfer([&] {
-        ZolmarPort::Transaction held(port, "transfer");
-        holding = true;
-        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port.inTransaction("transfer", [&](ZolmarPort::Transaction&) {
+            holding = true;
+            while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
     });
     while (!holding.load()) std::this_thread::yield();
     std::atomic<bool> applied{false};

@@ -37,12 +37,15 @@ bool useThePort(ZolmarPort& port) {
     ok = port.transportData().waitCommand == 0 && ok;
     ok = port.statistics().read16.wait.count == 0 && ok;
     ok = port.is32Bit(regid) && ok;  // the register definitions stay public
-    {
-        ZolmarPort::Transaction drive(port);
+    ok = port.inTransaction("probe", [&](ZolmarPort::Transaction& drive) {
         ok = drive.writeRegister(regid, 1, false) && ok;
         ok = drive.setReadRequestEnd('X') && ok;
         ok = drive.canChannelStatus().has_value() && ok;
-    }
+    }) && ok;
+    // The lock's registry and diagnostics, which leave the lock itself to the port.
+    ok = port.driveLock().boostThread(1) && ok;
+    ok = port.driveLock().status().depth == 0 && ok;
+    ok = port.driveLock().removeThread() && ok;
 #if defined(PROBE_QUALIFIED_LOCKED_WRITE)
     // The register logic's own "locked" write locks nothing.
     ok = port.AdvancedZolmarPort::writeRegisterLocked(regid, 1, false) && ok;
@@ -51,18 +54,26 @@ bool useThePort(ZolmarPort& port) {
 #elif defined(PROBE_COM_TRANSPORT)
     // A transport pointer outlives the transaction that handed it out.
     MinimumCOMZolmarPort* line = nullptr;
-    {
-        ZolmarPort::Transaction drive(port);
-        line = drive.comTransport();
-    }
+    port.inTransaction("probe", [&](ZolmarPort::Transaction& drive) { line = drive.comTransport(); });
     ok = line != nullptr && ok;
 #elif defined(PROBE_CAN_PORT)
     CANPort* channel = nullptr;
+    port.inTransaction("probe", [&](ZolmarPort::Transaction& drive) { channel = drive.canPort(); });
+    ok = channel != nullptr && ok;
+#elif defined(PROBE_DIRECT_TRANSACTION)
+    // A transaction made by hand holds the lock on whatever thread makes it, the window's too;
+    // inTransaction sends the window's work to the drive worker.
     {
         ZolmarPort::Transaction drive(port);
-        channel = drive.canPort();
+        ok = drive.writeRegister(regid, 1, false) && ok;
     }
-    ok = channel != nullptr && ok;
+#elif defined(PROBE_LOCK_GUARD)
+    {
+        ZolmarPort::LockGuard guard(port, "probe");
+    }
+#elif defined(PROBE_DRIVE_LOCK)
+    // The lock itself, taken past the port.
+    port.driveLock().lock("probe");
 #elif defined(PROBE_REQUEST_BUFFER)
     // The one buffer every request is built in.
     port.command[0] = 'X';

@@ -208,7 +208,7 @@ TEST_F(StaleDisplaysWindowTest, AMachinesRegisterTransferLeavesTheWindowThreadAl
     ASSERT_NO_FATAL_FAILURE(connect());
     link.setAnswerDelayMs(2);
     const uint32_t windowThread = WrapSemaphore::currentThreadId();
-    WrapSemaphore& lock = frame->port().driveLock();
+    WrapSemaphoreRegistry& lock = frame->port().driveLock();
     std::atomic<bool> watching{true}, heldByWindow{false};
     std::thread watch([&] {
         while (watching)
