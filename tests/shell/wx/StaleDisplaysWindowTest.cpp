@@ -203,6 +203,9 @@ TEST_F(StaleDisplaysWindowTest, AMachinesRegisterTransferLeavesTheWindowThreadAl
               "  r.toDrive\n"
               "  done = 1\n"
               "end state\n");
+    // The set holds every register the drive has: the built-in table gives their widths (a
+    // 16-bit read of a 32-bit register fails on the word behind its reply).
+    getMorvexSettings().useRegidTable = true;
     describe({"GUI=Drive", "GUIitem=editRead regid=0x31 pos=150,40 size=80,28"});
     open();
     ASSERT_NO_FATAL_FAILURE(connect());
