@@ -18,9 +18,10 @@ char* putHex(char* out, uint32_t value, int digits) {
     return out + digits;
 }
 
-// After a read that timed out, this many replies are checked for a late answer in front of
-// them.
-constexpr int kCheckedReplies = 16;
+// After a read that timed out, the next reply is checked for a late answer in front of it. A
+// drive answers in order: a late answer that has not come before the next reply ends comes
+// before the next request, where the drain finds it.
+constexpr int kCheckedReplies = 1;
 // The longest a drive takes to turn round and answer; the checks wait no longer than this.
 constexpr int32_t kTurnRoundMs = 100;
 

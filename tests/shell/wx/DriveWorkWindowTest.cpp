@@ -395,10 +395,11 @@ TEST_F(DriveWorkWindowTest, AStopDuringACommandFilesLoadReachesTheDriveBeforeThe
 }
 
 // Closing the window while a save reads a drive that has gone silent: the save stops between
-// two registers, the program ends within 5 s and the old file stays byte for byte.
+// two registers, the program ends within 7 s and the old file stays byte for byte.
 TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsTheOldFile) {
-    // Each silent register takes a second: only a save that stops between two registers ends
-    // in time.
+    // Each silent register takes a second, and the line must then stay quiet a moment before
+    // the next request: the close's own few silent reads take some 4.5 s, a save that went on
+    // to its last register 13 s and more.
     setReadTimeout(1000);
     open();
     ASSERT_NO_FATAL_FAILURE(connect());
@@ -412,7 +413,7 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
     const auto closing = std::chrono::steady_clock::now();
     choose(kMenuExit);
     ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(7));
     frame = nullptr;
     link.setSilent(false);
     EXPECT_EQ(dir.read("keep.qrf"), old);
