@@ -616,8 +616,15 @@ void ZolmarPort::noteWritten(const Regid& regid, int32_t value) {
     Regid whole = regid;
     whole.setId(regid.idWithoutHalf());
     writtenRegisters_.store(whole, {value, uint32_t(value)});
-    if (!regid.cacheAllowed()) return;
     std::lock_guard<std::mutex> hold(cachesMutex_);
+    if (!regid.cacheAllowed()) {
+        // A write that asked the drive afresh (a read-modify-write of some bits) still ends
+        // what every cycle holds of its register: the next reading asks the drive, instead
+        // of handing a display the value from before the write.
+        const Regid key = cachedAsWhole(regid) || readAsWhole16(regid) ? wholeRegister(regid) : regid;
+        for (auto& [thread, cache] : readCaches_) cache->take(key);
+        return;
+    }
     if (cachedAsWhole(regid)) {
         // The half's 16 bits change inside its register's entry; a register not read this
         // cycle is left to its next read.

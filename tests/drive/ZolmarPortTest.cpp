@@ -235,6 +235,32 @@ TEST_F(PortFixture, EachThreadHasItsOwnReadCache) {
     EXPECT_EQ(sent(1), Requests{"3d0020X"});
 }
 
+// A check box writes its bit with a read-modify-write that asks the drive afresh. Another
+// thread's cycle that read the register before must not keep the old value for a display
+// that reads after the write: that display would show the state from before the click.
+TEST_F(PortFixture, AFreshWriteEndsTheOldValueInEveryCycle) {
+    openPort();
+    drive.write(Regid(0x20), 1, 16);
+    drive.write(Regid(0x06), 0x11112222, 32);
+    ASSERT_TRUE(port.readCacheCycle(true));
+    EXPECT_EQ(read(Regid(0x20)), 1);
+    EXPECT_EQ(read(half(0x06, Regid::kLowHalf)), 0x2222);
+
+    std::thread clicker([&] {
+        Regid fresh(0x20);
+        fresh.setCacheAllowed(false);
+        EXPECT_TRUE(port.writeBitsMasked(fresh, 0, 1, false));
+        Regid freshHalf = half(0x06, Regid::kHighHalf);
+        freshHalf.setCacheAllowed(false);
+        EXPECT_TRUE(port.writeRegisterLocked(freshHalf, 0x3333, false));
+    });
+    clicker.join();
+    link.clearRequests();
+    EXPECT_EQ(read(Regid(0x20)), 0);
+    EXPECT_EQ(read(Regid(0x06)), 0x33332222);
+    EXPECT_EQ(sent(2), (Requests{"3d0020X", "3d0006X"}));
+}
+
 TEST_F(PortFixture, WritesUpdateEveryCacheAtTheRegistersWidth) {
     openPort();
     ASSERT_TRUE(port.readCacheCycle(true));
