@@ -81,6 +81,7 @@ bool LineScriptRun::start(const std::string& fileName) {
 }
 
 void LineScriptRun::work() {
+    const RegisterWriteWatch watch(callbacks_.writes);
     // A "qvs" source is compiled here, never on the window's thread.
     const int started = holder_->execute(port_);
     if (!holder_->errorMessage().empty()) output("ERROR " + holder_->errorMessage(), true);

@@ -10,6 +10,7 @@
 // and pressKey from any thread. While the worker lives the holder is the worker's.
 
 #include "dialogs/ScriptOutput.h"
+#include "drive/RegisterWriteWatch.h"
 #include "scripting/ZolmarScript.h"
 
 #include <atomic>
@@ -28,6 +29,8 @@ public:
         std::function<void()> outputWaiting;
         std::function<void()> stateChanged;
         std::function<void()> ended;
+        // Hears of each register the script writes.
+        RegisterWriteWatch::Listener writes;
     };
     // Passes of the stepping loop between two 1 ms sleeps.
     static constexpr int32_t kPassesPerSleep = 102;

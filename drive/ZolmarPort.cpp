@@ -1,6 +1,7 @@
 #include "drive/ZolmarPort.h"
 
 #include "drive/RegisterWriteGenerations.h"
+#include "drive/RegisterWriteWatch.h"
 
 #include "core/FileUtil.h"
 #include "core/LogFile.h"
@@ -560,32 +561,38 @@ bool ZolmarPort::readAsWhole16(const Regid& regid) const {
     return (regid.isLowHalf() || regid.isHighHalf()) && !is32Bit(regid);
 }
 
-bool ZolmarPort::readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) {
-    if (isSkipped(regid)) return true;
+ZolmarPort::CycleLookup ZolmarPort::lookUpInOwnCycle(const Regid& regid, int32_t& value, uint32_t& raw) {
+    if (!regid.cacheAllowed()) return {};
     const uint32_t self = callerThread();
+    std::lock_guard<std::mutex> hold(cachesMutex_);
+    auto it = readCaches_.find(self);
+    if (it == readCaches_.end() || !it->second->usableBy(self)) return {};
+    ThreadReadCache::Entry entry;
+    if (!it->second->find(cacheKey(regid), entry)) return {false, it->second.get()};
+    if (cachedAsWhole(regid)) {
+        partOfWhole(regid, entry.raw, value, raw);
+    } else {
+        value = entry.value;
+        raw = entry.raw;
+    }
+    return {true, it->second.get()};
+}
+
+Regid ZolmarPort::cacheKey(const Regid& regid) const {
     // A half is kept as its whole register: the drive answers a half's read with the whole
     // register anyway, so both halves of one register cost one request per cycle. A half of
     // a 16-bit register reads exactly as the register itself, so all three share one entry.
+    return cachedAsWhole(regid) || readAsWhole16(regid) ? wholeRegister(regid) : regid;
+}
+
+bool ZolmarPort::readRegister(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr) {
+    if (isSkipped(regid)) return true;
+    const uint32_t self = callerThread();
+    const CycleLookup lookup = lookUpInOwnCycle(regid, value, raw);
+    if (lookup.found) return true;
+    ThreadReadCache* cache = lookup.cache;
     const bool asWhole = cachedAsWhole(regid);
-    const Regid key = asWhole || readAsWhole16(regid) ? wholeRegister(regid) : regid;
-    ThreadReadCache* cache = nullptr;
-    if (regid.cacheAllowed()) {
-        std::lock_guard<std::mutex> hold(cachesMutex_);
-        auto it = readCaches_.find(self);
-        if (it != readCaches_.end() && it->second->usableBy(self)) {
-            ThreadReadCache::Entry entry;
-            if (it->second->find(key, entry)) {
-                if (asWhole) {
-                    partOfWhole(regid, entry.raw, value, raw);
-                } else {
-                    value = entry.value;
-                    raw = entry.raw;
-                }
-                return true;
-            }
-            cache = it->second.get();
-        }
-    }
+    const Regid key = cacheKey(regid);
     if (!checkOnline(showErr)) return false;
     uint32_t whole = 0;
     if (!readRegisterKeepingWhole(regid, value, raw, showErr, &whole)) return false;
@@ -616,13 +623,39 @@ void ZolmarPort::noteWritten(const Regid& regid, int32_t value) {
     Regid whole = regid;
     whole.setId(regid.idWithoutHalf());
     writtenRegisters_.store(whole, {value, uint32_t(value)});
+    // A half goes to the drive as its whole register, whose own write was noted just before
+    // and told the watch what a read of the register now gives.
+    const bool half = regid.isLowHalf() || regid.isHighHalf();
+    const ThreadReadCache::Entry entry = cachedForm(regid, value);
+    TakenWrite taken{regid, entry.value, entry.raw};
+    {
+        std::lock_guard<std::mutex> hold(cachesMutex_);
+        updateCycles(regid, value);
+        if (half) return;
+        taken.serial = lastWriteSerial_[whole] = ++writeSerial_;
+    }
+    RegisterWriteWatch::tell(taken);
+}
+
+bool ZolmarPort::showTakenWrite(const TakenWrite& write) {
+    Regid whole = write.regid;
+    whole.setId(write.regid.idWithoutHalf());
+    const uint32_t self = callerThread();
     std::lock_guard<std::mutex> hold(cachesMutex_);
+    auto last = lastWriteSerial_.find(whole);
+    if (last == lastWriteSerial_.end() || last->second != write.serial) return false;
+    auto it = readCaches_.find(self);
+    if (it != readCaches_.end() && it->second->owner() == self)
+        it->second->store(cacheKey(write.regid), {write.value, write.raw});
+    return true;
+}
+
+void ZolmarPort::updateCycles(const Regid& regid, int32_t value) {
     if (!regid.cacheAllowed()) {
         // A write that asked the drive afresh (a read-modify-write of some bits) still ends
         // what every cycle holds of its register: the next reading asks the drive, instead
         // of handing a display the value from before the write.
-        const Regid key = cachedAsWhole(regid) || readAsWhole16(regid) ? wholeRegister(regid) : regid;
-        for (auto& [thread, cache] : readCaches_) cache->take(key);
+        for (auto& [thread, cache] : readCaches_) cache->take(cacheKey(regid));
         return;
     }
     if (cachedAsWhole(regid)) {
@@ -654,6 +687,12 @@ bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t
 }
 
 bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing) {
+    // What this thread's cycle already holds needs neither the drive nor its lock: the window
+    // thread shows a written value at once, however long other work keeps the drive.
+    if (lookUpInOwnCycle(regid, value, raw).found) {
+        if (missing) *missing = false;
+        return true;
+    }
     return routed([&] { return readRegisterInPlace(regid, value, raw, showErr, missing); });
 }
 

@@ -37,6 +37,7 @@
 #include "drive/ComSettings.h"
 #include "drive/MinimumZolmarPort.h"
 #include "drive/RegisterMaps.h"
+#include "drive/RegisterWriteWatch.h"
 #include "drive/WrapSemaphore.h"
 
 #include <atomic>
@@ -241,6 +242,11 @@ public:
     int cacheHits();
     // How many threads have a read cache, and (when asked) the sum of their hits.
     int cacheThreads(int* hits = nullptr);
+    // A display about to follow a write that long work reported (drive/RegisterWriteWatch.h):
+    // false when a later write of the register made it old news; otherwise the calling
+    // thread's running cycle, if any, now holds the written value, so that the displays read
+    // it without asking the drive.
+    bool showTakenWrite(const TakenWrite& write);
     // Takes the register out of the set of written registers; true when it was in it.
     bool takeWrittenRegister(const Regid& regid);
     bool wasWritten(const Regid& regid);
@@ -353,8 +359,20 @@ private:
     auto routed(Call call) -> decltype(call());
     void record(const Regid& regid, uint32_t value, bool is32);
     void clearCaches();
-    // Brings every read cache and the set of written registers up to a write the drive took.
+    // Brings every read cache and the set of written registers up to a write the drive took,
+    // and tells the thread's write watch.
     void noteWritten(const Regid& regid, int32_t value);
+    // Under the caches' mutex: every running cycle after a write of `regid`.
+    void updateCycles(const Regid& regid, int32_t value);
+    // The calling thread's cycle: whether it holds the reading of `regid` (then in `value`
+    // and `raw`), and the cycle where a reading from the drive is to be kept.
+    struct CycleLookup {
+        bool found = false;
+        ThreadReadCache* cache = nullptr;
+    };
+    CycleLookup lookUpInOwnCycle(const Regid& regid, int32_t& value, uint32_t& raw);
+    // The entry that holds a regid's reading.
+    Regid cacheKey(const Regid& regid) const;
     // What a read of the register would give after `value` was written.
     ThreadReadCache::Entry cachedForm(const Regid& regid, int32_t value) const;
     // A half of a 32-bit register: cached inside its whole register's entry.
@@ -370,6 +388,9 @@ private:
     std::mutex cachesMutex_;
     std::map<uint32_t, std::unique_ptr<ThreadReadCache>> readCaches_;
     ThreadReadCache writtenRegisters_{0, true};
+    // Under cachesMutex_: each register's last write the drive took, as a count of all.
+    uint64_t writeSerial_ = 0;
+    std::map<Regid, uint64_t, RegidCodeOrder> lastWriteSerial_;
 
     mutable std::mutex errorMutex_;
     std::string errorText_;

@@ -104,6 +104,7 @@ void StepGenerator::loop(std::shared_ptr<StoppableWait> wait, StepValues v, std:
     lock.boostThread(lockPriority());
     port_.setWatchedThread(WrapSemaphore::currentThreadId());
     const Regid regid(v.stepRegister);
+    const RegisterWriteWatch watch(writes_);
     auto write = [&](int32_t value) { return port_.writeRegisterLocked(regid, value, !wait->stopRequested()); };
     bool failed = false;
     while (!wait->stopRequested()) {
@@ -151,7 +152,11 @@ void StepGenerator::stop() {
     ending_ = std::make_shared<EndingLoop>(std::move(thread_), values_.stepRegister);
     auto written = std::make_shared<bool>(true);
     runOnDriveWorker(
-        handOff_, [port = &port_, ending = ending_, written] { *written = ending->finish(*port, true); },
+        handOff_,
+        [port = &port_, ending = ending_, written, writes = writes_] {
+            const RegisterWriteWatch watch(writes);
+            *written = ending->finish(*port, true);
+        },
         [written] {
             if (!*written) ++getWidgetHelperStatics().anomalies;
         });

@@ -6,6 +6,7 @@
 // last value the register receives and the window never waits for a write on the line. It
 // is one of the window's motions: a modal box stops it before it opens.
 
+#include "drive/RegisterWriteWatch.h"
 #include "scope/StoppableWait.h"
 #include "widgets/UiHandOff.h"
 #include "widgets/WindowMotions.h"
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 class ZolmarPort;
 
@@ -59,6 +61,9 @@ public:
     void stopMotion() override { stop(); }
     // Allows or forbids the generator on this page; forbidding stops it.
     void enable(bool allow);
+    // Hears of each value the steps and the Stop's 0 write, so that every display of the step
+    // register follows them. Set before the first start.
+    void setWriteListener(RegisterWriteWatch::Listener writes) { writes_ = std::move(writes); }
     bool running() const { return thread_.joinable(); }
     bool allowed() const { return allowed_; }
     const StepValues& values() const { return values_; }
@@ -89,6 +94,7 @@ private:
     StepValues values_;
     bool allowed_ = false;
     UiHandOff handOff_;
+    RegisterWriteWatch::Listener writes_;
     std::shared_ptr<StoppableWait> wait_;
     std::thread thread_;
     std::shared_ptr<EndingLoop> ending_;

@@ -15,8 +15,9 @@ void showBox(const std::string& text, const std::string& caption, int32_t style)
 
 }  // namespace
 
-CommandFileRunner::CommandFileRunner(ZolmarCommandLine& interpreter, WrapSemaphoreRegistry* driveLock)
-    : interpreter_(interpreter), driveLock_(driveLock) {}
+CommandFileRunner::CommandFileRunner(ZolmarCommandLine& interpreter, WrapSemaphoreRegistry* driveLock,
+                                     RegisterWriteWatch::Listener writes)
+    : interpreter_(interpreter), driveLock_(driveLock), writes_(std::move(writes)) {}
 
 CommandFileRunner::~CommandFileRunner() {
     stop();
@@ -62,6 +63,7 @@ bool CommandFileRunner::chooseAndStart(const std::function<bool(FileDialogReques
 }
 
 void CommandFileRunner::run(std::vector<std::string> files, bool showSuccess) {
+    const RegisterWriteWatch watch(writes_);
     for (const std::string& file : files) {
         if (stopping_.load()) break;
         interpreter_.resetRunSettings();

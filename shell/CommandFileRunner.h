@@ -5,6 +5,7 @@
 // user-interface thread. A second start while the worker runs is refused with a message.
 // The worker is joinable; stop() cuts the current file short and joins it.
 
+#include "drive/RegisterWriteWatch.h"
 #include "scripting/ZolmarCommandLine.h"
 #include "widgets/ShellServices.h"
 #include "widgets/UiHandOff.h"
@@ -21,8 +22,10 @@ class CommandFileRunner {
 public:
     static constexpr const char* kBusyText = "A command file is still running.";
 
-    // `driveLock`: the registry of the lock the worker leaves when it ends (may be null).
-    explicit CommandFileRunner(ZolmarCommandLine& interpreter, WrapSemaphoreRegistry* driveLock = nullptr);
+    // `driveLock`: the registry of the lock the worker leaves when it ends (may be null);
+    // `writes` hears of each register the files write (the window's displays follow them).
+    explicit CommandFileRunner(ZolmarCommandLine& interpreter, WrapSemaphoreRegistry* driveLock = nullptr,
+                               RegisterWriteWatch::Listener writes = {});
     ~CommandFileRunner();
     CommandFileRunner(const CommandFileRunner&) = delete;
     CommandFileRunner& operator=(const CommandFileRunner&) = delete;
@@ -50,6 +53,7 @@ private:
 
     ZolmarCommandLine& interpreter_;
     WrapSemaphoreRegistry* driveLock_;
+    RegisterWriteWatch::Listener writes_;
     UiHandOff handOff_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};

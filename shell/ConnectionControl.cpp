@@ -644,6 +644,15 @@ bool ConnectionControl::updateAll(bool afterConnect) {
 }
 
 void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
+    // The controls of the written register on every page, and the registers pages read for
+    // it (the speed scale after 0x59), are read from the drive once per notice; a written
+    // value that the notice carries is read from this cycle.
+    const bool ownCycle = !port().readCacheCycleRunning() && port().readCacheCycle(true);
+    if (notice.taken && !port().showTakenWrite(*notice.taken)) {
+        // A later write of the register came first: its own notice shows it.
+        if (ownCycle) port().readCacheCycle(false);
+        return;
+    }
     if (noticeChangesAxisText(notice))
         window_.setStatusText(ShellWindowSide::kAxisField, TranslateString("Achse:") + " " + notice.text);
     // The drive status bar follows every notice; the bus page waits for its periodic cycle.
@@ -652,9 +661,6 @@ void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
         std::lock_guard<std::mutex> lock(pagesLock_);
         pages = shownPages_;
     }
-    // The controls of the written register on every page, and the registers pages read for
-    // it (the speed scale after 0x59), are read from the drive once per notice.
-    const bool ownCycle = !port().readCacheCycleRunning() && port().readCacheCycle(true);
     for (Kind kind : kNoticeOrder)
         for (PageRefreshHooks* page : pages)
             if (page->kind() == kind) page->onRegisterWritten(notice);
@@ -663,6 +669,16 @@ void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
 
 void ConnectionControl::notifyRegisterWritten(const RegisterWrittenNotice& notice) {
     onUi([this, notice] { onRegisterWritten(notice); });
+}
+
+RegisterWriteWatch::Listener ConnectionControl::noticeOfEachWrite() {
+    // The port tells a write under its lock: the notice is always posted, never run there.
+    return [this, post = handOff_.poster()](const TakenWrite& write) {
+        std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(write.regid, port());
+        if (!notice) return;
+        notice->taken = write;
+        post([this, notice = *notice] { onRegisterWritten(notice); });
+    };
 }
 
 bool ConnectionControl::refreshUnits(int32_t unitsMode) {

@@ -13,6 +13,7 @@
 // the drive-access lock. The worker phases read no window state: the window hands the list
 // of shown pages over with setShownPages.
 
+#include "drive/RegisterWriteWatch.h"
 #include "shell/DriveSession.h"
 #include "widgets/PageRefreshHooks.h"
 #include "shell/ShellWindowSide.h"
@@ -95,6 +96,11 @@ public:
     // Any thread: a write that no control made (a script, an action); the fan-out above runs
     // on the user-interface thread, at once when called there.
     void notifyRegisterWritten(const RegisterWrittenNotice& notice);
+    // For a write watch (drive/RegisterWriteWatch.h) around work on a thread of its own that
+    // writes registers with no control to tell the pages: each write the drive took becomes a
+    // notice carrying the written value, posted to the user-interface thread (nothing while
+    // the port is closed).
+    RegisterWriteWatch::Listener noticeOfEachWrite();
     bool refreshUnits(int32_t unitsMode);
     // Any thread: queue the full refresh / units change when online or a file is shown.
     void postUpdateAll();

@@ -7,6 +7,7 @@
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "drive/DriveValueFile.h"
+#include "drive/RegisterWriteWatch.h"
 #include "drive/ZolmarLoadSave.h"
 #include "settings/FileStringInfo.h"
 #include "settings/MorvexSettings.h"
@@ -167,6 +168,8 @@ void RegisterFileCommands::loadToDrive(const std::string& path, bool oldFormat, 
     runTransfer(
         oldFormat ? "Import old Drive File" : "Load Register File",
         [this, &port, path, oldFormat, refresh, problem](const ZolmarLoadSave::SaveProgress&) {
+            // Without a full refresh after it, the pages hear of each register the drive took.
+            const RegisterWriteWatch watch(refresh ? RegisterWriteWatch::Listener() : control_.noticeOfEachWrite());
             // A close stops the load between two registers rather than after the last.
             int32_t result = int32_t(
                 loadRegisterFileToDrive(port, path, oldFormat, problem.get(), [] { return !driveWorkStopRequested(); }));

@@ -10,6 +10,7 @@
 
 #include "drive/Regid.h"
 #include "drive/RegidTextList.h"
+#include "drive/RegisterWriteWatch.h"
 
 #include <functional>
 #include <optional>
@@ -32,6 +33,10 @@ struct RegisterWrittenNotice {
     std::string text;
     const void* writerWidget = nullptr;
     const ReadWriteTextChars* writerCharsField = nullptr;
+    // Reported by work that writes on a thread of its own (a script, a load): the value the
+    // drive took, so that the displays show it without waiting for the drive that the work
+    // keeps busy.
+    std::optional<TakenWrite> taken;
 };
 
 // Which controls follow a notice (halves match their whole register, not each other).

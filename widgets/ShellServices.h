@@ -9,6 +9,8 @@
 // the main window is built, after it is gone, in batch mode) and then gets the answer that
 // "no main window" gives: false, nothing done, no port.
 
+#include "drive/RegisterWriteWatch.h"
+
 #include <cstdint>
 #include <string>
 
@@ -60,6 +62,9 @@ public:
     virtual void postMachineCommand(const std::string& text) = 0;
     // Every widget showing `regid` re-reads it; the origin is the writer's page.
     virtual void notifyRegisterWritten(const Regid& regid, const void* pageLink) = 0;
+    // For a write watch around work on a thread of its own that writes registers (a line
+    // script): every widget showing a register it writes follows the write.
+    virtual RegisterWriteWatch::Listener noticeOfEachWrite() { return {}; }
     // Queues a file dialog; the request is owned by the caller and answered on the
     // user-interface thread.
     virtual void postFileDialogRequest(FileDialogRequest& request) = 0;

@@ -11,6 +11,7 @@
 #include "scripting/RegisterScript.h"
 #include "settings/MorvexSettings.h"
 #include "widgets/SaveFileName.h"
+#include "widgets/ShellServices.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
@@ -67,6 +68,7 @@ DialogScript::DialogScript(wxWindow* parent, const wxPoint& position, const wxSi
     callbacks.outputWaiting = [this] { handOff_->post([this] { flushOutput(); }); };
     callbacks.stateChanged = [this] { postButtonUpdate(); };
     callbacks.ended = [this] { handOff_->post([this] { workerEnded(); }); };
+    if (ShellServices* shell = getShellServices()) callbacks.writes = shell->noticeOfEachWrite();
     run_ = std::make_unique<LineScriptRun>(port, std::move(callbacks));
 
     MorvexSettings& settings = getMorvexSettings();

@@ -370,11 +370,18 @@ bool NBpageLogik::refreshOwnFields() {
 
 void NBpageLogik::onRegisterWritten(const RegisterWrittenNotice& notice) {
     // A Var field takes the written text only for its very register (a half is another one).
+    // A write without a text (a script's, an action's) is read instead: an empty field would
+    // say nothing of the value the drive took.
     const Regid written = notice.regids.at(0);
     for (ReadWriteTextMitLabelUndEinheit* field : varFields_) {
         ReadWriteText* text = field->field();
         if (text == notice.writerTextField || static_cast<const void*>(text) == notice.writerWidget) continue;
-        if (text->regids().at(0) == written) text->setValueText(notice.text);
+        if (!(text->regids().at(0) == written)) continue;
+        if (notice.text.empty()) {
+            text->refreshFromRegister();
+        } else {
+            text->setValueText(notice.text);
+        }
     }
     BuiltInPage::onRegisterWritten(notice);
 }

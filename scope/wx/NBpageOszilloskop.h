@@ -126,6 +126,8 @@ public:
     void stopCapture();
     bool isCapturing();
     bool stepGeneratorRunning() const { return steps_->running(); }
+    // Every display of the step register follows the generator's writes through `writes`.
+    void setStepWriteListener(RegisterWriteWatch::Listener writes) { steps_->setWriteListener(std::move(writes)); }
     void cyclePen();
 
     // The published values the shell reads (user-interface thread).

@@ -16,6 +16,7 @@
 #include "dialogs/wx/DialogScript.h"
 #include "dialogs/wx/RegisterPrinting.h"
 #include "dialogs/wx/WindowAlleRegister.h"
+#include "drive/RegisterWriteWatch.h"
 #include "shell/CommandFileRunner.h"
 #include "scripting/RegisterScript.h"
 #include "scripting/StateMachineManager.h"
@@ -161,21 +162,29 @@ bool showFileDialog(FileDialogRequest& request) {
 class WindowScriptShell : public ProgramStateMachineShell {
 public:
     using Poster = std::function<bool(std::shared_ptr<ScriptFileRequest>)>;
-    WindowScriptShell(Poster poster, UiHandOff& handOff)
+    WindowScriptShell(Poster poster, UiHandOff& handOff, RegisterWriteWatch::Listener writes)
         : ProgramStateMachineShell(actionLauncher(), makeScriptProgressWindow), poster_(std::move(poster)),
-          handOff_(handOff) {}
+          handOff_(handOff), writes_(std::move(writes)) {}
     bool postFileDialogRequest(std::shared_ptr<ScriptFileRequest> request) override {
         return poster_(std::move(request));
     }
     // A machine's register-set transfer runs on the drive worker's long lane like the window's
-    // other transfers; its result comes back to this thread, where the machines tick.
+    // other transfers; its result comes back to this thread, where the machines tick. The
+    // pages hear of each register it writes.
     void runDriveWork(std::function<void()> work, std::function<void()> done) override {
-        runLongOnDriveWorker(handOff_, std::move(work), std::move(done));
+        runLongOnDriveWorker(
+            handOff_,
+            [writes = writes_, work = std::move(work)] {
+                const RegisterWriteWatch watch(writes);
+                work();
+            },
+            std::move(done));
     }
 
 private:
     Poster poster_;
     UiHandOff& handOff_;
+    RegisterWriteWatch::Listener writes_;
 };
 
 // Where the machines' "menu" command puts its items: the window's menus.
@@ -334,6 +343,7 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
         hooks.loadDialog = [page] { return page->loadFileDialog(); };
         hooks.saveDialog = [page] { return page->saveFileDialog(); };
         connection_->files().setOscilloscopeFiles(std::move(hooks));
+        page->setStepWriteListener(noticeOfEachWrite());
     }
     setShellServices(this);
     // The register windows save through this frame and keep the track list in the preferences.
@@ -343,7 +353,7 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
         [this](std::shared_ptr<ScriptFileRequest> request) {
             return handOff_->post([this, request] { answerScriptFileRequest(request); });
         },
-        *handOff_);
+        *handOff_, noticeOfEachWrite());
     setStateMachineShell(scriptShell_.get());
     // The program's machines run on this thread, on the session's port, and hang their
     // "menu" items into this window's menus.
@@ -1129,13 +1139,17 @@ bool MyFrame::executeRegisterScript(const std::string& name, bool showSuccess) {
         return false;
     }
     // Its lines (with their SLEEP and EEPROM waits) run on the drive worker's long lane, each
-    // request under the lock on its own, so a Stop meanwhile goes out at once; the outcome is
-    // told back here.
+    // request under the lock on its own, so a Stop meanwhile goes out at once; the pages hear
+    // of each register as it is written, and the outcome is told back here.
     auto result = std::make_shared<int>(-1);
     ZolmarPort* drive = &port();
     // A close ends it between two lines or in its SLEEP.
     script->setStopCheck(driveWorkStopRequested);
-    runLongOnDriveWorker(*handOff_, [script, drive, result] { *result = script->execute(drive); },
+    runLongOnDriveWorker(*handOff_,
+                         [script, drive, result, writes = noticeOfEachWrite()] {
+                             const RegisterWriteWatch watch(writes);
+                             *result = script->execute(drive);
+                         },
                      [this, script, result, name, showSuccess, translatedFormat, errorStyle] {
                          if (*result != 0) {
                              connection_->control().postUpdateAll();
@@ -1221,6 +1235,8 @@ void MyFrame::notifyRegisterWritten(const Regid& regid, const void* pageLink) {
     notice->writerWidget = pageLink;
     connection_->control().notifyRegisterWritten(*notice);
 }
+
+RegisterWriteWatch::Listener MyFrame::noticeOfEachWrite() { return connection_->control().noticeOfEachWrite(); }
 
 void MyFrame::postFileDialogRequest(FileDialogRequest& request) {
     connection_->answerFileDialog(request);

@@ -174,6 +174,7 @@ public:
     void postLog(const std::string& text) override;
     void postMachineCommand(const std::string& text) override;
     void notifyRegisterWritten(const Regid& regid, const void* pageLink) override;
+    RegisterWriteWatch::Listener noticeOfEachWrite() override;
     void postFileDialogRequest(FileDialogRequest& request) override;
     void commandFileOutput(const std::string& text) override;
     bool openHelpFile(const std::string& fileName) override;

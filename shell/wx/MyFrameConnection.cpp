@@ -125,7 +125,8 @@ private:
 MyFrameConnection::MyFrameConnection(MyFrame& frame) : frame_(frame), shared_(getGlobalExpressionItemList()) {
     control_ = std::make_unique<ConnectionControl>(frame_.session(), *this);
     files_ = std::make_unique<RegisterFileCommands>(*control_, *this);
-    runner_ = std::make_unique<CommandFileRunner>(frame_.session(), &frame_.port().driveLock());
+    runner_ = std::make_unique<CommandFileRunner>(frame_.session(), &frame_.port().driveLock(),
+                                                  control_->noticeOfEachWrite());
     commandWindow_ = new CommandFileWindow(&frame_);
     CommandFileWindow* window = commandWindow_;
     frame_.session().setOutputSink([window](const std::string& text) { window->appendFromAnyThread(text); });

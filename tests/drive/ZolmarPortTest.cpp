@@ -1,3 +1,4 @@
+#include "drive/RegisterWriteWatch.h"
 #include "drive/ZolmarPort.h"
 #include "core/MessageFunction.h"
 #include "drive/DriveValueFile.h"
@@ -255,10 +256,54 @@ TEST_F(PortFixture, AFreshWriteEndsTheOldValueInEveryCycle) {
         EXPECT_TRUE(port.writeRegisterLocked(freshHalf, 0x3333, false));
     });
     clicker.join();
-    link.clearRequests();
+    EXPECT_EQ(sent(6), (Requests{"3d0020X", "3d0006X", "3d0020X", "200000X", "3d0006X", "0633332222X"}));
     EXPECT_EQ(read(Regid(0x20)), 0);
     EXPECT_EQ(read(Regid(0x06)), 0x33332222);
     EXPECT_EQ(sent(2), (Requests{"3d0020X", "3d0006X"}));
+}
+
+// Work on a thread of its own hears of each write the drive took there, with what a read of
+// the register now gives. A display shows such a write only while it is its register's last:
+// then its cycle holds the value and reads nothing from the drive.
+TEST_F(PortFixture, AWatchedWriteIsShownOnlyWhileItIsItsRegistersLast) {
+    openPort();
+    drive.write(Regid(0x06), 0x11112222, 32);
+    std::vector<TakenWrite> heard;
+    std::thread work([&] {
+        const RegisterWriteWatch watch([&](const TakenWrite& write) { heard.push_back(write); });
+        EXPECT_TRUE(port.writeRegisterLocked(Regid(0x20), 7, false));
+        EXPECT_TRUE(port.writeRegisterLocked(Regid(0x20), -9, false));
+        EXPECT_TRUE(port.writeRegisterLocked(half(0x06, Regid::kLowHalf), 0x1234, false));
+        {
+            const RegisterWriteWatch quiet({});
+            EXPECT_TRUE(port.writeRegisterLocked(Regid(0x21), 1, false));
+        }
+    });
+    work.join();
+    EXPECT_TRUE(port.writeRegisterLocked(Regid(0x21), 2, false));  // no watch on this thread
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].regid, Regid(0x20));
+    EXPECT_EQ(heard[1].value, -9);
+    EXPECT_EQ(heard[1].raw, 0xfff7u);
+    // A half is told as its whole register, which the drive took whole.
+    EXPECT_EQ(heard[2].regid, Regid(0x06));
+    EXPECT_EQ(heard[2].raw, 0x11111234u);
+
+    EXPECT_EQ(sent(6), (Requests{"200007X", "20fff7X", "3d0006X", "0611111234X", "210001X", "210002X"}));
+    ASSERT_TRUE(port.readCacheCycle(true));
+    EXPECT_FALSE(port.showTakenWrite(heard[0]));
+    EXPECT_TRUE(port.showTakenWrite(heard[1]));
+    EXPECT_TRUE(port.showTakenWrite(heard[2]));
+    EXPECT_EQ(read(Regid(0x20)), -9);
+    EXPECT_EQ(sent(0), Requests{});
+    EXPECT_EQ(read(half(0x06, Regid::kLowHalf)), 0x1234);
+    EXPECT_EQ(read(Regid(0x06)), 0x11111234);
+    EXPECT_EQ(sent(0), Requests{});
+    ASSERT_TRUE(port.readCacheCycle(false));
+
+    // A later write of the register, from anywhere, makes it old news.
+    EXPECT_TRUE(port.writeRegisterLocked(Regid(0x20), 3, false));
+    EXPECT_FALSE(port.showTakenWrite(heard[1]));
 }
 
 TEST_F(PortFixture, WritesUpdateEveryCacheAtTheRegistersWidth) {

@@ -303,6 +303,26 @@ TEST_F(LogicPage, UpAndDownStepTheSelectedVariableOnly) {
     EXPECT_FALSE(page->downButton()->IsEnabled());
 }
 
+// A variable field follows a write of its register: a field's write gives the text it wrote;
+// a script's write, which has no text, makes the field read the register. An empty field
+// would hide the value the drive took.
+TEST_F(LogicPage, AVariableFollowsAWriteOfItsRegisterFromAFieldOrAScript) {
+    sim.drive.define(Regid(0xD2), 16, 7);
+    openAndRead();
+    ASSERT_EQ(toStdString(page->varField(2)->GetValue()), "7");
+    RegisterWrittenNotice fromField;
+    fromField.regids.assign(Regid(0xD2));
+    fromField.text = "12";
+    page->onRegisterWritten(fromField);
+    EXPECT_EQ(toStdString(page->varField(2)->GetValue()), "12");
+
+    sim.drive.write(Regid(0xD2), 9, 16);
+    RegisterWrittenNotice fromScript;
+    fromScript.regids.assign(Regid(0xD2));
+    page->onRegisterWritten(fromScript);
+    EXPECT_EQ(toStdString(page->varField(2)->GetValue()), "9");
+}
+
 // The page's "GUI=Logic" items stand on the page over its background picture and are read
 // by the read-only cycle and the full refresh; the wheel steps a described field but never a
 // variable.

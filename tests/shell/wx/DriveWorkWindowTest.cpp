@@ -505,6 +505,33 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
     }
 }
 
+// A write field of the step register follows the step generator: it shows the steps the
+// generator writes on its own thread, and the 0 of the Stop, without a refresh of the page.
+TEST_F(DriveWorkWindowTest, AFieldOfTheStepRegisterFollowsTheStepsAndTheStop) {
+    describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,40 size=80,20"});
+    openWithOscilloscope("Drive,Oszilloskop");
+    ASSERT_NO_FATAL_FAILURE(connect());
+    MorvexSettingsGUIPage* drivePage = nullptr;
+    for (const auto& record : frame->pageRecords())
+        if (auto* described = dynamic_cast<MorvexSettingsGUIPage*>(record.page)) drivePage = described;
+    ASSERT_NE(drivePage, nullptr);
+    auto* field = dynamic_cast<EditableRegisterField*>(drivePage->page().description.elements.at(0)->widget.value);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "0"; }, kLoadedMachineWait))
+        << field->controlText();
+    NBpageOszilloskop* scope = frame->oscilloscopePage();
+    ASSERT_NE(scope, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startStepGenerator(scope));
+    EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "15000"; }, kLoadedMachineWait))
+        << field->controlText();
+    EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "-15000"; }, kLoadedMachineWait))
+        << field->controlText();
+    guitest::clickOn(scope->stepStopButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return drive.value(Regid(0x31)) == 0u; }, kLoadedMachineWait));
+    EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "0"; }, kLoadedMachineWait))
+        << field->controlText();
+}
+
 // Raises a signal once `open` says the box or dialog is up. A timer of the window thread: the
 // box's own loop runs it, as it runs the user's clicks.
 class SignalOnceOpen : public wxTimer {

@@ -1,15 +1,18 @@
 // The main window against the simulated drive: writes that no field made (a button's
-// "readFromDrive=", a script's register write) make every shown field of the register read it
-// again, on the user-interface thread; the shared variables the window publishes and reads
-// back take effect (a page shown only while "driveOnline==1", "readAllFromDrive" set by a
-// script).
+// "readFromDrive=", a script's register write, the work the window runs on threads of its
+// own) make every shown field of the register follow them, on the user-interface thread; the
+// shared variables the window publishes and reads back take effect (a page shown only while
+// "driveOnline==1", "readAllFromDrive" set by a script).
 
 #include "core/GlobalExpressionLists.h"
+#include "scripting/StateMachineManager.h"
 #include "scripting/StateMachineShell.h"
 #include "settings/MorvexSettings.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
+#include "shell/CommandFileRunner.h"
 #include "shell/wx/MyFrame.h"
+#include "shell/wx/MyFrameConnection.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/ActionLanguage.h"
@@ -23,6 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -80,6 +86,89 @@ TEST_F(RegisterNoticeWindowTest, AButtonsReadFromDriveAndAScriptWriteMakeEveryFi
         << first->controlText() << " " << second->controlText();
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
 }
+
+class LongWorkNoticeWindowTest;
+
+// Work that the window runs on a thread of its own and that writes 1234 into register 0x31
+// without a control of its own to tell the pages.
+struct LongWork {
+    const char* name;
+    std::function<void(LongWorkNoticeWindowTest&)> start;
+};
+std::ostream& operator<<(std::ostream& out, const LongWork& work) { return out << work.name; }
+
+class LongWorkNoticeWindowTest : public RegisterNoticeWindowTest, public testing::WithParamInterface<LongWork> {
+public:
+    void runScript(const std::string& file, const std::string& lines) {
+        dir.write(file, lines);
+        frame->executeScriptFile(dir.file(file), false);
+    }
+    // A machine that writes a register set, ticked until it has.
+    void runMachine(const std::string& statements) {
+        dir.write("write.sm", "state init\n" + statements + "  done = 1\nend state\n");
+        ASSERT_TRUE(frame->runMenuAction("add write " + dir.file("write.sm"), true));
+        StateMachineManager* machine = frame->machines().at(0);
+        ASSERT_NE(machine, nullptr);
+        double done = 0;
+        ASSERT_TRUE(guitest::waitUntil([&] {
+            frame->runMenuAction("tick write 100", true);
+            machine->script().variables().getDouble("done", done);
+            return done == 1.0;
+        })) << machine->script().errorText();
+    }
+    void runCommandFile(const std::string& lines) {
+        dir.write("commands.txt", lines);
+        ASSERT_TRUE(frame->connection().runner().start(dir.file("commands.txt"), false));
+    }
+    // What a button's "loadFile=" action asks.
+    void loadFileAction() { frame->postRegisterFileRequest(false, "registers=" + registerFile()); }
+    // A register set of one record: 0x31 = 1234.
+    std::string registerFile() {
+        dir.write("set.qrf", "identifier=Drive data V1.0\nregid=\"0x31\" value=1234 size=2\n");
+        return dir.file("set.qrf");
+    }
+};
+
+// A plain write field is read once after connecting, and then only on a notice: it shows
+// what the work wrote, within moments. A script's write shows while the script still sleeps
+// (the full refresh at its end would come far too late); a register file that a "loadFile="
+// action or a command file loads has no full refresh after it.
+TEST_P(LongWorkNoticeWindowTest, APlainWriteFieldShowsWhatTheWorkWrote) {
+    describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,40 size=80,28"});
+    open();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    auto* field = control<EditableRegisterField>(0, 0);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "1000"; })) << field->controlText();
+
+    ASSERT_NO_FATAL_FAILURE(GetParam().start(*this));
+    ASSERT_TRUE(guitest::waitUntil([&] { return drive.value(Regid(0x31)) == 1234u; })) << drive.value(Regid(0x31));
+    EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "1234"; }, guitest::Deadline(8000)))
+        << field->controlText();
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Works, LongWorkNoticeWindowTest,
+    testing::Values(
+        LongWork{"RegisterScript",
+                 [](LongWorkNoticeWindowTest& test) {
+                     test.runScript("write.qsf", "SETREGISTER 0x31 1234\nSLEEP 60000\n");
+                 }},
+        LongWork{"RegisterScriptAndOr",
+                 [](LongWorkNoticeWindowTest& test) {
+                     test.runScript("write.qsf", "ANDREGISTER 0x31 0x0\nORREGISTER 0x31 0x4d2\nSLEEP 60000\n");
+                 }},
+        LongWork{"LineScript",
+                 [](LongWorkNoticeWindowTest& test) { test.runScript("write.qvx", "write 0x31 1234\nsleep 60000\n"); }},
+        LongWork{"CommandFile",
+                 [](LongWorkNoticeWindowTest& test) { test.runCommandFile("-loadregisters " + test.registerFile() + "\n"); }},
+        LongWork{"MachineRegisterSetToDrive",
+                 [](LongWorkNoticeWindowTest& test) {
+                     test.runMachine("  r = registers.fromFile '" + test.registerFile() + "'\n  r.toDrive\n");
+                 }},
+        LongWork{"LoadFileAction", [](LongWorkNoticeWindowTest& test) { test.loadFileAction(); }}),
+    [](const testing::TestParamInfo<LongWork>& info) { return std::string(info.param.name); });
 
 // Offline a notice reads nothing: the fields keep what they show.
 TEST_F(RegisterNoticeWindowTest, ANoticeWhileOfflineReadsNothing) {
