@@ -423,6 +423,11 @@ bool EditableRegisterField::refreshFromRegister() {
     return true;
 }
 
+bool EditableRegisterField::followWrite() {
+    if (controlText() != editor_.lastShownText()) return true;
+    return refreshFromRegister();
+}
+
 bool EditableRegisterField::refreshFromRegisterAsync() {
     if (isKilled() || !editor_.bound()) return true;
     const StampedReading started = StampedReading::start();
@@ -573,7 +578,7 @@ int32_t refreshReadWriteTextsOfRegister(const WidgetLists& lists, const Register
     int32_t refreshed = 0;
     for (ReadWriteText* field : lists.readWriteTexts) {
         if (field == notice.writerTextField || !textFieldFollows(field->regids(), notice)) continue;
-        field->refreshFromRegister();
+        notice.taken ? field->followWrite() : field->refreshFromRegister();
         ++refreshed;
     }
     return refreshed;
@@ -584,7 +589,7 @@ int32_t refreshReadWriteTextCharsOfRegister(const WidgetLists& lists, const Regi
     for (ReadWriteTextChars* field : lists.readWriteTextChars) {
         if (field == notice.writerCharsField || !textFieldFollows(field->editor().registers().regids, notice))
             continue;
-        field->refreshFromRegister();
+        notice.taken ? field->followWrite() : field->refreshFromRegister();
         ++refreshed;
     }
     return refreshed;

@@ -162,6 +162,10 @@ public:
 
     // Reads the registers and shows them; false when reading failed. User-interface thread.
     bool refreshFromRegister();
+    // A write that work elsewhere made (a script, a load, the step generator): as
+    // refreshFromRegister, but a field the user is typing into keeps the typed text until it
+    // is committed. User-interface thread.
+    bool followWrite();
     // Refresh worker: reads and hands the text to the user-interface thread, which leaves a
     // field alone that the user is editing (its text differs from the last shown one). False
     // when reading failed.

@@ -170,6 +170,24 @@ INSTANTIATE_TEST_SUITE_P(
         LongWork{"LoadFileAction", [](LongWorkNoticeWindowTest& test) { test.loadFileAction(); }}),
     [](const testing::TestParamInfo<LongWork>& info) { return std::string(info.param.name); });
 
+// A script writes the register of a field the user is typing into: the other field follows,
+// the typed text stays until the user commits it.
+TEST_F(RegisterNoticeWindowTest, AFieldBeingTypedIntoKeepsItsTextWhileAScriptWritesItsRegister) {
+    describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,40 size=80,28",
+              "GUIitem=editWrite regid=0x31 pos=150,80 size=80,28"});
+    open();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    auto* typed = control<EditableRegisterField>(0, 0);
+    auto* other = control<EditableRegisterField>(0, 1);
+    ASSERT_TRUE(typed && other);
+    ASSERT_TRUE(guitest::waitUntil([&] { return typed->controlText() == "1000" && other->controlText() == "1000"; }));
+    typed->ChangeValue("55");
+    dir.write("write.qsf", "SETREGISTER 0x31 1234\nSLEEP 60000\n");
+    frame->executeScriptFile(dir.file("write.qsf"), false);
+    ASSERT_TRUE(guitest::waitUntil([&] { return other->controlText() == "1234"; })) << other->controlText();
+    EXPECT_EQ(typed->controlText(), "55");
+}
+
 // Offline a notice reads nothing: the fields keep what they show.
 TEST_F(RegisterNoticeWindowTest, ANoticeWhileOfflineReadsNothing) {
     describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,40 size=80,28"});
