@@ -427,9 +427,9 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
 // few hundred milliseconds in a sanitized build on a busy machine (up to 620 seen while the
 // whole suite ran), and stays below the shortest wait for the drive a case could cause (900).
 // A field commit and a check box still wait for their own requests (a write and its
-// read-back, a read and a write), drawing only, behind at most the one request on the line: a
-// ping handed over meanwhile waits until the call has returned, so their bound adds those
-// three requests.
+// read-back, a read and a write), drawing only: a ping handed over meanwhile waits until the
+// calls have returned. Each of the two is a call of its own, which may find one request of
+// the refresh cycles on the line before it, so their bound adds four requests.
 TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
     constexpr std::chrono::milliseconds kAnswered{800};
     setReadTimeout(2000);  // far above the drive's late answers
@@ -497,8 +497,8 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
         guitest::WindowThreadWatch watch;
         c.start();
         EXPECT_TRUE(guitest::waitUntil(c.done, kLoadedMachineWait)) << joinStrings(shownBoxes(), " | ");
-        // A waiting call may also find one request of the refresh cycles on the line.
-        const int32_t waitedFor = c.ownRequests == 0 ? 0 : c.ownRequests + 1;
+        // Each waiting call may also find one request of the refresh cycles on the line.
+        const int32_t waitedFor = 2 * c.ownRequests;
         EXPECT_LT(watch.longestWait(), kAnswered + waitedFor * std::chrono::milliseconds(c.answerDelayMs));
         link.setAnswerDelayMs(0);
         link.setSilent(false);
