@@ -5,6 +5,7 @@
 // while another thread holds the lock, and the window's open and close run where its drive
 // calls are routed.
 
+#include "drive/RegisterWriteWatch.h"
 #include "drive/ZolmarPort.h"
 #include "core/TextFunctions.h"
 #include "tests/support/SimulatedDrive.h"
@@ -20,6 +21,8 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -125,6 +128,58 @@ TEST(ZolmarPortThreads, FourThreadsShareThePort) {
     port.close();
 }
 
+
+// Work writes a register under a write watch while the window's thread takes each write it
+// heard of into its own cycle and reads it there, as a notice does: the window reads the
+// value written, or nothing when a later write overtook it, and never what came before.
+TEST(ZolmarPortThreads, TheWindowTakesTheWritesAWatchHearsWhileTheWorkGoesOn) {
+    TestDefinitions definitions({"regid=0x20 is32Bit=0 type=RW firmware=0-4095"}, false);
+    SimulatedPort sim;
+    sim.drive.define(Regid(0x20), 16, 0);
+    ASSERT_EQ(sim.link.error(), "");
+    ASSERT_TRUE(sim.open());
+
+    std::mutex heardMutex;
+    std::vector<TakenWrite> heard;
+    std::atomic<bool> done{false};
+    std::thread work([&] {
+        const RegisterWriteWatch watch([&](const TakenWrite& write) {
+            std::lock_guard<std::mutex> hold(heardMutex);
+            heard.push_back(write);
+        });
+        for (int32_t value = 1; value <= 200; ++value) sim.port.writeRegisterLocked(Regid(0x20), value, false);
+        sim.port.driveLock().removeThread();
+        done = true;
+    });
+    int32_t lastShown = 0;
+    int32_t failures = 0;
+    size_t taken = 0;
+    while (!done || taken < heard.size()) {
+        std::optional<TakenWrite> next;
+        {
+            std::lock_guard<std::mutex> hold(heardMutex);
+            if (taken < heard.size()) next = heard[taken++];
+        }
+        if (!next) {
+            std::this_thread::yield();
+            continue;
+        }
+        sim.port.readCacheCycle(true);
+        if (sim.port.showTakenWrite(*next)) {
+            int32_t value = 0;
+            uint32_t raw = 0;
+            if (!sim.port.readRegisterLocked(Regid(0x20), value, raw, false) || value < next->value ||
+                value < lastShown)
+                ++failures;
+            lastShown = value;
+        }
+        sim.port.readCacheCycle(false);
+    }
+    work.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(heard.size(), 200u);
+    EXPECT_EQ(lastShown, 200);  // the last write is never overtaken
+}
 
 // A reader under the lock and a writer through the port's public write path, side by side:
 // every request is built in the transport's one buffer, so a write that slipped past the
