@@ -2,8 +2,8 @@
 // Hears of each register write the drive took on the thread that made it, for as long as it
 // lives. The main window puts one around the work that writes registers without a control of
 // its own to tell the displays (a register script, a line script, a command file, a machine's
-// register-set transfer, a register-file load that no full refresh follows), so that every
-// display of a written register follows the write.
+// register-set transfer, a register-file load that no full refresh follows, the step
+// generator), so that every display of a written register follows the write.
 //
 // The port tells the listener while it still holds the drive-access lock: a listener only
 // hands the write on (posts it to the window) and never waits. A watch hears only the writes

@@ -33,9 +33,9 @@ struct RegisterWrittenNotice {
     std::string text;
     const void* writerWidget = nullptr;
     const ReadWriteTextChars* writerCharsField = nullptr;
-    // Reported by work that writes on a thread of its own (a script, a load): the value the
-    // drive took, so that the displays show it without waiting for the drive that the work
-    // keeps busy.
+    // Reported by work that writes on a thread of its own (a script, a load): the value
+    // written, so that the displays show it without waiting for the drive that the work keeps
+    // busy.
     std::optional<TakenWrite> taken;
 };
 
