@@ -377,7 +377,9 @@ void NBpageLogik::onRegisterWritten(const RegisterWrittenNotice& notice) {
         ReadWriteText* text = field->field();
         if (text == notice.writerTextField || static_cast<const void*>(text) == notice.writerWidget) continue;
         if (!(text->regids().at(0) == written)) continue;
-        if (notice.text.empty()) {
+        if (notice.taken) {
+            text->followWrite();
+        } else if (notice.text.empty()) {
             text->refreshFromRegister();
         } else {
             text->setValueText(notice.text);
