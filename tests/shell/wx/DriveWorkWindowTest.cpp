@@ -122,6 +122,15 @@ protected:
         firstPass = *passed;
     }
 
+    // A control of the described page, by its place in the description; none without the page.
+    template <typename Control>
+    Control* describedControl(size_t element) {
+        for (const auto& record : frame->pageRecords())
+            if (auto* page = dynamic_cast<MorvexSettingsGUIPage*>(record.page))
+                return dynamic_cast<Control*>(page->page().description.elements.at(element)->widget.value);
+        return nullptr;
+    }
+
     // The requests that wrote register 0x31 (a 32-bit write: "31", eight hex digits, "X").
     std::vector<std::string> stepWrites() const {
         std::vector<std::string> writes;
@@ -437,12 +446,8 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
               "GUIitem=checkBox label=Run regid=0x31 pos=150,70 size=80,20"});
     openWithOscilloscope("Drive,Oszilloskop");
     ASSERT_NO_FATAL_FAILURE(connect());
-    MorvexSettingsGUIPage* page = nullptr;
-    for (const auto& record : frame->pageRecords())
-        if (auto* described = dynamic_cast<MorvexSettingsGUIPage*>(record.page)) page = described;
-    ASSERT_NE(page, nullptr);
-    auto* field = dynamic_cast<EditableRegisterField*>(page->page().description.elements.at(0)->widget.value);
-    auto* checkBox = dynamic_cast<ButtonWidget*>(page->page().description.elements.at(1)->widget.value);
+    auto* field = describedControl<EditableRegisterField>(0);
+    auto* checkBox = describedControl<ButtonWidget>(1);
     ASSERT_NE(field, nullptr);
     ASSERT_NE(checkBox, nullptr);
     NBpageOszilloskop* scope = frame->oscilloscopePage();
@@ -511,11 +516,7 @@ TEST_F(DriveWorkWindowTest, AFieldOfTheStepRegisterFollowsTheStepsAndTheStop) {
     describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,40 size=80,20"});
     openWithOscilloscope("Drive,Oszilloskop");
     ASSERT_NO_FATAL_FAILURE(connect());
-    MorvexSettingsGUIPage* drivePage = nullptr;
-    for (const auto& record : frame->pageRecords())
-        if (auto* described = dynamic_cast<MorvexSettingsGUIPage*>(record.page)) drivePage = described;
-    ASSERT_NE(drivePage, nullptr);
-    auto* field = dynamic_cast<EditableRegisterField*>(drivePage->page().description.elements.at(0)->widget.value);
+    auto* field = describedControl<EditableRegisterField>(0);
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "0"; }, kLoadedMachineWait))
         << field->controlText();
