@@ -623,18 +623,17 @@ void ZolmarPort::noteWritten(const Regid& regid, int32_t value) {
     Regid whole = regid;
     whole.setId(regid.idWithoutHalf());
     writtenRegisters_.store(whole, {value, uint32_t(value)});
-    // A half goes to the drive as its whole register, whose own write was noted just before
-    // and told the watch what a read of the register now gives.
-    const bool half = regid.isLowHalf() || regid.isHighHalf();
-    const ThreadReadCache::Entry entry = cachedForm(regid, value);
-    TakenWrite taken{regid, entry.value, entry.raw};
+    uint64_t serial = 0;
     {
         std::lock_guard<std::mutex> hold(cachesMutex_);
         updateCycles(regid, value);
-        if (half) return;
-        taken.serial = lastWriteSerial_[whole] = ++writeSerial_;
+        // A half goes to the drive as its whole register, whose own write was noted just
+        // before and told the watch what a read of the register now gives.
+        if (regid.isLowHalf() || regid.isHighHalf()) return;
+        serial = lastWriteSerial_[whole] = ++writeSerial_;
     }
-    RegisterWriteWatch::tell(taken);
+    const ThreadReadCache::Entry reading = cachedForm(regid, value);
+    RegisterWriteWatch::tell({regid, reading.value, reading.raw, serial});
 }
 
 bool ZolmarPort::showTakenWrite(const TakenWrite& write) {

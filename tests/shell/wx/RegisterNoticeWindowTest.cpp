@@ -52,6 +52,16 @@ protected:
     Control* control(size_t record, size_t element) {
         return dynamic_cast<Control*>(page(record)->page().description.elements.at(element)->widget.value);
     }
+    // A described page with one write field of 0x31, connected: the field shows the drive's
+    // 1000, read once after connecting and never by the cycle.
+    void openOneWriteField(EditableRegisterField*& field) {
+        describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,40 size=80,28"});
+        open();
+        ASSERT_NO_FATAL_FAILURE(connect());
+        field = control<EditableRegisterField>(0, 0);
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "1000"; })) << field->controlText();
+    }
     bool inNotebook(const std::string& name) {
         for (size_t i = 0; i < frame->pageRecords().size(); ++i)
             if (frame->pageRecords()[i].name == name) return frame->notebookPositions()[i] >= 0;
@@ -134,12 +144,8 @@ public:
 // (the full refresh at its end would come far too late); a register file that a "loadFile="
 // action or a command file loads has no full refresh after it.
 TEST_P(LongWorkNoticeWindowTest, APlainWriteFieldShowsWhatTheWorkWrote) {
-    describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,40 size=80,28"});
-    open();
-    ASSERT_NO_FATAL_FAILURE(connect());
-    auto* field = control<EditableRegisterField>(0, 0);
-    ASSERT_NE(field, nullptr);
-    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "1000"; })) << field->controlText();
+    EditableRegisterField* field = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOneWriteField(field));
 
     ASSERT_NO_FATAL_FAILURE(GetParam().start(*this));
     ASSERT_TRUE(guitest::waitUntil([&] { return drive.value(Regid(0x31)) == 1234u; })) << drive.value(Regid(0x31));
@@ -226,12 +232,8 @@ TEST_F(RegisterNoticeWindowTest, APageConditionedOnDriveOnlineFollowsTheConnecti
 // user-interface phase: one full refresh (it reads the firmware again, which the cycle never
 // does) and the variable reads 0 again.
 TEST_F(RegisterNoticeWindowTest, ReadAllFromDriveSetByAScriptRunsOneFullRefresh) {
-    describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,40 size=80,28"});
-    open();
-    ASSERT_NO_FATAL_FAILURE(connect());
-    auto* field = control<EditableRegisterField>(0, 0);
-    ASSERT_NE(field, nullptr);
-    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "1000"; }));
+    EditableRegisterField* field = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOneWriteField(field));
     auto firmwareReads = [&] {
         const std::vector<std::string> requests = link.requests();
         return std::count(requests.begin(), requests.end(), "3d001bX");
