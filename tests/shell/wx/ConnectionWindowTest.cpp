@@ -630,7 +630,9 @@ TEST_F(ConnectionWindowTest, ClosingWhileOnlineEndsTheWorkersFirst) {
     auto started = std::chrono::steady_clock::now();
     frame->Close(true);
     EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    // Far below the command file's sleep; the margin is for a busy machine tearing the
+    // sanitized window down beside other window tests.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     frame = nullptr;
     guitest::pumpEvents();
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();

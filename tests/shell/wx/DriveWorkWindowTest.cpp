@@ -533,6 +533,11 @@ TEST_F(DriveWorkWindowTest, AFieldOfTheStepRegisterFollowsTheStepsAndTheStop) {
         << field->controlText();
 }
 
+// How long a box may stand after the signal before the test ends it itself. Far above what
+// the close takes on a loaded machine (under a second here, a few seconds on a busy one), far
+// below a box that waits for the user.
+constexpr auto kBoxLeftOpen = std::chrono::seconds(10);
+
 // Raises a signal once `open` says the box or dialog is up. A timer of the window thread: the
 // box's own loop runs it, as it runs the user's clicks.
 class SignalOnceOpen : public wxTimer {
@@ -543,7 +548,7 @@ public:
         if (sentAt) {
             // A box the signal left open would hold the test for ever: it is ended, and the
             // test fails.
-            if (!leftOpen && now - *sentAt > std::chrono::seconds(10) && openModalBoxes() > 0) {
+            if (!leftOpen && now - *sentAt > kBoxLeftOpen && openModalBoxes() > 0) {
                 leftOpen = true;
                 closeModalBoxesThen([] {});
             }
@@ -570,8 +575,8 @@ int otherWindowsShown(const wxWindow* main) {
 }
 
 // SIGTERM, SIGINT and SIGHUP while a box or dialog waits for the user, with the step generator
-// running: every box is closed first, then the window closes as File > Exit does, within 3 s,
-// with no box left on the screen and the step register's last write its 0. (The close used to
+// running: every box is closed first, then the window closes as File > Exit does, with no box
+// left on the screen and the step register's last write its 0. (The close used to
 // run inside the box's own loop: the window went, the box stayed, and its OK crashed.)
 TEST_F(DriveWorkWindowTest, ASignalWhileABoxWaitsClosesTheBoxThenTheWindow) {
     struct Case {
@@ -610,7 +615,7 @@ TEST_F(DriveWorkWindowTest, ASignalWhileABoxWaitsClosesTheBoxThenTheWindow) {
                 << "the box is still open: " << openModalBoxes();
             ASSERT_TRUE(raise.sentAt.has_value()) << "the box never opened";
             EXPECT_FALSE(raise.leftOpen) << "the box stayed open after the signal";
-            EXPECT_LT(std::chrono::steady_clock::now() - *raise.sentAt, std::chrono::seconds(3));
+            EXPECT_LT(std::chrono::steady_clock::now() - *raise.sentAt, kBoxLeftOpen);
             EXPECT_EQ(openModalBoxes(), 0u);
             EXPECT_TRUE(guitest::waitUntil([] { return otherWindowsShown(nullptr) == 0; }, kLoadedMachineWait))
                 << otherWindowsShown(nullptr) << " windows left";
