@@ -482,6 +482,8 @@ TEST_F(ConnectionWindowTest, AfterAnOrderlyCloseTheRecordedImageIsShownAndSaved)
     EXPECT_FALSE(frame->port().isVirtual());
 
     choose(kMenuOffline);
+    // The menu command is posted: the refresh cycles ask the drive until the port has closed.
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }));
     link.clearRequests();
     ASSERT_TRUE(guitest::waitUntil([&] { return std::ifstream(dir.file("after close save")).good(); },
                                    guitest::Deadline(10000)));
@@ -497,7 +499,7 @@ TEST_F(ConnectionWindowTest, AfterAnOrderlyCloseTheRecordedImageIsShownAndSaved)
     EXPECT_EQ(saved.values32[Regid(0x32)], 0x00012345U);
     // Read-only registers stay out: the recorded image holds no values of theirs to save.
     EXPECT_EQ(saved.values32.count(Regid(0xf8)), 0U);
-    EXPECT_TRUE(link.requests().empty());
+    EXPECT_TRUE(link.requests().empty()) << joinStrings(link.requests(), " ");
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
 }
