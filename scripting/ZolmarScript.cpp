@@ -633,7 +633,7 @@ int32_t ZolmarScript::statement(const char*& p, bool& more) {
         if (!readWhole(p)) return syntaxError(p);
         if (!scriptHostIsOnline(port_)) return kPortNotOpen;
         if (!fitsDrive(kSpeedRegister, value, written)) return status_;
-        scriptHostWriteRegister(port_, block_, kSpeedRegister, value);
+        if (!scriptHostWriteRegister(port_, block_, kSpeedRegister, value)) driveError("not written to", kSpeedRegister);
     } else if (matchKeyword(p, "write")) {
         Literal registerWritten, valueWritten;
         int32_t number = *element(operand(p, a, nullptr, nullptr, &registerWritten));
@@ -646,7 +646,9 @@ int32_t ZolmarScript::statement(const char*& p, bool& more) {
             return status_;
         }
         if (!fitsDrive(number, value, valueWritten)) return status_;
-        scriptHostWriteRegister(port_, block_, number, value);
+        // A block request of 0 or less only empties the buffer: there is nothing to fail.
+        const bool blockEmptied = number == kScriptBlockRegister && value <= 0;
+        if (!scriptHostWriteRegister(port_, block_, number, value) && !blockEmptied) driveError("not written to", number);
     } else if (matchKeyword(p, "read")) {
         int32_t number = *element(operand(p, a));
         Ref target = operand(p, b);
@@ -654,7 +656,13 @@ int32_t ZolmarScript::statement(const char*& p, bool& more) {
         if (!readWhole(p)) return syntaxError(p);
         if (!scriptHostIsOnline(port_)) return kPortNotOpen;
         int32_t value = 0;
-        if (!scriptHostReadRegister(port_, number, value)) value = 0;
+        if (!scriptHostReadRegister(port_, number, value)) {
+            // The variable still holds 0, but nothing after this line may take it for the
+            // drive's value: a read-modify-write would command what the drive never had.
+            *element(target) = 0;
+            driveError("not read from", number);
+            return status_;
+        }
         *element(target) = value;
         if (debug_ & kDebugValues) emitLiteral(stringPrintf("= 0x%08X= %d\n", unsigned(value), int(value)));
     } else if (matchKeyword(p, "result")) {
@@ -1083,6 +1091,10 @@ void ZolmarScript::emitLiteral(const std::string& text) {
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         hooks.output->scriptOutput(text.substr(start, end - start), true);
     if (start < text.size()) hooks.output->scriptOutput(text.substr(start), false);
+}
+
+void ZolmarScript::driveError(const char* what, int32_t registerNumber) {
+    runtimeError(stringPrintf("register 0x%02x %s the drive", unsigned(registerNumber), what));
 }
 
 void ZolmarScript::runtimeError(const std::string& text) {

@@ -207,6 +207,8 @@ private:
     void message(const char* text, FILE* file);
     void emitLiteral(const std::string& text);
     void runtimeError(const std::string& text);
+    // A register statement the drive did not carry out ("not read from", "not written to").
+    void driveError(const char* what, int32_t registerNumber);
     void warning(const std::string& text);
     void fileError(int32_t handle, const std::string& text);
     void dumpVariables();

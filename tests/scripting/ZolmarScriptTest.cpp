@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -451,12 +452,36 @@ TEST_F(ZolmarScriptDriveTest, EachInterpreterHasItsOwnBlockBuffer) {
     EXPECT_EQ(v, 0);
 }
 
-TEST_F(ZolmarScriptDriveTest, ASilentDriveGivesZeros) {
-    link_.setSilent(true);
+// A read or block read the drive does not answer ends the run at its line: the variable holds
+// 0, and no later line takes that 0 for the drive's value (a read-modify-write would command
+// what the drive never had).
+TEST_F(ZolmarScriptDriveTest, AnUnansweredReadEndsTheRunBeforeItsValueIsUsed) {
     drive_.setCapturedValues({1, 2});
-    ScriptRun r = run("let x = 5\nread 0x20 x\nwrite 23 1\nresult 1 y\nmsg %x %y\n", &port_);
-    EXPECT_EQ(r.out, "0 0\n");
-    EXPECT_EQ(r.status, ZolmarScript::kFileEnd);
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a silent drive", [&] { link_.setSilent(true); }, "let x = 5\nread 0x20 x\n",
+         "ERROR: line   2: read 0x20 x\n  - register 0x20 not read from the drive\n"},
+        {"a drive answering after the time-out", [&] { link_.setAnswerDelayMs(1500); }, "let x = 5\nread 0x20 x\n",
+         "ERROR: line   2: read 0x20 x\n  - register 0x20 not read from the drive\n"},
+        {"a silent block read", [&] { link_.setSilent(true); }, "let x = 5\nwrite 23 1\n",
+         "ERROR: line   2: write 23 1\n  - register 0x17 not written to the drive\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fault();
+        ScriptRun r = run(std::string(c.script) + "add x 100\nwrite 0x21 x\nmsg %x\n", &port_);
+        EXPECT_EQ(r.status, ZolmarScript::kRuntime);
+        EXPECT_EQ(r.out, c.error);
+        link_.setSilent(false);
+        link_.setAnswerDelayMs(0);
+        EXPECT_FALSE(link_.waitForRequest("210064X", 2000));
+        EXPECT_EQ(drive_.value(Regid(0x21)), 0U);
+    }
 }
 
 }  // namespace

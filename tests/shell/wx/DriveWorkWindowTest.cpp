@@ -434,13 +434,14 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
 // for the whole operation (a second and more here); a window that hands the drive work on
 // answers between two of its paints. The bound leaves room for those paints, which take a
 // few hundred milliseconds in a sanitized build on a busy machine (up to 620 seen while the
-// whole suite ran), and stays below the shortest wait for the drive a case could cause (900).
+// whole suite ran, once above 800 beside the batch tests), and stays below the shortest wait
+// for the drive a case could cause (the script's sleep of 1500).
 // A field commit and a check box still wait for their own requests (a write and its
 // read-back, a read and a write), drawing only: a ping handed over meanwhile waits until the
 // calls have returned. Each of the two is a call of its own, which may find one request of
 // the refresh cycles on the line before it, so their bound adds four requests.
 TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
-    constexpr std::chrono::milliseconds kAnswered{800};
+    constexpr std::chrono::milliseconds kAnswered{1200};
     setReadTimeout(2000);  // far above the drive's late answers
     describe({"GUI=Drive", "GUIitem=editWrite regid=0x32 pos=150,40 size=80,20",
               "GUIitem=checkBox label=Run regid=0x31 pos=150,70 size=80,20"});
@@ -458,7 +459,7 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
     ASSERT_TRUE(comboBoxSelectText(scope->triggerRun(), "Normal"));
     drive.enableCaptureRecorder();
     drive.setCaptureClock([] { return 0.0; });  // the buffer never fills: the capture waits
-    dir.write("sleep.qsf", "SETREGISTER 0x32 0x7\nSLEEP 500\nSETREGISTER 0x32 0x8\n");
+    dir.write("sleep.qsf", "SETREGISTER 0x32 0x7\nSLEEP 1500\nSETREGISTER 0x32 0x8\n");
     WindowManual* manual = openManualWindow(frame, frame->port());
 
     // Each case starts its operation as the window's event would, then pumps the loop as the
@@ -491,9 +492,9 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
              const std::vector<std::string> boxes = shownBoxes();
              return !boxes.empty() && boxes.back() == "(Error) Fehler beim Lesen des Registers 0x33!";
          }},
-        {"Start capture with eight channels", 200, [&] { scope->startCapture(); },
+        {"Start capture with eight channels", 300, [&] { scope->startCapture(); },
          [&] { return scope->isCapturing(); }},
-        {"a register script with SLEEP 500", 250, [&] { frame->executeScriptFile(dir.file("sleep.qsf"), false); },
+        {"a register script with SLEEP 1500", 250, [&] { frame->executeScriptFile(dir.file("sleep.qsf"), false); },
          [&] { return drive.value(Regid(0x32)) == 8u; }},
     };
     for (const Case& c : cases) {
