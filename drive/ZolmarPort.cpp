@@ -41,6 +41,13 @@ constexpr int32_t kReadRequestRegister = 0x3d;
 
 bool isPlainId(const Regid& regid) { return regid.idWithoutHalf() < 0x100 && !regid.isIndexed(); }
 
+// The register a write of a half goes to: the drive takes the whole register.
+Regid withoutHalf(const Regid& regid) {
+    Regid whole = regid;
+    whole.setId(regid.idWithoutHalf());
+    return whole;
+}
+
 }  // namespace
 
 void setDriveCallRouter(DriveCallRouter* router) { callRouter.store(router); }
@@ -620,8 +627,7 @@ bool ZolmarPort::writeWhole32(const Regid& regid, uint32_t value) {
 }
 
 void ZolmarPort::noteWritten(const Regid& regid, int32_t value) {
-    Regid whole = regid;
-    whole.setId(regid.idWithoutHalf());
+    const Regid whole = withoutHalf(regid);
     writtenRegisters_.store(whole, {value, uint32_t(value)});
     uint64_t serial = 0;
     {
@@ -637,8 +643,7 @@ void ZolmarPort::noteWritten(const Regid& regid, int32_t value) {
 }
 
 bool ZolmarPort::showTakenWrite(const TakenWrite& write) {
-    Regid whole = write.regid;
-    whole.setId(write.regid.idWithoutHalf());
+    const Regid whole = withoutHalf(write.regid);
     const uint32_t self = callerThread();
     std::lock_guard<std::mutex> hold(cachesMutex_);
     auto last = lastWriteSerial_.find(whole);
@@ -874,15 +879,11 @@ int ZolmarPort::cacheThreads(int* hits) {
 }
 
 bool ZolmarPort::takeWrittenRegister(const Regid& regid) {
-    Regid whole = regid;
-    whole.setId(regid.idWithoutHalf());
-    return writtenRegisters_.take(whole);
+    return writtenRegisters_.take(withoutHalf(regid));
 }
 
 bool ZolmarPort::wasWritten(const Regid& regid) {
-    Regid whole = regid;
-    whole.setId(regid.idWithoutHalf());
-    return writtenRegisters_.contains(whole);
+    return writtenRegisters_.contains(withoutHalf(regid));
 }
 
 // ---- texts ----

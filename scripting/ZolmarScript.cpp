@@ -646,9 +646,7 @@ int32_t ZolmarScript::statement(const char*& p, bool& more) {
             return status_;
         }
         if (!fitsDrive(number, value, valueWritten)) return status_;
-        // A block request of 0 or less only empties the buffer: there is nothing to fail.
-        const bool blockEmptied = number == kScriptBlockRegister && value <= 0;
-        if (!scriptHostWriteRegister(port_, block_, number, value) && !blockEmptied) driveError("not written to", number);
+        if (!scriptHostWriteRegister(port_, block_, number, value)) driveError("not written to", number);
     } else if (matchKeyword(p, "read")) {
         int32_t number = *element(operand(p, a));
         Ref target = operand(p, b);

@@ -67,7 +67,8 @@ bool scriptHostReserveValues(ScriptBlockBuffer& buffer, int32_t n) {
 bool scriptHostBlockRead(ZolmarPort* port, ScriptBlockBuffer& buffer, int32_t request) {
     buffer.readIndex = 0;
     buffer.count = 0;
-    if (port == nullptr || request <= 0) return false;
+    if (port == nullptr) return false;
+    if (request <= 0) return true;  // only empties the buffer: nothing to ask the drive
     const Regid capture(kScriptBlockRegister);
     int32_t reply = 0;
     if (port->writeNbitRead16(capture, kScriptBlockCountRequest, &reply, 1) != 1) return false;

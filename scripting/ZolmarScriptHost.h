@@ -48,7 +48,8 @@ bool scriptHostNextValue(ZolmarPort* port, ScriptBlockBuffer& buffer, int32_t& v
 // Empties the buffer and makes room for `n` values; false when it cannot.
 bool scriptHostReserveValues(ScriptBlockBuffer& buffer, int32_t n);
 // The block read itself: `request` 0x4000 or 0x4001 keeps only the number of values the
-// drive holds, any other positive value fetches them all in chunks of 50.
+// drive holds, any other positive value fetches them all in chunks of 50, and 0 or less only
+// empties the buffer. False when the drive did not answer (or there is no port).
 bool scriptHostBlockRead(ZolmarPort* port, ScriptBlockBuffer& buffer, int32_t request);
 
 // The words joined for a message, a word holding a blank wrapped in double quotes.

@@ -1145,27 +1145,28 @@ bool MyFrame::executeRegisterScript(const std::string& name, bool showSuccess) {
     ZolmarPort* drive = &port();
     // A close ends it between two lines or in its SLEEP.
     script->setStopCheck(driveWorkStopRequested);
-    runLongOnDriveWorker(*handOff_,
-                         [script, drive, result, writes = noticeOfEachWrite()] {
-                             const RegisterWriteWatch watch(writes);
-                             *result = script->execute(drive);
-                         },
-                     [this, script, result, name, showSuccess, translatedFormat, errorStyle] {
-                         if (*result != 0) {
-                             connection_->control().postUpdateAll();
-                             messageFunction(stringPrintf((translatedFormat("Error executing script!") + "\n%s\n\n%s").c_str(),
-                                                          script->errorMessage().c_str(), name.c_str()),
-                                             TranslateString("Error"), errorStyle);
-                         } else {
-                             if (script->readFromDriveFlag() != 0) connection_->control().postUpdateAll();
-                             if (showSuccess) {
-                                 messageFunction(
-                                     stringPrintf(translatedFormat("Script '%s' executed succesful!").c_str(), name.c_str()),
-                                     TranslateString("Information"), kMessageIconInformation | kMessageOk);
-                             }
-                         }
-                         script->release();
-                     });
+    runLongOnDriveWorker(
+        *handOff_,
+        [script, drive, result, writes = noticeOfEachWrite()] {
+            const RegisterWriteWatch watch(writes);
+            *result = script->execute(drive);
+        },
+        [this, script, result, name, showSuccess, translatedFormat, errorStyle] {
+            if (*result != 0) {
+                connection_->control().postUpdateAll();
+                messageFunction(stringPrintf((translatedFormat("Error executing script!") + "\n%s\n\n%s").c_str(),
+                                             script->errorMessage().c_str(), name.c_str()),
+                                TranslateString("Error"), errorStyle);
+            } else {
+                if (script->readFromDriveFlag() != 0) connection_->control().postUpdateAll();
+                if (showSuccess) {
+                    messageFunction(
+                        stringPrintf(translatedFormat("Script '%s' executed succesful!").c_str(), name.c_str()),
+                        TranslateString("Information"), kMessageIconInformation | kMessageOk);
+                }
+            }
+            script->release();
+        });
     // Without a drive worker the run has ended here; with one it has been asked for.
     return getDriveWorker() != nullptr || *result == 0;
 }
