@@ -12,6 +12,7 @@
 #include "drive/RegistersInfo.h"
 #include "settings/MorvexSettingsUnits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -33,24 +34,35 @@ void showEntryError(const std::string& prefix, const std::string& message) {
 
 void showBadEntry(const std::string& prefix) { showEntryError(prefix, TranslateString(kBadEntryText)); }
 
-// A whole-text integer in `base` (16: digits without the "0x"), signed or unsigned, within
-// the 32-bit ranges.
+// Entries are read as the number written, also past both 32-bit ranges, so that a field can
+// limit them to its register's range and say so ("99999999999" is too large, not "no
+// number"); beyond this bound, which no register reaches, a number stands at the bound.
+constexpr int64_t kWidest = int64_t(1) << 62;
+
+// A whole-text integer in `base` (16: digits without the "0x"), with an optional sign.
 bool readInteger(const std::string& text, int base, int64_t& value) {
-    if (base == 10) return parseWholeNumber(text, NumberForm::Decimal, kLowest32, kHighest32, value);
     const bool negative = !text.empty() && text[0] == '-';
     const std::string digits = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? text.substr(1) : text;
+    // Leading zeros are no part of the size.
+    const size_t significant = std::min(digits.find_first_not_of('0'), digits.empty() ? 0 : digits.size() - 1);
+    const std::string trimmedDigits = digits.substr(significant);
+    const NumberForm form = base == 16 ? NumberForm::Hexadecimal : NumberForm::Decimal;
+    const std::string number = base == 16 ? "0x" + trimmedDigits : trimmedDigits;
     uint64_t magnitude = 0;
-    if (!parseWholeUnsigned("0x" + digits, NumberForm::Hexadecimal, negative ? uint64_t(-kLowest32) : kHighest32,
-                            magnitude))
-        return false;
+    if (!parseWholeUnsigned(number, form, uint64_t(kWidest), magnitude)) {
+        // Digits too many for the bound are a number all the same.
+        const char* digitsOfBase = base == 16 ? "0123456789abcdefABCDEF" : "0123456789";
+        if (trimmedDigits.empty() || trimmedDigits.find_first_not_of(digitsOfBase) != std::string::npos) return false;
+        magnitude = uint64_t(kWidest);
+    }
     value = negative ? -int64_t(magnitude) : int64_t(magnitude);
     return true;
 }
 
-// A double that fits the signed or unsigned 32-bit range, cut toward zero.
-bool doubleToWhole(double value, int64_t& out) {
-    if (!(value >= double(kLowest32) && value <= double(kHighest32))) return false;
-    out = int64_t(value);
+// A scaled entry (already whole) as a number, held within the widest bound; false for NaN.
+bool scaledWhole(double value, int64_t& out) {
+    if (std::isnan(value)) return false;
+    out = int64_t(std::clamp(value, -double(kWidest), double(kWidest)));
     return true;
 }
 
@@ -107,13 +119,10 @@ bool parseNumberText(const std::string& text, bool hexDefault, double floatdivis
     }
     if (floatdivisor != 0.0) {
         double entered = 0.0;
-        int64_t result = 0;
-        // Checked before it becomes an integer: a product beyond 32 bits is refused.
-        if (!parseWholeDouble(number, entered) || !doubleToWhole(std::trunc(entered * floatdivisor), result)) {
+        if (!parseWholeDouble(number, entered) || !scaledWhole(std::trunc(entered * floatdivisor), out)) {
             showBadEntry(prefix);
             return false;
         }
-        out = result;
         return true;
     }
     int64_t entered = 0;
@@ -125,13 +134,10 @@ bool parseNumberText(const std::string& text, bool hexDefault, double floatdivis
         out = entered;
         return true;
     }
-    float scaled = float(entered) / 100.0f * float(percent100);
-    int64_t result = 0;
-    if (!doubleToWhole(std::round(double(scaled)), result)) {
+    if (!scaledWhole(std::round(double(float(entered) / 100.0f * float(percent100))), out)) {
         showBadEntry(prefix);
         return false;
     }
-    out = result;
     return true;
 }
 
@@ -139,6 +145,11 @@ bool parseNumberText(const std::string& text, bool hexDefault, double floatdivis
                      int32_t& out, const std::string& prefix) {
     int64_t entered = 0;
     if (!parseNumberText(text, hexDefault, floatdivisor, percent100, entered, prefix)) return false;
+    // A 32-bit pattern has no room for a number past both ranges.
+    if (entered < kLowest32 || entered > kHighest32) {
+        showBadEntry(prefix);
+        return false;
+    }
     out = patternOf(entered);
     return true;
 }
@@ -207,17 +218,15 @@ bool RegisterValueFormat::parse(const std::string& text, int64_t& out, const std
                                 const RegisterMinMax* limits, const MorvexSettingsUnits* units) {
     if (units && units->toRawItem != -1) {
         double entered = 0.0;
-        int64_t result = 0;
         if (!parseWholeDouble(trimmed(text), entered)) {
             showBadEntry(prefix);
             return false;
         }
         double converted = getGlobalExpressionItemList().evaluateDouble(units->toRawItem, entered, true);
-        if (!doubleToWhole(std::round(converted), result)) {
+        if (!scaledWhole(std::round(converted), out)) {
             showBadEntry(prefix);
             return false;
         }
-        out = result;
         return true;
     }
     if (units && (units->floatdivisor != 0.0 || units->percent100 != 0))
@@ -225,19 +234,26 @@ bool RegisterValueFormat::parse(const std::string& text, int64_t& out, const std
     int64_t value = out;
     if (!parseNumberText(text, hexDefault(), floatdivisor_.get(), percent100_.get(), value, prefix)) return false;
     out = value;
-    return limits == nullptr || checkLimits(patternOf(value), *limits, prefix);
+    // A number of 32 bits is compared as its pattern; one past both ranges as it stands.
+    const bool fits32 = value >= kLowest32 && value <= kHighest32;
+    return limits == nullptr || checkLimits(fits32 ? patternOf(value) : value, *limits, prefix);
 }
 
 bool RegisterValueFormat::parse(const std::string& text, int32_t& out, const std::string& prefix,
                                 const RegisterMinMax* limits, const MorvexSettingsUnits* units) {
     int64_t value = out;
     const bool read = parse(text, value, prefix, limits, units);
+    // A 32-bit pattern has no room for a number past both ranges.
+    if (read && (value < kLowest32 || value > kHighest32)) {
+        showBadEntry(prefix);
+        return false;
+    }
     // A limit error leaves the value read in `out`, a number error leaves `out` alone.
-    out = patternOf(value);
+    out = patternOf(std::clamp(value, kLowest32, kHighest32));
     return read;
 }
 
-bool RegisterValueFormat::checkLimits(int32_t value, const RegisterMinMax& limits, const std::string& prefix) {
+bool RegisterValueFormat::checkLimits(int64_t value, const RegisterMinMax& limits, const std::string& prefix) {
     const uint16_t code = uint16_t(regid_.code16());
     const char* key = nullptr;
     int32_t limit = 0;

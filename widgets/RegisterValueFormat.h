@@ -54,13 +54,15 @@ std::string formatRegisterNumber(int32_t value, uint32_t raw, const NumberStyle&
 // Reads an entered number: "0x"/"0X" selects hexadecimal, "0z"/"0Z" decimal, otherwise
 // `hexDefault` decides. With a divisor the text is a decimal number ("." or ",") times
 // the divisor, cut toward zero; with a percentage the number is a percentage of
-// `percent100`. The result must fit the signed or unsigned 32-bit range and is the number
-// entered (-1 stays -1, 4294967295 stays 4294967295), so that a caller can tell whether the
-// register holds it. On failure the message function shows `prefix` + "Falsche Eingabe
-// (keine Nummer)!" and `out` is unchanged.
+// `percent100`. The result is the number entered (-1 stays -1, 4294967295 stays
+// 4294967295), so that a caller can tell whether the register holds it, also past both
+// 32-bit ranges ("99999999999"), for the caller to limit or refuse by the register's
+// range; at most 2^62 either way. When the text is no number the message
+// function shows `prefix` + "Falsche Eingabe (keine Nummer)!" and `out` is unchanged.
 bool parseNumberText(const std::string& text, bool hexDefault, double floatdivisor, int32_t percent100,
                      int64_t& out, const std::string& prefix);
-// The same as the entry's 32-bit pattern (values above 0x7fffffff become negative).
+// The same as the entry's 32-bit pattern (values above 0x7fffffff become negative); a
+// number past both 32-bit ranges is refused as no number, for no pattern holds it.
 bool parseNumberText(const std::string& text, bool hexDefault, double floatdivisor, int32_t percent100,
                      int32_t& out, const std::string& prefix);
 
@@ -102,7 +104,7 @@ public:
     int32_t percent100() { return percent100_.get(); }
 
 private:
-    bool checkLimits(int32_t value, const RegisterMinMax& limits, const std::string& prefix);
+    bool checkLimits(int64_t value, const RegisterMinMax& limits, const std::string& prefix);
 
     const RegistersInfo* info_;
     Regid regid_;

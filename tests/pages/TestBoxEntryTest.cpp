@@ -59,7 +59,9 @@ TEST_F(TestBoxEntry, TheValueWrittenIsTheNumberEnteredOrNothing) {
         {0x31, "-32768", false, -32768, ""},
         {0x31, "40000", false, std::nullopt, "Error: Value 40000 does not fit register 0x31 (-32768..32767)!"},
         {0x6e, "12abc", false, std::nullopt, "Error: Pos: Falsche Eingabe (keine Nummer)!"},
-        {0x6e, "4294967296", false, std::nullopt, "Error: Pos: Falsche Eingabe (keine Nummer)!"},
+        // Past both 32-bit ranges: refused with the register's range, not as "no number".
+        {0x6e, "4294967296", false, std::nullopt, "Error: Value 4294967296 does not fit register 0x6e (-2147483648..2147483647)!"},
+        {0x6e, "-99999999999", false, std::nullopt, "Error: Value -99999999999 does not fit register 0x6e (-2147483648..2147483647)!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entered);

@@ -189,12 +189,21 @@ TEST_F(RegisterIO, ThirtyTwoBitEntriesAreLimitedToTheRegistersRange) {
         {0x05, "4294967295", "057fffffffX", "2147483647",
          "Value limited to the register's range (4294967295 -> 2147483647)! id=0x05"},
         {0x05, "0xffffffff", "05ffffffffX", "-1", ""},  // a hexadecimal pattern of the 32 bits
-        {0x05, "-2147483649", nullptr, "", "Falsche Eingabe (keine Nummer)!"},
+        // Past both 32-bit ranges: limited as well, never "no number".
+        {0x05, "-2147483649", "0580000000X", "-2147483648",
+         "Value limited to the register's range (-2147483649 -> -2147483648)! id=0x05"},
+        {0x05, "99999999999", "057fffffffX", "2147483647",
+         "Value limited to the register's range (99999999999 -> 2147483647)! id=0x05"},
+        {0x05, "-99999999999999999999999", "0580000000X", "-2147483648",
+         "Value limited to the register's range (-99999999999999999999999 -> -2147483648)! id=0x05"},
         {0x06, "0", "0600000000X", "0", ""},
         {0x06, "4294967295", "06ffffffffX", "4294967295", ""},
         {0x06, "-1", "0600000000X", "0", "Value limited to the register's range (-1 -> 0)! id=0x06"},
         {0x06, "-2147483648", "0600000000X", "0", "Value limited to the register's range (-2147483648 -> 0)! id=0x06"},
-        {0x06, "4294967296", nullptr, "", "Falsche Eingabe (keine Nummer)!"},
+        {0x06, "4294967296", "06ffffffffX", "4294967295",
+         "Value limited to the register's range (4294967296 -> 4294967295)! id=0x06"},
+        {0x06, "-99999999999", "0600000000X", "0", "Value limited to the register's range (-99999999999 -> 0)! id=0x06"},
+        {0x06, "12abc", nullptr, "", "Falsche Eingabe (keine Nummer)!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entered);

@@ -178,6 +178,13 @@ TEST_F(RegisterFields, AThirtyTwoBitEntryBeyondTheRegistersRangeIsLimitedNotWrap
         {signedField, "-2147483648", {"2380000000X", "3d0023X"}, "-2147483648", nullptr},
         {unsignedField, "-1", {"2400000000X", "3d0024X"}, "0", "Value limited to the register's range (-1 -> 0)!"},
         {unsignedField, "4294967295", {"24ffffffffX", "3d0024X"}, "4294967295", nullptr},
+        // Past both 32-bit ranges the number is still a number, limited the same way.
+        {signedField, "-2147483649", {"2380000000X", "3d0023X"}, "-2147483648",
+         "Value limited to the register's range (-2147483649 -> -2147483648)!"},
+        {signedField, "99999999999", {"237fffffffX", "3d0023X"}, "2147483647",
+         "Value limited to the register's range (99999999999 -> 2147483647)!"},
+        {unsignedField, "99999999999", {"24ffffffffX", "3d0024X"}, "4294967295",
+         "Value limited to the register's range (99999999999 -> 4294967295)!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -395,9 +402,9 @@ TEST_F(RegisterFields, ARefusedEntryShowsTheDrivesValueAndWritesNothing) {
     EXPECT_NE(boxes[0].find("Falsche Eingabe"), std::string::npos) << boxes[0];
     EXPECT_EQ(notices, 0);
 
-    // A number beyond 32 bits is refused the same way, never cut and written.
+    // A number that is not whole is refused the same way, never cut and written.
     boxes.clear();
-    typeInto(field, "99999999999");
+    typeInto(field, "12.5");
     guitest::pressKey(WXK_RETURN);
     EXPECT_EQ(sim.sent(1), (Requests{"3d0020X"}));
     EXPECT_EQ(field->controlText(), "61");
