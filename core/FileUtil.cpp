@@ -159,6 +159,22 @@ bool readLine(std::string& text, FILE* stream, bool logIt) {
     return ok;
 }
 
+bool hasByteOrderMark(std::string_view text) { return text.starts_with(kByteOrderMark); }
+
+void dropByteOrderMark(std::string& text) {
+    if (hasByteOrderMark(text)) text.erase(0, kByteOrderMark.size());
+}
+
+void skipByteOrderMark(FILE* stream) {
+    if (!stream) return;
+    const long start = std::ftell(stream);
+    if (start < 0) return;  // no way back: the bytes are left as they are
+    char head[3] = {};
+    const size_t got = std::fread(head, 1, sizeof head, stream);
+    // Text files open as regular files, so the stream can go back to where it stood.
+    if (got != sizeof head || std::string_view(head, sizeof head) != kByteOrderMark) std::fseek(stream, start, SEEK_SET);
+}
+
 bool readWholeLine(std::string& text, FILE* stream) {
     text.clear();
     if (!stream) return false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr const char* kOptionalMarker = "<optional>";
@@ -92,6 +93,16 @@ std::string whyNotReadable(const std::string& path);
 // reason; `problem` (may be null) receives the reason of any failure.
 int readWholeFile(const std::string& path, std::string& bytes, std::string* problem = nullptr,
                   uint64_t maximumSize = kMaxTextFileBytes);
+// The UTF-8 byte-order mark some editors write at the start of a text file. Text readers
+// read past it: it is no part of the first line ("\xEF\xBB\xBFidentifier=" is an identifier
+// line all the same). Binary files keep their bytes.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Whether `text` starts with the mark.
+bool hasByteOrderMark(std::string_view text);
+// Removes the mark from the start of `text`, when it stands there.
+void dropByteOrderMark(std::string& text);
+// Reads past the mark at the start of a stream just opened for text; other bytes stay unread.
+void skipByteOrderMark(FILE* stream);
 // The lines of a text without their "\r\n" or "\n" endings; a last line without ending
 // counts, an ending at the very end adds no empty line.
 std::vector<std::string> splitLines(const std::string& text);

@@ -1,5 +1,6 @@
 #include "scope/OscilloFile.h"
 
+#include "core/FileUtil.h"
 #include "core/KeyValueExtractor.h"
 #include "core/LogFile.h"
 #include "core/TextFunctions.h"
@@ -582,8 +583,10 @@ bool parseOscilloFileHeaderLine(OscilloFileHeader& header, const std::string& li
     return false;
 }
 
-bool readOscilloHeaderText(std::string_view bytes, OscilloFileHeader& header, size_t& samplesStart) {
-    LineReader reader(bytes, 0);
+bool readOscilloHeaderText(std::string_view bytes, OscilloFileHeader& header, size_t& samplesStart,
+                           OscilloCountTexts* counts) {
+    LineReader reader(bytes, hasByteOrderMark(bytes) ? kByteOrderMark.size() : 0);
+    KeyValueExtractor kv;
     bool result = false;
     std::string_view view;
     std::string line;
@@ -596,6 +599,10 @@ bool readOscilloHeaderText(std::string_view bytes, OscilloFileHeader& header, si
         line.assign(view);
         if (parseOscilloFileHeaderLine(header, line)) {
             if (header.identifier[0] != 0) result = true;
+            if (counts) {
+                kv.extractString(line, "numberOfChannelsCaptured=", counts->channels);
+                kv.extractString(line, "numberOfValuesCaptured=", counts->values);
+            }
             continue;
         }
         samplesStart = lineStart;
@@ -651,7 +658,9 @@ OscilloReadResult readOscilloFile(std::string_view bytes, const OscilloFileHeade
     header.identifier.fill(0);
     size_t samplesStart = 0;
     bool binary = false;
-    if (!readOscilloHeaderText(bytes, header, samplesStart)) {
+    OscilloCountTexts written;
+    if (!readOscilloHeaderText(bytes, header, samplesStart, &written)) {
+        written = {};
         binary = true;
         header = defaults;
         header.identifier.fill(0);
@@ -676,14 +685,16 @@ OscilloReadResult readOscilloFile(std::string_view bytes, const OscilloFileHeade
 
     const uint32_t count = header.numberOfValuesCaptured;
     const uint32_t channels = header.numberOfChannelsCaptured;
+    // A count is named as the file wrote it ("-1", not the 4294967295 it reads as).
+    auto asWritten = [](const std::string& text, uint32_t value) { return text.empty() ? std::to_string(value) : text; };
     if (count >= block.capacity()) {
-        logPrintf("%stoo many captured values %u!\n", kReadError, count);
+        logPrintf("%stoo many captured values %s!\n", kReadError, asWritten(written.values, count).c_str());
         return OscilloReadResult::tooManyValues;
     }
     // A file without values may carry no channels (settings only); values need 1..8 channels,
     // at least one instant's worth.
     if (channels > 8 || (count > 0 && (channels == 0 || count < channels))) {
-        logPrintf("%sbad number of channels %u!\n", kReadError, channels);
+        logPrintf("%sbad number of channels %s!\n", kReadError, asWritten(written.channels, channels).c_str());
         return OscilloReadResult::badChannels;
     }
     if (header.version >= 5) {

@@ -98,7 +98,14 @@ bool parseOscilloFileHeaderLine(OscilloFileHeader& header, const std::string& li
 // The text-form header from the start of `bytes` into `header` (which holds the defaults).
 // True when a line was accepted while the identifier was set. `samplesStart` is where the
 // line that ended the header starts (the size at the end of the bytes).
-bool readOscilloHeaderText(std::string_view bytes, OscilloFileHeader& header, size_t& samplesStart);
+// `counts` (when given) receives the two counts as they were written, for messages: a
+// negative count reads as its 32-bit pattern, which the file never said.
+struct OscilloCountTexts {
+    std::string channels;
+    std::string values;
+};
+bool readOscilloHeaderText(std::string_view bytes, OscilloFileHeader& header, size_t& samplesStart,
+                           OscilloCountTexts* counts = nullptr);
 // The samples of the header's counts from `bytes` at `start` into `block` (capacity checked
 // by the caller). `end` (when given) receives where the bytes after the last value start.
 bool readOscilloSamples(std::string_view bytes, size_t start, const OscilloFileHeader& header, bool binary,

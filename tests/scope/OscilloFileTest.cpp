@@ -237,6 +237,12 @@ TEST(OscilloFile, TextFormHasItsFortyFourLinesThenRawLines) {
     EXPECT_EQ(encodeOscilloHeader(header), encodeOscilloHeader(h));
     EXPECT_EQ(std::vector<int32_t>(block.values.begin(), block.values.begin() + 9), kNineValues);
     EXPECT_EQ(log.text(), "");
+
+    // An editor's byte-order mark in front changes nothing.
+    OscilloFileHeader marked;
+    ASSERT_EQ(readOscilloFile("\xEF\xBB\xBF" + written, OscilloFileHeader{}, marked, block, &text), OscilloReadResult::ok);
+    EXPECT_TRUE(text);
+    EXPECT_EQ(encodeOscilloHeader(marked), encodeOscilloHeader(h));
 }
 
 TEST(OscilloFile, TextSamplesNeedChannelsAndLeftoversAreDropped) {
@@ -319,6 +325,8 @@ TEST(OscilloFile, RefusedFiles) {
         appendOscilloSamples(bytes, h, values.data(), values.size(), true);
         return bytes;
     };
+    // The text header with one more line after it, which the last of a key wins.
+    auto withTextLine = [](const std::string& line) { return std::string(kTextHeader) + line + "\n" + kTextSamples; };
     struct Case {
         const char* name;
         std::string bytes;
@@ -361,6 +369,11 @@ TEST(OscilloFile, RefusedFiles) {
         {"text raw value beyond 32 bits", std::string(kTextHeader) + "raw=1 2 2147483648\nraw=1 2 3\nraw=1 2 3\n",
          OscilloReadResult::badSamples,
          "ERROR Unable to read datas from file: unable to read all captured values 9!\n"},
+        // A negative count is named as the file wrote it, not as its 32-bit pattern.
+        {"text negative channels", withTextLine("numberOfChannelsCaptured=-1"), OscilloReadResult::badChannels,
+         "ERROR Unable to read datas from file: bad number of channels -1!\n"},
+        {"text negative values", withTextLine("numberOfValuesCaptured=-5"), OscilloReadResult::tooManyValues,
+         "ERROR Unable to read datas from file: too many captured values -5!\n"},
         // The header says how many values the file holds: what follows them is no data to show.
         {"values after the declared ones", binaryWith([](OscilloFileHeader&) {}) + std::string(4, '\0'),
          OscilloReadResult::dataAfterValues, "ERROR Unable to read datas from file: data after the 9 captured values!\n"},
