@@ -21,6 +21,7 @@ FILE* IncludeFileStack::push(const std::string& name, bool logFailure) {
     const std::string resolved = resolvePath(name);
     FILE* file = openFileLogged(resolved.c_str(), "r", true, logFailure, &lastProblem_, &lastMissing_);
     if (!file) return currentFile();
+    skipByteOrderMark(file);
     fileNames_.push_back(resolved);
     frames_.push_back(Frame{file, resolved, 0, int32_t(fileNames_.size() - 1)});
     return file;

@@ -55,6 +55,7 @@ int readRegisterListFile(const std::string& fileName, std::vector<Regid>& regids
     std::string text, reason;
     const int read = readWholeFile(fileName, text, &reason);
     if (read == 1) return 0;
+    dropByteOrderMark(text);
     if (read == 0 && readRegisterListText(text, regids, &reason) == 0) return 0;
     if (read == 0) logPrintf("ERROR %s, %s\n", fileName.c_str(), reason.c_str());
     if (problem) *problem = fileName + ", " + reason;
@@ -102,7 +103,7 @@ int loadRegisterFileToDrive(ZolmarPort& port, const std::string& fileName, bool 
         const int written = writeMapsToDrive(port, maps, problem, goOn, &reached);
         if (written == 0 || !problem) return written;
         if (written == ZolmarLoadSave::kValueRefused) *problem = fileName + ": " + *problem;
-        else if (reached.reached > 0) *problem = ZolmarLoadSave::partialLoadText(fileName, reached);
+        else if (reached.reached > 0 || reached.failed) *problem = ZolmarLoadSave::partialLoadText(fileName, reached);
         return written;
     }
     if (oldFormat && problem) *problem = fileName + ": " + (unreadable.empty() ? driveValueFileProblem(read) : unreadable);

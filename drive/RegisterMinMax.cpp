@@ -36,6 +36,7 @@ int RegisterMinMax::read(const std::string& fileName) {
     std::string text;
     int result = readWholeFile(fileName, text);
     if (result == 2) return 1;
+    dropByteOrderMark(text);
     if (result == 0) readText(text);
     return 0;
 }

@@ -393,10 +393,10 @@ bool writeSaved(const std::string& fileName, const std::string& bytes, const std
     return false;
 }
 
-// The common end of the saves. A save stopped by its caller writes nothing. A file is
-// replaced only by a whole set: with registers missing, the old file stays as it is and the
-// registers read go beside it; only where no file stood does the partial set take the name
-// itself. Nothing read writes nothing.
+// The common end of the saves. A save stopped by its caller writes nothing. Only a whole set
+// takes the chosen name: with registers missing, the registers read always go beside it
+// (a partial set at the name would later load as a whole one), and a file that stood there
+// stays as it is. Nothing read writes nothing.
 int32_t finishSave(const std::string& fileName, const std::string& bytes, size_t stored, bool complete,
                    bool cancelled = false) {
     lastWriteProblem.clear();
@@ -405,13 +405,17 @@ int32_t finishSave(const std::string& fileName, const std::string& bytes, size_t
     if (complete) return writeSaved(fileName, bytes) ? ZolmarLoadSave::kSaveComplete : ZolmarLoadSave::kSaveFileError;
     struct stat status {};
     const std::string target = followLinks(platform::resolvePath(fileName));
-    // Beside a regular file only: a name that is a device or a folder is refused by the
-    // write, where a file beside it would land in a folder that is no place for it
+    const bool nameTaken = ::stat(target.c_str(), &status) == 0;
+    // A name that is a device or a folder is refused (the write that refuses it says why),
+    // where a file beside it would land in a folder that is no place for it
     // ("/dev/full.incomplete").
-    if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return writeSaved(fileName, bytes) ? ZolmarLoadSave::kSavePartly : ZolmarLoadSave::kSaveFileError;
-    return writeSaved(ZolmarLoadSave::incompleteFileName(fileName), bytes, fileName) ? ZolmarLoadSave::kSaveBeside
-                                                                          : ZolmarLoadSave::kSaveFileError;
+    if (nameTaken && !S_ISREG(status.st_mode)) {
+        writeSaved(fileName, bytes);  // refused, as the write refuses every name that is no regular file
+        return ZolmarLoadSave::kSaveFileError;
+    }
+    if (!writeSaved(ZolmarLoadSave::incompleteFileName(fileName), bytes, fileName))
+        return ZolmarLoadSave::kSaveFileError;
+    return nameTaken ? ZolmarLoadSave::kSaveBeside : ZolmarLoadSave::kSavePartly;
 }
 
 }  // namespace
@@ -449,7 +453,8 @@ int ZolmarLoadSave::registersFromFileToMaps(const std::string& fileName, Registe
 int ZolmarLoadSave::registersFromBytesToMaps(const std::string& bytes, RegisterMaps& maps, double* version,
                                              std::string* problem) {
     maps.clear();
-    Refusal refusal = registersFromText(bytes, maps, version);
+    Refusal refusal = hasByteOrderMark(bytes) ? registersFromText(bytes.substr(kByteOrderMark.size()), maps, version)
+                                              : registersFromText(bytes, maps, version);
     if (refusal.code == 3) refusal = registersFromBinary(bytes, maps, version);
     if (refusal.code != 0 && problem) *problem = refusal.where + ": " + refusal.why;
     return refusal.code;
@@ -533,7 +538,7 @@ std::string ZolmarLoadSave::registerNames(const std::vector<Regid>& regids) {
     std::string names;
     for (const Regid& regid : regids) {
         if (!names.empty()) names += ", ";
-        names += regid.id() <= 254 && !regid.isIndexed() ? std::to_string(regid.id()) : regid.toString();
+        names += regid.toString();
     }
     return names;
 }
@@ -610,8 +615,11 @@ std::string ZolmarLoadSave::valuesProblem(const RegistersInfo& drive, const Regi
 }
 
 std::string ZolmarLoadSave::partialLoadText(const std::string& fileName, const LoadReport& report) {
+    const std::string failed = report.failed ? "register " + report.failed->toString() + " was not written" : "";
+    if (report.reached == 0) return fileName.empty() || failed.empty() ? failed : fileName + ": " + failed;
     return stringPrintf("%zu of %zu registers%s reached the drive before the load ended; the drive now holds part of it",
-                        report.reached, report.total, fileName.empty() ? "" : (" of " + fileName).c_str());
+                        report.reached, report.total, fileName.empty() ? "" : (" of " + fileName).c_str()) +
+           (failed.empty() ? "" : "; " + failed);
 }
 
 int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMaps& maps, int32_t progressWidth,
@@ -629,8 +637,11 @@ int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMap
     const int32_t steps = int32_t(2 * (maps.values16.size() + maps.values32.size()));
     // The program's own definition decides what is writable; a file's type byte may only
     // hold a register back.
+    // The high half of a register the drive keeps in 16 bits has no bits to go to: it is
+    // left out and named, never passed off as written.
+    auto noHighHalf = [&](const Regid& regid) { return regid.isHighHalf() && !port.is32Bit(regid); };
     auto writable = [&](const Regid& regid) {
-        if (port.registerType(regid) != kRegisterTypeReadWrite) return false;
+        if (noHighHalf(regid) || port.registerType(regid) != kRegisterTypeReadWrite) return false;
         auto it = maps.types.find(regid);
         return it == maps.types.end() || it->second == kRegisterTypeReadWrite;
     };
@@ -656,8 +667,9 @@ int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMap
     for (const auto& [regid, value] : maps.values16) reached.total += writable(regid) ? 1 : 0;
     for (const auto& [regid, value] : maps.values32) reached.total += writable(regid) ? 1 : 0;
     // Ends the load early: what reached the drive is said whenever any of it did.
-    auto endEarly = [&](int result) {
-        if (problem && reached.reached > 0) *problem = partialLoadText({}, reached);
+    auto endEarly = [&](int result, std::optional<Regid> failed = std::nullopt) {
+        reached.failed = failed;
+        if (problem && (reached.reached > 0 || failed)) *problem = partialLoadText({}, reached);
         if (report) *report = reached;
         return result;
     };
@@ -665,7 +677,7 @@ int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMap
         for (const auto& [regid, value] : maps.values16) {
             if (writable(regid)) {
                 if (goOn && !goOn()) return endEarly(kLoadStopped);
-                if (!write16(regid, value)) return endEarly(2);
+                if (!write16(regid, value)) return endEarly(2, regid);
                 if (pass == 0) ++reached.reached;
             }
             progressStep(progress, progressWidth, steps, pass == 0 ? '1' : '3');
@@ -673,13 +685,18 @@ int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMap
         for (const auto& [regid, value] : maps.values32) {
             if (writable(regid)) {
                 if (goOn && !goOn()) return endEarly(kLoadStopped);
-                if (!write32(regid, value)) return endEarly(3);
+                if (!write32(regid, value)) return endEarly(3, regid);
                 if (pass == 0) ++reached.reached;
             }
             progressStep(progress, progressWidth, steps, pass == 0 ? '2' : '4');
         }
     }
     if (report) *report = reached;
+    std::vector<Regid> dropped;
+    for (const auto& [regid, value] : maps.values16)
+        if (noHighHalf(regid) && port.registerType(regid) == kRegisterTypeReadWrite) dropped.push_back(regid);
+    if (problem && !dropped.empty())
+        *problem = "not written, the drive keeps these registers in 16 bits without a high half: " + registerNames(dropped);
     return 0;
 }
 

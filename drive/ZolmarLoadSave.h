@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,18 +91,22 @@ public:
     struct LoadReport {
         size_t reached = 0;
         size_t total = 0;
+        std::optional<Regid> failed;  // the register whose write ended the load
     };
     // Asked before each register of a transfer; false stops it there (the program is closing).
     using GoOn = std::function<bool()>;
-    // "42 of 230 registers of l1.qrf reached the drive before the load ended; ...": what a
-    // load that ended early left in the drive (`fileName` may be empty).
+    // "42 of 230 registers of l1.qrf reached the drive before the load ended; ...; register
+    // 0x30 was not written": what a load that ended early left in the drive and the register
+    // it failed at (`fileName` may be empty).
     static std::string partialLoadText(const std::string& fileName, const LoadReport& report);
 
     // Writes the read-write registers of the maps to the drive, twice over, each write
     // holding the drive-access lock on its own. 0 success, 2 a 16-bit register failed, 3 a
     // 32-bit register failed, kValueRefused a value that does not fit its register
     // (valuesProblem, into `problem`): nothing written, kLoadStopped `goOn` said no. On a
-    // failure or a stop after the first write, `problem` says how much reached the drive.
+    // failure or a stop after the first write, `problem` says how much reached the drive. On
+    // success `problem` names the records left out, if any (a high half of a register the
+    // drive keeps in 16 bits): a warning for the caller to show.
     // `progressWidth` characters of console progress (0: none).
     static constexpr int kValueRefused = 4;
     static constexpr int kLoadStopped = 5;
@@ -128,14 +133,16 @@ public:
     // Results of the saves straight from the drive. They are codes only, never a register
     // id: the registers that could not be read come back in `missing`.
     static constexpr int32_t kSaveComplete = 0;     // every register read and written
-    static constexpr int32_t kSavePartly = 1;       // no file stood there: written without `missing`
+    // Registers missing and no file stood at the name: the name stays free, the registers
+    // read are in the file incompleteFileName names.
+    static constexpr int32_t kSavePartly = 1;
     static constexpr int32_t kSaveFileError = -1;   // the file could not be written; the old one stays
     static constexpr int32_t kSavePortClosed = -2;  // nothing read, nothing written
     static constexpr int32_t kSaveNothingRead = -3; // no register could be read: nothing written
     static constexpr int32_t kSaveNothingToWrite = -4;  // an empty set: nothing written
     static constexpr int32_t kSaveCancelled = -5;   // stopped by its caller: nothing written
     // Registers missing and a file stood at the name: it stays as it was, and the registers
-    // read are in the file incompleteFileName names.
+    // read are in the file incompleteFileName names, as with kSavePartly.
     static constexpr int32_t kSaveBeside = 2;
     // Why a save gave `result` (one of the negative codes above), for its message; for
     // kSaveFileError the system's reason of the last save on this thread (with the name of
@@ -145,7 +152,8 @@ public:
     // "name.qrf" -> "name.incomplete.qrf": where an incomplete save goes beside a file it
     // must not replace.
     static std::string incompleteFileName(const std::string& fileName);
-    // "35, 36, 0x1a0[2]": plain registers by their number, others by their text.
+    // "0x23, 0x24, 0x1a0[2]": every register by its text, in hex as every message names
+    // registers (a decimal 10 would read as register 0x10).
     static std::string registerNames(const std::vector<Regid>& regids);
     // Called after each register: registers done, registers in all. False stops the save
     // (the program is closing): nothing is written and the old file stays as it was.

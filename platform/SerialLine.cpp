@@ -45,6 +45,8 @@ speed_t speedFor(uint32_t baud) {
 
 }  // namespace
 
+bool isSupportedBaudRate(uint32_t baud) { return speedFor(baud) != B0; }
+
 std::string serialLineFormat(termios& t, const SerialLineSettings& settings) {
     speed_t speed = speedFor(settings.baud);
     if (speed == B0) return "unsupported baud rate " + std::to_string(settings.baud);

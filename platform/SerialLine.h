@@ -26,6 +26,9 @@ struct SerialLineSettings {
     int32_t writeTimeout = 100;
 };
 
+// Whether a line can run at `baud` (a rate of the system's table).
+bool isSupportedBaudRate(uint32_t baud);
+
 // Fills the character format of a line (speed, data bits, parity, stop bits, raw, no flow
 // control) into `t`; empty when the settings are usable, else the reason why not.
 std::string serialLineFormat(termios& t, const SerialLineSettings& settings);

@@ -63,17 +63,18 @@ void evaluateVariableIndex(Regid& regid) {
 
 }  // namespace
 
-// The script's numbers through the program's one reader of whole numbers, each at 32 bits.
+// The script's numbers through the program's one reader of whole numbers, in the forms
+// line scripts and the batch options take as well, each at 32 bits.
 bool scanScriptSigned(const std::string& text, int32_t& value) {
     int64_t number = 0;
-    if (!parseWholeSigned(text, INT32_MIN, INT32_MAX, number)) return false;
+    if (!parseWholeNumber(text, NumberForm::DecimalOrHexadecimal, INT32_MIN, INT32_MAX, number)) return false;
     value = int32_t(number);
     return true;
 }
 
 bool scanScriptUnsigned(const std::string& text, uint32_t& value) {
-    uint64_t number = 0;
-    if (!parseWholeUnsigned(text, NumberForm::Decimal, 0xffffffffULL, number)) return false;
+    int64_t number = 0;
+    if (!parseWholeNumber(text, NumberForm::DecimalOrHexadecimal, 0, UINT32_MAX, number)) return false;
     value = uint32_t(number);
     return true;
 }
@@ -88,6 +89,7 @@ int RegisterScript::load(const std::string& fileName) {
         reportError(why, std::string());
         return -1;
     }
+    skipByteOrderMark(file);
     // Lines are read whole: a long line never splits into a second command.
     std::string raw;
     int32_t lineNumber = 1;
@@ -236,10 +238,10 @@ bool RegisterScript::parseValue(ZolmarPort& port, const std::string& valueText, 
             number = int32_t(int8_t(valueText[1])) + 256 * int32_t(int8_t(valueText[2]));
             ok = true;
         }
-    } else if (valueText.compare(0, 2, "0x") == 0) {
+    } else if (valueText.starts_with("0x") || valueText.starts_with("0X")) {
         uint64_t hex = 0;
-        // Only a lower-case "0x" makes a hexadecimal value ("0X10" is no number here). Read
-        // wide for a register, as the decimal numbers below.
+        // "0x" or "0X", as everywhere else. Read wide for a register, as the decimal numbers
+        // below.
         ok = parseWholeUnsigned(valueText, NumberForm::Hexadecimal, regid ? uint64_t(INT64_MAX) : 0xffffffffULL, hex);
         number = int64_t(hex);
         form = RegistersInfo::ValueForm::Bits;

@@ -129,9 +129,9 @@ private:
     std::function<bool()> stopRequested_;
 };
 
-// The strict number readers of register scripts: the whole text must be the number.
-// Decimal: an optional sign and digits within the 32-bit range (unsigned: no sign, up to
-// 4294967295).
+// The strict number readers of register scripts: the whole text must be the number, in the
+// forms of line scripts and the batch options ("-5", "+5", "0x10", "0X10"), within the
+// signed 32-bit range (unsigned: 0 to 4294967295).
 bool scanScriptSigned(const std::string& text, int32_t& value);
 bool scanScriptUnsigned(const std::string& text, uint32_t& value);
 

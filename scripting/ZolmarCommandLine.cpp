@@ -5,6 +5,7 @@
 #include "core/NumberText.h"
 #include "core/TextFunctions.h"
 #include "drive/ZolmarLoadSave.h"
+#include "platform/SerialLine.h"
 
 #include <climits>
 
@@ -30,7 +31,9 @@ std::string argumentBefore(int count, const char* const* arguments, int index) {
 
 bool parseCommandLineNumber(const char* text, int32_t minimum, int32_t maximum, int32_t& value) {
     int64_t number = 0;
-    if (text == nullptr || !parseWholeSigned(text, minimum, maximum, number)) return false;
+    // The forms of both script kinds: "-5", "+5", "0x10", "0X10".
+    if (text == nullptr || !parseWholeNumber(text, NumberForm::DecimalOrHexadecimal, minimum, maximum, number))
+        return false;
     value = int32_t(number);
     return true;
 }
@@ -153,6 +156,8 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
     auto next = [&]() { return getNextArg(count, arguments, index); };
     // A FILE parameter: the text as given and its full path; false when missing.
     std::string file, path;
+    // The file as given and its full path, or once when they are the same.
+    auto named = [&]() { return file == path ? file : file + ", " + path; };
     auto nextFile = [&]() {
         const char* name = next();
         if (name == nullptr) return false;
@@ -199,7 +204,15 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
     } else if (is("-firmwareMax")) {
         nextNumber(firmwareMax_, 0);
     } else if (is("-baudrate")) {
-        nextNumber(baudRate_, 1);
+        // A rate the serial line cannot take is refused here, naming the option, not later as
+        // a port that would not open.
+        int32_t rate = 0;
+        if (!nextNumber(rate, 1)) return;
+        if (!platform::isSupportedBaudRate(uint32_t(rate))) {
+            fail(std::string(kStep) + "bad baud rate for " + option + ": " + std::to_string(rate));
+            return;
+        }
+        baudRate_ = rate;
     } else if (is("-portname")) {
         if (const char* name = next()) portName_ = name;
     } else if (is("-fileversion")) {
@@ -222,12 +235,12 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
     } else if (is("-runscript")) {
         if (!nextFile()) return;
         if (!commandLoadAndExecuteScript(path))
-            failWithDetail(std::string(kStep) + "commandLoadAndExecuteScript failed " + file + ", " + path);
+            failWithDetail(std::string(kStep) + "commandLoadAndExecuteScript failed " + named());
     } else if (is("-registersFileToMaps")) {
         if (!nextFile()) return;
         registers_.clear();
         if (!commandRegistersFileToMaps(path, registers_))
-            failWithDetail(std::string(kStep) + "commandRegistersFileToMaps failed " + file + ", " + path);
+            failWithDetail(std::string(kStep) + "commandRegistersFileToMaps failed " + named());
     } else if (is("-registersMapsToPort")) {
         if (!testFirmwareVersion("maps", "maps")) return;
         if (!commandRegistersMapsToPort(registers_)) failWithDetail(std::string(kStep) + "commandRegistersMapsToPort failed ");
@@ -245,12 +258,12 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
     } else if (is("-registersMapsToFile")) {
         if (!nextFile()) return;
         if (!commandRegistersWriteMapsToFrom(path, registers_, fileVersion_))
-            failWithDetail(std::string(kStep) + "commandRegistersWriteMapsToFrom failed " + file + ", " + path);
+            failWithDetail(std::string(kStep) + "commandRegistersWriteMapsToFrom failed " + named());
     } else if (is("-loadregisters")) {
         if (!nextFile()) return;
         registers_.clear();
         if (!commandRegistersFileToMaps(path, registers_)) {
-            failWithDetail(std::string(kStep) + "commandRegistersFileToMaps failed " + file + ", " + path);
+            failWithDetail(std::string(kStep) + "commandRegistersFileToMaps failed " + named());
             return;
         }
         if (!testFirmwareVersion(file, path)) return;
@@ -285,6 +298,7 @@ bool ZolmarCommandLine::runCommandFile(const std::string& name) {
              name + " (" + why + ")");
         return false;
     }
+    skipByteOrderMark(file);
     std::string savedFolder = baseFolder_;
     std::string savedSeparator = separator_;
     size_t lastSeparator = name.find_last_of("/\\");

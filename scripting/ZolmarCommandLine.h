@@ -119,8 +119,9 @@ private:
     std::atomic<bool> stopRequested_{false};
 };
 
-// A number of the option table: an optional sign and decimal digits, nothing else (no
-// blanks), from `minimum` to `maximum`; false leaves `value` as it was.
+// A number of the option table in the forms scripts take (an optional sign and decimal
+// digits, or "0x"/"0X" and hexadecimal digits), nothing else (no blanks), from `minimum` to
+// `maximum`; false leaves `value` as it was.
 bool parseCommandLineNumber(const char* text, int32_t minimum, int32_t maximum, int32_t& value);
 // A command-file line split into its arguments: blanks and tabs separate, double-quoted
 // stretches join (quotes dropped); a stretch that adds nothing makes no argument; a line

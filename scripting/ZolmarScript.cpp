@@ -117,7 +117,9 @@ int32_t readFieldWidth(const char*& p, int32_t cap) {
 // The whole script file; false with `problem` set when it cannot be read or is beyond any
 // script's size.
 bool readScriptFile(const std::string& fileName, std::string& bytes, std::string& problem) {
-    return readWholeFile(fileName, bytes, &problem, kMaxTextFileBytes) == 0;
+    if (readWholeFile(fileName, bytes, &problem, kMaxTextFileBytes) != 0) return false;
+    dropByteOrderMark(bytes);
+    return true;
 }
 
 }  // namespace
@@ -508,9 +510,10 @@ ZolmarScript::Ref ZolmarScript::operand(const char*& p, int32_t& slot, int32_t* 
         checkGlued(digits(16, hex));
         slot = int32_t(uint32_t(uint64_t(hex)));
         if (literal) *literal = Literal{true, true, hex};
-    } else if (isDigit(p[0]) || (p[0] == '-' && isDigit(p[1]))) {
+    } else if (isDigit(p[0]) || ((p[0] == '-' || p[0] == '+') && isDigit(p[1]))) {
+        // A sign as register scripts and the batch options take it.
         bool negative = *p == '-';
-        if (negative) ++p;
+        if (negative || *p == '+') ++p;
         int64_t number = 0;
         checkGlued(digits(10, number));
         slot = negative ? wrapNeg(int32_t(uint32_t(uint64_t(number)))) : int32_t(uint32_t(uint64_t(number)));

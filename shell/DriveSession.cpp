@@ -290,8 +290,12 @@ bool DriveSession::commandRegistersMapsToPort(RegisterMaps& maps) {
     if (!port_.isOpen()) return false;
     std::string problem;
     // A stop (a close signal) ends the load between two registers.
-    if (ZolmarLoadSave::registersFromMapsToDrive(port_, maps, 0, &problem, [this] { return !stopRequested(); }) == 0)
+    if (ZolmarLoadSave::registersFromMapsToDrive(port_, maps, 0, &problem, [this] { return !stopRequested(); }) == 0) {
+        // Records left out are said, not passed over.
+        if (!problem.empty())
+            messageFunction(problem, TranslateString("Warning"), kMessageIconExclamation | kMessageOk);
         return true;
+    }
     setFailureDetail(problem);
     return false;
 }
@@ -319,7 +323,8 @@ bool DriveSession::commandRegistersWriteMapsToFrom(const std::string& path, Regi
             setFailureDetail("no register to save, no file written");
             break;
         case ZolmarLoadSave::kSavePartly:
-            setFailureDetail(missing + "; " + path + " holds the others");
+            setFailureDetail(missing + "; " + path + " not written, the registers read are in " +
+                             ZolmarLoadSave::incompleteFileName(path));
             break;
         case ZolmarLoadSave::kSaveBeside:
             setFailureDetail(missing + "; " + path + " kept as it was, the registers read are in " +
@@ -348,6 +353,7 @@ bool DriveSession::commandReadRegidDefFile(const std::string& name) {
         setFailureDetail(problem);
         return false;
     }
+    dropByteOrderMark(bytes);
     DescriptionReader& reader = getDescriptionReader();
     int32_t lineNumber = 0;
     int32_t count = 0;

@@ -29,8 +29,17 @@ constexpr int32_t kListNotRead = -100;
 
 void errorBox(const std::string& text) { messageFunction(text, TranslateString("Error"), kErrorStyle); }
 
-std::string readErrorText(int32_t reg) {
-    return stringPrintf(checkedFormat(TranslateString(kReadErrorText), kReadErrorText).c_str(), int(reg));
+// The register is named in hex, as every message names registers, whichever integer
+// conversion the (checked) translation prints it with: that conversion becomes "%s".
+std::string readErrorText(const Regid& reg) {
+    std::string format = checkedFormat(TranslateString(kReadErrorText), kReadErrorText);
+    for (size_t at = format.find('%'); at != std::string::npos; at = format.find('%', at + 2)) {
+        if (format.compare(at, 2, "%%") == 0) continue;
+        const size_t letter = format.find_first_of("diouxXc", at + 1);
+        format.replace(at, letter - at + 1, "%s");
+        break;
+    }
+    return stringPrintf(format.c_str(), reg.toString().c_str());
 }
 
 void setRegistersFileVariable() {
@@ -184,6 +193,9 @@ void RegisterFileCommands::loadToDrive(const std::string& path, bool oldFormat, 
                 errorBox(TranslateString(failureText) + (quotePath ? " (" + path + ")" : "") +
                          (problem->empty() ? "" : "\n" + *problem));
                 window_.setTitleText("");
+            } else if (!problem->empty()) {
+                // Loaded, with records left out: they are named.
+                messageFunction(path + ": " + *problem, TranslateString("Warning"), kMessageIconExclamation | kMessageOk);
             }
             done(result == 0);
         });
@@ -266,21 +278,15 @@ void RegisterFileCommands::saveResult(const std::string& path, bool allRegisters
 }
 
 void RegisterFileCommands::reportMissing(const std::string& where, const std::string& path,
-                                         const std::vector<Regid>& missing, bool besideOldFile) {
+                                         const std::vector<Regid>& missing, bool oldFileKept) {
     if (missing.empty()) return;
-    const std::string firstText = readErrorText(missing.front().id());
+    const std::string firstText = readErrorText(missing.front());
     logPrintf("WARN %s: %s\n", where.c_str(), firstText.c_str());
-    const std::string names = ZolmarLoadSave::registerNames(missing);
-    if (!besideOldFile) {
-        // No file stood there: the new one holds what could be read; say what it lacks.
-        std::string text = firstText + "\n" + TranslateString("Registers missing in the file:") + " " + names;
-        messageFunction(text + "\n" + path, TranslateString("Warning"), kWarningStyle);
-        return;
-    }
-    // A file that stood there is never replaced by an incomplete one.
-    errorBox(firstText + "\n" + TranslateString("Registers not read:") + " " + names + "\n" +
-             TranslateString("The old file was kept:") + " " + path + "\n" +
-             TranslateString("The registers read were saved in:") + " " + ZolmarLoadSave::incompleteFileName(path));
+    // An incomplete set never takes the chosen name, whether or not a file stood there.
+    std::string text = firstText + "\n" + TranslateString("Registers not read:") + " " +
+                       ZolmarLoadSave::registerNames(missing) + "\n";
+    if (oldFileKept) text += TranslateString("The old file was kept:") + " " + path + "\n";
+    errorBox(text + TranslateString("The registers read were saved in:") + " " + ZolmarLoadSave::incompleteFileName(path));
 }
 
 void RegisterFileCommands::doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters,
@@ -301,10 +307,9 @@ void RegisterFileCommands::doSaveFile(const std::string& path, bool remember, bo
                        // The file could not be written, nothing could be read, or a close
                        // stopped the save: the old file stays as it was.
                        errorBox(TranslateString("Error saving file!") + "\n" + path + ": " + failure);
-                   } else if (result == ZolmarLoadSave::kSaveBeside) {
-                       reportMissing("doSaveFile", path, missing, true);
+                   } else if (result != ZolmarLoadSave::kSaveComplete) {
+                       reportMissing("doSaveFile", path, missing, result == ZolmarLoadSave::kSaveBeside);
                    } else {
-                       reportMissing("doSaveFile", path, missing, false);
                        if (setTitle) window_.setTitleText(fileNamePart(path));
                        control_.rememberRegisterFile(path, false);
                    }
@@ -331,9 +336,8 @@ void RegisterFileCommands::saveFileString(const std::string& text, bool allRegis
                            errorBox(TranslateString("Error saving file!") + " (" + path + ")\n" + failure);
                            return;
                        }
-                       const bool beside = result == ZolmarLoadSave::kSaveBeside;
-                       reportMissing("OnSaveFileString", path, missing, beside);
-                       if (!beside) window_.setTitleText(path);
+                       reportMissing("OnSaveFileString", path, missing, result == ZolmarLoadSave::kSaveBeside);
+                       if (result == ZolmarLoadSave::kSaveComplete) window_.setTitleText(path);
                    });
     }
 }

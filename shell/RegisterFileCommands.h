@@ -82,10 +82,10 @@ private:
     using SaveDone =
         std::function<void(int32_t result, const std::vector<Regid>& missing, const std::string& failure)>;
     void saveResult(const std::string& path, bool allRegisters, bool withReadOnly, SaveDone done);
-    // The registers a save could not read; `besideOldFile`: the file at `path` was kept and
-    // the registers read went to the incomplete file beside it.
+    // The registers a save could not read, and the incomplete file beside `path` that holds
+    // the others; `oldFileKept`: a file stood at `path` and was kept.
     void reportMissing(const std::string& where, const std::string& path, const std::vector<Regid>& missing,
-                       bool besideOldFile);
+                       bool oldFileKept);
 
     // An "oscillo=" item: "dialog" opens the page's dialog, any other value is expanded
     // against the variable "oscillo".

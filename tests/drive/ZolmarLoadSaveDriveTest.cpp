@@ -70,6 +70,27 @@ TEST_F(ZolmarLoadSaveDrive, MapsToDriveWritesTheReadWriteRegistersTwice) {
     EXPECT_EQ(drive.value(Regid(0x21)), 0x2121u);
 }
 
+// The high half of a register the drive keeps in 16 bits has nowhere to go: it is left out
+// and named, so that a load is never reported whole without it. Halves that have bits are
+// written.
+TEST_F(ZolmarLoadSaveDrive, MapsToDriveNamesAHighHalfWithoutBits) {
+    RegisterMaps maps;
+    maps.values16[Regid(0x01)] = 0x1111;
+    maps.values16[Regid(0x20 | Regid::kHighHalf)] = 0x7777;
+    maps.values16[Regid(0x05 | Regid::kHighHalf)] = 0x1234;
+    std::string problem;
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToDrive(port, maps, 0, &problem), 0);
+    EXPECT_EQ(problem, "not written, the drive keeps these registers in 16 bits without a high half: 0x20 H");
+    EXPECT_EQ(drive.value(Regid(0x20)), 0xfff0u);
+    EXPECT_EQ(drive.value(Regid(0x05)), 0x12340505u);
+    EXPECT_EQ(drive.value(Regid(0x01)), 0x1111u);
+
+    maps.values16.erase(Regid(0x20 | Regid::kHighHalf));
+    problem.clear();
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToDrive(port, maps, 0, &problem), 0);
+    EXPECT_EQ(problem, "");
+}
+
 // A transfer updates the read caches and the written set as a locked write does, for 16- and
 // 32-bit registers alike: a later read is answered from the cache with the new value.
 TEST_F(ZolmarLoadSaveDrive, MapsToDriveUpdatesTheReadCachesAndTheWrittenSet) {
@@ -144,14 +165,31 @@ TEST_F(ZolmarLoadSaveDrive, MapsToDriveGivesTheLockUpBetweenItsWrites) {
     EXPECT_GT(last - first, 7u) << joinStrings(requests, " ");
 }
 
-TEST_F(ZolmarLoadSaveDrive, MapsToDriveReportsTheFailedWidth) {
+// A load cut short names the register it failed at, with how much reached the drive first.
+TEST_F(ZolmarLoadSaveDrive, MapsToDriveReportsTheFailedWidthAndRegister) {
+    // A silent drive takes plain writes, which wait for no answer; the write of a half reads
+    // the other half first and fails.
+    RegisterMaps cut;
+    cut.values16[Regid(0x01)] = 1;
+    cut.values16[Regid(0x05 | Regid::kLowHalf)] = 2;
+    link.setSilent(true);
+    std::string problem;
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToDrive(port, cut, 0, &problem), 2);
+    link.setSilent(false);
+    EXPECT_EQ(problem, "1 of 2 registers reached the drive before the load ended; the drive now holds part of it; "
+                       "register 0x05 L was not written");
+
     RegisterMaps maps;
     maps.values16[Regid(0x01)] = 1;
     link.hangUp();
-    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToDrive(port, maps, 0), 2);
+    problem.clear();
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToDrive(port, maps, 0, &problem), 2);
+    EXPECT_EQ(problem, "register 0x01 was not written");
     RegisterMaps maps32;
     maps32.values32[Regid(0x05)] = 1;
-    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToDrive(port, maps32, 0), 3);
+    problem.clear();
+    EXPECT_EQ(ZolmarLoadSave::registersFromMapsToDrive(port, maps32, 0, &problem), 3);
+    EXPECT_EQ(problem, "register 0x05 was not written");
 }
 
 TEST_F(ZolmarLoadSaveDrive, DriveToMapsReadsEachRegisterByItsWidth) {

@@ -3,6 +3,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -228,8 +229,8 @@ TEST_F(ZolmarLoadSaveFiles, AReplacedFileIsWrittenBesideAndRenamedOver) {
     EXPECT_EQ(left, (std::set<std::string>{"kept.qrf", "folder.qrf"}));
 }
 
-// A set with registers the drive did not answer never replaces a file: it goes beside an
-// existing one, or takes the name where none stood. An empty set writes nothing.
+// A set with registers the drive did not answer never takes the chosen name: it goes beside
+// it, whether or not a file stood there. An empty set writes nothing.
 TEST_F(ZolmarLoadSaveFiles, AnIncompleteSetNeverReplacesAFile) {
     dir.write("kept.qrf", "the earlier file");
     maps.values16[Regid(0x36)] = 1;
@@ -240,7 +241,8 @@ TEST_F(ZolmarLoadSaveFiles, AnIncompleteSetNeverReplacesAFile) {
     EXPECT_EQ(dir.read("kept.incomplete.qrf").substr(0, 48), kV10);
     EXPECT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir.file("new.qrf"), maps, 1.0, nullptr),
               ZolmarLoadSave::kSavePartly);
-    EXPECT_EQ(dir.read("new.qrf").size(), 48U + 6U);
+    EXPECT_FALSE(std::ifstream(dir.file("new.qrf")).good());
+    EXPECT_EQ(dir.read("new.incomplete.qrf").size(), 48U + 6U);
 
     RegisterMaps empty;
     EXPECT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir.file("kept.qrf"), empty, 1.0, nullptr),
@@ -249,7 +251,7 @@ TEST_F(ZolmarLoadSaveFiles, AnIncompleteSetNeverReplacesAFile) {
               ZolmarLoadSave::kSaveNothingToWrite);
     std::set<std::string> left;
     for (const std::string& name : filesIn(dir.path())) left.insert(name);
-    EXPECT_EQ(left, (std::set<std::string>{"kept.qrf", "kept.incomplete.qrf", "new.qrf"}));
+    EXPECT_EQ(left, (std::set<std::string>{"kept.qrf", "kept.incomplete.qrf", "new.incomplete.qrf"}));
     EXPECT_EQ(dir.read("kept.qrf"), "the earlier file");
 
     const std::pair<std::string, std::string> names[] = {{"a/b.qrf", "a/b.incomplete.qrf"},

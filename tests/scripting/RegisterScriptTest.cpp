@@ -120,7 +120,7 @@ TEST_F(RegisterScriptTest, ValuesAreReadExactlyOrRefused) {
     };
     const std::vector<Case> cases = {
         {"\"AB\"", true, 0x4241},  {"\"AB", false, 0},     {"\"ABC\"", false, 0}, {"0x10", true, 16},
-        {"-12", true, -12},        {"+7", true, 7},        {"0X10", false, 0},    {"1.5", false, 0},
+        {"-12", true, -12},        {"+7", true, 7},        {"0X10", true, 16},    {"1.5", false, 0},
         {"12abc", false, 0},       {"0x", false, 0},       {"", false, 0},        {"0x1FFFFFFFF", false, 0},
         {"2147483648", false, 0},  {"-2147483648", true, INT32_MIN},
     };

@@ -1,5 +1,6 @@
 #include "scripting/ZolmarCommandLine.h"
 
+#include "core/NumberText.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -77,8 +78,9 @@ TEST(ZolmarCommandLine, VariablesKeepTheirFirstValueAndUnknownOnesStayAsWritten)
 
 TEST(ZolmarCommandLine, OptionsIgnoreCaseAndNumbersReadWhole) {
     FakeCommandLine cl;
-    EXPECT_TRUE(cl.run({"-FileVersion", "1.1", "-FIRMWAREMIN", "+256", "-firmwareMax", "42", "-baudrate",
-                        "115200", "-verbose", "-3", "-sleepms", "7"}));
+    // The number forms of both script kinds: a sign, or "0x"/"0X" and hexadecimal digits.
+    EXPECT_TRUE(cl.run({"-FileVersion", "1.1", "-FIRMWAREMIN", "+256", "-firmwareMax", "0X2a", "-baudrate",
+                        "0x1c200", "-verbose", "-3", "-sleepms", "7"}));
     EXPECT_DOUBLE_EQ(cl.fileVersion(), 1.1);
     EXPECT_EQ(cl.firmwareMin(), 256);
     EXPECT_EQ(cl.firmwareMax(), 42);
@@ -92,7 +94,7 @@ TEST(ZolmarCommandLine, OptionsIgnoreCaseAndNumbersReadWhole) {
 TEST(ZolmarCommandLine, NumbersThatDoNotReadWholeEndTheRun) {
     const std::vector<std::vector<const char*>> cases = {
         {"-baudrate", "abc"},      {"-sleepms", "abc"},         {"-Verbose", ""},
-        {"-firmwareMin", "0x100"}, {"-firmwareMax", "42abc"},   {"-baudrate", "99999999999"},
+        {"-firmwareMin", "0x"},    {"-firmwareMax", "42abc"},   {"-baudrate", "99999999999"},
         {"-sleepms", "-"},         {"-firmwareMin", "2147483648"},
         // Blanks are no part of a number, and times, bounds and rates are never negative.
         {"-baudrate", " 42 "},     {"-baudrate", "-5"},         {"-baudrate", "0"},
@@ -117,23 +119,40 @@ TEST(ZolmarCommandLine, NumbersThatDoNotReadWholeEndTheRun) {
 
 // A read with registers missing fails the run, at the save that follows it (which names
 // them) or else at the end of the run.
+// A number the serial line cannot run at is refused at its option, not later as a port
+// that does not open.
+TEST(ZolmarCommandLine, ABaudRateTheLineCannotTakeIsRefusedAtItsOption) {
+    for (const char* rate : {"+5", "9601", "0x10"}) {
+        FakeCommandLine cl;
+        EXPECT_FALSE(cl.run({"-baudrate", rate, "-portname", "COM1", "-openport"})) << rate;
+        int64_t number = 0;
+        ASSERT_TRUE(parseWholeNumber(rate, NumberForm::DecimalOrHexadecimal, 0, INT32_MAX, number));
+        EXPECT_EQ(cl.errorText(), kStep + "bad baud rate for -baudrate: " + std::to_string(number)) << rate;
+        EXPECT_TRUE(cl.calls.empty()) << rate;
+        EXPECT_EQ(cl.baudRate(), 0);
+    }
+    FakeCommandLine fast;
+    EXPECT_TRUE(fast.run({"-baudrate", "+115200"}));
+    EXPECT_EQ(fast.baudRate(), 115200);
+}
+
 TEST(ZolmarCommandLine, ARegisterSetReadWithRegistersMissingFailsTheRun) {
     FakeCommandLine saved;
     saved.unanswered = {Regid(0x23), Regid(0x25)};
     EXPECT_FALSE(saved.run({"-registersPortToMaps", "-fileversion", "1.1", "-registersMapsToFile", "x.qrf"}));
     EXPECT_EQ(saved.calls, (std::vector<std::string>{"portToMaps", "mapsToFile x.qrf 1.1"}));
-    EXPECT_EQ(saved.errorText(), kStep + "commandRegistersPortToMaps failed registers not read from the drive: 35, 37");
+    EXPECT_EQ(saved.errorText(), kStep + "commandRegistersPortToMaps failed registers not read from the drive: 0x23, 0x25");
     saved.resetRunSettings();
     saved.fileOk = false;  // the save refused the incomplete set: its own text says why
     EXPECT_FALSE(saved.run({"-registersPortToMaps", "-registersMapsToFile", "x.qrf"}));
-    EXPECT_EQ(saved.errorText(), kStep + "commandRegistersWriteMapsToFrom failed x.qrf, x.qrf");
+    EXPECT_EQ(saved.errorText(), kStep + "commandRegistersWriteMapsToFrom failed x.qrf");
 
     FakeCommandLine unsaved;
     unsaved.unanswered = {Regid(0x23), Regid(0x25)};
     EXPECT_FALSE(unsaved.run({"-registersPortToMaps", "-registersFileToMaps", "a.qrf"}));
     EXPECT_EQ(unsaved.calls, (std::vector<std::string>{"portToMaps", "fileToMaps a.qrf"}));
     EXPECT_EQ(unsaved.errorText(),
-              kStep + "commandRegistersPortToMaps failed registers not read from the drive: 35, 37");
+              kStep + "commandRegistersPortToMaps failed registers not read from the drive: 0x23, 0x25");
 }
 
 TEST(ZolmarCommandLine, ErrorTexts) {
@@ -170,7 +189,7 @@ TEST(ZolmarCommandLine, FailingOperationsNameTheirFiles) {
     FakeCommandLine script;
     script.scriptOk = false;
     EXPECT_FALSE(script.run({"-runscript", "a.qsf"}));
-    EXPECT_EQ(script.errorText(), kStep + "commandLoadAndExecuteScript failed a.qsf, a.qsf");
+    EXPECT_EQ(script.errorText(), kStep + "commandLoadAndExecuteScript failed a.qsf");
 
     FakeCommandLine file;
     file.fileOk = false;
@@ -267,7 +286,8 @@ TEST(ZolmarCommandLine, CommandFilesNestRelativeToTheirFolder) {
     std::string sub = dir.file("sub");
     ASSERT_EQ(0, system(("mkdir -p " + sub).c_str()));
     dir.write("sub/a.txt", "# a comment line\n-commandfile b.txt // trailing comment\n-let Y \"two words\"\n");
-    dir.write("sub/b.txt", "-let X 1\r\n\r\n-runscript s.qsf\n");
+    // An editor's byte-order mark is no part of the first option.
+    dir.write("sub/b.txt", "\xEF\xBB\xBF-let X 1\r\n\r\n-runscript s.qsf\n");
     FakeCommandLine cl;
     EXPECT_TRUE(cl.run({"-commandfile", "sub/a.txt"}));
     EXPECT_EQ(cl.calls, std::vector<std::string>{"script sub/s.qsf"});

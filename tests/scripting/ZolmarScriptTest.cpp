@@ -84,6 +84,9 @@ TEST_F(ZolmarScriptTest, StatementsAndTheirOutput) {
          "let a = 7 % 4 & 3 | 8 ^ 1\nlet b = 1 << 4 >> 2\nlet c = -5, let d = ~0, let e = !0, let f = abs -3\n"
          "let g = neg 4, let h = not 9, let i = +6 - 10\nmsg %a %b %c %d %e %f %g %h %i\n",
          "10 4 -5 -1 1 3 -4 0 -4\n", -3},
+        // The number forms of register scripts and the batch options as well.
+        {"numbers with a sign or either hexadecimal prefix", "let a = 0X10\ninc a +5\nsub a 0x1\nadd a -2\nmsg %a\n",
+         "18\n", -3},
         {"arithmetic statements and defaults",
          "inc a\ninc a 5\ndec a\nsub a 2\nadd a\nmul a 3\ndiv a 2\nmod a 4\nlet b = 6, and b 3, or b 8, xor b 1\n"
          "let c = -16, shr c, shl c 3, neg c, abs c\nlet d = -3, abs d\nmsg %a %b %c %d\n",

@@ -168,18 +168,18 @@ TEST_F(BatchModeTest, ScriptErrorsAndLineScripts) {
     dir_.write("l.qvx", "print 1\n");
     dir_.write("ok.qsf", "SETREGISTER 0x21 5\n");
     CommandRun bad = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "bad.qsf"});
-    EXPECT_EQ(result(bad), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed bad.qsf, bad.qsf");
+    EXPECT_EQ(result(bad), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed bad.qsf");
     EXPECT_NE(bad.out.find("Wrong register value (line 1)!"), std::string::npos);
     EXPECT_NE(drive_.value(Regid(0x21)), 1U);
 
     CommandRun line = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "l.qvx"});
-    EXPECT_EQ(result(line), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed l.qvx, l.qvx, "
+    EXPECT_EQ(result(line), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed l.qvx, "
                             "ZOLMARSCRIPT_SCRIPT_UNKNOWN line 1");
     EXPECT_NE(line.out.find("\nSCRIPT_UNKNOWN: print 1\n"), std::string::npos);
     EXPECT_EQ(line.status, 1);
 
     CommandRun offline = runMorvex(dir_, {"-runscript", "ok.qsf"});
-    EXPECT_EQ(result(offline), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed ok.qsf, ok.qsf");
+    EXPECT_EQ(result(offline), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed ok.qsf");
 }
 
 TEST_F(BatchModeTest, LineScriptsRunToTheirEnd) {
@@ -208,14 +208,14 @@ TEST_F(BatchModeTest, LineScriptsRunToTheirEnd) {
         dir_.write("f.qvx", failure.script);
         CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "f.qvx"});
         EXPECT_EQ(result(run), std::string("ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed "
-                                           "f.qvx, f.qvx, ") + failure.expected) << run.out;
+                                           "f.qvx, ") + failure.expected) << run.out;
         EXPECT_EQ(run.status, 1);
     }
     // Like a register script, a line script needs the drive online; nothing of it runs.
     dir_.write("offline.qvx", "msg ran\n");
     CommandRun offline = runMorvex(dir_, {"-runscript", "offline.qvx"});
-    EXPECT_EQ(result(offline), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed offline.qvx, "
-                               "offline.qvx, Drive is offline!");
+    EXPECT_EQ(result(offline), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed offline.qvx"
+                               ", Drive is offline!");
     EXPECT_EQ(offline.out.find("ran\n"), std::string::npos) << offline.out;
     EXPECT_EQ(offline.status, 1);
 
@@ -341,15 +341,15 @@ TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
         {{"-nonsense"}, "ERROR ZolmarCommandLine::commandStep unknown: -nonsense"},
         {{"-registersFileToMaps"}, "ERROR ZolmarCommandLine::getNextArg parameter expected after -registersFileToMaps"},
         {{"-registersFileToMaps", "missing.qrf"},
-         "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed missing.qrf, missing.qrf, "
+         "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed missing.qrf, "
          "No such file or directory"},
         // A folder opens as an empty file: it must not pass for a file that was run or read.
         {{"-commandfile", "folder"}, "ERROR ZolmarCommandLine::runCommandFile not a readable file: folder (is a folder)"},
         {{"-portname", "COM1", "-openport", "-runscript", "folder.qsf"},
-         "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed folder.qsf, folder.qsf, "
+         "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed folder.qsf, "
          "is a folder"},
         {{"-registersFileToMaps", "folder"},
-         "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed folder, folder, is a folder"},
+         "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed folder, is a folder"},
         {{"-commandfile", "/dev/null"},
          "ERROR ZolmarCommandLine::runCommandFile not a readable file: /dev/null (is not a regular file)"},
         // Numbers that do not read whole.
@@ -361,12 +361,15 @@ TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
          "ERROR ZolmarCommandLine::commandStep bad number for -baudrate: -5"},
         {{"-baudrate", " 42 ", "-portname", "COM1", "-openport"},
          "ERROR ZolmarCommandLine::commandStep bad number for -baudrate:  42 "},
-        {{"-firmwareMin", "0x100"}, "ERROR ZolmarCommandLine::commandStep bad number for -firmwareMin: 0x100"},
+        {{"-firmwareMin", "0x10g"}, "ERROR ZolmarCommandLine::commandStep bad number for -firmwareMin: 0x10g"},
+        // A number the serial line cannot run at is refused at its option, not at the open.
+        {{"-baudrate", "+5", "-portname", "COM1", "-openport"},
+         "ERROR ZolmarCommandLine::commandStep bad baud rate for -baudrate: 5"},
         {{"-firmwareMax", "4o0"}, "ERROR ZolmarCommandLine::commandStep bad number for -firmwareMax: 4o0"},
         {{"-verbose", "x"}, "ERROR ZolmarCommandLine::commandStep bad number for -verbose: x"},
         // Nothing read: nothing is saved.
         {{"-registersMapsToFile", "good.qrf"},
-         "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed good.qrf, good.qrf, "
+         "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed good.qrf, "
          "no register to save, no file written"},
         {{"-commandfile", "missing.txt"}, "ERROR ZolmarCommandLine::runCommandFile file not found: missing.txt (No such file or directory)"},
         {{"-regidDef", "missing.txt"}, "ERROR ZolmarCommandLine::commandStep commandReadRegidDefFile failed missing.txt, No such file or directory"},
@@ -375,7 +378,7 @@ TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
         {{"-registersPortToMaps", "-registersMapsToFile", "good.qrf"},
          "ERROR ZolmarCommandLine::commandStep commandRegistersPortToMaps failed the drive is offline"},
         {{"-registersFileToMaps", "valid.qrf", "-registersMapsToFile", "nofolder/x.qrf"},
-         "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed nofolder/x.qrf, nofolder/x.qrf, "
+         "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed nofolder/x.qrf, "
          "the file could not be written: No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -534,7 +537,7 @@ TEST_F(BatchWidthsTest, HalfRegisterRecordsWriteOnlyTheirHalf) {
         if (c.problem.empty()) {
             EXPECT_EQ(result(run), "OKAY") << run.out;
         } else {
-            EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed h.qrf, h.qrf, " +
+            EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandRegistersFileToMaps failed h.qrf, " +
                                        c.problem);
             EXPECT_EQ(run.status, 1);
         }
@@ -610,7 +613,7 @@ TEST_F(BatchWidthsTest, ALineScriptStatementThatDoesNotParseWholeWritesNothing) 
         resetDrive();
         dir_.write("l.qvx", std::string(script) + "\n");
         CommandRun run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "l.qvx"});
-        EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed l.qvx, l.qvx, "
+        EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed l.qvx, "
                                "ZOLMARSCRIPT_SCRIPT_SYNTAX line 1") << run.out;
         EXPECT_NE(run.out.find("SCRIPT_SYNTAX: "), std::string::npos) << run.out;
         EXPECT_EQ(writeRequests(link_.requests()), std::vector<std::string>{});
@@ -680,8 +683,8 @@ TEST_F(BatchModeTest, ASaveWithRegistersMissingKeepsTheOldFileAndWritesBesideIt)
                                       "-registersMapsToFile", "drive.qrf"});
     link_.setRequestHook(nullptr);
     link_.setSilent(false);
-    EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed drive.qrf, "
-                           "drive.qrf, registers not read from the drive: 36; drive.qrf kept as it was, the registers "
+    EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed drive.qrf"
+                           ", registers not read from the drive: 0x24; drive.qrf kept as it was, the registers "
                            "read are in drive.incomplete.qrf");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(dir_.read("drive.qrf"), "the saved file");
@@ -689,7 +692,7 @@ TEST_F(BatchModeTest, ASaveWithRegistersMissingKeepsTheOldFileAndWritesBesideIt)
     ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir_.file("drive.incomplete.qrf"), beside, nullptr), 0);
     EXPECT_EQ(beside.values16, (std::map<Regid, uint16_t, RegidCodeOrder>{{Regid(0x1b), 0x0123}, {Regid(0x20), 0x60}}));
 
-    // Without a file at the name, the registers read take it; the run still fails.
+    // Without a file at the name, the registers read go beside it all the same.
     link_.setRequestHook([this](uint32_t code, uint32_t value) {
         if (code == 0x3d && value == 0x24) link_.setSilent(true);
         return std::vector<uint16_t>{};
@@ -698,10 +701,12 @@ TEST_F(BatchModeTest, ASaveWithRegistersMissingKeepsTheOldFileAndWritesBesideIt)
                                         "-registersMapsToFile", "new.qrf"});
     link_.setRequestHook(nullptr);
     link_.setSilent(false);
-    EXPECT_EQ(result(fresh), "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed new.qrf, "
-                             "new.qrf, registers not read from the drive: 36; new.qrf holds the others");
+    EXPECT_EQ(result(fresh), "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed new.qrf"
+                             ", registers not read from the drive: 0x24; new.qrf not written, the registers read are in "
+                             "new.incomplete.qrf");
+    EXPECT_FALSE(std::ifstream(dir_.file("new.qrf")).good());
     RegisterMaps partial;
-    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir_.file("new.qrf"), partial, nullptr), 0);
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir_.file("new.incomplete.qrf"), partial, nullptr), 0);
     EXPECT_EQ(partial.values16.size(), 2U);
 }
 
@@ -1087,8 +1092,8 @@ TEST_F(BatchModeBuiltInTableTest, WithoutTheTableEveryRegisterIsMissingOnce) {
     dir_.write("settings.txt", "logFile=batch.log\nCOMReadTimeout=50\nuseRegidTable=0\n");
     CommandRun save = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps", "-fileversion", "1.1",
                                        "-registersMapsToFile", "saved.qrf", "-closeport"});
-    EXPECT_EQ(result(save), "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed saved.qrf, "
-                            "saved.qrf, no register to save, no file written")
+    EXPECT_EQ(result(save), "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed saved.qrf"
+                            ", no register to save, no file written")
         << save.out;
     EXPECT_EQ(link_.requests(), std::vector<std::string>{"3d001bX"});  // no register is known to be saved
     EXPECT_NE(::access(dir_.file("saved.qrf").c_str(), F_OK), 0);

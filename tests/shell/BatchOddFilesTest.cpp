@@ -131,11 +131,11 @@ TEST_F(BatchOddFilesTest, AFifoWhereAFileIsReadIsAnErrorAtOnce) {
         {"f.txt", {"-commandfile", "f.txt"},
          "ERROR ZolmarCommandLine::runCommandFile not a readable file: f.txt (is not a regular file)"},
         {"f.qsf", {"-portname", "COM1", "-openport", "-runscript", "f.qsf"},
-         step + "commandLoadAndExecuteScript failed f.qsf, f.qsf, is not a regular file"},
+         step + "commandLoadAndExecuteScript failed f.qsf, is not a regular file"},
         {"f.qvx", {"-portname", "COM1", "-openport", "-runscript", "f.qvx"},
-         step + "commandLoadAndExecuteScript failed f.qvx, f.qvx, ZOLMARSCRIPT_FILE_NOTFOUND (is not a regular file)"},
+         step + "commandLoadAndExecuteScript failed f.qvx, ZOLMARSCRIPT_FILE_NOTFOUND (is not a regular file)"},
         {"f.qrf", {"-portname", "COM1", "-openport", "-loadregisters", "f.qrf"},
-         step + "commandRegistersFileToMaps failed f.qrf, f.qrf, is not a regular file"},
+         step + "commandRegistersFileToMaps failed f.qrf, is not a regular file"},
         {"inc.txt", {"-portname", "COM1", "-openport", "-loadregisters", "good.qrf"},
          "ERROR settings.txt line 8: include inc.txt not read: is not a regular file"},
     };
@@ -173,9 +173,9 @@ TEST_F(BatchOddFilesTest, AFileOverItsBoundIsRefusedAtOnce) {
         {"c.txt", {"-commandfile", "c.txt"},
          "ERROR ZolmarCommandLine::runCommandFile not a readable file: c.txt (" + bound + ")"},
         {"r.qsf", {"-portname", "COM1", "-openport", "-runscript", "r.qsf"},
-         step + "commandLoadAndExecuteScript failed r.qsf, r.qsf, " + bound},
+         step + "commandLoadAndExecuteScript failed r.qsf, " + bound},
         {"l.qvx", {"-portname", "COM1", "-openport", "-runscript", "l.qvx"},
-         step + "commandLoadAndExecuteScript failed l.qvx, l.qvx, ZOLMARSCRIPT_FILE_NOTFOUND (" + bound + ")"},
+         step + "commandLoadAndExecuteScript failed l.qvx, ZOLMARSCRIPT_FILE_NOTFOUND (" + bound + ")"},
         {"d.txt", {"-regidDef", "d.txt"}, step + "commandReadRegidDefFile failed d.txt, " + bound},
         {"inc.txt", {"-portname", "COM1", "-openport"}, "ERROR settings.txt line 8: include inc.txt not read: " + bound},
         {"settings.txt", {"-portname", "COM1", "-openport"}, "ERROR settings.txt not read: " + bound},
@@ -292,13 +292,13 @@ TEST_F(BatchOddFilesTest, ASaveWritesOnlyRegularFiles) {
     std::vector<Case> cases = {
         {"link.qrf", S_IFLNK, ""},
         {"private.qrf", S_IFREG, ""},
-        {"fifo.qrf", S_IFIFO, failed + "fifo.qrf, fifo.qrf, the file could not be written: is not a regular file"},
-        {"sock.qrf", S_IFSOCK, failed + "sock.qrf, sock.qrf, the file could not be written: is not a regular file"},
-        {"sub", S_IFDIR, failed + "sub, sub, the file could not be written: is a folder"},
+        {"fifo.qrf", S_IFIFO, failed + "fifo.qrf, the file could not be written: is not a regular file"},
+        {"sock.qrf", S_IFSOCK, failed + "sock.qrf, the file could not be written: is not a regular file"},
+        {"sub", S_IFDIR, failed + "sub, the file could not be written: is a folder"},
     };
     if (device)
         cases.push_back({"sub/dev.qrf", S_IFCHR,
-                         failed + "sub/dev.qrf, sub/dev.qrf, the file could not be written: is not a regular file"});
+                         failed + "sub/dev.qrf, the file could not be written: is not a regular file"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         double seconds = 0;
@@ -352,13 +352,13 @@ TEST_F(BatchOddFilesTest, ErrorsSayWhy) {
          "ERROR ZolmarCommandLine::runCommandFile file not found: missing.txt (No such file or directory)"},
         {{"-commandfile", "folder"}, "ERROR ZolmarCommandLine::runCommandFile not a readable file: folder (is a folder)"},
         {{"-registersFileToMaps", "missing.qrf"},
-         step + "commandRegistersFileToMaps failed missing.qrf, missing.qrf, No such file or directory"},
+         step + "commandRegistersFileToMaps failed missing.qrf, No such file or directory"},
         {{"-registersPortToMaps"}, step + "commandRegistersPortToMaps failed the drive is offline"},
         {{"-registersFileToMaps", "good.qrf", "-registersMapsToFile", "nofolder/x.qrf"},
-         step + "commandRegistersWriteMapsToFrom failed nofolder/x.qrf, nofolder/x.qrf, the file could not be "
+         step + "commandRegistersWriteMapsToFrom failed nofolder/x.qrf, the file could not be "
                 "written: No such file or directory"},
         {{"-registersFileToMaps", "good.qrf", "-registersMapsToFile", "/dev/full"},
-         step + "commandRegistersWriteMapsToFrom failed /dev/full, /dev/full, the file could not be written: is not "
+         step + "commandRegistersWriteMapsToFrom failed /dev/full, the file could not be written: is not "
                 "a regular file"},
     };
     for (const Case& c : cases) {

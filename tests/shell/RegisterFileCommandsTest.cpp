@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <thread>
@@ -363,38 +364,41 @@ TEST_F(RegisterFileCommandsTest, ASaveWithFailedReadsNamesTheMissingRegisters) {
     RegisterFileCommands files(*control_, window_);
     ASSERT_NO_FATAL_FAILURE(connect());
     // 32-bit registers that answer one word only fail their reads; whatever register fails
-    // first, the save is no failure of the file.
+    // first, the registers read go beside the chosen name, which no file took before.
     struct Case {
         std::set<uint32_t> failing;
         uint32_t kept;
         const char* names;
-    } cases[] = {{{0x07, 0x09}, 0x08, "7, 9"}, {{0x08}, 0x09, "8"}};
+    } cases[] = {{{0x07, 0x09}, 0x08, "0x07, 0x09"}, {{0x08}, 0x09, "0x08"}};
     int32_t saves = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names);
         log_.take();
-        // No file stands at the name: the registers read take it.
-        const std::string part = dir.file("part" + std::to_string(saves) + ".qrf");
+        const std::string part = dir.file("part" + std::to_string(saves++) + ".qrf");
         link_.setRequestHook([&c](uint32_t code, uint32_t value) {
             return code == 0x3d && c.failing.count(value) ? std::vector<uint16_t>{0x1234} : std::vector<uint16_t>{};
         });
         EXPECT_FALSE(saveNow(files, part, false, false));
         link_.setRequestHook(nullptr);
+        // A partial set at the chosen name would later load as a whole one.
+        EXPECT_FALSE(std::ifstream(part).good());
+        const std::string beside = ZolmarLoadSave::incompleteFileName(part);
         RegisterMaps saved;
-        ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(part, saved, nullptr), 0);
+        ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(beside, saved, nullptr), 0);
         for (uint32_t reg : c.failing)
             EXPECT_EQ(saved.values16.count(Regid(reg)) + saved.values32.count(Regid(reg)), 0U);
         EXPECT_EQ(saved.values16.count(Regid(c.kept)) + saved.values32.count(Regid(c.kept)), 1U);
-        std::string first = std::to_string(*c.failing.begin());
+        std::string first = stringPrintf("0x%02x", *c.failing.begin());
         std::string logged = log_.text();
         EXPECT_NE(logged.find("WARN doSaveFile: Error reading register " + first + " from the Drive!"),
                   std::string::npos) << logged;
-        EXPECT_NE(logged.find("message box (Warning) Error reading register " + first + " from the Drive!\n"
-                              "Registers missing in the file: " + c.names + "\n" + part),
+        EXPECT_NE(logged.find("message box (Error) Error reading register " + first + " from the Drive!\n"
+                              "Registers not read: " + c.names + "\nThe registers read were saved in: " + beside),
                   std::string::npos)
             << logged;
+        EXPECT_EQ(logged.find("The old file was kept"), std::string::npos) << logged;
         EXPECT_EQ(logged.find("Error saving file!"), std::string::npos);
-        EXPECT_EQ(control_->registerFileSaves(), ++saves);
+        EXPECT_EQ(control_->registerFileSaves(), 0);
     }
 }
 
@@ -461,7 +465,7 @@ TEST_F(RegisterFileCommandsTest, ADriveSilentInTheMiddleOfASaveKeepsTheOldFileAn
     EXPECT_EQ(beside.values16.count(Regid(0x01)) + beside.values32.count(Regid(0x01)), 1U);
     EXPECT_EQ(beside.values16.count(Regid(0x08)) + beside.values32.count(Regid(0x08)), 0U);
     const std::string logged = log_.text();
-    EXPECT_NE(logged.find("message box (Error) Error reading register 8 from the Drive!\nRegisters not read: 8, "),
+    EXPECT_NE(logged.find("message box (Error) Error reading register 0x08 from the Drive!\nRegisters not read: 0x08, "),
               std::string::npos) << logged;
     EXPECT_NE(logged.find("\nThe old file was kept: " + dir.file("drive.qrf") +
                           "\nThe registers read were saved in: " + dir.file("drive.incomplete.qrf")),

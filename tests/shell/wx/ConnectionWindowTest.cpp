@@ -419,7 +419,7 @@ TEST_F(ConnectionWindowTest, DamagedFilesReachNoDriveAndASaveThatLosesTheDriveKe
     ASSERT_TRUE(guitest::waitUntil([&] { return shownBoxes().size() > boxes; }, guitest::Deadline(20000)));
     link.setRequestHook(nullptr);
     link.setSilent(false);
-    EXPECT_EQ(shownBoxes()[boxes], "(Error) Error reading register 50 from the Drive!\nRegisters not read: 50, 64, 248\n"
+    EXPECT_EQ(shownBoxes()[boxes], "(Error) Error reading register 0x32 from the Drive!\nRegisters not read: 0x32, 0x40, 0xf8\n"
                                     "The old file was kept: " + dir.file("drive.qrf") +
                                     "\nThe registers read were saved in: " + dir.file("drive.incomplete.qrf"));
     EXPECT_EQ(readFileBytes(dir.file("drive.qrf")), complete);
