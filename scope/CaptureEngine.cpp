@@ -452,11 +452,11 @@ void CaptureEngine::clearRerunPending() {
     page_.rerunPending = false;
 }
 
-void CaptureEngine::postEnded(uint64_t generation, int32_t result, double endTime) {
-    handOff_.post([this, generation, result, endTime] { onThreadEnded(generation, result, endTime); });
+void CaptureEngine::postEnded(uint64_t generation, int32_t result, double endTime, const std::string& error) {
+    handOff_.post([this, generation, result, endTime, error] { onThreadEnded(generation, result, endTime, error); });
 }
 
-void CaptureEngine::onThreadEnded(uint64_t generation, int32_t result, double endTime) {
+void CaptureEngine::onThreadEnded(uint64_t generation, int32_t result, double endTime, const std::string& error) {
     std::unique_ptr<DataCaptureThread> ended;
     {
         std::lock_guard<std::mutex> hold(page_.threadLock);
@@ -471,7 +471,12 @@ void CaptureEngine::onThreadEnded(uint64_t generation, int32_t result, double en
     }
     view_.dataReady();
     view_.captureEnded();
-    // An error leaves the controls usable: the user must be able to change and restart.
-    if (result == DataCaptureThread::kFailed) view_.setCaptureControlsEnabled(true, true);
+    // An error ends the capture: the state says so, with the error, and the controls are
+    // usable again to change and restart.
+    if (result == DataCaptureThread::kFailed) {
+        const std::string idle = TranslateString(" idle");
+        view_.showEndedStatus(error.empty() ? idle : idle + ": " + error, colours.idle);
+        view_.setCaptureControlsEnabled(true, true);
+    }
     view_.exportScriptVariables();
 }

@@ -28,6 +28,8 @@ public:
     virtual ~CaptureView() = default;
     // The status line: text and colour (StatusColours::kKeepColour keeps it).
     virtual void showStatus(const std::string& text, int32_t colour) = 0;
+    // The status a capture's end leaves, which may be longer than the line shows (an error).
+    virtual void showEndedStatus(const std::string& text, int32_t colour) { showStatus(text, colour); }
     virtual void dataReady() = 0;
     virtual void captureLabel(const std::string& text) = 0;
     virtual void setCaptureControlsEnabled(bool enable, bool idle) = 0;
@@ -132,9 +134,9 @@ private:
     void postSingleFinished(uint64_t generation) override;
     void postContinuousBlock() override;
     void clearRerunPending() override;
-    void postEnded(uint64_t generation, int32_t result, double endTime) override;
+    void postEnded(uint64_t generation, int32_t result, double endTime, const std::string& error) override;
 
-    void onThreadEnded(uint64_t generation, int32_t result, double endTime);
+    void onThreadEnded(uint64_t generation, int32_t result, double endTime, const std::string& error);
     void stopTicker();
     void errorBox(const std::string& text);
 

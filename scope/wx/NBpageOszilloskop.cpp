@@ -770,7 +770,7 @@ void NBpageOszilloskop::applySettings(const MorvexSettings& settings) {
     trace_->statusLine()->SetBackgroundColour(settings.osciStatusColourBackground.isSet()
                                                   ? toWxColour(settings.osciStatusColourBackground)
                                                   : wxColour(0, 0, 0));
-    trace_->showStatus(engine_->colours.idle, TranslateString(" idle"));
+    showStatus(TranslateString(" idle"), engine_->colours.idle);
 }
 
 // Colour buttons show a swatch bitmap: GTK themes ignore a button's own colours.
@@ -1098,7 +1098,20 @@ void NBpageOszilloskop::dataReady() {
     notifyDataReady();
 }
 
-void NBpageOszilloskop::showStatus(const std::string& text, int32_t colour) { trace_->showStatus(colour, text); }
+void NBpageOszilloskop::showStatus(const std::string& text, int32_t colour) {
+    if (statusHasToolTip_) {
+        trace_->statusLine()->UnsetToolTip();
+        statusHasToolTip_ = false;
+    }
+    trace_->showStatus(colour, text);
+}
+
+void NBpageOszilloskop::showEndedStatus(const std::string& text, int32_t colour) {
+    showStatus(text, colour);
+    // The line is narrow: the whole text (an error's message) stays at hand under the pointer.
+    trace_->statusLine()->SetToolTip(toWxString(text));
+    statusHasToolTip_ = true;
+}
 
 bool NBpageOszilloskop::startRollTicker(int32_t periodMs) {
     rollTimer_.Start(std::max(1, int(periodMs)));
@@ -1125,7 +1138,7 @@ void NBpageOszilloskop::stopAll() {
     setCaptureButtonsEnabled(false);
     exportScriptVariables();
     setCaptureControlsEnabled(true, true);
-    trace_->showStatus(engine_->colours.idle, TranslateString(" idle"));
+    showStatus(TranslateString(" idle"), engine_->colours.idle);
 }
 
 // ---------------------------------------------------------------- hooks
