@@ -836,15 +836,12 @@ const MorvexSettingsReg* NBpageOszilloskop::sourceDefinition(int c) const {
 std::string NBpageOszilloskop::channelValueText(int c, int32_t raw, bool withUnits, bool withSuffix) const {
     if (c < 0 || c >= 8) return stringPrintf("%d", raw);
     const Regid regid = comboBoxGetSelectedRegid(rows_[size_t(c)].source);
-    const MorvexSettingsReg* definition = sourceDefinition(c);
-    const std::optional<MorvexSettingsUnits> units =
-        channelUnits(definition, regid, rows_[size_t(c)].unitsIndex, getUnitsSystemIndex(), &port_);
-    ScopeValueInputs inputs;
-    inputs.units = units ? &*units : nullptr;
-    inputs.definition = definition;
-    inputs.info = &port_;
-    inputs.scaling = scaling_;
-    return valueText(regid, raw, withUnits, withSuffix, inputs);
+    return valueText(regid, raw, withUnits, withSuffix, channelValueInputs(c, regid));
+}
+
+ScopeValueInputs NBpageOszilloskop::channelValueInputs(int c, const Regid& regid) const {
+    return ::channelValueInputs(sourceDefinition(c), regid, rows_[size_t(c)].unitsIndex, getUnitsSystemIndex(), &port_,
+                                scaling_);
 }
 
 void NBpageOszilloskop::syncView() {
@@ -1700,9 +1697,7 @@ bool NBpageOszilloskop::exportCsv(const std::string& path) {
         CsvColumn column;
         column.name = toStdString(row.source->GetValue());
         column.regid = regid;
-        column.inputs.definition = sourceDefinition(c);
-        column.inputs.info = &port_;
-        column.inputs.scaling = scaling_;
+        column.inputs = channelValueInputs(c, regid);
         data.columns.push_back(column);
     }
     if (data.columns.size() != snap.channels) data.columns.resize(std::min<size_t>(data.columns.size(), snap.channels));

@@ -253,6 +253,8 @@ private:
     void applyChannelUnits(int c);
     const MorvexSettingsReg* sourceDefinition(int c) const;
     std::string channelValueText(int c, int32_t raw, bool withUnits, bool withSuffix) const;
+    // What a channel's value texts need (its units and definition), for the readouts and the CSV export.
+    ScopeValueInputs channelValueInputs(int c, const Regid& regid) const;
     void updateFileButtons();
     void updateStopFields();
     void setCaptureButtonsEnabled(bool enable);

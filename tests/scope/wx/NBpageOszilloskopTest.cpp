@@ -7,6 +7,7 @@
 
 #include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
 #include "drive/RegisterMinMax.h"
 #include "scope/wx/CanvasOszilloskop.h"
 #include "scope/wx/ReadoutText.h"
@@ -367,6 +368,33 @@ TEST_F(OscilloscopePageTest, SaveLoadAndCsvKeepTheCaptureByteForByte) {
                     std::to_string(SimulatedDrive::recordedValue(n, 1)) + "\n";
     EXPECT_EQ(readFile(csv), expected);
     EXPECT_FALSE(std::filesystem::exists(temp.path() + "/capture_decimal_point.csv"));
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
+// With Units ticked the CSV export writes a channel whose units come from a units definition
+// in those units, as the readouts show it, not raw.
+TEST_F(OscilloscopePageTest, CsvWithUnitsTickedWritesAUnitsDefinitionsChannelAsTheReadoutShowsIt) {
+    MorvexSettings& global = getMorvexSettings();
+    const std::vector<MorvexSettingsUnits> keptUnits = global.units;
+    global.units = {MorvexSettingsUnits("units=degC text=degC decimals=1 system=-1 divisor=10")};
+    definitions.add("regid=0x30 is32Bit=0 type=RW firmware=0-4095 units=degC");
+    captureTwoChannels();
+    page->optionBox(3)->setValue(1, false);  // Units ticked
+    const std::string csv = temp.path() + "/units.csv";
+    nextPath = csv;
+    guitest::clickOn(page->csvButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return std::filesystem::exists(csv); }));
+    global.units = keptUnits;
+    std::istringstream rows(readFile(csv));
+    std::string row;
+    ASSERT_TRUE(std::getline(rows, row));
+    EXPECT_EQ(row, "N cmd Ramp;N actual");
+    for (uint32_t n = 0; n < 3; ++n) {
+        ASSERT_TRUE(std::getline(rows, row));
+        // N actual (0x30) in tenths of its units; N cmd Ramp has none and stays raw.
+        EXPECT_EQ(row, std::to_string(SimulatedDrive::recordedValue(n, 0)) + ";" +
+                           stringPrintf("%.1f", SimulatedDrive::recordedValue(n, 1) / 10.0));
+    }
     EXPECT_TRUE(takeBoxes().empty());
 }
 
