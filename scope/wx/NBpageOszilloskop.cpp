@@ -881,7 +881,7 @@ void NBpageOszilloskop::syncView() {
     view.pointMode = pointMode_;
     view.xstep = state_.timing.xstep;
     view.fileName = shownFileName_;
-    view.firmwareText = firmwareOfData_ != 0 ? stringPrintf("%u", unsigned(firmwareOfData_)) : std::string();
+    view.firmwareText = firmwareOfData_ != 0 ? formatFirmwareText(firmwareOfData_) : std::string();
 
     TriggerSettings& trigger = trace_->trigger();
     trigger.timeScaleData = int(selections_.microsPerDivision.value_or(0));

@@ -157,7 +157,7 @@ TEST_F(OscilloscopeWindowTest, ASavedCaptureKeepsTheDrivesFirmwareForItsReloadOf
     ZolmarPort& port = frame->session().port();
     const int32_t firmware = port.firmwareVersion();
     ASSERT_NE(firmware, 0);
-    EXPECT_EQ(page->tracePanel()->view().firmwareText, std::to_string(firmware));
+    EXPECT_EQ(page->tracePanel()->view().firmwareText, "Firmware: " + std::to_string(firmware));
 
     const std::string path = dir.file("capture.qof");
     frame->postRegisterFileRequest(true, "oscillo=" + path);
@@ -174,7 +174,7 @@ TEST_F(OscilloscopeWindowTest, ASavedCaptureKeepsTheDrivesFirmwareForItsReloadOf
     frame->postRegisterFileRequest(false, "oscillo=" + path);
     EXPECT_TRUE(guitest::waitUntil([&] { return port.firmwareVersion() == firmware; }));
     EXPECT_STREQ(port.versionSource(), "oscillo");
-    EXPECT_EQ(page->tracePanel()->view().firmwareText, std::to_string(firmware));
+    EXPECT_EQ(page->tracePanel()->view().firmwareText, "Firmware: " + std::to_string(firmware));
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
