@@ -53,7 +53,8 @@ void DataCaptureThread::error(const std::string& message) {
 }
 
 int32_t DataCaptureThread::fail(const std::string& message) {
-    error_ = message;
+    // A run being stopped shows no error, neither in a box nor in the state it leaves.
+    if (!stopRequested()) error_ = message;
     if (!message.empty()) error(message);
     return kFailed;
 }
