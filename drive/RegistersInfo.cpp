@@ -1,6 +1,7 @@
 #include "drive/RegistersInfo.h"
 
 #include "core/TextFunctions.h"
+#include "core/TranslateString.h"
 #include "drive/MorvexSettingsRegList.h"
 #include "drive/ParaTab.h"
 
@@ -134,3 +135,10 @@ uint32_t RegistersInfo::promoteValue(const Regid& regid, uint16_t value, bool& l
 }
 
 std::string registerDescriptionPlaceholder(const Regid&) { return "Hello"; }
+
+std::string formatFirmwareText(uint32_t value) {
+    std::string text = stringPrintf("%s %u", TranslateString("Firmware:").c_str(), unsigned(value & 0xfff));
+    if ((value & 0xf000) != 0)
+        text += stringPrintf("%s %u", TranslateString(" Test:").c_str(), unsigned((value >> 12) & 0xf));
+    return text;
+}

@@ -77,5 +77,9 @@ private:
     std::atomic<const char*> versionSource_{kSourceCreator};
 };
 
+// A firmware version as the status bar and the oscilloscope's label show it: "Firmware: 773"
+// and, when bits 12..15 are set, " Test: 2".
+std::string formatFirmwareText(uint32_t value);
+
 // The description column of register printouts and of the register list window.
 std::string registerDescriptionPlaceholder(const Regid& regid);

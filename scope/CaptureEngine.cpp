@@ -57,7 +57,8 @@ void CaptureEngine::refreshExtendedFlags() {
     page_.triggerSourceExtended = port_.is32Bit(Regid(CaptureRegister::kTriggerSource));
 }
 
-bool CaptureEngine::writeTriggerSource(const CaptureSelections& selections) {
+bool CaptureEngine::triggerSourceWord(const CaptureSelections& selections, std::optional<uint32_t>& word) {
+    word.reset();
     if (!selections.triggerEntry) {
         errorBox("Nothing selected in Trigger On!");
         return false;
@@ -70,36 +71,36 @@ bool CaptureEngine::writeTriggerSource(const CaptureSelections& selections) {
             return false;
         }
         source = *selections.channelSource[size_t(entry)];
-        if (source.id() == 0) return false;
+        // A channel that is off has no source to trigger on: the register is left as it is.
+        if (source.id() == 0) return true;
     } else {
         source = selections.triggerRegister;
     }
-    const uint32_t word = encodeCaptureSource(source, 0, page_.triggerSourceExtended, triggerWarning());
-    return port_.writeRegisterLocked(Regid(CaptureRegister::kTriggerSource), int32_t(word), true);
+    word = encodeCaptureSource(source, 0, page_.triggerSourceExtended, triggerWarning());
+    return true;
 }
 
-bool CaptureEngine::writeTriggerLevel(const CaptureSelections& selections) {
-    int32_t level = 0;
+bool CaptureEngine::triggerLevelValue(const CaptureSelections& selections, int32_t& level) {
+    level = 0;
     if (!parseTriggerLevel(selections.triggerLevel, level)) {
         messageFunction(TranslateString("Trigger Level: ") + TranslateString("Falsche Eingabe (keine Nummer)!"),
                         TranslateString("Error"), kErrorStyle);
         return false;
     }
     // The level register is narrower than the field: a level it cannot hold is refused, not cut.
-    const Regid levelRegister(CaptureRegister::kTriggerLevel);
-    if (const std::string problem = registerRangeProblem(level, levelRegister, port_); !problem.empty()) {
+    if (const std::string problem = registerRangeProblem(level, Regid(CaptureRegister::kTriggerLevel), port_);
+        !problem.empty()) {
         messageFunction(TranslateString("Trigger Level: ") + problem, TranslateString("Error"), kErrorStyle);
         return false;
     }
-    return port_.writeRegisterLocked(levelRegister, level, true);
+    return true;
 }
 
-bool CaptureEngine::writeTriggerMode(const CaptureSelections& selections) {
+bool CaptureEngine::triggerModeValue(const CaptureSelections& selections, int32_t& mode) {
     if (!selections.runMode) {
         errorBox("Nothing selected in Trigger Run!");
         return false;
     }
-    int32_t mode;
     if (*selections.runMode == kRunAuto || *selections.runMode == kRunRoll) {
         mode = 2;
     } else if (!selections.edge) {
@@ -108,23 +109,51 @@ bool CaptureEngine::writeTriggerMode(const CaptureSelections& selections) {
     } else {
         mode = *selections.edge;
     }
-    return port_.writeRegisterLocked(Regid(CaptureRegister::kTriggerMode), mode, true);
-}
-
-bool CaptureEngine::writeChannelSource(const CaptureSelections& selections, int32_t channel, uint32_t& slot) {
-    const Regid source = selections.sourceOf(channel);
-    if (source.id() == 0) return true;
-    const uint32_t word = encodeCaptureSource(source, slot, page_.channelSourcesExtended, channelWarning());
-    if (!port_.writeRegisterLocked(Regid(CaptureRegister::kChannelSource), int32_t(word), true)) return false;
-    ++slot;
     return true;
 }
 
-bool CaptureEngine::writeChannelSources(const CaptureSelections& selections) {
+std::vector<uint32_t> CaptureEngine::channelSourceWords(const CaptureSelections& selections) {
+    std::vector<uint32_t> words;
     uint32_t slot = 0;
-    for (int32_t channel = 0; channel < kScopeChannels; ++channel)
-        if (!writeChannelSource(selections, channel, slot)) return false;
+    for (int32_t channel = 0; channel < kScopeChannels; ++channel) {
+        const Regid source = selections.sourceOf(channel);
+        if (source.id() == 0) continue;
+        words.push_back(encodeCaptureSource(source, slot++, page_.channelSourcesExtended, channelWarning()));
+    }
+    return words;
+}
+
+bool CaptureEngine::checkConfiguration(const CaptureSelections& selections, int32_t channels, CaptureWords& words) {
+    if (!triggerSourceWord(selections, words.triggerSource) || !triggerLevelValue(selections, words.triggerLevel) ||
+        !triggerModeValue(selections, words.triggerMode))
+        return false;
+    if (!selections.pretrigger) {
+        errorBox("Nothing selected in Pretrigger!");
+        return false;
+    }
+    if (!selections.microsPerDivision) {
+        errorBox("Nothing selected in Time scale!");
+        return false;
+    }
+    if (!selections.buffer) {
+        errorBox("Nothing selected in Trigger Buffer!");
+        return false;
+    }
+    words.channelsAndPretrigger = (*selections.pretrigger + channels - 1) & 0xffff;
+    words.channelSources = channelSourceWords(selections);
     return true;
+}
+
+bool CaptureEngine::writeTriggerSource(const CaptureSelections& selections) {
+    std::optional<uint32_t> word;
+    if (!triggerSourceWord(selections, word)) return false;
+    return !word || port_.writeRegisterLocked(Regid(CaptureRegister::kTriggerSource), int32_t(*word), true);
+}
+
+bool CaptureEngine::writeTriggerLevel(const CaptureSelections& selections) {
+    int32_t level = 0;
+    return triggerLevelValue(selections, level) &&
+           port_.writeRegisterLocked(Regid(CaptureRegister::kTriggerLevel), level, true);
 }
 
 void CaptureEngine::writeTriggerSource() {
@@ -138,15 +167,11 @@ void CaptureEngine::writeTriggerLevel() {
     runOnDriveWorker(handOff_, [this, selections = selections_] { writeTriggerLevel(selections); });
 }
 
-bool CaptureEngine::readSampleTiming(const CaptureSelections& selections, bool highResolution, SampleTiming& timing) {
+bool CaptureEngine::readSampleTiming(uint32_t microsPerDivision, bool highResolution, SampleTiming& timing) {
     int32_t value = 0;
     uint32_t raw = 0;
     if (!port_.readRegisterLocked(Regid(CaptureRegister::kCycleCode), value, raw, true)) return false;
-    if (!selections.microsPerDivision) {
-        errorBox("Nothing selected in Time scale!");
-        return false;
-    }
-    timing.compute(int32_t(raw), *selections.microsPerDivision, highResolution);
+    timing.compute(int32_t(raw), microsPerDivision, highResolution);
     return true;
 }
 
@@ -193,6 +218,11 @@ bool CaptureEngine::writeConfiguration(PendingStart& start) {
     // Never two capture threads: one still running ends before anything is written.
     joinCaptureThread();
     const CaptureSelections& selections = start.selections;
+    // Every setting is checked before the first write: a refused one leaves the recorder's
+    // registers as they were, and nothing is armed.
+    refreshExtendedFlags();
+    CaptureWords words;
+    if (!checkConfiguration(selections, start.channels, words)) return false;
     int32_t capabilities = 0;
     if (port_.writeNbitRead16(Regid(CaptureRegister::kBuffer), uint16_t(CaptureRegister::kCapabilities), &capabilities,
                               1) != 1 ||
@@ -200,22 +230,20 @@ bool CaptureEngine::writeConfiguration(PendingStart& start) {
         capabilities = 0;
     start.capabilities = uint16_t(capabilities);
     page_.captureCapabilities.store(start.capabilities);
-    refreshExtendedFlags();
 
-    writeTriggerSource(selections);
-    writeTriggerLevel(selections);
-    writeTriggerMode(selections);
-    writeChannelSources(selections);
-
-    if (!selections.pretrigger) {
-        errorBox("Nothing selected in Pretrigger!");
+    // In the drive's order; the first write that fails ends the start.
+    auto write = [this](int32_t id, uint32_t word) {
+        return port_.writeRegisterLocked(Regid(id), int32_t(word), true);
+    };
+    if (words.triggerSource && !write(CaptureRegister::kTriggerSource, *words.triggerSource)) return false;
+    if (!write(CaptureRegister::kTriggerLevel, uint32_t(words.triggerLevel)) ||
+        !write(CaptureRegister::kTriggerMode, uint32_t(words.triggerMode)))
         return false;
-    }
-    if (!port_.writeRegisterLocked(Regid(CaptureRegister::kChannels), (*selections.pretrigger + start.channels - 1) & 0xffff,
-                                   true))
-        return false;
-    if (!readSampleTiming(selections, start.highResolution, start.timing)) return false;
-    return port_.writeRegisterLocked(Regid(CaptureRegister::kDivider), start.timing.dividerWord(), true);
+    for (uint32_t word : words.channelSources)
+        if (!write(CaptureRegister::kChannelSource, word)) return false;
+    if (!write(CaptureRegister::kChannels, uint32_t(words.channelsAndPretrigger))) return false;
+    if (!readSampleTiming(*selections.microsPerDivision, start.highResolution, start.timing)) return false;
+    return write(CaptureRegister::kDivider, uint32_t(start.timing.dividerWord()));
 }
 
 bool CaptureEngine::finishStart(const PendingStart& start) {
@@ -228,10 +256,6 @@ bool CaptureEngine::finishStart(const PendingStart& start) {
     page_.timing = start.timing;
     if (page_.timing.xstep != previousXstep) view_.placeTriggerIndicators();
 
-    if (!selections.buffer) {
-        errorBox("Nothing selected in Trigger Buffer!");
-        return false;
-    }
     page_.bufferSize = page_.readSize = std::min(*selections.buffer, kSampleBlockCapacity);
 
     {
@@ -428,11 +452,11 @@ void CaptureEngine::clearRerunPending() {
     page_.rerunPending = false;
 }
 
-void CaptureEngine::postEnded(uint64_t generation, int32_t result, double endTime) {
-    handOff_.post([this, generation, result, endTime] { onThreadEnded(generation, result, endTime); });
+void CaptureEngine::postEnded(uint64_t generation, int32_t result, double endTime, const std::string& error) {
+    handOff_.post([this, generation, result, endTime, error] { onThreadEnded(generation, result, endTime, error); });
 }
 
-void CaptureEngine::onThreadEnded(uint64_t generation, int32_t result, double endTime) {
+void CaptureEngine::onThreadEnded(uint64_t generation, int32_t result, double endTime, const std::string& error) {
     std::unique_ptr<DataCaptureThread> ended;
     {
         std::lock_guard<std::mutex> hold(page_.threadLock);
@@ -447,7 +471,12 @@ void CaptureEngine::onThreadEnded(uint64_t generation, int32_t result, double en
     }
     view_.dataReady();
     view_.captureEnded();
-    // An error leaves the controls usable: the user must be able to change and restart.
-    if (result == DataCaptureThread::kFailed) view_.setCaptureControlsEnabled(true, true);
+    // An error ends the capture: the state says so, with the error, and the controls are
+    // usable again to change and restart.
+    if (result == DataCaptureThread::kFailed) {
+        const std::string idle = TranslateString(" idle");
+        view_.showEndedStatus(error.empty() ? idle : idle + ": " + error, colours.idle);
+        view_.setCaptureControlsEnabled(true, true);
+    }
     view_.exportScriptVariables();
 }

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class ZolmarPort;
 class ScopePageState;
@@ -26,6 +28,8 @@ public:
     virtual ~CaptureView() = default;
     // The status line: text and colour (StatusColours::kKeepColour keeps it).
     virtual void showStatus(const std::string& text, int32_t colour) = 0;
+    // The status a capture's end leaves, which may be longer than the line shows (an error).
+    virtual void showEndedStatus(const std::string& text, int32_t colour) { showStatus(text, colour); }
     virtual void dataReady() = 0;
     virtual void captureLabel(const std::string& text) = 0;
     virtual void setCaptureControlsEnabled(bool enable, bool idle) = 0;
@@ -102,14 +106,27 @@ private:
     bool writeConfiguration(PendingStart& start);
     // User-interface thread: the page's state of the start, the ticker, the capture thread.
     bool finishStart(const PendingStart& start);
-    // The writers of a start, each with its error boxes; drive worker.
+    // What a start writes, each value checked before the first write.
+    struct CaptureWords {
+        std::optional<uint32_t> triggerSource;  // none: triggered on a channel that is off
+        int32_t triggerLevel = 0;
+        int32_t triggerMode = 0;
+        std::vector<uint32_t> channelSources;  // register 21, one word per captured channel
+        int32_t channelsAndPretrigger = 0;     // register 16
+    };
+    // The start's settings as register words; false, with the box naming the field, for a
+    // setting that is refused (nothing may be written then).
+    bool checkConfiguration(const CaptureSelections& selections, int32_t channels, CaptureWords& words);
+    bool triggerSourceWord(const CaptureSelections& selections, std::optional<uint32_t>& word);
+    bool triggerLevelValue(const CaptureSelections& selections, int32_t& level);
+    bool triggerModeValue(const CaptureSelections& selections, int32_t& mode);
+    // Slots count up over the channels with a source; an extended id the register cannot take
+    // warns and sends the slot alone.
+    std::vector<uint32_t> channelSourceWords(const CaptureSelections& selections);
+    // The trigger source and level on their own (a list or the level field changed); drive worker.
     bool writeTriggerSource(const CaptureSelections& selections);
     bool writeTriggerLevel(const CaptureSelections& selections);
-    bool writeTriggerMode(const CaptureSelections& selections);
-    bool writeChannelSources(const CaptureSelections& selections);
-    // Register 21 for one channel; `slot` counts up for each source written.
-    bool writeChannelSource(const CaptureSelections& selections, int32_t channel, uint32_t& slot);
-    bool readSampleTiming(const CaptureSelections& selections, bool highResolution, SampleTiming& timing);
+    bool readSampleTiming(uint32_t microsPerDivision, bool highResolution, SampleTiming& timing);
 
     // CaptureThreadHost: post through the hand-off.
     void postStatus(uint64_t generation, const std::string& text, int32_t colour) override;
@@ -117,9 +134,9 @@ private:
     void postSingleFinished(uint64_t generation) override;
     void postContinuousBlock() override;
     void clearRerunPending() override;
-    void postEnded(uint64_t generation, int32_t result, double endTime) override;
+    void postEnded(uint64_t generation, int32_t result, double endTime, const std::string& error) override;
 
-    void onThreadEnded(uint64_t generation, int32_t result, double endTime);
+    void onThreadEnded(uint64_t generation, int32_t result, double endTime, const std::string& error);
     void stopTicker();
     void errorBox(const std::string& text);
 

@@ -44,7 +44,7 @@ void DataCaptureThread::entry() {
     if (result == kFailed) host_.clearRerunPending();
     result_.store(result);
     state_.store(kExiting);
-    host_.postEnded(run_.generation, result, secondsSinceStart());
+    host_.postEnded(run_.generation, result, secondsSinceStart(), result == kFailed ? error_ : std::string());
     state_.store(kEnded);
 }
 
@@ -53,6 +53,8 @@ void DataCaptureThread::error(const std::string& message) {
 }
 
 int32_t DataCaptureThread::fail(const std::string& message) {
+    // A run being stopped shows no error, neither in a box nor in the state it leaves.
+    if (!stopRequested()) error_ = message;
     if (!message.empty()) error(message);
     return kFailed;
 }

@@ -30,8 +30,9 @@ public:
     // A continuous roll block was read (counted as the program's anomaly).
     virtual void postContinuousBlock() = 0;
     virtual void clearRerunPending() = 0;
-    // The last call of the thread: how it ended and when (seconds since start).
-    virtual void postEnded(uint64_t generation, int32_t result, double endTime) = 0;
+    // The last call of the thread: how it ended and when (seconds since start), with the
+    // message of an error end (empty when it showed none).
+    virtual void postEnded(uint64_t generation, int32_t result, double endTime, const std::string& error) = 0;
 };
 
 // One run's parameters, fixed when the capture starts. Texts come translated.
@@ -96,5 +97,6 @@ private:
     StoppableWait wait_;
     std::atomic<int32_t> state_{kCreated};
     std::atomic<int32_t> result_{kRunning};
+    std::string error_;  // the capture thread's own: the message its error end showed
     std::thread thread_;
 };

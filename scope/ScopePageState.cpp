@@ -90,8 +90,9 @@ bool ScopePageState::resampleRollView(bool live) {
     std::lock_guard<std::mutex> hold(dataLock);
     SampleBlock& target = freeFixedBlock();
     std::vector<uint8_t> gaps;
-    const bool ok = live ? rollBlocks.resampleInto(target, roll.leftEdge, roll.stopTime, roll.sampleInterval,
-                                                   roll.channels, gaps)
+    // While the capture runs there is no stop time yet: the live view reaches its right edge.
+    const double to = live && roll.stopTime == 0.0 ? roll.rightEdge : roll.stopTime;
+    const bool ok = live ? rollBlocks.resampleInto(target, roll.leftEdge, to, roll.sampleInterval, roll.channels, gaps)
                          : rollBlocks.resampleInto(target, roll.leftEdge, roll.stopTime, roll.sampleInterval);
     if (!ok) return false;
     target.startTime = roll.leftEdge;

@@ -51,7 +51,8 @@ std::string currentText(const ScopeDriveScaling& scaling, int32_t v, bool withSu
 }  // namespace
 
 std::string valueText(const Regid& regid, int32_t v, bool withUnits, bool withSuffix, const ScopeValueInputs& inputs) {
-    const int32_t u = applyUnitsFromRawRounded(inputs.units, v);
+    const MorvexSettingsUnits* units = inputs.units ? &*inputs.units : nullptr;
+    const int32_t u = applyUnitsFromRawRounded(units, v);
     if (withUnits) {
         if (const MorvexSettingsReg* definition = inputs.definition) {
             if (equalsNoCase(definition->osciunits, "speed") && definition->osciunits.size() == 5)
@@ -66,9 +67,9 @@ std::string valueText(const Regid& regid, int32_t v, bool withUnits, bool withSu
                     return stringPrintf(decimalsFormat(decimals), double(u) / divisor);
             }
         }
-        if (inputs.units != nullptr) {
+        if (units != nullptr) {
             RegisterValueFormat format(inputs.info, regid, "0", "0", "0", kKindDecimal);
-            return format.format(v, uint32_t(v), inputs.units);
+            return format.format(v, uint32_t(v), units);
         }
     }
     return stringPrintf("%d", u);
@@ -89,6 +90,17 @@ std::optional<MorvexSettingsUnits> channelUnits(const MorvexSettingsReg* sourceD
     }
     if (found == nullptr) return std::nullopt;
     return *found;
+}
+
+ScopeValueInputs channelValueInputs(const MorvexSettingsReg* sourceDefinition, const Regid& regid, int32_t unitsIndex,
+                                    int32_t system, const RegistersInfo* info, const ScopeDriveScaling& scaling,
+                                    const std::vector<MorvexSettingsUnits>* table) {
+    ScopeValueInputs inputs;
+    inputs.units = channelUnits(sourceDefinition, regid, unitsIndex, system, info, table);
+    inputs.definition = sourceDefinition;
+    inputs.info = info;
+    inputs.scaling = scaling;
+    return inputs;
 }
 
 std::string channelUnitsText(const std::optional<MorvexSettingsUnits>& units, bool preferText) {

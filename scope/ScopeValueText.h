@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class RegistersInfo;
 struct MorvexSettingsReg;
@@ -26,7 +27,7 @@ struct ScopeDriveScaling {
 // Everything a value text needs besides the value. The page resolves the two records for a
 // channel (channelUnits, and the register definition at the drive's firmware) before asking.
 struct ScopeValueInputs {
-    const MorvexSettingsUnits* units = nullptr;         // the channel's units for the asked system
+    std::optional<MorvexSettingsUnits> units;           // the channel's units for the asked system
     const MorvexSettingsReg* definition = nullptr;      // the register's definition, half flags removed
     const RegistersInfo* info = nullptr;                // width and signedness for the units format
     ScopeDriveScaling scaling;
@@ -45,6 +46,12 @@ std::string valueText(const Regid& regid, int32_t v, bool withUnits, bool withSu
 std::optional<MorvexSettingsUnits> channelUnits(const MorvexSettingsReg* sourceDefinition, const Regid& regid,
                                                 int32_t unitsIndex, int32_t system, const RegistersInfo* info,
                                                 const std::vector<MorvexSettingsUnits>* table = nullptr);
+
+// The inputs of a channel's value texts, the one place that resolves them for the readouts and
+// the CSV export alike: its units (channelUnits above) and its source's definition.
+ScopeValueInputs channelValueInputs(const MorvexSettingsReg* sourceDefinition, const Regid& regid, int32_t unitsIndex,
+                                    int32_t system, const RegistersInfo* info, const ScopeDriveScaling& scaling,
+                                    const std::vector<MorvexSettingsUnits>* table = nullptr);
 
 // The unit shown beside a channel: the units' display text when `preferText` and it is not
 // empty, else their name; translated. Empty without units.

@@ -20,6 +20,9 @@ inline constexpr int kTraceChannels = kScopeChannels;  // one trace per capture 
 inline constexpr int kScopeBitmapWidth = 8000;
 inline constexpr int kScopeBitmapHeight = 2400;
 inline constexpr int kScopePixelsPerDivision = 100;
+// The canvas's home position shows the bitmap from this far above the zero row: a window
+// about 400 pixels high then has the zero level in its middle.
+inline constexpr int kScopeHomeAboveZero = 200;
 
 struct ScopePoint {
     int x = 0;

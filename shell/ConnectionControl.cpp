@@ -85,13 +85,6 @@ std::string axisText(uint32_t raw) {
 
 }  // namespace
 
-std::string formatFirmwareText(uint32_t value) {
-    std::string text = stringPrintf("%s %u", TranslateString("Firmware:").c_str(), unsigned(value & 0xfff));
-    if ((value & 0xf000) != 0)
-        text += stringPrintf("%s %u", TranslateString(" Test:").c_str(), unsigned((value >> 12) & 0xf));
-    return text;
-}
-
 ConnectionControl::ConnectionControl(DriveSession& session, ShellWindowSide& window, Timing timing)
     : session_(session), window_(window), timing_(timing) {
     session_.setConnectionHooks(this);

@@ -190,5 +190,3 @@ private:
     SaveFunction afterCloseSave_;
 };
 
-// "Firmware: 773" and, when bits 12..15 are set, " Test: 2".
-std::string formatFirmwareText(uint32_t value);

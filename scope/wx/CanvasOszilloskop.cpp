@@ -45,7 +45,7 @@ void CanvasOszilloskop::setMouseSettings(int dragTolerance, int speedCtrl, int s
     if (speedCtrlShift != 0) mouseSpeedCtrlShift_ = speedCtrlShift;
 }
 
-void CanvasOszilloskop::scrollHome() { Scroll(0, (bitmapHeight_ / 2 - 200) / scrollUnit); }
+void CanvasOszilloskop::scrollHome() { Scroll(0, (bitmapHeight_ / 2 - kScopeHomeAboveZero) / scrollUnit); }
 
 bool CanvasOszilloskop::isAtHome() const {
     int x = 0;

@@ -770,7 +770,7 @@ void NBpageOszilloskop::applySettings(const MorvexSettings& settings) {
     trace_->statusLine()->SetBackgroundColour(settings.osciStatusColourBackground.isSet()
                                                   ? toWxColour(settings.osciStatusColourBackground)
                                                   : wxColour(0, 0, 0));
-    trace_->showStatus(engine_->colours.idle, TranslateString(" idle"));
+    showStatus(TranslateString(" idle"), engine_->colours.idle);
 }
 
 // Colour buttons show a swatch bitmap: GTK themes ignore a button's own colours.
@@ -836,15 +836,12 @@ const MorvexSettingsReg* NBpageOszilloskop::sourceDefinition(int c) const {
 std::string NBpageOszilloskop::channelValueText(int c, int32_t raw, bool withUnits, bool withSuffix) const {
     if (c < 0 || c >= 8) return stringPrintf("%d", raw);
     const Regid regid = comboBoxGetSelectedRegid(rows_[size_t(c)].source);
-    const MorvexSettingsReg* definition = sourceDefinition(c);
-    const std::optional<MorvexSettingsUnits> units =
-        channelUnits(definition, regid, rows_[size_t(c)].unitsIndex, getUnitsSystemIndex(), &port_);
-    ScopeValueInputs inputs;
-    inputs.units = units ? &*units : nullptr;
-    inputs.definition = definition;
-    inputs.info = &port_;
-    inputs.scaling = scaling_;
-    return valueText(regid, raw, withUnits, withSuffix, inputs);
+    return valueText(regid, raw, withUnits, withSuffix, channelValueInputs(c, regid));
+}
+
+ScopeValueInputs NBpageOszilloskop::channelValueInputs(int c, const Regid& regid) const {
+    return ::channelValueInputs(sourceDefinition(c), regid, rows_[size_t(c)].unitsIndex, getUnitsSystemIndex(), &port_,
+                                scaling_);
 }
 
 void NBpageOszilloskop::syncView() {
@@ -884,7 +881,7 @@ void NBpageOszilloskop::syncView() {
     view.pointMode = pointMode_;
     view.xstep = state_.timing.xstep;
     view.fileName = shownFileName_;
-    view.firmwareText = firmwareOfData_ != 0 ? stringPrintf("%u", unsigned(firmwareOfData_)) : std::string();
+    view.firmwareText = firmwareOfData_ != 0 ? formatFirmwareText(firmwareOfData_) : std::string();
 
     TriggerSettings& trigger = trace_->trigger();
     trigger.timeScaleData = int(selections_.microsPerDivision.value_or(0));
@@ -1098,7 +1095,20 @@ void NBpageOszilloskop::dataReady() {
     notifyDataReady();
 }
 
-void NBpageOszilloskop::showStatus(const std::string& text, int32_t colour) { trace_->showStatus(colour, text); }
+void NBpageOszilloskop::showStatus(const std::string& text, int32_t colour) {
+    if (statusHasToolTip_) {
+        trace_->statusLine()->UnsetToolTip();
+        statusHasToolTip_ = false;
+    }
+    trace_->showStatus(colour, text);
+}
+
+void NBpageOszilloskop::showEndedStatus(const std::string& text, int32_t colour) {
+    showStatus(text, colour);
+    // The line is narrow: the whole text (an error's message) stays at hand under the pointer.
+    trace_->statusLine()->SetToolTip(toWxString(text));
+    statusHasToolTip_ = true;
+}
 
 bool NBpageOszilloskop::startRollTicker(int32_t periodMs) {
     rollTimer_.Start(std::max(1, int(periodMs)));
@@ -1125,7 +1135,7 @@ void NBpageOszilloskop::stopAll() {
     setCaptureButtonsEnabled(false);
     exportScriptVariables();
     setCaptureControlsEnabled(true, true);
-    trace_->showStatus(engine_->colours.idle, TranslateString(" idle"));
+    showStatus(TranslateString(" idle"), engine_->colours.idle);
 }
 
 // ---------------------------------------------------------------- hooks
@@ -1687,9 +1697,7 @@ bool NBpageOszilloskop::exportCsv(const std::string& path) {
         CsvColumn column;
         column.name = toStdString(row.source->GetValue());
         column.regid = regid;
-        column.inputs.definition = sourceDefinition(c);
-        column.inputs.info = &port_;
-        column.inputs.scaling = scaling_;
+        column.inputs = channelValueInputs(c, regid);
         data.columns.push_back(column);
     }
     if (data.columns.size() != snap.channels) data.columns.resize(std::min<size_t>(data.columns.size(), snap.channels));

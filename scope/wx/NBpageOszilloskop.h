@@ -253,6 +253,8 @@ private:
     void applyChannelUnits(int c);
     const MorvexSettingsReg* sourceDefinition(int c) const;
     std::string channelValueText(int c, int32_t raw, bool withUnits, bool withSuffix) const;
+    // What a channel's value texts need (its units and definition), for the readouts and the CSV export.
+    ScopeValueInputs channelValueInputs(int c, const Regid& regid) const;
     void updateFileButtons();
     void updateStopFields();
     void setCaptureButtonsEnabled(bool enable);
@@ -274,6 +276,7 @@ private:
 
     // ---- CaptureView ----
     void showStatus(const std::string& text, int32_t colour) override;
+    void showEndedStatus(const std::string& text, int32_t colour) override;
     // A capture's data arrived: they belong to the connected drive's firmware.
     void dataReady() override;
     void captureLabel(const std::string&) override {}
@@ -380,6 +383,7 @@ private:
     // Roll redraws: ticks that arrive while one is pending are coalesced into it.
     wxTimer redrawTimer_;
     bool redrawPending_ = false;
+    bool statusHasToolTip_ = false;  // an ended capture's status carries its whole text
     // The roll view's clock: a timer's ticks never pile up in the queue.
     wxTimer rollTimer_;
 };

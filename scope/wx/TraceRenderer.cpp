@@ -99,7 +99,9 @@ void TraceRenderer::renderTraces(wxBitmap& bitmap, const SampleBlock& block, con
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
         dc.SetTextForeground(toWxColour(schemeColour(view.inverted, view.zeroLine)));
         const int fontHeight = labelFont.IsOk() ? labelFont.GetPixelSize().GetHeight() : 12;
-        const int top = size.zeroRow() + windowHeight / 2 - 2;  // height above the bottom edge
+        // Height above the bottom edge: half the window above the zero row, but never above the
+        // top of the home view (the first line would stand out of sight in a tall window).
+        const int top = std::min(windowHeight / 2, kScopeHomeAboveZero) + size.zeroRow() - 2;
         dc.DrawText(toWxString(view.fileName), 10, size.height - top);
         dc.DrawText(toWxString(view.firmwareText), 10, size.height - (top - fontHeight - 2));
         std::vector<int> labelled;

@@ -166,21 +166,56 @@ TEST_F(CaptureEngineTest, MissingSelectionsStopTheStartWithTheirMessage) {
     EXPECT_TRUE(sim.link.takeRequests(0).empty());
 }
 
-TEST_F(CaptureEngineTest, TriggerWritersReportBadSelectionsButTheStartGoesOn) {
-    selections.triggerLevel = "abc";
-    selections.triggerEntry = 1;  // "Chan 2": no list selection there
-    selections.channelSource[1].reset();
-    ASSERT_TRUE(engine.startCapture());
-    ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(ShownBoxes::take(), (std::vector<std::string>{"Error: Nothing selected in Channel 1!",
-                                                           "Error: Trigger Level: Falsche Eingabe (keine Nummer)!"}));
-    const Requests sent = sim.link.requests();
-    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& r) { return r.rfind("14", 0) == 0; }), 0);
-    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& r) { return r.rfind("12", 0) == 0; }), 0);
+// A refused trigger or source setting stops the start before anything is written: the
+// recorder's registers 16..24 keep what they held, nothing is armed, and the box names the field.
+TEST_F(CaptureEngineTest, ARefusedCaptureSettingStopsTheStartBeforeAnyWrite) {
+    struct Case {
+        const char* name;
+        std::function<void(CaptureSelections&)> change;
+        std::string box;
+    };
+    const std::vector<Case> cases = {
+        {"level not a number", [](CaptureSelections& s) { s.triggerLevel = "12abc"; },
+         "Error: Trigger Level: Falsche Eingabe (keine Nummer)!"},
+        {"level too large", [](CaptureSelections& s) { s.triggerLevel = "70000"; },
+         "Error: Trigger Level: Value 70000 does not fit register 0x12 (-32768..32767)!"},
+        {"level too small", [](CaptureSelections& s) { s.triggerLevel = "-40000"; },
+         "Error: Trigger Level: Value -40000 does not fit register 0x12 (-32768..32767)!"},
+        {"no trigger source", [](CaptureSelections& s) { s.triggerEntry.reset(); },
+         "Error: Nothing selected in Trigger On!"},
+        {"trigger channel unselected",
+         [](CaptureSelections& s) {
+             s.triggerEntry = 1;  // "Chan 2": no list selection there
+             s.channelSource[1].reset();
+         },
+         "Error: Nothing selected in Channel 1!"},
+        {"no run mode", [](CaptureSelections& s) { s.runMode.reset(); }, "Error: Nothing selected in Trigger Run!"},
+        {"no edge",
+         [](CaptureSelections& s) {
+             s.runMode = kRunNormal;
+             s.edge.reset();
+         },
+         "Error: Nothing selected in Trigger Edge!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureSelections saved = selections;
+        c.change(selections);
+        sim.link.clearRequests();
+        EXPECT_FALSE(engine.startCapture());
+        EXPECT_FALSE(engine.isCapturing());
+        EXPECT_EQ(ShownBoxes::take(), std::vector<std::string>{c.box});
+        for (const std::string& request : sim.link.requests()) {
+            const int id = std::stoi(request.substr(0, 2), nullptr, 16);
+            EXPECT_FALSE(id >= 16 && id <= 24) << request;
+        }
+        EXPECT_EQ(sim.drive.captureArms(), 0);
+        selections = saved;
+    }
 }
 
 // The level register holds 16 signed bits: a level beyond them is refused with a message
-// naming register and value, and the capture starts without writing it; never cut.
+// naming register and value; never cut.
 TEST_F(CaptureEngineTest, ATriggerLevelTheRegisterCannotHoldIsNotWritten) {
     struct Case {
         const char* level;
@@ -200,7 +235,7 @@ TEST_F(CaptureEngineTest, ATriggerLevelTheRegisterCannotHoldIsNotWritten) {
         SCOPED_TRACE(c.level);
         selections.triggerLevel = c.level;
         sim.link.clearRequests();
-        ASSERT_TRUE(engine.startCapture());
+        EXPECT_EQ(engine.startCapture(), c.request != nullptr);
         ASSERT_TRUE(waitUntilIdle());
         const Requests sent = sim.link.requests();
         std::vector<std::string> levels;

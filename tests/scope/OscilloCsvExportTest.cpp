@@ -170,3 +170,65 @@ TEST(OscilloCsvLocale, MarkComesFromTheUsersLocaleWhileNumbersStayC) {
 }
 
 }  // namespace
+
+namespace {
+
+// A channel as the page has it: its source's definition, the units name chosen on its units
+// button, and the first value captured; the text the readout shows with Units ticked.
+struct UnitsChannel {
+    const char* name;
+    MorvexSettingsReg definition;
+    int32_t unitsIndex;
+    int32_t value;
+    const char* shown;
+};
+
+MorvexSettingsReg sourceWith(const std::string& units, const std::string& osciunits = "",
+                             const std::string& floatdivisor = "") {
+    MorvexSettingsReg definition;
+    definition.units.setUnits(units);
+    definition.osciunits = osciunits;
+    definition.floatdivisor = floatdivisor;
+    definition.decimals = floatdivisor.empty() ? "" : "1";
+    return definition;
+}
+
+}  // namespace
+
+// With Units ticked every column carries what the readout of its channel shows: the units
+// of a units definition as well as the drive's speed and current scaling and a divisor.
+TEST_F(OscilloCsvExportTest, UnitsTickedWriteEachChannelAsItsReadoutShowsIt) {
+    const std::vector<MorvexSettingsUnits> table{MorvexSettingsUnits("units=A text=A decimals=2 system=-1 divisor=5145"),
+                                                 MorvexSettingsUnits("units=degC text=degC decimals=1 system=-1 divisor=10"),
+                                                 MorvexSettingsUnits("units=mA text=mA system=-1 divisor=5.145 decimals=0")};
+    const ScopeDriveScaling scaling{3000, 100, 2000};
+    const std::vector<UnitsChannel> channels = {
+        {"Motor current", sourceWith("A,mA"), 0, 3156, "0.61"},
+        {"Motor current mA", sourceWith("A,mA"), 1, 3156, "613"},
+        {"Motor temp.", sourceWith("degC"), 0, 368, "36.8"},
+        {"N actual", sourceWith("", "speed"), 0, 16384, "1500"},
+        {"I actual", sourceWith("", "current"), 0, 1000, "14.14"},
+        {"Tenths", sourceWith("", "", "10"), 0, 1234, "123.4"},
+        {"Raw", sourceWith(""), 0, -7, "-7"},
+    };
+    CsvExportData data;
+    std::string header, raw, shown;
+    for (const UnitsChannel& c : channels) {
+        const Regid regid(0x40 + int32_t(data.columns.size()));
+        data.columns.push_back(
+            {c.name, regid, channelValueInputs(&c.definition, regid, c.unitsIndex, -1, nullptr, scaling, &table)});
+        data.values.push_back(c.value);
+        // The readout's own text of the channel, from the same inputs.
+        EXPECT_EQ(valueText(regid, c.value, true, false, data.columns.back().inputs), c.shown) << c.name;
+        const std::string separator = data.columns.size() < channels.size() ? ";" : "\n";
+        header += c.name + separator;
+        raw += std::to_string(c.value) + separator;
+        shown += c.shown + separator;
+    }
+    data.withUnits = true;
+    ASSERT_TRUE(exportCsvFiles(dir_.file("units.csv"), data, CsvSettings{}, "."));
+    EXPECT_EQ(dir_.read("units.csv"), header + shown);
+    data.withUnits = false;  // unticked: every column raw
+    ASSERT_TRUE(exportCsvFiles(dir_.file("raw.csv"), data, CsvSettings{}, "."));
+    EXPECT_EQ(dir_.read("raw.csv"), header + raw);
+}

@@ -57,7 +57,7 @@ TEST(ScopeValueText, DivisorAndUnitsDefinitions) {
     EXPECT_EQ(valueText(Regid(0x40), 1234, true, true, inputs), "1234");
 
     MorvexSettingsUnits mm("units=mm decimals=2 system=-1 divisor=100");
-    inputs.units = &mm;
+    inputs.units = mm;
     inputs.definition = nullptr;
     EXPECT_EQ(valueText(Regid(0x40), 1234, true, true, inputs), "12.34");
     EXPECT_EQ(valueText(Regid(0x40), 1234, false, true, inputs), "1234");

@@ -7,6 +7,7 @@
 
 #include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
 #include "drive/RegisterMinMax.h"
 #include "scope/wx/CanvasOszilloskop.h"
 #include "scope/wx/ReadoutText.h"
@@ -370,6 +371,33 @@ TEST_F(OscilloscopePageTest, SaveLoadAndCsvKeepTheCaptureByteForByte) {
     EXPECT_TRUE(takeBoxes().empty());
 }
 
+// With Units ticked the CSV export writes a channel whose units come from a units definition
+// in those units, as the readouts show it, not raw.
+TEST_F(OscilloscopePageTest, CsvWithUnitsTickedWritesAUnitsDefinitionsChannelAsTheReadoutShowsIt) {
+    MorvexSettings& global = getMorvexSettings();
+    const std::vector<MorvexSettingsUnits> keptUnits = global.units;
+    global.units = {MorvexSettingsUnits("units=degC text=degC decimals=1 system=-1 divisor=10")};
+    definitions.add("regid=0x30 is32Bit=0 type=RW firmware=0-4095 units=degC");
+    captureTwoChannels();
+    page->optionBox(3)->setValue(1, false);  // Units ticked
+    const std::string csv = temp.path() + "/units.csv";
+    nextPath = csv;
+    guitest::clickOn(page->csvButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return std::filesystem::exists(csv); }));
+    global.units = keptUnits;
+    std::istringstream rows(readFile(csv));
+    std::string row;
+    ASSERT_TRUE(std::getline(rows, row));
+    EXPECT_EQ(row, "N cmd Ramp;N actual");
+    for (uint32_t n = 0; n < 3; ++n) {
+        ASSERT_TRUE(std::getline(rows, row));
+        // N actual (0x30) in tenths of its units; N cmd Ramp has none and stays raw.
+        EXPECT_EQ(row, std::to_string(SimulatedDrive::recordedValue(n, 0)) + ";" +
+                           stringPrintf("%.1f", SimulatedDrive::recordedValue(n, 1) / 10.0));
+    }
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
 TEST_F(OscilloscopePageTest, GoingOfflineDuringACaptureStopsItBeforeThePortCloses) {
     ASSERT_NO_FATAL_FAILURE(connect());
     twoChannels();
@@ -392,6 +420,73 @@ TEST_F(OscilloscopePageTest, GoingOfflineDuringACaptureStopsItBeforeThePortClose
     EXPECT_TRUE(page->triggerRun()->IsEnabled());
     EXPECT_EQ(globalNumber("oscilloCapturing"), 0.0);
     EXPECT_EQ(globalNumber("oscilloStepping"), 0.0);
+}
+
+// A trigger level the register cannot hold stops the start at its box: nothing of the
+// configuration reaches the drive's recorder (registers 16..24) and nothing is armed.
+TEST_F(OscilloscopePageTest, ARefusedTriggerLevelSendsNothingToTheRecorder) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    twoChannels();
+    for (const char* level : {"70000", "-40000", "12abc"}) {
+        SCOPED_TRACE(level);
+        page->triggerLevel()->ChangeValue(level);
+        guitest::clickOn(page->captureStartButton());
+        ASSERT_TRUE(guitest::waitUntil([] {
+            std::lock_guard<std::mutex> hold(boxesLock);
+            return !boxes.empty();
+        }));
+        const std::vector<std::string> shown = takeBoxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind("Error: Trigger Level: ", 0), 0u) << shown[0];
+        EXPECT_TRUE(guitest::waitUntil([this] { return !page->isCapturing(); }));
+        guitest::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+        for (const std::string& request : sim.link.takeRequests(0)) {
+            const int id = std::stoi(request.substr(0, 2), nullptr, 16);
+            EXPECT_FALSE(id >= 16 && id <= 24) << request;
+        }
+        EXPECT_EQ(sim.drive.captureArms(), 0);
+        EXPECT_TRUE(page->captureStartButton()->IsEnabled());
+        EXPECT_EQ(page->tracePanel()->statusLine()->text(), " idle");
+    }
+}
+
+// The capture thread that ends on an error ends the capture for the user too: the state is
+// no longer "waiting" but stopped, with the error, and the capture can be started again.
+TEST_F(OscilloscopePageTest, AFailedFillCountReadShowsTheCaptureStoppedWithItsError) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    twoChannels();
+    select(page->triggerRun(), "Normal");
+    SimulatedDrive::CaptureFaults faults;
+    faults.silentCount = true;
+    sim.drive.setCaptureFaults(faults);
+    guitest::clickOn(page->captureStartButton());
+    const std::string error = "Fehler beim Lesen der Anzahl Bytes im Capturepuffer!";
+    ASSERT_TRUE(guitest::waitUntil(
+        [] {
+            std::lock_guard<std::mutex> hold(boxesLock);
+            return !boxes.empty();
+        },
+        std::chrono::milliseconds(10000)));
+    EXPECT_EQ(takeBoxes(), std::vector<std::string>{"Error: " + error});
+    ReadoutText* state = page->tracePanel()->statusLine();
+    EXPECT_TRUE(guitest::waitUntil([&] { return state->text() == " idle: " + error; }, std::chrono::milliseconds(10000)))
+        << state->text();
+    EXPECT_FALSE(page->isCapturing());
+    EXPECT_EQ(toStdString(state->GetToolTipText()), " idle: " + error);
+    EXPECT_TRUE(page->captureStartButton()->IsEnabled());
+    EXPECT_TRUE(page->triggerRun()->IsEnabled());
+    EXPECT_EQ(globalNumber("oscilloCapturing"), 0.0);
+    const std::string shot = guitest::screenshotFolder() + "/oscilloscope-capture-error.png";
+    EXPECT_TRUE(guitest::saveScreenshot(shot));
+    if (const char* keep = std::getenv("MORVEX_OSCILLOSCOPE_ERROR_SCREENSHOT")) guitest::saveScreenshot(keep);
+
+    // Started again once the drive answers: the state moves on and the tool tip goes.
+    sim.drive.setCaptureFaults({});
+    guitest::clickOn(page->captureStartButton());
+    EXPECT_TRUE(guitest::waitUntil([&] { return state->text().rfind(" idle", 0) != 0; }));
+    EXPECT_EQ(toStdString(state->GetToolTipText()), "");
+    page->stopCapture();
+    EXPECT_TRUE(takeBoxes().empty());
 }
 
 TEST_F(OscilloscopePageTest, RollModeRedrawsOnThePagesClockAndStopLeavesIt) {

@@ -366,3 +366,39 @@ TEST_F(TraceRendererTest, AnAreaIsDrawnAsTheWholePictureDrawsIt) {
         }
     }
 }
+
+// The file name and firmware lines stand just below the top of the view the canvas shows at
+// its home position (from kScopeHomeAboveZero above the zero row), half a window above the zero
+// row in a low window; a tall window never puts the name above the home view's top.
+TEST_F(TraceRendererTest, TheFileAndFirmwareLinesStandInsideTheHomeView) {
+    wxBitmap full(400, kScopeBitmapHeight);
+    view.label = true;
+    view.fileName = "capture.qof";
+    view.firmwareText = "Firmware: 773";
+    wxFont font(wxFontInfo(wxSize(0, 12)));
+    const int zeroRow = kScopeBitmapHeight / 2;
+    for (const int windowHeight : {300, 400, 420, 700}) {
+        SCOPED_TRACE(windowHeight);
+        renderer.renderGrid(full, view, false);
+        renderer.renderTraces(full, block, view, windowHeight, font);
+        const wxImage image = full.ConvertToImage();
+        int firstTextRow = -1, lastTextRow = -1;
+        for (int y = zeroRow - 400; y < zeroRow && firstTextRow < 0; ++y)
+            for (int x = 10; x < 200; ++x)
+                if (pixelOf(image, x, y) == kZero) {
+                    firstTextRow = y;
+                    break;
+                }
+        for (int y = zeroRow - 1; y >= 0 && lastTextRow < 0; --y)
+            for (int x = 10; x < 200; ++x)
+                if (pixelOf(image, x, y) == kZero) {
+                    lastTextRow = y;
+                    break;
+                }
+        const int viewTop = zeroRow - std::min(windowHeight / 2, kScopeHomeAboveZero);
+        ASSERT_GE(firstTextRow, 0);
+        EXPECT_GE(firstTextRow, viewTop);  // the name line is not cut at the top
+        EXPECT_LT(firstTextRow, viewTop + 8);
+        EXPECT_LT(lastTextRow, viewTop + 2 * 12 + 8);  // the firmware line right below it
+    }
+}

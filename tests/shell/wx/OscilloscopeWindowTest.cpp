@@ -15,6 +15,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
+#include "widgets/WidgetLists.h"
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/DialogWidget.h"
 #include "tests/support/SimulatedDriveProcess.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -155,7 +157,7 @@ TEST_F(OscilloscopeWindowTest, ASavedCaptureKeepsTheDrivesFirmwareForItsReloadOf
     ZolmarPort& port = frame->session().port();
     const int32_t firmware = port.firmwareVersion();
     ASSERT_NE(firmware, 0);
-    EXPECT_EQ(page->tracePanel()->view().firmwareText, std::to_string(firmware));
+    EXPECT_EQ(page->tracePanel()->view().firmwareText, "Firmware: " + std::to_string(firmware));
 
     const std::string path = dir.file("capture.qof");
     frame->postRegisterFileRequest(true, "oscillo=" + path);
@@ -172,7 +174,56 @@ TEST_F(OscilloscopeWindowTest, ASavedCaptureKeepsTheDrivesFirmwareForItsReloadOf
     frame->postRegisterFileRequest(false, "oscillo=" + path);
     EXPECT_TRUE(guitest::waitUntil([&] { return port.firmwareVersion() == firmware; }));
     EXPECT_STREQ(port.versionSource(), "oscillo");
-    EXPECT_EQ(page->tracePanel()->view().firmwareText, std::to_string(firmware));
+    EXPECT_EQ(page->tracePanel()->view().firmwareText, "Firmware: " + std::to_string(firmware));
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+}
+
+// Roll in the example as the README describes it: at 500 ms/div the simulated drive records
+// continuously (its capability word offers it, the example's osciRollMode= takes it) and the
+// blocks keep arriving, so the trace scrolls, until Stop capture.
+TEST_F(OscilloscopeWindowTest, RollAt500MsPerDivisionScrollsWithDataArrivingContinuously) {
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    frame->notebook()->SetSelection(size_t(frame->notebookPositions()[size_t(frame->recordIndexOf(page))]));
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->captureStartButton()->IsEnabled(); }));
+    pickRegister(page->channelSource(0), 0xa8);
+    for (int c = 1; c < 8; ++c) pickRegister(page->channelSource(c), 0);
+    pickText(page->timeScale(), "500ms");
+    pickText(page->triggerRun(), "Roll");
+    page->channelUDiv(0)->ChangeValue("5000");
+    const int32_t anomalies = getWidgetHelperStatics().anomalies;
+    guitest::clickOn(page->captureStartButton());
+    ReadoutText* state = page->tracePanel()->statusLine();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->isCapturing() && page->state().rolling; }, guitest::Deadline(10000)))
+        << state->text();
+    EXPECT_EQ(page->state().captureCapabilities.load(), 1);
+    auto lastEnd = [&] {
+        std::lock_guard<std::mutex> hold(page->state().dataLock);
+        return page->state().rollBlocks.lastEndTime;
+    };
+    ASSERT_TRUE(guitest::waitUntil([&] { return lastEnd() > 0; }, guitest::Deadline(10000))) << state->text();
+    // Data keeps arriving: the recorded time moves on by whole seconds while the capture runs.
+    const double first = lastEnd();
+    EXPECT_TRUE(guitest::waitUntil([&] { return lastEnd() > first + 1.5; }, guitest::Deadline(15000)))
+        << state->text();
+    EXPECT_TRUE(page->isCapturing());
+    // Each block read from a continuous recording counts as the program's anomaly.
+    EXPECT_GT(getWidgetHelperStatics().anomalies, anomalies);
+    // The picture scrolls: the live view holds the recorded instants up to its right edge, not
+    // only the last block. (One channel: the view's 8000 pixels at two per instant fit the
+    // display block only for one.)
+    EXPECT_TRUE(guitest::waitUntil(
+        [&] {
+            std::lock_guard<std::mutex> hold(page->state().dataLock);
+            const std::vector<uint8_t>& gaps = page->state().gapInstants;
+            return page->state().blockInUse->count > 100 &&
+                   std::count(gaps.begin(), gaps.end(), uint8_t(0)) > 100;
+        },
+        guitest::Deadline(10000)));
+    saveFramePicture("oscilloscope-roll.png", "MORVEX_OSCILLOSCOPE_ROLL_SCREENSHOT");
+    guitest::clickOn(page->captureStopButton());
+    EXPECT_TRUE(guitest::waitUntil([&] { return !page->isCapturing() && state->text() == " idle"; }));
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 

@@ -84,8 +84,10 @@ int main(int argc, char** argv) {
     std::printf("%s\n", link.deviceName().c_str());
     std::fflush(stdout);
 
-    // The oscilloscope's recorder behind registers 16..24 serves captures on the drive's clock.
+    // The oscilloscope's recorder behind registers 16..24 serves captures on the drive's clock;
+    // its capability word offers continuous recording, which the example's Roll mode uses.
     drive.enableCaptureRecorder();
+    drive.setCaptureCapabilities(1);
     SimulatedDriveMotion motion(drive);
     drive.setCaptureSampler([&motion](int32_t id, double secondsAgo) { return motion.sampleAt(id, secondsAgo); });
     auto last = std::chrono::steady_clock::now();
