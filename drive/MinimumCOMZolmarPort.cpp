@@ -167,7 +167,7 @@ int MinimumCOMZolmarPort::strayAfterReply() {
         removed = drainReceived(data_->flushed, int(sizeof data_->flushed));
     }
     if (removed > 0) {
-        errorText_ = stringPrintf("%d stray bytes after the reply %s", removed, data_->reply);
+        if (!lineFloods()) errorText_ = stringPrintf("%d stray bytes after the reply %s", removed, data_->reply);
         outOfStep_ = true;
         checkedRepliesLeft_ = kCheckedReplies;
     }
