@@ -292,6 +292,7 @@ int ZolmarPort::openInPlace(const std::string& name, uint32_t baud) {
     {
         std::lock_guard<std::mutex> hold(errorMutex_);
         floodText_.clear();
+        lastErrorText_.clear();
     }
 
     resetFirmware(defaultFirmware());
@@ -481,6 +482,11 @@ void ZolmarPort::noteFlood(MinimumZolmarPort& link) {
     if (!link.floods()) return;
     std::lock_guard<std::mutex> hold(errorMutex_);
     floodText_ = link.lastError();
+}
+
+std::string ZolmarPort::lastErrorText() const {
+    std::lock_guard<std::mutex> hold(errorMutex_);
+    return lastErrorText_;
 }
 
 std::string ZolmarPort::floodText() const {
@@ -918,6 +924,7 @@ void ZolmarPort::logError(const std::string& text) {
     {
         std::lock_guard<std::mutex> hold(errorMutex_);
         if (errorText_.empty()) errorText_ = text;
+        lastErrorText_ = text;
     }
     logPrintf("ERROR COM %012.6lf: %s\n", clock(), text.c_str());
 }

@@ -256,6 +256,8 @@ public:
     void logError(const std::string& text);
     std::string errorText() const;
     void clearErrorText();
+    // The latest error logged since the port last opened (the first is errorText()).
+    std::string lastErrorText() const;
     // "COM1 sends without pause: 4096 bytes in 3 ms" once a read met a line that keeps
     // sending (a wrong device or baud rate) since the port opened; empty otherwise.
     std::string floodText() const;
@@ -401,6 +403,7 @@ private:
 
     mutable std::mutex errorMutex_;
     std::string errorText_;
+    std::string lastErrorText_;
     std::string floodText_;
     mutable std::mutex infoMutex_;
     std::string infoText_;

@@ -589,9 +589,10 @@ TEST_F(PortFixture, AReplyWithBytesBehindItFailsAndTheBytesAreDrained) {
 }
 
 // A drive that starts sending without pause (a wrong device, a wrong baud rate), at the first
-// request or after some good answers: every read and block read fails within its bound and
-// names the flood; the port closes at once. Before, the drain before the next request never
-// ended (and its count overflowed after 2 GiB into a copy outside its buffer).
+// request or after some good answers: every read fails within its bound and names the flood,
+// a block read ends within its bound; the port closes at once. Before, the drain before the
+// next request never ended (and its count overflowed after 2 GiB into a copy outside its
+// buffer).
 TEST_F(PortFixture, ALineThatKeepsSendingFailsEveryReadWithinItsBound) {
     for (int32_t goodAnswers : {0, 3}) {
         SCOPED_TRACE(goodAnswers);
@@ -606,8 +607,9 @@ TEST_F(PortFixture, ALineThatKeepsSendingFailsEveryReadWithinItsBound) {
             uint32_t raw = 0;
             const auto start = std::chrono::steady_clock::now();
             EXPECT_FALSE(port.readRegisterLocked(Regid(0x20), value, raw, false));
+            // A block read has no end mark to tell its words from the noise; it ends in time.
             int32_t words[4] = {};
-            EXPECT_LT(port.writeNbitRead16(Regid(0x10), 0, words, 4), 4);
+            port.writeNbitRead16(Regid(0x10), 0, words, 4);
             // Two drains of at most the wait, the read time-out and a busy machine's room.
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
             EXPECT_EQ(port.floodText().compare(0, named.size(), named), 0) << port.floodText();

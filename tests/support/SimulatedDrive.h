@@ -191,6 +191,7 @@ public:
     // Serves `requests` requests, then sends 0x55 without pause (a wrong device, a wrong baud
     // rate) and answers nothing more; 0 floods at the first request, -1 (the default) never.
     void setFloodAfter(int32_t requests) { floodAfter_ = requests; }
+    bool flooding() const { return flooding_; }
     // Paces the line as a real one at this baud rate (10 bits a byte): a request is answered
     // once its own bytes would have arrived, and the answer goes out byte by byte at the
     // rate. 0: as fast as the pseudo-terminal goes.
