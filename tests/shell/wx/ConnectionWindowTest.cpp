@@ -296,6 +296,39 @@ TEST_F(ConnectionWindowTest, ADeviceThatSendsWithoutPauseIsNamedAndLetGo) {
     ::setenv("MORVEX_COM1", link.deviceName().c_str(), 1);
 }
 
+// The window closed while Load registers runs: the load stops between two registers and the
+// log says how much of the file reached the drive, as batch mode says it. Before, a close left
+// no word of it (the failure's box was for a window that had gone).
+TEST_F(ConnectionWindowTest, ACloseDuringALoadLogsHowMuchReachedTheDrive) {
+    std::string file = kFileHeader;
+    for (uint32_t id = 0x60; id < 0x78; ++id) {
+        definitions.add(stringPrintf("regid=0x%x is32Bit=0 type=RW firmware=0-4095", unsigned(id)));
+        drive.define(Regid(int32_t(id)), 16, 0);
+        file += record16(id, 7);
+    }
+    open();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    dir.write("load.qrf", file);
+    answer = dir.file("load.qrf");
+    ASSERT_TRUE(readOnlyCyclesRun(1));
+    frame->port().setWaitCommand(30);  // the load's 48 writes last: the close comes amid them
+    link.clearRequests();
+    choose(kMenuLoadRegisters);
+    // The window's events run meanwhile: the menu command starts the load.
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        const std::vector<std::string> requests = link.requests();
+        return std::find(requests.begin(), requests.end(), "600007X") != requests.end();
+    }, guitest::Deadline(20000))) << joinStrings(link.requests(), " ");
+    choose(kMenuExit);
+    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, guitest::Deadline(20000)));
+    frame = nullptr;
+    EXPECT_NE(drive.value(Regid(0x77)), 7U) << "the load ran to its end";
+    EXPECT_NE(log.text().find(" of 24 registers of " + dir.file("load.qrf") +
+                              " reached the drive before the load ended; the drive now holds part of it\n"),
+              std::string::npos)
+        << log.text();
+}
+
 // SIGTERM as a device starts sending without pause in the middle of a session: the window
 // closes within 3 s. Before, the close joined the refresh thread, which never left its drain.
 TEST_F(ConnectionWindowTest, ASignalEndsTheWindowWhileTheDeviceFloods) {
