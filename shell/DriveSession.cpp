@@ -273,7 +273,10 @@ bool DriveSession::commandOpenPort(const std::string& portName) {
     openFailure_.clear();
     InitPort(portName, openingBaudRate());
     if (connectionState() == kOnline) return true;
-    setFailureDetail(openFailure_);
+    // A read's text ends in its reply's trace, empty when nothing came.
+    std::string why = openFailure_;
+    while (!why.empty() && (why.back() == ' ' || why.back() == ',')) why.pop_back();
+    setFailureDetail(why);
     return false;
 }
 

@@ -371,7 +371,8 @@ TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
         {{"-commandfile", "missing.txt"}, "ERROR ZolmarCommandLine::runCommandFile file not found: missing.txt (No such file or directory)"},
         {{"-regidDef", "missing.txt"}, "ERROR ZolmarCommandLine::commandStep commandReadRegidDefFile failed missing.txt, No such file or directory"},
         {{"-portname", "/nonexistent/tty", "-openport"},
-         "ERROR ZolmarCommandLine::commandStep commandOpenPort failed /nonexistent/tty"},
+         "ERROR ZolmarCommandLine::commandStep commandOpenPort failed /nonexistent/tty, COM fail open /nonexistent/tty. "
+         "No such file or directory"},
         {{"-registersPortToMaps", "-registersMapsToFile", "good.qrf"},
          "ERROR ZolmarCommandLine::commandStep commandRegistersPortToMaps failed the drive is offline"},
         {{"-registersFileToMaps", "valid.qrf", "-registersMapsToFile", "nofolder/x.qrf"},
@@ -839,7 +840,8 @@ TEST_F(BatchModeTest, MistypedPageActionsAreLoggedWhenTheSettingsAreRead) {
 TEST_F(BatchModeTest, ADriveThatDoesNotAnswerIsNotOnline) {
     link_.setSilent(true);
     CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps"});
-    EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandOpenPort failed COM1");
+    EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandOpenPort failed COM1, COM fail read 0/1 "
+                           "3d001bX, Timed out after reading 0 of 2 bytes");
     EXPECT_NE(dir_.read("batch.log").find("INFO  COM closed because err=MyFrame::InitPort !updateAll(true) "),
               std::string::npos);
 }
@@ -973,6 +975,10 @@ TEST_F(BatchModeTest, AFailedOpenNamesItsReason) {
 // sleep.qsf".
 TEST_F(BatchModeTest, ASignalDuringAScriptsSleepIsNamed) {
     dir_.write("sleep.qsf", "SETREGISTER 0x21 5\nSLEEP 30000\nSETREGISTER 0x21 6\n");
+    // A busy machine must not fail the connect: the test is about the stop.
+    std::string settings = dir_.read("settings.txt");
+    settings.replace(settings.find("COMReadTimeout=50"), 17, "COMReadTimeout=500");
+    dir_.write("settings.txt", settings);
     const auto [child, out] = startMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "sleep.qsf"});
     ASSERT_GE(child, 0);
     // The script sleeps once its first write arrived.
