@@ -50,12 +50,12 @@ int COMPort::flush() {
 int COMPort::drain(int32_t waitMs, uint8_t* buffer, int size) {
     if (!line_.isOpen()) return 0;
     if (waitMs > 0) drainWaitMs_ = waitMs;
-    return line_.drain(drainWaitMs_, buffer, size);
+    return drained(line_.drain(drainWaitMs_, buffer, size));
 }
 
 int COMPort::drainReceived(uint8_t* buffer, int size) {
     if (!line_.isOpen()) return 0;
-    return line_.drain(0, buffer, size);
+    return drained(line_.drain(0, buffer, size));
 }
 
 std::string COMPort::lineErrorNames(uint32_t mask) {
@@ -89,5 +89,10 @@ uint32_t COMPort::lineErrorMask(const platform::SerialLineErrors& errors) {
 
 int COMPort::drainUntilQuiet(int32_t quietMs, uint8_t* buffer, int size) {
     if (!line_.isOpen()) return 0;
-    return line_.drain(quietMs, buffer, size);
+    return drained(line_.drain(quietMs, buffer, size));
+}
+
+int COMPort::drained(int removed) {
+    if (line_.flooded()) errorText_ = line_.error();
+    return removed;
 }

@@ -41,6 +41,9 @@ public:
     int drainReceived(uint8_t* buffer, int size);
     // Removes stray input until the line has been quiet for quietMs; the drain wait is kept.
     int drainUntilQuiet(int32_t quietMs, uint8_t* buffer, int size);
+    // Every drain ends within its bound: one that ended because the line kept sending makes
+    // this true and the error text "COM1 sends without pause: ...", until the next drain.
+    bool lineFloods() const { return line_.flooded(); }
     // The fixed part of a read's time-out, in ms: how long a drive may take to answer.
     int32_t replyTimeoutMs() const { return settings_->readTimeout; }
 
@@ -55,6 +58,9 @@ protected:
     std::string errorText_;
 
 private:
+    // Takes a flooded line's text as the error.
+    int drained(int removed);
+
     const ComSettings* settings_;
     platform::SerialLine line_;
     int32_t drainWaitMs_ = 1;

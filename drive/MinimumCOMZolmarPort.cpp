@@ -165,9 +165,11 @@ int MinimumCOMZolmarPort::strayAfterReply() {
         --checkedRepliesLeft_;
     } else {
         removed = drainReceived(data_->flushed, int(sizeof data_->flushed));
+        // Whether the line then falls quiet tells a late answer from a line that keeps sending.
+        if (removed > 0 && !lineFloods()) removed += drainUntilQuiet(quietMs(), nullptr, 0);
     }
     if (removed > 0) {
-        errorText_ = stringPrintf("%d stray bytes after the reply %s", removed, data_->reply);
+        if (!lineFloods()) errorText_ = stringPrintf("%d stray bytes after the reply %s", removed, data_->reply);
         outOfStep_ = true;
         checkedRepliesLeft_ = kCheckedReplies;
     }

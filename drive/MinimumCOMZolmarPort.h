@@ -21,6 +21,7 @@ public:
     int readWords(const Regid& regid, int32_t* words, int count) override;
     int flush() override;
     int strayAfterReply() override;
+    bool floods() const override { return lineFloods(); }
 
     // The character that ends a read request ("X" unless the settings name another).
     char readRequestEnd() const { return readRequestEnd_; }

@@ -30,6 +30,10 @@ void addSaturating(int32_t& counter, int32_t amount) {
 
 bool MinimumZolmarPort::readRegister(const Regid& regid, int32_t& value, bool is32) {
     flush();
+    if (floods()) {
+        data_->noteFailedRead(regid, is32);
+        return false;
+    }
     // A plain register is asked for by writing its number to register 0x3d; an extended or
     // indexed one by the read request for its own code, which carries the index.
     int32_t id = regid.idWithoutHalf();

@@ -77,6 +77,8 @@ public:
     // with bytes behind it may be another request's late answer, so its read fails. While a
     // late answer may still be on its way, waits a drive's turn-round for them.
     virtual int strayAfterReply() { return 0; }
+    // The last drain ended because the line kept sending (lastError() names it).
+    virtual bool floods() const { return false; }
 
     bool debug() const { return debug_; }
     void setDebug(bool debug) { debug_ = debug; }

@@ -289,6 +289,11 @@ int ZolmarPort::openInPlace(const std::string& name, uint32_t baud) {
     setTransport(nullptr);
     resetData();
     resetTimingRecords();
+    {
+        std::lock_guard<std::mutex> hold(errorMutex_);
+        floodText_.clear();
+        lastErrorText_.clear();
+    }
 
     resetFirmware(defaultFirmware());
 
@@ -390,8 +395,9 @@ bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
 
     int32_t flushedBefore = flushedTotal;
     link->flush();
-    bool ok = isPlainId(regid) ? writeInternal(Regid(kReadRequestRegister), regid.idWithoutHalf(), false, true)
-                               : writeInternal(regid, 0, false, false);
+    bool ok = lineQuiet(*link, regid) &&
+              (isPlainId(regid) ? writeInternal(Regid(kReadRequestRegister), regid.idWithoutHalf(), false, true)
+                                : writeInternal(regid, 0, false, false));
     if (ok) {
         if (waitReply != 0) sleepMs(waitReply);
         int32_t words[2] = {0, 0};
@@ -401,6 +407,7 @@ bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
         // value would be another register's.
         if (ok && link->strayAfterReply() > 0) {
             logError(std::string("COM fail read ") + command + ", " + link->lastError());
+            noteFlood(*link);
             ok = false;
         }
         if (ok) out = is32 ? (uint32_t(words[1]) << 16) + (uint32_t(words[0]) & 0xffffu) : uint32_t(words[0]) & 0xffffu;
@@ -462,6 +469,29 @@ int ZolmarPort::readWordsInternal(const Regid& regid, int32_t* words, int count)
                   2, word(0), word(1), word(2), word(3), word(4), word(5), word(6), word(7), count > 8 ? " ..." : "");
     }
     return got;
+}
+
+bool ZolmarPort::lineQuiet(MinimumZolmarPort& link, const Regid& regid) {
+    if (!link.floods()) return true;
+    logError("COM fail read " + regid.toString() + ", " + link.lastError());
+    noteFlood(link);
+    return false;
+}
+
+void ZolmarPort::noteFlood(MinimumZolmarPort& link) {
+    if (!link.floods()) return;
+    std::lock_guard<std::mutex> hold(errorMutex_);
+    floodText_ = link.lastError();
+}
+
+std::string ZolmarPort::lastErrorText() const {
+    std::lock_guard<std::mutex> hold(errorMutex_);
+    return lastErrorText_;
+}
+
+std::string ZolmarPort::floodText() const {
+    std::lock_guard<std::mutex> hold(errorMutex_);
+    return floodText_;
 }
 
 void ZolmarPort::checkFlushed(const Regid& regid, int32_t before, const char* why) {
@@ -831,7 +861,9 @@ int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is
     if (!link || !link->isOpen()) return 0;
     int32_t flushedBefore = flushedTotal;
     link->flush();
-    int got = writeInternal(regid, int32_t(value), is32, true) ? readWordsInternal(regid, words, count) : 0;
+    int got = lineQuiet(*link, regid) && writeInternal(regid, int32_t(value), is32, true)
+                  ? readWordsInternal(regid, words, count)
+                  : 0;
     checkFlushed(regid, flushedBefore, "ZolmarPort::writeNbitRead");
     if (timing()) addTiming(statistics_.blockRead, statistics_.blockRead, guard.waited(), guard.held(), false);
     return got;
@@ -892,6 +924,7 @@ void ZolmarPort::logError(const std::string& text) {
     {
         std::lock_guard<std::mutex> hold(errorMutex_);
         if (errorText_.empty()) errorText_ = text;
+        lastErrorText_ = text;
     }
     logPrintf("ERROR COM %012.6lf: %s\n", clock(), text.c_str());
 }

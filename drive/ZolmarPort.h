@@ -256,6 +256,11 @@ public:
     void logError(const std::string& text);
     std::string errorText() const;
     void clearErrorText();
+    // The latest error logged since the port last opened (the first is errorText()).
+    std::string lastErrorText() const;
+    // "COM1 sends without pause: 4096 bytes in 3 ms" once a read met a line that keeps
+    // sending (a wrong device or baud rate) since the port opened; empty otherwise.
+    std::string floodText() const;
     std::string infoText() const;
     void setInfoText(const std::string& text);
     void clearInfoText();
@@ -348,6 +353,10 @@ private:
     bool requestWrite(const Regid& regid, int32_t value, bool isWrite);
     int readWordsInternal(const Regid& regid, int32_t* words, int count);
     void checkFlushed(const Regid& regid, int32_t before, const char* why);
+    // False, the read failed and the flood kept, when the drain before it met a line that
+    // keeps sending: no reply on such a line can be told from the noise.
+    bool lineQuiet(MinimumZolmarPort& link, const Regid& regid);
+    void noteFlood(MinimumZolmarPort& link);
     int writeNbitRead(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count);
     // The bodies of the locked operations that routed() may run on another thread.
     bool readRegisterInPlace(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing);
@@ -394,6 +403,8 @@ private:
 
     mutable std::mutex errorMutex_;
     std::string errorText_;
+    std::string lastErrorText_;
+    std::string floodText_;
     mutable std::mutex infoMutex_;
     std::string infoText_;
     mutable std::mutex noteMutex_;

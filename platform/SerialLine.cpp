@@ -121,6 +121,7 @@ bool SerialLine::open(const std::string& name, const SerialLineSettings& setting
     ::ioctl(fd, TIOCMBIC, &modemLines);
 
     fd_ = fd;
+    name_ = name;
     settings_ = settings;
     serial_icounter_struct counts{};
     countsErrors_ = ::ioctl(fd_, TIOCGICOUNT, &counts) == 0;
@@ -130,6 +131,7 @@ bool SerialLine::open(const std::string& name, const SerialLineSettings& setting
 }
 
 void SerialLine::close() {
+    flooded_ = false;
     if (fd_ < 0) return;
     // A pseudo-terminal keeps its flags while the other side stays open: clear the exclusive
     // flag so that the line can be opened again.
@@ -216,11 +218,24 @@ bool SerialLine::flushOutput() {
 }
 
 int SerialLine::drain(int32_t waitMs, uint8_t* buffer, int size) {
+    flooded_ = false;
     if (fd_ < 0) return 0;
+    // A line that never falls quiet (a wrong device, a wrong baud rate) would hold the drain
+    // for good: it ends after the read time-out past its wait, or once the byte cap went.
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline =
+        start + std::chrono::milliseconds(int64_t(std::max(waitMs, 0)) + std::max(settings_.readTimeout, kDrainMinimumMs));
     int removed = 0;
     uint8_t chunk[256];
     for (;;) {
-        ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (removed >= kDrainByteCap || Clock::now() >= deadline) {
+            flooded_ = true;
+            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            error_ = name_ + " sends without pause: " + std::to_string(removed) + " bytes in " + std::to_string(spent) +
+                     " ms";
+            break;
+        }
+        ssize_t n = ::read(fd_, chunk, size_t(std::min<int>(int(sizeof chunk), kDrainByteCap - removed)));
         if (n > 0) {
             int keep = std::clamp(size - removed, 0, int(n));
             if (buffer && keep > 0) std::memcpy(buffer + removed, chunk, size_t(keep));
@@ -232,7 +247,12 @@ int SerialLine::drain(int32_t waitMs, uint8_t* buffer, int size) {
         // Nothing left and no wait asked for: a look with poll would only cost each request
         // a system call more.
         if (waitMs <= 0) break;
-        if (waitFor(POLLIN, Clock::now() + std::chrono::milliseconds(waitMs)) != Wait::Ready) break;
+        // The line must stay quiet for the whole wait; a wait cut short by the deadline is
+        // looked at again above.
+        Clock::time_point quietUntil = std::min(Clock::now() + std::chrono::milliseconds(waitMs), deadline);
+        Wait wait = waitFor(POLLIN, quietUntil);
+        if (wait == Wait::TimedOut && quietUntil < deadline) break;
+        if (wait == Wait::Failed || wait == Wait::HungUp) break;
     }
     return removed;
 }

@@ -68,9 +68,16 @@ public:
     int write(const void* buffer, int count);
     // Waits until everything written has left the line.
     bool flushOutput();
-    // Removes stray input: reads single bytes until none arrives within waitMs (0: only what
-    // is already there), keeps the first `size` of them in `buffer`; returns how many went.
+    // Removes stray input: reads until none arrives within waitMs (0: only what is already
+    // there), keeps the first `size` of them in `buffer`; returns how many went. A line that
+    // does not fall quiet within the read time-out (at least kDrainMinimumMs) past the wait,
+    // or that gave kDrainByteCap bytes, ends the drain there: flooded() is then true and
+    // error() says "COM1 sends without pause: 4096 bytes in 3 ms".
     int drain(int32_t waitMs, uint8_t* buffer, int size);
+    static constexpr int kDrainByteCap = 4096;
+    static constexpr int32_t kDrainMinimumMs = 100;
+    // The last drain ended because the line kept sending.
+    bool flooded() const { return flooded_; }
     // Errors counted since open; false when the driver does not count them (pseudo-terminals,
     // USB adapters without the counters).
     bool lineErrors(SerialLineErrors& errors) const;
@@ -81,7 +88,9 @@ private:
     void setSystemError(int code);
 
     int fd_ = -1;
+    std::string name_;  // as opened, for the messages
     SerialLineSettings settings_;
+    bool flooded_ = false;
     bool countsErrors_ = false;
     SerialLineErrors errorsAtOpen_;
     std::string error_;

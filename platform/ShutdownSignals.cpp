@@ -13,8 +13,9 @@ namespace platform {
 namespace {
 
 constexpr std::array<int, 3> kCloseSignals{SIGINT, SIGTERM, SIGHUP};
-constexpr char kSignalled = 's';
+// The handler writes the signal's number as the byte; this one is no signal's.
 constexpr char kQuit = 'q';  // the destructor's, to end the watcher
+static_assert(kQuit > SIGHUP && kQuit > SIGINT && kQuit > SIGTERM);
 
 // The handler's state: plain file descriptors and a lock-free counter, the only things it may
 // touch. One set of handlers for the process.
@@ -26,7 +27,7 @@ struct sigaction previous[kCloseSignals.size()];
 void onCloseSignal(int signal) {
     if (signalsSeen.fetch_add(1) > 0) _exit(128 + signal);  // the second: at once
     const int savedErrno = errno;
-    const char byte = kSignalled;
+    const char byte = char(signal);
     // A full pipe already holds a byte the watcher has yet to read: nothing is lost.
     [[maybe_unused]] ssize_t written = write(pipeEnds[1], &byte, 1);
     errno = savedErrno;
@@ -41,7 +42,19 @@ bool writeByte(char byte) {
 
 }  // namespace
 
-ShutdownSignals::ShutdownSignals(std::function<void()> startClose) : startClose_(std::move(startClose)) {
+std::string closeSignalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "signal " + std::to_string(signal);
+    }
+}
+
+ShutdownSignals::ShutdownSignals(std::function<void()> startClose)
+    : ShutdownSignals(std::function<void(int)>([startClose = std::move(startClose)](int) { startClose(); })) {}
+
+ShutdownSignals::ShutdownSignals(std::function<void(int signal)> startClose) : startClose_(std::move(startClose)) {
     if (pipeEnds[0] >= 0 || pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return;
     signalsSeen.store(0);
     watcher_ = std::thread(&ShutdownSignals::watch, this);
@@ -73,7 +86,7 @@ void ShutdownSignals::watch() {
             if (byte == kQuit) return;
             if (!closing) {
                 closing = true;
-                startClose_();
+                startClose_(byte);
             }
         }
     }

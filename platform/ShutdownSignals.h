@@ -11,13 +11,19 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace platform {
 
+// "SIGINT", "SIGTERM" or "SIGHUP"; "signal N" for another.
+std::string closeSignalName(int signal);
+
 class ShutdownSignals {
 public:
     explicit ShutdownSignals(std::function<void()> startClose);
+    // `startClose` is told which signal came.
+    explicit ShutdownSignals(std::function<void(int signal)> startClose);
     ~ShutdownSignals();
     ShutdownSignals(const ShutdownSignals&) = delete;
     ShutdownSignals& operator=(const ShutdownSignals&) = delete;
@@ -28,7 +34,7 @@ public:
 private:
     void watch();
 
-    std::function<void()> startClose_;
+    std::function<void(int signal)> startClose_;
     bool installed_ = false;
     std::thread watcher_;
 };

@@ -229,7 +229,7 @@ void ZolmarCommandLine::runOption(const char* option, int count, const char* con
         if (!nextFile()) return;
         if (!commandReadRegidDefFile(path)) failWithDetail(std::string(kStep) + "commandReadRegidDefFile failed " + file);
     } else if (is("-openport")) {
-        if (!commandOpenPort(portName_)) fail(std::string(kStep) + "commandOpenPort failed " + portName_);
+        if (!commandOpenPort(portName_)) failWithDetail(std::string(kStep) + "commandOpenPort failed " + portName_);
     } else if (is("-closeport")) {
         if (!commandClosePort()) fail(std::string(kStep) + "commandClosePort failed ");
     } else if (is("-runscript")) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,21 @@ public:
     // Any thread: the command file being run ends before its next option, with an error text
     // (the window is closing); long operations such as sleeps end early. Cleared by the caller
     // before the next run.
-    void requestStop(bool stop) { stopRequested_ = stop; }
+    // `why` says what stopped it ("stopped by SIGTERM"), for the failure of the operation
+    // it ended.
+    void requestStop(bool stop, const std::string& why = {}) {
+        {
+            std::lock_guard<std::mutex> lock(stopReasonLock_);
+            stopReason_ = stop ? why : std::string();
+        }
+        stopRequested_ = stop;
+    }
     bool stopRequested() const { return stopRequested_.load(); }
+    // What the stop request said; "stopped" when it said nothing.
+    std::string stopReason() const {
+        std::lock_guard<std::mutex> lock(stopReasonLock_);
+        return stopReason_.empty() ? "stopped" : stopReason_;
+    }
 
     // ---- run state ----
     const std::string& errorText() const { return errorText_; }
@@ -117,6 +131,8 @@ private:
     std::vector<Regid> unsavedRead_;
     bool argumentsRunning_ = false;
     std::atomic<bool> stopRequested_{false};
+    mutable std::mutex stopReasonLock_;
+    std::string stopReason_;
 };
 
 // A number of the option table in the forms scripts take (an optional sign and decimal

@@ -184,7 +184,9 @@ void ConnectionControl::closedOnUi(bool wasOpen) {
     // still takes the drive's texts off the status line.
     if (wasOpen || statusShowsDrive_) {
         statusShowsDrive_ = false;
-        window_.setStatusText(ShellWindowSide::kConnectionField, TranslateString("Drive is offline."));
+        const std::string flood = port().floodText();
+        window_.setStatusText(ShellWindowSide::kConnectionField,
+                              TranslateString("Drive is offline.") + (flood.empty() ? "" : " " + flood));
         window_.setStatusText(ShellWindowSide::kFirmwareField, TranslateString("Firmware:") + " -");
         window_.setStatusText(ShellWindowSide::kAxisField, TranslateString("Achse:") + " -");
     }
@@ -197,6 +199,11 @@ bool ConnectionControl::countCommError(bool ok, const std::string& error, const 
     if (ok) {
         commErrorCount_ = 0;
         return true;
+    }
+    // A line that keeps sending does not come back by itself: no reply on it can be trusted.
+    if (const std::string flood = port().floodText(); !flood.empty()) {
+        closeCom(error + ": " + flood, info, true);
+        return false;
     }
     if (++commErrorCount_ > kCommErrorLimit) {
         closeCom(error, info, true);
@@ -523,7 +530,8 @@ bool ConnectionControl::readFirmwareWithRetries(bool first) {
     });
     bool ok = false;
     uint32_t raw = 0;
-    for (int32_t attempt = 0; attempt < timing_.firmwareAttempts && !ok; ++attempt) {
+    // A line that keeps sending answers no attempt.
+    for (int32_t attempt = 0; attempt < timing_.firmwareAttempts && !ok && port().floodText().empty(); ++attempt) {
         bool trial = false;
         if (wanted >= 0) {
             // Dropped unrun by a close: no trial, the read below fails on the closed port.

@@ -79,6 +79,7 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
     int32_t opening = ++portOpeningCount;
     getInitInfoStore().startBatch(TranslateString("INFO  init port ") + name + stringPrintf(", %d", int(opening)));
     if (!waited) {
+        openFailure_ = waitFailure;
         closeCom(waitFailure, "", false);
         connectionState_ = kOffline;
         return;
@@ -116,11 +117,16 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
             logPrintf("INFO  %s%s firmware=%u\n", TranslateString("Drive is online").c_str(), suffix.c_str(),
                       unsigned(port_.firmwareVersion() & 0xfff));
         } else {
+            // A line that keeps sending is no drive that failed to answer: the window says so.
+            const std::string flood = port_.floodText();
+            openFailure_ = flood.empty() ? port_.lastErrorText() : flood;
+            if (!flood.empty()) suffix += " " + flood;
             closeCom("MyFrame::InitPort !updateAll(true) " + port_.errorText(), "", false);
             logPrintf("INFO  %s%s\n", TranslateString("Drive comm failed").c_str(), suffix.c_str());
             if (hooks_) hooks_->openFailed(true, suffix);
         }
     } else {
+        openFailure_ = port_.lastErrorText();
         closeCom("MyFrame::InitPort unavail", "", false);
         logPrintf("INFO  %s%s\n", TranslateString("Com port unavailable").c_str(), suffix.c_str());
         if (hooks_) hooks_->openFailed(false, suffix);
@@ -205,7 +211,11 @@ bool DriveSession::executeScriptFile(const std::string& names) {
             continue;
         }
         script.setStopCheck([this] { return stopRequested(); });
-        if (script.runLines(port_) != 0) allOk = false;
+        if (script.runLines(port_) != 0) {
+            allOk = false;
+            // A run that was stopped says so, not only that it failed.
+            if (stopRequested()) setFailureDetail(stopReason());
+        }
     }
     return allOk;
 }
@@ -252,6 +262,7 @@ bool DriveSession::runLineScript(const std::string& name) {
         std::fflush(stdout);
         if (status == ZolmarScript::kFileEnd) return true;
         failure = ZolmarScript::statusName(status) + " line " + std::to_string(script.interpreter()->lineNumber());
+        if (stopRequested()) failure += ", " + stopReason();
         logPrintf("ERROR line script %s: %s\n", name.c_str(), failure.c_str());
     }
     setFailureDetail(name + ": " + failure);
@@ -259,8 +270,14 @@ bool DriveSession::runLineScript(const std::string& name) {
 }
 
 bool DriveSession::commandOpenPort(const std::string& portName) {
+    openFailure_.clear();
     InitPort(portName, openingBaudRate());
-    return connectionState() == kOnline;
+    if (connectionState() == kOnline) return true;
+    // A read's text ends in its reply's trace, empty when nothing came.
+    std::string why = openFailure_;
+    while (!why.empty() && (why.back() == ' ' || why.back() == ',')) why.pop_back();
+    setFailureDetail(why);
+    return false;
 }
 
 bool DriveSession::commandClosePort() {

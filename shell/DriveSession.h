@@ -102,6 +102,9 @@ private:
     bool recording_ = false;  // the opening thread records the register image
     std::atomic<int32_t> connectionState_{kOffline};
     std::atomic<int32_t> connectAttempts_{0};
+    // Why the last InitPort did not go online (the port's error text), for the batch mode;
+    // written and read on the thread that connects.
+    std::string openFailure_;
     std::atomic<int32_t> lastAfterCloseMode_{0};
     std::mutex connectionLock_;  // serialises closeCom's bookkeeping (not the port's close itself)
     std::mutex closeReasonLock_;

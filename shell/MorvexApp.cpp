@@ -213,7 +213,8 @@ int runMorvexApp(int argc, const char* const* argv) {
         writeRegisterTableDumps(session.port().firmwareVersion());
         // A signal ends the run as a close of the window ends a command file: before its next
         // option or step, the port then closed as after the last one.
-        platform::ShutdownSignals signals([&session] { session.requestStop(true); });
+        platform::ShutdownSignals signals(
+            [&session](int signal) { session.requestStop(true, "stopped by " + platform::closeSignalName(signal)); });
         status = runBatch(argc, argv, session);
     }
     closeProgramLog();

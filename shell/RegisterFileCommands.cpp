@@ -174,14 +174,19 @@ void RegisterFileCommands::loadToDrive(const std::string& path, bool oldFormat, 
                                        bool quotePath, bool refresh, std::function<void(bool loaded)> done) {
     ZolmarPort& port = control_.port();
     auto problem = std::make_shared<std::string>();
+    const char* title = oldFormat ? "Import old Drive File" : "Load Register File";
     runTransfer(
-        oldFormat ? "Import old Drive File" : "Load Register File",
-        [this, &port, path, oldFormat, refresh, problem](const ZolmarLoadSave::SaveProgress&) {
+        title,
+        [this, &port, path, oldFormat, refresh, problem, title](const ZolmarLoadSave::SaveProgress&) {
             // Without a full refresh after it, the pages hear of each register the drive took.
             const RegisterWriteWatch watch(refresh ? RegisterWriteWatch::Listener() : control_.noticeOfEachWrite());
             // A close stops the load between two registers rather than after the last.
             int32_t result = int32_t(
                 loadRegisterFileToDrive(port, path, oldFormat, problem.get(), [] { return !driveWorkStopRequested(); }));
+            // A close's stop leaves no window for the failure's box: how much of the file
+            // the drive now holds goes to the log here, whatever the window still shows.
+            if (result != 0 && driveWorkStopRequested() && !problem->empty())
+                logPrintf("ERROR %s: %s\n", TranslateString(title).c_str(), problem->c_str());
             // The drive may have taken part of the file: show what it holds now.
             if (refresh && !driveWorkStopRequested()) fullRefresh();
             return result;

@@ -588,6 +588,41 @@ TEST_F(PortFixture, AReplyWithBytesBehindItFailsAndTheBytesAreDrained) {
     EXPECT_EQ(port.transportData().failedReads, 1);
 }
 
+// A drive that starts sending without pause (a wrong device, a wrong baud rate), at the first
+// request or after some good answers: every read fails within its bound and names the flood,
+// a block read ends within its bound; the port closes at once. Before, the drain before the
+// next request never ended (and its count overflowed after 2 GiB into a copy outside its
+// buffer).
+TEST_F(PortFixture, ALineThatKeepsSendingFailsEveryReadWithinItsBound) {
+    for (int32_t goodAnswers : {0, 3}) {
+        SCOPED_TRACE(goodAnswers);
+        SimulatedSerialLink flooding{drive};
+        flooding.setFloodAfter(goodAnswers);
+        ASSERT_EQ(port.open(flooding.deviceName(), 115200), 0) << port.errorText();
+        for (int32_t i = 0; i < goodAnswers; ++i) EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+        EXPECT_EQ(port.floodText(), "");
+        const std::string named = flooding.deviceName() + " sends without pause: ";
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            int32_t value = 0;
+            uint32_t raw = 0;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(port.readRegisterLocked(Regid(0x20), value, raw, false));
+            // A block read has no end mark to tell its words from the noise; it ends in time.
+            int32_t words[4] = {};
+            port.writeNbitRead16(Regid(0x10), 0, words, 4);
+            // Two drains of at most the wait, the read time-out and a busy machine's room.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+            EXPECT_EQ(port.floodText().compare(0, named.size(), named), 0) << port.floodText();
+        }
+        EXPECT_NE(port.errorText().find(named), std::string::npos) << port.errorText();
+        const auto closing = std::chrono::steady_clock::now();
+        port.close();
+        EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+        port.clearErrorText();
+    }
+    log.take();
+}
+
 TEST_F(PortFixture, DebugLinesTraceWritesAndReads) {
     port.setDebug(true);
     openPort();

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <string>
 #include <termios.h>
@@ -261,6 +263,68 @@ TEST_F(SerialLineTest, DrainRemovesStrayInputAndKeepsTheFirstBytes) {
     EXPECT_EQ(line_.read(&rest, 1), 1);
     EXPECT_EQ(rest, 'y');
     EXPECT_EQ(line_.drain(0, kept, 4), 0);
+}
+
+// A device that sends without pause (a wrong device, a wrong baud rate) never holds a drain:
+// it ends at its byte cap or after the read time-out past its wait, names the flood, and
+// leaves the buffer past `size` alone. Before, the drain ran until the line fell quiet: for
+// good, and after 2 GiB its count overflowed into a copy far outside the buffer.
+TEST_F(SerialLineTest, ADrainEndsOnALineThatKeepsSending) {
+    SerialLineSettings settings;
+    settings.readTimeout = 50;  // below the drain's least time: that counts
+    ASSERT_TRUE(line_.open(slaveName_, settings));
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    struct Case {
+        const char* name;
+        int32_t waitMs;
+        std::chrono::microseconds pause;  // between two bytes of the flood; 0: as fast as it goes
+        double boundMs;                   // the wait, the least time, and room for a busy machine
+        bool full;                        // the byte cap ends it
+    };
+    const Case cases[] = {
+        {"fast, the least wait", 1, std::chrono::microseconds(0), 2000, true},
+        {"fast, quiet wait", 100, std::chrono::microseconds(0), 2000, true},
+        {"9600 baud, quiet wait", 20, std::chrono::microseconds(1000), 120 + 1500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> stop{false};
+        std::thread drive([&] {
+            const std::string bytes(c.pause.count() == 0 ? 4096 : 1, char(0x55));
+            while (!stop) {
+                (void)!::write(master_, bytes.data(), bytes.size());
+                std::this_thread::sleep_for(c.pause.count() == 0 ? std::chrono::microseconds(50) : c.pause);
+            }
+        });
+        // The flood is on the line before the drain looks.
+        pollfd readable{slave_, POLLIN, 0};
+        ASSERT_EQ(::poll(&readable, 1, 2000), 1);
+        uint8_t kept[8] = {};
+        auto start = Clock::now();
+        const int removed = line_.drain(c.waitMs, kept, 4);
+        const double spent = msSince(start);
+        stop = true;
+        drive.join();
+        EXPECT_LT(spent, c.boundMs);
+        EXPECT_TRUE(line_.flooded());
+        EXPECT_EQ(kept[0], 0x55);
+        EXPECT_EQ(kept[4], 0);
+        if (c.full) {
+            EXPECT_EQ(removed, SerialLine::kDrainByteCap);
+        } else {
+            EXPECT_GT(removed, 0);
+            EXPECT_LT(removed, SerialLine::kDrainByteCap);
+            EXPECT_GE(spent, c.waitMs + SerialLine::kDrainMinimumMs - 5);
+        }
+        const std::string named = slaveName_ + " sends without pause: " + std::to_string(removed) + " bytes in ";
+        EXPECT_EQ(line_.error().compare(0, named.size(), named), 0) << line_.error();
+        EXPECT_TRUE(line_.error().ends_with(" ms")) << line_.error();
+        // What was left on the line goes; a quiet line's drain is no flood.
+        while (line_.drain(0, nullptr, 0) > 0) {
+        }
+        EXPECT_EQ(line_.drain(5, nullptr, 0), 0);
+        EXPECT_FALSE(line_.flooded());
+    }
 }
 
 TEST_F(SerialLineTest, PseudoTerminalsCountNoLineErrors) {

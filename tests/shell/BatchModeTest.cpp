@@ -374,7 +374,8 @@ TEST_F(BatchModeTest, BadInputEndsWithErrorAndStatusOne) {
         {{"-commandfile", "missing.txt"}, "ERROR ZolmarCommandLine::runCommandFile file not found: missing.txt (No such file or directory)"},
         {{"-regidDef", "missing.txt"}, "ERROR ZolmarCommandLine::commandStep commandReadRegidDefFile failed missing.txt, No such file or directory"},
         {{"-portname", "/nonexistent/tty", "-openport"},
-         "ERROR ZolmarCommandLine::commandStep commandOpenPort failed /nonexistent/tty"},
+         "ERROR ZolmarCommandLine::commandStep commandOpenPort failed /nonexistent/tty, COM fail open /nonexistent/tty. "
+         "No such file or directory"},
         {{"-registersPortToMaps", "-registersMapsToFile", "good.qrf"},
          "ERROR ZolmarCommandLine::commandStep commandRegistersPortToMaps failed the drive is offline"},
         {{"-registersFileToMaps", "valid.qrf", "-registersMapsToFile", "nofolder/x.qrf"},
@@ -844,7 +845,8 @@ TEST_F(BatchModeTest, MistypedPageActionsAreLoggedWhenTheSettingsAreRead) {
 TEST_F(BatchModeTest, ADriveThatDoesNotAnswerIsNotOnline) {
     link_.setSilent(true);
     CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps"});
-    EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandOpenPort failed COM1");
+    EXPECT_EQ(result(run), "ERROR ZolmarCommandLine::commandStep commandOpenPort failed COM1, COM fail read 0/1 "
+                           "3d001bX, Timed out after reading 0 of 2 bytes");
     EXPECT_NE(dir_.read("batch.log").find("INFO  COM closed because err=MyFrame::InitPort !updateAll(true) "),
               std::string::npos);
 }
@@ -940,6 +942,69 @@ TEST_F(BatchModeTest, ASignalEndsTheRunInOrder) {
         EXPECT_NE(output.find("\nERROR ZolmarCommandLine::runArguments stopped\n"), std::string::npos) << output;
         EXPECT_EQ(output.find("getNextArg A"), std::string::npos) << output;
     }
+}
+
+// A port that does not open says why: a device that sends without pause (a wrong device, a
+// wrong baud rate) is named as such, a missing one with the system's text. Before, the run
+// ended with "commandOpenPort failed COM1" and nothing more.
+TEST_F(BatchModeTest, AFailedOpenNamesItsReason) {
+    link_.setFloodAfter(0);
+    ::setenv("MORVEX_COM2", "/nonexistent/tty", 1);
+    struct Case {
+        const char* port;
+        const char* reason;  // the start of the reason
+        const char* end;
+    };
+    const Case cases[] = {
+        {"COM1", "COM1 sends without pause: ", " ms"},
+        {"COM2", "COM fail open COM2. No such file or directory", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        const auto start = std::chrono::steady_clock::now();
+        CommandRun run = runMorvex(dir_, {"-portname", c.port, "-openport", "-let", "A", "1"});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        const std::string expected =
+            std::string("ERROR ZolmarCommandLine::commandStep commandOpenPort failed ") + c.port + ", " + c.reason;
+        const std::string line = result(run);
+        EXPECT_EQ(line.compare(0, expected.size(), expected), 0) << run.out;
+        EXPECT_TRUE(line.ends_with(c.end)) << line;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.find("getNextArg A"), std::string::npos) << run.out;
+    }
+    ::unsetenv("MORVEX_COM2");
+}
+
+// SIGTERM while a register script sleeps: the run ends at once and its ERROR line says the
+// signal stopped it. Before, it said only "commandLoadAndExecuteScript failed sleep.qsf,
+// sleep.qsf".
+TEST_F(BatchModeTest, ASignalDuringAScriptsSleepIsNamed) {
+    dir_.write("sleep.qsf", "SETREGISTER 0x21 5\nSLEEP 30000\nSETREGISTER 0x21 6\n");
+    // A busy machine must not fail the connect: the test is about the stop.
+    std::string settings = dir_.read("settings.txt");
+    settings.replace(settings.find("COMReadTimeout=50"), 17, "COMReadTimeout=500");
+    dir_.write("settings.txt", settings);
+    const auto [child, out] = startMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "sleep.qsf"});
+    ASSERT_GE(child, 0);
+    // The script sleeps once its first write arrived.
+    ASSERT_TRUE(link_.waitForRequest("210005X", 30000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(child, SIGTERM);
+    std::string output;
+    char c = 0;
+    while (read(out, &c, 1) == 1) output += c;
+    close(out);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(output.find("\nERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed sleep.qsf, "
+                          "sleep.qsf, stopped by SIGTERM\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(drive_.value(Regid(0x21)), 6U);
 }
 
 TEST_F(BatchModeTest, ASuccessfulRunPrintsOnlyTheEnteringLineItsOutputAndOkay) {

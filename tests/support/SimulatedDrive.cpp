@@ -403,12 +403,20 @@ bool SimulatedSerialLink::waitForStop(int32_t timeoutMs) {
 void SimulatedSerialLink::serve() {
     std::string pending;
     char chunk[256];
+    const std::string flood(4096, char(0x55));
     for (;;) {
-        pollfd fds[2] = {{master_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        // A flooding drive writes whenever the line takes more; the requests still arrive.
+        const bool flooding = flooding_.load();
+        pollfd fds[2] = {{master_, short(POLLIN | (flooding ? POLLOUT : 0)), 0}, {stopPipe_[0], POLLIN, 0}};
         int n = ::poll(fds, 2, -1);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 || fds[1].revents) return;
+        if (flooding && (fds[0].revents & POLLOUT)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            (void)!::write(master_, flood.data(), flood.size());
+        }
         if (!(fds[0].revents & POLLIN)) {
+            if (flooding && (fds[0].revents & POLLOUT)) continue;
             // Nothing to read but an error state: wait for the stop instead of spinning.
             if (waitForStop(10)) return;
             continue;
@@ -453,6 +461,12 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
         requestTimes_.push_back(std::chrono::steady_clock::now());
     }
     requestArrived_.notify_all();
+    if (int32_t after = floodAfter_; after >= 0 && !flooding_ && requestsServed_++ >= after) {
+        // From now on the line only floods: its writes must never wait for a reader.
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        flooding_ = true;
+    }
+    if (flooding_) return;
 
     std::vector<uint16_t> words;
     RequestHook hook;

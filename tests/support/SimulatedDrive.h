@@ -188,6 +188,10 @@ public:
     // Every `every`-th read request is answered `delayMs` late, as a busy
     // drive answers after the reader's time-out; the requests behind it wait their turn. 0: off.
     void setLateAnswers(int32_t every, int32_t delayMs);
+    // Serves `requests` requests, then sends 0x55 without pause (a wrong device, a wrong baud
+    // rate) and answers nothing more; 0 floods at the first request, -1 (the default) never.
+    void setFloodAfter(int32_t requests) { floodAfter_ = requests; }
+    bool flooding() const { return flooding_; }
     // Paces the line as a real one at this baud rate (10 bits a byte): a request is answered
     // once its own bytes would have arrived, and the answer goes out byte by byte at the
     // rate. 0: as fast as the pseudo-terminal goes.
@@ -251,6 +255,9 @@ private:
     std::atomic<int32_t> lateEvery_{0};
     std::atomic<int32_t> lateDelayMs_{0};
     int32_t readsSinceLate_ = 0;  // the link thread's own
+    std::atomic<int32_t> floodAfter_{-1};
+    int32_t requestsServed_ = 0;  // the link thread's own
+    std::atomic<bool> flooding_{false};
 
     mutable std::mutex mutex_;  // guards the fields below and writes to the master side
     mutable std::condition_variable requestArrived_;

@@ -15,6 +15,7 @@
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/wx/CommandFileWindow.h"
+#include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/MyFrameConnection.h"
 #include "shell/wx/MyFrameTools.h"
@@ -39,7 +40,9 @@
 #include <fstream>
 #include <thread>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -250,6 +253,99 @@ TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCo
                 << log.text();
         }
     }
+}
+
+// A device on COM1 that sends 0x55 without pause (a wrong device, a wrong baud rate), from the
+// first request or after ten good answers: the connect fails, or the connection closes, with
+// the flood named in the status line within 5 s, the window answering throughout. Before, the
+// drain before the next request never ended: the window hung for good (a flood mid-session
+// ended in SIGSEGV once the drain's count overflowed).
+TEST_F(ConnectionWindowTest, ADeviceThatSendsWithoutPauseIsNamedAndLetGo) {
+    open();
+    for (int32_t goodAnswers : {0, 10}) {
+        SCOPED_TRACE(goodAnswers);
+        SimulatedSerialLink flooding{drive};
+        flooding.setFloodAfter(goodAnswers);
+        ::setenv("MORVEX_COM1", flooding.deviceName().c_str(), 1);
+        auto last = std::chrono::steady_clock::now();
+        const auto chosen = last;
+        auto longestGap = std::chrono::steady_clock::duration::zero();
+        ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
+        const bool named = guitest::waitUntil(
+            [&] {
+                // The loop runs the condition after every pass: a long gap means the window hung.
+                auto now = std::chrono::steady_clock::now();
+                longestGap = std::max(longestGap, now - last);
+                last = now;
+                return frame->session().connectionState() == DriveSession::kOffline &&
+                       status(0).find("COM1 sends without pause: ") != std::string::npos;
+            },
+            guitest::Deadline(15000));
+        ASSERT_TRUE(named) << status(0) << "\n" << log.text();
+        EXPECT_LT(std::chrono::steady_clock::now() - chosen, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count(), 1000);
+        EXPECT_TRUE(flooding.flooding());
+        EXPECT_TRUE(status(0).ends_with(" ms")) << status(0);
+        guitest::pumpEvents();
+        EXPECT_TRUE(checked(kMenuOffline));
+        // The connect's first read fails quietly; a flood that starts during the refresh of
+        // the pages meets a field's read, whose failure has its box as with any drive.
+        if (goodAnswers == 0) EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+        if (goodAnswers > 0) guitest::saveScreenshot(guitest::screenshotFolder() + "/flooding-drive-offline.png");
+    }
+    ::setenv("MORVEX_COM1", link.deviceName().c_str(), 1);
+}
+
+// The window closed while Load registers runs: the load stops between two registers and the
+// log says how much of the file reached the drive, as batch mode says it. Before, a close left
+// no word of it (the failure's box was for a window that had gone).
+TEST_F(ConnectionWindowTest, ACloseDuringALoadLogsHowMuchReachedTheDrive) {
+    std::string file = kFileHeader;
+    for (uint32_t id = 0x60; id < 0x78; ++id) {
+        definitions.add(stringPrintf("regid=0x%x is32Bit=0 type=RW firmware=0-4095", unsigned(id)));
+        drive.define(Regid(int32_t(id)), 16, 0);
+        file += record16(id, 7);
+    }
+    open();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    dir.write("load.qrf", file);
+    answer = dir.file("load.qrf");
+    ASSERT_TRUE(readOnlyCyclesRun(1));
+    frame->port().setWaitCommand(30);  // the load's 48 writes last: the close comes amid them
+    link.clearRequests();
+    choose(kMenuLoadRegisters);
+    // The window's events run meanwhile: the menu command starts the load.
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        const std::vector<std::string> requests = link.requests();
+        return std::find(requests.begin(), requests.end(), "600007X") != requests.end();
+    }, guitest::Deadline(20000))) << joinStrings(link.requests(), " ");
+    choose(kMenuExit);
+    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, guitest::Deadline(20000)));
+    frame = nullptr;
+    EXPECT_NE(drive.value(Regid(0x77)), 7U) << "the load ran to its end";
+    EXPECT_NE(log.text().find(" of 24 registers of " + dir.file("load.qrf") +
+                              " reached the drive before the load ended; the drive now holds part of it\n"),
+              std::string::npos)
+        << log.text();
+}
+
+// SIGTERM as a device starts sending without pause in the middle of a session: the window
+// closes within 3 s. Before, the close joined the refresh thread, which never left its drain.
+TEST_F(ConnectionWindowTest, ASignalEndsTheWindowWhileTheDeviceFloods) {
+    const std::unique_ptr<platform::ShutdownSignals> signals = closeMainWindowOnSignals();
+    ASSERT_TRUE(signals->installed());  // else the signal would end the test program
+    open();
+    SimulatedSerialLink flooding{drive};
+    flooding.setFloodAfter(10);
+    ::setenv("MORVEX_COM1", flooding.deviceName().c_str(), 1);
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
+    ASSERT_TRUE(guitest::waitUntil([&] { return flooding.flooding(); }, guitest::Deadline(15000))) << log.text();
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(getpid(), SIGTERM);
+    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, guitest::Deadline(15000)));
+    frame = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
+    ::setenv("MORVEX_COM1", link.deviceName().c_str(), 1);
 }
 
 // COM2 names a port that is not there: chosen offline, and chosen while online on COM1.

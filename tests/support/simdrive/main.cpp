@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: morvex-simdrive [--late-answers N,MS] REGISTER_DEFINITIONS\n"
+    "usage: morvex-simdrive [--late-answers N,MS] [--flood-after N] REGISTER_DEFINITIONS\n"
     "Opens a pseudo-terminal, prints its path and answers the register protocol there like a\n"
     "drive: the registers of the built-in table and of the \"regid=\" lines of\n"
     "REGISTER_DEFINITIONS (for example examples/drive/registers.txt) at their widths, firmware\n"
@@ -37,7 +37,9 @@ constexpr const char* kUsage =
     "in Auto. Writing n to 0x84 saves the registers into EEPROM bank n, writing n to 0x83\n"
     "restores them. It refuses nothing a drive would refuse while enabled. Ends on SIGINT,\n"
     "SIGTERM or SIGHUP.\n"
-    "--late-answers N,MS answers every Nth read MS milliseconds late, as a busy drive may.\n";
+    "--late-answers N,MS answers every Nth read MS milliseconds late, as a busy drive may.\n"
+    "--flood-after N serves N requests, then sends 0x55 without pause, as a wrong device or a\n"
+    "wrong baud rate does (0: at the first request).\n";
 
 // "N,MS" with N and MS whole positive numbers.
 bool parseLateAnswers(const char* text, int& every, int& delayMs) {
@@ -52,8 +54,15 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    int lateEvery = 0, lateDelayMs = 0;
-    if (argc == 4 && std::strcmp(argv[1], "--late-answers") == 0 && parseLateAnswers(argv[2], lateEvery, lateDelayMs)) {
+    int lateEvery = 0, lateDelayMs = 0, floodAfter = -1;
+    while (argc >= 4) {
+        char tail = 0;
+        if (std::strcmp(argv[1], "--late-answers") == 0 && parseLateAnswers(argv[2], lateEvery, lateDelayMs)) {
+        } else if (std::strcmp(argv[1], "--flood-after") == 0 && std::sscanf(argv[2], "%d%c", &floodAfter, &tail) == 1 &&
+                   floodAfter >= 0) {
+        } else {
+            break;
+        }
         argv += 2;
         argc -= 2;
     }
@@ -81,6 +90,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     link.setLateAnswers(lateEvery, lateDelayMs);
+    link.setFloodAfter(floodAfter);
     std::printf("%s\n", link.deviceName().c_str());
     std::fflush(stdout);
 
