@@ -60,7 +60,7 @@ std::string logRefusal;
 
 void openProgramLog(LogFile& log, const std::string& name) {
     logRefusal.clear();
-    if (log.open(name, true)) return;
+    if (log.openUnshared(name, true)) return;
     bool optional = false;
     const std::string shown = stripOptionalMarker(name, &optional);
     struct stat info {};
@@ -121,8 +121,12 @@ bool runCommonStartUp(std::string& versionGate) {
     log.setLineCallback(initInfoLogCallback, 0);
     const int32_t flushPeriod = (settings.outputOptions & kDelayedFlushOption) != 0 ? 500 : 1;
     log.setFlushPeriod(flushPeriod);
-    openProgramLog(log, logFileName(settings));
+    const std::string logName = logFileName(settings);
+    openProgramLog(log, logName);
     logPrintf("INFO  %s\n", kVersionText);
+    if (log.isOpen() && log.name() != logName)
+        logPrintf("INFO  log file %s is held by another running program: this one logs to %s\n", logName.c_str(),
+                  log.name().c_str());
     logTime(t0, ", t0 MyApp::__OnInit");
     logTime(t1, ", t1 MyApp::__OnInit");
     logTime(t2, ", t2 MyApp::__OnInit");
