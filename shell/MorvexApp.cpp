@@ -99,6 +99,13 @@ int runBatch(int argc, const char* const* argv, DriveSession& session) {
 
 }  // namespace
 
+namespace {
+std::string theBuildId;
+}
+
+void setBuildId(const std::string& id) { theBuildId = id; }
+const std::string& buildId() { return theBuildId; }
+
 std::string versionGateText(int32_t softwareVersion) {
     if (kVersionNumber >= softwareVersion) return std::string();
     return std::string(kVersionText) +
@@ -165,6 +172,8 @@ bool runCommonStartUp(std::string& versionGate) {
     logTimeMark(", before log flush MyApp::__OnInit");
     logFlush();
 
+    // The About box names the build where the settings name none.
+    if (settings.aboutBuildId.empty()) settings.aboutBuildId = buildId();
     setPreferencesName(!settings.iniFile.empty() ? settings.iniFile : settings.app);
     setLanguageSource(languageFromConfig);
     return true;
