@@ -4,7 +4,10 @@
 #include "core/Stopwatch.h"
 #include "core/TextFunctions.h"
 
+#include <cerrno>
 #include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 LogFile::~LogFile() { close(); }
@@ -16,6 +19,48 @@ bool LogFile::open(const std::string& name, bool logTheOpen) {
     file_ = openFileLogged(name.c_str(), "w", logTheOpen, logTheOpen);
     lineCount_ = 0;
     return file_ != nullptr;
+}
+
+namespace {
+
+constexpr int kLastUnsharedCopy = 9;
+
+// "morvex.log" as the copy `number` takes it: "morvex-2.log".
+std::string numberedName(const std::string& name, int number) {
+    if (number == 1) return name;
+    const size_t slash = name.find_last_of("/\\");
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = name.size();
+    return name.substr(0, dot) + "-" + std::to_string(number) + name.substr(dot);
+}
+
+}  // namespace
+
+bool LogFile::openUnshared(const std::string& name, bool logTheOpen) {
+    close();
+    std::lock_guard guard(lock_);
+    name_ = name;
+    lineCount_ = 0;
+    for (int number = 1; number <= kLastUnsharedCopy; ++number) {
+        const std::string candidate = numberedName(name, number);
+        // Opened without emptying it: it is emptied only once it is known to be this
+        // program's. Appending also keeps every line at the file's end whatever happens to it.
+        FILE* file = openFileLogged(candidate.c_str(), "a", logTheOpen, logTheOpen);
+        if (!file) return false;
+        if (::flock(fileno(file), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            std::fclose(file);
+            continue;
+        }
+        // A file system without locks (ENOLCK) leaves the file to this program as before.
+        if (::ftruncate(fileno(file), 0) != 0) {
+            std::fclose(file);
+            return false;
+        }
+        file_ = file;
+        name_ = candidate;
+        return true;
+    }
+    return false;
 }
 
 bool LogFile::writeLine(const std::string& text, bool addNewline) {

@@ -19,6 +19,12 @@ public:
 
     // Closes the current file and opens `name` truncated ("<optional>" honoured).
     bool open(const std::string& name, bool logTheOpen);
+    // Opens `name` emptied for this program alone, as `open` does, unless another running
+    // program holds it (two programs started in one folder read the same settings): the first
+    // free of "<name>-2.<ext>" .. "<name>-9.<ext>" is taken instead, so that neither empties
+    // the other's log nor writes into it. The file is held until it is closed; name() tells
+    // which file was opened.
+    bool openUnshared(const std::string& name, bool logTheOpen);
     // Hands the text to the callback (also when closed), then writes it and "\n" if asked.
     bool writeLine(const std::string& text, bool addNewline);
     bool printf(const char* format, ...) __attribute__((format(printf, 2, 3)));

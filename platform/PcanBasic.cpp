@@ -55,9 +55,12 @@ bool loadPcanBasic() {
     std::lock_guard<std::mutex> lock(bindingMutex);
     unloadLocked();
     // RTLD_NOW: a library whose own dependencies are missing fails here, not at a later call.
-    binding.library = ::dlopen(pcanBasicLibraryName().c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string name = pcanBasicLibraryName();
+    binding.library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The messages name the library looked for on this system, so that the user knows what
+    // to install or what MORVEX_PCANBASIC should name.
     if (!binding.library) {
-        binding.message = "PCAN: Unable to load the DLL PCANBasic.dll!!";
+        binding.message = "PCAN: Unable to load the library " + name + "!!";
         return false;
     }
     // Every one is tried (no short cut), so that all pointers are set or the binding is unusable.
@@ -76,7 +79,7 @@ bool loadPcanBasic() {
     all &= resolve(l, "CAN_SetValue", binding.setValue);
     all &= resolve(l, "CAN_GetErrorText", binding.getErrorText);
     binding.loaded = all;
-    if (!all) binding.message = "PCAN: Some functions could not be found in PCANBasic.dll!";
+    if (!all) binding.message = "PCAN: Some functions could not be found in " + name + "!";
     return all;
 }
 

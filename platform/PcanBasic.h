@@ -102,8 +102,8 @@ bool loadPcanBasic();
 // Unloads the library; nothing happens without a binding.
 void unloadPcanBasic();
 bool pcanBasicLoaded();
-// Empty, "PCAN: Unable to load the DLL PCANBasic.dll!!" or "PCAN: Some functions could not
-// be found in PCANBasic.dll!".
+// Empty, "PCAN: Unable to load the library <name>!!" or "PCAN: Some functions could not be
+// found in <name>!", with the name pcanBasicLibraryName() gives.
 std::string pcanBasicMessage();
 
 // The calls the program makes; kUnknown without calling while not loaded.

@@ -60,7 +60,7 @@ std::string logRefusal;
 
 void openProgramLog(LogFile& log, const std::string& name) {
     logRefusal.clear();
-    if (log.open(name, true)) return;
+    if (log.openUnshared(name, true)) return;
     bool optional = false;
     const std::string shown = stripOptionalMarker(name, &optional);
     struct stat info {};
@@ -99,6 +99,13 @@ int runBatch(int argc, const char* const* argv, DriveSession& session) {
 
 }  // namespace
 
+namespace {
+std::string theBuildId;
+}
+
+void setBuildId(const std::string& id) { theBuildId = id; }
+const std::string& buildId() { return theBuildId; }
+
 std::string versionGateText(int32_t softwareVersion) {
     if (kVersionNumber >= softwareVersion) return std::string();
     return std::string(kVersionText) +
@@ -121,8 +128,12 @@ bool runCommonStartUp(std::string& versionGate) {
     log.setLineCallback(initInfoLogCallback, 0);
     const int32_t flushPeriod = (settings.outputOptions & kDelayedFlushOption) != 0 ? 500 : 1;
     log.setFlushPeriod(flushPeriod);
-    openProgramLog(log, logFileName(settings));
+    const std::string logName = logFileName(settings);
+    openProgramLog(log, logName);
     logPrintf("INFO  %s\n", kVersionText);
+    if (log.isOpen() && log.name() != logName)
+        logPrintf("INFO  log file %s is held by another running program: this one logs to %s\n", logName.c_str(),
+                  log.name().c_str());
     logTime(t0, ", t0 MyApp::__OnInit");
     logTime(t1, ", t1 MyApp::__OnInit");
     logTime(t2, ", t2 MyApp::__OnInit");
@@ -161,6 +172,8 @@ bool runCommonStartUp(std::string& versionGate) {
     logTimeMark(", before log flush MyApp::__OnInit");
     logFlush();
 
+    // The About box names the build where the settings name none.
+    if (settings.aboutBuildId.empty()) settings.aboutBuildId = buildId();
     setPreferencesName(!settings.iniFile.empty() ? settings.iniFile : settings.app);
     setLanguageSource(languageFromConfig);
     return true;

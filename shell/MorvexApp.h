@@ -9,6 +9,10 @@
 #include <string>
 
 inline constexpr const char* kVersionText = "V3.03.67";
+// The id of this build (its source's commit) that the window program sets at its start; the
+// About box shows it where the settings name none ("aboutBuildId="). Empty until set.
+void setBuildId(const std::string& id);
+const std::string& buildId();
 inline constexpr int32_t kVersionNumber = 30367;  // major * 10000 + minor * 100 + patch
 
 // Exit status of the batch mode: 0 after "OKAY", 1 after "ERROR"; 1 too when the version

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,49 @@ TEST_F(LogFileTest, OpenHonoursTheOptionalMarkerAndLogsOutcome) {
     EXPECT_EQ(dir.read("app.log"),
               "ERROR file open(temp\\x.csv,w) failed: No such file or directory\n"
               "INFO  file open(ok.csv,w) succeeded\n");
+}
+
+// A log held by another open takes the next free numbered name; the held one keeps its lines,
+// and once closed its name is free (and emptied) again.
+TEST_F(LogFileTest, AnUnsharedLogLeavesAHeldOneWholeAndTakesTheNextFreeName) {
+    dir.write("morvex.log", "left from an earlier run\n");
+    LogFile window;
+    ASSERT_TRUE(window.openUnshared("morvex.log", false));
+    EXPECT_EQ(window.name(), "morvex.log");
+    window.writeLine("INFO  window first", true);
+    window.flush();
+
+    LogFile batch, third;
+    ASSERT_TRUE(batch.openUnshared("morvex.log", false));
+    EXPECT_EQ(batch.name(), "morvex-2.log");
+    ASSERT_TRUE(third.openUnshared("morvex.log", false));
+    EXPECT_EQ(third.name(), "morvex-3.log");
+    batch.writeLine("INFO  batch first", true);
+    batch.close();
+    window.writeLine("INFO  window second", true);
+    window.flush();
+    EXPECT_EQ(dir.read("morvex.log"), "INFO  window first\nINFO  window second\n");
+    EXPECT_EQ(dir.read("morvex-2.log"), "INFO  batch first\n");
+
+    window.close();
+    LogFile next;
+    ASSERT_TRUE(next.openUnshared("morvex.log", false));
+    EXPECT_EQ(next.name(), "morvex.log");
+    next.flush();
+    EXPECT_EQ(dir.read("morvex.log"), "");
+}
+
+TEST_F(LogFileTest, EveryNumberedNameHeldLeavesTheLogClosed) {
+    ASSERT_EQ(mkdir(dir.file("logs.d").c_str(), 0755), 0);  // a dot in the folder, none in the name
+    std::vector<std::unique_ptr<LogFile>> held;
+    for (int number = 1; number <= 9; ++number) {
+        held.push_back(std::make_unique<LogFile>());
+        ASSERT_TRUE(held.back()->openUnshared("logs.d/app", false));
+    }
+    EXPECT_EQ(held.back()->name(), "logs.d/app-9");
+    LogFile tenth;
+    EXPECT_FALSE(tenth.openUnshared("logs.d/app", false));
+    EXPECT_FALSE(tenth.isOpen());
 }
 
 TEST_F(LogFileTest, GlobalHelpersWriteTheirFixedTexts) {

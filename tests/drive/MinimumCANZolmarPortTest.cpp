@@ -744,14 +744,14 @@ TEST(PcanBasicLoader, AnIncompleteLibraryGivesTheLoadersErrorWithoutACall) {
     MinimumCANZolmarPort port(&data, std::make_unique<PCANPort>(), &parameters);
     EXPECT_EQ(port.open("PCAN_USBBUS1", 0), 1);
     EXPECT_EQ(port.lastError(), "MinimumCANZolmarPort::open PCANPort::open PCAN Initialize failed: "
-                                "PCAN: Some functions could not be found in PCANBasic.dll!");
+                                "PCAN: Some functions could not be found in " + bus.libraryPath() + "!");
     EXPECT_FALSE(port.isOpen());
     EXPECT_FALSE(pcanBasicLoaded());
     int32_t value = 0;
     EXPECT_FALSE(port.readRegister(0x1b, value, false));
 
     EXPECT_FALSE(loadPcanBasic());
-    EXPECT_EQ(pcanBasicMessage(), "PCAN: Some functions could not be found in PCANBasic.dll!");
+    EXPECT_EQ(pcanBasicMessage(), "PCAN: Some functions could not be found in " + bus.libraryPath() + "!");
     EXPECT_FALSE(pcanChannelAvailable(0x51));
     EXPECT_EQ(pcanInitialize(0x51, 0x001c, 0, 0, 0), pcan::kUnknown);
     unloadPcanBasic();
@@ -766,7 +766,7 @@ TEST(PcanBasicLoader, AMissingLibraryGivesTheLoadersError) {
     MinimumCANZolmarPort port(&data, std::make_unique<PCANPort>(), nullptr);
     EXPECT_EQ(port.open("PCAN_USBBUS1", 500000), 1);
     EXPECT_EQ(port.lastError(), "MinimumCANZolmarPort::open PCANPort::open PCAN Initialize failed: "
-                                "PCAN: Unable to load the DLL PCANBasic.dll!!");
+                                "PCAN: Unable to load the library /nonexistent/libpcanbasic.so!!");
     EXPECT_FALSE(pcanBasicLoaded());
     EXPECT_FALSE(pcanChannelAvailable(0x51));
     EXPECT_EQ(pcanRead(0x51, nullptr, nullptr), pcan::kUnknown);
@@ -777,6 +777,9 @@ TEST(PcanBasicLoader, AMissingLibraryGivesTheLoadersError) {
     EXPECT_EQ(pcanBasicLibraryName(), "libpcanbasic.so");
     ::unsetenv("MORVEX_PCANBASIC");
     EXPECT_EQ(pcanBasicLibraryName(), "libpcanbasic.so");
+    // Where the system has no adapter library, the message names the one looked for.
+    if (!loadPcanBasic()) EXPECT_EQ(pcanBasicMessage(), "PCAN: Unable to load the library libpcanbasic.so!!");
+    unloadPcanBasic();
 }
 
 }  // namespace

@@ -21,9 +21,12 @@
 #include "settings/DescriptionReader.h"
 #include "core/ExpressionItemList.h"
 #include "core/TextFunctions.h"
+#include "dialogs/HelpManuals.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/ExamplesFolder.h"
 #include "tests/support/LogLines.h"
+#include "tests/support/RecordingLauncher.h"
+#include "tests/support/TempDir.h"
 #include "widgets/FieldEditor.h"
 #include "widgets/WidgetRegisterIO.h"
 #include "tests/support/SimulatedDrive.h"
@@ -109,6 +112,24 @@ protected:
     ExpressionItemList expressions;
     std::map<int32_t, const MorvexSettingsReg*> defined;
 };
+
+// The example's Help menu and About box: Help > Manual opens the shipped manual, and the About
+// text names the build, the example's maker and its address.
+TEST_F(ExampleDriveRegisters, TheManualIsShippedAndTheAboutBoxNamesBuildMakerAndAddress) {
+    HelpFileSettings help{examplesFolder() + "/" + settings.helpFilePath, settings.helpFilePrefix,
+                          settings.helpFileExtension};
+    RecordingLauncher launcher;
+    EXPECT_TRUE(openManualOf("en", help, launcher));
+    ASSERT_EQ(launcher.programs.size(), 1u);
+    EXPECT_EQ(launcher.programs[0].back(), examplesFolder() + "/manuals/Morvex_en.pdf");
+    EXPECT_EQ(readFileBytes(examplesFolder() + "/manuals/Morvex_en.pdf").substr(0, 5), "%PDF-");
+
+    // The example names no build: the program's own id stands there (runCommonStartUp).
+    EXPECT_EQ(settings.aboutBuildId, "");
+    const std::string about = settings.getAboutText("V3.03.67");
+    EXPECT_NE(about.find("\nCopyright (c) Example Automation\n"), std::string::npos) << about;
+    EXPECT_NE(about.find("\nVisit: www.example.com/morvex\n"), std::string::npos) << about;
+}
 
 TEST_F(ExampleDriveRegisters, EveryPlacedRegisterIsDefinedAsThePagesUseIt) {
     ASSERT_FALSE(defined.empty());

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -79,6 +80,17 @@ protected:
         // The simulated drive comes from build/release, as on a fresh clone.
         return runCommand("cd '" + dir.path() + "' && env -u MORVEX_BUILD_DIR -u MORVEX_COM1 timeout 300 bash readme-lines.sh 2>&1");
     }
+    // The files of the copied examples/ that the shipped folder does not hold, relative to it.
+    std::vector<std::string> filesNotShipped() const {
+        std::vector<std::string> made;
+        const std::filesystem::path copy = dir.path() + "/examples";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(copy)) {
+            const std::filesystem::path relative = std::filesystem::relative(entry.path(), copy);
+            if (entry.is_regular_file() && !std::filesystem::exists(std::filesystem::path(examplesFolder()) / relative))
+                made.push_back(relative.string());
+        }
+        return made;
+    }
     static int countOf(const std::string& text, const std::string& part) {
         int count = 0;
         for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -100,6 +112,13 @@ TEST_F(ReadmeExamplesTest, TheBatchExamplesRunAsWritten) {
     EXPECT_EQ(countOf(run.out, "ERROR"), 0) << run.out;
     std::ifstream saved(dir.path() + "/examples/saved.qrf");
     EXPECT_TRUE(saved.good()) << "no saved.qrf";
+    // What the lines wrote beside the shipped files (the saved set, the logs) is ignored by git:
+    // a clone stays clean.
+    for (const std::string& made : filesNotShipped()) {
+        const CommandRun ignored = runCommand("git -C '" + std::string(MORVEX_SOURCE_DIR) +
+                                              "' check-ignore -q --no-index 'examples/" + made + "'");
+        EXPECT_EQ(ignored.status, 0) << "examples/" << made << " would be left untracked";
+    }
 }
 
 // The README's ramp.qvx is the shipped one, and it runs with the command the README gives.
@@ -117,9 +136,9 @@ TEST_F(ReadmeExamplesTest, TheRampScriptIsShippedAndRuns) {
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(countOf(run.out, "OKAY\n"), 1) << run.out;
     for (int i = 0; i < 5; ++i) {
-        // Written in decimal, read back in hexadecimal ("&4": four places).
+        // Written in decimal, read back in hexadecimal ("&": as many places as it takes).
         char readBack[16];
-        std::snprintf(readBack, sizeof readBack, "0x%4x", unsigned(i * 100));
+        std::snprintf(readBack, sizeof readBack, "0x%x", unsigned(i * 100));
         const std::string reported = "step " + std::to_string(i) + ": wrote " + std::to_string(i * 100) + ", read " + readBack;
         EXPECT_NE(run.out.find(reported), std::string::npos) << reported << "\n" << run.out;
     }

@@ -170,14 +170,14 @@ TEST_F(SimulatedDriveMotionTest, TheActualSpeedFollowsTheSetPointAtALimitedRate)
     EXPECT_NEAR(shownSpeed(), 600.0, 1.0);
     int32_t steady = followingError();
 
-    setSpeed(1800.0);
+    setSpeed(1400.0);  // within the speed limit of 1500 rpm
     run(1.0);
     // Still on its way after a second: 600 rpm/s at most, and the following error grows.
     EXPECT_GT(shownSpeed(), 900.0);
     EXPECT_LT(shownSpeed(), 1300.0);
     EXPECT_GT(followingError(), steady + 20);
     run(10.0);
-    EXPECT_NEAR(shownSpeed(), 1800.0, 1.0);
+    EXPECT_NEAR(shownSpeed(), 1400.0, 1.0);
 
     // Backwards: a negative set point gives a negative speed and, while braking, a negative
     // following error in its 16 bits.
@@ -319,6 +319,91 @@ TEST_F(SimulatedDriveMotionTest, TheStatusWordBusVoltageAndParametersAreADrivesA
     drive.write(Regid(M::kStatusWord), 0x0003, 32);
     run(1.0);
     EXPECT_EQ(status(), 0x0003u);
+}
+
+// The limits act as the pages show them: a set point beyond the speed limit (50 % of the
+// 3000 rpm scale, or a tighter one of its direction) runs at the limit with "Speed limited" and
+// the direction's bit lit; a current limit below what the belt needs holds the current at it
+// with the warning "Current at limit" (set in the error word) while the belt speeds up more
+// slowly. The limit in force reads in both directions.
+TEST_F(SimulatedDriveMotionTest, TheLimitsCapTheMotionAndLightTheirBits) {
+    using M = SimulatedDriveMotion;
+    auto word = [&](int32_t id) { return int32_t(int16_t(uint16_t(drive.value(Regid(id))))); };
+    auto amps = [&](int32_t id) { return word(id) * 2.0 * M::kDeviceCurrentDeciA / 10.0 / M::kCurrentAt200Percent; };
+    struct Case {
+        double setPoint;
+        int32_t limitPlus, limitMinus, currentLimit;  // 0x3f, 0x3e, 0x46
+        double speed;                                 // reached after 12 s
+        uint32_t speedBits;
+        bool currentAtLimit;                          // while speeding up
+    };
+    constexpr uint32_t kLimited = M::kSpeedLimitedBit, kPlus = M::kSpeedLimitPlusBit, kMinus = M::kSpeedLimitMinusBit;
+    const Case cases[] = {
+        {1200.0, 32767, 32767, 29491, 1200.0, 0, false},
+        {1500.0, 32767, 32767, 29491, 1500.0, 0, false},  // at the limit, not beyond it
+        {2000.0, 32767, 32767, 29491, 1500.0, kLimited | kPlus, false},
+        {-2000.0, 32767, 32767, 29491, -1500.0, kLimited | kMinus, false},
+        {1200.0, 8192, 32767, 29491, 750.0, kLimited | kPlus, false},    // forwards at 25 %
+        {-1200.0, 32767, 8192, 29491, -750.0, kLimited | kMinus, false},  // backwards at 25 %
+        {1200.0, 32767, 32767, 9830, 1200.0, 0, true},  // 1.5 A: speeds up at 440 rpm/s at most
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setPoint);
+        drive.write(Regid(M::kSpeedLimitPlus), uint32_t(c.limitPlus), 16);
+        drive.write(Regid(M::kSpeedLimitMinus), uint32_t(c.limitMinus), 16);
+        drive.write(Regid(M::kCurrentLimit), uint32_t(c.currentLimit), 16);
+        setSpeed(0.0);
+        run(15.0);
+        setSpeed(c.setPoint);
+        run(1.0);
+        const double limitA = 5.0 * c.currentLimit / 32767.0;
+        EXPECT_NEAR(amps(M::kCurrentLimitPlus), limitA, 0.01);
+        EXPECT_NEAR(amps(M::kCurrentLimitMinus), -limitA, 0.01);
+        EXPECT_LE(std::abs(motion.currentA()), limitA + 0.01);  // to the 10 ms step's change
+        EXPECT_EQ((drive.value(Regid(M::kErrorWord)) & M::kCurrentAtLimitWarning) != 0, c.currentAtLimit);
+        run(c.currentAtLimit ? 14.0 : 11.0);
+        EXPECT_NEAR(shownSpeed(), c.speed, 2.0);
+        EXPECT_NEAR(word(M::kStatusSpeed) * 3000.0 / 32767.0, c.speed, 2.0);
+        EXPECT_NEAR(word(M::kSpeedCommand) * 3000.0 / 32767.0, c.speed, 2.0);
+        EXPECT_EQ(drive.value(Regid(M::kStatusWord)) & (kLimited | kPlus | kMinus | M::kAtSpeedBit),
+                  c.speedBits | M::kAtSpeedBit)
+            << std::hex << drive.value(Regid(M::kStatusWord));
+        EXPECT_EQ(drive.value(Regid(M::kErrorWord)) & M::kCurrentAtLimitWarning, 0u);  // running steadily
+    }
+}
+
+// What the power stage shows follows the motion: the voltage commands and the modulation grow
+// with the speed and are 0 at rest; the enable input Din1 is on with the enable; the rated speed
+// written sets the speed scale the speeds read in.
+TEST_F(SimulatedDriveMotionTest, ThePowerStageInputsAndScaleFollowTheDrive) {
+    using M = SimulatedDriveMotion;
+    auto word = [&](int32_t id) { return int32_t(int16_t(uint16_t(drive.value(Regid(id))))); };
+    setSpeed(1200.0);
+    run(15.0);
+    const int32_t uq1200 = word(M::kUq), pwm1200 = word(M::kPwmLoad);
+    // 160 V of back EMF and the resistive drop of 2.5 ohm out of a 565 V bus.
+    EXPECT_NEAR(uq1200 * 565.0 / 32767.0, 160.0 + 2.5 * motion.currentA(), 2.0);
+    EXPECT_LT(word(M::kUd), 0);
+    EXPECT_NEAR(pwm1200, 4096.0 * 163.0 / 565.0, 30.0);
+    EXPECT_EQ(inputs() & (M::kEnableInput | M::kDin1), M::kEnableInput | M::kDin1);
+    setSpeed(600.0);
+    run(15.0);
+    EXPECT_GT(word(M::kUq), 0);
+    EXPECT_LT(word(M::kUq), uq1200);
+    EXPECT_LT(word(M::kPwmLoad), pwm1200);
+    setSpeed(0.0);
+    run(15.0);
+    for (int32_t id : {M::kUq, M::kUd, M::kPwmLoad}) EXPECT_EQ(word(id), 0) << std::hex << id;
+
+    // A rated speed of 2000 rpm: the scale follows, 1200 rpm read as 1200/2000 of 32767, and
+    // the speed limit of 50 % is now 1000 rpm.
+    drive.write(Regid(M::kRatedSpeed), 2000, 16);
+    setSpeed(1200.0);
+    run(15.0);
+    EXPECT_EQ(drive.value(Regid(M::kSpeedScale)), 2000u);
+    EXPECT_NEAR(shownSpeed(), 1000.0, 2.0);
+    EXPECT_NEAR(word(M::kStatusSpeed), 1000.0 * 32767.0 / 2000.0, 30.0);
+    EXPECT_NE(drive.value(Regid(M::kStatusWord)) & M::kSpeedLimitedBit, 0u);
 }
 
 // The recorder captures what the chosen register measured at each instant: a capture of the

@@ -56,18 +56,41 @@ constexpr std::pair<int32_t, uint32_t> kParameters[] = {
 
 // The motor current in A rms: friction growing with the speed, and the belt's inertia
 // while it speeds up or slows down; a standing motor draws none.
+constexpr double kAmpsPerRpmPerS = 0.0025;
+double frictionOf(double speedRpm) { return std::copysign(0.4 + 0.0007 * std::abs(speedRpm), speedRpm); }
 double currentOf(double speedRpm, double accelerationRpmPerS) {
     if (std::abs(speedRpm) < 1.0 && std::abs(accelerationRpmPerS) < 1.0) return 0.0;
-    double friction = std::copysign(0.4 + 0.0007 * std::abs(speedRpm), speedRpm);
-    return friction + 0.0025 * accelerationRpmPerS;
+    return frictionOf(speedRpm) + kAmpsPerRpmPerS * accelerationRpmPerS;
 }
+
+// The motor as the power stage sees it: its back EMF (400 V at 3000 rpm), winding resistance
+// and inductance, and pole pairs.
+constexpr double kBackEmfVoltsPerRpm = 400.0 / 3000.0;
+constexpr double kWindingOhms = 2.5;
+constexpr double kWindingHenry = 0.0085;
+constexpr double kPolePairs = 4.0;
+// The largest modulation the power stage gives (PWM max., 4096 = the whole period).
+constexpr double kFullModulation = 4096.0;
 
 // A 16-bit word of a signed value, saturated.
 uint32_t wordOf(double value) { return uint32_t(uint16_t(int16_t(std::clamp(value, -32768.0, 32767.0)))); }
 
+// A current in A rms in the status bar's scale (kCurrentAt200Percent = twice the device current).
+uint32_t currentWordOf(double amps) {
+    using M = SimulatedDriveMotion;
+    return wordOf(std::round(amps * M::kCurrentAt200Percent / (2.0 * M::kDeviceCurrentDeciA / 10.0)));
+}
+
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // The DC bus of a drive on 400 V mains, sagging a little with the current drawn.
 constexpr double kBusVolts = 565.0;
+
+// The voltage commands that drive `amps` through the turning motor: the torque axis carries
+// the back EMF and the resistive drop, the field axis the inductive cross coupling.
+double uqVolts(double speedRpm, double amps) { return kBackEmfVoltsPerRpm * speedRpm + kWindingOhms * amps; }
+double udVolts(double speedRpm, double amps) {
+    return -kPolePairs * kTwoPi * speedRpm / 60.0 * kWindingHenry * amps;
+}
 
 }  // namespace
 
@@ -108,7 +131,7 @@ bool loadSimulatedDriveImage(SimulatedDrive& drive, const std::string& definitio
     set(SimulatedDriveMotion::kSpeedScale, uint32_t(SimulatedDriveMotion::kSpeedScaleRpm));
     set(SimulatedDriveMotion::kDeviceCurrent, uint32_t(SimulatedDriveMotion::kDeviceCurrentDeciA));
     set(SimulatedDriveMotion::kCurrentAt200, uint32_t(SimulatedDriveMotion::kCurrentAt200Percent));
-    set(SimulatedDriveMotion::kSpeedLimit, 16384);  // half the scale: 1500 rpm
+    drive.define(Regid(SimulatedDriveMotion::kSpeedLimit), 16, 16384);  // half the scale: 1500 rpm
     // The logic as the conveyor is wired: the belt-end switch on Limit1, the enable on Din1.
     set(0xbe, 2);
     set(0xc0, 1);
@@ -116,6 +139,11 @@ bool loadSimulatedDriveImage(SimulatedDrive& drive, const std::string& definitio
     // gains, the limits and the identifiers on the CAN bus: it listens on 0x124 and answers on
     // 0x126 at 500 kbit/s (BTR 0x16), as the program's CAN parameters are before the user
     // changes them.
+    // The limits the motion holds to are there whatever the definitions file defines: a
+    // register missing from it would read 0 and hold the motor still.
+    using M = SimulatedDriveMotion;
+    for (int32_t id : {M::kSpeedLimitPlus, M::kSpeedLimitMinus, M::kPeakCurrent, M::kCurrentLimit})
+        drive.define(Regid(id), 16);
     for (const auto& [id, value] : kParameters) set(id, value);
     // The drive's cycle code (62.5 µs), without which its recorder would never record.
     drive.define(Regid(175), 16, '>');
@@ -140,13 +168,26 @@ void SimulatedDriveMotion::advance(double seconds) {
 void SimulatedDriveMotion::step(double dt) {
     time_ += dt;
     const double setPoint = setPointRpm();
-    double wanted = (setPoint - speedRpm_) / kSpeedLagS;
+    const Limits limit = limits();
+    scaleRpm_ = speedScaleRpm();
+    commandedRpm_ = std::clamp(setPoint, -limit.minusRpm, limit.plusRpm);
+    speedLimitBits_ = 0;
+    if (commandedRpm_ < setPoint) speedLimitBits_ = kSpeedLimitedBit | kSpeedLimitPlusBit;
+    if (commandedRpm_ > setPoint) speedLimitBits_ = kSpeedLimitedBit | kSpeedLimitMinusBit;
+    double wanted = (commandedRpm_ - speedRpm_) / kSpeedLagS;
     accelerationRpmPerS_ = std::clamp(wanted, -kMaxAccelerationRpmPerS, kMaxAccelerationRpmPerS);
+    // The current limit holds the current within it: the acceleration is what the current
+    // left over by the friction allows (a motor whose friction alone needs more slows down).
+    const double friction = std::abs(speedRpm_) < 1.0 ? 0.0 : frictionOf(speedRpm_);
+    const double fastest = (limit.currentA - friction) / kAmpsPerRpmPerS;
+    const double hardest = (-limit.currentA - friction) / kAmpsPerRpmPerS;
+    currentAtLimit_ = accelerationRpmPerS_ > fastest || accelerationRpmPerS_ < hardest;
+    accelerationRpmPerS_ = std::clamp(accelerationRpmPerS_, std::min(hardest, 0.0), std::max(fastest, 0.0));
     speedRpm_ += accelerationRpmPerS_ * dt;
     // The set point ramp is steeper than the loaded belt can follow: its output leads the
     // speed while it changes, which the speed error shows.
     const double rampStep = kRampRpmPerS * dt;
-    rampRpm_ += std::clamp(setPoint - rampRpm_, -rampStep, rampStep);
+    rampRpm_ += std::clamp(commandedRpm_ - rampRpm_, -rampStep, rampStep);
     const double moved = speedRpm_ / 60.0 * kMmPerRevolution * dt;
     travelledMm_ += moved;
     countedMm_ += moved;
@@ -156,18 +197,36 @@ void SimulatedDriveMotion::step(double dt) {
     std::lock_guard<std::mutex> hold(historyLock_);
     double mm = std::fmod(positionMm_ + travelledMm_, kBeltLengthMm);
     history_.push_back({time_, speedRpm_, accelerationRpmPerS_, setPoint, rampRpm_, mm < 0.0 ? mm + kBeltLengthMm : mm,
-                        countedMm_, temperatureC_});
+                        countedMm_, temperatureC_, commandedRpm_});
     while (history_.size() > 6000) history_.pop_front();
 }
 
 double SimulatedDriveMotion::currentA() const { return currentOf(speedRpm_, accelerationRpmPerS_); }
 
+double SimulatedDriveMotion::speedScaleRpm() const {
+    const uint32_t scale = drive_.value(Regid(kSpeedScale));
+    return scale > 0 ? double(scale) : kSpeedScaleRpm;
+}
+
+SimulatedDriveMotion::Limits SimulatedDriveMotion::limits() const {
+    // A share of 32767 as the signed 16 bits it is written in; a negative one limits to 0.
+    auto share = [&](int32_t id, double full) {
+        const Regid regid(id);
+        return std::max(0, signedOfWidth(drive_.value(regid), 16)) / full;
+    };
+    const double scale = speedScaleRpm();
+    const double limit = share(kSpeedLimit, 32767.0);
+    const double peakA = share(kPeakCurrent, 16383.0) * kDeviceCurrentDeciA / 10.0;
+    return {scale * std::min(limit, share(kSpeedLimitPlus, 32767.0)),
+            scale * std::min(limit, share(kSpeedLimitMinus, 32767.0)), peakA * share(kCurrentLimit, 32767.0)};
+}
+
 std::optional<uint32_t> SimulatedDriveMotion::rawAt(int32_t registerId, const Moment& m, double jitter) const {
     const double current = currentOf(m.speedRpm, m.accelerationRpmPerS);
-    auto speedShare = [](double rpm) { return wordOf(std::round(rpm * 32767.0 / kSpeedScaleRpm)); };
-    auto currentShare = [](double amps) {
-        return wordOf(std::round(amps * kCurrentAt200Percent / (2.0 * kDeviceCurrentDeciA / 10.0)));
-    };
+    const double scale = scaleRpm_;
+    auto speedShare = [scale](double rpm) { return wordOf(std::round(rpm * 32767.0 / scale)); };
+    auto voltageShare = [](double volts) { return wordOf(std::round(volts * 32767.0 / kBusVolts)); };
+    auto currentShare = currentWordOf;
     // The position controller lags by more the faster and the harder the belt is driven.
     auto followingError = [&] {
         double lag = 0.04 * m.speedRpm + 0.1 * m.accelerationRpmPerS;
@@ -181,7 +240,7 @@ std::optional<uint32_t> SimulatedDriveMotion::rawAt(int32_t registerId, const Mo
     case kSpeedSetPoint: return rawOf(m.setPointRpm * kRawPerRpm);
     case kStatusSpeed: return speedShare(m.speedRpm);
     case kStatusCurrent: return currentShare(current);
-    case kSpeedCommand: return speedShare(m.setPointRpm);
+    case kSpeedCommand: return speedShare(m.commandedRpm);
     case kRampOut: return speedShare(m.rampRpm);
     case kSpeedError: return speedShare(m.rampRpm - m.speedRpm - ripple);
     // The current controller's command leads the measured current a little.
@@ -197,6 +256,12 @@ std::optional<uint32_t> SimulatedDriveMotion::rawAt(int32_t registerId, const Mo
     case kTemperature: return rawOf((m.temperatureC + 0.05 * jitter) * 10.0);
     case kBeltPosition: return rawOf(m.positionMm * 1000.0);
     case kBusVoltage: return rawOf(kBusVolts - 4.0 * std::abs(current) + 1.5 * std::sin(kTwoPi * 0.9 * m.time) + jitter);
+    case kUq: return voltageShare(uqVolts(m.speedRpm, current));
+    case kUd: return voltageShare(udVolts(m.speedRpm, current));
+    case kPwmLoad:
+        return uint32_t(std::lround(std::min(1.0, std::hypot(uqVolts(m.speedRpm, current), udVolts(m.speedRpm, current)) /
+                                                       kBusVolts) *
+                                    kFullModulation));
     default: return std::nullopt;
     }
 }
@@ -221,7 +286,8 @@ std::optional<uint32_t> SimulatedDriveMotion::sampleAt(int32_t registerId, doubl
              std::abs(after->positionMm - before.positionMm) < 100.0 ? mix(before.positionMm, after->positionMm)
                                                                       : after->positionMm,
              mix(before.countedMm, after->countedMm),
-             mix(before.temperatureC, after->temperatureC)};
+             mix(before.temperatureC, after->temperatureC),
+             mix(before.commandedRpm, after->commandedRpm)};
     }
     // Noise of its own, the same for the same moment.
     std::minstd_rand noise(uint32_t(std::llround(when * 1e5)) ^ uint32_t(registerId));
@@ -230,8 +296,12 @@ std::optional<uint32_t> SimulatedDriveMotion::sampleAt(int32_t registerId, doubl
 }
 
 void SimulatedDriveMotion::store() {
+    // The drive takes its rated speed as its speed scale.
+    const uint32_t ratedSpeed = drive_.value(Regid(kRatedSpeed));
+    if (ratedSpeed > 0) drive_.update(Regid(kSpeedScale), [ratedSpeed](uint32_t) { return ratedSpeed; });
     std::uniform_real_distribution<double> jitter(-1.0, 1.0);
-    const Moment now{time_, speedRpm_, accelerationRpmPerS_, setPointRpm(), rampRpm_, positionMm_, countedMm_, temperatureC_};
+    const Moment now{time_,      speedRpm_,  accelerationRpmPerS_, setPointRpm(), rampRpm_,
+                     positionMm_, countedMm_, temperatureC_,        commandedRpm_};
     auto put = [&](int32_t id) {
         const uint32_t raw = *rawAt(id, now, jitter(noise_));
         drive_.update(Regid(id), [raw](uint32_t) { return raw; });
@@ -252,6 +322,16 @@ void SimulatedDriveMotion::store() {
     for (int32_t id : {kSpeedCommand, kRampOut, kSpeedError, kCurrentCommand, kCurrentCommandRamp, kIqActual,
                        kCurrentActual, kIqCommand, kActualPosition, kCommandPosition, kPositionError})
         put(id);
+    for (int32_t id : {kUq, kUd, kPwmLoad}) {
+        const uint32_t raw = *rawAt(id, now, 0.0);
+        drive_.update(Regid(id), [raw](uint32_t) { return raw; });
+    }
+    const double currentLimitA = limits().currentA;
+    drive_.update(Regid(kCurrentLimitPlus), [&](uint32_t) { return currentWordOf(currentLimitA); });
+    drive_.update(Regid(kCurrentLimitMinus), [&](uint32_t) { return currentWordOf(-currentLimitA); });
+    drive_.update(Regid(kErrorWord), [this](uint32_t word) {
+        return currentAtLimit_ ? word | kCurrentAtLimitWarning : word & ~kCurrentAtLimitWarning;
+    });
 
     // The belt goes on from wherever the register stands, so a written position is kept.
     Regid position(kBeltPosition);
@@ -264,10 +344,10 @@ void SimulatedDriveMotion::store() {
     });
     travelledMm_ = 0.0;
 
-    // Enable stays on, and so does GO from the line's controller (Din2); a product sensor sees
-    // a parcel every 500 mm of belt. The belt runs round, so its limit switch stays open, and
-    // the spare inputs are wired to nothing.
-    uint32_t inputs = 0x0001 | 0x0800;
+    // Enable stays on, on its input Din1, and so does GO from the line's controller (Din2); a
+    // product sensor sees a parcel every 500 mm of belt. The belt runs round, so its limit
+    // switch stays open, and the spare inputs are wired to nothing.
+    uint32_t inputs = kEnableInput | kDin1 | kDin2;
     if (std::fmod(positionMm_, 500.0) < 120.0) inputs |= 0x0010;
     drive_.update(Regid(kInputs), [&](uint32_t) { return inputs; });
 
@@ -277,10 +357,11 @@ void SimulatedDriveMotion::store() {
     // Stored only when it changes, like the status bar's copies.
     const double setPoint = setPointRpm();
     const bool enabled = (inputs & 1) != 0 && (std::abs(setPoint) > 0.5 || std::abs(speedRpm_) > 1.0);
-    uint32_t status = kReadyBit;
+    uint32_t status = kReadyBit | speedLimitBits_;
     if (enabled) {
         status |= kEnabledBit;
-        if (std::abs(setPoint) > 0.5 && std::abs(speedRpm_ - setPoint) <= std::max(3.0, 0.02 * std::abs(setPoint)))
+        if (std::abs(commandedRpm_) > 0.5 &&
+            std::abs(speedRpm_ - commandedRpm_) <= std::max(3.0, 0.02 * std::abs(commandedRpm_)))
             status |= kAtSpeedBit;
     } else {
         status |= kBrakeClosedBit;

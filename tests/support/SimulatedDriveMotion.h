@@ -12,6 +12,7 @@
 #include "drive/Regid.h"
 #include "tests/support/SimulatedDrive.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -67,6 +68,27 @@ public:
     static constexpr int32_t kDeviceCurrent = 0xc6;
     static constexpr int32_t kCurrentAt200 = 0xd9;
     static constexpr int32_t kSpeedLimit = 0x34;
+    // The speed limits, each in 32767 = the speed scale: the general one and one for each
+    // direction; the smaller holds. A set point beyond them is capped, and the status word says
+    // so (kSpeedLimitedBit, and the bit of the direction).
+    static constexpr int32_t kSpeedLimitPlus = 0x3f, kSpeedLimitMinus = 0x3e;
+    static constexpr uint32_t kSpeedLimitedBit = 1u << 17, kSpeedLimitPlusBit = 1u << 18,
+                              kSpeedLimitMinusBit = 1u << 19;
+    // The rated speed: the drive takes it as its speed scale (0xce).
+    static constexpr int32_t kRatedSpeed = 0x59;
+    // The current limit: the peak current (16383 = the device current) times the current
+    // limit (32767 = the peak current). The motor current is held within it, the limit in force
+    // reads in both directions in the status bar's current scale, and the error word's warning
+    // "Current at limit" is set while it holds the current back.
+    static constexpr int32_t kPeakCurrent = 0xc4, kCurrentLimit = 0x46, kCurrentLimitPlus = 0x27,
+                             kCurrentLimitMinus = 0x28;
+    static constexpr int32_t kErrorWord = 0x8f;
+    static constexpr uint32_t kCurrentAtLimitWarning = 1u << (16 + 3);
+    // The power stage's voltage commands in 32767 = the bus voltage (torque and field axis)
+    // and its modulation in 4096 = the whole PWM period.
+    static constexpr int32_t kUq = 0x29, kUd = 0x2a, kPwmLoad = 0xeb;
+    // Inputs (kInputs): the enable input as the Logic page wires it (Din1) follows the enable.
+    static constexpr uint32_t kEnableInput = 0x0001, kDin1 = 0x0400, kDin2 = 0x0800;
     static constexpr double kSpeedScaleRpm = 3000.0;
     static constexpr double kDeviceCurrentDeciA = 50.0;
     static constexpr double kCurrentAt200Percent = 16384.0;
@@ -97,7 +119,15 @@ private:
     // What the drive measured at one moment of its recent past.
     struct Moment {
         double time, speedRpm, accelerationRpmPerS, setPointRpm, rampRpm, positionMm, countedMm, temperatureC;
+        double commandedRpm;  // the set point within the speed limits
     };
+    // The limits in force, as the registers hold them now.
+    struct Limits {
+        double plusRpm, minusRpm, currentA;
+    };
+    Limits limits() const;
+    // The speed scale in rpm (what 32767 of a 16-bit speed value means) as the drive holds it.
+    double speedScaleRpm() const;
     // The raw value of a moved register at a moment, with the ripple and noise it reads with.
     std::optional<uint32_t> rawAt(int32_t registerId, const Moment& moment, double jitter) const;
     void step(double dt);
@@ -120,6 +150,13 @@ private:
     uint32_t storedStatusSpeed_ = 0;
     uint32_t storedStatusCurrent_ = 0;
     uint32_t storedStatusWord_ = 0;
+    // The last step's limits: the set point capped (and by which), the current held back.
+    double commandedRpm_ = 0.0;
+    uint32_t speedLimitBits_ = 0;
+    bool currentAtLimit_ = false;
+    // The speed scale as the last step read it, for the values a capture reads: the recorder
+    // asks with the drive's registers locked, so it cannot read them itself.
+    std::atomic<double> scaleRpm_{kSpeedScaleRpm};
     // The last minute, one moment per step, for the capture recorder.
     mutable std::mutex historyLock_;
     std::deque<Moment> history_;

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include <filesystem>
@@ -206,15 +208,19 @@ TEST_F(ScriptWindowTest, AMachinesMenuItemQueuesItsState) {
 TEST_F(ScriptWindowTest, TheExampleRampScriptRunsToItsEndInItsWindow) {
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_NO_FATAL_FAILURE(standStill());
-    answer = dir.file("ramp.qvx");
+    // The script chosen as the README names it (the window shows the name chosen), not by the
+    // test's temporary folder: "examples" stands for the working folder, the example's copy.
+    ASSERT_EQ(symlink(".", dir.file("examples").c_str()), 0);
+    answer = "examples/ramp.qvx";
     ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(kMenuExecuteScript); }));
     ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteScript));
     ASSERT_TRUE(guitest::waitUntil([&] { return scriptWindows().size() == 1; }));
     DialogScript& window = *scriptWindows().front();
+    EXPECT_EQ(window.GetTitle(), "Script: examples/ramp.qvx");
     ASSERT_TRUE(guitest::waitUntil([&] { return !window.isRunning() && shows(window, "done"); },
                                    guitest::Deadline(20000)))
         << joined(rows(window));
-    for (const char* step : {"step 0: wrote 0, read 0x   0", "step 4: wrote 400, read 0x 190"})
+    for (const char* step : {"step 0: wrote 0, read 0x0", "step 4: wrote 400, read 0x190"})
         EXPECT_TRUE(shows(window, step)) << step << "\n" << joined(rows(window));
     guitest::waitUntil([] { return false; }, guitest::Deadline(300));  // only the picture waits
     if (const char* readme = std::getenv("MORVEX_SCRIPT_WINDOW_SCREENSHOT")) {

@@ -3,11 +3,14 @@
 // still opens, with every log line and time mark of the start-up in its order.
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
+#include "settings/MorvexSettings.h"
 #include "shell/InitInfoStore.h"
+#include "shell/MorvexApp.h"
 #include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/MyFrameTools.h"
 #include "widgets/wx/DialogWidget.h"
+#include "tests/support/CommandRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "widgets/wx/WxText.h"
@@ -212,6 +215,50 @@ TEST(WindowStartUpTest, VersionGateShowsItsBoxAndOpensNoWindow) {
     EXPECT_NE(log.find("ERROR V3.03.67: This application is too old! The minimum version required is 3.3.68"),
               std::string::npos);
     EXPECT_EQ(log.find(", start MyFrame::MyFrame"), std::string::npos);
+}
+
+// A batch run started in the window's folder while the window is open (both read the same
+// "logFile="): neither empties or overwrites the other's log. The batch logs beside the window's
+// log under the next free name; once the window has closed its name is free again.
+TEST(WindowStartUpTest, ABatchRunBesideTheWindowLeavesBothLogsWhole) {
+    TempDir dir(true);
+    dir.write("settings.txt", "logFile=shared.log\napp=MorvexTest\ndefaultLanguage=3\nGUI=Conveyor\n");
+    const std::string batch = "cd '" + dir.path() + "' && timeout 60 '" + MORVEX_WINDOW_PROGRAM + "' -verbose 0 2>&1";
+    setBuildId("v3.3-7-gabc1234");
+    MyFrame* frame = startWindowMode();
+    setBuildId("");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    EXPECT_EQ(getMorvexSettings().aboutBuildId, "v3.3-7-gabc1234");  // the About box's, as none is set
+    logPrintf("INFO  the window's line before the batch run\n");
+    const CommandRun besideTheWindow = runCommand(batch);
+    EXPECT_EQ(besideTheWindow.status, 0) << besideTheWindow.out;
+    logPrintf("INFO  the window's line after the batch run\n");
+    frame->Close(true);
+    ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+    endWindowMode();
+
+    const std::string window = dir.read("shared.log");
+    EXPECT_EQ(window.find('\0'), std::string::npos);
+    EXPECT_EQ(window.rfind("INFO  V3.03.67\n", 0), 0u) << window.substr(0, 200);
+    const size_t before = window.find("INFO  the window's line before the batch run\n");
+    EXPECT_NE(before, std::string::npos);
+    EXPECT_NE(window.find("INFO  the window's line after the batch run\n", before), std::string::npos);
+    EXPECT_EQ(window.find("-verbose"), std::string::npos);
+    const std::string beside = dir.read("shared-2.log");
+    EXPECT_EQ(beside.rfind("INFO  V3.03.67\n"
+                           "INFO  log file shared.log is held by another running program: this one logs to shared-2.log\n",
+                           0),
+              0u)
+        << beside.substr(0, 300);
+    EXPECT_EQ(beside.find("the window's line"), std::string::npos);
+
+    const CommandRun afterTheWindow = runCommand(batch);
+    EXPECT_EQ(afterTheWindow.status, 0) << afterTheWindow.out;
+    const std::string alone = dir.read("shared.log");
+    EXPECT_EQ(alone.rfind("INFO  V3.03.67\n", 0), 0u);
+    EXPECT_EQ(alone.find("the window's line"), std::string::npos);
+    EXPECT_EQ(alone.find("held by another running program"), std::string::npos);
 }
 
 }  // namespace
