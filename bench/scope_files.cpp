@@ -73,9 +73,9 @@ void csvWithUnits(benchmark::State& state) {
     tenths.decimals = "1";
     const ScopeDriveScaling scaling{3000, 100, 2000};
     CsvExportData data;
-    data.columns = {{"N actual", Regid(0x30), {nullptr, &speed, nullptr, scaling}},
-                    {"I actual", Regid(0x31), {nullptr, &current, nullptr, scaling}},
-                    {"Pos", Regid(0x32), {nullptr, &tenths, nullptr, scaling}}};
+    data.columns = {{"N actual", Regid(0x30), {std::nullopt, &speed, nullptr, scaling}},
+                    {"I actual", Regid(0x31), {std::nullopt, &current, nullptr, scaling}},
+                    {"Pos", Regid(0x32), {std::nullopt, &tenths, nullptr, scaling}}};
     data.values = capture(3).values;
     data.withUnits = true;
     data.microsPerDivision = 1000;
