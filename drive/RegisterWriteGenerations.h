@@ -29,7 +29,13 @@ public:
     // reading of the register counts as older than it, whenever it started.
     void asked(const Regid& regid);
     void finished(const Regid& regid);
-    // Whether `regid` was written after `since`, or a write of it is on its way.
+    // Stray bytes on the line touched a reading of `regid` (its reply may have been another
+    // request's): every reading of it taken before counts as older than a write, and as
+    // doubted.
+    void doubted(const Regid& regid);
+    // Whether a reading of `regid` was doubted after `since`.
+    bool doubtedSince(const Regid& regid, Stamp since) const;
+    // Whether `regid` was written (or doubted) after `since`, or a write of it is on its way.
     bool writtenSince(const Regid& regid, Stamp since) const;
     // Whether any register of `regids` was written after `since`.
     bool anyWrittenSince(const RegidList& regids, Stamp since) const;
@@ -41,7 +47,8 @@ private:
 
     mutable std::mutex mutex_;
     Stamp count_ = 0;                // writes so far
-    std::map<Key, Stamp> lastWrite_;  // the count at each register's last write
+    std::map<Key, Stamp> lastWrite_;  // the count at each register's last write or doubt
+    std::map<Key, Stamp> lastDoubt_;  // the count at each register's last doubt
     std::map<Key, int32_t> inFlight_;  // writes asked and not finished
 };
 

@@ -247,6 +247,10 @@ public:
     // thread's running cycle, if any, now holds the written value, so that the displays read
     // it without asking the drive.
     bool showTakenWrite(const TakenWrite& write);
+    // Proves the last reading on the line as the next request would: the command wait, then
+    // the drain; bytes found doubt that reading (RegisterWriteGenerations::doubtedSince). For
+    // a transfer's last register, which no request of its own follows.
+    void proveLastReading();
     // Takes the register out of the set of written registers; true when it was in it.
     bool takeWrittenRegister(const Regid& regid);
     bool wasWritten(const Regid& regid);
@@ -348,6 +352,9 @@ private:
     bool requestWrite(const Regid& regid, int32_t value, bool isWrite);
     int readWordsInternal(const Regid& regid, int32_t* words, int count);
     void checkFlushed(const Regid& regid, int32_t before, const char* why);
+    // Stray bytes touched the reading of `regid`: displays and transfers that read it take it
+    // as not current, and no cycle keeps it.
+    void doubtReading(const Regid& regid);
     int writeNbitRead(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count);
     // The bodies of the locked operations that routed() may run on another thread.
     bool readRegisterInPlace(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing);
@@ -384,6 +391,7 @@ private:
     WrapSemaphore lock_;
     WrapSemaphoreRegistry lockRegistry_{lock_};
     bool* missingFlag_ = nullptr;  // under the lock
+    Regid previousReadRegid_;      // the last register read on the line; under the lock
 
     std::mutex cachesMutex_;
     std::map<uint32_t, std::unique_ptr<ThreadReadCache>> readCaches_;
