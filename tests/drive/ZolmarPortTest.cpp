@@ -560,6 +560,7 @@ TEST_F(PortFixture, StrayBytesAreDrainedAndLogged) {
     openPort();
     port.setFlushBeforeCommand(5);
     const StampedReading started = StampedReading::start();
+    ASSERT_TRUE(port.readCacheCycle(true));
     read(Regid(0x20));
     link.sendNow("\x01\x02");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -577,6 +578,11 @@ TEST_F(PortFixture, StrayBytesAreDrainedAndLogged) {
     EXPECT_FALSE(started.current(Regid(0x1b)));
     EXPECT_FALSE(registerWriteGenerations().doubtedSince(Regid(0x24), started.since));
     EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    // The cycle no longer holds the doubted reading: the drive is asked again.
+    link.clearRequests();
+    read(Regid(0x20));
+    EXPECT_EQ(sent(1), Requests{"3d0020X"});
+    port.readCacheCycle(false);
 }
 
 // Without a drain wait (the default), a reply longer than the register's width leaves its
