@@ -665,7 +665,7 @@ void ZolmarPort::noteWritten(const Regid& regid, int32_t value) {
         // A half goes to the drive as its whole register, whose own write was noted just
         // before and told the watch what a read of the register now gives.
         if (regid.isLowHalf() || regid.isHighHalf()) return;
-        serial = lastWriteSerial_[whole] = ++writeSerial_;
+        serial = registerWriteGenerations().taken(whole);
     }
     const ThreadReadCache::Entry reading = cachedForm(regid, value);
     RegisterWriteWatch::tell({regid, reading.value, reading.raw, serial});
@@ -675,8 +675,7 @@ bool ZolmarPort::showTakenWrite(const TakenWrite& write) {
     const Regid whole = withoutHalf(write.regid);
     const uint32_t self = callerThread();
     std::lock_guard<std::mutex> hold(cachesMutex_);
-    auto last = lastWriteSerial_.find(whole);
-    if (last == lastWriteSerial_.end() || last->second != write.serial) return false;
+    if (!registerWriteGenerations().lastTaken(whole, write.serial)) return false;
     auto it = readCaches_.find(self);
     if (it != readCaches_.end() && it->second->owner() == self)
         it->second->store(cacheKey(write.regid), {write.value, write.raw});

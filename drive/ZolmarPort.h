@@ -396,9 +396,6 @@ private:
     std::mutex cachesMutex_;
     std::map<uint32_t, std::unique_ptr<ThreadReadCache>> readCaches_;
     ThreadReadCache writtenRegisters_{0, true};
-    // Under cachesMutex_: each register's last write the drive took, as a count of all.
-    uint64_t writeSerial_ = 0;
-    std::map<Regid, uint64_t, RegidCodeOrder> lastWriteSerial_;
 
     mutable std::mutex errorMutex_;
     std::string errorText_;
