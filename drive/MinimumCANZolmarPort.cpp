@@ -95,7 +95,7 @@ double MinimumCANZolmarPort::replyDeadline(int count) const {
 
 bool MinimumCANZolmarPort::writeRegister(const Regid& regid, int32_t value, bool is32, bool isWrite) {
     if (!isOpen()) return false;
-    if (data_->waitCommand) sleepMs(data_->waitCommand);
+    drainBeforeRequest();
     std::memcpy(data_->previousCommand, data_->command, sizeof data_->command);
     std::memcpy(data_->previousReply, data_->reply, sizeof data_->reply);
     if (std::string why = regid.validate(); !why.empty()) {
@@ -217,7 +217,6 @@ int MinimumCANZolmarPort::readWords(const Regid& regid, int32_t* words, int coun
         addSaturating(data_->readsCompleted, 1);
         addSaturating(data_->wordsRead, count);
     } else {
-        outOfStep_ = true;
         if (errorText_.empty())
             errorText_ = stringPrintf("Timed out after reading %d of %d bytes, %s", received * 2, count * 2, trace);
     }
@@ -225,12 +224,29 @@ int MinimumCANZolmarPort::readWords(const Regid& regid, int32_t* words, int coun
 }
 
 int MinimumCANZolmarPort::flush() {
-    // A late answer to a read that timed out would be taken for the next read of the same
-    // register: the frames received meanwhile go first.
-    const bool lateAnswerPossible = std::exchange(outOfStep_, false);
-    if ((data_->flushBeforeCommand == 0 && !lateAnswerPossible) || !isOpen()) return 0;
-    int removed = 0;
-    while (removed < kFlushFrames && receive()) ++removed;
+    // Frames received before a request are no reply to it. A repeated or late answer would be
+    // taken for the next read of the same register (the reply prefix tells only registers
+    // apart), so they are always removed; those from the drive's identifier count as stray.
+    return drainFrames();
+}
+
+int MinimumCANZolmarPort::strayAfterReply() {
+    // A frame of the drive's already behind the reply: the reply may have been a repeat.
+    return drainFrames();
+}
+
+int MinimumCANZolmarPort::drainFrames() {
+    if (!isOpen()) return 0;
+    const uint32_t rxId = parameters_ ? parameters_->rxId : 0;
+    const bool rxExtended = parameters_ && parameters_->rxExtended == 1;
+    int removed = 0, fromDrive = 0;
+    while (removed < kFlushFrames) {
+        std::unique_ptr<CANMessage> frame = receive();
+        if (!frame) break;
+        ++removed;
+        if (frame->isDataFrameFrom(rxId, rxExtended)) ++fromDrive;
+    }
     addSaturating(data_->flushedTotal, removed);
-    return removed;
+    if (fromDrive > 0 && errorText_.empty()) errorText_ = stringPrintf("%d frames of the drive where no reply was due", fromDrive);
+    return fromDrive;
 }

@@ -29,8 +29,9 @@ public:
     void clearError() override { errorText_.clear(); }
     bool writeRegister(const Regid& regid, int32_t value, bool is32, bool isWrite) override;
     int readWords(const Regid& regid, int32_t* words, int count) override;
-    // With flushBeforeCommand set, discards every waiting frame (at most 999).
+    // Discards every waiting frame (at most 999); returns those from the drive's identifier.
     int flush() override;
+    int strayAfterReply() override;
 
     // Seconds a read of `count` words waits for its reply.
     double replyDeadline(int count) const;
@@ -39,6 +40,8 @@ public:
 private:
     // The next received frame, or none when nothing is waiting.
     std::unique_ptr<CANMessage> receive();
+    // Removes the frames received so far (at most 999); returns those from the drive.
+    int drainFrames();
     // Seconds since open, the time base of the trace lines.
     double clock() { return clock_.elapsed(); }
 
@@ -46,6 +49,4 @@ private:
     const CANParameters* parameters_;
     Stopwatch clock_;
     std::string errorText_;
-    // A read timed out: its answer may still come, so the next request drains first.
-    bool outOfStep_ = false;
 };

@@ -43,7 +43,7 @@ void MinimumCOMZolmarPort::close() { COMPort::close(); }
 
 bool MinimumCOMZolmarPort::writeRegister(const Regid& regid, int32_t value, bool is32, bool isWrite) {
     if (!isOpen()) return false;
-    if (data_->waitCommand) sleepMs(data_->waitCommand);
+    drainBeforeRequest();
     std::memcpy(data_->previousCommand, data_->command, sizeof data_->command);
     std::memcpy(data_->previousReply, data_->reply, sizeof data_->reply);
     data_->command[0] = 0;

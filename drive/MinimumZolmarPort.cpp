@@ -28,12 +28,12 @@ void addSaturating(int32_t& counter, int32_t amount) {
     counter = int32_t(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
 }
 
+int MinimumZolmarPort::drainBeforeRequest() {
+    if (data_->waitCommand) sleepMs(data_->waitCommand);
+    return strayBeforeRequest_ = flush();
+}
+
 bool MinimumZolmarPort::readRegister(const Regid& regid, int32_t& value, bool is32) {
-    flush();
-    if (floods()) {
-        data_->noteFailedRead(regid, is32);
-        return false;
-    }
     // A plain register is asked for by writing its number to register 0x3d; an extended or
     // indexed one by the read request for its own code, which carries the index.
     int32_t id = regid.idWithoutHalf();
@@ -51,8 +51,10 @@ bool MinimumZolmarPort::readRegister(const Regid& regid, int32_t& value, bool is
             ok = readWords(regid, words, 1) == 1;
             if (ok) taken = int32_t(uint32_t(words[0]) & 0xffffu);
         }
-        // Bytes behind the reply: it may have been another request's late answer.
+        // Bytes where no reply was due, before the request or behind the reply: what was read
+        // may have been another request's answer.
         if (ok && strayAfterReply() > 0) ok = false;
+        if (strayBeforeRequest_ > 0) ok = false;
         if (ok) value = taken;
     }
     if (!ok) data_->noteFailedRead(regid, is32);

@@ -69,10 +69,19 @@ public:
     // Reads up to `count` reply words, each sign-extended into `words` when given; returns how
     // many arrived complete.
     virtual int readWords(const Regid& regid, int32_t* words, int count) = 0;
-    // Drains stray input before a request: always after a read that timed out or came short
-    // (its answer may still come), else when the data record asks for it; returns what was
-    // removed.
+    // Drains stray input: after a read that timed out or came short until the line is quiet
+    // (its answer may still come), else what has arrived (RS232: waiting for a first byte as
+    // long as the data record asks). Returns what could have been a reply: RS232 bytes, CAN
+    // frames from the drive's identifier.
     virtual int flush() = 0;
+    // Sleeps the command wait, then drains: every request runs this right before it is sent,
+    // so that whatever arrived during the wait is never read as the request's reply. Returns
+    // and keeps what the drain found.
+    int drainBeforeRequest();
+    // What the drain before the last request found: bytes that arrived where no reply was
+    // due. The line was out of step, so the read before that request and a read that the
+    // request begins are not to be trusted.
+    int strayBeforeRequest() const { return strayBeforeRequest_; }
     // Called once a reply is complete: removes and returns the bytes that follow it. A reply
     // with bytes behind it may be another request's late answer, so its read fails. While a
     // late answer may still be on its way, waits a drive's turn-round for them.
@@ -86,5 +95,6 @@ public:
 
 protected:
     MinimumZolmarPortData* data_;
+    int strayBeforeRequest_ = 0;
     bool debug_ = false;  // trace lines of the CAN transport
 };

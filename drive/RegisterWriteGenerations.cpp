@@ -30,6 +30,29 @@ void RegisterWriteGenerations::finished(const Regid& regid) {
     lastWrite_[keyOf(regid)] = ++count_;
 }
 
+void RegisterWriteGenerations::doubted(const Regid& regid) {
+    if (regid.id() == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    lastWrite_[keyOf(regid)] = lastDoubt_[keyOf(regid)] = ++count_;
+}
+
+uint64_t RegisterWriteGenerations::taken(const Regid& regid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastTaken_[keyOf(regid)] = ++takenCount_;
+}
+
+bool RegisterWriteGenerations::lastTaken(const Regid& regid, uint64_t serial) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = lastTaken_.find(keyOf(regid));
+    return it != lastTaken_.end() && it->second == serial;
+}
+
+bool RegisterWriteGenerations::doubtedSince(const Regid& regid, Stamp since) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = lastDoubt_.find(keyOf(regid));
+    return it != lastDoubt_.end() && it->second > since;
+}
+
 bool RegisterWriteGenerations::writtenSince(const Regid& regid, Stamp since) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (inFlight_.count(keyOf(regid)) != 0) return true;

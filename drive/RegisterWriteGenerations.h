@@ -1,6 +1,8 @@
 #pragma once
-// Which registers were written since a moment, so that a display can tell a reading taken
-// before a write from one taken after it. A reading that the refresh worker hands to the
+// The ledger of the drive's writes and readings: which registers were written since a
+// moment, so that a display can tell a reading taken before a write from one taken after it;
+// which readings stray bytes on the line touched (doubted); and each register's last write
+// the drive took. A reading that the refresh worker hands to the
 // window thread may land after a write of its register (the user's, the Test box's, a
 // script's) and would put the display back to the value before that write; the display drops
 // such a reading instead (the write's own read-back, or the next cycle, shows the value).
@@ -29,7 +31,19 @@ public:
     // reading of the register counts as older than it, whenever it started.
     void asked(const Regid& regid);
     void finished(const Regid& regid);
-    // Whether `regid` was written after `since`, or a write of it is on its way.
+    // Stray bytes on the line touched a reading of `regid` (its reply may have been another
+    // request's): every reading of it taken before counts as older than a write, and as
+    // doubted.
+    void doubted(const Regid& regid);
+    // The drive took a write of `regid` (not a half's): its serial, which a watch of long work
+    // hands on (drive/RegisterWriteWatch.h). The port asks both under its caches' mutex, so
+    // that a later write's cycle update and serial cannot come between the two.
+    uint64_t taken(const Regid& regid);
+    // Whether `serial` is still the register's last write the drive took.
+    bool lastTaken(const Regid& regid, uint64_t serial) const;
+    // Whether a reading of `regid` was doubted after `since`.
+    bool doubtedSince(const Regid& regid, Stamp since) const;
+    // Whether `regid` was written (or doubted) after `since`, or a write of it is on its way.
     bool writtenSince(const Regid& regid, Stamp since) const;
     // Whether any register of `regids` was written after `since`.
     bool anyWrittenSince(const RegidList& regids, Stamp since) const;
@@ -41,7 +55,10 @@ private:
 
     mutable std::mutex mutex_;
     Stamp count_ = 0;                // writes so far
-    std::map<Key, Stamp> lastWrite_;  // the count at each register's last write
+    std::map<Key, Stamp> lastWrite_;  // the count at each register's last write or doubt
+    std::map<Key, Stamp> lastDoubt_;  // the count at each register's last doubt
+    uint64_t takenCount_ = 0;           // writes the drive took
+    std::map<Key, uint64_t> lastTaken_;  // the serial of each register's last taken write
     std::map<Key, int32_t> inFlight_;  // writes asked and not finished
 };
 

@@ -7,20 +7,23 @@
 #include "core/TextFunctions.h"
 #include "drive/MorvexSettingsReg.h"
 #include "drive/MorvexSettingsRegList.h"
+#include "drive/RegisterWriteGenerations.h"
 #include "drive/RegistersInfo.h"
 #include "drive/ZolmarPort.h"
 #include "platform/Path.h"
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -332,8 +335,16 @@ void appendRecord(std::string& out, const Regid& regid, uint32_t raw, bool is32,
     if (format == ZolmarLoadSave::kFormatWithType) out += char(uint8_t(type));
 }
 
-// Reads each regid with a locked read without message and hands the successful ones to
-// `store` (regid, raw value); a register that cannot be read is left out and added to
+// How often one register is asked again because stray bytes touched its reading: a drive
+// that repeats or delays some answers touches one register a few times at most.
+constexpr int kDoubtedRetries = 8;
+
+// Reads each regid with a locked read without message and hands the proven ones to `store`
+// (regid, raw value) in order. A reading is proven by the request after it: bytes found
+// where no reply was due doubt the reading before that request and fail the one it begins
+// (RegisterWriteGenerations::doubted), and both registers are asked again, in order; the last
+// reading is proven by a drain of its own. A read that timed out is asked again once, after
+// the line was quiet. A register that still cannot be read is left out and added to
 // `missing`, and so is every register after the port closed (the connection was given up
 // for failures: a silent drive must not hold the transfer for a time-out per register). A
 // register that a shown file does not hold is no value of the drive: with `skipNotHeld` it
@@ -341,39 +352,73 @@ void appendRecord(std::string& out, const Regid& regid, uint32_t raw, bool is32,
 template <typename Store>
 size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store, std::vector<Regid>& missing,
                 bool skipNotHeld, const ZolmarLoadSave::SaveProgress& progress = {}, bool* cancelled = nullptr) {
-    size_t stored = 0;
-    for (size_t i = 0; i < regids.size(); ++i) {
-        const Regid& regid = regids[i];
-        if (!port.isOpen()) {
-            missing.insert(missing.end(), regids.begin() + std::ptrdiff_t(i), regids.end());
-            break;
-        }
-        int32_t value = 0;
-        uint32_t raw = 0;
+    struct Reading {
+        bool ok = false;
         bool notHeld = false;
-        auto read = [&] { return port.readRegisterLocked(regid, value, raw, false, &notHeld); };
-        const int32_t strayBefore = port.transportData().flushedTotal;
-        bool ok = read();
-        // A late answer met the read (the line drained one, or one stood behind the reply):
-        // the line is in step again, so the register is asked once more, in its turn.
-        if (!ok && port.isOpen() && port.transportData().flushedTotal != strayBefore) ok = read();
-        if (ok) {
-            if (!notHeld || !skipNotHeld) {
-                store(regid, raw);
-                ++stored;
+        bool retriedTimeOut = false;
+        int32_t doubts = 0;
+        uint32_t raw = 0;
+        RegisterWriteGenerations::Stamp since = 0;
+    };
+    RegisterWriteGenerations& ledger = registerWriteGenerations();
+    const size_t count = regids.size();
+    std::vector<Reading> readings(count);
+    // A reading that stray bytes touched is no value of the drive: it is asked again, unless
+    // it was asked too often already.
+    auto askAgainDoubted = [&](size_t j) {
+        Reading& reading = readings[j];
+        if (!reading.ok || !ledger.doubtedSince(regids[j], reading.since)) return false;
+        reading.ok = false;
+        return ++reading.doubts <= kDoubtedRetries;
+    };
+    size_t end = count;  // the registers from here on were not read
+    size_t i = 0;
+    for (;;) {
+        while (i < count) {
+            if (!port.isOpen()) {
+                end = i;
+                break;
             }
-        } else {
-            missing.push_back(regid);
-            // Waiters for the drive-access lock poll every 2 ms: without a pause this loop
-            // takes it again at once, and the refresh cycle, which gives up a silent drive
-            // after its failures, would never get its turn.
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Reading& reading = readings[i];
+            reading.since = ledger.now();
+            int32_t value = 0;
+            reading.ok = port.readRegisterLocked(regids[i], value, reading.raw, false, &reading.notHeld);
+            // The request found the line out of step: the reading before it goes first.
+            if (i > 0 && askAgainDoubted(i - 1)) {
+                --i;
+                continue;
+            }
+            if (!reading.ok) {
+                const bool doubted = ledger.doubtedSince(regids[i], reading.since);
+                if (doubted ? ++reading.doubts <= kDoubtedRetries : !std::exchange(reading.retriedTimeOut, true))
+                    continue;
+                // Waiters for the drive-access lock poll every 2 ms: without a pause this loop
+                // takes it again at once, and the refresh cycle, which gives up a silent drive
+                // after its failures, would never get its turn.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (progress && !progress(i + 1, count)) {
+                // The registers a stop leaves unread are missing too.
+                end = i + 1;
+                if (cancelled) *cancelled = true;
+                break;
+            }
+            ++i;
         }
-        if (progress && !progress(i + 1, regids.size())) {
-            // The registers a stop leaves unread are missing too.
-            missing.insert(missing.end(), regids.begin() + std::ptrdiff_t(i + 1), regids.end());
-            if (cancelled) *cancelled = true;
-            break;
+        if (end != count || count == 0) break;
+        // No request follows the last reading: it is proven as the next request would.
+        port.proveLastReading();
+        if (!askAgainDoubted(count - 1)) break;
+        i = count - 1;
+    }
+    size_t stored = 0;
+    for (size_t j = 0; j < count; ++j) {
+        const Reading& reading = readings[j];
+        if (j >= end || !reading.ok) {
+            missing.push_back(regids[j]);
+        } else if (!reading.notHeld || !skipNotHeld) {
+            store(regids[j], reading.raw);
+            ++stored;
         }
     }
     return stored;

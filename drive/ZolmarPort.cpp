@@ -394,20 +394,26 @@ bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
     if (!link) return false;
 
     int32_t flushedBefore = flushedTotal;
-    link->flush();
-    bool ok = lineQuiet(*link, regid) &&
-              (isPlainId(regid) ? writeInternal(Regid(kReadRequestRegister), regid.idWithoutHalf(), false, true)
-                                : writeInternal(regid, 0, false, false));
+    // The drain before the request (inside the write) may have met a line that keeps sending.
+    bool ok = (isPlainId(regid) ? writeInternal(Regid(kReadRequestRegister), regid.idWithoutHalf(), false, true)
+                                : writeInternal(regid, 0, false, false)) &&
+              lineQuiet(*link, regid);
     if (ok) {
         if (waitReply != 0) sleepMs(waitReply);
         int32_t words[2] = {0, 0};
         int count = is32 ? 2 : 1;
         ok = readWordsInternal(regid, words, count) == count;
-        // Bytes behind the reply: it may have been another request's late answer, and the
-        // value would be another register's.
-        if (ok && link->strayAfterReply() > 0) {
-            logError(std::string("COM fail read ") + command + ", " + link->lastError());
-            noteFlood(*link);
+        // Bytes where no reply was due, before the request (writeInternal doubted the read
+        // before it) or behind this reply: the line was out of step, and what was read may be
+        // another request's answer, shifted into this register.
+        const int strayBehind = ok ? link->strayAfterReply() : 0;
+        if (strayBehind > 0 || link->strayBeforeRequest() > 0) {
+            if (strayBehind > 0) {
+                logError(std::string("COM fail read ") + command + ", " + link->lastError());
+                noteFlood(*link);
+                doubtReading(previousReadRegid_);
+            }
+            doubtReading(regid);
             ok = false;
         }
         if (ok) out = is32 ? (uint32_t(words[1]) << 16) + (uint32_t(words[0]) & 0xffffu) : uint32_t(words[0]) & 0xffffu;
@@ -421,6 +427,7 @@ bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
     }
     std::memcpy(previousReadCommand, command, kTextSize);
     std::memcpy(previousReadReply, reply, kTextSize);
+    previousReadRegid_ = regid;
     if (ok) record(regid, out, is32);
     return ok;
 }
@@ -429,7 +436,11 @@ bool ZolmarPort::writeInternal(const Regid& regid, int32_t value, bool is32, boo
     MinimumZolmarPort* link = transport();
     if (!link || !link->isOpen()) return false;
     if (isWrite && regid.id() != kReadRequestRegister) setNote("");
-    if (!link->writeRegister(regid, value, is32, isWrite)) {
+    const bool sent = link->writeRegister(regid, value, is32, isWrite);
+    // The drain before the request found bytes where no reply was due: the read before it
+    // may have taken another request's answer, or lost its own to them.
+    if (link->strayBeforeRequest() > 0) doubtReading(previousReadRegid_);
+    if (!sent) {
         logError(std::string("COM fail write ") + command + ", " + link->lastError());
         return false;
     }
@@ -501,6 +512,25 @@ void ZolmarPort::checkFlushed(const Regid& regid, int32_t before, const char* wh
     for (int32_t i = 0; i < drained && i < 16; ++i) data += stringPrintf("%02x ", flushed[i]);
     logPrintf("ERROR COM %012.6lf: read flushed, previous read=%s->%s, flushed bytes=%d data=%s, this regid=%s, why=%s\n",
               clock(), previousReadCommand, previousReadReply, drained, data.c_str(), regid.toString().c_str(), why);
+}
+
+void ZolmarPort::doubtReading(const Regid& regid) {
+    if (regid.id() == 0) return;
+    registerWriteGenerations().doubted(regid);
+    std::lock_guard<std::mutex> hold(cachesMutex_);
+    for (auto& [thread, cache] : readCaches_) cache->take(cacheKey(regid));
+}
+
+void ZolmarPort::proveLastReading() {
+    routed([&] {
+        LockGuard guard(*this, "ZolmarPort::proveLastReading");
+        MinimumZolmarPort* link = transport();
+        if (virtualMode_ || !link || !link->isOpen()) return true;
+        const int32_t flushedBefore = flushedTotal;
+        if (link->drainBeforeRequest() > 0) doubtReading(previousReadRegid_);
+        checkFlushed(previousReadRegid_, flushedBefore, "ZolmarPort::proveLastReading");
+        return true;
+    });
 }
 
 void ZolmarPort::record(const Regid& regid, uint32_t value, bool is32) {
@@ -666,7 +696,7 @@ void ZolmarPort::noteWritten(const Regid& regid, int32_t value) {
         // A half goes to the drive as its whole register, whose own write was noted just
         // before and told the watch what a read of the register now gives.
         if (regid.isLowHalf() || regid.isHighHalf()) return;
-        serial = lastWriteSerial_[whole] = ++writeSerial_;
+        serial = registerWriteGenerations().taken(whole);
     }
     const ThreadReadCache::Entry reading = cachedForm(regid, value);
     RegisterWriteWatch::tell({regid, reading.value, reading.raw, serial});
@@ -676,8 +706,7 @@ bool ZolmarPort::showTakenWrite(const TakenWrite& write) {
     const Regid whole = withoutHalf(write.regid);
     const uint32_t self = callerThread();
     std::lock_guard<std::mutex> hold(cachesMutex_);
-    auto last = lastWriteSerial_.find(whole);
-    if (last == lastWriteSerial_.end() || last->second != write.serial) return false;
+    if (!registerWriteGenerations().lastTaken(whole, write.serial)) return false;
     auto it = readCaches_.find(self);
     if (it != readCaches_.end() && it->second->owner() == self)
         it->second->store(cacheKey(write.regid), {write.value, write.raw});
@@ -860,11 +889,11 @@ int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is
     MinimumZolmarPort* link = transport();
     if (!link || !link->isOpen()) return 0;
     int32_t flushedBefore = flushedTotal;
-    link->flush();
-    int got = lineQuiet(*link, regid) && writeInternal(regid, int32_t(value), is32, true)
+    int got = writeInternal(regid, int32_t(value), is32, true) && lineQuiet(*link, regid)
                   ? readWordsInternal(regid, words, count)
                   : 0;
     checkFlushed(regid, flushedBefore, "ZolmarPort::writeNbitRead");
+    previousReadRegid_ = regid;
     if (timing()) addTiming(statistics_.blockRead, statistics_.blockRead, guard.waited(), guard.held(), false);
     return got;
 }

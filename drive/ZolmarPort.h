@@ -247,6 +247,10 @@ public:
     // thread's running cycle, if any, now holds the written value, so that the displays read
     // it without asking the drive.
     bool showTakenWrite(const TakenWrite& write);
+    // Proves the last reading on the line as the next request would: the command wait, then
+    // the drain; bytes found doubt that reading (RegisterWriteGenerations::doubtedSince). For
+    // a transfer's last register, which no request of its own follows.
+    void proveLastReading();
     // Takes the register out of the set of written registers; true when it was in it.
     bool takeWrittenRegister(const Regid& regid);
     bool wasWritten(const Regid& regid);
@@ -357,6 +361,9 @@ private:
     // keeps sending: no reply on such a line can be told from the noise.
     bool lineQuiet(MinimumZolmarPort& link, const Regid& regid);
     void noteFlood(MinimumZolmarPort& link);
+    // Stray bytes touched the reading of `regid`: displays and transfers that read it take it
+    // as not current, and no cycle keeps it.
+    void doubtReading(const Regid& regid);
     int writeNbitRead(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count);
     // The bodies of the locked operations that routed() may run on another thread.
     bool readRegisterInPlace(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing);
@@ -393,13 +400,11 @@ private:
     WrapSemaphore lock_;
     WrapSemaphoreRegistry lockRegistry_{lock_};
     bool* missingFlag_ = nullptr;  // under the lock
+    Regid previousReadRegid_;      // the last register read on the line; under the lock
 
     std::mutex cachesMutex_;
     std::map<uint32_t, std::unique_ptr<ThreadReadCache>> readCaches_;
     ThreadReadCache writtenRegisters_{0, true};
-    // Under cachesMutex_: each register's last write the drive took, as a count of all.
-    uint64_t writeSerial_ = 0;
-    std::map<Regid, uint64_t, RegidCodeOrder> lastWriteSerial_;
 
     mutable std::mutex errorMutex_;
     std::string errorText_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <ctime>
 #include <set>
@@ -395,22 +396,39 @@ TEST_F(MinimumCANZolmarPortTest, DebugTracesEveryFrame) {
 TEST_F(MinimumCANZolmarPortTest, TheDrainDiscardsWaitingFrames) {
     drive_.define(0x1b, 16, 0x2105);
     for (int i = 0; i < 3; ++i) bus_.sendNow(SimulatedCanBus::frame(0x126, {0x1b, 0xee, 0xee}));
-    // Without the drain a waiting frame of the right register is taken for the answer.
-    int32_t value = 0;
-    EXPECT_TRUE(port_.readRegister(0x1b, value, false));
-    EXPECT_EQ(value, 0xeeee);
-    EXPECT_EQ(port_.flush(), 0);
-
-    data_.flushBeforeCommand = 1;
+    // A waiting frame of the right register (a repeat, a late answer) is never taken for the
+    // answer: the drain before the request removes it, and the read it found out of step
+    // fails. Before, without a drain set, the first waiting frame was the reading.
+    int32_t value = 7;
+    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(data_.flushedTotal, 3);
+    EXPECT_EQ(port_.strayBeforeRequest(), 3);
     EXPECT_TRUE(port_.readRegister(0x1b, value, false));
     EXPECT_EQ(value, 0x2105);
-    EXPECT_EQ(data_.flushedTotal, 3);  // two stale frames and the answer of the first read
+    EXPECT_EQ(data_.flushedTotal, 3);
+    // Frames of other identifiers are removed but prove nothing.
+    bus_.sendNow(SimulatedCanBus::frame(0x300, {0x1b, 0xee, 0xee}));
+    EXPECT_TRUE(port_.readRegister(0x1b, value, false));
+    EXPECT_EQ(data_.flushedTotal, 4);
+
+    // An answer delivered twice: the repeat is never the next reading of its register, which
+    // the drive has changed meanwhile.
+    bus_.setRepeatAnswers(5);
+    EXPECT_TRUE(port_.readRegister(0x1b, value, false));
+    bus_.setRepeatAnswers(0);
+    drive_.define(0x1b, 16, 0x3333);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
+    EXPECT_EQ(value, 0x2105);
+    EXPECT_TRUE(port_.readRegister(0x1b, value, false));
+    EXPECT_EQ(value, 0x3333);
 
     // At most 999 frames a drain.
-    for (int i = 0; i < 1000; ++i) bus_.sendNow(SimulatedCanBus::frame(0x300, {1}));
+    for (int i = 0; i < 1000; ++i) bus_.sendNow(SimulatedCanBus::frame(0x126, {0x20, 1, 1}));
     EXPECT_EQ(port_.flush(), 999);
     EXPECT_EQ(port_.flush(), 1);
-    EXPECT_EQ(data_.flushedTotal, 1003);
+    EXPECT_EQ(data_.flushedTotal, 1005);
 }
 
 TEST_F(MinimumCANZolmarPortTest, ARefusedFrameKeepsItsBytesAndSaysWhy) {

@@ -240,23 +240,31 @@ TEST_F(MinimumCOMZolmarPortTest, TheDrainRemovesALateAnswerBeforeTheNextRead) {
     link_.setAnswerDelayMs(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(350));  // the late answer arrives
 
+    // Bytes found where no reply was due prove the line out of step: the read whose request
+    // follows them fails too (before, it was taken as in step), and the next is.
     data_.flushBeforeCommand = 20;
-    EXPECT_TRUE(port_.readRegister(0x1c, value, false)) << port_.lastError();
-    EXPECT_EQ(value, 0x42);
+    value = 7;
+    EXPECT_FALSE(port_.readRegister(0x1c, value, false));
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(port_.strayBeforeRequest(), 2);
     EXPECT_EQ(data_.flushedTotal, 2);
     EXPECT_EQ(data_.flushed[0], 0x05);
     EXPECT_EQ(data_.flushed[1], 0x21);
+    EXPECT_TRUE(port_.readRegister(0x1c, value, false)) << port_.lastError();
+    EXPECT_EQ(value, 0x42);
+    EXPECT_EQ(port_.strayBeforeRequest(), 0);
 
     // Without a drain wait, what was already received is still removed, at once.
     data_.flushBeforeCommand = 0;
     const int32_t before = data_.flushedTotal;
     link_.sendNow("ab");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // received before the request
-    EXPECT_TRUE(port_.readRegister(0x1c, value, false)) << port_.lastError();
-    EXPECT_EQ(value, 0x42);
+    EXPECT_FALSE(port_.readRegister(0x1c, value, false));
     EXPECT_EQ(data_.flushedTotal - before, 2);
     EXPECT_EQ(data_.flushed[0], 'a');
     EXPECT_EQ(data_.flushed[1], 'b');
+    EXPECT_TRUE(port_.readRegister(0x1c, value, false)) << port_.lastError();
+    EXPECT_EQ(value, 0x42);
     EXPECT_EQ(port_.flush(), 0);
 
     // Stray bytes in front of the answer are no stray input yet when the drain runs, but the
@@ -299,6 +307,27 @@ TEST_F(MinimumCOMZolmarPortTest, ALateAnswerIsNeverTakenAsAnotherRequestsReply) 
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs + 50));
         port_.flush();
     }
+}
+
+// An answer delivered twice, the second during the next request's command wait: the drain
+// runs after that wait, right before the request, and finds it, so it is never read as the
+// next register's value. Before, the drain ran before the wait and the next read took the
+// repeat, one register too late.
+TEST_F(MinimumCOMZolmarPortTest, ARepeatDuringTheCommandWaitIsNeverTheNextReply) {
+    drive_.define(0x21, 16, 0x2121);
+    drive_.define(0x22, 16, 0x2222);
+    data_.waitCommand = 20;
+    link_.setRepeatAnswers(1, 5);
+    int32_t value = 0;
+    EXPECT_TRUE(port_.readRegister(0x21, value, false));
+    EXPECT_EQ(value, 0x2121);
+    link_.setRepeatAnswers(0, 0);
+    value = 7;
+    EXPECT_FALSE(port_.readRegister(0x22, value, false));
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(port_.strayBeforeRequest(), 2);
+    EXPECT_TRUE(port_.readRegister(0x22, value, false));
+    EXPECT_EQ(value, 0x2222);
 }
 
 TEST_F(MinimumCOMZolmarPortTest, DrainWaitZeroKeepsThePreviousWait) {

@@ -1,5 +1,6 @@
-// Which registers were written since a reading started: the decision by which a display drops
-// a reading that would put it back to the value before a write.
+// Which registers were written or doubted since a reading started: the decision by which a
+// display drops a reading that would put it back to the value before a write, or show
+// another register's value.
 
 #include "drive/RegisterWriteGenerations.h"
 
@@ -99,6 +100,29 @@ protected:
                                 true};
     SimulatedPort sim;
 };
+
+// A reading that stray bytes touched is stale for a display and doubted for a transfer; a
+// write makes a reading stale but does not doubt it; the last taken write is each register's.
+TEST(RegisterWriteGenerations, ADoubtedReadingIsStaleAndATakenWriteIsItsRegistersLast) {
+    RegisterWriteGenerations ledger;
+    const StampedReading started = StampedReading::start(ledger);
+    ledger.written(Regid(0x30));
+    EXPECT_FALSE(started.current(Regid(0x30)));
+    EXPECT_FALSE(ledger.doubtedSince(Regid(0x30), started.since));
+    ledger.doubted(Regid(0x2031));  // a half's reading doubts its register
+    EXPECT_FALSE(started.current(Regid(0x31)));
+    EXPECT_TRUE(ledger.doubtedSince(Regid(0x31), started.since));
+    EXPECT_FALSE(ledger.doubtedSince(Regid(0x32), started.since));
+    EXPECT_FALSE(ledger.doubtedSince(Regid(0x31), ledger.now()));
+
+    const uint64_t first = ledger.taken(Regid(0x31));
+    EXPECT_TRUE(ledger.lastTaken(Regid(0x31), first));
+    const uint64_t other = ledger.taken(Regid(0x32));
+    EXPECT_TRUE(ledger.lastTaken(Regid(0x31), first));
+    EXPECT_FALSE(ledger.lastTaken(Regid(0x31), other));
+    ledger.taken(Regid(0x31));
+    EXPECT_FALSE(ledger.lastTaken(Regid(0x31), first));
+}
 
 TEST_F(PortWrites, EveryWriteOfTheRegisterMakesAnEarlierReadingStale) {
     ZolmarPort& port = sim.port;

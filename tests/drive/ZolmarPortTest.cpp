@@ -1,5 +1,6 @@
 #include "drive/RegisterWriteWatch.h"
 #include "drive/ZolmarPort.h"
+#include "drive/RegisterWriteGenerations.h"
 #include "core/MessageFunction.h"
 #include "drive/DriveValueFile.h"
 #include "drive/MinimumCOMZolmarPort.h"
@@ -552,18 +553,36 @@ TEST_F(PortFixture, FailuresAreReportedWithTheFirstErrorText) {
                                          "4 bytes, \n");
 }
 
+// Bytes that arrive where no reply is due prove the line out of step: the read whose request
+// the drain ran before fails, the reading before it is doubted, and the next read is in step.
+// Before, the read after the drain took its reply as proven.
 TEST_F(PortFixture, StrayBytesAreDrainedAndLogged) {
     openPort();
     port.setFlushBeforeCommand(5);
+    const StampedReading started = StampedReading::start();
+    ASSERT_TRUE(port.readCacheCycle(true));
     read(Regid(0x20));
     link.sendNow("\x01\x02");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    int32_t value = 7;
+    uint32_t raw = 0;
+    EXPECT_FALSE(port.readRegisterLocked(Regid(0x1b), value, raw, false));
+    EXPECT_EQ(value, 7);
     EXPECT_EQ(maskClock(log.take()),
               "ERROR COM <t>: read flushed, previous read=3d0020X->0000, flushed bytes=2 data=01 02 , "
-              "this regid=0x1b, why=ZolmarPort::_ReadInternal\n"
-              "INFO  firmware version changed from 0 to 261, from drive\n");
-    EXPECT_EQ(port.transportData().failedReads, 0);
+              "this regid=0x1b, why=ZolmarPort::_ReadInternal\n");
+    EXPECT_EQ(port.transportData().failedReads, 1);
+    // Neither reading is current for a display that started before.
+    EXPECT_TRUE(registerWriteGenerations().doubtedSince(Regid(0x20), started.since));
+    EXPECT_FALSE(started.current(Regid(0x20)));
+    EXPECT_FALSE(started.current(Regid(0x1b)));
+    EXPECT_FALSE(registerWriteGenerations().doubtedSince(Regid(0x24), started.since));
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    // The cycle no longer holds the doubted reading: the drive is asked again.
+    link.clearRequests();
+    read(Regid(0x20));
+    EXPECT_EQ(sent(1), Requests{"3d0020X"});
+    port.readCacheCycle(false);
 }
 
 // Without a drain wait (the default), a reply longer than the register's width leaves its

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -763,6 +764,105 @@ TEST_F(BatchManyRegistersTest, ASaveFromADriveThatAnswersLateHoldsOnlyTheDrivesV
         }
         for (const auto& [regid, value] : maps.values16)
             EXPECT_EQ(value, regid == Regid(0x1b) ? 0x0123 : valueOf(regid.id())) << regid.toString();
+    }
+}
+
+// A save of many registers from a drive whose line misbehaves in one way; `fault` sets it on
+// the link. Each case names whether the save must complete: a byte lost on the line or an
+// answer later than a retry's wait may cost a register, but no case may ever write a value
+// the drive does not hold.
+class BatchLineFaultTest : public BatchManyRegistersTest {
+protected:
+    // Saves every register into "drive.qrf" (over an old file), with the fault on from the
+    // save's first request (the connect is no transfer and is left alone); the run.
+    CommandRun saveWith(const std::function<void(SimulatedSerialLink&)>& fault, size_t registers = 118) {
+        defineRegisters(registers, 20);
+        dir_.write("drive.qrf", "the saved file");
+        link_.clearRequests();
+        std::thread arm([&] {
+            if (link_.waitForRequest(stringPrintf("3d%04xX", unsigned(ids_.front())), 30000)) fault(link_);
+        });
+        CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps",
+                                          "-registersMapsToFile", "drive.qrf", "-closeport"});
+        arm.join();
+        link_.setRepeatAnswers(0, 0);
+        link_.setLateAnswers(0, 0);
+        link_.setSplitAnswers(0, 0);
+        link_.setDroppedBytes(0);
+        return run;
+    }
+    // Every file the save wrote holds the drive's own values only; the registers in "drive.qrf".
+    size_t expectOnlyTheDrivesValues() {
+        size_t saved = 0;
+        for (const char* name : {"drive.qrf", "drive.incomplete.qrf"}) {
+            SCOPED_TRACE(name);
+            RegisterMaps maps;
+            if (ZolmarLoadSave::registersFromFileToMaps(dir_.file(name), maps, nullptr) != 0) continue;
+            if (std::string(name) == "drive.qrf") saved = maps.values16.size();
+            size_t wrong = 0;
+            for (const auto& [regid, value] : maps.values16) {
+                const uint32_t held = regid == Regid(0x1b) ? 0x0123 : valueOf(regid.id());
+                if (value != held) ++wrong;
+                EXPECT_EQ(value, held) << regid.toString();
+            }
+            EXPECT_EQ(wrong, 0U);
+        }
+        return saved;
+    }
+};
+
+// Every 5th answer sent twice, the second 5 ms later: the repeat arrives during the next
+// request's command wait. Before, the drain ran before that wait, the repeat was read as the
+// next register's value, and the save printed OKAY with some 40 records shifted by one.
+TEST_F(BatchLineFaultTest, ASaveAgainstRepeatedAnswersCompletesWithTheDrivesValues) {
+    CommandRun run = saveWith([](SimulatedSerialLink& link) { link.setRepeatAnswers(5, 5); });
+    EXPECT_EQ(result(run), "OKAY") << run.out;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(expectOnlyTheDrivesValues(), ids_.size() + 1);
+}
+
+// Every 9th read answered 150 ms late, after the 50 ms time-out: each such register is asked
+// again once the line is quiet, and the save completes. Before, a read that timed out was
+// never asked again and the save failed naming every 9th register.
+TEST_F(BatchLineFaultTest, ASaveAgainstADriveThatIsSometimesSlowCompletes) {
+    CommandRun run = saveWith([](SimulatedSerialLink& link) { link.setLateAnswers(9, 150); });
+    EXPECT_EQ(result(run), "OKAY") << run.out;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(expectOnlyTheDrivesValues(), ids_.size() + 1);
+}
+
+TEST_F(BatchLineFaultTest, NoLineFaultPutsAWrongValueIntoAFile) {
+    struct Case {
+        const char* name;
+        std::function<void(SimulatedSerialLink&)> fault;
+        bool completes;
+    };
+    const Case cases[] = {
+        {"every 3rd answer again 2 ms later", [](SimulatedSerialLink& l) { l.setRepeatAnswers(3, 2); }, true},
+        {"every 4th answer again 30 ms later", [](SimulatedSerialLink& l) { l.setRepeatAnswers(4, 30); }, true},
+        {"every 10th read 80 ms late", [](SimulatedSerialLink& l) { l.setLateAnswers(10, 80); }, true},
+        // Later than the quiet wait before a retry: the retry may meet the drive still busy.
+        {"every 7th read 400 ms late", [](SimulatedSerialLink& l) { l.setLateAnswers(7, 400); }, false},
+        {"every 4th answer split by 10 ms", [](SimulatedSerialLink& l) { l.setSplitAnswers(4, 10); }, true},
+        {"every 5th answer split by 120 ms", [](SimulatedSerialLink& l) { l.setSplitAnswers(5, 120); }, true},
+        {"every 6th answer one byte short", [](SimulatedSerialLink& l) { l.setDroppedBytes(6); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ids_.clear();  // the same registers again, with the same values
+        CommandRun run = saveWith(c.fault, 60);
+        const bool saved = result(run) == "OKAY";
+        if (c.completes) {
+            EXPECT_TRUE(saved) << run.out;
+        }
+        if (!saved) {
+            EXPECT_EQ(dir_.read("drive.qrf"), "the saved file") << run.out;
+        }
+        const size_t records = expectOnlyTheDrivesValues();
+        if (saved) {
+            EXPECT_EQ(records, ids_.size() + 1);
+        }
+        ::unlink(dir_.file("drive.incomplete.qrf").c_str());
     }
 }
 

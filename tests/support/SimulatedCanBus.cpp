@@ -68,6 +68,11 @@ void SimulatedCanBus::setAnswerDelayMs(int32_t delayMs) {
     answerDelayMs_ = delayMs;
 }
 
+void SimulatedCanBus::setRepeatAnswers(int32_t delayMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    repeatDelayMs_ = delayMs;
+}
+
 void SimulatedCanBus::sendNow(const pcan::Frame& frame) {
     std::lock_guard<std::mutex> lock(mutex_);
     waiting_.push_back({frame, std::chrono::steady_clock::now()});
@@ -223,4 +228,5 @@ void SimulatedCanBus::serveRequest(const pcan::Frame& request) {
     auto readableAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerDelayMs_);
     for (const pcan::Frame& stray : strayFrames_) waiting_.push_back({stray, readableAt});
     waiting_.push_back({answer, readableAt});
+    if (repeatDelayMs_ > 0) waiting_.push_back({answer, readableAt + std::chrono::milliseconds(repeatDelayMs_)});
 }

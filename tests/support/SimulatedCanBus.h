@@ -47,6 +47,9 @@ public:
     void setShortAnswers(bool shortAnswers);
     // Answers reach the receive queue this long after their request (0: at once).
     void setAnswerDelayMs(int32_t delayMs);
+    // Every answer is queued once more, readable this long after the first (0: off), as a
+    // bus that delivers a frame twice.
+    void setRepeatAnswers(int32_t delayMs);
     // Frames queued in front of every answer.
     void setStrayFrames(const std::vector<platform::pcan::Frame>& frames);
     // A frame waiting in the receive queue now, unasked.
@@ -98,6 +101,7 @@ private:
     std::map<platform::pcan::Handle, uint32_t> conditions_;
     std::map<platform::pcan::Handle, bool> initialized_;
     int32_t answerDelayMs_ = 0;
+    int32_t repeatDelayMs_ = 0;
     // Frames on their way to the receive queue; a frame is readable from its time on.
     struct WaitingFrame {
         platform::pcan::Frame frame;

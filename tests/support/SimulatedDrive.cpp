@@ -438,6 +438,18 @@ void SimulatedSerialLink::setLateAnswers(int32_t every, int32_t delayMs) {
     lateEvery_ = every;
 }
 
+void SimulatedSerialLink::setRepeatAnswers(int32_t every, int32_t delayMs) {
+    repeatDelayMs_ = delayMs;
+    repeatEvery_ = every;
+}
+
+void SimulatedSerialLink::setSplitAnswers(int32_t every, int32_t gapMs) {
+    splitGapMs_ = gapMs;
+    splitEvery_ = every;
+}
+
+void SimulatedSerialLink::setDroppedBytes(int32_t every) { dropEvery_ = every; }
+
 void SimulatedSerialLink::setRequestHook(RequestHook hook) {
     std::lock_guard<std::mutex> lock(mutex_);
     requestHook_ = std::move(hook);
@@ -503,11 +515,25 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
         answer += char(word >> 8);
     }
     if (shortAnswers_) answer.resize(strayCount + 1);
+    // Whether this is the `every`-th of the counted requests (every 0: never).
+    auto due = [](int32_t every, int32_t& count) { return every > 0 && ++count % every == 0; };
+    if (due(dropEvery_, answersSinceDrop_)) answer.pop_back();
     int32_t delay = answerDelayMs_;
-    if (int32_t every = lateEvery_; read && every > 0 && ++readsSinceLate_ % every == 0) delay += lateDelayMs_;
+    if (read && due(lateEvery_, readsSinceLate_)) delay += lateDelayMs_;
     if (delay > 0 && waitForStop(delay)) return;
-    if (uint32_t baud = baud_; baud > 0) sendPaced(answer, request.size(), baud);
-    else sendBytes(answer);
+    if (uint32_t baud = baud_; baud > 0) {
+        sendPaced(answer, request.size(), baud);
+    } else if (due(splitEvery_, answersSinceSplit_) && answer.size() > 1) {
+        sendBytes(answer.substr(0, 1));
+        if (waitForStop(splitGapMs_)) return;
+        sendBytes(answer.substr(1));
+    } else {
+        sendBytes(answer);
+    }
+    if (read && due(repeatEvery_, readsSinceRepeat_)) {
+        if (waitForStop(repeatDelayMs_)) return;
+        sendBytes(answer);
+    }
 }
 
 void SimulatedSerialLink::sendPaced(const std::string& bytes, size_t requestBytes, uint32_t baud) {

@@ -192,6 +192,14 @@ public:
     // rate) and answers nothing more; 0 floods at the first request, -1 (the default) never.
     void setFloodAfter(int32_t requests) { floodAfter_ = requests; }
     bool flooding() const { return flooding_; }
+    // Every `every`-th read request's answer is sent once more `delayMs` after it, as a line
+    // that delivers a frame twice; the requests behind it wait their turn. 0: off.
+    void setRepeatAnswers(int32_t every, int32_t delayMs);
+    // Every `every`-th answer goes out in two parts, its first byte `gapMs` before the rest.
+    // 0: off.
+    void setSplitAnswers(int32_t every, int32_t gapMs);
+    // Every `every`-th answer loses its last byte on the line. 0: off.
+    void setDroppedBytes(int32_t every);
     // Paces the line as a real one at this baud rate (10 bits a byte): a request is answered
     // once its own bytes would have arrived, and the answer goes out byte by byte at the
     // rate. 0: as fast as the pseudo-terminal goes.
@@ -258,6 +266,16 @@ private:
     std::atomic<int32_t> floodAfter_{-1};
     int32_t requestsServed_ = 0;  // the link thread's own
     std::atomic<bool> flooding_{false};
+    std::atomic<int32_t> repeatEvery_{0};
+    std::atomic<int32_t> repeatDelayMs_{0};
+    std::atomic<int32_t> splitEvery_{0};
+    std::atomic<int32_t> splitGapMs_{0};
+    std::atomic<int32_t> dropEvery_{0};
+    // The link thread's own counts of read requests, one for each fault.
+    int32_t readsSinceLate_ = 0;
+    int32_t readsSinceRepeat_ = 0;
+    int32_t answersSinceSplit_ = 0;
+    int32_t answersSinceDrop_ = 0;
 
     mutable std::mutex mutex_;  // guards the fields below and writes to the master side
     mutable std::condition_variable requestArrived_;

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: morvex-simdrive [--late-answers N,MS] [--flood-after N] REGISTER_DEFINITIONS\n"
+    "usage: morvex-simdrive [--late-answers N,MS] [--repeat-answers N,MS] [--flood-after N] REGISTER_DEFINITIONS\n"
     "Opens a pseudo-terminal, prints its path and answers the register protocol there like a\n"
     "drive: the registers of the built-in table and of the \"regid=\" lines of\n"
     "REGISTER_DEFINITIONS (for example examples/drive/registers.txt) at their widths, firmware\n"
@@ -38,11 +38,13 @@ constexpr const char* kUsage =
     "restores them. It refuses nothing a drive would refuse while enabled. Ends on SIGINT,\n"
     "SIGTERM or SIGHUP.\n"
     "--late-answers N,MS answers every Nth read MS milliseconds late, as a busy drive may.\n"
+    "--repeat-answers N,MS sends the answer of every Nth read once more MS milliseconds later,\n"
+    "as a line that delivers twice.\n"
     "--flood-after N serves N requests, then sends 0x55 without pause, as a wrong device or a\n"
     "wrong baud rate does (0: at the first request).\n";
 
 // "N,MS" with N and MS whole positive numbers.
-bool parseLateAnswers(const char* text, int& every, int& delayMs) {
+bool parseEveryAndDelay(const char* text, int& every, int& delayMs) {
     char tail = 0;
     return std::sscanf(text, "%d,%d%c", &every, &delayMs, &tail) == 2 && every > 0 && delayMs > 0;
 }
@@ -54,15 +56,17 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    int lateEvery = 0, lateDelayMs = 0, floodAfter = -1;
-    while (argc >= 4) {
+    int lateEvery = 0, lateDelayMs = 0, repeatEvery = 0, repeatDelayMs = 0, floodAfter = -1;
+    auto option = [&](const char* name, int& every, int& delayMs) {
+        return std::strcmp(argv[1], name) == 0 && parseEveryAndDelay(argv[2], every, delayMs);
+    };
+    auto floodOption = [&] {
         char tail = 0;
-        if (std::strcmp(argv[1], "--late-answers") == 0 && parseLateAnswers(argv[2], lateEvery, lateDelayMs)) {
-        } else if (std::strcmp(argv[1], "--flood-after") == 0 && std::sscanf(argv[2], "%d%c", &floodAfter, &tail) == 1 &&
-                   floodAfter >= 0) {
-        } else {
-            break;
-        }
+        return std::strcmp(argv[1], "--flood-after") == 0 && std::sscanf(argv[2], "%d%c", &floodAfter, &tail) == 1 &&
+               floodAfter >= 0;
+    };
+    while (argc >= 4 && (option("--late-answers", lateEvery, lateDelayMs) ||
+                         option("--repeat-answers", repeatEvery, repeatDelayMs) || floodOption())) {
         argv += 2;
         argc -= 2;
     }
@@ -90,6 +94,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     link.setLateAnswers(lateEvery, lateDelayMs);
+    link.setRepeatAnswers(repeatEvery, repeatDelayMs);
     link.setFloodAfter(floodAfter);
     std::printf("%s\n", link.deviceName().c_str());
     std::fflush(stdout);
