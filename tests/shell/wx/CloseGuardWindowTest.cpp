@@ -292,6 +292,9 @@ private:
 struct CloseCase {
     const char* name;
     bool driveGone;  // the drive stops answering for good just before the signal
+    // A dialog is open when the signal comes: the orderly close reaches the window only once
+    // the dialog's loop has returned (the guard alone would end the process without it).
+    bool dialog;
 };
 
 class CloseGuardWindowTest : public testing::TestWithParam<CloseCase> {
@@ -345,6 +348,10 @@ TEST_P(CloseGuardWindowTest, SigtermEndsTheProgramWithinItsBound) {
     // Its own end, or its guard's: nothing else ends it with a failure.
     const bool guarded = log().find("ERROR the close has not ended after") != std::string::npos;
     EXPECT_EQ(WEXITSTATUS(*status), guarded ? kExitError : kExitOkay) << program.output() << log();
+    if (c.dialog) {
+        // GTK's own dialog ended when asked, and the orderly close went on.
+        EXPECT_NE(log().find("INFO  Frame::OnClose"), std::string::npos) << log();
+    }
     if (!c.driveGone) {
         // The steps stopped before the program ended, their 0 the last value of the register.
         const std::vector<std::string> writes = stepWrites();
@@ -357,8 +364,8 @@ TEST_P(CloseGuardWindowTest, SigtermEndsTheProgramWithinItsBound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CloseGuardWindowTest,
-                         testing::Values(CloseCase{"nothing open", false}, CloseCase{"print", false},
-                                         CloseCase{"chooser box", false}, CloseCase{"drive gone", true}),
+                         testing::Values(CloseCase{"nothing open", false, false}, CloseCase{"print", false, true},
+                                         CloseCase{"chooser box", false, true}, CloseCase{"drive gone", true, false}),
                          [](const testing::TestParamInfo<CloseCase>& info) {
                              std::string name = info.param.name;
                              for (char& ch : name)
