@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
@@ -100,6 +101,8 @@ void endToolkitOwnModal(void* window) {
 // The box asked for while the program closes, for the log: its title and, for a message box,
 // its text.
 std::string describeBox(wxDialog* dialog) {
+    // A file dialog keeps its title as its message.
+    if (auto* chooser = dynamic_cast<wxFileDialogBase*>(dialog)) return "(" + toStdString(chooser->GetMessage()) + ")";
     std::string text = "(" + toStdString(dialog->GetTitle()) + ")";
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) text += " " + toStdString(box->GetMessage());
     return text;
