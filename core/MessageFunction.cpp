@@ -1,6 +1,7 @@
 #include "core/MessageFunction.h"
 
 #include "core/LogFile.h"
+#include "core/ProgramClose.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "core/UiTextSettings.h"
@@ -37,6 +38,11 @@ bool hasLevel(const std::string& text) {
 int32_t messageFunction(const std::string& message, const std::string& caption, int32_t style) {
     // Messages name files and quote their text: the console and the boxes show control
     // characters written out.
+    if (programClosing()) {
+        // Nobody would answer: the window is going, and a box shown now would stand alone.
+        logPrintf("WARN  message box not shown, the program is closing: (%s) %s\n", caption.c_str(), message.c_str());
+        return cautiousMessageAnswer(style);
+    }
     MessageFunction function = installed.load(std::memory_order_acquire);
     if (!hasControlCharacters(message) && !hasControlCharacters(caption)) return function(message, caption, style);
     return function(escapeControlCharacters(message), escapeControlCharacters(caption), style);
@@ -48,6 +54,10 @@ MessageFunction setMessageFunction(MessageFunction function) {
 
 int32_t defaultMessageFunction(const std::string& message, const std::string& caption, int32_t style) {
     logPrintf("WARN  message box (%s) %s\n", caption.c_str(), message.c_str());
+    return cautiousMessageAnswer(style);
+}
+
+int32_t cautiousMessageAnswer(int32_t style) {
     if (style & kMessageCancel) return kMessageCancel;
     if (style & kMessageNo) return kMessageNo;
     return kMessageOk;

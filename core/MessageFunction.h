@@ -23,7 +23,8 @@ enum MessageStyle : int32_t {
 
 using MessageFunction = int32_t (*)(const std::string& message, const std::string& caption, int32_t style);
 
-// Calls the installed message function.
+// Calls the installed message function; once the program's close has begun
+// (core/ProgramClose.h) it logs the message and gives the cautious answer instead.
 int32_t messageFunction(const std::string& message, const std::string& caption, int32_t style);
 // Installs `function` (the default one when null) and returns the one it replaces. Called on
 // the user-interface thread during start-up, or by tests.
@@ -32,6 +33,8 @@ MessageFunction setMessageFunction(MessageFunction function);
 // Until a window installs its box: logs the message as "WARN  message box (%s) %s" and
 // answers without asking, taking the cautious choice: Cancel, else No, else OK.
 int32_t defaultMessageFunction(const std::string& message, const std::string& caption, int32_t style);
+// The answer of a box nobody sees: Cancel, else No, else OK.
+int32_t cautiousMessageAnswer(int32_t style);
 // The batch mode's printer: " (%s) %s\n" with caption and message on standard output; OK.
 int32_t consoleMessageFunction(const std::string& message, const std::string& caption, int32_t style);
 // Installs the console printer for the rest of the process.

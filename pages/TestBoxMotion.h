@@ -13,6 +13,7 @@ public:
     // The Test box wrote `value` to `regid` (0 ends the register's motion).
     void written(const Regid& regid, int32_t value);
     bool moving() const { return !moving_.empty(); }
+    const std::vector<Regid>& movingRegisters() const { return moving_; }
     // The registers still moving, in the order they were set; forgotten here.
     std::vector<Regid> takeMoving();
 

@@ -1,6 +1,7 @@
 #include "scope/StepGenerator.h"
 
 #include "core/MessageFunction.h"
+#include "core/ProgramClose.h"
 #include "core/TranslateString.h"
 #include "drive/WrapSemaphore.h"
 #include "drive/ZolmarPort.h"
@@ -50,6 +51,7 @@ StepGenerator::StepGenerator(ZolmarPort& port, StepView& view) : port_(port), vi
 
 StepGenerator::~StepGenerator() {
     handOff_.close();
+    halt_.clear();
     if (running()) {
         stopThread();
         if (port_.isOpen()) port_.writeRegisterLocked(Regid(values_.stepRegister), 0, false);
@@ -65,6 +67,19 @@ bool StepGenerator::EndingLoop::finish(ZolmarPort& port, bool showErr) {
     if (thread_.joinable()) thread_.join();
     if (!port.isOpen()) return true;
     return port.writeRegisterLocked(Regid(register_), 0, showErr, lockPriority());
+}
+
+void StepGenerator::LoopEnd::tell() {
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        ended_ = true;
+    }
+    told_.notify_all();
+}
+
+bool StepGenerator::LoopEnd::waitFor(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    return told_.wait_for(hold, wait, [this] { return ended_; });
 }
 
 bool StepGenerator::start(const StepFields& fields) {
@@ -91,13 +106,23 @@ bool StepGenerator::start(const StepFields& fields) {
     if (fields.twoStepsOnly) values_.stopTime = 0;
 
     wait_ = std::make_shared<StoppableWait>();
-    thread_ = std::thread(&StepGenerator::loop, this, wait_, values_, ending_);
+    auto end = std::make_shared<LoopEnd>();
+    thread_ = std::thread(&StepGenerator::loop, this, wait_, values_, ending_, end);
+    // The close's guard, if the window thread cannot stop the loop: it wakes the loop, lets
+    // its write on the line end (the drive answers a write at once or not at all) and writes
+    // the 0, quietly.
+    halt_.set([port = &port_, wait = wait_, end, stepRegister = values_.stepRegister, priority = lockPriority()] {
+        wait->requestStop();
+        end->waitFor(std::chrono::milliseconds(500));
+        if (port->isOpen()) port->writeRegisterLocked(Regid(stepRegister), 0, false, priority);
+    });
     view_.setStepControlsEnabled(false);
     view_.exportScriptVariables();
     return true;
 }
 
-void StepGenerator::loop(std::shared_ptr<StoppableWait> wait, StepValues v, std::shared_ptr<EndingLoop> previous) {
+void StepGenerator::loop(std::shared_ptr<StoppableWait> wait, StepValues v, std::shared_ptr<EndingLoop> previous,
+                         std::shared_ptr<LoopEnd> end) {
     // The loop stopped before this one has written its 0 before this one's first value.
     if (previous) previous->finish(port_, false);
     WrapSemaphoreRegistry& lock = port_.driveLock();
@@ -127,6 +152,7 @@ void StepGenerator::loop(std::shared_ptr<StoppableWait> wait, StepValues v, std:
         }
     }
     lock.removeThread();
+    end->tell();
     // A write that failed while a stop was on its way is the stop's business.
     if (failed && !wait->stopRequested()) {
         const std::thread::id self = std::this_thread::get_id();
@@ -147,6 +173,7 @@ void StepGenerator::stop() {
     // runs; a close drains that lane before the port closes, and once the worker has gone
     // (late in a close) both happen here.
     if (wait_) wait_->requestStop();
+    halt_.clear();  // the job below does what the halt would
     // The stop before is finished by its job or by the loop that followed it, which the new
     // ending finishes in turn.
     ending_ = std::make_shared<EndingLoop>(std::move(thread_), values_.stepRegister);
@@ -155,7 +182,8 @@ void StepGenerator::stop() {
         handOff_,
         [port = &port_, ending = ending_, written, writes = writes_] {
             const RegisterWriteWatch watch(writes);
-            *written = ending->finish(*port, true);
+            // At a close nobody would answer a box: the 0's failure is only logged.
+            *written = ending->finish(*port, !programClosing());
         },
         [written] {
             if (!*written) ++getWidgetHelperStatics().anomalies;
@@ -167,6 +195,7 @@ void StepGenerator::stop() {
 void StepGenerator::onLoopFailed(std::thread::id loopId) {
     if (!running() || thread_.get_id() != loopId) return;
     stopThread();
+    halt_.clear();
     // The failed write showed its box; the 0 is tried once more, quietly, so a drive that
     // still listens is not left holding a set-point.
     if (port_.isOpen()) port_.writeRegisterLocked(Regid(values_.stepRegister), 0, false);

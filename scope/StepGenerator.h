@@ -4,7 +4,8 @@
 // for its time, over and over until stopped. The loop runs on a joinable thread of its own;
 // stopping wakes it, and the drive worker joins it and only then writes 0, so that 0 is the
 // last value the register receives and the window never waits for a write on the line. It
-// is one of the window's motions: a modal box stops it before it opens.
+// is one of the window's motions: a modal box stops it before it opens, and while it runs it
+// holds a halt for the guard of the program's close.
 
 #include "drive/RegisterWriteWatch.h"
 #include "scope/StoppableWait.h"
@@ -12,6 +13,8 @@
 #include "widgets/WindowMotions.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -84,7 +87,22 @@ private:
         bool finished_ = false;
     };
 
-    void loop(std::shared_ptr<StoppableWait> wait, StepValues values, std::shared_ptr<EndingLoop> previous);
+    // Told once a loop has made its last write: the close's halt cannot join the thread,
+    // which the window thread owns, and its 0 must still come after the last set-point.
+    class LoopEnd {
+    public:
+        void tell();
+        // False when the loop had not ended within `wait`.
+        bool waitFor(std::chrono::milliseconds wait);
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable told_;
+        bool ended_ = false;
+    };
+
+    void loop(std::shared_ptr<StoppableWait> wait, StepValues values, std::shared_ptr<EndingLoop> previous,
+              std::shared_ptr<LoopEnd> end);
     // A failed write ended the loop: the thread is joined, 0 written, controls enabled.
     void onLoopFailed(std::thread::id loopId);
     void stopThread();
@@ -98,5 +116,6 @@ private:
     std::shared_ptr<StoppableWait> wait_;
     std::thread thread_;
     std::shared_ptr<EndingLoop> ending_;
+    MotionHalt halt_;  // set while a loop runs
     WindowMotionRegistration motion_{*this};
 };

@@ -9,6 +9,9 @@
 namespace {
 
 std::atomic<DriveWorker*> currentWorker{nullptr};
+// Held while the worker is swapped and by a post from a thread that may race with the close:
+// such a post reaches a worker that is still installed, and so is still to be joined.
+std::mutex swapping;
 // The worker whose thread this is: a close removes the process-wide one before it stops it,
 // and the request running then must still learn of the stop.
 thread_local DriveWorker* runningOnThisThread = nullptr;
@@ -130,7 +133,16 @@ void DriveWorker::run(Queue& queue) {
     if (driveLock_ != nullptr) driveLock_->removeThread();
 }
 
-void setDriveWorker(DriveWorker* worker) { currentWorker.store(worker); }
+void setDriveWorker(DriveWorker* worker) {
+    std::lock_guard<std::mutex> hold(swapping);
+    currentWorker.store(worker);
+}
+
+bool postToInstalledDriveWorker(std::function<void()> work) {
+    std::lock_guard<std::mutex> hold(swapping);
+    DriveWorker* worker = currentWorker.load();
+    return worker != nullptr && worker->post(std::move(work));
+}
 
 DriveWorker* getDriveWorker() { return currentWorker.load(); }
 

@@ -93,6 +93,10 @@ private:
 // The process-wide worker (nullptr removes it). Installed before the windows start asking.
 void setDriveWorker(DriveWorker* worker);
 DriveWorker* getDriveWorker();
+// Any thread, also one that runs beside the close (its guard): queues `work` on the short lane
+// of the installed worker, which a close still drains before it joins. False when none is
+// installed or it has stopped.
+bool postToInstalledDriveWorker(std::function<void()> work);
 
 // Runs `work` on the drive worker's short lane, then `done` on the user-interface thread
 // through `receiver` (dropped when the receiver was closed meanwhile). Without a worker, or on

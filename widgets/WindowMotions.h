@@ -5,6 +5,10 @@
 // drive, so that no box ever stands between the user and a moving motor. User-interface
 // thread only.
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
 class WindowMotion {
 public:
     virtual ~WindowMotion() = default;
@@ -27,3 +31,26 @@ private:
 
 // Stops every registered motion.
 void stopWindowMotions();
+
+// A motion's last resort, for the guard that bounds the program's close: it runs off the
+// window thread while the window thread may be held (a toolkit dialog, a wait for the drive),
+// so it touches no window and nothing the window thread owns. `halt` runs on the drive
+// worker's short lane: it stops the motion and writes its 0. A motion holds one while it
+// moves; set and clear on any thread.
+class MotionHalt {
+public:
+    MotionHalt() = default;
+    ~MotionHalt() { clear(); }
+    MotionHalt(const MotionHalt&) = delete;
+    MotionHalt& operator=(const MotionHalt&) = delete;
+
+    void set(std::function<void()> halt);
+    void clear();
+
+private:
+    uint64_t id_ = 0;  // 0: none set
+};
+
+// Any thread: queues every halt that is set on the drive worker and waits until all have run,
+// at most `wait`. False when one did not run in time or no worker took it.
+bool haltMotionsOnDriveWorker(std::chrono::milliseconds wait);

@@ -610,6 +610,7 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
         if (const std::optional<int32_t> written = testValueToWrite(value, selected->type.regid, port())) {
             // Noted before the write: a box that its failure opens stops it, as a value may have arrived.
             testMotion_.written(selected->type.regid, *written);
+            updateTestHalt();
             writeTestRegister(selected->type.regid, *written);
         }
     } else if (source == stop_) {
@@ -618,7 +619,10 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
             showError(TranslateString("No test type selected!"));
             return;
         }
-        if (writeTestRegister(selected->type.regid, 0)) testMotion_.written(selected->type.regid, 0);
+        if (writeTestRegister(selected->type.regid, 0)) {
+            testMotion_.written(selected->type.regid, 0);
+            updateTestHalt();
+        }
     } else if (source == dest_ || source == preset_) {
         if (source == dest_) returnToSpeedTest();
         const Regid target(source == dest_ ? kPositionRegister : kPresetRegister);
@@ -636,14 +640,32 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
     }
 }
 
+namespace {
+
+// A Test box register set back at rest, on the drive worker; quiet: a stop raises no box.
+void writeTestZero(ZolmarPort* drive, const Regid& regid, int32_t priority) {
+    if (drive->isOpen()) drive->writeRegisterLocked(regid, 0, false, priority);
+}
+
+}  // namespace
+
 void DriveStatusBar::stopMotion() {
     ZolmarPort* drive = &port();
     const int32_t priority = settings().statusBarTestLockPriority;
     for (const Regid& regid : testMotion_.takeMoving()) {
-        runOnDriveWorker(handOff_, [drive, regid, priority] {
-            if (drive->isOpen()) drive->writeRegisterLocked(regid, 0, false, priority);
-        });
+        runOnDriveWorker(handOff_, [drive, regid, priority] { writeTestZero(drive, regid, priority); });
     }
+    updateTestHalt();
+}
+
+void DriveStatusBar::updateTestHalt() {
+    if (!testMotion_.moving()) {
+        testHalt_.clear();
+        return;
+    }
+    testHalt_.set([drive = &port(), moving = testMotion_.movingRegisters(), priority = settings().statusBarTestLockPriority] {
+        for (const Regid& regid : moving) writeTestZero(drive, regid, priority);
+    });
 }
 
 void DriveStatusBar::onTestTypeSelected(wxCommandEvent& event) {

@@ -154,6 +154,8 @@ private:
     bool setTextIfChanged(wxStaticText* label, const std::string& text);
     void setSpeedMarker(int32_t marker);
     bool writeTestRegister(const Regid& regid, int32_t value);
+    // The Test box's halt for the close's guard follows what it keeps moving.
+    void updateTestHalt();
     void onButton(wxCommandEvent& event) override;
     void onTestTypeSelected(wxCommandEvent& event);
     void paintBar(wxPaintEvent& event);
@@ -202,6 +204,7 @@ private:
     std::vector<std::pair<const MorvexSettingsGUIElement*, const wxBitmap*>> pictures_;
     std::vector<TestType> testTypes_;
     TestBoxMotion testMotion_;
+    MotionHalt testHalt_;  // set while the Test box keeps a register moving
     WindowMotionRegistration motionRegistration_{*this};
     static constexpr int32_t kUnitsUnresolved = -1;
     int32_t unitsFirmware_ = kUnitsUnresolved;  // user-interface thread

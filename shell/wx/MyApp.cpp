@@ -2,11 +2,13 @@
 
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
+#include "core/ProgramClose.h"
 #include "core/TranslateString.h"
 #include "drive/ZolmarLoadSave.h"
 #include "drive/ZolmarPort.h"
 #include "platform/ProcessLauncher.h"
 #include "settings/MorvexSettings.h"
+#include "shell/CloseGuard.h"
 #include "shell/MorvexApp.h"
 #include "shell/wx/FilePreferences.h"
 #include "shell/wx/LanguageCatalogues.h"
@@ -117,6 +119,10 @@ std::unique_ptr<platform::ShutdownSignals> closeMainWindowOnSignals() {
     return std::make_unique<platform::ShutdownSignals>([] {
         wxAppConsole* app = wxAppConsole::GetInstance();
         if (app == nullptr) return;
+        // Here, not on the window thread, which a toolkit dialog may hold: from now on no box
+        // is shown, and the close has its bound.
+        beginProgramClose();
+        startCloseGuard("a close signal");
         // Boxes first: a close run inside a box's loop would destroy the box's parent under it.
         app->CallAfter([] {
             closeModalBoxesThen([] {
@@ -134,6 +140,8 @@ int runMorvexWindowApp(int argc, char** argv) {
         setenv("GDK_GL", "disable", 1);
         openGlOffForStart = true;
     }
+    // Stands down only once the toolkit's own end has passed too.
+    const CloseGuard guard;
     wxApp::SetInstance(new MyApp);
     int status = wxEntry(argc, argv);
     return status == 0 ? kExitOkay : kExitError;

@@ -8,6 +8,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
+#include "core/ProgramClose.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "dialogs/TrackRegisters.h"
@@ -17,6 +18,7 @@
 #include "dialogs/wx/RegisterPrinting.h"
 #include "dialogs/wx/WindowAlleRegister.h"
 #include "drive/RegisterWriteWatch.h"
+#include "shell/CloseGuard.h"
 #include "shell/CommandFileRunner.h"
 #include "scripting/RegisterScript.h"
 #include "scripting/StateMachineManager.h"
@@ -242,6 +244,7 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
       session_(std::make_unique<DriveSession>(false)) {  // default firmware, built-in register table
     logTimeMark(", start MyFrame::MyFrame");
     mainFrame.store(this);
+    endProgramClose();
 
     handOff_ = std::make_unique<WindowHandOff>(this);
     setTitleText(title);
@@ -934,6 +937,10 @@ void MyFrame::queueEvent(wxEventType type, int32_t value, const std::string& tex
 }
 
 void MyFrame::onClose(wxCloseEvent& /*event*/) {
+    // From here no box is shown (none would be answered before the window goes), and the
+    // close has its bound.
+    beginProgramClose();
+    startCloseGuard("the window's close");
     logFlush();
     getLogFile().setFlushPeriod(1);
     // Every worker and timer ends before a window goes: none may post to or read a page

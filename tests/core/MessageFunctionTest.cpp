@@ -1,5 +1,6 @@
 #include "core/MessageFunction.h"
 
+#include "core/ProgramClose.h"
 #include "core/TranslateString.h"
 #include "core/UiTextSettings.h"
 #include "tests/support/LogCapture.h"
@@ -113,6 +114,27 @@ TEST_F(MessageFunctionTest, TheDefaultAnswersCautiouslyAndLogs) {
     EXPECT_EQ(messageFunction("Done", "Info", kMessageOk), kMessageOk);
     EXPECT_EQ(log.take(), "WARN  message box (Question) Really?\nWARN  message box (Question) Really?\n"
                           "WARN  message box (Info) Done\n");
+}
+
+// Once the program's close has begun no box is shown, whichever function is installed: each
+// is logged and answered with the cautious choice (a box raised during the close used to stand
+// alone after the window had gone). A new main window ends that state.
+TEST_F(MessageFunctionTest, NoBoxIsShownOnceTheProgramsCloseHasBegun) {
+    LogCapture log;
+    beginProgramClose();
+    EXPECT_EQ(messageFunction("Error writing register 0x31!", "Error", kMessageOk | kMessageCancel), kMessageCancel);
+    EXPECT_EQ(messageBoxFromText("question:Save?"), kMessageCancel);
+    EXPECT_EQ(messageFunction("Sure?", "Question", kMessageYes | kMessageNo), kMessageNo);
+    EXPECT_EQ(messageFunction("Done", "Info", kMessageOk), kMessageOk);
+    endProgramClose();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(log.take(),
+              "WARN  message box not shown, the program is closing: (Error) Error writing register 0x31!\n"
+              "WARN  message box not shown, the program is closing: (Question) Save?\n"
+              "WARN  message box not shown, the program is closing: (Question) Sure?\n"
+              "WARN  message box not shown, the program is closing: (Info) Done\n");
+    EXPECT_EQ(messageFunction("Again", "Info", kMessageOk), kMessageYes);
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST_F(MessageFunctionTest, TheConsolePrinterPrintsOneLineAndAnswersOk) {

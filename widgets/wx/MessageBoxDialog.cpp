@@ -16,12 +16,6 @@
 
 namespace {
 
-int32_t cautiousAnswer(int32_t style) {
-    if (style & kMessageCancel) return kMessageCancel;
-    if (style & kMessageNo) return kMessageNo;
-    return kMessageOk;
-}
-
 // The current dialog and what the own list replaced. The mutex keeps a message function
 // running on a worker from posting to a dialog that is being destroyed.
 std::mutex routeMutex;
@@ -45,7 +39,7 @@ int32_t standardMessageBox(const std::string& message, const std::string& captio
             if ((boxStyle & (kMessageOk | kMessageYes | kMessageNo)) == 0) boxStyle |= kMessageOk;
             return int32_t(wxMessageBox(toWxString(message), toWxString(caption), boxStyle));
         },
-        cautiousAnswer(style));
+        cautiousMessageAnswer(style));
 }
 
 void installStandardMessageBox() { setMessageFunction(&standardMessageBox); }

@@ -1,11 +1,16 @@
 #include "widgets/wx/ModalBoxes.h"
 
 #include "core/LogFile.h"
+#include "core/ProgramClose.h"
 #include "widgets/WindowMotions.h"
+#include "widgets/wx/WxText.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 
 #include <dlfcn.h>
 
@@ -15,11 +20,23 @@
 namespace {
 
 // GTK's message boxes run a loop of their own (gtk_dialog_run), which the toolkit's EndModal
-// does not reach: their answer is given to GTK directly. The entry points by name from the
-// process, as the rest of the program's few GTK calls.
+// does not reach: their answer is given to GTK directly. So do the dialogs GTK runs without a
+// window of the toolkit around them (the print dialog inside gtk_print_operation_run) and
+// GTK's own boxes inside a dialog (a file chooser's "The folder contents could not be
+// displayed"). The entry points by name from the process, as the rest of the program's few
+// GTK calls.
 using DialogResponse = void (*)(void* dialog, int response);
-using DialogType = unsigned long (*)();
+using TypeOf = unsigned long (*)();
 using IsInstanceOf = int (*)(void* instance, unsigned long type);
+using WidgetFlag = int (*)(void* widget);
+using WindowCall = void (*)(void* window);
+struct GList {
+    void* data;
+    GList* next;
+    GList* prev;
+};
+using ListToplevels = GList* (*)();
+using FreeList = void (*)(GList* list);
 constexpr int kGtkResponseCancel = -6;
 
 template <typename Function>
@@ -27,27 +44,84 @@ Function lookUp(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
 }
 
+struct Gtk {
+    DialogResponse respond = lookUp<DialogResponse>("gtk_dialog_response");
+    TypeOf dialogType = lookUp<TypeOf>("gtk_dialog_get_type");
+    IsInstanceOf isA = lookUp<IsInstanceOf>("g_type_check_instance_is_a");
+    ListToplevels toplevels = lookUp<ListToplevels>("gtk_window_list_toplevels");
+    FreeList freeList = lookUp<FreeList>("g_list_free");
+    WidgetFlag modal = lookUp<WidgetFlag>("gtk_window_get_modal");
+    WidgetFlag visible = lookUp<WidgetFlag>("gtk_widget_get_visible");
+    WindowCall close = lookUp<WindowCall>("gtk_window_close");
+
+    bool found() const {
+        return respond && dialogType && isA && toplevels && freeList && modal && visible && close;
+    }
+    bool isDialog(void* widget) const { return isA(widget, dialogType()) != 0; }
+};
+
+const Gtk& gtk() {
+    static const Gtk entries;
+    return entries;
+}
+
 void endModal(wxDialog* dialog) {
     if (dialog->IsModal()) {
         dialog->EndModal(wxID_CANCEL);
         return;
     }
-    static const auto respond = lookUp<DialogResponse>("gtk_dialog_response");
-    static const auto dialogType = lookUp<DialogType>("gtk_dialog_get_type");
-    static const auto isA = lookUp<IsInstanceOf>("g_type_check_instance_is_a");
     void* widget = dialog->GetHandle();
-    if (widget == nullptr || respond == nullptr || dialogType == nullptr || isA == nullptr) return;
-    if (isA(widget, dialogType()) != 0) respond(widget, kGtkResponseCancel);
+    if (widget != nullptr && gtk().found() && gtk().isDialog(widget)) gtk().respond(widget, kGtkResponseCancel);
+}
+
+// The modal windows on the screen that no window of the toolkit stands for: GTK's own.
+std::vector<void*> toolkitOwnModalWindows(const std::vector<wxDialog*>& open) {
+    std::vector<void*> found;
+    if (!gtk().found()) return found;
+    std::vector<void*> known;
+    for (wxWindow* window : wxTopLevelWindows) known.push_back(window->GetHandle());
+    for (wxDialog* dialog : open) known.push_back(dialog->GetHandle());
+    GList* list = gtk().toplevels();
+    for (GList* item = list; item != nullptr; item = item->next) {
+        if (std::find(known.begin(), known.end(), item->data) != known.end()) continue;
+        if (gtk().modal(item->data) != 0 && gtk().visible(item->data) != 0) found.push_back(item->data);
+    }
+    gtk().freeList(list);
+    return found;
+}
+
+// Cancel for a dialog, a close request for any other window: either ends its loop.
+void endToolkitOwnModal(void* window) {
+    if (gtk().isDialog(window))
+        gtk().respond(window, kGtkResponseCancel);
+    else
+        gtk().close(window);
+}
+
+// The box asked for while the program closes, for the log: its title and, for a message box,
+// its text.
+std::string describeBox(wxDialog* dialog) {
+    // A file dialog keeps its title as its message.
+    if (auto* chooser = dynamic_cast<wxFileDialogBase*>(dialog)) return "(" + toStdString(chooser->GetMessage()) + ")";
+    std::string text = "(" + toStdString(dialog->GetTitle()) + ")";
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) text += " " + toStdString(box->GetMessage());
+    return text;
 }
 
 class ModalBoxWatch : public wxModalDialogHook {
 public:
     size_t open() const { return open_.size(); }
+    const std::vector<wxDialog*>& dialogs() const { return open_; }
 
     void closeAllThen(std::function<void()> then) {
         pending_.push_back(std::move(then));
         closing_ = true;
-        logPrintf("INFO  closing %d modal boxes\n", int(open_.size()));
+        const std::vector<void*> toolkitOwn = toolkitOwnModalWindows(open_);
+        logPrintf("INFO  closing %d modal boxes and %d of the toolkit's own\n", int(open_.size()),
+                  int(toolkitOwn.size()));
+        // GTK's own first: a box inside a dialog runs its loop above the dialog's, and ending
+        // the dialog alone would leave its loop waiting under the box's.
+        for (void* window : toolkitOwn) endToolkitOwnModal(window);
         // Innermost first: each loop returns into the one below it. A file dialog is entered
         // twice (its own show and the dialog's under it) and ended once.
         std::vector<wxDialog*> ended;
@@ -61,8 +135,12 @@ public:
 
 protected:
     int Enter(wxDialog* dialog) override {
-        // A box that would open while the close waits for the others is answered at once.
-        if (closing_) return wxID_CANCEL;
+        // A box that would open while the close waits for the others, or once the program's
+        // close has begun, is answered at once: nobody would answer it before the window goes.
+        if (closing_ || programClosing()) {
+            logPrintf("WARN  box not shown, the program is closing: %s\n", describeBox(dialog).c_str());
+            return wxID_CANCEL;
+        }
         stopWindowMotions();
         open_.push_back(dialog);
         return wxID_NONE;
@@ -102,6 +180,10 @@ void installModalBoxWatch() {
 }
 
 size_t openModalBoxes() { return watch == nullptr ? 0 : watch->open(); }
+
+size_t openToolkitOwnModalWindows() {
+    return toolkitOwnModalWindows(watch == nullptr ? std::vector<wxDialog*>() : watch->dialogs()).size();
+}
 
 void closeModalBoxesThen(std::function<void()> then) {
     installModalBoxWatch();
