@@ -483,35 +483,16 @@ void ZolmarPort::record(const Regid& regid, uint32_t value, bool is32) {
     }
 }
 
-ZolmarPort::ReaskFailedReads::ReaskFailedReads(ZolmarPort& port) : port_(port) {
-    port_.reaskingThread_ = callerThread();
-}
-
-ZolmarPort::ReaskFailedReads::~ReaskFailedReads() { port_.reaskingThread_ = 0; }
-
-bool ZolmarPort::readReaskingOnce(const Regid& regid, uint32_t& out, bool is32) {
-    if (readInternal(regid, out, is32)) return true;
-    const uint32_t reasking = reaskingThread_.load();
-    if (reasking == 0 || reasking != callerThread()) return false;
-    MinimumZolmarPort* link = transport();
-    if (link == nullptr || !link->isOpen()) return false;
-    // The answer the failed read missed may still be on its way, later than the short quiet
-    // wait of the next request's drain: the line first has a whole reply time-out to bring
-    // it, and that drain then removes it.
-    if (auto* com = dynamic_cast<MinimumCOMZolmarPort*>(link)) sleepMs(com->replyTimeoutMs());
-    return readInternal(regid, out, is32);
-}
-
 int ZolmarPort::read16(const Regid& regid, uint16_t& value) {
     uint32_t word = value;
-    if (!readReaskingOnce(regid, word, false)) return 1;
+    if (!readInternal(regid, word, false)) return 1;
     value = uint16_t(word);
     return 0;
 }
 
 int ZolmarPort::read32(const Regid& regid, uint32_t& value) {
     uint32_t whole = value;
-    if (!readReaskingOnce(regid, whole, true)) return 1;
+    if (!readInternal(regid, whole, true)) return 1;
     value = whole;
     return 0;
 }

@@ -307,20 +307,6 @@ public:
     void setWatchedThread(uint32_t thread);
     // The thread whose reads and writes are recorded (0: none).
     void setRecordThread(uint32_t thread) { recordThread_ = thread; }
-
-    // While one lives, each register read of the thread that made it that fails is asked once
-    // more: the transport first waits until the line is quiet (a late answer is drained), so a
-    // drive that answers late now and then gets a second try. One at a time (the connect's).
-    class ReaskFailedReads {
-    public:
-        explicit ReaskFailedReads(ZolmarPort& port);
-        ~ReaskFailedReads();
-        ReaskFailedReads(const ReaskFailedReads&) = delete;
-        ReaskFailedReads& operator=(const ReaskFailedReads&) = delete;
-
-    private:
-        ZolmarPort& port_;
-    };
     // The recorder has a mutex of its own: neither call waits for the drive.
     void clearRecorder();
     RegisterMaps recorder() const;
@@ -358,8 +344,6 @@ private:
     // The register read of the transport level: the request, the reply words, the checks and
     // traces around them. `out` keeps its content when the register is skipped.
     bool readInternal(const Regid& regid, uint32_t& out, bool is32);
-    // readInternal, asked once more after a failure while the caller's ReaskFailedReads lives.
-    bool readReaskingOnce(const Regid& regid, uint32_t& out, bool is32);
     bool writeInternal(const Regid& regid, int32_t value, bool is32, bool isWrite);
     bool requestWrite(const Regid& regid, int32_t value, bool isWrite);
     int readWordsInternal(const Regid& regid, int32_t* words, int count);
@@ -441,5 +425,4 @@ private:
     mutable std::mutex recorderMutex_;
     RegisterMaps recorder_;  // under recorderMutex_
     std::atomic<uint32_t> recordThread_{0};
-    std::atomic<uint32_t> reaskingThread_{0};  // the thread of the living ReaskFailedReads
 };

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <cstdio>
 #include <exception>
 
@@ -590,10 +589,6 @@ bool ConnectionControl::updateAll(bool afterConnect) {
     bool ok = false;
     try {
         ok = readFirmwareWithRetries(afterConnect);
-        // The firmware read has tries of its own; each further read of a connect is asked
-        // once more before the connect gives up: a drive may answer late now and then.
-        std::optional<ZolmarPort::ReaskFailedReads> reask;
-        if (afterConnect) reask.emplace(port());
         if (ok) ok = readRegidTableFromDrive(port(), getMorvexSettings().regList, getMorvexSettings().regidTableFromDrive == 1);
         if (ok) {
             int32_t value = 0;

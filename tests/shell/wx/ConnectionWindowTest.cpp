@@ -190,29 +190,6 @@ TEST_F(ConnectionWindowTest, ConnectingThroughTheMenuShowsTheDriveAndKeepsThePag
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
 }
 
-// A drive that answers now and then late: every 9th read comes 150 ms after it was asked, past
-// the read time-out. The connect asks a read that failed once more, after the line has been
-// quiet (the late answer drained), and goes online; before, its nine reads had no second try
-// and every connect ended in "Drive comm failed".
-TEST_F(ConnectionWindowTest, ADriveThatAnswersEveryNinthReadLateConnects) {
-    settings.comReadTimeout = 100;  // the default: the late answers come after it
-    link.setLateAnswers(9, 150);
-    open();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SCOPED_TRACE(attempt);
-        ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
-        ASSERT_TRUE(guitest::waitUntil([&] {
-            return frame->session().connectionState() == DriveSession::kOnline || status(0).rfind("Drive comm failed", 0) == 0;
-        }, guitest::Deadline(10000)))
-            << status(0);
-        ASSERT_EQ(status(0), "Drive is online (COM1, 9600).");
-        EXPECT_EQ(status(1), "Firmware: 1110");
-        ASSERT_TRUE(frame->postMenuCommandId(kMenuOffline));
-        ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; })) << status(0);
-    }
-    link.setLateAnswers(0, 0);
-}
-
 // A drive that stops answering goes offline on the 13th failed read-only cycle in a row; one
 // that hangs up the line likewise. The refresh worker finds the failure, the window's part of
 // the close runs on the window's thread, and the window answers input all the while.
