@@ -12,6 +12,8 @@
 #include "settings/RegisterTextLookup.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -193,28 +195,37 @@ std::string fitToCharacters(const std::string& text, size_t count) {
     return out;
 }
 
-std::vector<std::string> registerPrintoutLines(ZolmarPort& port, const std::vector<Regid>& regids) {
+std::vector<std::string> registerPrintoutLines(ZolmarPort& port, const std::vector<Regid>& regids,
+                                               const std::function<bool(size_t done, size_t total)>& progress) {
     std::vector<std::string> lines;
     lines.reserve(regids.size());
-    const bool open = port.isOpen();
-    for (const Regid& regid : regids) {
+    for (size_t i = 0; i < regids.size(); ++i) {
+        const Regid& regid = regids[i];
         const int32_t type = port.registerType(regid);
-        if (type == kRegisterTypeWriteOnly) continue;
-        std::string text = registerLinePrefix(regid) + stringPrintf("(%s): ", registerTypeName(type).c_str());
-        int32_t value = 0;
-        uint32_t raw = 0;
-        if (!open) {
-            text += "offline";
-        } else if (!port.readRegisterLocked(regid, value, raw, false)) {
-            text += "unable to read";
-        } else {
-            const RegisterValueTexts values = registerValueTexts(port, regid, value, raw);
-            const std::string display = registerDisplayText(regid);
-            text += stringPrintf("%-10s %-11s %-20s (%s) %s", values.hex.c_str(), values.decimal.c_str(),
-                                 display.c_str(), fitToCharacters(registerNameText(regid), 13).c_str(),
-                                 registerCommentText(regid).c_str());
+        if (type != kRegisterTypeWriteOnly) {
+            std::string text = registerLinePrefix(regid) + stringPrintf("(%s): ", registerTypeName(type).c_str());
+            int32_t value = 0;
+            uint32_t raw = 0;
+            // Asked per register: a connection given up meanwhile (a silent drive) makes the
+            // rest "offline" at once rather than a read time-out each.
+            if (!port.isOpen()) {
+                text += "offline";
+            } else if (!port.readRegisterLocked(regid, value, raw, false)) {
+                text += "unable to read";
+                // Waiters for the drive-access lock poll every 2 ms: without a pause the next
+                // read takes it again at once, and the refresh cycle, which gives up a silent
+                // drive after its failures, would never get its turn.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            } else {
+                const RegisterValueTexts values = registerValueTexts(port, regid, value, raw);
+                const std::string display = registerDisplayText(regid);
+                text += stringPrintf("%-10s %-11s %-20s (%s) %s", values.hex.c_str(), values.decimal.c_str(),
+                                     display.c_str(), fitToCharacters(registerNameText(regid), 13).c_str(),
+                                     registerCommentText(regid).c_str());
+            }
+            lines.push_back(std::move(text));
         }
-        lines.push_back(std::move(text));
+        if (progress && !progress(i + 1, regids.size())) break;
     }
     return lines;
 }

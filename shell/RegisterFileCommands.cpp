@@ -1,4 +1,5 @@
 #include "shell/RegisterFileCommands.h"
+#include "dialogs/RegisterLines.h"
 
 #include "core/FormatCheck.h"
 #include "core/WidgetHelperText.h"
@@ -168,6 +169,18 @@ void RegisterFileCommands::runTransfer(const std::string& title, TransferWork wo
             window_.transferEnded();
             done(*result);
         });
+}
+
+void RegisterFileCommands::readPrintout(bool allRegisters, std::function<void(std::vector<std::string>)> print) {
+    ZolmarPort& port = control_.port();
+    auto lines = std::make_shared<std::vector<std::string>>();
+    runTransfer(
+        allRegisters ? "All registers" : "Selection of registers",
+        [&port, allRegisters, lines](const ZolmarLoadSave::SaveProgress& progress) {
+            *lines = registerPrintoutLines(port, registerListRegids(port, allRegisters), progress);
+            return 0;
+        },
+        [lines, print = std::move(print)](int32_t) { print(std::move(*lines)); });
 }
 
 void RegisterFileCommands::loadToDrive(const std::string& path, bool oldFormat, const std::string& failureText,

@@ -59,6 +59,11 @@ public:
                     SaveFinished finished = {});
     void doSaveFile(const std::string& path, bool remember, bool setTitle, bool allRegisters,
                     SaveFinished finished = {});
+    // Menus "Print registers..." and "Print selection of registers...": the registers are read
+    // as a transfer from the drive (on the drive worker, with its progress; a close ends it
+    // between two registers), then `print` gets the printout's lines on the user-interface
+    // thread.
+    void readPrintout(bool allRegisters, std::function<void(std::vector<std::string> lines)> print);
     // Menu "View File...".
     void viewRegisterFileDialog();
     bool viewRegisterFile(const std::string& path);

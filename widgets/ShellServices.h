@@ -84,6 +84,9 @@ public:
         (void)key;
         return {};
     }
+    // The register printout as the print menus make it: the registers are read on the drive
+    // worker with a progress, then the print dialog opens. User-interface thread.
+    virtual void printDriveRegisters(bool allRegisters) { (void)allRegisters; }
     // The e-mail of the drive's settings, its dialog over `parent`. User-interface thread.
     virtual void mailSettings(wxWindow* parent) { (void)parent; }
 

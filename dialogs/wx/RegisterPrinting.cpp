@@ -179,6 +179,12 @@ bool printRegisters(wxWindow* parent, ZolmarPort& port, bool allRegisters, const
     return runPrint(parent, printout, registersRecord(), destination);
 }
 
+bool printRegisterLines(wxWindow* parent, std::vector<std::string> lines, bool allRegisters,
+                        const std::string& registerFile, const PrintDestination& destination) {
+    RegisterPagesPrintout printout(registerPrintTitle(allRegisters), std::move(lines), allRegisters, registerFile);
+    return runPrint(parent, printout, registersRecord(), destination);
+}
+
 bool printWindowRegisters(wxWindow* parent, std::vector<std::string> lines, bool allRegisters,
                           const PrintDestination& destination) {
     WindowRegisterPrintout printout(registerPrintTitle(allRegisters), std::move(lines), allRegisters);

@@ -1,6 +1,7 @@
 #pragma once
 // Register printouts through the toolkit's printing: `printRegisters` reads the registers from
-// the drive (all, or the register list file's selection) and prints one line each;
+// the drive (all, or the register list file's selection) and prints one line each
+// (`printRegisterLines` prints such lines read before);
 // `printWindowRegisters` prints what an all-registers window shows. Both print a snapshot of
 // their texts taken before the print dialog opens: the dialog runs a nested event loop, in
 // which a refresh may change the window's lines or the window may go. Each function keeps its
@@ -64,5 +65,9 @@ public:
 // True when printed; a cancelled dialog, an empty list or a printer error give false.
 bool printRegisters(wxWindow* parent, ZolmarPort& port, bool allRegisters, const std::string& registerFile,
                     const PrintDestination& destination = {});
+// Prints lines `registerPrintoutLines` read before (the window's printouts read them as a job of
+// the drive worker), with the print settings of printRegisters.
+bool printRegisterLines(wxWindow* parent, std::vector<std::string> lines, bool allRegisters,
+                        const std::string& registerFile, const PrintDestination& destination = {});
 bool printWindowRegisters(wxWindow* parent, std::vector<std::string> lines, bool allRegisters,
                           const PrintDestination& destination = {});

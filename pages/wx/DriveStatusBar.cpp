@@ -33,6 +33,7 @@
 #include <wx/statbox.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -569,11 +570,18 @@ bool DriveStatusBar::checkPositionValue(const std::string& text, int64_t& value,
     return true;
 }
 
-bool DriveStatusBar::writeTestRegister(const Regid& regid, int32_t value) {
-    if (!port().writeRegisterLocked(regid, value, true, settings().statusBarTestLockPriority)) return false;
-    // Every field, check box and lamp of the register follows the Test box's write.
-    if (ShellServices* shell = getShellServices()) shell->notifyRegisterWritten(regid, nullptr);
-    return true;
+void DriveStatusBar::writeTestRegister(const Regid& regid, int32_t value, std::function<void()> written) {
+    ZolmarPort* drive = &port();
+    const int32_t priority = settings().statusBarTestLockPriority;
+    auto ok = std::make_shared<bool>(false);
+    runOnDriveWorker(
+        handOff_, [drive, regid, value, priority, ok] { *ok = drive->writeRegisterLocked(regid, value, true, priority); },
+        [regid, ok, written = std::move(written)] {
+            if (!*ok) return;
+            // Every field, check box and lamp of the register follows the Test box's write.
+            if (ShellServices* shell = getShellServices()) shell->notifyRegisterWritten(regid, nullptr);
+            if (written) written();
+        });
 }
 
 wxButton* DriveStatusBar::testButton(char which) const {
@@ -619,10 +627,11 @@ void DriveStatusBar::onButton(wxCommandEvent& event) {
             showError(TranslateString("No test type selected!"));
             return;
         }
-        if (writeTestRegister(selected->type.regid, 0)) {
-            testMotion_.written(selected->type.regid, 0);
+        const Regid regid = selected->type.regid;
+        writeTestRegister(regid, 0, [this, regid] {
+            testMotion_.written(regid, 0);
             updateTestHalt();
-        }
+        });
     } else if (source == dest_ || source == preset_) {
         if (source == dest_) returnToSpeedTest();
         const Regid target(source == dest_ ? kPositionRegister : kPresetRegister);

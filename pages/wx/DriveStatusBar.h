@@ -153,7 +153,10 @@ private:
     void setBoxText(wxTextCtrl* box, std::string& shown, const std::string& text);
     bool setTextIfChanged(wxStaticText* label, const std::string& text);
     void setSpeedMarker(int32_t marker);
-    bool writeTestRegister(const Regid& regid, int32_t value);
+    // Hands the Test box's write to the drive worker without waiting for it (an EEPROM store may
+    // keep the drive for seconds; the writes go out after it, in the order clicked). `written`
+    // runs on this thread once the drive took the value.
+    void writeTestRegister(const Regid& regid, int32_t value, std::function<void()> written = {});
     // The Test box's halt for the close's guard follows what it keeps moving.
     void updateTestHalt();
     void onButton(wxCommandEvent& event) override;

@@ -6,7 +6,6 @@
 #include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
-#include "dialogs/wx/RegisterPrinting.h"
 #include "dialogs/wx/SettingsMailDialog.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
@@ -556,9 +555,7 @@ void NBpageEinstellungen::onButton(wxCommandEvent& event) {
     switch (*which) {
         case SettingsButton::Print:
             if (!drive.isOpen()) return refuseOffline();
-            enableButtons(false);
-            printRegisters(this, drive, false, std::string());
-            enableButtonsAfterCommand();
+            if (shell != nullptr) shell->printDriveRegisters(false);
             break;
         case SettingsButton::Read0: readEeprom(0); break;
         case SettingsButton::Read1: readEeprom(1); break;

@@ -986,8 +986,14 @@ void MyFrame::onConnectionCommand(wxCommandEvent& event) {
     connection_->onConnectionMenu(event.GetId());
 }
 
-void MyFrame::onPrintRegisters(wxCommandEvent& event) {
-    printRegisters(this, session_->port(), event.GetId() == kMenuPrintRegisters, titleText_);
+void MyFrame::onPrintRegisters(wxCommandEvent& event) { printDriveRegisters(event.GetId() == kMenuPrintRegisters); }
+
+void MyFrame::printDriveRegisters(bool allRegisters) {
+    // The reads may take a read time-out each (a silent drive): they run on the drive worker
+    // while the window answers, and the print dialog opens once they are through.
+    connection_->files().readPrintout(allRegisters, [this, allRegisters](std::vector<std::string> lines) {
+        printRegisterLines(this, std::move(lines), allRegisters, titleText_);
+    });
 }
 
 void MyFrame::onLogText(wxCommandEvent& event) {

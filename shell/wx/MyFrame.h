@@ -168,6 +168,7 @@ public:
     void postMenuCommand(const std::string& command) override;
     void postUpdateAll() override;
     void postRegisterFileRequest(bool save, const std::string& fileTemplate) override;
+    void printDriveRegisters(bool allRegisters) override;
     void postEvalVisible() override;
     void postSetFocus(const std::string& widgetName) override;
     void postIncValue(int32_t steps) override;

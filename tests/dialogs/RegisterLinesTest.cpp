@@ -191,4 +191,34 @@ TEST(RegisterLines, PrintoutLinesTellOfflineFailedAndReadRegisters) {
                          "0x21 (RW): unable to read"}));
 }
 
+// The printout's reads run as a job: its progress hears each register done (the write-only one
+// too) and a stop ends the reading after the register it was told of, asking the drive no more.
+TEST(RegisterLines, PrintoutLinesTellTheirProgressAndStopWhenAsked) {
+    TestDefinitions definitions({"regid=0x20 type=RW is32Bit=0 isSigned=0 firmware=0-4095",
+                                 "regid=0x22 type=WO is32Bit=0 firmware=0-4095",
+                                 "regid=0x23 type=RW is32Bit=0 isSigned=0 firmware=0-4095"},
+                                false);
+    const std::vector<Regid> regids{Regid(0x20), Regid(0x22), Regid(0x23)};
+    SimulatedPort sim;
+    sim.drive.define(Regid(0x1b), 16, 100);
+    sim.drive.define(Regid(0x20), 16, 1);
+    sim.drive.define(Regid(0x23), 16, 3);
+    ASSERT_TRUE(sim.open());
+    sim.sent(1);  // the firmware read
+    std::vector<std::pair<size_t, size_t>> heard;
+    const auto all = registerPrintoutLines(sim.port, regids, [&](size_t done, size_t total) {
+        heard.emplace_back(done, total);
+        return true;
+    });
+    EXPECT_EQ(all.size(), 2u);
+    EXPECT_EQ(heard, (std::vector<std::pair<size_t, size_t>>{{1, 3}, {2, 3}, {3, 3}}));
+    const size_t requests = sim.sent(2).size();
+    EXPECT_EQ(requests, 2u);
+
+    const auto stopped = registerPrintoutLines(sim.port, regids, [](size_t done, size_t) { return done < 1; });
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].rfind("0x20 (RW): 0x0001", 0), 0u) << stopped[0];
+    EXPECT_EQ(sim.sent(1).size(), 1u) << "0x23 was not asked";
+}
+
 }  // namespace

@@ -40,6 +40,7 @@ public:
         registerFileRequests.push_back((save ? "save " : "load ") + fileTemplate);
         requests.push_back(std::string(save ? "save" : "load") + "(" + fileTemplate + ")");
     }
+    void printDriveRegisters(bool allRegisters) override { requests.push_back(allRegisters ? "print all" : "print selection"); }
     void postEvalVisible() override { requests.push_back("evalVisible"); }
     void postSetFocus(const std::string& widgetName) override { requests.push_back("focus(" + widgetName + ")"); }
     void postIncValue(int32_t steps) override { requests.push_back("inc(" + std::to_string(steps) + ")"); }

@@ -435,11 +435,16 @@ TEST_F(SettingsPage, AnEepromCommandEndingAfterGoingOfflineEnablesNoButton) {
     for (const SettingsButtonSpec& spec : kSettingsButtons) EXPECT_FALSE(enabled(spec.button)) << spec.label;
 }
 
-TEST_F(SettingsPage, LoadAndSaveGoThroughTheRegisterFileCommands) {
+TEST_F(SettingsPage, LoadSaveAndPrintGoThroughTheMainWindow) {
     build();
     click(SettingsButton::Load);
     click(SettingsButton::Save);
     EXPECT_EQ(shell.registerFileRequests, (std::vector<std::string>{"load ", "save "}));
+    // The printout's reads run as the main window's job, not in the click.
+    shell.requests.clear();
+    click(SettingsButton::Print);
+    EXPECT_EQ(shell.requests, (std::vector<std::string>{"print selection"}));
+    EXPECT_EQ(sim.sent(0), Requests{});
 }
 
 TEST_F(SettingsPage, TheDriveEnableBitDisablesTheButtonsThatChangeTheDrive) {

@@ -340,6 +340,37 @@ TEST_F(DriveWorkWindowTest, AStopThenExitDuringASaveStillWritesTheZero) {
     link.setAnswerDelayMs(0);
 }
 
+// Print registers reads every register from the drive before the print dialog opens. With the
+// step generator running and the drive gone silent, the reads run on the drive worker with
+// the window answering meanwhile, and a close ends them between two registers: the steps stop
+// with their 0 and no print dialog comes. (Read on the window thread, each silent register held
+// the window a read time-out, the close waited for the last of them and the dialog came after.)
+TEST_F(DriveWorkWindowTest, PrintRegistersFromASilentDriveLeavesTheWindowAnsweringAndACloseStopsIt) {
+    constexpr std::chrono::milliseconds kAnswered{1200};  // the room for paints of the test above
+    setReadTimeout(1000);  // each silent register holds the drive this long
+    openWithOscilloscope();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+    guitest::WindowThreadWatch watch;
+    link.setSilent(true);
+    choose(kMenuPrintRegisters);
+    ASSERT_TRUE(guitest::waitUntil([] { return getDriveWorker() != nullptr && getDriveWorker()->busy(); },
+                                   kLoadedMachineWait));
+    // A few silent registers pass, far fewer than the refresh cycle's failures that give the
+    // connection up.
+    guitest::waitUntil([] { return false; }, guitest::Deadline{2500});
+    EXPECT_TRUE(getDriveWorker() != nullptr && getDriveWorker()->busy()) << "the registers are still read";
+    EXPECT_LT(watch.longestWait(), kAnswered);
+
+    const auto closing = std::chrono::steady_clock::now();
+    choose(kMenuExit);
+    link.setSilent(false);  // the steps' 0 reaches the drive
+    ASSERT_NO_FATAL_FAILURE(expectWindowGoneWithTheStepAtZero());
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(7));
+}
+
 // SIGTERM (a service manager's stop) and SIGINT (Ctrl-C in the terminal) close the window as
 // File > Exit does: the step generator's register is left at 0 and the window goes.
 TEST_F(DriveWorkWindowTest, ASignalClosesTheWindowAsExitDoesAndLeavesTheStepRegisterAtZero) {

@@ -5,6 +5,7 @@
 // at once. The picture of the page online is saved as settings-page.png (and where
 // MORVEX_SETTINGS_SCREENSHOT names a file).
 #include "drive/ZolmarPort.h"
+#include "pages/wx/DriveStatusBar.h"
 #include "pages/wx/NBpageEinstellungen.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
@@ -114,6 +115,43 @@ TEST_F(SettingsAndDiagnosisWindow, InfoAnswersAtOnceWhileTheDriveStoresItsParame
     EXPECT_NE(info.find("  access mutex ena="), std::string::npos) << info;
 
     ASSERT_TRUE(guitest::waitUntil([&] { return !page->eepromRunning(); }, guitest::Deadline(8000)));
+    EXPECT_EQ(frame->session().connectionState(), DriveSession::kOnline);
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+}
+
+// The Test box "+" a moment after the user started an EEPROM store (Write 0), which keeps the
+// drive to itself for two seconds: the click is answered at once, the store goes on, and the
+// speed reaches the drive after it, then "O" stops it. (The window thread waited for the store
+// inside the click, the "+" going out two seconds after it.)
+TEST_F(SettingsAndDiagnosisWindow, TheTestBoxPlusDuringAnEepromStoreAnswersAtOnceAndGoesOutAfterTheStore) {
+    auto* page = dynamic_cast<NBpageEinstellungen*>(frame->builtInPage(kPageSettings));
+    ASSERT_NE(page, nullptr);
+    auto* bar = dynamic_cast<DriveStatusBar*>(frame->driveStatusBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(standStill());
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->button(SettingsButton::Write0)->IsEnabled(); },
+                                   guitest::Deadline(10000)));
+    ASSERT_TRUE(guitest::waitUntil([&] { return bar->testButton('+')->IsEnabled(); }));
+    ASSERT_NE(bar->selectedTestType(), nullptr);
+    ASSERT_EQ(bar->selectedTestType()->type.regid, Regid(0x31));
+    bar->testValueEntry()->ChangeValue("300");
+
+    ASSERT_TRUE(guitest::clickUntil(page->button(SettingsButton::Write0), [&] { return page->eepromRunning(); }));
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->port().driveLock().status().depth > 0; }));
+    const auto stored = std::chrono::steady_clock::now();
+    guitest::waitUntil([&] { return std::chrono::steady_clock::now() - stored > std::chrono::milliseconds(200); });
+    ASSERT_TRUE(page->eepromRunning());
+
+    const auto clicked = std::chrono::steady_clock::now();
+    guitest::clickOn(bar->testButton('+'));
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(500));
+    EXPECT_TRUE(page->eepromRunning());  // the store was not waited for
+
+    ASSERT_TRUE(guitest::waitUntil([&] { return !page->eepromRunning(); }, guitest::Deadline(8000)));
+    ASSERT_TRUE(guitest::waitUntil([&] { return driveValue(0x31) != 0; }, guitest::Deadline(8000)));
+    guitest::clickOn(bar->testButton('O'));
+    ASSERT_TRUE(guitest::waitUntil([&] { return driveValue(0x31) == 0; }, guitest::Deadline(8000))) << driveValue(0x31);
     EXPECT_EQ(frame->session().connectionState(), DriveSession::kOnline);
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
