@@ -813,7 +813,8 @@ bool MyFrame::start() {
 // ---------------------------------------------------------------- title and menus
 
 void MyFrame::setTitleText(const std::string& text) {
-    titleText_ = text;
+    // The port keeps the text for printouts and forgets it at the next register write.
+    port().setTitleText(text);
     SetTitle(toWxString(stringPrintf("%s %s%s%s", settings_.title.c_str(),
                                      settings_.showVersionInTitle ? kVersionText : "", text.empty() ? "" : " - ",
                                      text.c_str())));
@@ -980,7 +981,7 @@ void MyFrame::onConnectionCommand(wxCommandEvent& event) {
 }
 
 void MyFrame::onPrintRegisters(wxCommandEvent& event) {
-    printRegisters(this, session_->port(), event.GetId() == kMenuPrintRegisters, titleText_);
+    printRegisters(this, session_->port(), event.GetId() == kMenuPrintRegisters, session_->port().titleText());
 }
 
 void MyFrame::onLogText(wxCommandEvent& event) {
