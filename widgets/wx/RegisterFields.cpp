@@ -31,8 +31,9 @@ double clockNow() { return fieldClock() ? fieldClock()() : secondsSinceStart(); 
 // A field's overrides may also change its scaling.
 ElementChangerRequest changeRequest(MorvexSettingsGUIElement& element) {
     ElementChangerRequest request = elementRequest(element);
-    // A field a page builds in code takes a described element of its kind and register.
-    request.elements = overrideSearch();
+    // A field a page builds in code takes a described element of its kind and register (one
+    // without a register, a value the page computes, takes none: it would take any).
+    if (firstRegid(element).id() != 0) request.elements = overrideSearch();
     request.floatdivisor = element.floatdivisor;
     request.decimals = element.decimals;
     return request;
