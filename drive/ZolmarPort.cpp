@@ -283,7 +283,7 @@ int ZolmarPort::openInPlace(const std::string& name, uint32_t baud) {
     LockGuard guard(*this, "ZolmarPort::open");
     clock_.restart();
     {
-        std::lock_guard<std::mutex> hold(noteMutex_);
+        std::lock_guard<std::mutex> hold(textMutex_);
         portName_ = name;
     }
     setTransport(nullptr);
@@ -350,7 +350,7 @@ void ZolmarPort::openVirtual(const RegisterMaps& maps, int32_t firmwareRaw) {
         closeInPlace();
         LockGuard guard(*this, "ZolmarPort::openVirtual");
         {
-            std::lock_guard<std::mutex> hold(noteMutex_);
+            std::lock_guard<std::mutex> hold(textMutex_);
             portName_.clear();
         }
         offline_.values16 = maps.values16;
@@ -435,7 +435,7 @@ bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
 bool ZolmarPort::writeInternal(const Regid& regid, int32_t value, bool is32, bool isWrite) {
     MinimumZolmarPort* link = transport();
     if (!link || !link->isOpen()) return false;
-    if (isWrite && regid.id() != kReadRequestRegister) setNote("");
+    if (isWrite && regid.id() != kReadRequestRegister) setTitleText("");
     const bool sent = link->writeRegister(regid, value, is32, isWrite);
     // The drain before the request found bytes where no reply was due: the read before it
     // may have taken another request's answer, or lost its own to them.
@@ -980,18 +980,18 @@ void ZolmarPort::setInfoText(const std::string& text) {
 
 void ZolmarPort::clearInfoText() { setInfoText(""); }
 
-std::string ZolmarPort::note() const {
-    std::lock_guard<std::mutex> hold(noteMutex_);
-    return note_;
+std::string ZolmarPort::titleText() const {
+    std::lock_guard<std::mutex> hold(textMutex_);
+    return titleText_;
 }
 
-void ZolmarPort::setNote(const std::string& text) {
-    std::lock_guard<std::mutex> hold(noteMutex_);
-    note_ = text;
+void ZolmarPort::setTitleText(const std::string& text) {
+    std::lock_guard<std::mutex> hold(textMutex_);
+    titleText_ = text;
 }
 
 std::string ZolmarPort::portName() const {
-    std::lock_guard<std::mutex> hold(noteMutex_);
+    std::lock_guard<std::mutex> hold(textMutex_);
     return portName_;
 }
 

@@ -268,9 +268,10 @@ public:
     std::string infoText() const;
     void setInfoText(const std::string& text);
     void clearInfoText();
-    // Shown by register printouts; every register write empties it.
-    std::string note() const;
-    void setNote(const std::string& text);
+    // The text the main window shows after its title (usually the register file last loaded
+    // or saved), printed by register printouts; every register write but of 0x3D empties it.
+    std::string titleText() const;
+    void setTitleText(const std::string& text);
     std::string portName() const;
 
     // ---- settings ----
@@ -412,8 +413,8 @@ private:
     std::string floodText_;
     mutable std::mutex infoMutex_;
     std::string infoText_;
-    mutable std::mutex noteMutex_;
-    std::string note_;
+    mutable std::mutex textMutex_;
+    std::string titleText_;
     std::string portName_;
 
     std::atomic<bool> debug_{false};

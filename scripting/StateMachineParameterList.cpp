@@ -5,6 +5,8 @@
 #include "scripting/StateMachineTermIndexedVariable.h"
 #include "scripting/StateMachineTermList.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 StateMachineParameterList::StateMachineParameterList(StateMachineTermList& terms)
@@ -71,6 +73,16 @@ std::string StateMachineParameterList::textAt(size_t index, ExpressionItemList* 
     term->refresh(this, list, 0.0, std::string());
     if (expression && !expression->error().empty()) return words_[index].text;
     return term->getText(this, list, 1);
+}
+
+bool StateMachineParameterList::isExpressionWord(size_t index) const {
+    if (index >= words_.size() || words_[index].isQuoted() || !isBound(index)) return false;
+    auto* expression = dynamic_cast<StateMachineTermExpression*>(slots_[index]);
+    if (expression == nullptr) return false;
+    // A plain dotted name ("data.txt") is a name, whatever the expression language makes of it.
+    const std::string& word = words_[index].text;
+    return !std::all_of(word.begin(), word.end(),
+                        [](unsigned char c) { return std::isalnum(c) != 0 || c == '_' || c == '.'; });
 }
 
 bool StateMachineParameterList::detach(size_t index) {

@@ -35,6 +35,8 @@ public:
     size_t bindAll(ExpressionItemList& variables);
     // A bound slot: its term's current value (refreshed first); otherwise the word itself.
     std::string textAt(size_t index, ExpressionItemList* variables) const override;
+    bool isExpressionWord(size_t index) const override;
+    std::string wordText(size_t index) const override { return wordAt(index).text; }
     bool detach(size_t index);
     size_t detachAll();
     bool removeWord(size_t index);

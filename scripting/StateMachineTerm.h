@@ -27,6 +27,11 @@ public:
     virtual size_t count() const = 0;
     // The text of word `index`; the empty text beyond the last word.
     virtual std::string textAt(size_t index, ExpressionItemList* variables) const = 0;
+    // Word `index` is written without quotes and is neither a number nor a name: the
+    // statement reads it as an expression (`../x.txt`, `my-data.txt`).
+    virtual bool isExpressionWord(size_t) const { return false; }
+    // Word `index` as written, without its quotes.
+    virtual std::string wordText(size_t index) const { return textAt(index, nullptr); }
 };
 
 // Parameter words given as plain texts: for callers without a parsed statement, and tests.

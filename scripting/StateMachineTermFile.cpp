@@ -391,6 +391,12 @@ double openFileStatement(StateMachineTerm* leftHand, const StateMachineParameter
         n = term->getNumber(params, variables, n, statementText);
         statementText = term->getText(params, variables, 1);
     }
+    // A name for writing that the statement would read as an expression is refused as it
+    // stands: its value ("0") would silently name another file.
+    if (!isForRead(mode) && params->isExpressionWord(0)) {
+        logWrite("WARN  StateMachine " + keyword + ": could not open file " + params->wordText(0), true);
+        return 0.0;
+    }
     std::string fileName =
         formatScriptText(params->textAt(0, variables), n, params->count() > 1, statementText, variables, false);
     stateMachineExtern().makeRelativePath(fileName);

@@ -514,50 +514,11 @@ bool ConnectionControl::updateStatusBar() {
 }
 
 bool ConnectionControl::readFirmwareWithRetries(bool first) {
-    // Some drives end read requests with another character ("COMReadRequestEOL="): the first
-    // two attempts after a connection try it, later ones go back to the transport's own.
-    static std::atomic<int32_t> savedTerminator{-1};  // the transport's own, once per process
-    int32_t wanted = -1;
-    const std::string& configured = getMorvexSettings().comReadRequestEOL;
-    const char* label = "readFirmwareWithRetries";
-    port().inTransaction(label, [&](ZolmarPort::Transaction& drive) {
-        const int32_t own = drive.readRequestEnd();
-        if (first && configured.size() == 1 && own >= 0) {
-            int32_t unset = -1;
-            savedTerminator.compare_exchange_strong(unset, own);
-            wanted = (unsigned char)configured[0];
-        }
-    });
-    bool ok = false;
     uint32_t raw = 0;
-    // A line that keeps sending answers no attempt.
-    for (int32_t attempt = 0; attempt < timing_.firmwareAttempts && !ok && port().floodText().empty(); ++attempt) {
-        bool trial = false;
-        if (wanted >= 0) {
-            // Dropped unrun by a close: no trial, the read below fails on the closed port.
-            port().inTransaction(label, [&](ZolmarPort::Transaction& drive) {
-                const int32_t current = drive.readRequestEnd();
-                int32_t saved = savedTerminator.load();
-                if (current < 0) {
-                    wanted = -1;
-                } else if (attempt < 2) {
-                    drive.setReadRequestEnd(char(wanted));
-                    trial = true;
-                } else if (saved >= 0 && saved != current) {
-                    drive.setReadRequestEnd(char(saved));
-                    wanted = -1;
-                } else {
-                    trial = true;
-                }
-            });
-        }
-        // A trial with a foreign terminator fails loudly on other drives; keep that out of
-        // the start-up warnings.
-        setInitInfoCollecting(!trial);
-        int32_t value = 0;
-        ok = port().readRegisterLocked(Regid(AdvancedZolmarPort::kFirmwareRegister), value, raw, false);
-        if (!ok && trial) port().inTransaction(label, [](ZolmarPort::Transaction& drive) { drive.clearTransportError(); });
-    }
+    // A trial with a foreign request end fails loudly on other drives; keep that out of the
+    // start-up warnings.
+    const bool ok = session_.readFirmwareTryingRequestEnd(first, timing_.firmwareAttempts, raw,
+                                                          [](bool trial) { setInitInfoCollecting(!trial); });
     setInitInfoCollecting(true);
     if (!ok) return false;
     std::string text = formatFirmwareText(raw);

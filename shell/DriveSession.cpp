@@ -85,6 +85,8 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
         return;
     }
     if (port_.isOpen()) port_.close();
+    // This connection's failure names its own error, not one left from an earlier one.
+    port_.clearErrorText();
     ++connectAttempts_;
     const MorvexSettings& settings = getMorvexSettings();
     PortSetupSettings setup = portSetupFromSettings(settings);
@@ -109,10 +111,11 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
         connectionState_ = kRefreshing;
         // The firmware version decides the register definitions; a drive that does not
         // answer it is not online. With windows the full refresh reads it.
-        int32_t value = 0;
+        // Without windows too the read tries the configured request end: twice with it, once
+        // with the transport's own.
         uint32_t raw = 0;
-        bool ok = hooks_ ? hooks_->afterOpen(suffix)
-                         : port_.readRegisterLocked(Regid(AdvancedZolmarPort::kFirmwareRegister), value, raw, false);
+        const int32_t attempts = settings.comReadRequestEOL.size() == 1 ? 3 : 1;
+        bool ok = hooks_ ? hooks_->afterOpen(suffix) : readFirmwareTryingRequestEnd(true, attempts, raw);
         if (ok) {
             logPrintf("INFO  %s%s firmware=%u\n", TranslateString("Drive is online").c_str(), suffix.c_str(),
                       unsigned(port_.firmwareVersion() & 0xfff));
@@ -141,6 +144,50 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
     connectionState_ = port_.isOpen() ? kOnline : kOffline;
 }
 
+bool DriveSession::readFirmwareTryingRequestEnd(bool first, int32_t attempts, uint32_t& raw,
+                                                const std::function<void(bool trial)>& beforeAttempt) {
+    static std::atomic<int32_t> savedTerminator{-1};  // the transport's own, once per process
+    int32_t wanted = -1;
+    const std::string& configured = getMorvexSettings().comReadRequestEOL;
+    const char* label = "readFirmwareTryingRequestEnd";
+    port_.inTransaction(label, [&](ZolmarPort::Transaction& drive) {
+        const int32_t own = drive.readRequestEnd();
+        if (first && configured.size() == 1 && own >= 0) {
+            int32_t unset = -1;
+            savedTerminator.compare_exchange_strong(unset, own);
+            wanted = (unsigned char)configured[0];
+        }
+    });
+    bool ok = false;
+    // A line that keeps sending answers no attempt.
+    for (int32_t attempt = 0; attempt < attempts && !ok && port_.floodText().empty(); ++attempt) {
+        bool trial = false;
+        if (wanted >= 0) {
+            // Dropped unrun by a close: no trial, the read below fails on the closed port.
+            port_.inTransaction(label, [&](ZolmarPort::Transaction& drive) {
+                const int32_t current = drive.readRequestEnd();
+                int32_t saved = savedTerminator.load();
+                if (current < 0) {
+                    wanted = -1;
+                } else if (attempt < 2) {
+                    drive.setReadRequestEnd(char(wanted));
+                    trial = true;
+                } else if (saved >= 0 && saved != current) {
+                    drive.setReadRequestEnd(char(saved));
+                    wanted = -1;
+                } else {
+                    trial = true;
+                }
+            });
+        }
+        if (beforeAttempt) beforeAttempt(trial);
+        int32_t value = 0;
+        ok = port_.readRegisterLocked(Regid(AdvancedZolmarPort::kFirmwareRegister), value, raw, false);
+        if (!ok && trial) port_.inTransaction(label, [](ZolmarPort::Transaction& drive) { drive.clearTransportError(); });
+    }
+    return ok;
+}
+
 void DriveSession::readRegisterImage() {
     if (!recording_) return;
     std::vector<Regid> regids;
@@ -159,8 +206,11 @@ void DriveSession::readRegisterImage() {
 void DriveSession::closeCom(const std::string& error, const std::string& info, bool allowAfterClose) {
     std::unique_lock<std::mutex> lock(connectionLock_);
     int32_t mode = 0;
-    bool wasOpen = port_.isOpen();
+    // One loss of the drive is closed once: a second caller that comes while the first
+    // closes the port outside the lock finds the close already taken.
+    bool wasOpen = port_.isOpen() && !closing_;
     if (wasOpen) {
+        closing_ = true;
         if (allowAfterClose && !port_.isVirtual() && !port_.recorder().empty()) {
             int32_t policy = getMorvexSettings().afterClosePortMode;
             mode = error.empty() ? (policy / 10) % 10 : policy % 10;
@@ -170,6 +220,7 @@ void DriveSession::closeCom(const std::string& error, const std::string& info, b
         lock.unlock();
         port_.close();
         lock.lock();
+        closing_ = false;
         logPrintf("INFO  COM closed because err=%s, info=%s\n", error.c_str(), info.c_str());
     }
     {

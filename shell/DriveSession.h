@@ -54,6 +54,12 @@ public:
     // "afterClosePortMode=" set, records the register image. Online (3) on success, else
     // offline (0) with the close reason stored.
     void InitPort(const std::string& name, uint32_t baudRate);
+    // Reads the firmware register (0x1B) up to `attempts` times. Some drives end read
+    // requests with another character ("COMReadRequestEOL=" of one character): with `first`
+    // the first two attempts on a serial line end theirs with it, later ones go back to the
+    // transport's own. `beforeAttempt` learns whether an attempt is such a trial.
+    bool readFirmwareTryingRequestEnd(bool first, int32_t attempts, uint32_t& raw,
+                                      const std::function<void(bool trial)>& beforeAttempt = {});
     // Takes the drive offline: closes the port when open, logs
     // "INFO  COM closed because err=%s, info=%s", keeps the first close reason.
     void closeCom(const std::string& error, const std::string& info, bool allowAfterClose);
@@ -107,6 +113,7 @@ private:
     std::string openFailure_;
     std::atomic<int32_t> lastAfterCloseMode_{0};
     std::mutex connectionLock_;  // serialises closeCom's bookkeeping (not the port's close itself)
+    bool closing_ = false;       // under connectionLock_: a closeCom is closing the port
     std::mutex closeReasonLock_;
     ConnectionHooks* hooks_ = nullptr;
     std::mutex outputLock_;

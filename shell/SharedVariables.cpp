@@ -28,6 +28,14 @@ void SharedVariables::publish(const State& state) {
     list_.setNumber("registerFileLoads", state.registerFileLoads);
     writeWhenChanged(connections_, state.driveConnections,
                      [&] { list_.setNumber("driveConnections", state.driveConnections); });
+    if (state.oscillo) {
+        const State::OscilloScaling& scaling = *state.oscillo;
+        writeWhenChanged(speedRPMmax_, scaling.speedRPMmax,
+                         [&] { list_.setNumber("oscillo_speedRPMmax", scaling.speedRPMmax); });
+        writeWhenChanged(current200percent_, scaling.current200percent,
+                         [&] { list_.setNumber("oscillo_current200percent", scaling.current200percent); });
+        writeWhenChanged(iDevice_, scaling.iDevice, [&] { list_.setNumber("oscillo_iDevice", scaling.iDevice); });
+    }
 }
 
 SharedVariables::Requests SharedVariables::apply(MorvexSettings& settings, ZolmarPort& port) {

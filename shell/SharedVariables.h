@@ -2,7 +2,7 @@
 // The two-way mirror between the program-wide shared variables and the main window's state.
 // publish writes what scripts and page conditions may read ("tApp", "driveOnline",
 // "internalFirmware", "currentPageName", the register file's name and counts,
-// "driveConnections"); apply takes what scripts may set ("COMDebug", "COMTiming", "COMFair",
+// "driveConnections", the oscilloscope's scaling values); apply takes what scripts may set ("COMDebug", "COMTiming", "COMFair",
 // "systemUnits", "readAllFromDrive", "verboseRegisterFile", "versionRegisterFile",
 // "inFieldUnits") into the settings and the port.
 //
@@ -31,6 +31,12 @@ public:
         int32_t registerFileLoads = 0;
         int32_t registerFileSaves = 0;
         int32_t driveConnections = 0;
+        // The oscilloscope page's scaling values ("oscillo_speedRPMmax",
+        // "oscillo_current200percent", "oscillo_iDevice"); none without the page.
+        struct OscilloScaling {
+            int32_t speedRPMmax = 0, current200percent = 0, iDevice = 0;
+        };
+        std::optional<OscilloScaling> oscillo;
     };
     // What apply found that the window must start.
     struct Requests {
@@ -53,4 +59,5 @@ private:
     std::optional<int32_t> firmware_;
     std::optional<std::string> pageName_;
     std::optional<int32_t> connections_;
+    std::optional<int32_t> speedRPMmax_, current200percent_, iDevice_;
 };

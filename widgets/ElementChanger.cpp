@@ -10,6 +10,7 @@
 namespace {
 
 bool overridesEnabled = true;
+PageDescription* overrideElements = nullptr;
 MorvexSettingsGUIElement* buttonColourElement = nullptr;
 
 bool given(int32_t value) { return value != ElementGeometry::kNotGiven; }
@@ -91,6 +92,10 @@ void applyGroup(ElementChanger& changer) {
 }  // namespace
 
 void setOverridesEnabled(bool enabled) { overridesEnabled = enabled; }
+
+void setOverrideSearch(PageDescription* elements) { overrideElements = elements; }
+
+PageDescription* overrideSearch() { return overrideElements; }
 
 MorvexSettingsGUIElement* getButtonColourElement() { return buttonColourElement; }
 

@@ -62,5 +62,9 @@ void resetOverrideGroup();
 
 // Overrides are on unless a widget turns them off while it builds its inner parts.
 void setOverridesEnabled(bool enabled);
+// The description whose elements reshape the register fields a page builds in code: set by
+// such a page while it builds its own controls, none otherwise (no override).
+void setOverrideSearch(PageDescription* elements);
+PageDescription* overrideSearch();
 // The last buttonColour element met by an override search.
 MorvexSettingsGUIElement* getButtonColourElement();

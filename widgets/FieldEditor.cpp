@@ -63,6 +63,7 @@ FieldEditor::WriteResult FieldEditor::writeToDrive(ZolmarPort& port, std::string
     lastWriteSucceeded_ = false;
     if (!port.isOpen()) {
         controlText = lastShown_;
+        if (showText_) showText_(controlText);  // the old text is back before the message
         messageFunction(TranslateString(kNotOnlineText), TranslateString("Error"), kErrorBoxStyle);
         return kWriteFailed;
     }

@@ -93,6 +93,9 @@ public:
 
     // The text the field showed after its last refresh or write.
     const std::string& lastShownText() const { return lastShown_; }
+    // Puts a text into the control at once (its window sets it), so that a message box
+    // raised while writing finds the field already showing it.
+    void setShowText(std::function<void(const std::string&)> show) { showText_ = std::move(show); }
     void setLastShownText(const std::string& text) { lastShown_ = text; }
     bool writing() const { return writing_; }
 
@@ -124,6 +127,7 @@ private:
     Kind kind_;
     FieldRegisters field_;
     std::function<bool()> visible_;
+    std::function<void(const std::string&)> showText_;
     std::string toolTip_;
     std::string lastShown_;
     bool killed_ = false;

@@ -4,6 +4,7 @@
 #include "core/TranslateString.h"
 #include "drive/ZolmarPort.h"
 #include "settings/LabelUnitLayout.h"
+#include "widgets/ElementChanger.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
@@ -27,6 +28,11 @@ namespace {
 // Every page built in code is at least this big; the main window's minimum follows from it.
 constexpr int kPageMinWidth = 831;
 constexpr int kPageMinHeight = 619;
+
+// The kinds of the register fields a page builds in code.
+bool mayOverrideOwnField(const MorvexSettingsGUIElement& element) {
+    return element.kind == kKindEditWrite || element.kind == kKindEditRead;
+}
 
 bool hasDescribedBox(const PageDescription& description, const std::string& label) {
     return std::any_of(description.elements.begin(), description.elements.end(), [&](const auto& element) {
@@ -97,7 +103,15 @@ void BuiltInPage::beginConstruction(const std::string& defaultBackground) {
     statics.currentDescriptionLists = &describedLists_;
     statics.buildingPage = this;
 
-    createWidgetsOfDescription(this, &context_.port, describedLists_, items, false);
+    // Described fields may reshape the page's own ones: they are made after them, unless
+    // an own field took one as its override.
+    // (The status bar takes its overrides by name instead.)
+    const bool overridable = kind_ != Kind::StatusBar;
+    createWidgetsOfDescription(this, &context_.port, describedLists_, items, false,
+                               [overridable](const MorvexSettingsGUIElement& element) {
+                                   return !overridable || !mayOverrideOwnField(element);
+                               });
+    if (overridable) setOverrideSearch(&items);
 
     SetMinSize(wxSize(kPageMinWidth, kPageMinHeight));
     SetSize(0, 0, 300, 500);
@@ -130,6 +144,10 @@ void BuiltInPage::beginConstruction(const std::string& defaultBackground) {
 void BuiltInPage::endConstruction() {
     PageDescription& items = describedItems();
     WidgetHelperStatics& statics = getWidgetHelperStatics();
+    if (kind_ != Kind::StatusBar) {
+        setOverrideSearch(nullptr);
+        createWidgetsOfDescription(this, &context_.port, describedLists_, items, false, mayOverrideOwnField);
+    }
     createBitListGroups(this, context_.port, items, describedLists_);
 
     createWidgetsOfDescription(this, &context_.port, describedLists_, items, true);

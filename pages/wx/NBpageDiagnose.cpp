@@ -268,11 +268,9 @@ void NBpageDiagnose::onDebugWindows(const MorvexSettingsGUIElement* element) {
         if (debugOthersWindow_->appliedFactors() != factors) debugOthersWindow_->setScale(factors);
         const bool paused = debugOthersWindow_->pauseBox() != nullptr && debugOthersWindow_->pauseBox()->GetValue();
         if (!paused) {
-            ScrollingTextWidget* text = debugOthersWindow_->textField();
-            const bool skip = text->skipRepeats;
-            text->skipRepeats = false;
-            text->appendText(debugInfoText(element));
-            text->skipRepeats = skip;
+            // Each cycle's statistics replace the last ones: the window shows the present
+            // state and does not grow while the program runs.
+            debugOthersWindow_->textField()->setText(debugInfoText(element), true);
         }
     }
     if (debugController_ != nullptr && debugController_->IsShown()) {

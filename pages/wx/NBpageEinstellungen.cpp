@@ -124,7 +124,13 @@ void NBpageEinstellungen::createRow(size_t index) {
                 case SettingsRole::Default: defaultField_ = field; break;
                 case SettingsRole::PercentC4: percentC4_ = field; break;
                 case SettingsRole::PercentC5: percentC5_ = field; break;
-                case SettingsRole::ScaledSpeed: (spec.regid == 0x76 ? scaled76_ : scaled77_) = field; break;
+                case SettingsRole::ScaledSpeed:
+                    (spec.regid == 0x76 ? scaled76_ : scaled77_) = field;
+                    field->setReread([this, field] {
+                        showScaledValue(field);
+                        return true;  // a failure does not stop the others
+                    });
+                    break;
                 case SettingsRole::Divisor: divisorField_ = field; break;
                 case SettingsRole::DivisorSource: divisorSource_ = field; break;
                 default: break;
@@ -313,13 +319,8 @@ bool NBpageEinstellungen::readOwnFieldsOnWorker() {
 bool NBpageEinstellungen::refreshOwnFields() {
     if (!BuiltInPage::port().isOpen()) return false;
     wxBusyCursor busy;
-    for (ReadWriteText* field : readWriteTexts) {
-        if (isScaled(field)) {
-            showScaledValue(field);  // a failure does not stop the others
-            continue;
-        }
-        if (!field->refreshFromRegister()) return false;
-    }
+    for (ReadWriteText* field : readWriteTexts)
+        if (!field->refreshFromRegister()) return false;  // the scaled speeds read themselves
     if (divisorSource_ != nullptr) applyDivisor(divisorSource_->controlText());
     if (nameField_ != nullptr && !nameField_->refreshFromRegister()) return false;
     showAmps(true);
@@ -383,19 +384,9 @@ void NBpageEinstellungen::showAmps(bool c4) {
 }
 
 void NBpageEinstellungen::onRegisterWritten(const RegisterWrittenNotice& notice) {
-    // Every other field of a written register reads it again; the scaled speeds in their units.
-    for (ReadWriteText* field : readWriteTexts) {
-        if (field == notice.writerTextField || field == notice.writerWidget ||
-            !textFieldFollows(field->regids(), notice))
-            continue;
-        if (isScaled(field)) showScaledValue(field);
-        else field->refreshFromRegister();
-    }
-    refreshReadWriteBinariesOfRegister(*this, notice);
-    refreshReadWriteTextCharsOfRegister(*this, notice);
-    refreshComboBoxesOfRegister(*this, notice);
-    refreshButtonsOfRegister(*this, notice);
-    refreshReadOnlyTextsOfRegister(*this, notice);
+    // Every other control of a written register follows as on any page (the scaled speeds
+    // read themselves in their units); then this page's own reactions.
+    refreshFieldsOfRegister(*this, notice);
 
     for (ReadWriteText* field : readWriteTexts) {
         if (!field->regids().matches(notice.regids)) continue;

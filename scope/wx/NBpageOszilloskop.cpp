@@ -1187,6 +1187,7 @@ void NBpageOszilloskop::finishUpdateAll() {
         std::lock_guard<std::mutex> hold(publishedLock_);
         if (pendingScaling_) scaling_ = *pendingScaling_;
         pendingScaling_.reset();
+        published_.scaling = scaling_;
     }
     if (!describedItems().frozen) applyCycleReadings(describedLists_, nullptr);
     redraw();
@@ -1206,6 +1207,7 @@ bool NBpageOszilloskop::updateFromDrive(bool onlyShown) {
     // Read on whichever thread runs the refresh; the page takes it on its own thread.
     if (onUiThread()) {
         scaling_ = read;
+        publishFileState();
     } else {
         std::lock_guard<std::mutex> hold(publishedLock_);
         pendingScaling_ = read;
@@ -1734,7 +1736,7 @@ void NBpageOszilloskop::fileOpened(const std::string& name) {
 
 void NBpageOszilloskop::publishFileState() {
     std::lock_guard<std::mutex> hold(publishedLock_);
-    published_ = {shownFileName_, fileLoads_, fileSaves_};
+    published_ = {shownFileName_, fileLoads_, fileSaves_, scaling_};
 }
 
 NBpageOszilloskop::PublishedFileState NBpageOszilloskop::publishedFileState() const {
@@ -1764,6 +1766,7 @@ void NBpageOszilloskop::installSamples(const SampleBlock& block) {
 
 void NBpageOszilloskop::adoptFileScaling(const ScopeDriveScaling& scaling, uint32_t firmwareOfData) {
     scaling_ = scaling;
+    publishFileState();
     firmwareOfData_ = firmwareOfData;
     // Without a drive the file's firmware decides the definitions (a register file viewed
     // offline keeps its own); the lists then offer that firmware's registers.

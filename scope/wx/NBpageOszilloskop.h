@@ -139,6 +139,7 @@ public:
         std::string fileName;
         int32_t loads = 0;
         int32_t saves = 0;
+        ScopeDriveScaling scaling;  // the drive's (or the loaded file's) scaling registers
     };
     PublishedFileState publishedFileState() const;
     void setScaleChannelMode(int32_t mode) { scaleChannelMode_.store(mode); }

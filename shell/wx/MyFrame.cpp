@@ -816,7 +816,8 @@ bool MyFrame::start() {
 // ---------------------------------------------------------------- title and menus
 
 void MyFrame::setTitleText(const std::string& text) {
-    titleText_ = text;
+    // The port keeps the text for printouts and forgets it at the next register write.
+    port().setTitleText(text);
     SetTitle(toWxString(stringPrintf("%s %s%s%s", settings_.title.c_str(),
                                      settings_.showVersionInTitle ? kVersionText : "", text.empty() ? "" : " - ",
                                      text.c_str())));
@@ -992,7 +993,7 @@ void MyFrame::printDriveRegisters(bool allRegisters) {
     // The reads may take a read time-out each (a silent drive): they run on the drive worker
     // while the window answers, and the print dialog opens once they are through.
     connection_->files().readPrintout(allRegisters, [this, allRegisters](std::vector<std::string> lines) {
-        printRegisterLines(this, std::move(lines), allRegisters, titleText_);
+        printRegisterLines(this, std::move(lines), allRegisters, session_->port().titleText());
     });
 }
 

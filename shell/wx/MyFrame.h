@@ -232,7 +232,6 @@ private:
     // The drive operations started from the windows run here, in the order asked.
     std::unique_ptr<DriveWorker> driveWorker_;
     std::unique_ptr<DriveWorkerCalls> driveCalls_;  // routes the window's drive calls to driveWorker_
-    std::string titleText_;
 
     std::map<std::string, wxMenu*> menus_;  // lower-case menu name -> menu
     wxWindow* driveStatusBar_ = nullptr;

@@ -332,9 +332,13 @@ void MyFrameConnection::refreshSharedVariables() {
     state.registerFileLoads = control_->registerFileLoads();
     state.registerFileSaves = control_->registerFileSaves();
     state.driveConnections = frame_.session().connectAttempts();
+    NBpageOszilloskop* page = frame_.oscilloscopePage();
+    const NBpageOszilloskop::PublishedFileState file =
+        page != nullptr ? page->publishedFileState() : NBpageOszilloskop::PublishedFileState{};
+    if (page != nullptr)
+        state.oscillo = {file.scaling.speedRPMmax, file.scaling.current200percent, file.scaling.iDevice};
     shared_.publish(state);
-    if (NBpageOszilloskop* page = frame_.oscilloscopePage()) {
-        const NBpageOszilloskop::PublishedFileState file = page->publishedFileState();
+    if (page != nullptr) {
         ExpressionItemList& list = getGlobalExpressionItemList();
         list.setString("oscilloFileName", file.fileName);
         list.setNumber("oscilloFileSaves", file.saves);

@@ -458,10 +458,10 @@ TEST_F(PortFixture, RemembersTheWrittenRegisters) {
     // Registers the port skips are not written.
     ASSERT_TRUE(port.writeRegisterLocked(Regid(0x30), 1, false));
     EXPECT_FALSE(port.wasWritten(Regid(0x30)));
-    // Every write empties the note.
-    port.setNote("printed");
+    // Every write (but of the read-request register) empties the title text.
+    port.setTitleText("printed");
     ASSERT_TRUE(port.writeRegisterLocked(Regid(0x20), 2, false));
-    EXPECT_EQ(port.note(), "");
+    EXPECT_EQ(port.titleText(), "");
 }
 
 // A write the line did not take is a failure, whichever way it went: not counted as written,

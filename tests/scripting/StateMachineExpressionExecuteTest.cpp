@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -221,6 +222,37 @@ TEST_F(StatementExecution, FilesAreWrittenAndReadBack) {
     EXPECT_EQ(text("w"), "n=41");
     EXPECT_EQ(run("y = 2 * h.size"), 44);
     EXPECT_EQ(run("q.close", ".close: missing var"), 0);
+}
+
+// A name for writing written without quotes must be a plain (dotted) name; any other is
+// refused as it stands instead of opening a file named after its value.
+TEST_F(StatementExecution, UnquotedNamesForWritingArePlainNames) {
+    struct Case {
+        const char* statement;
+        double result;
+        const char* opened;  // the file made, or none
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"a = file.openForWrite plain.txt", 1, "plain.txt", ""},
+        {"b = file.openForWrite ../escape.txt", 0, nullptr,
+         "WARN  StateMachine file.openForWrite: could not open file ../escape.txt\n"},
+        {"c = file.openForWrite my-data.txt", 0, nullptr,
+         "WARN  StateMachine file.openForWrite: could not open file my-data.txt\n"},
+        {"d = file.openForAppend my-data.txt", 0, nullptr,
+         "WARN  StateMachine file.openForAppend: could not open file my-data.txt\n"},
+        {"e = file.openForWrite 'quoted-name.txt'", 1, "quoted-name.txt", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        LogCapture log;
+        EXPECT_EQ(run(c.statement), c.result);
+        parse((std::string(1, c.statement[0]) + ".close").c_str()).execute(&port, 0.0);
+        if (c.opened != nullptr) EXPECT_TRUE(std::filesystem::exists(dir.file(c.opened)));
+        std::string lines = log.take();
+        if (*c.warning != '\0') EXPECT_NE(lines.find(c.warning), std::string::npos) << lines;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("0"))) << "no file named after the value";
+    }
 }
 
 TEST_F(StatementExecution, TextsAreFormattedAndScanned) {

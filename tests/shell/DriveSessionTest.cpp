@@ -10,6 +10,7 @@
 #include "settings/MorvexSettings.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedCanBus.h"
+#include "tests/support/SimulatedDrive.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 
@@ -94,6 +95,41 @@ TEST_F(DriveSessionTest, ASilentDriveIsNotOnline) {
     EXPECT_EQ(session.connectionState(), DriveSession::kOffline);
     EXPECT_EQ(session.closeErrorText().rfind("MyFrame::InitPort !updateAll(true) ", 0), 0U);
     EXPECT_FALSE(session.port().isOpen());
+}
+
+// Without windows (batch mode) the firmware read tries the configured request end too, as
+// a drive that expects it needs; a two-character setting tries nothing.
+TEST_F(DriveSessionTest, WithoutWindowsTheFirmwareReadTriesTheConfiguredRequestEnd) {
+    SimulatedSerialLink link(drive_);
+    ASSERT_EQ(link.error(), "");
+    link.setReadTerminator('Y');
+    struct Case {
+        const char* setting;
+        const char* firstRequest;
+    } cases[] = {{"Y", "3d001bY"}, {"YZ", "3d001bX"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        getMorvexSettings().comReadRequestEOL = c.setting;
+        link.clearRequests();
+        DriveSession session(true);
+        session.InitPort(link.deviceName(), 115200);
+        EXPECT_EQ(session.connectionState(), DriveSession::kOnline);
+        ASSERT_FALSE(link.requests().empty());
+        EXPECT_EQ(link.requests().front(), c.firstRequest);
+        session.closeCom("", "test done", false);
+    }
+    getMorvexSettings().comReadRequestEOL.clear();
+}
+
+// A failed connect names its own error: one left in the port from before is cleared first.
+TEST_F(DriveSessionTest, AFailedConnectNamesItsOwnError) {
+    bus_.setSilent(true);
+    DriveSession session(false);
+    session.port().logError("left from an earlier connection");
+    session.InitPort("PCAN_USBBUS1", 0);
+    EXPECT_EQ(session.closeErrorText().rfind("MyFrame::InitPort !updateAll(true) ", 0), 0U);
+    EXPECT_EQ(session.closeErrorText().find("left from an earlier connection"), std::string::npos)
+        << session.closeErrorText();
 }
 
 TEST_F(DriveSessionTest, TheRegisterImageIsRecordedAndChoosesTheAfterCloseMode) {

@@ -78,6 +78,25 @@ TEST_F(SharedVariablesTest, PublishesTheStateAndRewritesOnlyWhatChanged) {
     EXPECT_EQ(text("currentPageName"), "");
 }
 
+// The oscilloscope page's scaling values are published while the page exists, each only
+// when it changed.
+TEST_F(SharedVariablesTest, TheOscilloscopesScalingValuesArePublished) {
+    SharedVariables::State state;
+    shared.publish(state);
+    int32_t ignored = 0;
+    EXPECT_EQ(list.getNumber("oscillo_speedRPMmax", ignored), nullptr) << "no page, no variable";
+    state.oscillo = {3000, 480, 200};
+    shared.publish(state);
+    const std::pair<const char*, int32_t> published[] = {
+        {"oscillo_speedRPMmax", 3000}, {"oscillo_current200percent", 480}, {"oscillo_iDevice", 200}};
+    for (const auto& [name, value] : published) EXPECT_EQ(number(name), value) << name;
+    list.setNumber("oscillo_iDevice", 5);
+    state.oscillo->speedRPMmax = 6000;
+    shared.publish(state);
+    EXPECT_EQ(number("oscillo_speedRPMmax"), 6000);
+    EXPECT_EQ(number("oscillo_iDevice"), 5) << "unchanged: a script's value stays";
+}
+
 TEST_F(SharedVariablesTest, AbsentVariablesLeaveTheSettingsAndAskForNothing) {
     settings.comFair = true;
     settings.versionRegisterFile = 1.1;

@@ -18,6 +18,12 @@ int32_t recordBox(const std::string& message, const std::string& caption, int32_
     boxes.push_back(caption + ": " + message);
     return kMessageOk;
 }
+// Records also what the control showed when the box came up.
+const std::string* shownControlSource = nullptr;
+int32_t recordBoxAndControl(const std::string& message, const std::string& caption, int32_t) {
+    boxes.push_back("control " + *shownControlSource + " " + caption + ": " + message);
+    return kMessageOk;
+}
 
 const std::initializer_list<std::string> kDefinitions = {
     "regid=0x05 is32Bit=1 isSigned=1 type=RW firmware=0-4095",
@@ -119,11 +125,19 @@ TEST_F(Editor, FailedWritesShowTheDrivesValueAndAnnounceNothing) {
     // The stale record of the other write does not make this one announced.
     EXPECT_FALSE(editor.commit(sim.port, control, false, false));
 
-    // Offline: the last shown text comes back with "Drive is not online!".
+    // Offline: the last shown text comes back with "Drive is not online!", and is back in
+    // the control before the message shows.
     boxes.clear();
     sim.port.close();
     control = "5";
+    std::string window = control;  // what the field's window shows
+    editor.setShowText([&](const std::string& text) { window = text; });
+    shownControlSource = &window;
+    setMessageFunction(recordBoxAndControl);
     EXPECT_EQ(editor.writeToDrive(sim.port, control, false, &refocus), FieldEditor::kWriteFailed);
+    EXPECT_EQ(boxes, std::vector<std::string>{"control 9 Error: Drive is not online!"});
+    setMessageFunction(recordBox);
+    boxes = {"Error: Drive is not online!"};
     EXPECT_EQ(control, "9");
     EXPECT_FALSE(refocus);
     EXPECT_EQ(boxes, std::vector<std::string>{"Error: Drive is not online!"});

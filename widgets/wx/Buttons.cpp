@@ -58,16 +58,15 @@ bool isCheckable(const MorvexSettingsGUIElement& element) {
     return element.kind == kKindCheckBox || element.clickable != 0;
 }
 
-// A push button whose "expression=" is the value it writes to its register; a check box's
-// expression is the shared variable that follows its state instead.
-bool writesExpression(const MorvexSettingsGUIElement& element) {
-    return element.kind == kKindButton && !isCheckable(element) && !element.expression.empty() &&
-           firstRegid(element).id() != 0;
+// A push button's "expression=" runs on a click (and, with a register, is the value written
+// to it); a check box's expression is the shared variable that follows its state instead.
+bool runsExpression(const MorvexSettingsGUIElement& element) {
+    return element.kind == kKindButton && !isCheckable(element) && !element.expression.empty();
 }
 
 ActionItem actionOf(const MorvexSettingsGUIElement& element, const void* pageLink) {
     ActionItem action;
-    if (writesExpression(element)) {
+    if (runsExpression(element)) {
         initActionItem(action, element, pageLink, true);
     } else {
         action.url = element.url;
@@ -237,7 +236,7 @@ InfoImageWidget::InfoImageWidget(wxWindow* parent, ZolmarPort* port, const Morve
                                  const Regid& regid, const wxPoint& position, const wxSize& size, bool external,
                                  bool fixed, const MorvexSettingsGUIElement* look)
     : ClickableBitmapWidget(parent, "", nullptr, position, size, fixed), WidgetCommonRegid(regid), port_(port),
-      external_(external) {
+      external_(external), inverted_(element.invert) {
     if (element.bitField) bits_ = *element.bitField;
     const std::vector<std::string> names = splitString(element.image, ";");
     // "imageOff" also stands for a value the picture list has no picture for.
@@ -295,6 +294,7 @@ bool InfoImageWidget::setValue(int32_t value) {
     if (isKilled()) return true;
     if (!external_ && expressionIndex >= 0) value = getGlobalExpressionItemList().evaluateNumber(expressionIndex, value, false);
     if (images_.size() <= 2) value = value != 0 ? 1 : 0;
+    if (inverted_) value = value == 0 ? 1 : 0;
     if (value == value_) return true;
     value_ = value;
     if (!chooseImage()) {
@@ -416,6 +416,7 @@ ButtonWidget::ButtonWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUI
             MorvexSettingsGUIElement pictures = element;
             pictures.image = imageName;
             pictures.imageOff = offName;
+            pictures.invert = false;  // the button's own value decides the picture
             const bool fixed = checkable || !(size == wxDefaultSize || size == wxSize(1, 1));
             infoImage_ = new InfoImageWidget(parent, port, pictures, Regid(), position, size, checkable, fixed,
                                              &look(checkable ? kLookCheckBox : kLookButtonColour));
@@ -692,7 +693,7 @@ void ButtonActionWidget::onClick() {
 
 ButtonWidget* createButton(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element, WidgetLists* lists) {
     const bool checkable = isCheckable(element);
-    if (hasActionText(element) || writesExpression(element)) return new ButtonActionWidget(parent, port, element, checkable, lists);
+    if (hasActionText(element) || runsExpression(element)) return new ButtonActionWidget(parent, port, element, checkable, lists);
     return new ButtonWidget(parent, port, element, checkable, lists);
 }
 

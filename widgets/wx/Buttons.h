@@ -149,6 +149,7 @@ private:
     const wxBitmap* image_ = nullptr;            // two-state: not 0
     const wxBitmap* imageOff_ = nullptr;         // two-state: 0
     bool external_;
+    bool inverted_;  // "invert=": a value of 0 shows "image", any other "imageOff"
     int32_t value_ = 0;
     std::optional<ActionItem> action_;
     MorvexSettingsGUIElement* element_ = nullptr;

@@ -31,10 +31,16 @@ bool notifyRegisterWritten(wxWindow* target, const Regid& regid, const std::stri
 }
 
 int32_t refreshFieldsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
-    return refreshReadWriteTextsOfRegister(lists, notice) + refreshReadWriteBinariesOfRegister(lists, notice) +
-           refreshReadWriteTextCharsOfRegister(lists, notice) + refreshReadOnlyTextsOfRegister(lists, notice) +
-           refreshLedListsOfRegister(lists, notice) + refreshComboBoxesOfRegister(lists, notice) +
-           refreshButtonsOfRegister(lists, notice);
+    // One statement per kind: the kinds follow in this order (the operands of one `+` would
+    // run in an order the language leaves open).
+    int32_t refreshed = refreshReadWriteTextsOfRegister(lists, notice);
+    refreshed += refreshReadWriteBinariesOfRegister(lists, notice);
+    refreshed += refreshLedListsOfRegister(lists, notice);
+    refreshed += refreshComboBoxesOfRegister(lists, notice);
+    refreshed += refreshReadWriteTextCharsOfRegister(lists, notice);
+    refreshed += refreshButtonsOfRegister(lists, notice);
+    refreshed += refreshReadOnlyTextsOfRegister(lists, notice);
+    return refreshed;
 }
 
 bool commitEditableField(wxWindow* target, EditableRegisterField* field, bool writeFirst, bool checkChanged) {

@@ -101,6 +101,10 @@ void placeInsideNamedBox(MorvexSettingsGUIElement& element, PageDescription* des
 }
 
 wxWindow* createGroupBox(MorvexSettingsGUIElement& element, WidgetCreationContext& context) {
+    // A box described with size 0,0 is removed, its label with it (a page built in code
+    // leaves out its own box of that label as well).
+    if (given(element.geometry.w) && given(element.geometry.h) && element.geometry.w == 0 && element.geometry.h == 0)
+        return nullptr;
     wxPoint position = positionOf(element.geometry);
     placeInsideNamedBox(element, context.description, position);
     const ElementGeometry& g = element.geometry;
@@ -295,13 +299,14 @@ wxWindow* createElementWidgets(MorvexSettingsGUIElement& element, WidgetCreation
 }
 
 int32_t createWidgetsOfDescription(wxWindow* parent, ZolmarPort* port, WidgetLists& lists, PageDescription& items,
-                                   bool onTop) {
+                                   bool onTop, std::function<bool(const MorvexSettingsGUIElement&)> only) {
     WidgetCreationContext creation;
     creation.parent = parent;
     creation.port = port;
     creation.lists = &lists;
     creation.description = &items;
     creation.geometry = &items.runningGeometry;
+    creation.only = std::move(only);
     return createWidgetsOfElements(creation, onTop);
 }
 
@@ -314,6 +319,7 @@ int32_t createWidgetsOfElements(WidgetCreationContext& context, bool onTop) {
         for (size_t i = 0; i < context.description->elements.size(); ++i) {
             MorvexSettingsGUIElement& element = *context.description->elements[i];
             if (element.onTop != onTop || plainBox(element) != boxes) continue;
+            if (context.only && !context.only(element)) continue;
             getWidgetHelperStatics().currentElement = &element;
             createElementWidgets(element, context);
             ++visited;

@@ -11,6 +11,7 @@
 #include <wx/window.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class WidgetLists;
@@ -24,6 +25,8 @@ struct WidgetCreationContext {
     PageDescription* description = nullptr;  // its elements are searched for group boxes
     ElementGeometry* geometry = nullptr;     // the running position, size and step
     MorvexSettingsGUIElement* groupTemplate = nullptr;
+    // Only the elements it accepts are made (none: all).
+    std::function<bool(const MorvexSettingsGUIElement&)> only;
 };
 
 // Creates the element's widgets; the main window, or null when the kind makes none.
@@ -34,7 +37,7 @@ int32_t createWidgetsOfElements(WidgetCreationContext& context, bool onTop);
 // The same for a page built in code: the widgets of its description `items` go on `parent`
 // into `lists`, at the description's running position.
 int32_t createWidgetsOfDescription(wxWindow* parent, ZolmarPort* port, WidgetLists& lists, PageDescription& items,
-                                   bool onTop);
+                                   bool onTop, std::function<bool(const MorvexSettingsGUIElement&)> only = {});
 // Links elements to parent elements (group boxes own their children for visibility) and
 // moves each child relative to the window its parent names (unless "!pos!" or "!posnone!").
 // Logs "ERROR parent (%s) not found, file=%s line=%d" for a parent that is neither, and

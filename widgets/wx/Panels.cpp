@@ -138,6 +138,7 @@ StaticBoxWidget::StaticBoxWidget(wxWindow* parent, const wxPoint& position, cons
     }
     designedSize_ = GetSize();
     loadBackground(names);
+    if (pictures_.empty() && frameColour_.IsOk()) SetBackgroundColour(frameColour_);
     labelText_ = flags.caption.empty() ? std::string() : TranslateString(flags.caption);
     if (!labelText_.empty() && flags.titled && pictures_.empty()) {
         StaticTextOptions options;
@@ -240,6 +241,12 @@ void StaticBoxWidget::paint(wxDC& dc) {
         return;
     }
     if (raise) element_->refreshCountdown = std::max(element_->refreshCountdown, atLeast + 1);
+    // A box without pictures that has a frame colour is filled with it.
+    if (frameColour_.IsOk()) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(frameColour_));
+        dc.DrawRectangle(box);
+    }
     drawFrame(dc, box);
 }
 

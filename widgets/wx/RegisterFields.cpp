@@ -31,6 +31,9 @@ double clockNow() { return fieldClock() ? fieldClock()() : secondsSinceStart(); 
 // A field's overrides may also change its scaling.
 ElementChangerRequest changeRequest(MorvexSettingsGUIElement& element) {
     ElementChangerRequest request = elementRequest(element);
+    // A field a page builds in code takes a described element of its kind and register (one
+    // without a register, a value the page computes, takes none: it would take any).
+    if (firstRegid(element).id() != 0) request.elements = overrideSearch();
     request.floatdivisor = element.floatdivisor;
     request.decimals = element.decimals;
     return request;
@@ -340,6 +343,7 @@ EditableRegisterField::EditableRegisterField(wxWindow* parent, ZolmarPort& port,
     // Enter reaches the page as a text-enter event, which writes and commits.
     createControl(this, parent, *this, fieldStyle(element, *this, wxTE_PROCESS_ENTER));
     editor_.setToolTip(texts_.toolTip);
+    editor_.setShowText([this](const std::string& text) { ChangeValue(toWxString(text)); });
     if (element.visible.index != -1) {
         MorvexSettingsGUIElement* shown = &element;
         editor_.setVisibility([shown] { return shown->visible.evaluate(); });
@@ -416,6 +420,7 @@ void EditableRegisterField::setValueText(const std::string& text) {
 
 bool EditableRegisterField::refreshFromRegister() {
     if (isKilled() || !editor_.bound()) return true;
+    if (reread_) return reread_();
     resolveUnits();
     std::optional<std::string> text = editor_.readText(port_);
     if (!text) return false;
@@ -577,7 +582,10 @@ EditableRegisterField* findEditableFieldOfEvent(const wxEvent& event, const Widg
 int32_t refreshReadWriteTextsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
     int32_t refreshed = 0;
     for (ReadWriteText* field : lists.readWriteTexts) {
-        if (field == notice.writerTextField || !textFieldFollows(field->regids(), notice)) continue;
+        // The writer is a text field, or a control a page wrote through (a scaled field).
+        if (field == notice.writerTextField || static_cast<const void*>(field) == notice.writerWidget ||
+            !textFieldFollows(field->regids(), notice))
+            continue;
         notice.taken ? field->followWrite() : field->refreshFromRegister();
         ++refreshed;
     }

@@ -162,6 +162,9 @@ public:
 
     // Reads the registers and shows them; false when reading failed. User-interface thread.
     bool refreshFromRegister();
+    // How the field reads and shows its register instead (a page that shows it scaled); the
+    // notices of other writes reach it through refreshFromRegister and followWrite alike.
+    void setReread(std::function<bool()> reread) { reread_ = std::move(reread); }
     // A write that work elsewhere made (a script, a load, the step generator): as
     // refreshFromRegister, but a field the user is typing into keeps the typed text until it
     // is committed. User-interface thread.
@@ -239,6 +242,7 @@ private:
     void onSetFocus(wxFocusEvent& event);
     void showReadText(const std::string& text, const StampedReading& started);
 
+    std::function<bool()> reread_;
     WindowHandOff handOff_{this};
 };
 

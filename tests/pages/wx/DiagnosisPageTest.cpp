@@ -247,15 +247,19 @@ TEST_F(DiagnosisPage, DebugWindowsComeAndGoWithTheVariableWithoutPilingUp) {
     const std::regex report(
         "Info: Sleep\\(\\), supported minimum timer resolution=[0-9]+ \\(ms\\), current timer resolution is unknown\n"
         "  test (  [0-9]+=[0-9]+\\.[0-9]){21}\n\n"
-        "updateAll=0 0\\.00/s  updateReadOnly=0 0\\.00/s  updateTick=2 0\\.00/s\n\n[^]*");
+        "updateAll=0 0\\.00/s  updateReadOnly=0 0\\.00/s  updateTick=[0-9]+ 0\\.00/s\n\n[^]*");
     EXPECT_TRUE(std::regex_match(text, report)) << text.substr(0, 400);
     EXPECT_NE(text.find("\n\nStateMachines:\n- - - - - - - - - - - - - - - - - - - -\n0:pump, uniqueId="),
               std::string::npos);
 
-    // Each tick appends; off hides everything and appends nothing.
+    // Each tick replaces the statistics (the window does not grow); off hides everything and
+    // changes nothing.
     tick(true);
-    const size_t length = page->debugOthersWindow()->textField()->GetValue().length();
-    EXPECT_GT(length, text.length());
+    const std::string again = toStdString(page->debugOthersWindow()->textField()->GetValue());
+    EXPECT_EQ(again.rfind("Info: Sleep(), supported minimum timer resolution=", 0), 0U) << again.substr(0, 200);
+    EXPECT_EQ(again.find("Info: Sleep()", 1), std::string::npos) << "one block, not two";
+    const size_t length = again.length();
+    EXPECT_LT(length, text.length() + text.length() / 2);
     tick(false);
     EXPECT_FALSE(page->globalGrids()->isShown());
     EXPECT_FALSE(page->internGrids()->isShown());

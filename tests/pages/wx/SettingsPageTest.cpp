@@ -340,6 +340,31 @@ TEST_F(SettingsPage, DivisorAndComputedCurrentsFollowTheirRegisters) {
     EXPECT_EQ(page->ampsDisplay(true)->shownText(), "42.4");
 }
 
+// A script's write reaches the page's controls by the same rule as on every page: a field
+// being typed into keeps the typed text, a scaled speed shows the new value in its units.
+TEST_F(SettingsPage, AScriptsWriteLeavesAFieldBeingTypedInto) {
+    build();
+    struct Case {
+        int32_t regid;
+        std::string typed;  // empty: the user is not typing
+        uint32_t written;
+        std::string shown;
+    };
+    const Case cases[] = {{0x72, "777", 4000, "777"}, {0x72, "", 4001, "4001"}, {0x76, "", 8192, "750"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.regid) + " " + c.typed);
+        ReadWriteText* field = page->textField(c.regid);
+        ASSERT_TRUE(field->refreshFromRegister());
+        if (!c.typed.empty()) field->ChangeValue(c.typed);
+        set(c.regid, c.written);
+        RegisterWrittenNotice script;
+        script.regids.assign(Regid(c.regid));
+        script.taken = TakenWrite{Regid(c.regid), int32_t(c.written), c.written, 1};
+        page->onRegisterWritten(script);
+        EXPECT_EQ(field->controlText(), c.shown);
+    }
+}
+
 TEST_F(SettingsPage, ReadingBankOneKeepsTheDriveSilentForTwoSecondsThenRefreshesAll) {
     build();
     set(0x06, 11);
@@ -562,6 +587,19 @@ TEST_F(SettingsPage, FocusOnADisplayGoesBackToTheSelectedField) {
     page->ampsDisplay(true)->SetFocus();
     ASSERT_TRUE(guitest::waitUntil([&] { return chosen->HasFocus(); }));
     EXPECT_EQ(page->selectedWidget, chosen);
+}
+
+// A described field of an own field's kind and register reshapes that field: the own field
+// stands where the description puts it, and no second field of the register is made.
+TEST_F(SettingsPage, ADescribedFieldOfAnOwnRegisterReshapesTheOwnField) {
+    describe({"GUI=Settings", "GUIitem=editWrite regid=0x72 pos=600,500 size=90,20"});
+    build(false);
+    ReadWriteText* own = page->textField(0x72);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetPosition(), wxPoint(600, 500));
+    EXPECT_EQ(own->GetSize(), wxSize(90, 20));
+    EXPECT_TRUE(page->describedLists().readWriteTexts.empty());
+    EXPECT_EQ(page->readWriteTexts.size(), 79u);
 }
 
 // The items of the page's "GUI=Settings" block: one below the own fields and one on top.

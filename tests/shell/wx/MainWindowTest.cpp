@@ -11,6 +11,7 @@
 #include "shell/wx/FilePreferences.h"
 #include "tests/support/LogCapture.h"
 #include "core/TranslateString.h"
+#include "drive/ZolmarPort.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "shell/MorvexApp.h"
@@ -281,6 +282,8 @@ TEST_F(MainWindowTest, TitleWithAndWithoutVersion) {
     EXPECT_EQ(frame->GetTitle(), "Morvex V3.03.67");
     frame->setTitleText("drive.qrf");
     EXPECT_EQ(frame->GetTitle(), "Morvex V3.03.67 - drive.qrf");
+    // Printouts take the text from the port, which forgets it at the next register write.
+    EXPECT_EQ(frame->port().titleText(), "drive.qrf");
     closeFrame();
 
     describe({"title=\"Axis X1\"", "showVersionInTitle=0"});

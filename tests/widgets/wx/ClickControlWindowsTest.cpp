@@ -277,6 +277,24 @@ TEST_F(ClickControls, ButtonWritesItsExpressionAfterTheConfirmation) {
     EXPECT_EQ(shell.requests, (std::vector<std::string>{"written(33)"}));
 }
 
+// A button without a register still runs its expression on a click: the shared variable
+// it assigns changes, and nothing is sent to the drive.
+TEST_F(ClickControls, ButtonWithoutRegisterRunsItsExpression) {
+    FakeShellServices shell;
+    double before = -1;
+    getGlobalExpressionItemList().getDouble("boxOnClick", before);
+    ButtonWidget* on = createButton(page, &sim.port,
+                                    element("button label=BoxOn expression=\"boxOnClick=1\" pos=20,20 size=90,34"), &lists);
+    EXPECT_EQ(toStdString(on->GetToolTipText()), "boxOnClick=1") << "the expression describes the click";
+    guitest::clickOn(on);
+    double after = 0;
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        getGlobalExpressionItemList().getDouble("boxOnClick", after);
+        return after == 1;
+    })) << "before " << before << ", after " << after;
+    EXPECT_EQ(quietRequests(), Requests{});
+}
+
 TEST_F(ClickControls, CheckBoxWritesItsBitAndGoesBackWhenOffline) {
     ButtonWidget* box = createButton(page, &sim.port, element("checkBox regid=0x21 bit=3 bits=1 label=Enable pos=20,20 size=120,24"),
                                      &lists);
@@ -484,6 +502,34 @@ TEST_F(ClickControls, InfoImageShowsThePictureOfItsValue) {
     image->setValue(5);  // no picture of its own: "imageOff"
     settle();
     EXPECT_TRUE(showsColour(image, wxPoint(5, 5), kGrey));
+}
+
+// "invert=1" turns the two-state value round: 0 shows "image", anything else "imageOff".
+TEST_F(ClickControls, InvertedInfoImageShowsTheOtherPicture) {
+    struct Case {
+        const char* invert;
+        uint32_t registerValue;
+        int32_t shown;
+        wxColour colour;
+    };
+    const Case cases[] = {
+        {"invert=1", 0, 1, kGreen}, {"invert=1", 2, 0, kGrey}, {"invert=1", 7, 0, kGrey},
+        {"invert=0", 0, 0, kGrey},  {"invert=0", 2, 1, kGreen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.invert) + " value " + std::to_string(c.registerValue));
+        InfoImageWidget* image = createInfoImage(
+            page, &sim.port,
+            element(std::string("infoImage regid=0x21 image=led_green imageOff=led_grey pos=20,20 ") + c.invert), &lists);
+        sim.drive.define(Regid(0x21), 16, c.registerValue);
+        std::thread worker([&] { EXPECT_TRUE(image->refreshFromRegister()); });
+        worker.join();
+        ASSERT_TRUE(guitest::waitUntil([&] { return image->value() == c.shown; })) << "shows " << image->value();
+        settle();
+        EXPECT_TRUE(showsColour(image, wxPoint(5, 5), c.colour));
+        image->Destroy();
+        guitest::pumpEvents();
+    }
 }
 
 TEST_F(ClickControls, LineIsPaintedByThePage) {

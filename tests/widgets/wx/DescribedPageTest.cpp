@@ -38,6 +38,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/panel.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
@@ -839,6 +840,49 @@ TEST_F(DescribedPageWindow, TheScrollingTextKeepsABoundedNumberOfLines) {
     EXPECT_EQ(toStdString(text->GetValue()), "edited") << "a repeated text is skipped";
     text->setText("fresh", true);
     EXPECT_EQ(toStdString(text->GetValue()), "fresh");
+}
+
+// A group box described with size 0,0 is removed with its label; one whose size is not
+// given still stands.
+TEST_F(DescribedPageWindow, AGroupBoxOfSizeZeroLeavesNoLabelBehind) {
+    MorvexSettingsGUIPage* page = openPage({"staticBox label=Gone pos=40,40 size=0,0", "staticBox label=Kept pos=40,80"});
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(widgetOf(page, 0), nullptr);
+    EXPECT_NE(dynamic_cast<StaticBoxWidget*>(widgetOf(page, 1)), nullptr);
+    for (wxWindow* child : page->GetChildren()) {
+        if (auto* text = dynamic_cast<wxStaticText*>(child)) EXPECT_NE(text->GetLabel(), "Gone");
+    }
+}
+
+// A group box with a frame colour is filled with it; without one the page shows through.
+TEST_F(DescribedPageWindow, AGroupBoxWithAFrameColourIsFilledWithIt) {
+    auto* panel = new wxPanel(frame);
+    panel->SetBackgroundColour(*wxWHITE);
+    bindGroupBoxPainting(panel);
+    MorvexSettingsGUIElement coloured("staticBox label=Blue pos=20,20 size=120,80 descColour=RGB(100,120,240)");
+    MorvexSettingsGUIElement plain("staticBox label=Plain pos=200,20 size=120,80");
+    struct Case {
+        MorvexSettingsGUIElement* element;
+        wxColour inside;
+    };
+    const Case cases[] = {{&coloured, wxColour(100, 120, 240)}, {&plain, *wxWHITE}};
+    std::vector<StaticBoxWidget*> boxes;
+    for (const Case& c : cases)
+        boxes.push_back(new StaticBoxWidget(panel, wxPoint(c.element->geometry.x, c.element->geometry.y),
+                                            wxSize(c.element->geometry.w, c.element->geometry.h), c.element->label,
+                                            c.element));
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const wxPoint middle = boxes[i]->GetPosition() + wxPoint(60, 50);
+        wxColour seen;
+        EXPECT_TRUE(guitest::waitUntil([&] {
+            panel->Refresh();
+            panel->Update();
+            seen = guitest::screenPixel(panel, middle);
+            return seen == cases[i].inside;
+        })) << i << ": " << seen.GetAsString(wxC2S_CSS_SYNTAX).ToStdString();
+    }
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/group-box-fill.png");
 }
 
 // Replacing the text scrolls by whole lines to the line asked for, or keeps the view where
