@@ -152,6 +152,13 @@ std::string printConversion(const std::string& localePrefix, const Conversion& c
     }
 }
 
+// The optional sign that scanf's "%u" and "%x" take; true for a minus.
+bool takeSign(TextScanner& scanner) {
+    if (scanner.expectChar('-')) return true;
+    scanner.expectChar('+');
+    return false;
+}
+
 // An optional "-" followed by digits only; the empty text counts.
 bool isIntegerText(const std::string& text) {
     size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
@@ -264,7 +271,7 @@ bool scanScriptText(const std::string& input, const std::string& format, Express
         }
         case 'u': {
             scanner.skipBlanks();
-            bool negative = scanner.expectChar('-');
+            bool negative = takeSign(scanner);
             uint32_t value = 0;
             if (!scanner.scanUnsigned(value)) return false;
             // Like "%u": a minus sign gives the 32-bit pattern of the negated number.
@@ -274,6 +281,7 @@ bool scanScriptText(const std::string& input, const std::string& format, Express
         case 'x':
         case 'X': {
             scanner.skipBlanks();
+            bool negative = takeSign(scanner);
             uint32_t value = 0;
             if (!scanner.scanHex(value)) {
                 size_t digits = 0;
@@ -288,6 +296,7 @@ bool scanScriptText(const std::string& input, const std::string& format, Express
                 if (digits == 0) return false;
                 value = static_cast<uint32_t>(sum);
             }
+            if (negative) value = 0U - value;
             out.setNumber(static_cast<int32_t>(value), true);
             return true;
         }

@@ -187,6 +187,28 @@ TEST_F(ScriptTextFormat, ScansOneValue) {
     }
 }
 
+// "%u" and "%x" read a signed number as scanf does: a minus gives the 32-bit pattern of the
+// negated number.
+TEST_F(ScriptTextFormat, UnsignedAndHexScansTakeASign) {
+    const ScanCase cases[] = {
+        {"u=+5", "u=%u", ExpressionResult::kInt, 5, nullptr},
+        {"u= -2", "u=%u", ExpressionResult::kInt, -2, nullptr},
+        {"h=-1", "h=%x", ExpressionResult::kInt, -1, nullptr},
+        {"h=+1f", "h=%X", ExpressionResult::kInt, 31, nullptr},
+        {"h=-0x10", "h=%x", ExpressionResult::kInt, -16, nullptr},
+        {"h=+", "h=%x", -1, 0, nullptr},
+    };
+    for (const ScanCase& c : cases) {
+        ExpressionResult out;
+        out.setNumber(-99, true);
+        EXPECT_EQ(scanScriptText(c.input, c.format, out), c.type >= 0) << c.input;
+        if (c.type >= 0) {
+            EXPECT_EQ(out.type, c.type) << c.input;
+        }
+        EXPECT_EQ(out.number(), c.type >= 0 ? c.number : -99) << c.input;
+    }
+}
+
 TEST_F(ScriptTextFormat, ScanningWhatWasFormattedGivesTheValueBack) {
     struct RoundTrip {
         const char* format;
