@@ -86,16 +86,23 @@ void ScopePageState::updateRollWindow(double now) {
     rollBlocks.dropExpired(roll.leftEdge);
 }
 
-bool ScopePageState::resampleRollView(bool live) {
+bool ScopePageState::resampleRollView(bool live, uint32_t maxLiveInstants) {
     std::lock_guard<std::mutex> hold(dataLock);
     SampleBlock& target = freeFixedBlock();
     std::vector<uint8_t> gaps;
     // While the capture runs there is no stop time yet: the live view reaches its right edge.
     const double to = live && roll.stopTime == 0.0 ? roll.rightEdge : roll.stopTime;
-    const bool ok = live ? rollBlocks.resampleInto(target, roll.leftEdge, to, roll.sampleInterval, roll.channels, gaps)
-                         : rollBlocks.resampleInto(target, roll.leftEdge, roll.stopTime, roll.sampleInterval);
+    double from = roll.leftEdge;
+    if (live && roll.channels != 0 && roll.sampleInterval > 0.0) {
+        uint32_t fits = target.capacity() / roll.channels;
+        if (maxLiveInstants != 0) fits = std::min(fits, maxLiveInstants);
+        if (fits > 1 && (to - from) / roll.sampleInterval >= double(fits - 1))
+            from = to - double(fits - 1) * roll.sampleInterval;
+    }
+    const bool ok = live ? rollBlocks.resampleInto(target, from, to, roll.sampleInterval, roll.channels, gaps)
+                         : rollBlocks.resampleInto(target, from, roll.stopTime, roll.sampleInterval);
     if (!ok) return false;
-    target.startTime = roll.leftEdge;
+    target.startTime = from;
     target.sampleInterval = roll.sampleInterval;
     target.endTime = target.startTime + target.instants() * target.sampleInterval;
     publish(target);

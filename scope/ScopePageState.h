@@ -80,6 +80,9 @@ public:
     // The roll blocks resampled into the free fixed block, which becomes the block in use;
     // true when it holds more than one instant (takes dataLock). `live`: the view while
     // rolling, whose instants keep their places and whose gaps are flagged in gapInstants;
-    // otherwise gaps repeat the instant before them (the view left behind by a stop).
-    bool resampleRollView(bool live = false);
+    // otherwise gaps repeat the instant before them (the view left behind by a stop). The live
+    // view keeps its newest instants: when the span from the left edge holds more instants
+    // than the block (or `maxLiveInstants`, when non-zero) takes, it starts later instead of
+    // losing its right end.
+    bool resampleRollView(bool live = false, uint32_t maxLiveInstants = 0);
 };

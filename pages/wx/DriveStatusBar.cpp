@@ -313,8 +313,9 @@ wxSizer* DriveStatusBar::buildMeterBox(const std::string& title, const std::stri
 
     auto* gaugeRow = new wxBoxSizer(wxHORIZONTAL);
     MorvexSettingsGUIElement* element = takeOverride(kKindGauge, title + " GAUGE");
+    // Empty until the first value arrives: a filled bar beside "-" reads as a value.
     GaugeWidget* gauge = makeGauge(overrideSize(element, wxSize(115, 15)));
-    gauge->setValue(100, false);
+    gauge->setValue(0, false);
     applyOverrideLook(element, gauge);
     gaugeRow->Add(gauge, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
     gaugeRow->Add(caption(this, gaugeCaption.c_str()), 0, wxALIGN_CENTER_VERTICAL);

@@ -47,6 +47,14 @@ void CanvasOszilloskop::setMouseSettings(int dragTolerance, int speedCtrl, int s
 
 void CanvasOszilloskop::scrollHome() { Scroll(0, (bitmapHeight_ / 2 - kScopeHomeAboveZero) / scrollUnit); }
 
+void CanvasOszilloskop::followColumn(int column) {
+    int x = 0;
+    int y = 0;
+    GetViewStart(&x, &y);
+    const int wanted = std::clamp(column + 1 - GetClientSize().GetWidth(), 0, bitmapWidth_) / scrollUnit;
+    if (wanted != x) Scroll(wanted, y);
+}
+
 bool CanvasOszilloskop::isAtHome() const {
     int x = 0;
     int y = 0;

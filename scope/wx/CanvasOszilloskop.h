@@ -25,6 +25,9 @@ public:
     BitmapArea areaInView(const BitmapArea& also) const;
     // Scrolls so that the zero level is in the middle of a window about 400 pixels high.
     void scrollHome();
+    // Scrolls sideways so that a bitmap column stands at the visible part's right edge (at the
+    // left edge of the bitmap when the column fits the first view); the height is kept.
+    void followColumn(int column);
     bool isAtHome() const;
     // Tells the host, through the event queue, that the view moved.
     void notifyScrolled();

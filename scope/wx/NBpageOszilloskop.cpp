@@ -187,9 +187,23 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
         redrawPending_ = false;
         if (state_.rolling) {
             // The roll view follows the clock: what left it is dropped, the rest is resampled
-            // into the free fixed block, which the picture then shows.
+            // into the free fixed block, which the picture then shows. While the capture runs
+            // the canvas keeps the newest instant at the right edge of what it shows, so the
+            // trace is seen scrolling wherever the picture's newest part lands in the bitmap.
             state_.updateRollWindow(secondsSinceStart());
-            state_.resampleRollView(true);
+            CanvasOszilloskop* canvas = trace_->canvas();
+            const float pixelsPerInstant = trace_->view().xstep * trace_->view().horizontalFactor();
+            const bool following = state_.roll.stopTime == 0.0 && pixelsPerInstant > 0.0f;
+            const uint32_t inBitmap =
+                pixelsPerInstant > 0.0f ? uint32_t(float(canvas->bitmap().GetWidth()) / pixelsPerInstant) : 0;
+            if (state_.resampleRollView(true, inBitmap) && following) {
+                double newest = 0.0;
+                {
+                    std::lock_guard<std::mutex> hold(state_.dataLock);
+                    newest = (state_.roll.rightEdge - state_.blockInUse->startTime) / state_.roll.sampleInterval;
+                }
+                canvas->followColumn(int(newest * pixelsPerInstant));
+            }
         }
         {
             std::lock_guard<std::mutex> hold(state_.dataLock);

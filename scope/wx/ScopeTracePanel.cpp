@@ -119,6 +119,14 @@ void ScopeTracePanel::setValueText(
 
 void ScopeTracePanel::syncZoomIntoView() {
     zoom_.scale.update();
+    // A per-pixel zoom entry follows the sample step, so a new capture can change the factor
+    // here, outside a redraw. The picture drawn at the old factor is then stale as a whole:
+    // otherwise the next scroll draws its new part at the new factor beside the old one (two
+    // grids of different spacing side by side).
+    if (view_.zoomX != zoom_.scale.factor || view_.zoomY != zoom_.zoomY) {
+        pictureStale_ = true;
+        if (canvas_ != nullptr) canvas_->Refresh(false);
+    }
     view_.zoomX = zoom_.scale.factor;
     view_.zoomY = zoom_.zoomY;
 }

@@ -148,6 +148,15 @@ protected:
     DriveStatusBar* bar = nullptr;
 };
 
+// Before any value was read (offline) the numbers show "-" and their gauges stay empty.
+TEST_F(DriveStatusBarTest, WithoutAValueTheGaugesAreEmptyBesideTheirDashes) {
+    build();
+    EXPECT_EQ(text(bar->speedText()), " -");
+    EXPECT_EQ(text(bar->currentText()), " -");
+    EXPECT_EQ(bar->speedGauge()->value(), 0);
+    EXPECT_EQ(bar->currentGauge()->value(), 0);
+}
+
 TEST_F(DriveStatusBarTest, TheStatusCycleShowsSpeedCurrentAndTheirGauges) {
     build();
     struct Case {

@@ -3,6 +3,7 @@
 #include "scope/wx/CanvasOszilloskop.h"
 #include "scope/wx/ReadoutText.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/wx/Looks.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -130,6 +131,26 @@ TEST_F(PanelTest, ZoomButtonsStepLabelAndResetTheView) {
     panel->canvas()->Scroll(3, 100);
     panel->canvas()->notifyScrolled();
     EXPECT_TRUE(guitest::waitUntil([&] { return panel->zoomResetButton()->IsEnabled(); }));
+}
+
+// A per-pixel zoom entry follows the sample step: when a new step changes its factor, the
+// readouts take the new factor and the whole picture is drawn again at it, so no grid of the
+// old spacing is left beside the new one.
+TEST_F(PanelTest, AZoomFactorThatFollowsTheSampleStepRedrawsThePicture) {
+    panel->zoom().scale.addEntries("px2");
+    panel->zoomOut();  // 2 pixels per instant at a step of 8: factor 0.25, a grid line every 25 pixels
+    ASSERT_FLOAT_EQ(panel->view().zoomX, 0.25f);
+    CanvasOszilloskop* canvas = panel->canvas();
+    // Column 75 is a grid line at 25 pixels and none at 50; row 1150 holds no grid line or trace.
+    const wxPoint probe = canvas->CalcScrolledPosition(wxPoint(75, 1150));
+    const wxColour grid = toWxColour(panel->view().grid);
+    ASSERT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(canvas, probe) == grid; }));
+
+    panel->view().xstep = 4.0f;  // a new capture's step: the entry's factor becomes 0.5
+    ASSERT_TRUE(moveTo(200, 100));
+    EXPECT_FLOAT_EQ(panel->view().zoomX, 0.5f);
+    EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(canvas, probe) != grid; }))
+        << "the 25-pixel grid is still shown at the new factor";
 }
 
 TEST_F(PanelTest, StatusColourWordAndText) {

@@ -187,11 +187,14 @@ TEST_F(OscilloscopeWindowTest, RollAt500MsPerDivisionScrollsWithDataArrivingCont
     frame->notebook()->SetSelection(size_t(frame->notebookPositions()[size_t(frame->recordIndexOf(page))]));
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(guitest::waitUntil([&] { return page->captureStartButton()->IsEnabled(); }));
+    // Two channels: the view's newest part must fit the display block with both.
     pickRegister(page->channelSource(0), 0xa8);
-    for (int c = 1; c < 8; ++c) pickRegister(page->channelSource(c), 0);
+    pickRegister(page->channelSource(1), 0x5f);
+    for (int c = 2; c < 8; ++c) pickRegister(page->channelSource(c), 0);
     pickText(page->timeScale(), "500ms");
     pickText(page->triggerRun(), "Roll");
     page->channelUDiv(0)->ChangeValue("5000");
+    page->channelUDiv(1)->ChangeValue("5000");
     const int32_t anomalies = getWidgetHelperStatics().anomalies;
     guitest::clickOn(page->captureStartButton());
     ReadoutText* state = page->tracePanel()->statusLine();
@@ -210,17 +213,42 @@ TEST_F(OscilloscopeWindowTest, RollAt500MsPerDivisionScrollsWithDataArrivingCont
     EXPECT_TRUE(page->isCapturing());
     // Each block read from a continuous recording counts as the program's anomaly.
     EXPECT_GT(getWidgetHelperStatics().anomalies, anomalies);
-    // The picture scrolls: the live view holds the recorded instants up to its right edge, not
-    // only the last block. (One channel: the view's 8000 pixels at two per instant fit the
-    // display block only for one.)
+    // The picture scrolls where the user sees it: the part of the canvas in view holds
+    // recorded instants, and the time at its right edge moves on with the clock.
+    CanvasOszilloskop* canvas = page->tracePanel()->canvas();
+    struct VisiblePart {
+        int recorded = 0;          // recorded (not gap) instants drawn in the visible columns
+        double rightTime = 0.0;    // the time of the visible part's right edge
+    };
+    auto visiblePart = [&] {
+        VisiblePart part;
+        int startX = 0, startY = 0;
+        canvas->GetViewStart(&startX, &startY);
+        const int left = startX * CanvasOszilloskop::scrollUnit;
+        const int right = left + canvas->GetClientSize().GetWidth();
+        const ScopeView& view = page->tracePanel()->view();
+        const double pixelsPerInstant = double(view.xstep) * view.horizontalFactor();
+        std::lock_guard<std::mutex> hold(page->state().dataLock);
+        const SampleBlock& block = *page->state().blockInUse;
+        const std::vector<uint8_t>& gaps = page->state().gapInstants;
+        if (block.channels != 2 || pixelsPerInstant <= 0.0) return part;
+        for (size_t i = 0; i < gaps.size() && i < block.instants(); ++i) {
+            const double column = double(i) * pixelsPerInstant;
+            if (gaps[i] == 0 && column >= left && column < right) ++part.recorded;
+        }
+        part.rightTime = block.startTime + double(right) / pixelsPerInstant * block.sampleInterval;
+        return part;
+    };
+    ASSERT_TRUE(guitest::waitUntil([&] { return visiblePart().recorded > 50; }, guitest::Deadline(10000)))
+        << "recorded instants in view: " << visiblePart().recorded;
+    const VisiblePart before = visiblePart();
     EXPECT_TRUE(guitest::waitUntil(
         [&] {
-            std::lock_guard<std::mutex> hold(page->state().dataLock);
-            const std::vector<uint8_t>& gaps = page->state().gapInstants;
-            return page->state().blockInUse->count > 100 &&
-                   std::count(gaps.begin(), gaps.end(), uint8_t(0)) > 100;
+            const VisiblePart now = visiblePart();
+            return now.recorded > 50 && now.rightTime > before.rightTime + 1.0;
         },
-        guitest::Deadline(10000)));
+        guitest::Deadline(15000)))
+        << "right edge " << before.rightTime << " -> " << visiblePart().rightTime;
     saveFramePicture("oscilloscope-roll.png", "MORVEX_OSCILLOSCOPE_ROLL_SCREENSHOT");
     guitest::clickOn(page->captureStopButton());
     EXPECT_TRUE(guitest::waitUntil([&] { return !page->isCapturing() && state->text() == " idle"; }));
