@@ -262,16 +262,15 @@ private:
     std::atomic<uint32_t> baud_{0};
     std::atomic<int32_t> lateEvery_{0};
     std::atomic<int32_t> lateDelayMs_{0};
-    int32_t readsSinceLate_ = 0;  // the link thread's own
     std::atomic<int32_t> floodAfter_{-1};
-    int32_t requestsServed_ = 0;  // the link thread's own
     std::atomic<bool> flooding_{false};
     std::atomic<int32_t> repeatEvery_{0};
     std::atomic<int32_t> repeatDelayMs_{0};
     std::atomic<int32_t> splitEvery_{0};
     std::atomic<int32_t> splitGapMs_{0};
     std::atomic<int32_t> dropEvery_{0};
-    // The link thread's own counts of read requests, one for each fault.
+    // The link thread's own counts of requests, one for each fault.
+    int32_t requestsServed_ = 0;
     int32_t readsSinceLate_ = 0;
     int32_t readsSinceRepeat_ = 0;
     int32_t answersSinceSplit_ = 0;
