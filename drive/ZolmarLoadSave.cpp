@@ -390,8 +390,16 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
             }
             if (!reading.ok) {
                 const bool doubted = ledger.doubtedSince(regids[i], reading.since);
-                if (doubted ? ++reading.doubts <= kDoubtedRetries : !std::exchange(reading.retriedTimeOut, true))
+                if (doubted ? ++reading.doubts <= kDoubtedRetries : !std::exchange(reading.retriedTimeOut, true)) {
+                    // A stop between a failed read and its retry ends the work as one between two
+                    // registers does: a close never waits for a silent drive's second time-out.
+                    if (progress && !progress(i, count)) {
+                        end = i;
+                        if (cancelled) *cancelled = true;
+                        break;
+                    }
                     continue;
+                }
                 // Waiters for the drive-access lock poll every 2 ms: without a pause this loop
                 // takes it again at once, and the refresh cycle, which gives up a silent drive
                 // after its failures, would never get its turn.

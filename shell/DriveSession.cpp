@@ -112,9 +112,10 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
         // The firmware version decides the register definitions; a drive that does not
         // answer it is not online. With windows the full refresh reads it.
         // Without windows too the read tries the configured request end: twice with it, once
-        // with the transport's own.
+        // with the transport's own. Else it is asked once more after a failure, once the line is
+        // quiet: one late answer or a stray byte at the open does not fail the connect.
         uint32_t raw = 0;
-        const int32_t attempts = settings.comReadRequestEOL.size() == 1 ? 3 : 1;
+        const int32_t attempts = settings.comReadRequestEOL.size() == 1 ? 3 : 2;
         bool ok = hooks_ ? hooks_->afterOpen(suffix) : readFirmwareTryingRequestEnd(true, attempts, raw);
         if (ok) {
             logPrintf("INFO  %s%s firmware=%u\n", TranslateString("Drive is online").c_str(), suffix.c_str(),

@@ -588,8 +588,7 @@ TEST_F(BatchWidthsTest, ScriptValuesMustFitTheirRegister) {
         if (c.message.empty()) {
             EXPECT_EQ(result(run), "OKAY") << run.out;
         } else {
-            const std::string failed = "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed " +
-                                       c.file + ", " + c.file;
+            const std::string failed = "ERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed " + c.file;
             if (c.file == "l.qvx") {
                 const auto lines = std::count(c.script.begin(), c.script.end(), '\n') + 1;
                 EXPECT_EQ(result(run), failed + ", ZOLMARSCRIPT_RUNTIME line " + std::to_string(lines));
@@ -1101,7 +1100,7 @@ TEST_F(BatchModeTest, ASignalDuringAScriptsSleepIsNamed) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(output.find("\nERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed sleep.qsf, "
-                          "sleep.qsf, stopped by SIGTERM\n"),
+                          "stopped by SIGTERM\n"),
               std::string::npos)
         << output;
     EXPECT_NE(drive_.value(Regid(0x21)), 6U);

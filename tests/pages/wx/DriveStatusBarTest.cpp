@@ -404,7 +404,7 @@ TEST_F(DriveStatusBarTest, APositionTheRegisterCannotHoldIsRefusedAndNothingWrit
     for (const Press& press :
          {Press{'D', "2147483648", nullptr, "(Error) Value 2147483648 does not fit register 0x6e (-2147483648..2147483647)!"},
           Press{'P', "4294967295", nullptr, "(Error) Value 4294967295 does not fit register 0x7a (-2147483648..2147483647)!"},
-          Press{'D', "-2147483649", nullptr, "(Error) Wrong value for Test position!Falsche Eingabe (keine Nummer)!"},
+          Press{'D', "-2147483649", nullptr, "(Error) Value -2147483649 does not fit register 0x6e (-2147483648..2147483647)!"},
           Press{'D', "2147483647", "6e7fffffffX", nullptr}, Press{'P', "-2147483648", "7a80000000X", nullptr}}) {
         bar->positionEntry()->ChangeValue(press.entry);
         click(press.button);
