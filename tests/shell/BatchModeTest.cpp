@@ -59,6 +59,16 @@ std::pair<pid_t, int> startMorvex(const TempDir& dir, const std::vector<std::str
     return {child, out[0]};
 }
 
+// Reads the started program's output to its end, appending it to `output`, and waits for the
+// program: its wait status.
+int finishMorvex(pid_t child, int out, std::string& output) {
+    char c = 0;
+    while (read(out, &c, 1) == 1) output += c;
+    close(out);
+    int status = 0;
+    return waitpid(child, &status, 0) == child ? status : -1;
+}
+
 const std::string kEntering = "\nEntering command line mode, AttachConsole=0, freopen=0\n";
 
 class BatchModeTest : public ::testing::Test {
@@ -885,11 +895,8 @@ TEST_F(BatchManyRegistersTest, ASignalEndsALoadBetweenTwoRegisters) {
     const size_t before = writesOfTheLoad();
     kill(child, SIGTERM);
     std::string output;
-    char c = 0;
-    while (read(out, &c, 1) == 1) output += c;
-    close(out);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = finishMorvex(child, out, output);
+    ASSERT_NE(status, -1);
     const auto ended = std::chrono::steady_clock::now();
     EXPECT_LT(ended - signalled, std::chrono::milliseconds(1500)) << output;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
@@ -1031,10 +1038,8 @@ TEST_F(BatchModeTest, ASignalEndsTheRunInOrder) {
         ASSERT_NE(output.find("Entering command line mode"), std::string::npos) << output;
         const auto signalled = std::chrono::steady_clock::now();
         kill(child, signal);
-        while (read(out, &c, 1) == 1) output += c;
-        close(out);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const int status = finishMorvex(child, out, output);
+        ASSERT_NE(status, -1);
         EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -1091,11 +1096,8 @@ TEST_F(BatchModeTest, ASignalDuringAScriptsSleepIsNamed) {
     const auto signalled = std::chrono::steady_clock::now();
     kill(child, SIGTERM);
     std::string output;
-    char c = 0;
-    while (read(out, &c, 1) == 1) output += c;
-    close(out);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = finishMorvex(child, out, output);
+    ASSERT_NE(status, -1);
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
