@@ -218,6 +218,7 @@ TEST_F(OscilloscopeWindowTest, RollAt500MsPerDivisionScrollsWithDataArrivingCont
     CanvasOszilloskop* canvas = page->tracePanel()->canvas();
     struct VisiblePart {
         int recorded = 0;          // recorded (not gap) instants drawn in the visible columns
+        int holes = 0;             // gap instants between the first and the last recorded one
         double rightTime = 0.0;    // the time of the visible part's right edge
     };
     auto visiblePart = [&] {
@@ -232,9 +233,17 @@ TEST_F(OscilloscopeWindowTest, RollAt500MsPerDivisionScrollsWithDataArrivingCont
         const SampleBlock& block = *page->state().blockInUse;
         const std::vector<uint8_t>& gaps = page->state().gapInstants;
         if (block.channels != 2 || pixelsPerInstant <= 0.0) return part;
+        int gapsSinceRecorded = 0;
         for (size_t i = 0; i < gaps.size() && i < block.instants(); ++i) {
             const double column = double(i) * pixelsPerInstant;
-            if (gaps[i] == 0 && column >= left && column < right) ++part.recorded;
+            if (column < left || column >= right) continue;
+            if (gaps[i] != 0) {
+                if (part.recorded > 0) ++gapsSinceRecorded;
+                continue;
+            }
+            ++part.recorded;
+            part.holes += gapsSinceRecorded;
+            gapsSinceRecorded = 0;
         }
         part.rightTime = block.startTime + double(right) / pixelsPerInstant * block.sampleInterval;
         return part;
@@ -249,6 +258,9 @@ TEST_F(OscilloscopeWindowTest, RollAt500MsPerDivisionScrollsWithDataArrivingCont
         },
         guitest::Deadline(15000)))
         << "right edge " << before.rightTime << " -> " << visiblePart().rightTime;
+    // The drive records without a break and the reads keep up with it, so the traces are
+    // whole lines: no instant between two recorded ones is missing.
+    EXPECT_EQ(visiblePart().holes, 0);
     saveFramePicture("oscilloscope-roll.png", "MORVEX_OSCILLOSCOPE_ROLL_SCREENSHOT");
     guitest::clickOn(page->captureStopButton());
     EXPECT_TRUE(guitest::waitUntil([&] { return !page->isCapturing() && state->text() == " idle"; }));
