@@ -123,11 +123,6 @@ bool ThreadReadCache::take(const Regid& regid) {
     return values_.erase(regid) > 0;
 }
 
-bool ThreadReadCache::contains(const Regid& regid) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return values_.count(regid) > 0;
-}
-
 void ThreadReadCache::clear() {
     std::lock_guard<std::mutex> hold(mutex_);
     values_.clear();
@@ -262,7 +257,7 @@ void ZolmarPort::resetFirmware(int32_t raw) {
         setFirmwareVersion(version, kSourceReset);
         firmwareVersionChanged(previous);
     }
-    writtenRegisters_.clear();
+    registerWriteGenerations().clearWritten();
     clearCaches();
 }
 
@@ -687,16 +682,14 @@ bool ZolmarPort::writeWhole32(const Regid& regid, uint32_t value) {
 }
 
 void ZolmarPort::noteWritten(const Regid& regid, int32_t value) {
-    const Regid whole = withoutHalf(regid);
-    writtenRegisters_.store(whole, {value, uint32_t(value)});
     uint64_t serial = 0;
     {
         std::lock_guard<std::mutex> hold(cachesMutex_);
         updateCycles(regid, value);
+        serial = registerWriteGenerations().taken(regid, value);
         // A half goes to the drive as its whole register, whose own write was noted just
         // before and told the watch what a read of the register now gives.
         if (regid.isLowHalf() || regid.isHighHalf()) return;
-        serial = registerWriteGenerations().taken(whole);
     }
     const ThreadReadCache::Entry reading = cachedForm(regid, value);
     RegisterWriteWatch::tell({regid, reading.value, reading.raw, serial});
@@ -907,7 +900,7 @@ bool ZolmarPort::readCacheCycle(bool begin, bool force) {
     if (it == readCaches_.end()) {
         if (!begin) return false;
         // Used only while its cycle runs: between cycles every read asks the drive.
-        it = readCaches_.emplace(self, std::make_unique<ThreadReadCache>(0, false)).first;
+        it = readCaches_.emplace(self, std::make_unique<ThreadReadCache>(0)).first;
     }
     ThreadReadCache& cache = *it->second;
     if (begin != (cache.owner() != 0) || force) {
@@ -939,13 +932,9 @@ int ZolmarPort::cacheThreads(int* hits) {
     return int(readCaches_.size());
 }
 
-bool ZolmarPort::takeWrittenRegister(const Regid& regid) {
-    return writtenRegisters_.take(withoutHalf(regid));
-}
+bool ZolmarPort::takeWrittenRegister(const Regid& regid) { return registerWriteGenerations().takeWritten(regid); }
 
-bool ZolmarPort::wasWritten(const Regid& regid) {
-    return writtenRegisters_.contains(withoutHalf(regid));
-}
+bool ZolmarPort::wasWritten(const Regid& regid) { return registerWriteGenerations().writtenValue(regid).has_value(); }
 
 // ---- texts ----
 
