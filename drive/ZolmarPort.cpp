@@ -885,6 +885,16 @@ int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is
     int got = writeInternal(regid, int32_t(value), is32, true) && lineQuiet(*link, regid)
                   ? readWordsInternal(regid, words, count)
                   : 0;
+    // A block's reply is proven as a single reply is: bytes behind it mean that what was read
+    // may be another request's answer with the block shifted behind it, and that the read
+    // before lost its own answer. (Bytes found before the request were drained until the line
+    // fell quiet, and the reply after them is checked with a wait: such a block counts.)
+    if (got == count && count > 0 && link->strayAfterReply() > 0) {
+        logError(std::string("COM fail read ") + command + ", " + link->lastError());
+        noteFlood(*link);
+        doubtReading(previousReadRegid_);
+        got = 0;
+    }
     checkFlushed(regid, flushedBefore, "ZolmarPort::writeNbitRead");
     previousReadRegid_ = regid;
     if (timing()) addTiming(statistics_.blockRead, statistics_.blockRead, guard.waited(), guard.held(), false);
