@@ -720,7 +720,7 @@ TEST_F(PortFixture, ABlockReadIsNeverAcceptedWithShiftedWords) {
     const Case cases[] = {
         {"answer repeated 5 ms later, no command wait", 0, [&] { link.setRepeatAnswers(1, 5); }, true, false},
         {"answer repeated 30 ms later", 0, [&] { link.setRepeatAnswers(1, 30); }, true, false},
-        {"answer repeated within the command wait", 20, [&] { link.setRepeatAnswers(1, 5); }, true, true},
+        {"answer repeated within the command wait", 60, [&] { link.setRepeatAnswers(1, 5); }, true, true},
         {"answer later than the read's time-out and the quiet wait", 0, [&] { link.setLateAnswers(1, 600); }, true,
          false},
         {"stray bytes whose rest comes after the drain", 0,
