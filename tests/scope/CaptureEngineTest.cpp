@@ -580,8 +580,21 @@ TEST_F(CaptureEngineTest, ACaptureOnAFaultyLineShowsOnlyTheDrivesValues) {
                 std::lock_guard<std::mutex> hold(page.dataLock);
                 page.numberOfValuesCaptured = 0;
             }
+            const auto clearFaults = [&] {
+                sim.link.setRepeatAnswers(0, 0);
+                sim.link.setLateAnswers(0, 0);
+                sim.link.setSplitAnswers(0, 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            };
             if (!withRefresh) c.fault();
-            ASSERT_TRUE(engine.startCapture());
+            if (!engine.startCapture()) {
+                // On a slow machine the repeat may come behind the start's own reading of the
+                // drive's cycle, which then fails with its box: nothing is armed.
+                EXPECT_FALSE(withRefresh);
+                EXPECT_FALSE(ShownBoxes::take().empty());
+                clearFaults();
+                continue;
+            }
             if (withRefresh) c.fault();
             std::atomic<bool> reading{withRefresh};
             std::thread refresh([&] {
@@ -597,17 +610,16 @@ TEST_F(CaptureEngineTest, ACaptureOnAFaultyLineShowsOnlyTheDrivesValues) {
             refresh.join();
             ASSERT_TRUE(idle);
             const std::vector<std::string> shown = ShownBoxes::take();
-            std::lock_guard<std::mutex> hold(page.dataLock);
-            if (!withRefresh || shown.empty()) {
-                EXPECT_TRUE(shown.empty()) << shown.front();
-                EXPECT_EQ(page.numberOfValuesCaptured, 500u);
+            {
+                std::lock_guard<std::mutex> hold(page.dataLock);
+                if (!withRefresh || shown.empty()) {
+                    EXPECT_TRUE(shown.empty()) << shown.front();
+                    EXPECT_EQ(page.numberOfValuesCaptured, 500u);
+                }
+                for (uint32_t i = 0; i < page.numberOfValuesCaptured; ++i)
+                    ASSERT_EQ(uint16_t(page.blockInUse->values[i]), SimulatedDrive::recordedValue(i, 0)) << i;
             }
-            for (uint32_t i = 0; i < page.numberOfValuesCaptured; ++i)
-                ASSERT_EQ(uint16_t(page.blockInUse->values[i]), SimulatedDrive::recordedValue(i, 0)) << i;
-            sim.link.setRepeatAnswers(0, 0);
-            sim.link.setLateAnswers(0, 0);
-            sim.link.setSplitAnswers(0, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            clearFaults();
         }
     }
 }
