@@ -147,10 +147,17 @@ int MinimumCOMZolmarPort::flush() {
     if (outOfStep_) {
         removed = drainUntilQuiet(quietMs(), data_->flushed, int(sizeof data_->flushed));
         outOfStep_ = false;
-    } else if (data_->flushBeforeCommand == 0) {
-        removed = drainReceived(data_->flushed, int(sizeof data_->flushed));
     } else {
-        removed = drain(data_->flushBeforeCommand, data_->flushed, int(sizeof data_->flushed));
+        removed = data_->flushBeforeCommand == 0
+                      ? drainReceived(data_->flushed, int(sizeof data_->flushed))
+                      : drain(data_->flushBeforeCommand, data_->flushed, int(sizeof data_->flushed));
+        // Bytes where no reply was due may be the first part of more (a split or repeated
+        // answer): the request waits until the line has fallen quiet, so that the rest is not
+        // read as its reply, and that reply is checked for bytes behind it.
+        if (removed > 0 && !lineFloods()) {
+            removed += drainUntilQuiet(quietMs(), nullptr, 0);
+            checkedRepliesLeft_ = kCheckedReplies;
+        }
     }
     return noteDrained(removed);
 }

@@ -36,8 +36,10 @@ void RegisterWriteGenerations::doubted(const Regid& regid) {
     lastWrite_[keyOf(regid)] = lastDoubt_[keyOf(regid)] = ++count_;
 }
 
-uint64_t RegisterWriteGenerations::taken(const Regid& regid) {
+uint64_t RegisterWriteGenerations::taken(const Regid& regid, int32_t value) {
     std::lock_guard<std::mutex> lock(mutex_);
+    writtenSet_[keyOf(regid)] = value;
+    if (regid.isLowHalf() || regid.isHighHalf()) return 0;
     return lastTaken_[keyOf(regid)] = ++takenCount_;
 }
 
@@ -45,6 +47,23 @@ bool RegisterWriteGenerations::lastTaken(const Regid& regid, uint64_t serial) co
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = lastTaken_.find(keyOf(regid));
     return it != lastTaken_.end() && it->second == serial;
+}
+
+std::optional<int32_t> RegisterWriteGenerations::writtenValue(const Regid& regid) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = writtenSet_.find(keyOf(regid));
+    if (it == writtenSet_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool RegisterWriteGenerations::takeWritten(const Regid& regid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writtenSet_.erase(keyOf(regid)) > 0;
+}
+
+void RegisterWriteGenerations::clearWritten() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writtenSet_.clear();
 }
 
 bool RegisterWriteGenerations::doubtedSince(const Regid& regid, Stamp since) const {

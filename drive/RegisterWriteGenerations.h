@@ -1,8 +1,9 @@
 #pragma once
 // The ledger of the drive's writes and readings: which registers were written since a
 // moment, so that a display can tell a reading taken before a write from one taken after it;
-// which readings stray bytes on the line touched (doubted); and each register's last write
-// the drive took. A reading that the refresh worker hands to the
+// which readings stray bytes on the line touched (doubted); each register's last write the
+// drive took; and the written set, the registers written since the connection opened, with
+// the value last written. A reading that the refresh worker hands to the
 // window thread may land after a write of its register (the user's, the Test box's, a
 // script's) and would put the display back to the value before that write; the display drops
 // such a reading instead (the write's own read-back, or the next cycle, shows the value).
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 class RegisterWriteGenerations {
@@ -35,12 +37,22 @@ public:
     // request's): every reading of it taken before counts as older than a write, and as
     // doubted.
     void doubted(const Regid& regid);
-    // The drive took a write of `regid` (not a half's): its serial, which a watch of long work
-    // hands on (drive/RegisterWriteWatch.h). The port asks both under its caches' mutex, so
-    // that a later write's cycle update and serial cannot come between the two.
-    uint64_t taken(const Regid& regid);
+    // The drive took a write of `value` to `regid`: the register enters the written set (a
+    // half as its whole register). A whole register's write gets a serial, which a watch of
+    // long work hands on (drive/RegisterWriteWatch.h); a half's gets 0, since its whole
+    // register's own write went just before it. The port asks this and lastTaken under its
+    // caches' mutex, so that a later write's cycle update and serial cannot come between the
+    // two.
+    uint64_t taken(const Regid& regid, int32_t value);
     // Whether `serial` is still the register's last write the drive took.
     bool lastTaken(const Regid& regid, uint64_t serial) const;
+    // The written set: the value last written to `regid` (or one of its halves) since the set
+    // was emptied or the register taken out of it; none when it was not written.
+    std::optional<int32_t> writtenValue(const Regid& regid) const;
+    // Takes the register out of the written set: true when it was in it.
+    bool takeWritten(const Regid& regid);
+    // Empties the written set (a new connection, another firmware).
+    void clearWritten();
     // Whether a reading of `regid` was doubted after `since`.
     bool doubtedSince(const Regid& regid, Stamp since) const;
     // Whether `regid` was written (or doubted) after `since`, or a write of it is on its way.
@@ -59,6 +71,7 @@ private:
     std::map<Key, Stamp> lastDoubt_;  // the count at each register's last doubt
     uint64_t takenCount_ = 0;           // writes the drive took
     std::map<Key, uint64_t> lastTaken_;  // the serial of each register's last taken write
+    std::map<Key, int32_t> writtenSet_;  // the value last written, per register written
     std::map<Key, int32_t> inFlight_;  // writes asked and not finished
 };
 

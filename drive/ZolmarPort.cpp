@@ -123,11 +123,6 @@ bool ThreadReadCache::take(const Regid& regid) {
     return values_.erase(regid) > 0;
 }
 
-bool ThreadReadCache::contains(const Regid& regid) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return values_.count(regid) > 0;
-}
-
 void ThreadReadCache::clear() {
     std::lock_guard<std::mutex> hold(mutex_);
     values_.clear();
@@ -262,7 +257,7 @@ void ZolmarPort::resetFirmware(int32_t raw) {
         setFirmwareVersion(version, kSourceReset);
         firmwareVersionChanged(previous);
     }
-    writtenRegisters_.clear();
+    registerWriteGenerations().clearWritten();
     clearCaches();
 }
 
@@ -687,16 +682,14 @@ bool ZolmarPort::writeWhole32(const Regid& regid, uint32_t value) {
 }
 
 void ZolmarPort::noteWritten(const Regid& regid, int32_t value) {
-    const Regid whole = withoutHalf(regid);
-    writtenRegisters_.store(whole, {value, uint32_t(value)});
     uint64_t serial = 0;
     {
         std::lock_guard<std::mutex> hold(cachesMutex_);
         updateCycles(regid, value);
+        serial = registerWriteGenerations().taken(regid, value);
         // A half goes to the drive as its whole register, whose own write was noted just
         // before and told the watch what a read of the register now gives.
         if (regid.isLowHalf() || regid.isHighHalf()) return;
-        serial = registerWriteGenerations().taken(whole);
     }
     const ThreadReadCache::Entry reading = cachedForm(regid, value);
     RegisterWriteWatch::tell({regid, reading.value, reading.raw, serial});
@@ -892,6 +885,16 @@ int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is
     int got = writeInternal(regid, int32_t(value), is32, true) && lineQuiet(*link, regid)
                   ? readWordsInternal(regid, words, count)
                   : 0;
+    // A block's reply is proven as a single reply is: bytes behind it mean that what was read
+    // may be another request's answer with the block shifted behind it, and that the read
+    // before lost its own answer. (Bytes found before the request were drained until the line
+    // fell quiet, and the reply after them is checked with a wait: such a block counts.)
+    if (got == count && count > 0 && link->strayAfterReply() > 0) {
+        logError(std::string("COM fail read ") + command + ", " + link->lastError());
+        noteFlood(*link);
+        doubtReading(previousReadRegid_);
+        got = 0;
+    }
     checkFlushed(regid, flushedBefore, "ZolmarPort::writeNbitRead");
     previousReadRegid_ = regid;
     if (timing()) addTiming(statistics_.blockRead, statistics_.blockRead, guard.waited(), guard.held(), false);
@@ -907,7 +910,7 @@ bool ZolmarPort::readCacheCycle(bool begin, bool force) {
     if (it == readCaches_.end()) {
         if (!begin) return false;
         // Used only while its cycle runs: between cycles every read asks the drive.
-        it = readCaches_.emplace(self, std::make_unique<ThreadReadCache>(0, false)).first;
+        it = readCaches_.emplace(self, std::make_unique<ThreadReadCache>(0)).first;
     }
     ThreadReadCache& cache = *it->second;
     if (begin != (cache.owner() != 0) || force) {
@@ -939,13 +942,9 @@ int ZolmarPort::cacheThreads(int* hits) {
     return int(readCaches_.size());
 }
 
-bool ZolmarPort::takeWrittenRegister(const Regid& regid) {
-    return writtenRegisters_.take(withoutHalf(regid));
-}
+bool ZolmarPort::takeWrittenRegister(const Regid& regid) { return registerWriteGenerations().takeWritten(regid); }
 
-bool ZolmarPort::wasWritten(const Regid& regid) {
-    return writtenRegisters_.contains(withoutHalf(regid));
-}
+bool ZolmarPort::wasWritten(const Regid& regid) { return registerWriteGenerations().writtenValue(regid).has_value(); }
 
 // ---- texts ----
 

@@ -88,7 +88,7 @@ public:
 void setDriveCallRouter(DriveCallRouter* router);
 
 // A register read cache of one thread: values read in the current refresh cycle. Writes of
-// any thread update it. Also serves as the set of written registers.
+// any thread update it.
 class ThreadReadCache {
 public:
     struct Entry {
@@ -96,10 +96,10 @@ public:
         uint32_t raw = 0;
     };
 
-    ThreadReadCache(uint32_t owner, bool anyThread) : owner_(owner), anyThread_(anyThread) {}
+    explicit ThreadReadCache(uint32_t owner) : owner_(owner) {}
 
     // The rest is used by the port under the cache map's mutex.
-    bool usableBy(uint32_t thread) const { return anyThread_ || owner_ == thread; }
+    bool usableBy(uint32_t thread) const { return owner_ == thread; }
     uint32_t owner() const { return owner_; }
     void setOwner(uint32_t owner) { owner_ = owner; }
 
@@ -109,14 +109,12 @@ public:
     void updateHalf(const Regid& whole, bool high, uint16_t bits);
     // Removes the regid; true when it was there.
     bool take(const Regid& regid);
-    bool contains(const Regid& regid);
     void clear();
     size_t size();
     int32_t hits() const { return hits_.load(std::memory_order_relaxed); }
 
 private:
     uint32_t owner_;
-    bool anyThread_;
     std::mutex mutex_;  // guards values_
     std::map<Regid, Entry, RegidCodeOrder> values_;
     std::atomic<int32_t> hits_{0};
@@ -405,7 +403,6 @@ private:
 
     std::mutex cachesMutex_;
     std::map<uint32_t, std::unique_ptr<ThreadReadCache>> readCaches_;
-    ThreadReadCache writtenRegisters_{0, true};
 
     mutable std::mutex errorMutex_;
     std::string errorText_;

@@ -121,9 +121,13 @@ int32_t DataCaptureThread::capture() {
                     int64_t(std::trunc((blockDuration - (secondsSinceStart() - armTime - offset)) * 1000));
                 if (remaining + 2 > 0 && !wait_.sleepMs((remaining + 6) / 5 * 5)) return kStopped;
             }
+            // Asking the fill count changes nothing in the drive: a reading that failed (a
+            // reply the line could not prove, with bytes where none was due) is asked once more.
             int32_t word = 0;
-            if (port_.writeNbitRead16(bufferRegister, uint16_t(CaptureRegister::kCount), &word, 1) != 1)
-                return fail(texts.countError);
+            const auto askCount = [&] {
+                return port_.writeNbitRead16(bufferRegister, uint16_t(CaptureRegister::kCount), &word, 1) == 1;
+            };
+            if (!askCount() && (stopRequested() || !askCount())) return fail(texts.countError);
             count = uint16_t(word);
             if (count != 0 && !seen) {
                 seen = true;

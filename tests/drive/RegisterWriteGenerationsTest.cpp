@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -115,13 +116,46 @@ TEST(RegisterWriteGenerations, ADoubtedReadingIsStaleAndATakenWriteIsItsRegister
     EXPECT_FALSE(ledger.doubtedSince(Regid(0x32), started.since));
     EXPECT_FALSE(ledger.doubtedSince(Regid(0x31), ledger.now()));
 
-    const uint64_t first = ledger.taken(Regid(0x31));
+    const uint64_t first = ledger.taken(Regid(0x31), 1);
     EXPECT_TRUE(ledger.lastTaken(Regid(0x31), first));
-    const uint64_t other = ledger.taken(Regid(0x32));
+    const uint64_t other = ledger.taken(Regid(0x32), 1);
     EXPECT_TRUE(ledger.lastTaken(Regid(0x31), first));
     EXPECT_FALSE(ledger.lastTaken(Regid(0x31), other));
-    ledger.taken(Regid(0x31));
+    ledger.taken(Regid(0x31), 2);
     EXPECT_FALSE(ledger.lastTaken(Regid(0x31), first));
+}
+
+// The written set answers which registers were written and with what: a half counts as its
+// whole register but takes no serial from it (its whole register's own write went before), an
+// array element is its own entry, and a register taken out is no longer written.
+TEST(RegisterWriteGenerations, TheWrittenSetHoldsEachRegistersLastValueWritten) {
+    RegisterWriteGenerations ledger;
+    const uint64_t whole = ledger.taken(Regid(0x05), 0x00010002);
+    EXPECT_EQ(ledger.taken(Regid(0x2005), 7), 0u);
+    EXPECT_TRUE(ledger.lastTaken(Regid(0x05), whole));
+    ledger.taken(indexed(0x805, 2), -4);
+
+    const struct Case {
+        const char* what;
+        Regid asked;
+        std::optional<int32_t> value;
+    } cases[] = {
+        {"the whole register after its half's write", Regid(0x05), 7},
+        {"the other half", Regid(0x1005), 7},
+        {"the array element written", indexed(0x805, 2), -4},
+        {"another array element", indexed(0x805, 3), std::nullopt},
+        {"the array's plain register", Regid(0x805), std::nullopt},
+        {"a register never written", Regid(0x06), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ledger.writtenValue(c.asked), c.value) << c.what;
+
+    EXPECT_TRUE(ledger.takeWritten(Regid(0x1005)));
+    EXPECT_FALSE(ledger.writtenValue(Regid(0x05)).has_value());
+    EXPECT_FALSE(ledger.takeWritten(Regid(0x05)));
+    ledger.clearWritten();
+    EXPECT_FALSE(ledger.writtenValue(indexed(0x805, 2)).has_value());
+    // Emptying the set leaves the serials: a watch still knows its write was the last.
+    EXPECT_TRUE(ledger.lastTaken(Regid(0x05), whole));
 }
 
 TEST_F(PortWrites, EveryWriteOfTheRegisterMakesAnEarlierReadingStale) {

@@ -702,6 +702,69 @@ TEST_F(PortFixture, BlockReadsAfterAWrite) {
     EXPECT_EQ(port.writeNbitRead16(Regid(0x3d), 0x05, words, 2), 0);
 }
 
+// A block read on a line that repeats, delays or splits answers: a block it accepts holds the
+// drive's own words, never another request's answer with the block shifted behind it. A
+// block whose reply has bytes behind it fails; stray bytes found before its request are
+// drained until the line is quiet, and the reply after them counts once nothing follows it.
+// Either way the next block read is in step.
+TEST_F(PortFixture, ABlockReadIsNeverAcceptedWithShiftedWords) {
+    const std::vector<uint16_t> block = {0xb001, 0xb002, 0xb003};
+    std::thread sender;
+    struct Case {
+        const char* name;
+        int32_t waitCommand;
+        std::function<void()> fault;  // set before the single read of 0x1b that comes first
+        bool readFirst;               // whether that single read comes first
+        bool proven;                  // the block read must succeed
+    };
+    const Case cases[] = {
+        {"answer repeated 5 ms later, no command wait", 0, [&] { link.setRepeatAnswers(1, 5); }, true, false},
+        {"answer repeated 30 ms later", 0, [&] { link.setRepeatAnswers(1, 30); }, true, false},
+        {"answer repeated within the command wait", 60, [&] { link.setRepeatAnswers(1, 5); }, true, true},
+        {"answer later than the read's time-out and the quiet wait", 0, [&] { link.setLateAnswers(1, 600); }, true,
+         false},
+        {"stray bytes whose rest comes after the drain", 0,
+         [&] {
+             link.setAnswerDelayMs(30);
+             link.sendNow("\x01");
+             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             sender = std::thread([&] {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(15));
+                 link.sendNow("\x02");
+             });
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openPort();
+        link.setRequestHook([&](uint32_t code, uint32_t value) {
+            return code == 0x20 && value == 3 ? block : std::vector<uint16_t>{};
+        });
+        port.setWaitCommand(c.waitCommand);
+        c.fault();
+        if (c.readFirst) {
+            int32_t value = 0;
+            uint32_t raw = 0;
+            port.readRegisterLocked(Regid(0x1b), value, raw, false);
+        }
+        int32_t words[3] = {};
+        const int got = port.writeNbitRead16(Regid(0x20), 3, words, 3);
+        if (c.proven) EXPECT_EQ(got, 3);
+        if (got == 3) EXPECT_EQ(std::vector<uint16_t>(words, words + 3), block);
+        if (sender.joinable()) sender.join();
+        link.setRepeatAnswers(0, 0);
+        link.setLateAnswers(0, 0);
+        link.setAnswerDelayMs(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        int32_t after[3] = {};
+        EXPECT_EQ(port.writeNbitRead16(Regid(0x20), 3, after, 3), 3);
+        EXPECT_EQ(std::vector<uint16_t>(after, after + 3), block);
+        port.close();
+        link.setRequestHook(nullptr);
+    }
+}
+
 TEST_F(PortFixture, WriteAndOfflineClosesEvenWhenTheWriteFails) {
     openPort();
     EXPECT_TRUE(port.writeRegisterAndOffline(Regid(0x20), 9));

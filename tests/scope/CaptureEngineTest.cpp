@@ -379,10 +379,12 @@ TEST_F(CaptureEngineTest, DriveFaultsEndTheCaptureWithTheirMessages) {
              });
          },
          {"Error: Error reading 50 datas!"}},
-        // Last: a late answer arrives after the port gave up on it.
+        // Last: a late answer arrives after the port gave up on it. The fill count is asked
+        // once more, and that request may take the first one's late answer (the same count):
+        // then the first chunk fails.
         {"late answers",
          [&] { sim.link.setAnswerDelayMs(sim.settings.readTimeout + 200); },
-         {"Error: Fehler beim Lesen der Anzahl Bytes im Capturepuffer!"}},
+         {"Error: Fehler beim Lesen der Anzahl Bytes im Capturepuffer!", "Error: Error reading first 50 datas"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,7 +398,7 @@ TEST_F(CaptureEngineTest, DriveFaultsEndTheCaptureWithTheirMessages) {
         const std::vector<std::string> boxes = ShownBoxes::take();
         // The configuration's own reads may fail on a late drive too; the capture's text is last.
         ASSERT_FALSE(boxes.empty());
-        EXPECT_EQ(boxes.back(), c.boxes.back());
+        EXPECT_NE(std::find(c.boxes.begin(), c.boxes.end(), boxes.back()), c.boxes.end()) << boxes.back();
         EXPECT_TRUE(view.controlsEnabled);
         view.controlsEnabled = false;
     }
@@ -553,4 +555,71 @@ TEST_F(CaptureEngineTest, RollReadSizeIsWholeInstantsOfTheDataSetsOrCount) {
     ASSERT_TRUE(engine.startCapture());
     EXPECT_EQ(page.readSize, 20u);
     engine.stopCapture();
+}
+
+// A capture on a line that repeats, delays or splits answers shows the drive's recording,
+// never words shifted by another request's answer. Alone on the line (its own reads of the
+// start repeated or late) it completes; while another thread reads a register as a refresh
+// does, a block that cannot be proven may end it with its message instead.
+TEST_F(CaptureEngineTest, ACaptureOnAFaultyLineShowsOnlyTheDrivesValues) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+    };
+    const Case cases[] = {
+        {"repeat 5 ms", [&] { sim.link.setRepeatAnswers(1, 5); }},
+        {"repeat 30 ms", [&] { sim.link.setRepeatAnswers(1, 30); }},
+        {"late 150 ms", [&] { sim.link.setLateAnswers(1, 150); }},
+        {"split 5 ms", [&] { sim.link.setSplitAnswers(2, 5); }},
+    };
+    clockStep = 2.0;  // the buffer fills over a few polls
+    for (const bool withRefresh : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (withRefresh ? ", with a refresh" : ", alone"));
+            {
+                std::lock_guard<std::mutex> hold(page.dataLock);
+                page.numberOfValuesCaptured = 0;
+            }
+            const auto clearFaults = [&] {
+                sim.link.setRepeatAnswers(0, 0);
+                sim.link.setLateAnswers(0, 0);
+                sim.link.setSplitAnswers(0, 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            };
+            if (!withRefresh) c.fault();
+            if (!engine.startCapture()) {
+                // On a slow machine the repeat may come behind the start's own reading of the
+                // drive's cycle, which then fails with its box: nothing is armed.
+                EXPECT_FALSE(withRefresh);
+                EXPECT_FALSE(ShownBoxes::take().empty());
+                clearFaults();
+                continue;
+            }
+            if (withRefresh) c.fault();
+            std::atomic<bool> reading{withRefresh};
+            std::thread refresh([&] {
+                while (reading) {
+                    int32_t value = 0;
+                    uint32_t raw = 0;
+                    sim.port.readRegisterLocked(Regid(0x1b), value, raw, false);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                }
+            });
+            const bool idle = waitUntilIdle(20000);
+            reading = false;
+            refresh.join();
+            ASSERT_TRUE(idle);
+            const std::vector<std::string> shown = ShownBoxes::take();
+            {
+                std::lock_guard<std::mutex> hold(page.dataLock);
+                if (!withRefresh || shown.empty()) {
+                    EXPECT_TRUE(shown.empty()) << shown.front();
+                    EXPECT_EQ(page.numberOfValuesCaptured, 500u);
+                }
+                for (uint32_t i = 0; i < page.numberOfValuesCaptured; ++i)
+                    ASSERT_EQ(uint16_t(page.blockInUse->values[i]), SimulatedDrive::recordedValue(i, 0)) << i;
+            }
+            clearFaults();
+        }
+    }
 }
