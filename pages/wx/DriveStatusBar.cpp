@@ -140,9 +140,10 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
     Bind(wxEVT_PAINT, &DriveStatusBar::paintBar, this);
 
     buildTestTypes();
-    // The units of the entries depend on the register definitions of the drive's firmware:
-    // before any firmware is known they are looked up at the first full refresh.
-    if (port().firmwareVersion() != 0) followFirmware();
+    // The entries show a raw 0 in their units from the start; the units depend on the register
+    // definitions of the drive's firmware, so each full refresh with another firmware applies
+    // them again.
+    followFirmware();
     setOnlineControls(false);
 
     Bind(wxEVT_COMBOBOX, &DriveStatusBar::onTestTypeSelected, this);

@@ -466,4 +466,31 @@ TEST_F(DriveStatusBarTest, AnUnchangedCycleRepaintsNothing) {
     EXPECT_GT(bar->repaints(), before);
 }
 
+// The entries show a raw 0 in the units of their registers as soon as the bar stands, before
+// any drive was asked (not the "500" and "0" they are created with).
+TEST_F(DriveStatusBarTest, TheEntriesShowZeroInTheirUnitsBeforeAnyConnection) {
+    struct Case {
+        const char* units;  // a units line of the description, or none
+        const char* speed;
+        const char* speedUnits;
+    } cases[] = {
+        {nullptr, "0", "  "},
+        {"units=speedUnit text=rpm decimals=1 system=-1 floatdivisor=10", "0.0", "rpm"},
+    };
+    std::vector<MorvexSettingsUnits>& table = getMorvexSettings().units;
+    const std::vector<MorvexSettingsUnits> before = table;
+    for (const Case& c : cases) {
+        table = before;
+        if (c.units != nullptr) table.emplace_back(c.units);
+        build();
+        EXPECT_EQ(toStdString(bar->testValueEntry()->GetValue()), c.speed) << (c.units ? c.units : "no units");
+        EXPECT_EQ(text(bar->testUnitsLabel()), c.speedUnits) << (c.units ? c.units : "no units");
+        EXPECT_EQ(toStdString(bar->positionEntry()->GetValue()), "0");
+        frame->Destroy();
+        frame = nullptr;
+        guitest::pumpEvents();
+    }
+    table = before;
+}
+
 }  // namespace
