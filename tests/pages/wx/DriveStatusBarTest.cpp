@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -491,6 +492,64 @@ TEST_F(DriveStatusBarTest, TheEntriesShowZeroInTheirUnitsBeforeAnyConnection) {
         guitest::pumpEvents();
     }
     table = before;
+}
+
+// The LED groups of the bar's description: a group without a position starts a column beside
+// the previous one, "where=below" puts it under the previous group of its column (whatever
+// position it gives).
+TEST_F(DriveStatusBarTest, LedGroupsStandBesideOrBelowAsTheirTextsSay) {
+    enum Place { Beside, Below };
+    struct Case {
+        std::vector<const char*> lines;  // after the three built-in groups
+        std::vector<Place> places;       // of each added group
+    } cases[] = {
+        {{"GUIitem=bitList title=More regid=0x40 from=0 to=1 where=below"}, {Below}},
+        {{"GUIitem=bitList title=More regid=0x40 from=0 to=1 pos=3,400 where=below"}, {Below}},
+        {{"GUIitem=bitList title=More regid=0x40 from=0 to=1 where=below",
+          "GUIitem=bitList title=Next regid=0x40 from=2 to=3"},
+         {Below, Beside}},
+        {{"GUIitem=bitList title=More regid=0x40 from=0 to=1",
+          "GUIitem=bitList title=Next regid=0x40 from=2 to=3 where=below"},
+         {Beside, Below}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        MorvexSettings described;
+        DescriptionReader reader(described, getGlobalExpressionItemList());
+        reader.interpretBuiltInLines();
+        int32_t number = 100;
+        reader.interpretLine("GUI=Feedback", "settings.txt", ++number);
+        for (const char* line : c.lines) reader.interpretLine(line, "settings.txt", ++number);
+        frame = new wxFrame(nullptr, wxID_ANY, "status bar", wxPoint(0, 0), wxSize(600, 900));
+        bar = new DriveStatusBar(frame, BuiltInPageContext{sim.port, limits, described}, wxSize(100, 450), false);
+        EXPECT_TRUE(guitest::showAndWait(frame));
+        std::vector<wxRect> boxes;
+        for (AnAusAnzeigeList* group : bar->ledLists) boxes.push_back(group->groupBox()->GetRect());
+        EXPECT_EQ(boxes.size(), 3 + c.places.size());
+        if (boxes.size() == 3 + c.places.size()) {
+            // The built-in groups: three columns side by side.
+            EXPECT_GT(boxes[1].x, boxes[0].GetRight());
+            EXPECT_GT(boxes[2].x, boxes[1].GetRight());
+            wxRect column = boxes[2];
+            for (size_t i = 0; i < c.places.size(); ++i) {
+                const wxRect& previous = boxes[2 + i];
+                const wxRect& added = boxes[3 + i];
+                if (c.places[i] == Below) {
+                    EXPECT_EQ(added.x, column.x) << "group " << 3 + i;
+                    EXPECT_GT(added.y, previous.GetBottom()) << "group " << 3 + i;
+                    column.Union(added);
+                } else {
+                    EXPECT_GT(added.x, column.GetRight()) << "group " << 3 + i;
+                    EXPECT_EQ(added.y, column.y) << "group " << 3 + i;
+                    column = added;
+                }
+            }
+        }
+        // Gone before its settings.
+        frame->Destroy();
+        frame = nullptr;
+        guitest::pumpEvents();
+    }
 }
 
 }  // namespace
