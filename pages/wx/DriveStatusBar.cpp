@@ -140,10 +140,15 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
     Bind(wxEVT_PAINT, &DriveStatusBar::paintBar, this);
 
     buildTestTypes();
-    // The entries show a raw 0 in their units from the start; the units depend on the register
-    // definitions of the drive's firmware, so each full refresh with another firmware applies
-    // them again.
-    followFirmware();
+    // The entries show a raw 0 from the start. Its units depend on the register definitions
+    // of the drive's firmware: before any firmware is known (the definitions would be looked up
+    // for none) it shows without units, and the first full refresh applies them.
+    if (port().firmwareVersion() != 0) {
+        followFirmware();
+    } else {
+        testValue_->ChangeValue("0");
+        position_->ChangeValue("0");
+    }
     setOnlineControls(false);
 
     Bind(wxEVT_COMBOBOX, &DriveStatusBar::onTestTypeSelected, this);

@@ -467,13 +467,14 @@ TEST_F(DriveStatusBarTest, AnUnchangedCycleRepaintsNothing) {
     EXPECT_GT(bar->repaints(), before);
 }
 
-// The entries show a raw 0 in the units of their registers as soon as the bar stands, before
-// any drive was asked (not the "500" and "0" they are created with).
-TEST_F(DriveStatusBarTest, TheEntriesShowZeroInTheirUnitsBeforeAnyConnection) {
+// The entries show a raw 0 as soon as the bar stands (not the "500" and "0" they are created
+// with): without units before any drive was asked, in the units of their registers once the
+// full refresh has the firmware.
+TEST_F(DriveStatusBarTest, TheEntriesShowZeroFromTheStartInTheirUnitsOnceConnected) {
     struct Case {
         const char* units;  // a units line of the description, or none
-        const char* speed;
-        const char* speedUnits;
+        const char* connectedSpeed;
+        const char* connectedUnits;
     } cases[] = {
         {nullptr, "0", "  "},
         {"units=speedUnit text=rpm decimals=1 system=-1 floatdivisor=10", "0.0", "rpm"},
@@ -481,11 +482,16 @@ TEST_F(DriveStatusBarTest, TheEntriesShowZeroInTheirUnitsBeforeAnyConnection) {
     std::vector<MorvexSettingsUnits>& table = getMorvexSettings().units;
     const std::vector<MorvexSettingsUnits> before = table;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.units != nullptr ? c.units : "no units");
         table = before;
         if (c.units != nullptr) table.emplace_back(c.units);
         build();
-        EXPECT_EQ(toStdString(bar->testValueEntry()->GetValue()), c.speed) << (c.units ? c.units : "no units");
-        EXPECT_EQ(text(bar->testUnitsLabel()), c.speedUnits) << (c.units ? c.units : "no units");
+        EXPECT_EQ(toStdString(bar->testValueEntry()->GetValue()), "0");
+        EXPECT_EQ(text(bar->testUnitsLabel()), "  ");
+        EXPECT_EQ(toStdString(bar->positionEntry()->GetValue()), "0");
+        ASSERT_TRUE(fullRefresh());
+        EXPECT_EQ(toStdString(bar->testValueEntry()->GetValue()), c.connectedSpeed);
+        EXPECT_EQ(text(bar->testUnitsLabel()), c.connectedUnits);
         EXPECT_EQ(toStdString(bar->positionEntry()->GetValue()), "0");
         frame->Destroy();
         frame = nullptr;
