@@ -140,9 +140,15 @@ DriveStatusBar::DriveStatusBar(wxWindow* parent, const BuiltInPageContext& conte
     Bind(wxEVT_PAINT, &DriveStatusBar::paintBar, this);
 
     buildTestTypes();
-    // The units of the entries depend on the register definitions of the drive's firmware:
-    // before any firmware is known they are looked up at the first full refresh.
-    if (port().firmwareVersion() != 0) followFirmware();
+    // The entries show a raw 0 from the start. Its units depend on the register definitions
+    // of the drive's firmware: before any firmware is known (the definitions would be looked up
+    // for none) it shows without units, and the first full refresh applies them.
+    if (port().firmwareVersion() != 0) {
+        followFirmware();
+    } else {
+        testValue_->ChangeValue("0");
+        position_->ChangeValue("0");
+    }
     setOnlineControls(false);
 
     Bind(wxEVT_COMBOBOX, &DriveStatusBar::onTestTypeSelected, this);
@@ -324,15 +330,19 @@ wxSizer* DriveStatusBar::buildMeterBox(const std::string& title, const std::stri
 }
 
 // The LED groups stand at pixel positions of their own; they go into one panel that the
-// sizer places, a group without a position beside the previous one (three columns of
-// sixteen LEDs stacked would make the bar taller than most screens).
+// sizer places. A group that gives no position starts a column beside the previous one (three
+// columns of sixteen LEDs stacked would make the bar taller than most screens); "where=below"
+// puts a group under the previous one in its column, "where=join" or "where=stack" continues
+// the previous group's LEDs.
 wxWindow* DriveStatusBar::buildLedGroups() {
     PageDescription& items = describedItems();
     if (items.bitListTexts.empty()) return nullptr;
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
                               "panel");
-    wxPoint next(0, 0);
-    wxRect covered;
+    wxPoint beside(0, 0);              // where the next column without a position starts
+    wxRect column;                     // the groups of the open column
+    bool columnPlaced = false;         // its first group gave its own position
+    AnAusAnzeigeList* last = nullptr;  // the last group of the open column
     for (size_t i = 0; i < items.bitListTexts.size() && i < items.bitListElements.size(); ++i) {
         const std::string& text = items.bitListTexts[i];
         MorvexSettingsGUIElement* element = items.bitListElements[i];
@@ -340,9 +350,23 @@ wxWindow* DriveStatusBar::buildLedGroups() {
         expandBitList(text, *element, false);
         const bool joining = !ledLists.empty() && (text.find("where=join") != std::string::npos ||
                                                    text.find("where=stack") != std::string::npos);
-        if (!joining && !element->hasPosition()) {
-            element->geometry.x = next.x;
-            element->geometry.y = next.y;
+        const bool below = last != nullptr && text.find("where=below", 1) != std::string::npos;
+        if (!joining && below) {
+            // The column keeps the place of its first group; the group's own one is not used.
+            const wxRect previous = last->groupBox()->GetRect();
+            element->geometry.x = column.x;
+            element->geometry.y = previous.GetBottom() + 1 + 4;
+        } else if (!joining) {
+            // A column with a position of its own stands apart: the columns without one
+            // follow each other.
+            if (last != nullptr && !columnPlaced) beside = wxPoint(column.GetRight() + 1 + 4, column.y);
+            column = wxRect();
+            last = nullptr;
+            columnPlaced = element->hasPosition();
+            if (!columnPlaced) {
+                element->geometry.x = beside.x;
+                element->geometry.y = beside.y;
+            }
         }
         AnAusAnzeigeList* group = createLedList(panel, port(), *element, this, joining);
         element->commonStuff.value = group;
@@ -350,10 +374,13 @@ wxWindow* DriveStatusBar::buildLedGroups() {
         element->markUsed(true);
         if (!joining && group->groupBox() != nullptr) {
             const wxRect box = group->groupBox()->GetRect();
-            next = wxPoint(box.GetRight() + 1 + 4, box.y);
-            covered.Union(box);
+            column = last == nullptr ? box : column.Union(box);
+            last = group;
         }
     }
+    wxRect covered;
+    for (AnAusAnzeigeList* group : ledLists)
+        if (group->groupBox() != nullptr) covered.Union(group->groupBox()->GetRect());
     ledPanel_ = panel;
     panel->SetMinSize(wxSize(covered.GetRight() + 1, covered.GetBottom() + 1));
     return panel;

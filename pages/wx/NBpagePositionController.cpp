@@ -148,14 +148,16 @@ void NBpagePositionController::applyDivisor(const std::string& text) {
 }
 
 void NBpagePositionController::onRegisterWritten(const RegisterWrittenNotice& notice) {
-    SchematicPage::onRegisterWritten(notice);
+    refreshFieldsOfRegister(*this, notice);
     // The same-register refresh showed the raw value; a scaled field shows speed units.
     for (ReadWriteText* field : scaledFields_) {
         if (field != notice.writerTextField && textFieldFollows(field->regids(), notice)) showScaledValue(*field);
     }
     const Regid written = notice.regids.at(0);
     if (written == Regid(kDivisorRegister)) applyDivisor(notice.text);
-    if (written == Regid(0xC8) || written == Regid(0x59)) readSpeedScale();
+    // Without the new scale the described items are not told either.
+    if ((written == Regid(0xC8) || written == Regid(0x59)) && !readSpeedScale()) return;
+    if (!describedItems().frozen) refreshFieldsOfRegister(describedLists(), notice);
 }
 
 // ---- scaled speed fields ----

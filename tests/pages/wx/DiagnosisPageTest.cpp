@@ -16,6 +16,7 @@
 #include "settings/DescriptionReader.h"
 #include "tests/pages/wx/PagePictures.h"
 #include "tests/support/MachineTestFixture.h"
+#include "tests/support/FakeShellServices.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/TextCatalogue.h"
@@ -422,6 +423,54 @@ TEST_F(DiagnosisPage, DescribedItemsAreShownOverTheBackgroundAndRefreshed) {
     page->Update();
     EXPECT_TRUE(guitest::waitUntil([&] { return guitest::screenPixel(page, wxPoint(2, 2)) == backgroundColour; }));
     guitest::saveScreenshot(guitest::screenshotFolder() + "/diagnosis-page-described.png");
+}
+
+}  // namespace
+namespace {
+
+// The "Information" button runs the action list of the description's button element of that
+// name, which stands as no button of its own.
+TEST_F(DiagnosisPage, TheInformationButtonRunsTheActionListOfItsDescribedOverride) {
+    struct Case {
+        const char* element;
+        const char* variable;  // set by the click, or none
+        std::vector<std::string> requests;  // what the click asks of the main window
+    } cases[] = {
+        {"GUIitem=button label=Information expression=\"diagnosisInformation=7\"", "diagnosisInformation", {}},
+        {"GUIitem=button label=information action=\"addLog=asked\"", nullptr, {"log(asked)"}},
+        {"GUIitem=button label=Information action=\"setFocus=Var1\" pos=300,300", nullptr, {"focus(Var1)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        FakeShellServices shell;
+        MorvexSettings described;
+        DescriptionReader reader(described, getGlobalExpressionItemList());
+        reader.interpretLine("GUI=Diagnose", "settings.txt", 1);
+        reader.interpretLine(c.element, "settings.txt", 2);
+        page->Destroy();
+        page = dynamic_cast<NBpageDiagnose*>(createBuiltInPage(kPageDiagnose, frame, {sim.port, limits, described}));
+        ASSERT_NE(page, nullptr);
+        frame->SendSizeEvent();
+        ASSERT_TRUE(guitest::waitUntil([&] { return page->IsShownOnScreen(); }));
+        EXPECT_TRUE(page->describedLists().buttons.empty());
+        EXPECT_EQ(page->buttons().size(), 9u);
+        if (c.variable != nullptr) getGlobalExpressionItemList().setNumber(c.variable, 0);
+        guitest::clickOn(page->button("Information"));
+        if (c.variable != nullptr) {
+            double value = 0;
+            EXPECT_TRUE(guitest::waitUntil([&] {
+                getGlobalExpressionItemList().getDouble(c.variable, value);
+                return value == 7;
+            })) << value;
+        }
+        EXPECT_TRUE(guitest::waitUntil([&] { return shell.requests == c.requests; }))
+            << ::testing::PrintToString(shell.requests);
+        // Gone before its settings.
+        page->Destroy();
+        page = nullptr;
+        guitest::pumpEvents();
+        page = dynamic_cast<NBpageDiagnose*>(createBuiltInPage(kPageDiagnose, frame, {sim.port, limits, getMorvexSettings()}));
+    }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -464,6 +465,97 @@ TEST_F(DriveStatusBarTest, AnUnchangedCycleRepaintsNothing) {
     set(0xa8, 2000);
     ASSERT_TRUE(fullRefresh());
     EXPECT_GT(bar->repaints(), before);
+}
+
+// The entries show a raw 0 as soon as the bar stands (not the "500" and "0" they are created
+// with): without units before any drive was asked, in the units of their registers once the
+// full refresh has the firmware.
+TEST_F(DriveStatusBarTest, TheEntriesShowZeroFromTheStartInTheirUnitsOnceConnected) {
+    struct Case {
+        const char* units;  // a units line of the description, or none
+        const char* connectedSpeed;
+        const char* connectedUnits;
+    } cases[] = {
+        {nullptr, "0", "  "},
+        {"units=speedUnit text=rpm decimals=1 system=-1 floatdivisor=10", "0.0", "rpm"},
+    };
+    std::vector<MorvexSettingsUnits>& table = getMorvexSettings().units;
+    const std::vector<MorvexSettingsUnits> before = table;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units != nullptr ? c.units : "no units");
+        table = before;
+        if (c.units != nullptr) table.emplace_back(c.units);
+        build();
+        EXPECT_EQ(toStdString(bar->testValueEntry()->GetValue()), "0");
+        EXPECT_EQ(text(bar->testUnitsLabel()), "  ");
+        EXPECT_EQ(toStdString(bar->positionEntry()->GetValue()), "0");
+        ASSERT_TRUE(fullRefresh());
+        EXPECT_EQ(toStdString(bar->testValueEntry()->GetValue()), c.connectedSpeed);
+        EXPECT_EQ(text(bar->testUnitsLabel()), c.connectedUnits);
+        EXPECT_EQ(toStdString(bar->positionEntry()->GetValue()), "0");
+        frame->Destroy();
+        frame = nullptr;
+        guitest::pumpEvents();
+    }
+    table = before;
+}
+
+// The LED groups of the bar's description: a group without a position starts a column beside
+// the previous one, "where=below" puts it under the previous group of its column (whatever
+// position it gives).
+TEST_F(DriveStatusBarTest, LedGroupsStandBesideOrBelowAsTheirTextsSay) {
+    enum Place { Beside, Below };
+    struct Case {
+        std::vector<const char*> lines;  // after the three built-in groups
+        std::vector<Place> places;       // of each added group
+    } cases[] = {
+        {{"GUIitem=bitList title=More regid=0x40 from=0 to=1 where=below"}, {Below}},
+        {{"GUIitem=bitList title=More regid=0x40 from=0 to=1 pos=3,400 where=below"}, {Below}},
+        {{"GUIitem=bitList title=More regid=0x40 from=0 to=1 where=below",
+          "GUIitem=bitList title=Next regid=0x40 from=2 to=3"},
+         {Below, Beside}},
+        {{"GUIitem=bitList title=More regid=0x40 from=0 to=1",
+          "GUIitem=bitList title=Next regid=0x40 from=2 to=3 where=below"},
+         {Beside, Below}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        MorvexSettings described;
+        DescriptionReader reader(described, getGlobalExpressionItemList());
+        reader.interpretBuiltInLines();
+        int32_t number = 100;
+        reader.interpretLine("GUI=Feedback", "settings.txt", ++number);
+        for (const char* line : c.lines) reader.interpretLine(line, "settings.txt", ++number);
+        frame = new wxFrame(nullptr, wxID_ANY, "status bar", wxPoint(0, 0), wxSize(600, 900));
+        bar = new DriveStatusBar(frame, BuiltInPageContext{sim.port, limits, described}, wxSize(100, 450), false);
+        EXPECT_TRUE(guitest::showAndWait(frame));
+        std::vector<wxRect> boxes;
+        for (AnAusAnzeigeList* group : bar->ledLists) boxes.push_back(group->groupBox()->GetRect());
+        EXPECT_EQ(boxes.size(), 3 + c.places.size());
+        if (boxes.size() == 3 + c.places.size()) {
+            // The built-in groups: three columns side by side.
+            EXPECT_GT(boxes[1].x, boxes[0].GetRight());
+            EXPECT_GT(boxes[2].x, boxes[1].GetRight());
+            wxRect column = boxes[2];
+            for (size_t i = 0; i < c.places.size(); ++i) {
+                const wxRect& previous = boxes[2 + i];
+                const wxRect& added = boxes[3 + i];
+                if (c.places[i] == Below) {
+                    EXPECT_EQ(added.x, column.x) << "group " << 3 + i;
+                    EXPECT_GT(added.y, previous.GetBottom()) << "group " << 3 + i;
+                    column.Union(added);
+                } else {
+                    EXPECT_GT(added.x, column.GetRight()) << "group " << 3 + i;
+                    EXPECT_EQ(added.y, column.y) << "group " << 3 + i;
+                    column = added;
+                }
+            }
+        }
+        // Gone before its settings.
+        frame->Destroy();
+        frame = nullptr;
+        guitest::pumpEvents();
+    }
 }
 
 }  // namespace

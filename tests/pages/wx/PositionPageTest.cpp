@@ -297,3 +297,52 @@ TEST_F(PositionPage, ItsDescribedItemsAreReadAfterItsOwnRegisters) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write of 0xC8 or 0x59 makes the page read the speed scale 0xCE again; only when that read
+// succeeds do the described items of the written register follow the notice (and read it).
+TEST_F(PositionPage, AWriteOfTheSpeedLimitsReachesTheDescribedItemsOnlyWithANewScale) {
+    describe({"GUI=Position", "GUIitem=editRead regid=0xc8 pos=600,20 size=60,14",
+              "GUIitem=editRead regid=0x59 pos=600,40 size=60,14"});
+    build();
+    ASSERT_EQ(page->describedLists().readOnlyTexts.size(), 2u);
+    struct Case {
+        int32_t written;
+        bool driveAnswers;
+        Requests sent;          // while the notice is handled
+        int32_t speedScale;     // after it
+        const char* described;  // the described display of the written register
+    } cases[] = {
+        {0xC8, true, {"3d00ceX", "3d00c8X"}, 3000, "1234"},
+        {0x59, true, {"3d00ceX", "3d0059X"}, 3000, "1234"},
+        {0xC8, false, {"3d00ceX"}, 1000, "7"},
+        {0x59, false, {"3d00ceX"}, 1000, "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.written << (c.driveAnswers ? " answers" : " silent"));
+        sim.drive.write(Regid(0xCE), 1000, 16);
+        sim.drive.write(Regid(0xC8), 7, 16);
+        sim.drive.write(Regid(0x59), 7, 16);
+        ASSERT_TRUE(page->updateAll(0));
+        ASSERT_EQ(page->speedScale(), 1000);
+        ReadOnlyText* display = page->describedLists().readOnlyTexts[c.written == 0xC8 ? 0 : 1];
+        ASSERT_TRUE(guitest::waitUntil([&] { return display->shownText() == "7"; })) << display->shownText();
+
+        sim.drive.write(Regid(0xCE), 3000, 16);
+        sim.drive.write(Regid(c.written), 1234, 16);
+        sim.link.setSilent(!c.driveAnswers);
+        sim.link.clearRequests();
+        RegisterWrittenNotice notice;
+        notice.regids = RegidList(c.written);
+        notice.text = "1234";
+        page->onRegisterWritten(notice);
+        for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+        EXPECT_EQ(sim.link.requests(), c.sent);
+        sim.link.setSilent(false);
+        EXPECT_EQ(page->speedScale(), c.speedScale);
+        EXPECT_TRUE(guitest::waitUntil([&] { return display->shownText() == c.described; })) << display->shownText();
+    }
+}
+
+}  // namespace
