@@ -164,11 +164,27 @@ bool showFileDialog(FileDialogRequest& request) {
 class WindowScriptShell : public ProgramStateMachineShell {
 public:
     using Poster = std::function<bool(std::shared_ptr<ScriptFileRequest>)>;
-    WindowScriptShell(Poster poster, UiHandOff& handOff, RegisterWriteWatch::Listener writes)
+    using PageFinder = std::function<PageCommonStuff*()>;
+    WindowScriptShell(Poster poster, UiHandOff& handOff, RegisterWriteWatch::Listener writes, PageFinder oscilloscope)
         : ProgramStateMachineShell(actionLauncher(), makeScriptProgressWindow), poster_(std::move(poster)),
-          handOff_(handOff), writes_(std::move(writes)) {}
+          handOff_(handOff), writes_(std::move(writes)), oscilloscope_(std::move(oscilloscope)) {}
     bool postFileDialogRequest(std::shared_ptr<ScriptFileRequest> request) override {
         return poster_(std::move(request));
+    }
+    // "pages.read", "pages.write" and "pages.writeRead" are answered by the oscilloscope page
+    // (its setting and captured-data registers); they fail without the page. Its answers read
+    // its controls: only the user-interface thread, where the machines run, asks it.
+    bool pagesRead(const Regid& regid, int32_t& value, uint32_t& raw, bool& isUnsigned) override {
+        PageCommonStuff* page = answeringPage();
+        return page != nullptr && page->pagesRead(regid, value, raw, isUnsigned);
+    }
+    bool pagesWrite(const Regid& regid, int32_t value, uint32_t word) override {
+        PageCommonStuff* page = answeringPage();
+        return page != nullptr && page->pagesWrite(regid, value, word);
+    }
+    int32_t pagesWriteRead(const Regid& regid, uint32_t word, int32_t* words, int32_t count) override {
+        PageCommonStuff* page = answeringPage();
+        return page != nullptr ? page->pagesWriteRead(regid, word, words, count) : 0;
     }
     // A machine's register-set transfer runs on the drive worker's long lane like the window's
     // other transfers; its result comes back to this thread, where the machines tick. The
@@ -184,9 +200,12 @@ public:
     }
 
 private:
+    PageCommonStuff* answeringPage() const { return onUiThread() ? oscilloscope_() : nullptr; }
+
     Poster poster_;
     UiHandOff& handOff_;
     RegisterWriteWatch::Listener writes_;
+    PageFinder oscilloscope_;
 };
 
 // Where the machines' "menu" command puts its items: the window's menus.
@@ -356,7 +375,7 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
         [this](std::shared_ptr<ScriptFileRequest> request) {
             return handOff_->post([this, request] { answerScriptFileRequest(request); });
         },
-        *handOff_, noticeOfEachWrite());
+        *handOff_, noticeOfEachWrite(), [this]() -> PageCommonStuff* { return oscilloscopePage_; });
     setStateMachineShell(scriptShell_.get());
     // The program's machines run on this thread, on the session's port, and hang their
     // "menu" items into this window's menus.

@@ -203,6 +203,42 @@ TEST_F(ScriptWindowTest, AMachinesMenuItemQueuesItsState) {
         << ramp.script().currentStateName();
 }
 
+// A machine asks the oscilloscope page through "pages.read": the page answers its own
+// registers (the drive's firmware version, 0x1b, among them) and refuses the others.
+TEST_F(ScriptWindowTest, AMachinesPagesReadIsAnsweredByTheOscilloscopePage) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NE(frame->oscilloscopePage(), nullptr);
+    struct Case {
+        const char* statement;
+        bool answered;
+    } cases[] = {
+        {"v = pages.read 0x1b", true},
+        {"v = pages.read 0x31", false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string name = "pages" + std::to_string(++number);
+        dir.write(name + ".sm", std::string("state init\n  v = -1\n  ") + c.statement + "\n  done = 1\nend state\n"
+                                "state catchAll\n  done = 2\nend state\n");
+        ASSERT_TRUE(frame->runMenuAction("add " + name + " " + dir.file(name + ".sm"), true)) << c.statement;
+        StateMachineManager& machine = *frame->machines().at(frame->machines().find(name));
+        double done = 0;
+        ASSERT_TRUE(guitest::waitUntil([&] {
+            frame->runMenuAction("tick " + name + " 100", true);
+            machine.script().variables().getDouble("done", done);
+            return done != 0;
+        })) << c.statement << ": " << machine.script().errorText();
+        double value = 0;
+        machine.script().variables().getDouble("v", value);
+        if (c.answered) {
+            EXPECT_EQ(done, 1.0) << c.statement << ": " << machine.script().errorText();
+            EXPECT_EQ(value, double(frame->port().firmwareVersion())) << c.statement;
+        } else {
+            EXPECT_EQ(value, -1.0) << c.statement << ": not answered, nothing assigned";
+        }
+    }
+}
+
 // The README's example: File > Execute script runs examples/ramp.qvx in its window with the
 // belt standing, every step read back, to its "exit done". The README's picture of the window.
 TEST_F(ScriptWindowTest, TheExampleRampScriptRunsToItsEndInItsWindow) {
