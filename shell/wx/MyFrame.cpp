@@ -164,13 +164,15 @@ bool showFileDialog(FileDialogRequest& request) {
 class WindowScriptShell : public ProgramStateMachineShell {
 public:
     using Poster = std::function<bool(std::shared_ptr<ScriptFileRequest>)>;
-    using PageFinder = std::function<PageCommonStuff*()>;
-    WindowScriptShell(Poster poster, UiHandOff& handOff, RegisterWriteWatch::Listener writes, PageFinder oscilloscope)
-        : ProgramStateMachineShell(actionLauncher(), makeScriptProgressWindow), poster_(std::move(poster)),
-          handOff_(handOff), writes_(std::move(writes)), oscilloscope_(std::move(oscilloscope)) {}
+    WindowScriptShell(MyFrame& frame, Poster poster, UiHandOff& handOff, RegisterWriteWatch::Listener writes)
+        : ProgramStateMachineShell(actionLauncher(), makeScriptProgressWindow), frame_(frame),
+          poster_(std::move(poster)), handOff_(handOff), writes_(std::move(writes)) {}
     bool postFileDialogRequest(std::shared_ptr<ScriptFileRequest> request) override {
         return poster_(std::move(request));
     }
+    // "system.showInfo", "system.testInfo" and a machine's error bring up the Info window with
+    // what the log collected (when forced, or when it holds something new).
+    bool wakeMainWindow(bool force) override { return frame_.postInitInfo(force); }
     // "pages.read", "pages.write" and "pages.writeRead" are answered by the oscilloscope page
     // (its setting and captured-data registers); they fail without the page. Its answers read
     // its controls: only the user-interface thread, where the machines run, asks it.
@@ -200,12 +202,12 @@ public:
     }
 
 private:
-    PageCommonStuff* answeringPage() const { return onUiThread() ? oscilloscope_() : nullptr; }
+    PageCommonStuff* answeringPage() const { return onUiThread() ? frame_.oscilloscopePage() : nullptr; }
 
+    MyFrame& frame_;
     Poster poster_;
     UiHandOff& handOff_;
     RegisterWriteWatch::Listener writes_;
-    PageFinder oscilloscope_;
 };
 
 // Where the machines' "menu" command puts its items: the window's menus.
@@ -372,10 +374,11 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     setRegisterSaveRequest([this](bool all) { queueEvent(EVT_SAVE_REGISTER_FILE, all ? 1 : 0, {}); });
     setTrackListStore(&trackListPreference);
     scriptShell_ = std::make_unique<WindowScriptShell>(
+        *this,
         [this](std::shared_ptr<ScriptFileRequest> request) {
             return handOff_->post([this, request] { answerScriptFileRequest(request); });
         },
-        *handOff_, noticeOfEachWrite(), [this]() -> PageCommonStuff* { return oscilloscopePage_; });
+        *handOff_, noticeOfEachWrite());
     setStateMachineShell(scriptShell_.get());
     // The program's machines run on this thread, on the session's port, and hang their
     // "menu" items into this window's menus.

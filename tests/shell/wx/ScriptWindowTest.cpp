@@ -10,6 +10,7 @@
 #include "shell/MainWindowLayout.h"
 #include "shell/wx/CommandFileWindow.h"
 #include "shell/wx/MyFrame.h"
+#include "shell/wx/MyFrameTools.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/ActionLanguage.h"
@@ -236,6 +237,31 @@ TEST_F(ScriptWindowTest, AMachinesPagesReadIsAnsweredByTheOscilloscopePage) {
         } else {
             EXPECT_EQ(value, -1.0) << c.statement << ": not answered, nothing assigned";
         }
+    }
+}
+
+// "system.showInfo" brings up the Info window (what the log collected), "system.testInfo"
+// with a word too; a machine's error does the same.
+TEST_F(ScriptWindowTest, AMachineBringsUpTheInfoWindow) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    auto infoShown = [this] {
+        const DialogScrollingTextWidget* info = frame->tools().infoWindow();
+        return info != nullptr && info->IsShown();
+    };
+    struct Case {
+        const char* statement;
+    } cases[] = {{"ok = system.showInfo"}, {"ok = system.testInfo now"}, {"v = pages.read 0x31"}};
+    int number = 0;
+    for (const Case& c : cases) {
+        if (DialogScrollingTextWidget* info = frame->tools().infoWindow()) info->Hide();
+        ASSERT_FALSE(infoShown()) << c.statement;
+        const std::string name = "info" + std::to_string(++number);
+        dir.write(name + ".sm", std::string("state init\n  ") + c.statement + "\n  done = 1\nend state\n");
+        ASSERT_TRUE(frame->runMenuAction("add " + name + " " + dir.file(name + ".sm"), true)) << c.statement;
+        ASSERT_TRUE(guitest::waitUntil([&] {
+            frame->runMenuAction("tick " + name + " 100", true);
+            return infoShown();
+        })) << c.statement;
     }
 }
 
