@@ -18,6 +18,7 @@
 #include "shell/DriveSession.h"
 #include "shell/InitInfoStore.h"
 #include "shell/Preferences.h"
+#include "shell/ProgramStateMachineShell.h"
 #include "widgets/ActionLanguage.h"
 #include "widgets/TextPlaceholders.h"
 
@@ -176,6 +177,7 @@ bool runCommonStartUp(std::string& versionGate) {
     if (settings.aboutBuildId.empty()) settings.aboutBuildId = buildId();
     setPreferencesName(!settings.iniFile.empty() ? settings.iniFile : settings.app);
     setLanguageSource(languageFromConfig);
+    installProgramScriptServices();
     return true;
 }
 

@@ -5,6 +5,16 @@
 #include "shell/Preferences.h"
 #include "widgets/ActionLanguage.h"
 #include "widgets/ShellServices.h"
+#include "widgets/TextPlaceholders.h"
+
+void ProgramScriptServices::expandPlaceholders(std::string& text, ExpressionItemList* variables) {
+    replaceTextPlaceholders(text, 0, variables);
+}
+
+void installProgramScriptServices() {
+    static ProgramScriptServices services;
+    setStateMachineExtern(&services);
+}
 
 ProgramStateMachineShell::ProgramStateMachineShell(DesktopLauncher& launcher, ProgressFactory progress)
     : launcher_(launcher), progress_(std::move(progress)) {}

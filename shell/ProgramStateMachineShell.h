@@ -12,6 +12,7 @@
 // The main window installs one with setStateMachineShell while it exists.
 
 #include "scripting/StateMachineShell.h"
+#include "scripting/StateMachineTerm.h"
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,16 @@ inline constexpr const char* kRegisterFileFilter = "Register File (*.qrf)|*.qrf;
 // with the name of the register-file preferences and show only register files; other files
 // start in the script's folder and show every file.
 FileDialogRequest fileDialogRequestFor(const ScriptFileRequest& request);
+
+// The program's services for script terms: the defaults of StateMachineExtern, and the text
+// placeholders of labels ("%firmware%", "%var:name:%", ...) expanded in formatted texts and in
+// the arguments of system functions, with the script's variables.
+class ProgramScriptServices : public StateMachineExtern {
+public:
+    void expandPlaceholders(std::string& text, ExpressionItemList* variables) override;
+};
+// Installs the program's one ProgramScriptServices (start-up, window and batch mode alike).
+void installProgramScriptServices();
 
 class ProgramStateMachineShell : public StateMachineShell {
 public:

@@ -2,27 +2,17 @@
 
 #include "core/ExpressionItemList.h"
 #include "core/GlobalExpressionLists.h"
-#include "core/TranslateString.h"
 #include "core/TextFunctions.h"
 #include "widgets/DropDownList.h"
 
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
 std::atomic<LanguageSource> languageSource{nullptr};
-
-// A series without an upper limit ends at the first untranslated key; this only bounds a
-// catalogue that translates every number.
-constexpr int32_t kSeriesLimit = 10000;
-
-std::string translatedOrSame(const std::string& text, bool& translated) {
-    std::string out = text;
-    translated = lookupTranslation(text, out);
-    return out;
-}
 
 int32_t variableNumber(ExpressionItemList& list, const std::string& name) {
     int32_t value = 0;
@@ -30,45 +20,21 @@ int32_t variableNumber(ExpressionItemList& list, const std::string& name) {
     return value;
 }
 
-}  // namespace
-
-std::vector<std::pair<int32_t, std::string>> valueListFromSpec(const std::string& spec, int32_t first,
-                                                              int32_t last, const std::string& skip) {
-    std::vector<std::pair<int32_t, std::string>> entries;
-    if (spec.empty()) return entries;
-    if (spec[0] == '#') {
-        int32_t running = first;
-        for (std::string item : splitQuoted(spec.substr(1), "#")) {
-            if (last >= 0 && running > last) break;
-            int32_t number = running++;
-            if (item.size() > 2 && item[0] == ':') {
-                size_t colon = item.find(':', 1);
-                const std::optional<int32_t> explicitNumber =
-                    colon == std::string::npos ? std::nullopt : dropDownListNumber(item.substr(1, colon - 1));
-                if (explicitNumber) {
-                    number = *explicitNumber;
-                    item.erase(0, colon + 1);
-                }
-            }
-            if (auto rest = startsWith(item, "!select!")) item = *rest;
-            if (item.rfind("!file!", 0) == 0 || item.rfind("!regs", 0) == 0 || item.rfind("!shared!", 0) == 0) continue;
-            bool translated = false;
-            std::string label = translatedOrSame(item, translated);
-            if (label == skip) continue;
-            entries.emplace_back(number, label);
-        }
-        return entries;
-    }
-    const int32_t end = last >= 0 ? last : first + kSeriesLimit;
-    for (int32_t i = first; i <= end; ++i) {
-        bool translated = false;
-        std::string label = translatedOrSame(spec + std::to_string(i), translated);
-        if (translated && label == skip) continue;
-        if (i != first && !translated) break;
-        entries.emplace_back(i, label);
-    }
-    return entries;
+// The text that the list between a placeholder and its closing "%" gives `value`: the list
+// is filled as a drop-down list's (items, list files, the register catalogue, a translation
+// series), numbered from 0 without an upper end, "." hiding an entry; an entry matches by its
+// number taken modulo the list's merge factor. None for an empty list text or no match.
+std::optional<std::string> valueListText(const std::string& spec, int32_t value, int32_t firmware) {
+    if (spec.empty()) return std::nullopt;
+    DropDownList list;
+    list.takeFillSources(firmware);
+    fillDropDown(list, spec, 0, -1, ".");
+    const int32_t index = list.find(value, list.mergeFactor);
+    if (index < 0) return std::nullopt;
+    return list.entries[size_t(index)].text;
 }
+
+}  // namespace
 
 void setLanguageSource(LanguageSource source) { languageSource.store(source); }
 
@@ -116,12 +82,7 @@ int replaceTextPlaceholders(std::string& text, int32_t typeValue, ExpressionItem
         const std::string spec = text.substr(afterPlaceholder, closing - afterPlaceholder);
         std::string replacement = isLanguage ? language : std::to_string(value);
         if (!isLanguage) {
-            for (const auto& [number, label] : valueListFromSpec(spec, 0, -1, ".")) {
-                if (number == value) {
-                    replacement = label;
-                    break;
-                }
-            }
+            if (auto text = valueListText(spec, value, variableNumber(global, "internalFirmware"))) replacement = *text;
         }
         text.replace(start, closing + 1 - start, replacement);
         ++passes;

@@ -164,11 +164,29 @@ bool showFileDialog(FileDialogRequest& request) {
 class WindowScriptShell : public ProgramStateMachineShell {
 public:
     using Poster = std::function<bool(std::shared_ptr<ScriptFileRequest>)>;
-    WindowScriptShell(Poster poster, UiHandOff& handOff, RegisterWriteWatch::Listener writes)
-        : ProgramStateMachineShell(actionLauncher(), makeScriptProgressWindow), poster_(std::move(poster)),
-          handOff_(handOff), writes_(std::move(writes)) {}
+    WindowScriptShell(MyFrame& frame, Poster poster, UiHandOff& handOff, RegisterWriteWatch::Listener writes)
+        : ProgramStateMachineShell(actionLauncher(), makeScriptProgressWindow), frame_(frame),
+          poster_(std::move(poster)), handOff_(handOff), writes_(std::move(writes)) {}
     bool postFileDialogRequest(std::shared_ptr<ScriptFileRequest> request) override {
         return poster_(std::move(request));
+    }
+    // "system.showInfo", "system.testInfo" and a machine's error bring up the Info window with
+    // what the log collected (when forced, or when it holds something new).
+    bool wakeMainWindow(bool force) override { return frame_.postInitInfo(force); }
+    // "pages.read", "pages.write" and "pages.writeRead" are answered by the oscilloscope page
+    // (its setting and captured-data registers); they fail without the page. Its answers read
+    // its controls: only the user-interface thread, where the machines run, asks it.
+    bool pagesRead(const Regid& regid, int32_t& value, uint32_t& raw, bool& isUnsigned) override {
+        PageCommonStuff* page = answeringPage();
+        return page != nullptr && page->pagesRead(regid, value, raw, isUnsigned);
+    }
+    bool pagesWrite(const Regid& regid, int32_t value, uint32_t word) override {
+        PageCommonStuff* page = answeringPage();
+        return page != nullptr && page->pagesWrite(regid, value, word);
+    }
+    int32_t pagesWriteRead(const Regid& regid, uint32_t word, int32_t* words, int32_t count) override {
+        PageCommonStuff* page = answeringPage();
+        return page != nullptr ? page->pagesWriteRead(regid, word, words, count) : 0;
     }
     // A machine's register-set transfer runs on the drive worker's long lane like the window's
     // other transfers; its result comes back to this thread, where the machines tick. The
@@ -184,6 +202,9 @@ public:
     }
 
 private:
+    PageCommonStuff* answeringPage() const { return onUiThread() ? frame_.oscilloscopePage() : nullptr; }
+
+    MyFrame& frame_;
     Poster poster_;
     UiHandOff& handOff_;
     RegisterWriteWatch::Listener writes_;
@@ -353,6 +374,7 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     setRegisterSaveRequest([this](bool all) { queueEvent(EVT_SAVE_REGISTER_FILE, all ? 1 : 0, {}); });
     setTrackListStore(&trackListPreference);
     scriptShell_ = std::make_unique<WindowScriptShell>(
+        *this,
         [this](std::shared_ptr<ScriptFileRequest> request) {
             return handOff_->post([this, request] { answerScriptFileRequest(request); });
         },

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
 namespace {
 
 std::string languageDe() { return "De"; }
@@ -47,18 +53,65 @@ TEST(TextPlaceholdersTest, VariablesComeFromTheGivenList) {
 }
 
 TEST(TextPlaceholdersTest, SpecialListsNumberTheirItems) {
-    auto entries = valueListFromSpec("#Off#On#.#:10:Ten#Eleven", 0, -1, ".");
-    ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[0], (std::pair<int32_t, std::string>{0, "Off"}));
-    EXPECT_EQ(entries[1], (std::pair<int32_t, std::string>{1, "On"}));
-    EXPECT_EQ(entries[2], (std::pair<int32_t, std::string>{10, "Ten"}));
-    EXPECT_EQ(entries[3], (std::pair<int32_t, std::string>{4, "Eleven"})) << "a given number leaves the count alone";
-    EXPECT_EQ(valueListFromSpec("#a#b#c", 0, 1, ".").size(), 2u);
-    // A given number reads as a drop-down list's does: whole, of 32 bits, else the item keeps
-    // its running number and its text.
-    EXPECT_EQ(valueListFromSpec("#:0x10:Hex#:4294967297:Wide", 0, -1, "."),
-              (std::vector<std::pair<int32_t, std::string>>{{16, "Hex"}, {1, ":4294967297:Wide"}}));
-    EXPECT_TRUE(valueListFromSpec("", 0, -1, ".").empty());
+    // Items count from 0; ":N:" gives an item its own number and leaves the count alone; a
+    // "." hides an item; a number that does not read whole (32 bits) stays in the text.
+    struct Case {
+        int32_t value;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {0, "%type#Off#On#.#:10:Ten#Eleven%", "Off"},
+        {1, "%type#Off#On#.#:10:Ten#Eleven%", "On"},
+        {2, "%type#Off#On#.#:10:Ten#Eleven%", "2"},
+        {10, "%type#Off#On#.#:10:Ten#Eleven%", "Ten"},
+        {4, "%type#Off#On#.#:10:Ten#Eleven%", "Eleven"},
+        {16, "%type#:0x10:Hex#:4294967297:Wide%", "Hex"},
+        {1, "%type#:0x10:Hex#:4294967297:Wide%", ":4294967297:Wide"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        replaceTextPlaceholders(text, c.value);
+        EXPECT_EQ(text, c.expected) << c.text << " with " << c.value;
+    }
+}
+
+// The list between a placeholder and its "%" is a drop-down list's: list files (with their
+// merge factor, entries matching modulo it) and the register catalogue name values too.
+class PlaceholderListFile : public ::testing::Test {
+protected:
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = (std::filesystem::path(dir) / name).string();
+        std::ofstream(path) << text;
+        return path;
+    }
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir = (std::filesystem::temp_directory_path() / ("placeholders-" + std::to_string(::getpid()))).string();
+};
+
+TEST_F(PlaceholderListFile, ListFilesAndRegistersNameTheValue) {
+    const std::string plain = write("modes.txt", "name=Low value=3\nname=High value=0x10 merge=2\n");
+    const std::string csv = write("modes.csv", "text;code\nSlow;1\nFast;2\n");
+    const std::string missing = dir + "/none.txt";
+    struct Case {
+        int32_t value;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {3, "Mode %type#!file!" + plain + "%", "Mode Low"},
+        {16, "%type#!file!mergeFactor=1000!" + plain + "%", "High"},  // entry 2016 modulo 1000
+        {2016, "%type#!file!mergeFactor=1000!" + plain + "%", "2016"},
+        {2, "%type#!file!name=text!value=code!" + csv + "%", "Fast"},
+        {7, "%type#!file!" + plain + "%", "7"},  // no entry: the number
+        {1, "%type#A#!file!" + missing + "#B%", "1"},  // a missing file gives nothing
+        {2, "%type#A#!file!" + missing + "#B%", "B"},
+        {0, "%type#!regs!%", "--Off--"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(replaceTextPlaceholders(text, c.value), 1) << c.text;
+        EXPECT_EQ(text, c.expected) << c.text << " with " << c.value;
+    }
 }
 
 }  // namespace

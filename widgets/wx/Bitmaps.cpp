@@ -5,6 +5,7 @@
 #include "core/KeyValueExtractor.h"
 #include "core/LogFile.h"
 #include "core/TextFunctions.h"
+#include "core/WidgetHelperText.h"
 #include "platform/Path.h"
 #include "settings/MorvexSettings.h"
 #include "settings/PropertyTokenizer.h"
@@ -85,7 +86,8 @@ struct PictureSearch {
     explicit PictureSearch(const std::string& nameAsGiven) : name(nameAsGiven) {
         optional = name.rfind(kOptionalMarker, 0) == 0;
         if (optional) name.erase(0, sizeof(kOptionalMarker) - 1);
-        folders = splitQuoted(getMorvexSettings().imagesPath, ";");
+        // Empty items stay: "pictures\;" also looks in the working folder.
+        folders = splitString(getMorvexSettings().imagesPath, ";");
         if (folders.empty()) folders.push_back(std::string());
     }
     std::string name;
@@ -147,10 +149,11 @@ bool applyBitmapModifier(wxImage& image, const std::string& item) {
         parseColour(extractor, item, key, colour);
         return colour;
     };
+    // Read as every number of a key=value text: decimal ("010" is ten), "0x" or true/false.
     auto numberOf = [&](std::string_view key) {
-        std::string text;
-        extractor.extractString(item, key, text, anchored);
-        return int32_t(std::strtol(text.c_str(), nullptr, 0));
+        int32_t value = 0;
+        extractor.extractInt(item, key, value);
+        return value;
     };
     const Colour cleared = Colour::rgb(0, 0, 0, 0);
     static constexpr struct {

@@ -35,8 +35,9 @@ int32_t standardMessageBox(const std::string& message, const std::string& captio
     return boxes.askHereOrPost(
         [=] {
             int32_t boxStyle = style;
-            // The program's error style has only Cancel; the toolkit's box needs OK or Yes/No with it.
-            if ((boxStyle & (kMessageOk | kMessageYes | kMessageNo)) == 0) boxStyle |= kMessageOk;
+            // The program's error style has Cancel alone: a box with one OK button. (This
+            // toolkit would add OK beside the Cancel and show both.)
+            if ((boxStyle & (kMessageOk | kMessageYes | kMessageNo)) == 0) boxStyle = (boxStyle & ~kMessageCancel) | kMessageOk;
             return int32_t(wxMessageBox(toWxString(message), toWxString(caption), boxStyle));
         },
         cautiousMessageAnswer(style));

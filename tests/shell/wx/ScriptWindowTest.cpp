@@ -10,6 +10,7 @@
 #include "shell/MainWindowLayout.h"
 #include "shell/wx/CommandFileWindow.h"
 #include "shell/wx/MyFrame.h"
+#include "shell/wx/MyFrameTools.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/ActionLanguage.h"
@@ -201,6 +202,67 @@ TEST_F(ScriptWindowTest, AMachinesMenuItemQueuesItsState) {
     worker.join();
     ASSERT_TRUE(guitest::waitUntil([&] { return ramp.script().currentStateName() == "init"; }))
         << ramp.script().currentStateName();
+}
+
+// A machine asks the oscilloscope page through "pages.read": the page answers its own
+// registers (the drive's firmware version, 0x1b, among them) and refuses the others.
+TEST_F(ScriptWindowTest, AMachinesPagesReadIsAnsweredByTheOscilloscopePage) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NE(frame->oscilloscopePage(), nullptr);
+    struct Case {
+        const char* statement;
+        bool answered;
+    } cases[] = {
+        {"v = pages.read 0x1b", true},
+        {"v = pages.read 0x31", false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string name = "pages" + std::to_string(++number);
+        dir.write(name + ".sm", std::string("state init\n  v = -1\n  ") + c.statement + "\n  done = 1\nend state\n"
+                                "state catchAll\n  done = 2\nend state\n");
+        ASSERT_TRUE(frame->runMenuAction("add " + name + " " + dir.file(name + ".sm"), true)) << c.statement;
+        StateMachineManager& machine = *frame->machines().at(frame->machines().find(name));
+        double done = 0;
+        ASSERT_TRUE(guitest::waitUntil([&] {
+            frame->runMenuAction("tick " + name + " 100", true);
+            machine.script().variables().getDouble("done", done);
+            return done != 0;
+        })) << c.statement << ": " << machine.script().errorText();
+        double value = 0;
+        machine.script().variables().getDouble("v", value);
+        if (c.answered) {
+            EXPECT_EQ(done, 1.0) << c.statement << ": " << machine.script().errorText();
+            EXPECT_EQ(value, double(frame->port().firmwareVersion())) << c.statement;
+        } else {
+            EXPECT_EQ(value, -1.0) << c.statement << ": not answered, nothing assigned";
+        }
+    }
+}
+
+// "system.showInfo" brings up the Info window (what the log collected), "system.testInfo"
+// with a word too; a machine's error does the same.
+TEST_F(ScriptWindowTest, AMachineBringsUpTheInfoWindow) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    auto infoShown = [this] {
+        const DialogScrollingTextWidget* info = frame->tools().infoWindow();
+        return info != nullptr && info->IsShown();
+    };
+    struct Case {
+        const char* statement;
+    } cases[] = {{"ok = system.showInfo"}, {"ok = system.testInfo now"}, {"v = pages.read 0x31"}};
+    int number = 0;
+    for (const Case& c : cases) {
+        if (DialogScrollingTextWidget* info = frame->tools().infoWindow()) info->Hide();
+        ASSERT_FALSE(infoShown()) << c.statement;
+        const std::string name = "info" + std::to_string(++number);
+        dir.write(name + ".sm", std::string("state init\n  ") + c.statement + "\n  done = 1\nend state\n");
+        ASSERT_TRUE(frame->runMenuAction("add " + name + " " + dir.file(name + ".sm"), true)) << c.statement;
+        ASSERT_TRUE(guitest::waitUntil([&] {
+            frame->runMenuAction("tick " + name + " 100", true);
+            return infoShown();
+        })) << c.statement;
+    }
 }
 
 // The README's example: File > Execute script runs examples/ramp.qvx in its window with the

@@ -96,6 +96,8 @@ TEST_F(BitmapsTest, AlphaArithmeticUsesTheLowByteAndSaturates) {
     } cases[] = {
         {200, "alpha+=100", 255}, {100, "alpha-=250", 0}, {100, "alpha+=300", 144},
         {200, "alpha*=128", 100}, {17, "alpha=511", 255},
+        // Numbers read as in every key=value text: "010" is ten, never octal.
+        {200, "alpha=010", 10}, {200, "alpha-=010", 190}, {200, "alpha=0x20", 32}, {200, "alpha=true", 1},
     };
     for (const Case& c : cases) {
         wxImage image(2, 2);
@@ -110,6 +112,26 @@ TEST_F(BitmapsTest, AlphaArithmeticUsesTheLowByteAndSaturates) {
     wxImage untouched(2, 2);
     EXPECT_FALSE(applyBitmapModifier(untouched, "brightness=3"));
     EXPECT_FALSE(untouched.HasAlpha());
+}
+
+// Every item of "imagesPath=" is a folder prefix, an empty one included: the name then stands
+// for itself (relative to the working folder).
+TEST_F(BitmapsTest, EmptyFolderItemsAreSearchedToo) {
+    const std::string logo = dir.file("more/logo");
+    struct Case {
+        std::string imagesPath;
+        bool found;
+    } cases[] = {
+        {dir.path() + "/Images\\;", true},
+        {";" + dir.path() + "/Images\\", true},
+        {dir.path() + "/Images\\;;" + dir.path() + "/Images\\", true},
+        {"", true},
+        {dir.path() + "/Images\\", false},
+    };
+    for (const Case& c : cases) {
+        getMorvexSettings().imagesPath = c.imagesPath;
+        EXPECT_EQ(loadBitmapFromFile(logo) != nullptr, c.found) << "imagesPath=" << c.imagesPath;
+    }
 }
 
 TEST_F(BitmapsTest, SecondLookupComesFromTheCacheWithoutTheDisk) {
