@@ -24,12 +24,14 @@
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/BrowserLaunch.h"
+#include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/MessageBoxDialog.h"
 #include "widgets/wx/Panels.h"
 
 #include <wx/notebook.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -197,6 +199,10 @@ void MyFrameTools::onIconize(wxIconizeEvent& event) {
     event.Skip();
     if (event.IsIconized()) return;
     checkRescale();
+    // The current page's group boxes repaint their children that many cycles later.
+    if (PageDescription* items = currentDescribedItems()) {
+        items->pendingCountdown = std::max(items->pendingCountdown, frame_.settings().refreshChildrenFromIconized);
+    }
     const int32_t mode = frame_.settings().refreshPageFromIconized;
     wxWindow* page = frame_.notebook() ? frame_.notebook()->GetCurrentPage() : nullptr;
     if (!page || mode == 0) return;
@@ -204,6 +210,15 @@ void MyFrameTools::onIconize(wxIconizeEvent& event) {
     if (mode == 1 || mode == 3) page->Refresh();
     if (mode == 2 || mode == 4) page->Update();
     if (mode == 3 || mode == 4) page->Show();
+}
+
+PageDescription* MyFrameTools::currentDescribedItems() const {
+    const PageRecord* record = frame_.currentPageRecord();
+    if (record == nullptr) return nullptr;
+    if (record->describedItems != nullptr) return record->describedItems;
+    // A described page placed after the page order keeps its elements in its window.
+    auto* described = dynamic_cast<MorvexSettingsGUIPage*>(record->page);
+    return described != nullptr ? &described->page().description : nullptr;
 }
 
 void MyFrameTools::checkRescale() {

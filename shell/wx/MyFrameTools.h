@@ -21,6 +21,7 @@
 
 class MyFrame;
 class PageCommonStuff;
+struct PageDescription;
 class wxCommandEvent;
 class wxIconizeEvent;
 class wxSizeEvent;
@@ -69,6 +70,8 @@ private:
     void rescaleShownPage();
     // The page base of the page the notebook shows; none when there is none.
     PageCommonStuff* shownPageBase() const;
+    // The element list of the page the notebook shows; none when it has none.
+    PageDescription* currentDescribedItems() const;
     void onSize(wxSizeEvent& event);
     void onIconize(wxIconizeEvent& event);
 
