@@ -556,3 +556,46 @@ TEST(FileDialogWildcard, EveryPatternInBothCasesAndAllFilesAsStar) {
 }
 
 }  // namespace
+
+namespace {
+
+// The template "dialog" asks the user in any letter case; it never names a file.
+TEST_F(RegisterFileCommandsTest, TheDialogTemplateAsksInAnyLetterCase) {
+    RegisterFileCommands files(*control_, window_);
+    std::vector<std::string> calls;
+    OscilloscopeFileHooks hooks;
+    hooks.load = [&](const std::string& path) { return calls.push_back("load " + path), true; };
+    hooks.save = [&](const std::string& path) { return calls.push_back("save " + path), true; };
+    hooks.loadDialog = [&] { return calls.push_back("load dialog"), true; };
+    hooks.saveDialog = [&] { return calls.push_back("save dialog"), true; };
+    files.setOscilloscopeFiles(hooks);
+    struct Case {
+        const char* text;
+        bool save;
+        FileDialogRequest::Kind dialog;
+        const char* oscilloscope;
+    } cases[] = {
+        {"registers=Dialog", false, FileDialogRequest::Kind::Open, nullptr},
+        {"registers=DIALOG", true, FileDialogRequest::Kind::Save, nullptr},
+        {"registers=dialog", true, FileDialogRequest::Kind::Save, nullptr},
+        {"oscillo=DiaLog", false, FileDialogRequest::Kind::Open, "load dialog"},
+        {"oscillo=DIALOG", true, FileDialogRequest::Kind::Save, "save dialog"},
+    };
+    for (const Case& c : cases) {
+        window_.dialogs.clear();
+        calls.clear();
+        if (c.save) files.saveFileString(c.text, true);
+        else files.loadFileString(c.text);
+        if (c.oscilloscope != nullptr) {
+            EXPECT_EQ(calls, std::vector<std::string>{c.oscilloscope}) << c.text;
+            EXPECT_TRUE(window_.dialogs.empty()) << c.text;
+        } else {
+            ASSERT_EQ(window_.dialogs.size(), 1u) << c.text;  // cancelled: nothing more happens
+            EXPECT_EQ(window_.dialogs.back().kind, c.dialog) << c.text;
+        }
+    }
+    EXPECT_EQ(log_.text().find("Error loading file!"), std::string::npos) << log_.text();
+    EXPECT_EQ(log_.text().find("Error saving file!"), std::string::npos) << log_.text();
+}
+
+}  // namespace
