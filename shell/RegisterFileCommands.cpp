@@ -249,6 +249,7 @@ void RegisterFileCommands::loadFileString(const std::string& text) {
             if (!loaded) return;
             window_.setWindowTitle(path);
             control_.rememberRegisterFile(path, true);
+            setFileStringVariable("registers", path);
         });
     }
 }
@@ -355,7 +356,9 @@ void RegisterFileCommands::saveFileString(const std::string& text, bool allRegis
                            return;
                        }
                        reportMissing("OnSaveFileString", path, missing, result == ZolmarLoadSave::kSaveBeside);
-                       if (result == ZolmarLoadSave::kSaveComplete) window_.setTitleText(path);
+                       if (result != ZolmarLoadSave::kSaveComplete) return;
+                       window_.setTitleText(path);
+                       setFileStringVariable("registers", path);
                    });
     }
 }

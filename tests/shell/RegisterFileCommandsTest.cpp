@@ -5,6 +5,7 @@
 // missing. Dialog filters match either letter case.
 #include "core/TextFunctions.h"
 #include "drive/DriveValueFile.h"
+#include "settings/FileStringInfo.h"
 #include "tests/shell/ConnectionFixture.h"
 
 #include <sys/stat.h>
@@ -596,6 +597,30 @@ TEST_F(RegisterFileCommandsTest, TheDialogTemplateAsksInAnyLetterCase) {
     }
     EXPECT_EQ(log_.text().find("Error loading file!"), std::string::npos) << log_.text();
     EXPECT_EQ(log_.text().find("Error saving file!"), std::string::npos) << log_.text();
+}
+
+}  // namespace
+
+namespace {
+
+// A register file loaded or saved by a template is the one the next template's
+// "%registers...%" parts name; a load that fails leaves the name as it was.
+TEST_F(RegisterFileCommandsTest, ATemplatesFileIsTheRegisterFileTheNextTemplateNames) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    setFileStringVariable("registers", "");
+    files.saveFileString("registers=" + dir.file("set1.qrf"), true);
+    EXPECT_EQ(getFileStringVariable("registers"), dir.file("set1.qrf"));
+    files.saveFileString("registers=%registers.path\\%%registers.name%_copy.%registers.ext%", true);
+    EXPECT_EQ(window_.title, dir.file("set1_copy.qrf"));
+    EXPECT_EQ(getFileStringVariable("registers"), dir.file("set1_copy.qrf"));
+    files.loadFileString("registers=" + dir.file("set1.qrf"));
+    EXPECT_TRUE(drainUntil([&] { return getFileStringVariable("registers") == dir.file("set1.qrf"); }));
+    files.loadFileString("registers=" + dir.file("none.qrf"));
+    EXPECT_TRUE(drainUntil([&] { return log_.text().find("Error loading file!") != std::string::npos; }));
+    EXPECT_EQ(getFileStringVariable("registers"), dir.file("set1.qrf"));
 }
 
 }  // namespace
