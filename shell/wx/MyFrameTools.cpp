@@ -20,6 +20,7 @@
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/ShellEvents.h"
 #include "widgets/PageCommonStuff.h"
+#include "widgets/TextPlaceholders.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/BlinkingStatusBar.h"
@@ -80,10 +81,14 @@ void MyFrameTools::startScaling() { rescale_.start(clientSizeOf(frame_)); }
 
 // ---------------------------------------------------------------- Help
 
+std::string MyFrameTools::aboutText() const {
+    return frame_.settings().getAboutText(kVersionText, [](std::string& text) { replaceTextPlaceholders(text, 0); });
+}
+
 void MyFrameTools::showAbout() {
     const MorvexSettings& settings = frame_.settings();
     if (about_) about_->Destroy();
-    about_ = new AboutDialog(&frame_, settings.title, settings.getAboutText(kVersionText), settings.aboutIcon);
+    about_ = new AboutDialog(&frame_, settings.title, aboutText(), settings.aboutIcon);
     about_->Show(true);
 }
 
@@ -161,7 +166,7 @@ void MyFrameTools::mailSettings(wxWindow* parent) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string about = settings.emailAbout ? settings.getAboutText(kVersionText) : std::string();
+    const std::string about = settings.emailAbout ? aboutText() : std::string();
     MailDraft draft = defaultMailDraft(getEmailRecipient(), local, about);
     wxWindow* owner = parent ? parent : &frame_;
     if (mailDialogRunner) {

@@ -63,6 +63,8 @@ public:
     DialogCommunicationCAN* canDialog() const { return can_.get(); }
 
 private:
+    // The About text, its visit line's placeholders replaced.
+    std::string aboutText() const;
     void runRescaleSteps(int32_t generation);
     void rescaleStep(int32_t step);
     void rescaleDriveStatusBar(const ScaleFactors& factors);

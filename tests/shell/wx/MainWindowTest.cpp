@@ -937,6 +937,18 @@ TEST_F(MainWindowTest, RestoringTheWindowAsksTheCurrentPagesBoxesToRepaintTheirC
     }
 }
 
+// The About box's visit line shows its placeholders' values, then its "\n" and "\t" as a line
+// break and a tab.
+TEST_F(MainWindowTest, TheAboutBoxReplacesThePlaceholdersOfItsVisitLine) {
+    getGlobalExpressionItemList().setNumber("aboutTestEdition", 2);
+    describe({"aboutVisit=www.z.example/%var:aboutTestEdition:#basic#plus#pro%\\n\\t%connected#offline#online%"});
+    open();
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuAbout));
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->tools().aboutDialog() && frame->tools().aboutDialog()->IsShown(); }));
+    const std::string text = toStdString(frame->tools().aboutDialog()->textControl()->GetValue());
+    EXPECT_NE(text.find("Visit: www.z.example/pro\n\toffline\n"), std::string::npos) << text;
+}
+
 // "preventPCEnergySaving=": every read-only cycle ticks the idle nudge, which moves a pointer
 // standing still past the limit and back; 1 nudges offline too, 2 only while connected, 0
 // never.
