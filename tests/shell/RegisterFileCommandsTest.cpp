@@ -507,15 +507,21 @@ TEST_F(RegisterFileCommandsTest, TemplatesLoadAndSaveWithoutADialog) {
     EXPECT_EQ(window_.title, "");
 }
 
+// Oscilloscope file hooks that note each call in `calls`.
+OscilloscopeFileHooks recordingOscilloscopeFiles(std::vector<std::string>& calls) {
+    OscilloscopeFileHooks hooks;
+    hooks.load = [&calls](const std::string& path) { return calls.push_back("load " + path), true; };
+    hooks.save = [&calls](const std::string& path) { return calls.push_back("save " + path), true; };
+    hooks.loadDialog = [&calls] { return calls.push_back("load dialog"), true; };
+    hooks.saveDialog = [&calls] { return calls.push_back("save dialog"), true; };
+    return hooks;
+}
+
 TEST_F(RegisterFileCommandsTest, OscilloItemsGoToTheOscilloscopeInTheirOrder) {
     TempDir dir;
     RegisterFileCommands files(*control_, window_);
     std::vector<std::string> calls;
-    OscilloscopeFileHooks hooks;
-    hooks.load = [&](const std::string& path) { return calls.push_back("load " + path), true; };
-    hooks.save = [&](const std::string& path) { return calls.push_back("save " + path), true; };
-    hooks.loadDialog = [&] { return calls.push_back("load dialog"), true; };
-    hooks.saveDialog = [&] { return calls.push_back("save dialog"), true; };
+    const OscilloscopeFileHooks hooks = recordingOscilloscopeFiles(calls);
     // Without the hooks (no oscilloscope page) the items are left alone.
     files.loadFileString("oscillo=" + dir.file("a.qof"));
     EXPECT_TRUE(calls.empty());
@@ -564,11 +570,7 @@ namespace {
 TEST_F(RegisterFileCommandsTest, TheDialogTemplateAsksInAnyLetterCase) {
     RegisterFileCommands files(*control_, window_);
     std::vector<std::string> calls;
-    OscilloscopeFileHooks hooks;
-    hooks.load = [&](const std::string& path) { return calls.push_back("load " + path), true; };
-    hooks.save = [&](const std::string& path) { return calls.push_back("save " + path), true; };
-    hooks.loadDialog = [&] { return calls.push_back("load dialog"), true; };
-    hooks.saveDialog = [&] { return calls.push_back("save dialog"), true; };
+    const OscilloscopeFileHooks hooks = recordingOscilloscopeFiles(calls);
     files.setOscilloscopeFiles(hooks);
     struct Case {
         const char* text;
