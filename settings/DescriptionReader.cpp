@@ -357,7 +357,8 @@ void DescriptionReader::addCsvRow(FileState& state, const std::string& row) {
                   state.lineNumber);
         return;
     }
-    MorvexSettingsGUIElement* element = page->addElement();
+    MorvexSettingsGUIElement* element =
+        page->addItemElement(MorvexSettingsGUIElement::kindOfCSVLine(state.csvHeader, row, state.csvSeparator));
     element->sourceFile = state.currentName();
     element->sourceLine = state.lineNumber;
     element->interpretCSVLine(state.csvHeader, row, state.csvSeparator);
@@ -501,7 +502,7 @@ bool DescriptionReader::addPageItem(const std::string& value, const std::string&
     // own (without the prototype) tells its kind, and is skipped for every other line.
     if (emptyLabel && MorvexSettingsGUIElement(value).kind == kKindStaticText) page.staticTextPrototype.reset();
 
-    MorvexSettingsGUIElement* element = page.addElement();
+    MorvexSettingsGUIElement* element = page.addItemElement(MorvexSettingsGUIElement::kindOfText(value));
     // The element's log lines name where it came from.
     element->sourceFile = fileName;
     element->sourceLine = lineNumber;

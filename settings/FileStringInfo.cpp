@@ -71,6 +71,8 @@ std::string FileStringInfo::expand(const std::string& fileTemplate, const std::s
     return result;
 }
 
+bool isDialogTemplate(const std::string& fileTemplate) { return equalsNoCase(fileTemplate, "dialog"); }
+
 std::string getFileStringVariable(const std::string& name) {
     std::lock_guard guard(variablesLock);
     return fileStringVariables()[name];

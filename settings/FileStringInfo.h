@@ -38,6 +38,9 @@ private:
     bool overwrite_ = false;
 };
 
+// A template "dialog" (letter case ignored) is not expanded: the caller asks the user for the file.
+bool isDialogTemplate(const std::string& fileTemplate);
+
 // The process-wide file-name variables. Reading a name that is not there gives an empty
 // text (and enters the name).
 std::string getFileStringVariable(const std::string& name);

@@ -78,18 +78,33 @@ MorvexSettingsGUIElement::MorvexSettingsGUIElement(const std::string& text, cons
     interpretProperties(text, prototype);
 }
 
-void MorvexSettingsGUIElement::interpretProperties(const std::string& text, const MorvexSettingsGUIElement* prototype) {
+namespace {
+
+// The kind keyword the property text begins with (after blanks), or none.
+const KindName* leadingKeyword(const std::string& text) {
     size_t start = text.find_first_not_of(" \t");
     std::string_view rest = start == std::string::npos ? std::string_view() : std::string_view(text).substr(start);
     for (const KindName& keyword : kLeadingKeywords) {
         // The first letter rules out most keywords without a text comparison.
-        if (rest.empty() || rest.front() != keyword.name[0] || !rest.starts_with(keyword.name)) continue;
-        kind = keyword.kind;
+        if (!rest.empty() && rest.front() == keyword.name[0] && rest.starts_with(keyword.name)) return &keyword;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t MorvexSettingsGUIElement::kindOfText(const std::string& text) {
+    const KindName* keyword = leadingKeyword(text);
+    return keyword != nullptr ? keyword->kind : kKindNone;
+}
+
+void MorvexSettingsGUIElement::interpretProperties(const std::string& text, const MorvexSettingsGUIElement* prototype) {
+    if (const KindName* keyword = leadingKeyword(text)) {
+        kind = keyword->kind;
         if (kind == kKindStaticText) style = kStaticTextStyle;
         if (kind == kKindEditBinary) bits = 1;
-        std::string_view after = rest.substr(std::string_view(keyword.name).size());
-        empty = after.find_first_not_of(" \t") == std::string_view::npos;
-        break;
+        const size_t end = text.find(keyword->name) + std::string_view(keyword->name).size();
+        empty = text.find_first_not_of(" \t", end) == std::string::npos;
     }
     if (prototype && prototype != this && prototype->kind == kind) *this = *prototype;
 
@@ -641,6 +656,18 @@ void MorvexSettingsGUIElement::interpretCSVLine(const std::string& titles, const
         interpretProperty(columns[i], quoteIfBlank(cells[i]));
     }
     rebuildDerived();
+}
+
+int32_t MorvexSettingsGUIElement::kindOfCSVLine(const std::string& titles, const std::string& line, char separator) {
+    const std::string separatorText(1, separator);
+    const std::vector<std::string> columns = splitString(titles, separatorText, 0, false, true);
+    const std::vector<std::string> cells = splitString(line, separatorText, 0, false, true);
+    for (size_t i = 0; i < columns.size() && i < cells.size(); ++i) {
+        if (!is(columns[i], "item")) continue;
+        if (cells[i].starts_with("//")) return kKindNone;
+        return elementKindFromName(unquotedValue(Property::kItem, quoteIfBlank(cells[i])));
+    }
+    return kKindNone;
 }
 
 bool MorvexSettingsGUIElement::interpretProperty(const std::string& name, const std::string& rawValue) {

@@ -197,6 +197,10 @@ public:
     void interpretProperties(const std::string& text, const MorvexSettingsGUIElement* prototype = nullptr);
     // One row of an included CSV table under its column titles.
     void interpretCSVLine(const std::string& titles, const std::string& line, char separator);
+    // The kind a property text or a CSV row gives (its kind keyword, its "item" cell), read
+    // without its other properties.
+    static int32_t kindOfText(const std::string& text);
+    static int32_t kindOfCSVLine(const std::string& titles, const std::string& line, char separator);
     // One property by its name (letter case ignored); false for a name that is not one.
     bool interpretProperty(const std::string& name, const std::string& value);
     // The bit field from bit/bits or bitNums (bit 0..31 and bit + bits <= 32, else an ERROR

@@ -27,6 +27,26 @@ struct PageDescription {
         elements.push_back(std::make_unique<MorvexSettingsGUIElement>(element));
         return elements.back().get();
     }
+    // Appends the element of a described item whose own reading gives the kind `itemKind`.
+    // An editGroup item becomes the template of the items that follow up to the next
+    // editGroup1: each of them starts as a copy of it, without position and step (its group
+    // not started), and then reads its own properties.
+    MorvexSettingsGUIElement* addItemElement(int32_t itemKind) {
+        MorvexSettingsGUIElement* element = addElement();
+        if (itemKind == kKindEditGroup) {
+            groupTemplate = element;
+            return element;
+        }
+        if (itemKind == kKindEditGroup1) groupTemplate = nullptr;
+        if (groupTemplate != nullptr) {
+            *element = *groupTemplate;
+            element->geometry.x = element->geometry.y = ElementGeometry::kNotGiven;
+            element->geometry.dx = element->geometry.dy = ElementGeometry::kNotGiven;
+            element->layout.groupCountdown = 0;
+            element->layout.step[2] = 0;
+        }
+        return element;
+    }
     void addBitListText(const std::string& text, MorvexSettingsGUIElement* element) {
         bitListTexts.push_back(text);
         bitListElements.push_back(element);
@@ -38,6 +58,7 @@ struct PageDescription {
     std::string notebookImage;
     std::string backgroundImage;
     std::unique_ptr<MorvexSettingsGUIElement> staticTextPrototype;  // none until a "label=" static text
+    MorvexSettingsGUIElement* groupTemplate = nullptr;               // the open editGroup, or none
     bool frozen = false;  // left out of the notebook, or the page condition is false
     bool refreshRequested = false;
     std::vector<std::string> bitListTexts;                 // in step with bitListElements

@@ -240,7 +240,7 @@ void RegisterFileCommands::loadFileString(const std::string& text) {
     for (const auto& [kind, fileTemplate] : info.entries()) {
         if (kind == "oscillo") oscilloscopeFile(info, fileTemplate, false);
         if (kind != "registers") continue;
-        if (fileTemplate == "dialog") {
+        if (isDialogTemplate(fileTemplate)) {
             loadRegisterFile();
             continue;
         }
@@ -249,6 +249,7 @@ void RegisterFileCommands::loadFileString(const std::string& text) {
             if (!loaded) return;
             window_.setWindowTitle(path);
             control_.rememberRegisterFile(path, true);
+            setFileStringVariable("registers", path);
         });
     }
 }
@@ -343,7 +344,7 @@ void RegisterFileCommands::saveFileString(const std::string& text, bool allRegis
     for (const auto& [kind, fileTemplate] : info.entries()) {
         if (kind == "oscillo") oscilloscopeFile(info, fileTemplate, true);
         if (kind != "registers") continue;
-        if (fileTemplate == "dialog") {
+        if (isDialogTemplate(fileTemplate)) {
             saveRegisterFile(true);
             continue;
         }
@@ -355,7 +356,9 @@ void RegisterFileCommands::saveFileString(const std::string& text, bool allRegis
                            return;
                        }
                        reportMissing("OnSaveFileString", path, missing, result == ZolmarLoadSave::kSaveBeside);
-                       if (result == ZolmarLoadSave::kSaveComplete) window_.setTitleText(path);
+                       if (result != ZolmarLoadSave::kSaveComplete) return;
+                       window_.setTitleText(path);
+                       setFileStringVariable("registers", path);
                    });
     }
 }
@@ -363,7 +366,7 @@ void RegisterFileCommands::saveFileString(const std::string& text, bool allRegis
 void RegisterFileCommands::oscilloscopeFile(const FileStringInfo& info, const std::string& fileTemplate, bool save) {
     const std::function<bool()>& dialog = save ? oscilloscope_.saveDialog : oscilloscope_.loadDialog;
     const std::function<bool(const std::string&)>& byName = save ? oscilloscope_.save : oscilloscope_.load;
-    if (fileTemplate == "dialog") {
+    if (isDialogTemplate(fileTemplate)) {
         if (dialog) dialog();
     } else if (byName) {
         byName(info.expand(fileTemplate, "oscillo"));

@@ -4,6 +4,7 @@
 // on the next tick. The pointer is read and moved through two functions the window library
 // gives (tests give their own), so the timing logic runs without a display.
 
+#include <cstdint>
 #include <functional>
 
 class EnergySavingPreventer {
@@ -17,6 +18,9 @@ public:
 
     // Once per refresh cycle, at `nowSeconds` of a steady clock.
     void tick(bool enabled, double nowSeconds);
+    // Whether the nudge runs for "preventPCEnergySaving=" `mode`: 1 always, 2 while a drive
+    // connection is not offline, any other value never.
+    static bool enabledFor(int32_t mode, bool offline) { return mode == 1 || (mode == 2 && !offline); }
     bool nudged() const { return nudged_; }
 
 private:

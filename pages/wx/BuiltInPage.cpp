@@ -1,8 +1,11 @@
 #include "pages/wx/BuiltInPage.h"
 
+#include "settings/CaptionFlags.h"
+
 #include "core/LogFile.h"
 #include "core/TranslateString.h"
 #include "drive/ZolmarPort.h"
+#include "settings/CaptionFlags.h"
 #include "settings/LabelUnitLayout.h"
 #include "widgets/ElementChanger.h"
 #include "widgets/wx/Buttons.h"
@@ -34,9 +37,11 @@ bool mayOverrideOwnField(const MorvexSettingsGUIElement& element) {
     return element.kind == kKindEditWrite || element.kind == kKindEditRead;
 }
 
+// A described group box of the label, caption flags left out, takes the place of the
+// page's own box (or, of size 0,0, removes it).
 bool hasDescribedBox(const PageDescription& description, const std::string& label) {
     return std::any_of(description.elements.begin(), description.elements.end(), [&](const auto& element) {
-        return element->kind == kKindStaticBox && element->label == label;
+        return element->kind == kKindStaticBox && CaptionFlags(element->label).caption == label;
     });
 }
 

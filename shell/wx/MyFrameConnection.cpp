@@ -16,6 +16,7 @@
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/FieldCommits.h"
+#include "widgets/wx/SyntheticInput.h"
 #include "widgets/wx/WxText.h"
 #include "widgets/wx/ZolmarWindowProgress.h"
 
@@ -122,7 +123,8 @@ private:
 
 }  // namespace
 
-MyFrameConnection::MyFrameConnection(MyFrame& frame) : frame_(frame), shared_(getGlobalExpressionItemList()) {
+MyFrameConnection::MyFrameConnection(MyFrame& frame)
+    : frame_(frame), shared_(getGlobalExpressionItemList()), idleNudge_(desktopPointer()) {
     control_ = std::make_unique<ConnectionControl>(frame_.session(), *this);
     files_ = std::make_unique<RegisterFileCommands>(*control_, *this);
     runner_ = std::make_unique<CommandFileRunner>(frame_.session(), &frame_.port().driveLock(),
@@ -315,6 +317,9 @@ void MyFrameConnection::readOnlyUiPhase(bool online, bool relabel) {
     for (const PageEntry& page : pages_) page.hooks->finishReadOnly(online);
     if (relabel) updateRegisterDependentLabels(frame_.port());
     refreshVisibility(true);
+    const bool offline = frame_.session().connectionState() == DriveSession::kOffline;
+    idleNudge_.tick(EnergySavingPreventer::enabledFor(frame_.settings().preventPCEnergySaving, offline),
+                    secondsSinceStart());
 }
 
 // Any thread: the worker phase publishes before its pages read, the user-interface phase

@@ -11,6 +11,7 @@
 
 #include "shell/SharedVariables.h"
 #include "shell/ShellWindowSide.h"
+#include "widgets/IdleNudge.h"
 
 #include <functional>
 #include <memory>
@@ -49,6 +50,9 @@ public:
     void onConnectionMenu(int32_t id);
     // A file dialog asked for by another thread.
     void answerFileDialog(FileDialogRequest& request);
+    // The idle nudge that every read-only cycle's user-interface phase ticks (the desktop's
+    // pointer, 60 s); tests put in their own pointer and limit.
+    void setIdleNudge(EnergySavingPreventer nudge) { idleNudge_ = std::move(nudge); }
 
     // ---- ShellWindowSide ----
     void setStatusText(StatusField field, const std::string& text) override;
@@ -95,6 +99,7 @@ private:
     // One per described page window, and one per page whose controls wait to be built.
     std::vector<std::unique_ptr<PageRefreshHooks>> adapters_;
     SharedVariables shared_;
+    EnergySavingPreventer idleNudge_;
     std::mutex currentPageLock_;
     std::string currentPageName_;
     static constexpr int kBlinkPeriodMs = 300;

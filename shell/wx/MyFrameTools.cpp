@@ -20,16 +20,19 @@
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/ShellEvents.h"
 #include "widgets/PageCommonStuff.h"
+#include "widgets/TextPlaceholders.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/BrowserLaunch.h"
+#include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/MessageBoxDialog.h"
 #include "widgets/wx/Panels.h"
 
 #include <wx/notebook.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -78,10 +81,14 @@ void MyFrameTools::startScaling() { rescale_.start(clientSizeOf(frame_)); }
 
 // ---------------------------------------------------------------- Help
 
+std::string MyFrameTools::aboutText() const {
+    return frame_.settings().getAboutText(kVersionText, [](std::string& text) { replaceTextPlaceholders(text, 0); });
+}
+
 void MyFrameTools::showAbout() {
     const MorvexSettings& settings = frame_.settings();
     if (about_) about_->Destroy();
-    about_ = new AboutDialog(&frame_, settings.title, settings.getAboutText(kVersionText), settings.aboutIcon);
+    about_ = new AboutDialog(&frame_, settings.title, aboutText(), settings.aboutIcon);
     about_->Show(true);
 }
 
@@ -159,7 +166,7 @@ void MyFrameTools::mailSettings(wxWindow* parent) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string about = settings.emailAbout ? settings.getAboutText(kVersionText) : std::string();
+    const std::string about = settings.emailAbout ? aboutText() : std::string();
     MailDraft draft = defaultMailDraft(getEmailRecipient(), local, about);
     wxWindow* owner = parent ? parent : &frame_;
     if (mailDialogRunner) {
@@ -197,6 +204,10 @@ void MyFrameTools::onIconize(wxIconizeEvent& event) {
     event.Skip();
     if (event.IsIconized()) return;
     checkRescale();
+    // The current page's group boxes repaint their children that many cycles later.
+    if (PageDescription* items = currentDescribedItems()) {
+        items->pendingCountdown = std::max(items->pendingCountdown, frame_.settings().refreshChildrenFromIconized);
+    }
     const int32_t mode = frame_.settings().refreshPageFromIconized;
     wxWindow* page = frame_.notebook() ? frame_.notebook()->GetCurrentPage() : nullptr;
     if (!page || mode == 0) return;
@@ -204,6 +215,15 @@ void MyFrameTools::onIconize(wxIconizeEvent& event) {
     if (mode == 1 || mode == 3) page->Refresh();
     if (mode == 2 || mode == 4) page->Update();
     if (mode == 3 || mode == 4) page->Show();
+}
+
+PageDescription* MyFrameTools::currentDescribedItems() const {
+    const PageRecord* record = frame_.currentPageRecord();
+    if (record == nullptr) return nullptr;
+    if (record->describedItems != nullptr) return record->describedItems;
+    // A described page placed after the page order keeps its elements in its window.
+    auto* described = dynamic_cast<MorvexSettingsGUIPage*>(record->page);
+    return described != nullptr ? &described->page().description : nullptr;
 }
 
 void MyFrameTools::checkRescale() {

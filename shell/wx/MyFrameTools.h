@@ -21,6 +21,7 @@
 
 class MyFrame;
 class PageCommonStuff;
+struct PageDescription;
 class wxCommandEvent;
 class wxIconizeEvent;
 class wxSizeEvent;
@@ -62,6 +63,8 @@ public:
     DialogCommunicationCAN* canDialog() const { return can_.get(); }
 
 private:
+    // The About text, its visit line's placeholders replaced.
+    std::string aboutText() const;
     void runRescaleSteps(int32_t generation);
     void rescaleStep(int32_t step);
     void rescaleDriveStatusBar(const ScaleFactors& factors);
@@ -69,6 +72,8 @@ private:
     void rescaleShownPage();
     // The page base of the page the notebook shows; none when there is none.
     PageCommonStuff* shownPageBase() const;
+    // The element list of the page the notebook shows; none when it has none.
+    PageDescription* currentDescribedItems() const;
     void onSize(wxSizeEvent& event);
     void onIconize(wxIconizeEvent& event);
 

@@ -412,6 +412,65 @@ TEST_F(DescriptionReaderTest, CsvBitListRowRecordsTheTextOfABitListLine) {
     EXPECT_EQ(*fromRow.bitField, *fromLine.bitField);
 }
 
+// The items between an editGroup and the next editGroup1 start as copies of the group (its
+// looks, size, layout and texts), without its position and step; each then reads its own
+// properties. The same from "GUIitem=" lines and from the rows of a CSV table.
+TEST_F(DescriptionReaderTest, ItemsOfAnEditGroupStartAsCopiesOfIt) {
+    dir.write("group.csv", "item;regid;label;pos;size;step;colourBack;descWidth;decimals\n"
+                           "editGroup;;g;[10,10];[80,20];[0,25,2];RGB(1,2,3);70;2\n"
+                           "editRead;0x30;;;;;;;\n"
+                           "editWrite;0x31;;[300,300];;;;;1\n"
+                           "editGroup1;;;;;;;;\n"
+                           "editRead;0x32;;;;;;;\n");
+    dir.write("settings.txt", "GUI=Lines\n"
+                              "GUIitem=editGroup label=g pos=10,10 size=80,20 step=0,25,2 colourBack=RGB(1,2,3) "
+                              "descWidth=70 decimals=2\n"
+                              "GUIitem=editRead regid=0x30\n"
+                              "GUIitem=editWrite regid=0x31 pos=300,300 decimals=1\n"
+                              "GUIitem=editGroup1\n"
+                              "GUIitem=editRead regid=0x32\n"
+                              "GUI=Table\ninclude=group.csv\n");
+    ASSERT_TRUE(readFull("settings.txt"));
+    for (const char* name : {"Lines", "Table"}) {
+        const auto& elements = settings.findGUIPage(name)->description.elements;
+        ASSERT_EQ(elements.size(), 5u) << name;
+        struct Case {
+            size_t index;
+            int32_t kind;
+            int32_t regid;
+            bool copied;
+            int32_t x, y;
+            const char* decimals;
+        } cases[] = {
+            {1, kKindEditRead, 0x30, true, ElementGeometry::kNotGiven, ElementGeometry::kNotGiven, "2"},
+            {2, kKindEditWrite, 0x31, true, 300, 300, "1"},
+            {4, kKindEditRead, 0x32, false, ElementGeometry::kNotGiven, ElementGeometry::kNotGiven, ""},
+        };
+        for (const Case& c : cases) {
+            const MorvexSettingsGUIElement& e = *elements[c.index];
+            const std::string where = std::string(name) + " item " + std::to_string(c.index);
+            EXPECT_EQ(e.kind, c.kind) << where;
+            EXPECT_EQ(e.regids.at(0).id(), c.regid) << where;
+            EXPECT_EQ(e.colourBack == Colour::rgb(1, 2, 3), c.copied) << where;
+            EXPECT_EQ(e.layout.descWidth, c.copied ? 70 : 40) << where;
+            EXPECT_EQ(e.geometry.w, c.copied ? 80 : ElementGeometry::kNotGiven) << where;
+            EXPECT_EQ(e.geometry.h, c.copied ? 20 : ElementGeometry::kNotGiven) << where;
+            EXPECT_EQ(e.geometry.x, c.x) << where;
+            EXPECT_EQ(e.geometry.y, c.y) << where;
+            EXPECT_EQ(e.geometry.dx, ElementGeometry::kNotGiven) << where;
+            EXPECT_EQ(e.geometry.dy, ElementGeometry::kNotGiven) << where;
+            EXPECT_EQ(e.layout.step[2], 0) << where;
+            EXPECT_EQ(e.layout.groupCountdown, c.copied ? 0 : -1) << where;
+            EXPECT_EQ(e.decimals, c.decimals) << where;
+        }
+        // The group itself keeps what it was given.
+        EXPECT_EQ(elements[0]->kind, kKindEditGroup) << name;
+        EXPECT_EQ(elements[0]->geometry.x, 10) << name;
+        EXPECT_EQ(elements[0]->layout.step, (std::array<int32_t, 3>{0, 25, 2})) << name;
+        EXPECT_EQ(elements[3]->kind, kKindEditGroup1) << name;
+    }
+}
+
 TEST_F(DescriptionReaderTest, ListsVariablesAndTranslations) {
     EXPECT_TRUE(reader.interpretLine("units=rpm text=rpm fromRaw=x*60 toRaw=x/60", "f", 1));
     EXPECT_TRUE(reader.interpretLine("regid=0x30 name=\"Speed\" type=RO units=rpm", "f", 2));

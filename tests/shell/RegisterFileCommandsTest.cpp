@@ -5,6 +5,7 @@
 // missing. Dialog filters match either letter case.
 #include "core/TextFunctions.h"
 #include "drive/DriveValueFile.h"
+#include "settings/FileStringInfo.h"
 #include "tests/shell/ConnectionFixture.h"
 
 #include <sys/stat.h>
@@ -506,15 +507,21 @@ TEST_F(RegisterFileCommandsTest, TemplatesLoadAndSaveWithoutADialog) {
     EXPECT_EQ(window_.title, "");
 }
 
+// Oscilloscope file hooks that note each call in `calls`.
+OscilloscopeFileHooks recordingOscilloscopeFiles(std::vector<std::string>& calls) {
+    OscilloscopeFileHooks hooks;
+    hooks.load = [&calls](const std::string& path) { return calls.push_back("load " + path), true; };
+    hooks.save = [&calls](const std::string& path) { return calls.push_back("save " + path), true; };
+    hooks.loadDialog = [&calls] { return calls.push_back("load dialog"), true; };
+    hooks.saveDialog = [&calls] { return calls.push_back("save dialog"), true; };
+    return hooks;
+}
+
 TEST_F(RegisterFileCommandsTest, OscilloItemsGoToTheOscilloscopeInTheirOrder) {
     TempDir dir;
     RegisterFileCommands files(*control_, window_);
     std::vector<std::string> calls;
-    OscilloscopeFileHooks hooks;
-    hooks.load = [&](const std::string& path) { return calls.push_back("load " + path), true; };
-    hooks.save = [&](const std::string& path) { return calls.push_back("save " + path), true; };
-    hooks.loadDialog = [&] { return calls.push_back("load dialog"), true; };
-    hooks.saveDialog = [&] { return calls.push_back("save dialog"), true; };
+    const OscilloscopeFileHooks hooks = recordingOscilloscopeFiles(calls);
     // Without the hooks (no oscilloscope page) the items are left alone.
     files.loadFileString("oscillo=" + dir.file("a.qof"));
     EXPECT_TRUE(calls.empty());
@@ -553,6 +560,69 @@ TEST(FileDialogWildcard, EveryPatternInBothCasesAndAllFilesAsStar) {
         {"Upper|*.QVD", "Upper|*.qvd;*.QVD"},
     };
     for (const Case& c : cases) EXPECT_EQ(fileDialogWildcard(c.in), c.out) << c.in;
+}
+
+}  // namespace
+
+namespace {
+
+// The template "dialog" asks the user in any letter case; it never names a file.
+TEST_F(RegisterFileCommandsTest, TheDialogTemplateAsksInAnyLetterCase) {
+    RegisterFileCommands files(*control_, window_);
+    std::vector<std::string> calls;
+    const OscilloscopeFileHooks hooks = recordingOscilloscopeFiles(calls);
+    files.setOscilloscopeFiles(hooks);
+    struct Case {
+        const char* text;
+        bool save;
+        FileDialogRequest::Kind dialog;
+        const char* oscilloscope;
+    } cases[] = {
+        {"registers=Dialog", false, FileDialogRequest::Kind::Open, nullptr},
+        {"registers=DIALOG", true, FileDialogRequest::Kind::Save, nullptr},
+        {"registers=dialog", true, FileDialogRequest::Kind::Save, nullptr},
+        {"oscillo=DiaLog", false, FileDialogRequest::Kind::Open, "load dialog"},
+        {"oscillo=DIALOG", true, FileDialogRequest::Kind::Save, "save dialog"},
+    };
+    for (const Case& c : cases) {
+        window_.dialogs.clear();
+        calls.clear();
+        if (c.save) files.saveFileString(c.text, true);
+        else files.loadFileString(c.text);
+        if (c.oscilloscope != nullptr) {
+            EXPECT_EQ(calls, std::vector<std::string>{c.oscilloscope}) << c.text;
+            EXPECT_TRUE(window_.dialogs.empty()) << c.text;
+        } else {
+            ASSERT_EQ(window_.dialogs.size(), 1u) << c.text;  // cancelled: nothing more happens
+            EXPECT_EQ(window_.dialogs.back().kind, c.dialog) << c.text;
+        }
+    }
+    EXPECT_EQ(log_.text().find("Error loading file!"), std::string::npos) << log_.text();
+    EXPECT_EQ(log_.text().find("Error saving file!"), std::string::npos) << log_.text();
+}
+
+}  // namespace
+
+namespace {
+
+// A register file loaded or saved by a template is the one the next template's
+// "%registers...%" parts name; a load that fails leaves the name as it was.
+TEST_F(RegisterFileCommandsTest, ATemplatesFileIsTheRegisterFileTheNextTemplateNames) {
+    TempDir dir;
+    MemoryPreferences preferences;
+    RegisterFileCommands files(*control_, window_);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    setFileStringVariable("registers", "");
+    files.saveFileString("registers=" + dir.file("set1.qrf"), true);
+    EXPECT_EQ(getFileStringVariable("registers"), dir.file("set1.qrf"));
+    files.saveFileString("registers=%registers.path\\%%registers.name%_copy.%registers.ext%", true);
+    EXPECT_EQ(window_.title, dir.file("set1_copy.qrf"));
+    EXPECT_EQ(getFileStringVariable("registers"), dir.file("set1_copy.qrf"));
+    files.loadFileString("registers=" + dir.file("set1.qrf"));
+    EXPECT_TRUE(drainUntil([&] { return getFileStringVariable("registers") == dir.file("set1.qrf"); }));
+    files.loadFileString("registers=" + dir.file("none.qrf"));
+    EXPECT_TRUE(drainUntil([&] { return log_.text().find("Error loading file!") != std::string::npos; }));
+    EXPECT_EQ(getFileStringVariable("registers"), dir.file("set1.qrf"));
 }
 
 }  // namespace

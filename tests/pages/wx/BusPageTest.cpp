@@ -172,6 +172,30 @@ TEST_F(BusPageTest, ADescribedCanBusBoxReplacesTheOwnBoxAndCaptions) {
     EXPECT_EQ(page->btr()->GetPosition(), wxPoint(57, 78));
 }
 
+// The page's own box gives way to a described box whose caption, without its flags, is its
+// label; size 0,0 leaves no box at all.
+TEST_F(BusPageTest, ADescribedBoxTakesTheOwnBoxsPlaceByItsCaptionWithoutFlags) {
+    struct Case {
+        const char* item;
+        size_t ownBoxes;
+        size_t describedBoxes;
+    } cases[] = {
+        {"GUIitem=staticBox label=\"!hide!CAN-Bus\" pos=10,10 size=200,200", 0, 1},
+        {"GUIitem=staticBox label=\"!pos!CAN-Bus\" size=0,0", 0, 0},
+        {"GUIitem=staticBox label=CAN-Bus size=0,0", 0, 0},
+        {"GUIitem=staticBox label=CAN pos=10,10 size=200,200", 1, 1},
+    };
+    for (const Case& c : cases) {
+        settings.page(kPageBus).elements.clear();
+        describe({"GUI=BUS", c.item});
+        build();
+        EXPECT_EQ(page->staticBoxes.size(), c.ownBoxes) << c.item;
+        EXPECT_EQ(page->describedLists().staticBoxes.size(), c.describedBoxes) << c.item;
+        page->Destroy();
+        page = nullptr;
+    }
+}
+
 // Enter writes the text, even unchanged, and the field reads the register back.
 TEST_F(BusPageTest, RxIdEnteredWritesItAndReadsItBack) {
     build();

@@ -904,3 +904,84 @@ TEST_F(MainWindowTest, EnlargingTheWindowRescalesOnce) {
     EXPECT_EQ(bar->GetSize().x, scaleCoordinate(barStart.x, 1.25));
     setProgramScaleFactors({1.0, 1.0});
 }
+
+namespace {
+
+// Restoring the window raises the current described page's request for its group boxes to
+// repaint their children to "refreshChildrenFromIconized="; iconizing it does not, and a
+// larger request already waiting stays.
+TEST_F(MainWindowTest, RestoringTheWindowAsksTheCurrentPagesBoxesToRepaintTheirChildren) {
+    describe({"GUI=Conveyor", "GUIitem=staticBox label=Belt pos=10,10 size=200,100",
+              "GUIitem=editRead regid=0x30 pos=20,30 size=80,20 parent=Belt"});
+    settings.refreshChildrenFromIconized = 4;
+    open();
+    // Placed after the page order (no "pageOrder=defined"): the page keeps its elements.
+    DescribedPage* described = settings.findGUIPage("Conveyor");
+    ASSERT_NE(described, nullptr);
+    ASSERT_NE(frame->currentPageRecord(), nullptr);
+    ASSERT_EQ(&dynamic_cast<MorvexSettingsGUIPage&>(*frame->currentPageRecord()->page).page(), described);
+    PageDescription& items = described->description;
+    struct Case {
+        bool iconized;
+        int32_t waiting;
+        int32_t expected;
+    } cases[] = {{false, 0, 4}, {true, 0, 0}, {false, 2, 4}, {false, 302, 302}};
+    // The request is taken by the next user-interface phase, which runs only while events are
+    // handled: between the event and the check nothing can take it.
+    for (const Case& c : cases) {
+        items.pendingCountdown = c.waiting;
+        wxIconizeEvent event(frame->GetId(), c.iconized);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+        EXPECT_EQ(items.pendingCountdown, c.expected) << c.iconized << " " << c.waiting;
+    }
+}
+
+// The About box's visit line shows its placeholders' values, then its "\n" and "\t" as a line
+// break and a tab.
+TEST_F(MainWindowTest, TheAboutBoxReplacesThePlaceholdersOfItsVisitLine) {
+    getGlobalExpressionItemList().setNumber("aboutTestEdition", 2);
+    describe({"aboutVisit=www.z.example/%var:aboutTestEdition:#basic#plus#pro%\\n\\t%connected#offline#online%"});
+    open();
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuAbout));
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->tools().aboutDialog() && frame->tools().aboutDialog()->IsShown(); }));
+    const std::string text = toStdString(frame->tools().aboutDialog()->textControl()->GetValue());
+    EXPECT_NE(text.find("Visit: www.z.example/pro\n\toffline\n"), std::string::npos) << text;
+}
+
+// "preventPCEnergySaving=": every read-only cycle ticks the idle nudge, which moves a pointer
+// standing still past the limit and back; 1 nudges offline too, 2 only while connected, 0
+// never.
+TEST_F(MainWindowTest, TheIdleNudgeMovesAStillPointerAsTheSettingSays) {
+    struct Case {
+        int32_t mode;
+        bool nudged;  // offline
+    } cases[] = {{1, true}, {2, false}, {0, false}};
+    for (const Case& c : cases) {
+        settings.preventPCEnergySaving = c.mode;
+        open();
+        std::atomic<int> looks{0};
+        std::vector<std::string> moves;
+        EnergySavingPreventer::Pointer pointer;
+        pointer.position = [&](int& x, int& y) {
+            x = 100;
+            y = 100;
+            ++looks;
+        };
+        pointer.moveBy = [&](int dx, int dy) { moves.push_back(std::to_string(dx) + "," + std::to_string(dy)); };
+        frame->connection().setIdleNudge(EnergySavingPreventer(pointer, 0.05, -2, -2));
+        if (c.nudged) {
+            EXPECT_TRUE(guitest::waitUntil([&] { return moves.size() >= 2; }, guitest::Deadline(15000))) << c.mode;
+            if (moves.size() >= 2) {
+                EXPECT_EQ((std::vector<std::string>{moves[0], moves[1]}), (std::vector<std::string>{"-2,-2", "2,2"}));
+            }
+        } else {
+            // Several cycles, each far past the limit after the first.
+            EXPECT_TRUE(guitest::waitUntil([&] { return looks.load() >= 4; }, guitest::Deadline(15000))) << c.mode;
+            EXPECT_TRUE(moves.empty()) << c.mode;
+        }
+        closeFrame();
+    }
+}
+
+}  // namespace
