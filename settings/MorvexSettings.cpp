@@ -611,8 +611,10 @@ bool MorvexSettings::writeRegidTable(const std::string& fileName, bool overrideT
     return dumpRegidTable(fileName, overrideTable ? &regList : nullptr, firmwareVersion, csv);
 }
 
-std::string MorvexSettings::getAboutText(const std::string& programVersion) const {
+std::string MorvexSettings::getAboutText(const std::string& programVersion,
+                                         const std::function<void(std::string&)>& expandPlaceholders) const {
     std::string visit = aboutVisit;
+    if (expandPlaceholders) expandPlaceholders(visit);
     replaceAll(visit, "\\n", "\n");
     replaceAll(visit, "\\t", "\t");
     return title + "\n\n" + translateUiText("Version: ") + programVersion + "\n" + translateUiText("BuildId: ") +

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -116,8 +117,11 @@ public:
     DescribedPage* newGUIPage(const std::string& name);
     const std::vector<std::unique_ptr<DescribedPage>>& describedPages() const { return describedPages_; }
 
-    // The About box text for the program version `programVersion`.
-    std::string getAboutText(const std::string& programVersion) const;
+    // The About box text for the program version `programVersion`. The web address of
+    // "aboutVisit=" passes through `expandPlaceholders` (the label placeholders "%lang%",
+    // "%var:...:%" and their kin, which this layer does not know) when one is given.
+    std::string getAboutText(const std::string& programVersion,
+                             const std::function<void(std::string&)>& expandPlaceholders = nullptr) const;
     bool isOutputOptionWindowNames() const { return (outputOptions & 0x10) != 0; }
     // The register-table dump of registers 0..255: with `overrideTable` the "regid="
     // definitions for `firmwareVersion` take the place of the built-in table (RegisterTableDump.h).

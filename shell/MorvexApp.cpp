@@ -192,6 +192,10 @@ void applyTranslatedFileHeaderPrefixes() {
     }
 }
 
+std::string programAboutText(const MorvexSettings& settings) {
+    return settings.getAboutText(kVersionText, [](std::string& text) { replaceTextPlaceholders(text, 0); });
+}
+
 void writeRegisterTableDumps(int32_t firmwareVersion) {
     MorvexSettings& settings = getMorvexSettings();
     settings.writeRegidTable("<optional>temp\\regidTable.csv", false, true, firmwareVersion);

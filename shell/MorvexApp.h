@@ -8,6 +8,8 @@
 #include <exception>
 #include <string>
 
+class MorvexSettings;
+
 inline constexpr const char* kVersionText = "V3.03.67";
 // The id of this build (its source's commit) that the window program sets at its start; the
 // About box shows it where the settings name none ("aboutBuildId="). Empty until set.
@@ -41,6 +43,9 @@ bool runCommonStartUp(std::string& versionGate);
 // language has them, each cut or padded with blanks to the 32 characters of the built-in line
 // so that the files keep their identifier's length.
 void applyTranslatedFileHeaderPrefixes();
+// The About text of the program (also the one a mailed settings file carries), its web address
+// with its placeholders replaced as a label's are.
+std::string programAboutText(const MorvexSettings& settings);
 // The register-table dumps into an existing "temp" folder, then the time mark.
 void writeRegisterTableDumps(int32_t firmwareVersion);
 void closeProgramLog();

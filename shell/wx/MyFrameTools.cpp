@@ -81,7 +81,7 @@ void MyFrameTools::startScaling() { rescale_.start(clientSizeOf(frame_)); }
 void MyFrameTools::showAbout() {
     const MorvexSettings& settings = frame_.settings();
     if (about_) about_->Destroy();
-    about_ = new AboutDialog(&frame_, settings.title, settings.getAboutText(kVersionText), settings.aboutIcon);
+    about_ = new AboutDialog(&frame_, settings.title, programAboutText(settings), settings.aboutIcon);
     about_->Show(true);
 }
 
@@ -159,7 +159,7 @@ void MyFrameTools::mailSettings(wxWindow* parent) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string about = settings.emailAbout ? settings.getAboutText(kVersionText) : std::string();
+    const std::string about = settings.emailAbout ? programAboutText(settings) : std::string();
     MailDraft draft = defaultMailDraft(getEmailRecipient(), local, about);
     wxWindow* owner = parent ? parent : &frame_;
     if (mailDialogRunner) {
