@@ -30,6 +30,7 @@
 
 #include <wx/notebook.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -197,6 +198,11 @@ void MyFrameTools::onIconize(wxIconizeEvent& event) {
     event.Skip();
     if (event.IsIconized()) return;
     checkRescale();
+    // The shown page repaints its group boxes' children within the set number of cycles.
+    if (const PageRecord* record = frame_.currentPageRecord(); record && record->describedItems) {
+        int32_t& pending = record->describedItems->pendingCountdown;
+        pending = std::max(pending, frame_.settings().refreshChildrenFromIconized);
+    }
     const int32_t mode = frame_.settings().refreshPageFromIconized;
     wxWindow* page = frame_.notebook() ? frame_.notebook()->GetCurrentPage() : nullptr;
     if (!page || mode == 0) return;

@@ -869,6 +869,39 @@ TEST_F(MainWindowTest, ManualsOpenWithoutTheWindowWaitingForTheOpener) {
     setMessageFunction(previous);
 }
 
+// Restoring the window from the task bar asks the shown page to repaint its group boxes'
+// children within "refreshChildrenFromIconized=" cycles; a request already larger stays, and
+// iconizing asks nothing.
+TEST_F(MainWindowTest, RestoringTheWindowAsksTheShownPageToRepaintItsBoxes) {
+    describe({"GUI=Drive", "GUIitem=staticBox label=Belt pos=10,10 size=200,100"});
+    settings.pageOrder = "defined";  // the described page, with its items
+    struct Case {
+        bool restored;
+        int32_t setting;
+        int32_t pending;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {true, 3, 0, 3},
+        {true, 3, 5, 5},
+        {true, 0, 0, 0},
+        {false, 3, 0, 0},
+    };
+    open();
+    const PageRecord* record = frame->currentPageRecord();
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->describedItems, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.restored ? "restored" : "iconized") + " setting " + std::to_string(c.setting));
+        settings.refreshChildrenFromIconized = c.setting;
+        record->describedItems->pendingCountdown = c.pending;
+        wxIconizeEvent event(frame->GetId(), !c.restored);
+        event.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(event);
+        EXPECT_EQ(record->describedItems->pendingCountdown, c.expected);
+    }
+}
+
 // Enlarging the window rescales the pages' looks and dialogs by the ratio of the client
 // sizes; the same size again only lays out.
 TEST_F(MainWindowTest, EnlargingTheWindowRescalesOnce) {
