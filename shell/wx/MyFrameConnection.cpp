@@ -9,6 +9,7 @@
 #include "shell/RegisterFileCommands.h"
 #include "shell/wx/CommandFileWindow.h"
 #include "shell/wx/MyFrame.h"
+#include "shell/wx/MyFrameTools.h"
 #include "shell/wx/ShellEvents.h"
 #include "scope/wx/NBpageOszilloskop.h"
 #include "widgets/RegisterDependentLabels.h"
@@ -315,6 +316,7 @@ void MyFrameConnection::readOnlyUiPhase(bool online, bool relabel) {
     for (const PageEntry& page : pages_) page.hooks->finishReadOnly(online);
     if (relabel) updateRegisterDependentLabels(frame_.port());
     refreshVisibility(true);
+    frame_.tools().tickEnergySaving(frame_.session().connectionState() != DriveSession::kOffline);
 }
 
 // Any thread: the worker phase publishes before its pages read, the user-interface phase

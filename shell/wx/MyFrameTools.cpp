@@ -1,6 +1,7 @@
 #include "shell/wx/MyFrameTools.h"
 
 #include "core/LogFile.h"
+#include "core/Stopwatch.h"
 #include "core/TranslateString.h"
 #include "dialogs/HelpManuals.h"
 #include "dialogs/wx/CanParametersDialog.h"
@@ -27,6 +28,7 @@
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/MessageBoxDialog.h"
 #include "widgets/wx/Panels.h"
+#include "widgets/wx/SyntheticInput.h"
 
 #include <wx/notebook.h>
 
@@ -45,12 +47,28 @@ ClientSize clientSizeOf(const wxWindow& window) {
 }
 
 MyFrameTools::MailDialogRunner mailDialogRunner;
+EnergySavingPreventer::Pointer energySavingPointer;  // none: the desktop's
+double energySavingIdleSeconds = 60.0;
 
 }  // namespace
 
 void MyFrameTools::setMailDialogRunner(MailDialogRunner runner) { mailDialogRunner = std::move(runner); }
 
 MyFrameTools::MyFrameTools(MyFrame& frame) : frame_(frame) {}
+
+void MyFrameTools::setEnergySavingPointer(EnergySavingPreventer::Pointer pointer, double idleSeconds) {
+    energySavingPointer = std::move(pointer);
+    energySavingIdleSeconds = idleSeconds;
+}
+
+void MyFrameTools::tickEnergySaving(bool connected) {
+    if (!energySaving_) {
+        energySaving_ = std::make_unique<EnergySavingPreventer>(
+            energySavingPointer.position ? energySavingPointer : desktopPointer(), energySavingIdleSeconds);
+    }
+    const int32_t prevent = frame_.settings().preventPCEnergySaving;
+    energySaving_->tick(prevent == 1 || (prevent == 2 && connected), secondsSinceStart());
+}
 
 MyFrameTools::~MyFrameTools() = default;
 

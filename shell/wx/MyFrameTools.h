@@ -9,6 +9,7 @@
 #include "dialogs/wx/CanParametersDialog.h"
 #include "dialogs/SettingsMail.h"
 #include "dialogs/wx/HelpWindows.h"
+#include "widgets/IdleNudge.h"
 #include "widgets/MainWindowRescale.h"
 
 #include <type_traits>
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class MyFrame;
@@ -32,6 +34,9 @@ public:
     // "Send email". Tests replace it (null: the modal mail window).
     using MailDialogRunner = std::function<bool(wxWindow* parent, MailDraft& draft)>;
     static void setMailDialogRunner(MailDialogRunner runner);
+    // The pointer that holds off the desktop's energy saving and its idle time before a nudge;
+    // tests replace them (default: the desktop's pointer, 60 s).
+    static void setEnergySavingPointer(EnergySavingPreventer::Pointer pointer, double idleSeconds);
 
     explicit MyFrameTools(MyFrame& frame);
     ~MyFrameTools();
@@ -53,6 +58,11 @@ public:
     void takeCanParameters();
     // The mail window of the settings and, when sent, the mail (the Settings page's "Mail to").
     void mailSettings(wxWindow* parent);
+
+    // Once per read-only cycle (its user-interface phase): after a minute without a pointer
+    // movement the pointer is nudged and put back, so the desktop does not blank the screen or
+    // sleep: always with "preventPCEnergySaving=1", while a drive is connected with 2.
+    void tickEnergySaving(bool connected);
 
     // The size events' bookkeeping; steps run right away (a resize during a rescale waits).
     void checkRescale();
@@ -79,4 +89,5 @@ private:
     MainWindowRescale rescale_;
     bool inRescale_ = false;
     bool rescaleWaiting_ = false;
+    std::unique_ptr<EnergySavingPreventer> energySaving_;  // made at the first cycle
 };

@@ -869,6 +869,46 @@ TEST_F(MainWindowTest, ManualsOpenWithoutTheWindowWaitingForTheOpener) {
     setMessageFunction(previous);
 }
 
+// The read-only cycle holds off the desktop's energy saving when asked: after the idle time
+// without a pointer movement the pointer is nudged by (-2, -2) and put back at the next
+// cycle; "preventPCEnergySaving=2" does so only while a drive is connected.
+TEST_F(MainWindowTest, AnIdlePointerIsNudgedOnlyWhenEnergySavingIsToBePrevented) {
+    struct Pointer {
+        int positionCalls = 0;
+        std::vector<std::pair<int, int>> moves;
+    } pointer;
+    MyFrameTools::setEnergySavingPointer({[&pointer](int& x, int& y) {
+                                              ++pointer.positionCalls;
+                                              x = 300;
+                                              y = 200;
+                                          },
+                                          [&pointer](int dx, int dy) { pointer.moves.emplace_back(dx, dy); }},
+                                         0.2);
+    struct Case {
+        int32_t setting;
+        bool nudged;  // offline
+    };
+    const Case cases[] = {{0, false}, {2, false}, {1, true}};
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("preventPCEnergySaving=" + std::to_string(c.setting));
+        settings.preventPCEnergySaving = c.setting;
+        pointer.moves.clear();
+        const int from = pointer.positionCalls;
+        if (c.nudged) {
+            EXPECT_TRUE(guitest::waitUntil([&] { return pointer.moves.size() >= 2; }, guitest::Deadline(10000)));
+            EXPECT_EQ(pointer.moves.at(0), std::make_pair(-2, -2));
+            EXPECT_EQ(pointer.moves.at(1), std::make_pair(2, 2));  // put back at the next cycle
+        } else {
+            // Cycles well past the idle time.
+            ASSERT_TRUE(guitest::waitUntil([&] { return pointer.positionCalls >= from + 4; }, guitest::Deadline(10000)));
+            EXPECT_TRUE(pointer.moves.empty());
+        }
+    }
+    closeFrame();
+    MyFrameTools::setEnergySavingPointer({}, 60.0);
+}
+
 // Restoring the window from the task bar asks the shown page to repaint its group boxes'
 // children within "refreshChildrenFromIconized=" cycles; a request already larger stays, and
 // iconizing asks nothing.
