@@ -8,9 +8,11 @@
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "drive/RegistersInfo.h"
+#include "drive/ZolmarLoadSave.h"
 #include "platform/HeapReserve.h"
 #include "platform/Path.h"
 #include "platform/ShutdownSignals.h"
+#include "scope/OscilloFile.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -179,6 +181,17 @@ bool runCommonStartUp(std::string& versionGate) {
     setLanguageSource(languageFromConfig);
     installProgramScriptServices();
     return true;
+}
+
+void applyTranslatedFileHeaderPrefixes() {
+    std::string prefix;
+    if (lookupTranslation("RegisterFileHeaderPrefix", prefix)) ZolmarLoadSave::setMakerLine(prefix);
+    if (lookupTranslation("OscilloFileHeaderPrefix", prefix)) {
+        // The reader takes any maker line of the built-in line's length; an empty one, as for
+        // register files, keeps the built-in line.
+        if (!prefix.empty()) prefix.resize(std::char_traits<char>::length(kOscilloMakerLine), ' ');
+        OscilloFileIdentifier::setMakerLine(prefix);
+    }
 }
 
 void writeRegisterTableDumps(int32_t firmwareVersion) {

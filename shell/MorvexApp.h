@@ -36,6 +36,11 @@ int runReportingEscapedErrors(Program&& program);
 // shared variables, units, preferences name. False when the version gate stops start-up;
 // `versionGate` then holds its text (already logged).
 bool runCommonStartUp(std::string& versionGate);
+// The maker lines of the register and oscilloscope data files written from now on: the
+// translations of "RegisterFileHeaderPrefix" and "OscilloFileHeaderPrefix" where the
+// language has them, each cut or padded with blanks to the 32 characters of the built-in line
+// so that the files keep their identifier's length.
+void applyTranslatedFileHeaderPrefixes();
 // The register-table dumps into an existing "temp" folder, then the time mark.
 void writeRegisterTableDumps(int32_t firmwareVersion);
 void closeProgramLog();

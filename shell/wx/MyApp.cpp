@@ -4,7 +4,6 @@
 #include "core/MessageFunction.h"
 #include "core/ProgramClose.h"
 #include "core/TranslateString.h"
-#include "drive/ZolmarLoadSave.h"
 #include "drive/ZolmarPort.h"
 #include "platform/ProcessLauncher.h"
 #include "settings/MorvexSettings.h"
@@ -88,8 +87,7 @@ MyFrame* startWindowMode() {
     installFilePreferences();
 
     selectLanguageAtStartUp();
-    std::string makerLine;
-    if (lookupTranslation("RegisterFileHeaderPrefix", makerLine)) ZolmarLoadSave::setMakerLine(makerLine);
+    applyTranslatedFileHeaderPrefixes();
 
     logFlush();
     auto* frame = new MyFrame(settings, "", wxPoint(settings.mainWindowPos.first, settings.mainWindowPos.second),

@@ -1151,7 +1151,7 @@ bool MyFrame::executeScriptFiles(const std::vector<std::string>& names, bool sho
 bool MyFrame::executeRegisterScript(const std::string& name, bool showSuccess) {
     // Formats from a catalogue are used only when they take the arguments given here.
     auto translatedFormat = [](const char* text) { return checkedFormat(TranslateString(text), text); };
-    const int32_t errorStyle = kMessageIconHand | kMessageOk;
+    const int32_t errorStyle = kMessageIconHand | kMessageCancel;
     auto script = std::make_shared<RegisterScript>(RegisterScript::kExecute);
     const int loaded = script->load(name);
     if (loaded == -1) {

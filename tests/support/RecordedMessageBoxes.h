@@ -18,12 +18,23 @@ inline std::vector<std::string>& list() {
     static std::vector<std::string> boxes;
     return boxes;
 }
+inline int32_t& lastStyle() {
+    static int32_t style = 0;
+    return style;
+}
 }  // namespace recordedboxes
 
-inline int32_t recordMessageBox(const std::string& message, const std::string& caption, int32_t /*style*/) {
+inline int32_t recordMessageBox(const std::string& message, const std::string& caption, int32_t style) {
     std::lock_guard<std::mutex> hold(recordedboxes::lock());
     recordedboxes::list().push_back("(" + caption + ") " + message);
+    recordedboxes::lastStyle() = style;
     return kMessageOk;
+}
+
+// The style bits (icon and buttons) of the box recorded last.
+inline int32_t lastRecordedMessageBoxStyle() {
+    std::lock_guard<std::mutex> hold(recordedboxes::lock());
+    return recordedboxes::lastStyle();
 }
 
 // The boxes recorded so far, oldest first.

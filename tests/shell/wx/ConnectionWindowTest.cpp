@@ -22,6 +22,7 @@
 #include "tests/support/FakeShellWindow.h"
 #include "tests/support/SimulatedCanBus.h"
 #include "tests/support/SimulatedComDrive.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/BlinkingStatusBar.h"
@@ -811,6 +812,7 @@ TEST_F(ConnectionWindowTest, MailOfTheSettingsAttachesTheSavedRegisters) {
     open();
     frame->tools().mailSettings(nullptr);  // offline
     EXPECT_TRUE(boxShown("(Error) Drive is not online!"));
+    EXPECT_EQ(lastRecordedMessageBoxStyle(), kMessageIconHand | kMessageCancel);  // the program's error style
 
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(readOnlyCyclesRun(1));

@@ -11,6 +11,7 @@
 #include "shell/wx/CommandFileWindow.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/MyFrameTools.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/ActionLanguage.h"
@@ -432,22 +433,28 @@ TEST_F(ScriptWindowTest, RegisterScriptsReportTheirOutcome) {
     dir.write("good.qsf", "SETREGISTER 0x21 0x55\n");
     dir.write("bad.qsf", "SETREGISTER 0x21 0x1\nSETREGISTER 0x21 0x1\nSETREGISTER 0x21 0x1\nSETREGISTER 0x21 0x1\n"
                          "SETREGISTER 0x21 0x1\nSETREGISTER 0x21 0x1\nNOSUCH 1\n");
+    // Every refusal is an error box of the program's error style (icon and Cancel).
+    const int32_t errorStyle = kMessageIconHand | kMessageCancel;
     // Offline a loaded script is refused.
     EXPECT_FALSE(frame->executeScriptFile(dir.file("good.qsf"), true));
     EXPECT_EQ(shownBoxes().back(), "(Error) Drive is offline!");
+    EXPECT_EQ(lastRecordedMessageBoxStyle(), errorStyle);
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_NO_FATAL_FAILURE(standStill());
     EXPECT_FALSE(frame->executeScriptFile(dir.file("none.qsf"), true));
     EXPECT_EQ(shownBoxes().back(), "(Error) Error loading script!\n\n" + dir.file("none.qsf") + ": No such file or directory");
+    EXPECT_EQ(lastRecordedMessageBoxStyle(), errorStyle);
     EXPECT_FALSE(frame->executeScriptFile(dir.file("bad.qsf"), true));
     EXPECT_EQ(shownBoxes().back().rfind("(Error) Error in script on line 7!\n", 0), 0u) << shownBoxes().back();
     EXPECT_NE(shownBoxes().back().find("\n\n" + dir.file("bad.qsf")), std::string::npos);
+    EXPECT_EQ(lastRecordedMessageBoxStyle(), errorStyle);
 
     answer = dir.file("good.qsf");
     ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(kMenuExecuteScript); }));
     ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteScript));
     ASSERT_TRUE(guitest::waitUntil([&] { return shownBoxes().size() == 4; }));
     EXPECT_EQ(shownBoxes().back(), "(Information) Script '" + answer + "' executed succesful!");
+    EXPECT_EQ(lastRecordedMessageBoxStyle(), kMessageIconInformation | kMessageOk);
     EXPECT_EQ(driveValue(0x21), 0x55);
     // The chosen folder and name are remembered for the next pick.
     answer.clear();

@@ -3,6 +3,8 @@
 // still opens, with every log line and time mark of the start-up in its order.
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
+#include "drive/ZolmarLoadSave.h"
+#include "scope/OscilloFile.h"
 #include "settings/MorvexSettings.h"
 #include "shell/InitInfoStore.h"
 #include "shell/MorvexApp.h"
@@ -215,6 +217,46 @@ TEST(WindowStartUpTest, VersionGateShowsItsBoxAndOpensNoWindow) {
     EXPECT_NE(log.find("ERROR V3.03.67: This application is too old! The minimum version required is 3.3.68"),
               std::string::npos);
     EXPECT_EQ(log.find(", start MyFrame::MyFrame"), std::string::npos);
+}
+
+// The language's maker lines go into the files the window writes: register data files and
+// oscilloscope files alike, each cut or padded to the 32 characters of the built-in line (the
+// readers take any maker line of that length).
+TEST(WindowStartUpTest, TranslatedMakerLinesFitTheFilesIdentifiers) {
+    struct Case {
+        const char* registerPrefix;
+        const char* oscilloPrefix;
+        const char* registerIdentifier;
+        const char* oscilloIdentifier;
+    };
+    const Case cases[] = {
+        {"Maker of drives, a line longer than its field", "Scope maker",
+         "Maker of drives, a line longer tDrive data V1.0",
+         "Scope maker                     Oscilloscope data V1.0"},
+        {"Drives", "Scopes and more, in a line longer than its field",
+         "Drives                          Drive data V1.0",
+         "Scopes and more, in a line longeOscilloscope data V1.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.oscilloPrefix);
+        TempDir dir(true);
+        dir.write("settings.txt", std::string("logFile=maker.log\napp=MorvexTest\ndefaultLanguage=3\n") +
+                                      "translation=\"RegisterFileHeaderPrefix\"=\"" + c.registerPrefix + "\"\n" +
+                                      "translation=\"OscilloFileHeaderPrefix\"=\"" + c.oscilloPrefix + "\"\n");
+        MyFrame* frame = startWindowMode();
+        ASSERT_NE(frame, nullptr);
+        int32_t format = 0;
+        std::string registerIdentifier;
+        EXPECT_TRUE(ZolmarLoadSave::getVersionInfo(1.0, format, registerIdentifier));
+        EXPECT_EQ(registerIdentifier, c.registerIdentifier);
+        EXPECT_EQ(OscilloFileIdentifier::fullIdentifier(), c.oscilloIdentifier);
+        EXPECT_TRUE(sanityCheckZolmarLoadSaveIdentifier());  // an oscilloscope file can be saved
+        frame->Close(true);
+        ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
+        endWindowMode();
+        ZolmarLoadSave::setMakerLine("");
+        OscilloFileIdentifier::setMakerLine("");
+    }
 }
 
 // A batch run started in the window's folder while the window is open (both read the same
