@@ -879,6 +879,13 @@ void NBpageOszilloskop::syncView() {
                                                                  true)
                                               : std::string();
     }
+    // Each value readout is written in its channel's colour on the picture's background, so
+    // that it reads as the trace it measures.
+    for (int c = 0; c < 8; ++c) {
+        ReadoutText* readout = trace_->valueReadout(c);
+        readout->setTextColour(toWxColour(rows_[size_t(c)].colour));
+        readout->setBackgroundColour(toWxColour(background_));
+    }
     view.background = background_;
     view.grid = grid_;
     view.zeroLine = zeroLine_;

@@ -590,6 +590,57 @@ TEST_F(OscilloscopePageTest, AUnitsButtonShowsForSeveralUnitsAndARightClickSteps
     EXPECT_FALSE(page->unitsPopup()->IsShown());
 }
 
+// Each value readout is written in its channel's colour on the picture's background: after
+// start-up, and after a file brings other colours.
+TEST_F(OscilloscopePageTest, ValueReadoutsTakeTheirChannelsColourOnTheBackground) {
+    struct Case {
+        const char* when;
+        std::array<wxColour, 8> channels;
+        wxColour background;
+    };
+    const Case cases[] = {
+        {"start-up",
+         {wxColour(255, 255, 0), wxColour(63, 255, 255), wxColour(255, 63, 255), wxColour(63, 255, 63),
+          wxColour(255, 255, 255), wxColour(63, 127, 255), wxColour(255, 63, 63), wxColour(9, 175, 0)},
+         wxColour(0, 0, 0)},
+        {"loaded file",
+         {wxColour(10, 20, 30), wxColour(11, 21, 31), wxColour(12, 22, 32), wxColour(13, 23, 33),
+          wxColour(14, 24, 34), wxColour(15, 25, 35), wxColour(16, 26, 36), wxColour(17, 27, 37)},
+         wxColour(200, 210, 220)},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.when) == "loaded file") {
+            // The page's own text file of a capture, with the colours of the case (entry 8 is
+            // the background).
+            ASSERT_NO_FATAL_FAILURE(captureTwoChannels());
+            const std::string path = temp.path() + "/colours.txt";
+            ASSERT_TRUE(page->saveFile(path)) << ::testing::PrintToString(takeBoxes());
+            std::string header = readFile(path);
+            auto list = [&](const char* key, unsigned char (wxColour::*part)() const) {
+                std::string line = key;
+                for (int i = 0; i < 11; ++i) {
+                    const wxColour colour = i < 8 ? c.channels[size_t(i)] : i == 8 ? c.background : wxColour(1, 2, 3);
+                    line += (i > 0 ? " " : "") + std::to_string(int((colour.*part)()));
+                }
+                const size_t at = header.find(std::string("\n") + key);
+                ASSERT_NE(at, std::string::npos) << key;
+                header.replace(at + 1, header.find('\n', at + 1) - at - 1, line);
+            };
+            list("red=", &wxColour::Red);
+            list("green=", &wxColour::Green);
+            list("blue=", &wxColour::Blue);
+            std::ofstream(path, std::ios::binary) << header;
+            ASSERT_TRUE(page->loadSettingsFile(path));
+        }
+        for (int ch = 0; ch < 8; ++ch) {
+            ReadoutText* readout = page->tracePanel()->valueReadout(ch);
+            EXPECT_EQ(readout->GetForegroundColour(), c.channels[size_t(ch)]) << c.when << " channel " << ch + 1;
+            EXPECT_EQ(readout->GetBackgroundColour(), c.background) << c.when << " channel " << ch + 1;
+        }
+    }
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
 TEST_F(OscilloscopePageTest, PenUnitsAndRunModeLimitsFollowTheirRules) {
     // Pen: with Join the line width cycles, without it the point size.
     for (int expected : {1, 2, 0}) {
