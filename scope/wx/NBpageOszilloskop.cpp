@@ -678,10 +678,20 @@ void NBpageOszilloskop::buildControls() {
         look(p.deltas, delta);
     }
 
-    // The trigger indicators: small marks beside the canvas, its siblings.
+    // The trigger indicators beside the canvas, its siblings: the configuration's pictures
+    // "trigger" (level), "trigger_vertical1" (above) and "trigger_vertical2" (below), else
+    // small marks of their own.
     const wxColour markColour(255, 255, 0);
     const wxPoint markAt[3] = {{0, 0}, {50, 50}, {100, 100}};
+    const char* markPictures[3] = {"trigger", "trigger_vertical1", "trigger_vertical2"};
     for (size_t i = 0; i < triggerIndicators_.size(); ++i) {
+        const wxBitmap* picture = getImageItemList() != nullptr
+                                      ? pageBackgroundPicture(std::string(kOptionalMarker) + markPictures[i])
+                                      : nullptr;
+        if (picture != nullptr) {
+            triggerIndicators_[i] = new wxStaticBitmap(this, wxID_ANY, *picture, markAt[i], picture->GetSize());
+            continue;
+        }
         auto* mark = new wxWindow(this, wxID_ANY, markAt[i], i == 0 ? wxSize(8, 5) : wxSize(5, 8));
         mark->SetBackgroundColour(markColour);
         triggerIndicators_[i] = mark;

@@ -32,6 +32,7 @@
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -672,6 +673,61 @@ TEST_F(OscilloscopePageTest, PenUnitsAndRunModeLimitsFollowTheirRules) {
     EXPECT_FALSE(page->pagesRead(Regid(18), value, raw, isUnsigned));
 }
 
+}  // namespace
+
+namespace {
+// The page of a configuration whose image folder holds the three trigger indicator pictures.
+class OscilloscopePicturesTest : public OscilloscopePageTest {
+protected:
+    void SetUp() override {
+        wxInitAllImageHandlers();
+        std::filesystem::create_directories(pictures.file("images"));
+        for (const auto& [name, size] : kPictures) {
+            wxImage image(size.GetWidth(), size.GetHeight());
+            image.SetRGB(wxRect(size), 0, 200, 0);
+            ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(pictures.file("images/" + name + ".png")), wxBITMAP_TYPE_PNG));
+        }
+        savedImagesPath = getMorvexSettings().imagesPath;
+        getMorvexSettings().imagesPath = pictures.file("images") + "/";
+        startImageCache();
+        OscilloscopePageTest::SetUp();
+    }
+    void TearDown() override {
+        OscilloscopePageTest::TearDown();
+        stopImageCache();
+        getMorvexSettings().imagesPath = savedImagesPath;
+    }
+    const std::map<std::string, wxSize> kPictures = {
+        {"trigger", wxSize(9, 7)}, {"trigger_vertical1", wxSize(6, 11)}, {"trigger_vertical2", wxSize(7, 12)}};
+    TempDir pictures;
+    std::string savedImagesPath;
+};
+
+// The configuration's trigger pictures are the indicators, at their own sizes, beside the
+// canvas where the trigger level and instant lie; without them the page draws small marks.
+TEST_F(OscilloscopePicturesTest, TheConfigurationsTriggerPicturesAreTheIndicators) {
+    const std::string names[3] = {"trigger", "trigger_vertical1", "trigger_vertical2"};
+    for (int i = 0; i < 3; ++i) {
+        wxWindow* indicator = page->triggerIndicator(i);
+        EXPECT_NE(dynamic_cast<wxStaticBitmap*>(indicator), nullptr) << names[i];
+        EXPECT_EQ(indicator->GetSize(), kPictures.at(names[i])) << names[i];
+    }
+    // Level 100 on channel 1 and a 0 % pretrigger: the level picture stands left of the
+    // canvas, the instant's pictures above and below it at its left edge.
+    page->tracePanel()->placeTriggerIndicators();
+    const wxRect canvas = page->tracePanel()->canvas()->GetRect();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->triggerIndicator(0)->IsShown() && page->triggerIndicator(1)->IsShown(); }));
+    EXPECT_EQ(page->triggerIndicator(0)->GetPosition().x, canvas.x - 9 - 1);
+    EXPECT_EQ(page->triggerIndicator(1)->GetPosition().y, canvas.y - 11 - 1);
+    EXPECT_EQ(page->triggerIndicator(2)->GetPosition().y, canvas.y + canvas.height + 1);
+}
+
+TEST_F(OscilloscopePageTest, WithoutTriggerPicturesTheIndicatorsAreMarksOfTheirOwn) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(dynamic_cast<wxStaticBitmap*>(page->triggerIndicator(i)), nullptr) << i;
+        EXPECT_EQ(page->triggerIndicator(i)->GetSize(), i == 0 ? wxSize(8, 5) : wxSize(5, 8)) << i;
+    }
+}
 }  // namespace
 
 namespace {
