@@ -10,6 +10,7 @@
 #include "drive/MorvexSettingsRegList.h"
 #include "drive/ZolmarPort.h"
 #include "scope/OscilloCsvExport.h"
+#include "scope/SampleTiming.h"
 #include "scope/ScopeValueText.h"
 #include "scope/wx/CanvasOszilloskop.h"
 #include "scope/wx/ReadoutText.h"
@@ -139,6 +140,11 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
       rollTimer_(this) {
     (void)limits;
     logGuiStart("Oscilloscope");
+    if (settings.isOutputOptionWindowNames()) {
+        std::vector<uint32_t> timeScales;
+        for (const ListEntry& entry : kTimeScaleEntries) timeScales.push_back(uint32_t(entry.data));
+        for (const std::string& line : sampleTimingTable(timeScales)) logPrintf("%s", line.c_str());
+    }
     engine_ = std::make_unique<CaptureEngine>(port_, state_, selections_, static_cast<CaptureView&>(*this));
     steps_ = std::make_unique<StepGenerator>(port_, static_cast<StepView&>(*this));
     answers_ = std::make_unique<ScopeRegisterAnswers>(state_, selections_, port_);

@@ -14,6 +14,7 @@
 #include "scope/wx/ScopeTracePanel.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
@@ -673,6 +674,32 @@ TEST_F(OscilloscopePageTest, PenUnitsAndRunModeLimitsFollowTheirRules) {
     EXPECT_FALSE(page->pagesRead(Regid(18), value, raw, isUnsigned));
 }
 
+}  // namespace
+
+namespace {
+// The page built while the windows' names are logged (output option 0x10).
+class OscilloscopeLoggedTest : public OscilloscopePageTest {
+protected:
+    void SetUp() override {
+        settings.outputOptions = 0x10;
+        OscilloscopePageTest::SetUp();
+    }
+    LogCapture log;
+};
+
+// With the windows' names logged, the page logs its table of sample periods when it is built;
+// without, it does not.
+TEST_F(OscilloscopeLoggedTest, TheSamplePeriodTableIsLoggedOnlyWithTheWindowsNames) {
+    const std::string logged = log.take();
+    EXPECT_NE(logged.find("INFO timerdelta  timescale hires -> skip xstep\n"), std::string::npos);
+    EXPECT_NE(logged.find("INFO         62     500000     0 ->  159 2.000000\n"), std::string::npos);
+    EXPECT_NE(logged.find("INFO         83    5000000     1 ->  599 1.000000\n"), std::string::npos);
+
+    settings.outputOptions = 0;
+    NBpageOszilloskop* quiet = createOscilloscopePage(frame, sim.port, limits, settings, services);
+    EXPECT_EQ(log.take().find("timerdelta"), std::string::npos);
+    quiet->Destroy();
+}
 }  // namespace
 
 namespace {
