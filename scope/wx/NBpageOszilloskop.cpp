@@ -686,13 +686,13 @@ void NBpageOszilloskop::buildControls() {
 
     // The trigger indicators beside the canvas, its siblings: the configuration's pictures
     // "trigger" (level), "trigger_vertical1" (above) and "trigger_vertical2" (below), else
-    // small marks of their own.
+    // small marks of their own. A configuration without them is usual: that is not logged.
     const wxColour markColour(255, 255, 0);
     const wxPoint markAt[3] = {{0, 0}, {50, 50}, {100, 100}};
     const char* markPictures[3] = {"trigger", "trigger_vertical1", "trigger_vertical2"};
     for (size_t i = 0; i < triggerIndicators_.size(); ++i) {
-        const wxBitmap* picture = getImageItemList() != nullptr
-                                      ? pageBackgroundPicture(std::string(kOptionalMarker) + markPictures[i])
+        const wxBitmap* picture = getImageItemList() != nullptr && checkPictureFile(markPictures[i], false)
+                                      ? pageBackgroundPicture(markPictures[i])
                                       : nullptr;
         if (picture != nullptr) {
             triggerIndicators_[i] = new wxStaticBitmap(this, wxID_ANY, *picture, markAt[i], picture->GetSize());

@@ -749,11 +749,35 @@ TEST_F(OscilloscopePicturesTest, TheConfigurationsTriggerPicturesAreTheIndicator
     EXPECT_EQ(page->triggerIndicator(2)->GetPosition().y, canvas.y + canvas.height + 1);
 }
 
-TEST_F(OscilloscopePageTest, WithoutTriggerPicturesTheIndicatorsAreMarksOfTheirOwn) {
+// The page of a configuration whose image folder lacks the trigger pictures, its log caught.
+class OscilloscopeNoPicturesTest : public OscilloscopePageTest {
+protected:
+    void SetUp() override {
+        savedImagesPath = getMorvexSettings().imagesPath;
+        getMorvexSettings().imagesPath = pictures.path() + "/";
+        startImageCache();
+        OscilloscopePageTest::SetUp();
+    }
+    void TearDown() override {
+        OscilloscopePageTest::TearDown();
+        stopImageCache();
+        getMorvexSettings().imagesPath = savedImagesPath;
+    }
+    TempDir pictures;
+    std::string savedImagesPath;
+    LogCapture log;
+};
+
+// Without them the indicators are marks of the page's own, and the usual absence of the
+// pictures is not logged (a WARN at start-up would open the Info window).
+TEST_F(OscilloscopeNoPicturesTest, WithoutTriggerPicturesTheIndicatorsAreMarksOfTheirOwn) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(dynamic_cast<wxStaticBitmap*>(page->triggerIndicator(i)), nullptr) << i;
         EXPECT_EQ(page->triggerIndicator(i)->GetSize(), i == 0 ? wxSize(8, 5) : wxSize(5, 8)) << i;
     }
+    const std::string logged = log.text();
+    for (const char* name : {"(trigger", "(<optional>trigger"})
+        EXPECT_EQ(logged.find(std::string("loadBitmapFromFile") + name), std::string::npos) << logged;
 }
 }  // namespace
 
