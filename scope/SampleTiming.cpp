@@ -1,5 +1,7 @@
 #include "scope/SampleTiming.h"
 
+#include "core/TextFunctions.h"
+
 double SampleTiming::cycleMicros(int32_t cycleCode) {
     switch (cycleCode) {
     case '*': return 41.6666;
@@ -38,4 +40,19 @@ bool SampleTiming::compute(int32_t code, uint32_t micros, bool highResolution) {
     if (!reached) divider = double(*first) > g ? 1 : 0;
     xstep = float((divider + 1) * g);
     return true;
+}
+
+std::vector<std::string> sampleTimingTable(const std::vector<uint32_t>& timeScales) {
+    std::vector<std::string> lines{"INFO timerdelta  timescale hires -> skip xstep\n"};
+    for (const int32_t delta : {125, 42, 50, 62, 83}) {
+        for (const uint32_t micros : timeScales) {
+            for (const int highResolution : {0, 1}) {
+                SampleTiming timing;
+                timing.compute(delta, micros, highResolution != 0);
+                lines.push_back(stringPrintf("INFO %10u %10u %5d -> %4d %f\n", unsigned(delta), unsigned(micros),
+                                             highResolution, int(timing.divider), double(timing.xstep)));
+            }
+        }
+    }
+    return lines;
 }

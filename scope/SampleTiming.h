@@ -4,6 +4,8 @@
 // to register 22. Kept by the page and stored in the data file as `xstep`.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct SampleTiming {
     float xstep = 2.0f;              // spacing of two instants in hundredths of a division
@@ -20,3 +22,9 @@ struct SampleTiming {
     // The value register 22 receives: the divider, 0 when below 1.
     int32_t dividerWord() const { return divider < 1 ? 0 : divider; }
 };
+
+// The table of sample periods the page logs when the windows' names are logged: a header,
+// then for the timer deltas 125, 42, 50, 62 and 83 (read as cycle codes, so 42, 62 and 83 are
+// the drive's 41.67, 62.5 and 83.33 µs), each of the time scales and high resolution off then
+// on, the divider and xstep that `compute` gives. Each line ends in a line feed.
+std::vector<std::string> sampleTimingTable(const std::vector<uint32_t>& timeScales);

@@ -10,6 +10,7 @@
 #include "drive/MorvexSettingsRegList.h"
 #include "drive/ZolmarPort.h"
 #include "scope/OscilloCsvExport.h"
+#include "scope/SampleTiming.h"
 #include "scope/ScopeValueText.h"
 #include "scope/wx/CanvasOszilloskop.h"
 #include "scope/wx/ReadoutText.h"
@@ -139,6 +140,11 @@ NBpageOszilloskop::NBpageOszilloskop(wxWindow* parent, ZolmarPort& port, const R
       rollTimer_(this) {
     (void)limits;
     logGuiStart("Oscilloscope");
+    if (settings.isOutputOptionWindowNames()) {
+        std::vector<uint32_t> timeScales;
+        for (const ListEntry& entry : kTimeScaleEntries) timeScales.push_back(uint32_t(entry.data));
+        for (const std::string& line : sampleTimingTable(timeScales)) logPrintf("%s", line.c_str());
+    }
     engine_ = std::make_unique<CaptureEngine>(port_, state_, selections_, static_cast<CaptureView&>(*this));
     steps_ = std::make_unique<StepGenerator>(port_, static_cast<StepView&>(*this));
     answers_ = std::make_unique<ScopeRegisterAnswers>(state_, selections_, port_);
@@ -678,10 +684,20 @@ void NBpageOszilloskop::buildControls() {
         look(p.deltas, delta);
     }
 
-    // The trigger indicators: small marks beside the canvas, its siblings.
+    // The trigger indicators beside the canvas, its siblings: the configuration's pictures
+    // "trigger" (level), "trigger_vertical1" (above) and "trigger_vertical2" (below), else
+    // small marks of their own. A configuration without them is usual: that is not logged.
     const wxColour markColour(255, 255, 0);
     const wxPoint markAt[3] = {{0, 0}, {50, 50}, {100, 100}};
+    const char* markPictures[3] = {"trigger", "trigger_vertical1", "trigger_vertical2"};
     for (size_t i = 0; i < triggerIndicators_.size(); ++i) {
+        const wxBitmap* picture = getImageItemList() != nullptr && checkPictureFile(markPictures[i], false)
+                                      ? pageBackgroundPicture(markPictures[i])
+                                      : nullptr;
+        if (picture != nullptr) {
+            triggerIndicators_[i] = new wxStaticBitmap(this, wxID_ANY, *picture, markAt[i], picture->GetSize());
+            continue;
+        }
         auto* mark = new wxWindow(this, wxID_ANY, markAt[i], i == 0 ? wxSize(8, 5) : wxSize(5, 8));
         mark->SetBackgroundColour(markColour);
         triggerIndicators_[i] = mark;
@@ -878,6 +894,13 @@ void NBpageOszilloskop::syncView() {
                                                                               getUnitsSystemIndex(), &port_),
                                                                  true)
                                               : std::string();
+    }
+    // Each value readout is written in its channel's colour on the picture's background, so
+    // that it reads as the trace it measures.
+    for (int c = 0; c < 8; ++c) {
+        ReadoutText* readout = trace_->valueReadout(c);
+        readout->setTextColour(toWxColour(rows_[size_t(c)].colour));
+        readout->setBackgroundColour(toWxColour(background_));
     }
     view.background = background_;
     view.grid = grid_;

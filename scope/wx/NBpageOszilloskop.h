@@ -154,6 +154,8 @@ public:
     wxTextCtrl* channelUDiv(int c) const { return rows_[size_t(c)].udiv; }
     ButtonWidget* channelShown(int c) const { return rows_[size_t(c)].shown; }
     wxButton* channelColourButton(int c) const { return rows_[size_t(c)].colourButton; }
+    // 0 the level indicator left of the canvas, 1 and 2 the trigger instant's above and below.
+    wxWindow* triggerIndicator(int i) const { return triggerIndicators_[size_t(i)]; }
     wxComboBox* triggerBuf() const { return comboTriggerBuf_; }
     wxComboBox* triggerRun() const { return comboTriggerRun_; }
     wxComboBox* timeScale() const { return comboTimeScale_; }

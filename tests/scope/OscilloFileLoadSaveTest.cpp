@@ -97,6 +97,30 @@ TEST_F(OscilloFileLoadSaveTest, FillTakesEveryFieldAndTheSnapshotCounts) {
     EXPECT_TRUE(shownMessages.empty());
 }
 
+// An empty whole-number field reads as 0, as the page's fields and its register answers read
+// it everywhere: an empty Pos is saved as 0, not refused.
+TEST_F(OscilloFileLoadSaveTest, EmptyNumberFieldsAreSavedAsZero) {
+    struct Case {
+        void (*empty)(OscilloPageFields&);
+        int32_t OscilloFileHeader::*single;
+        const char* field;
+    } cases[] = {
+        {[](OscilloPageFields& f) { f.triggerLevelText.clear(); }, &OscilloFileHeader::triggerLevel, "trigger level"},
+        {[](OscilloPageFields& f) { f.step1Text.clear(); }, &OscilloFileHeader::step1, "step 1"},
+        {[](OscilloPageFields& f) { f.time1Text.clear(); }, &OscilloFileHeader::time1, "time 1"},
+        {[](OscilloPageFields& f) { f.channels[4].posText.clear(); }, nullptr, "Pos of channel 5"},
+    };
+    for (const auto& c : cases) {
+        shownMessages.clear();
+        OscilloPageFields fields = validFields();
+        c.empty(fields);
+        OscilloFileHeader h;
+        ASSERT_TRUE(fillFileHeader(fields, threeChannelsNineValues(), h)) << c.field;
+        EXPECT_EQ(c.single != nullptr ? h.*c.single : h.pos[4], 0) << c.field;
+        EXPECT_TRUE(shownMessages.empty()) << c.field;
+    }
+}
+
 TEST_F(OscilloFileLoadSaveTest, FillStopsAtTheFirstInvalidFieldWithItsMessage) {
     struct Case {
         void (*change)(OscilloPageFields&);

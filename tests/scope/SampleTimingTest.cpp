@@ -50,3 +50,31 @@ TEST(SampleTimingTest, Register22NeverGetsANegativeDivider) {
         EXPECT_EQ(t.dividerWord(), divider < 1 ? 0 : divider);
     }
 }
+
+// The table logged with the windows' names: the header, then every timer delta (read as a
+// cycle code: 42, 62 and 83 are the drive's '*', '>' and 'S'), time scale and resolution, in
+// that nesting, with the divider and xstep of the computation.
+TEST(SampleTimingTest, TheLoggedTableListsEveryDeltaScaleAndResolution) {
+    const std::vector<uint32_t> scales = {1000, 500000, 5000000};
+    const std::vector<std::string> lines = sampleTimingTable(scales);
+    ASSERT_EQ(lines.size(), 1u + 5u * scales.size() * 2u);
+    EXPECT_EQ(lines[0], "INFO timerdelta  timescale hires -> skip xstep\n");
+    struct Case {
+        size_t line;
+        const char* text;
+    };
+    const Case cases[] = {
+        // 125 µs cycles are slower than 50 instants a division at 1 ms: no divider, spacing 12.5.
+        {1, "INFO        125       1000     0 ->    0 12.500000\n"},
+        {2, "INFO        125       1000     1 ->    0 12.500000\n"},
+        // '>' at 500 ms: 3125 µs a sample is 160 cycles, 50 instants a division.
+        {3 * 6 + 3, "INFO         62     500000     0 ->  159 2.000000\n"},
+        {3 * 6 + 4, "INFO         62     500000     1 ->   79 1.000000\n"},
+        // 'S' (83.33 µs) at 5 s with high resolution: 8333 µs steps, 600 cycles a sample.
+        {30, "INFO         83    5000000     1 ->  599 1.000000\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_LT(c.line, lines.size());
+        EXPECT_EQ(lines[c.line], c.text) << c.line;
+    }
+}

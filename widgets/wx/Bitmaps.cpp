@@ -111,7 +111,7 @@ std::unique_ptr<wxBitmap> loadBitmapFromFile(const std::string& nameAsGiven) {
     return nullptr;
 }
 
-bool checkPictureFile(const std::string& nameAsGiven) {
+bool checkPictureFile(const std::string& nameAsGiven, bool logMissing) {
     const PictureSearch search(nameAsGiven);
     std::string base = search.name.substr(0, search.name.find('#'));
     if (base.size() >= 5 && base[base.size() - 4] == '.') base.erase(base.size() - 4);
@@ -122,7 +122,7 @@ bool checkPictureFile(const std::string& nameAsGiven) {
                 return true;
         }
     }
-    logPictureMissing(nameAsGiven, search.optional);
+    if (logMissing) logPictureMissing(nameAsGiven, search.optional);
     return false;
 }
 

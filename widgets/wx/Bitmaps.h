@@ -26,9 +26,9 @@ void registerImageHandlers();
 // beginning with "<optional>") or ERROR log line.
 std::unique_ptr<wxBitmap> loadBitmapFromFile(const std::string& name);
 // The same search by file name only, nothing loaded: false, with the same log line as a failed
-// load, when no folder holds a file of the name in any of the formats. Cheap enough to check
-// the pictures of pages that are not built yet.
-bool checkPictureFile(const std::string& name);
+// load (unless `logMissing` is false), when no folder holds a file of the name in any of the
+// formats. Cheap enough to check the pictures of pages that are not built yet.
+bool checkPictureFile(const std::string& name, bool logMissing = true);
 // The search in one folder; null when no format gave a valid bitmap (nothing logged).
 std::unique_ptr<wxBitmap> loadBitmapFromFile(const std::string& folder, const std::string& name);
 

@@ -14,6 +14,7 @@
 #include "scope/wx/ScopeTracePanel.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
@@ -32,6 +33,7 @@
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -590,6 +592,57 @@ TEST_F(OscilloscopePageTest, AUnitsButtonShowsForSeveralUnitsAndARightClickSteps
     EXPECT_FALSE(page->unitsPopup()->IsShown());
 }
 
+// Each value readout is written in its channel's colour on the picture's background: after
+// start-up, and after a file brings other colours.
+TEST_F(OscilloscopePageTest, ValueReadoutsTakeTheirChannelsColourOnTheBackground) {
+    struct Case {
+        const char* when;
+        std::array<wxColour, 8> channels;
+        wxColour background;
+    };
+    const Case cases[] = {
+        {"start-up",
+         {wxColour(255, 255, 0), wxColour(63, 255, 255), wxColour(255, 63, 255), wxColour(63, 255, 63),
+          wxColour(255, 255, 255), wxColour(63, 127, 255), wxColour(255, 63, 63), wxColour(9, 175, 0)},
+         wxColour(0, 0, 0)},
+        {"loaded file",
+         {wxColour(10, 20, 30), wxColour(11, 21, 31), wxColour(12, 22, 32), wxColour(13, 23, 33),
+          wxColour(14, 24, 34), wxColour(15, 25, 35), wxColour(16, 26, 36), wxColour(17, 27, 37)},
+         wxColour(200, 210, 220)},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.when) == "loaded file") {
+            // The page's own text file of a capture, with the colours of the case (entry 8 is
+            // the background).
+            ASSERT_NO_FATAL_FAILURE(captureTwoChannels());
+            const std::string path = temp.path() + "/colours.txt";
+            ASSERT_TRUE(page->saveFile(path)) << ::testing::PrintToString(takeBoxes());
+            std::string header = readFile(path);
+            auto list = [&](const char* key, unsigned char (wxColour::*part)() const) {
+                std::string line = key;
+                for (int i = 0; i < 11; ++i) {
+                    const wxColour colour = i < 8 ? c.channels[size_t(i)] : i == 8 ? c.background : wxColour(1, 2, 3);
+                    line += (i > 0 ? " " : "") + std::to_string(int((colour.*part)()));
+                }
+                const size_t at = header.find(std::string("\n") + key);
+                ASSERT_NE(at, std::string::npos) << key;
+                header.replace(at + 1, header.find('\n', at + 1) - at - 1, line);
+            };
+            list("red=", &wxColour::Red);
+            list("green=", &wxColour::Green);
+            list("blue=", &wxColour::Blue);
+            std::ofstream(path, std::ios::binary) << header;
+            ASSERT_TRUE(page->loadSettingsFile(path));
+        }
+        for (int ch = 0; ch < 8; ++ch) {
+            ReadoutText* readout = page->tracePanel()->valueReadout(ch);
+            EXPECT_EQ(readout->GetForegroundColour(), c.channels[size_t(ch)]) << c.when << " channel " << ch + 1;
+            EXPECT_EQ(readout->GetBackgroundColour(), c.background) << c.when << " channel " << ch + 1;
+        }
+    }
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
 TEST_F(OscilloscopePageTest, PenUnitsAndRunModeLimitsFollowTheirRules) {
     // Pen: with Join the line width cycles, without it the point size.
     for (int expected : {1, 2, 0}) {
@@ -621,6 +674,111 @@ TEST_F(OscilloscopePageTest, PenUnitsAndRunModeLimitsFollowTheirRules) {
     EXPECT_FALSE(page->pagesRead(Regid(18), value, raw, isUnsigned));
 }
 
+}  // namespace
+
+namespace {
+// The page built while the windows' names are logged (output option 0x10).
+class OscilloscopeLoggedTest : public OscilloscopePageTest {
+protected:
+    void SetUp() override {
+        settings.outputOptions = 0x10;
+        OscilloscopePageTest::SetUp();
+    }
+    LogCapture log;
+};
+
+// With the windows' names logged, the page logs its table of sample periods when it is built;
+// without, it does not.
+TEST_F(OscilloscopeLoggedTest, TheSamplePeriodTableIsLoggedOnlyWithTheWindowsNames) {
+    const std::string logged = log.take();
+    EXPECT_NE(logged.find("INFO timerdelta  timescale hires -> skip xstep\n"), std::string::npos);
+    EXPECT_NE(logged.find("INFO         62     500000     0 ->  159 2.000000\n"), std::string::npos);
+    EXPECT_NE(logged.find("INFO         83    5000000     1 ->  599 1.000000\n"), std::string::npos);
+
+    settings.outputOptions = 0;
+    NBpageOszilloskop* quiet = createOscilloscopePage(frame, sim.port, limits, settings, services);
+    EXPECT_EQ(log.take().find("timerdelta"), std::string::npos);
+    quiet->Destroy();
+}
+}  // namespace
+
+namespace {
+// The page of a configuration whose image folder holds the three trigger indicator pictures.
+class OscilloscopePicturesTest : public OscilloscopePageTest {
+protected:
+    void SetUp() override {
+        wxInitAllImageHandlers();
+        std::filesystem::create_directories(pictures.file("images"));
+        for (const auto& [name, size] : kPictures) {
+            wxImage image(size.GetWidth(), size.GetHeight());
+            image.SetRGB(wxRect(size), 0, 200, 0);
+            ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(pictures.file("images/" + name + ".png")), wxBITMAP_TYPE_PNG));
+        }
+        savedImagesPath = getMorvexSettings().imagesPath;
+        getMorvexSettings().imagesPath = pictures.file("images") + "/";
+        startImageCache();
+        OscilloscopePageTest::SetUp();
+    }
+    void TearDown() override {
+        OscilloscopePageTest::TearDown();
+        stopImageCache();
+        getMorvexSettings().imagesPath = savedImagesPath;
+    }
+    const std::map<std::string, wxSize> kPictures = {
+        {"trigger", wxSize(9, 7)}, {"trigger_vertical1", wxSize(6, 11)}, {"trigger_vertical2", wxSize(7, 12)}};
+    TempDir pictures;
+    std::string savedImagesPath;
+};
+
+// The configuration's trigger pictures are the indicators, at their own sizes, beside the
+// canvas where the trigger level and instant lie; without them the page draws small marks.
+TEST_F(OscilloscopePicturesTest, TheConfigurationsTriggerPicturesAreTheIndicators) {
+    const std::string names[3] = {"trigger", "trigger_vertical1", "trigger_vertical2"};
+    for (int i = 0; i < 3; ++i) {
+        wxWindow* indicator = page->triggerIndicator(i);
+        EXPECT_NE(dynamic_cast<wxStaticBitmap*>(indicator), nullptr) << names[i];
+        EXPECT_EQ(indicator->GetSize(), kPictures.at(names[i])) << names[i];
+    }
+    // Level 100 on channel 1 and a 0 % pretrigger: the level picture stands left of the
+    // canvas, the instant's pictures above and below it at its left edge.
+    page->tracePanel()->placeTriggerIndicators();
+    const wxRect canvas = page->tracePanel()->canvas()->GetRect();
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->triggerIndicator(0)->IsShown() && page->triggerIndicator(1)->IsShown(); }));
+    EXPECT_EQ(page->triggerIndicator(0)->GetPosition().x, canvas.x - 9 - 1);
+    EXPECT_EQ(page->triggerIndicator(1)->GetPosition().y, canvas.y - 11 - 1);
+    EXPECT_EQ(page->triggerIndicator(2)->GetPosition().y, canvas.y + canvas.height + 1);
+}
+
+// The page of a configuration whose image folder lacks the trigger pictures, its log caught.
+class OscilloscopeNoPicturesTest : public OscilloscopePageTest {
+protected:
+    void SetUp() override {
+        savedImagesPath = getMorvexSettings().imagesPath;
+        getMorvexSettings().imagesPath = pictures.path() + "/";
+        startImageCache();
+        OscilloscopePageTest::SetUp();
+    }
+    void TearDown() override {
+        OscilloscopePageTest::TearDown();
+        stopImageCache();
+        getMorvexSettings().imagesPath = savedImagesPath;
+    }
+    TempDir pictures;
+    std::string savedImagesPath;
+    LogCapture log;
+};
+
+// Without them the indicators are marks of the page's own, and the usual absence of the
+// pictures is not logged (a WARN at start-up would open the Info window).
+TEST_F(OscilloscopeNoPicturesTest, WithoutTriggerPicturesTheIndicatorsAreMarksOfTheirOwn) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(dynamic_cast<wxStaticBitmap*>(page->triggerIndicator(i)), nullptr) << i;
+        EXPECT_EQ(page->triggerIndicator(i)->GetSize(), i == 0 ? wxSize(8, 5) : wxSize(5, 8)) << i;
+    }
+    const std::string logged = log.text();
+    for (const char* name : {"(trigger", "(<optional>trigger"})
+        EXPECT_EQ(logged.find(std::string("loadBitmapFromFile") + name), std::string::npos) << logged;
+}
 }  // namespace
 
 namespace {
