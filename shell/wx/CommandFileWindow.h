@@ -1,6 +1,6 @@
 #pragma once
 // The "Command File" window: a scrolling text that shows the output of the command files run
-// from the File menu; a reader who scrolled away from the end keeps his place while output
+// from the File menu; a view the user scrolled away from the end stays there while output
 // arrives. Made once by the main window and shown again for every run; its
 // Close button only hides it. Output from the command-file worker reaches it through
 // appendFromAnyThread, which posts to the user-interface thread and is dropped once the

@@ -370,7 +370,7 @@ void ScrollingTextWidget::appendText(const std::string& text, bool reapplyLook) 
         setWindowColour(look.colourText, this, false);
         setWindowColour(look.colourBack, this, true);
     }
-    // A reader who scrolled away from the newest lines keeps his place; a view at the end
+    // A view the user scrolled away from the newest lines stays where it is; a view at the end
     // (or one that keeps no place) follows the new text.
     const bool followEnd = !keepScrollPosition || viewAtEnd();
     // Only the new text goes to the control; the whole content is never rebuilt per line.
