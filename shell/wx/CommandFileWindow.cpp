@@ -1,16 +1,17 @@
 #include "shell/wx/CommandFileWindow.h"
 
 #include "core/TranslateString.h"
+#include "widgets/wx/Panels.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/sizer.h>
-#include <wx/textctrl.h>
 
 CommandFileWindow::CommandFileWindow(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, toWxString(TranslateString("Command File")), wxDefaultPosition, wxSize(500, 500),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-    output_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                             wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxTE_DONTWRAP);
+    output_ = new ScrollingTextWidget(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                      wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxTE_DONTWRAP, "text");
+    output_->maxLines = 0;  // a run's whole output stays readable
     output_->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(output_, 1, wxEXPAND);
@@ -19,7 +20,7 @@ CommandFileWindow::CommandFileWindow(wxWindow* parent)
     Bind(wxEVT_CLOSE_WINDOW, &CommandFileWindow::onClose, this);
 }
 
-void CommandFileWindow::appendText(const std::string& text) { output_->AppendText(toWxString(text)); }
+void CommandFileWindow::appendText(const std::string& text) { output_->appendText(text); }
 
 void CommandFileWindow::showStart() { output_->ShowPosition(0); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The "Command File" window: a scrolling text that shows the output of the command files run
-// from the File menu. Made once by the main window and shown again for every run; its
+// from the File menu; a view the user scrolled away from the end stays there while output
+// arrives. Made once by the main window and shown again for every run; its
 // Close button only hides it. Output from the command-file worker reaches it through
 // appendFromAnyThread, which posts to the user-interface thread and is dropped once the
 // window is gone.
@@ -12,7 +13,7 @@
 #include <memory>
 #include <string>
 
-class wxTextCtrl;
+class ScrollingTextWidget;
 
 class CommandFileWindow : public wxDialog {
 public:
@@ -21,6 +22,7 @@ public:
     // User-interface thread.
     void appendText(const std::string& text);
     std::string text() const;
+    ScrollingTextWidget* output() const { return output_; }
     // Scrolls back to the first line.
     void showStart();
     // Any thread.
@@ -29,6 +31,6 @@ public:
 private:
     void onClose(wxCloseEvent& event);
 
-    wxTextCtrl* output_;
+    ScrollingTextWidget* output_;
     std::unique_ptr<WindowHandOff> handOff_;
 };

@@ -240,7 +240,8 @@ bool ReadOnlyGauge::refreshFromRegister() {
     int32_t value = 0;
     uint32_t raw = 0;
     if (!readRegisterBits(port_, regid_, value, raw, false, bits_ ? &*bits_ : nullptr)) return false;
-    return setValue(value, uint32_t(value));
+    // The port widens a 16-bit word as signed: the raw word is the unsigned reading.
+    return setValue(value, raw);
 }
 
 bool ReadOnlyGauge::setValue(int32_t value, uint32_t unsignedValue) {

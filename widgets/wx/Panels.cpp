@@ -370,21 +370,44 @@ void ScrollingTextWidget::appendText(const std::string& text, bool reapplyLook) 
         setWindowColour(look.colourText, this, false);
         setWindowColour(look.colourBack, this, true);
     }
+    // A view the user scrolled away from the newest lines stays where it is; a view at the end
+    // (or one that keeps no place) follows the new text.
+    const bool followEnd = !keepScrollPosition || viewAtEnd();
     // Only the new text goes to the control; the whole content is never rebuilt per line.
+    // It is written at the end by selecting there: placing the cursor as the insertion point
+    // would scroll it into view. A cursor elsewhere goes back to where the user left it; one
+    // at the end moves on with the text.
+    long selectionFrom = 0, selectionTo = 0;
+    GetSelection(&selectionFrom, &selectionTo);
     const long end = GetLastPosition();
-    Replace(end, end, toWxString(text));
+    const bool cursorAtEnd = selectionFrom == end && selectionTo == end;
+    SetSelection(end, end);
+    WriteText(toWxString(text));
     lines_ += int32_t(std::count(text.begin(), text.end(), '\n'));
-    trimLines();
-    if (keepScrollPosition) ShowPosition(GetLastPosition());
+    const long dropped = trimLines();
+    if (!cursorAtEnd)
+        SetSelection(std::max(selectionFrom - dropped, 0L), std::max(selectionTo - dropped, 0L));
+    // GTK scrolls on its next layout, to wherever the cursor is then: appends that come
+    // before that layout (a burst of output) carry the cursor, and so the view, to the end.
+    if (followEnd) SetInsertionPointEnd();
 }
 
-// Drops the oldest lines beyond maxLines, in one edit.
-void ScrollingTextWidget::trimLines() {
-    if (maxLines <= 0 || lines_ <= maxLines) return;
+// True when the view shows the last line or so (GTK's lines are a little higher than the
+// font, and it leaves a margin below the last one).
+bool ScrollingTextWidget::viewAtEnd() const {
+    const int32_t slack = std::max(2 * lineHeight(), 1);
+    return GetScrollPos(wxVERTICAL) + GetScrollThumb(wxVERTICAL) + slack >= GetScrollRange(wxVERTICAL);
+}
+
+// Drops the oldest lines beyond maxLines, in one edit; answers how many characters went.
+long ScrollingTextWidget::trimLines() {
+    if (maxLines <= 0 || lines_ <= maxLines) return 0;
     const int32_t drop = lines_ - maxLines;
     const long endOfDropped = XYToPosition(0, drop);
-    if (endOfDropped > 0) Remove(0, endOfDropped);
     lines_ = maxLines;
+    if (endOfDropped <= 0) return 0;
+    Remove(0, endOfDropped);
+    return endOfDropped;
 }
 
 void ScrollingTextWidget::postScrollingText(ScrollingTextWidget* control, const std::string& text, bool reapplyLook) {

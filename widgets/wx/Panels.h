@@ -143,7 +143,8 @@ StaticBoxWidget* createStaticBoxWidget(wxWindow* window);
 
 // A multi-line text that log and script output is appended to. Appending adds only the new
 // text (no copy of the whole content per line) and keeps at most maxLines lines, dropping
-// the oldest.
+// the oldest. With keepScrollPosition appended text leaves a view that the user moved away
+// from the end where it is; a view at the end follows the new text.
 class ScrollingTextWidget : public wxTextCtrl {
 public:
     ScrollingTextWidget(wxWindow* parent, wxWindowID id, const std::string& initial, const wxPoint& position,
@@ -176,7 +177,8 @@ public:
     long lastHitRow() const { return lastHitRow_; }
 
 private:
-    void trimLines();
+    long trimLines();
+    bool viewAtEnd() const;
     void onLeftUp(wxMouseEvent& event);
     void scrollTo(int32_t target, int32_t lineHeight);
 

@@ -106,14 +106,15 @@ FieldLabels createFieldLabels(wxWindow* parent, LabelUnitLayout& layout, const w
 
 namespace {
 
-// The settings' look of a field kind: a read-back field has its own look only when the
-// settings give it colours.
+// The settings' look of a field kind: a read-back field has its own look only when a
+// "GUIpara=" line described it (which records where); otherwise it looks like every other
+// editable field, also one whose "editWrite" look was described.
 const MorvexSettingsGUIElement& defaultLookOf(const MorvexSettingsGUIElement& element) {
     const MorvexSettings& settings = getMorvexSettings();
     if (element.kind == kKindEditRead) return settings.looks[kLookEditRead];
     const MorvexSettingsGUIElement& writeRead = settings.looks[kLookEditWriteRead];
-    if (element.kind == kKindEditWriteRead && (writeRead.colourBack.isSet() || writeRead.colourText.isSet()))
-        return writeRead;
+    const bool described = writeRead.sourceLine != 0 || !writeRead.sourceFile.empty();
+    if (element.kind == kKindEditWriteRead && described) return writeRead;
     return settings.looks[kLookEditWrite];
 }
 

@@ -7,6 +7,7 @@
 #include "core/ExpressionItemList.h"
 #include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
+#include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -60,6 +61,7 @@ int32_t recordBox(const std::string& message, const std::string& caption, int32_
 const std::initializer_list<std::string> kDefinitions = {
     "regid=0x20 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
     "regid=0x21 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+    "regid=0x22 is32Bit=0 isSigned=1 type=RW firmware=0-4095",
 };
 
 // Waits until the screen shows the colour there (painting reaches the X server a little later).
@@ -450,6 +452,33 @@ TEST_F(ClickControls, GaugeBarCoversTheValuesShareOnScreen) {
     again.join();
     for (int i = 0; i < 5; ++i) guitest::pumpEvents();
     EXPECT_EQ(gauge->repaints(), repaints);
+}
+
+// A 16-bit word above 0x7fff is a large number in an unsigned register and a negative one in
+// a signed register; a signed bit selection decides for its bits.
+TEST_F(ClickControls, GaugeTakesTheRegistersSignedness) {
+    struct Case {
+        uint16_t id;
+        const char* bits;
+        uint16_t word;
+        int32_t shown;
+    };
+    const Case cases[] = {
+        {0x20, "", 40000, 40000},
+        {0x22, "", 40000, 40000 - 65536},
+        {0x22, "bit=0 bits=16 isSigned=0", 40000, 40000},
+        {0x20, "bit=8 bits=8 isSigned=1", 0xfe00, -2},
+    };
+    int y = 100;
+    for (const Case& c : cases) {
+        const std::string text = stringPrintf("gauge regid=0x%02x %s pos=20,%d size=102,20 percent100=65535", c.id,
+                                              c.bits, y += 30);
+        ReadOnlyGauge* gauge = createGauge(page, sim.port, element(text), &lists);
+        sim.drive.define(Regid(c.id), 16, c.word);
+        std::thread worker([&] { EXPECT_TRUE(gauge->refreshFromRegister()); });
+        worker.join();
+        EXPECT_TRUE(guitest::waitUntil([&] { return gauge->value() == c.shown; })) << text << ": " << gauge->value();
+    }
 }
 
 // A gauge is named like a read-only field of its register: the catalogue's description

@@ -3,9 +3,11 @@
 // afterwards, how other fields of the same register follow, the 0.25 s rule after a focus
 // change, refreshes from a worker thread, and failed or offline writes.
 
+#include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
 #include "core/TranslateString.h"
 #include "settings/BitField.h"
+#include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "tests/support/SimulatedPort.h"
@@ -536,6 +538,38 @@ TEST_F(RegisterFields, StylesComeFromTheLookAndTheElement) {
     typeInto(edit, "21");
     guitest::pressKey(WXK_RETURN);
     EXPECT_EQ(sim.sent(3), (Requests{"200015X", "3d0020X", "3d0020X"}));
+}
+
+// A read-back field takes the "editWriteRead" look only when a "GUIpara=" line describes it;
+// otherwise it looks like every other editable field, also when "editWrite" was described.
+TEST_F(RegisterFields, AReadBackFieldTakesItsOwnLookOnlyWhenOneIsDescribed) {
+    struct Case {
+        std::vector<std::string> lines;
+        wxColour background;
+    };
+    const Case cases[] = {
+        {{}, wxColour(253, 236, 197)},
+        {{"GUIpara=editWrite colourBack=RGB(200,220,255)"}, wxColour(200, 220, 255)},
+        {{"GUIpara=editWrite colourBack=RGB(200,220,255)", "GUIpara=editWriteRead colourBack=RGB(255,200,200)"},
+         wxColour(255, 200, 200)},
+        // Described without colours: still its own look, with its own default colours.
+        {{"GUIpara=editWrite colourBack=RGB(200,220,255)", "GUIpara=editReadWrite fontGap=-1"},
+         wxColour(253, 236, 197)},
+    };
+    MorvexSettings& settings = getMorvexSettings();
+    for (const Case& c : cases) {
+        const MorvexSettingsGUIElement savedWrite = settings.looks[kLookEditWrite];
+        const MorvexSettingsGUIElement savedWriteRead = settings.looks[kLookEditWriteRead];
+        DescriptionReader reader(settings, getGlobalExpressionItemList());
+        int32_t lineNumber = 0;
+        for (const std::string& line : c.lines) EXPECT_TRUE(reader.interpretLine(line, "settings.txt", ++lineNumber));
+        ReadWriteText* field = editField("regid=0x20 pos=120,20 size=80,28");
+        settings.looks[kLookEditWrite] = savedWrite;
+        settings.looks[kLookEditWriteRead] = savedWriteRead;
+        EXPECT_EQ(field->GetBackgroundColour(), c.background)
+            << (c.lines.empty() ? "" : c.lines.back()) << ": "
+            << field->GetBackgroundColour().GetAsString(wxC2S_CSS_SYNTAX).ToStdString();
+    }
 }
 
 // The field of a label-text-unit group: no register texts, labels or tool tip of its own,
