@@ -74,6 +74,9 @@ bool waitFor(Condition done, int32_t timeoutMs) {
     return true;
 }
 
+// The connection command a connect job on this thread carries out (0: none).
+thread_local uint64_t connectJobOfThisThread = 0;
+
 std::string axisText(uint32_t raw) {
     std::string text = TranslateString("Achse:") + " ";
     for (int shift = 0; shift < 32; shift += 8) {
@@ -124,9 +127,38 @@ bool ConnectionControl::portOpen() { return port().isOpen(); }
 
 // ---------------------------------------------------------------- connection
 
-void ConnectionControl::InitPort(const std::string& name) { session_.InitPort(name, uint32_t(getPreferredBaudrate())); }
+void ConnectionControl::InitPort(const std::string& name) {
+    const uint32_t rate = uint32_t(getPreferredBaudrate());
+    DriveWorker* worker = getDriveWorker();
+    if (worker == nullptr || !onUiThread() || worker->onWorker()) {
+        session_.InitPort(name, rate);
+        return;
+    }
+    // The firmware read with its attempts and the full refresh take a read time-out per
+    // unanswered request: the window goes on answering meanwhile. A close that comes now
+    // resets the status line, as for a drive that was shown.
+    window_.setStatusText(ShellWindowSide::kConnectionField, TranslateString("Connecting…"));
+    statusShowsDrive_ = true;
+    const uint64_t command = connectCommands_.load();
+    // The window thread records the image from the connect on, as when it connected itself.
+    const uint32_t recorder = WrapSemaphore::currentThreadId();
+    runLongOnDriveWorker(handOff_, [this, name, rate, command, recorder] {
+        connectJobOfThisThread = command;
+        session_.InitPort(name, rate, recorder);
+        connectJobOfThisThread = 0;
+    });
+}
+
+bool ConnectionControl::connectGivenUp() const {
+    const uint64_t job = connectJobOfThisThread;
+    return job != 0 && (job != connectCommands_.load() || driveWorkStopRequested());
+}
 
 bool ConnectionControl::beforeOpen(std::string& failure) {
+    if (connectGivenUp()) {
+        failure = "MyFrame::InitPort given up";
+        return false;
+    }
     // A close's pending image must not replace the connection made now, whoever opens it.
     cancelAfterCloseTimer();
     bool idle = waitFor([this] { return inUpdateReadOnly_.load() != 1 && inUpdateStatusBar_.load() != 1; },
@@ -138,21 +170,24 @@ bool ConnectionControl::beforeOpen(std::string& failure) {
 }
 
 bool ConnectionControl::afterOpen(const std::string& suffix) {
-    std::string online = TranslateString("Drive is online") + suffix;
-    onUi([this, online] {
-        window_.setStatusText(ShellWindowSide::kConnectionField, online);
-        statusShowsDrive_ = true;
-    });
-    bool ok = updateAll(true);
-    if (ok)
-        onUi([this] {
+    // "Connecting…" stands until the drive answered the full refresh.
+    const bool ok = updateAll(true) && !connectGivenUp();
+    if (ok) {
+        std::string online = TranslateString("Drive is online") + suffix;
+        onUi([this, online] {
+            window_.setStatusText(ShellWindowSide::kConnectionField, online);
+            statusShowsDrive_ = true;
             setOnlineControls(true);
             window_.updatePageSet();
+            window_.driveConnected();
         });
+    }
     return ok;
 }
 
 void ConnectionControl::openFailed(bool portOpened, const std::string& suffix) {
+    // A connect the user gave up (Offline, another port) leaves the line to that command.
+    if (connectGivenUp()) return;
     std::string text = TranslateString(portOpened ? "Drive comm failed" : "Com port unavailable") + suffix;
     onUi([this, text] { window_.setStatusText(ShellWindowSide::kConnectionField, text); });
 }
@@ -227,6 +262,8 @@ void ConnectionControl::setFileMenuEnabled(bool enable) {
 }
 
 void ConnectionControl::onComChange(int32_t menuId) {
+    // A connect still running for an earlier command gives up.
+    ++connectCommands_;
     if (menuId != kMenuOffline && portOpen()) {
         // Close first; the command comes back once the close is through and connects.
         closeCom("", "OnComChange Online Reconnect", false);
@@ -517,8 +554,10 @@ bool ConnectionControl::readFirmwareWithRetries(bool first) {
     uint32_t raw = 0;
     // A trial with a foreign request end fails loudly on other drives; keep that out of the
     // start-up warnings.
-    const bool ok = session_.readFirmwareTryingRequestEnd(first, timing_.firmwareAttempts, raw,
-                                                          [](bool trial) { setInitInfoCollecting(!trial); });
+    const bool ok = session_.readFirmwareTryingRequestEnd(first, timing_.firmwareAttempts, raw, [this](bool trial) {
+        setInitInfoCollecting(!trial);
+        return !connectGivenUp();
+    });
     setInitInfoCollecting(true);
     if (!ok) return false;
     std::string text = formatFirmwareText(raw);
@@ -568,6 +607,8 @@ bool ConnectionControl::updateAll(bool afterConnect) {
         }
         for (const auto& [kind, label, full] : kFullRefreshOrder) {
             show(label);
+            // A close or a given-up connect ends the refresh between pages.
+            if (ok && (driveWorkStopRequested() || connectGivenUp())) ok = false;
             for (PageRefreshHooks* page : pagesInOrder({kind}, false)) {
                 if (ok) ok = page->updateAll(commErrorCount());
                 if (ok) updated.push_back(page);
