@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -588,8 +589,12 @@ bool ConnectionControl::updateAll(bool afterConnect) {
     };
     show("");
     bool ok = false;
+    // A connect tolerates one late answer in each of its reads (the firmware read has its
+    // attempts of its own).
+    std::optional<ZolmarPort::ReaskFailedReads> reask;
     try {
         ok = readFirmwareWithRetries(afterConnect);
+        if (afterConnect) reask.emplace();
         if (ok) ok = readRegidTableFromDrive(port(), getMorvexSettings().regList, getMorvexSettings().regidTableFromDrive == 1);
         if (ok) {
             int32_t value = 0;

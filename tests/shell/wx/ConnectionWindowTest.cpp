@@ -312,6 +312,29 @@ TEST_F(ConnectionWindowTest, TheWindowAnswersWhileAConnectReadsAndAGivenUpConnec
     }
 }
 
+// A drive that answers every 9th read 150 ms late (past the read time-out) still connects,
+// again and again: each read of the connect is asked once more after the late answer came.
+// Before, the connect's one late read failed it with "Drive comm failed".
+TEST_F(ConnectionWindowTest, ADriveThatAnswersSomeReadsLateStillConnects) {
+    // The late answer comes well inside the quiet wait before the second request, also on a
+    // loaded machine (the simulated drive puts the setting back).
+    getMorvexSettings().comReadTimeout = 100;
+    open();
+    link.setLateAnswers(9, 150);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(connect());
+        EXPECT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is online (COM1, 9600)."; })) << status(0);
+        EXPECT_EQ(status(1), "Firmware: 1110");
+        EXPECT_EQ(status(2), "Achse: AX01");
+        EXPECT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1000"; })) << setPoint()->controlText();
+        choose(kMenuOffline);
+        ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; })) << status(0);
+    }
+    link.setLateAnswers(0, 0);
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
 // A device on COM1 that sends 0x55 without pause (a wrong device, a wrong baud rate), from the
 // first request or after ten good answers: the connect fails, or the connection closes, with
 // the flood named in the status line within 5 s, the window answering throughout. Before, the
