@@ -143,10 +143,13 @@ void ConnectionControl::InitPort(const std::string& name) {
     const uint64_t command = connectCommands_.load();
     // The window thread records the image from the connect on, as when it connected itself.
     const uint32_t recorder = WrapSemaphore::currentThreadId();
+    ++connectJobs_;
     runLongOnDriveWorker(handOff_, [this, name, rate, command, recorder] {
         connectJobOfThisThread = command;
-        session_.InitPort(name, rate, recorder);
+        // Given up before it began (another command came first): it touches nothing.
+        if (!connectGivenUp()) session_.InitPort(name, rate, recorder);
         connectJobOfThisThread = 0;
+        --connectJobs_;
     });
 }
 
@@ -201,9 +204,13 @@ void ConnectionControl::closeCom(const std::string& error, const std::string& in
 void ConnectionControl::closed(const std::string& error, const std::string& info, bool wasOpen, int32_t mode) {
     (void)error, (void)info;
     commErrorCount_ = 0;
+    // A connect given up leaves menus and status line to the command that gave it up (which
+    // closed the port itself).
+    if (connectGivenUp()) return;
     // Menus, status line and pages belong to the user-interface thread; a worker that went
     // offline hands this part over.
-    onUi([this, wasOpen] { closedOnUi(wasOpen); });
+    const bool ownConnect = connectJobOfThisThread != 0;
+    onUi([this, wasOpen, ownConnect] { closedOnUi(wasOpen, ownConnect); });
     if (mode != 0) startAfterCloseTimer(mode);
 }
 
@@ -212,10 +219,11 @@ void ConnectionControl::checkConnection(int32_t menuId) {
     window_.checkConnectionMenu(menuId);
 }
 
-void ConnectionControl::closedOnUi(bool wasOpen) {
+void ConnectionControl::closedOnUi(bool wasOpen, bool ownConnect) {
     // A close handed over by a worker can arrive after the user opened a port or viewed a
-    // file: the window then shows that, not this close.
+    // file, or while a connect the user chose runs: the window then shows that, not this close.
     if (portOpen()) return;
+    if (!ownConnect && connectJobs_.load() > 0 && checkedConnection_ != kMenuOffline) return;
     // A port closed behind the window's back (Serial Boot closes it with its last write)
     // still takes the drive's texts off the status line.
     if (wasOpen || statusShowsDrive_) {
@@ -450,8 +458,12 @@ bool ConnectionControl::updateReadOnly() {
     int32_t idle = 0;
     if (!inUpdateReadOnly_.compare_exchange_strong(idle, 1)) return false;
     // The previous user-interface phase must be through before the next worker phase reads.
+    // While a connect runs beside the window its full refresh fills the pages: an offline
+    // phase now would show them offline after it.
+    const int32_t state = session_.connectionState();
+    const bool connecting = state == DriveSession::kOpening || state == DriveSession::kRefreshing;
     int32_t expected = kRoIdle;
-    if (inUpdateAll_.load() != 0 || !roCycleState_.compare_exchange_strong(expected, kRoWorkerDone)) {
+    if (connecting || inUpdateAll_.load() != 0 || !roCycleState_.compare_exchange_strong(expected, kRoWorkerDone)) {
         inUpdateReadOnly_ = 0;
         return false;
     }

@@ -150,7 +150,8 @@ private:
     void startAfterCloseTimer(int32_t mode);
     void cancelAfterCloseTimer();
     void endTimerThread();  // with timerControl_ held
-    void closedOnUi(bool wasOpen);
+    // `ownConnect`: the close of a connect job that failed.
+    void closedOnUi(bool wasOpen, bool ownConnect);
     // On the thread of a connect run as a job: the user chose another connection or Offline
     // since, or a close asked the job to end. Such a connect reads no further and stays offline.
     bool connectGivenUp() const;
@@ -191,6 +192,8 @@ private:
     int32_t checkedConnection_ = ShellWindowSide::kMenuOffline;  // user-interface thread: the item last checked
     // Counts the connection commands (Offline, a port, CAN); a connect job knows its own.
     std::atomic<uint64_t> connectCommands_{0};
+    // Connect jobs asked for and not yet ended.
+    std::atomic<int32_t> connectJobs_{0};
     mutable std::mutex registerFileLock_;
     std::string lastRegisterFile_;
     std::atomic<int32_t> registerFileLoads_{0};

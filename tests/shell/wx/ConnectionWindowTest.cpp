@@ -262,11 +262,11 @@ TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCo
 // window end the connect at once. Before, the window thread waited inside the menu command
 // for every firmware attempt (a read time-out each), so nothing else ran for seconds.
 TEST_F(ConnectionWindowTest, TheWindowAnswersWhileAConnectReadsAndAGivenUpConnectEndsAtOnce) {
-    enum class Then { Fails, Offline, Close };
+    enum class Then { Fails, Offline, OtherPort, Close };
     // Each firmware attempt waits a read time-out: time enough to watch the window meanwhile
     // (the simulated drive puts the setting back).
     getMorvexSettings().comReadTimeout = 600;
-    for (Then then : {Then::Fails, Then::Offline, Then::Close}) {
+    for (Then then : {Then::Fails, Then::Offline, Then::OtherPort, Then::Close}) {
         SCOPED_TRACE(int(then));
         if (frame == nullptr) open();
         link.setSilent(true);
@@ -300,7 +300,27 @@ TEST_F(ConnectionWindowTest, TheWindowAnswersWhileAConnectReadsAndAGivenUpConnec
             link.setSilent(false);
             ASSERT_NO_FATAL_FAILURE(connect());
             EXPECT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is online (COM1, 9600)."; })) << status(0);
+        } else if (then == Then::OtherPort) {
+            // COM2 is a drive that answers: it goes online, and the connect to COM1 given up
+            // meanwhile changes neither the status line nor the menu's check mark.
+            SimulatedSerialLink other{drive};
+            ::setenv("MORVEX_COM2", other.deviceName().c_str(), 1);
+            ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1 + 1));
+            ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is online (COM2, 9600)."; },
+                                           guitest::Deadline(10000)))
+                << status(0);
+            ASSERT_TRUE(guitest::waitUntil([&] { return !getDriveWorker()->busy(); }, guitest::Deadline(10000)));
+            guitest::pumpEvents();
+            EXPECT_EQ(status(0), "Drive is online (COM2, 9600).");
+            EXPECT_EQ(frame->session().connectionState(), DriveSession::kOnline);
+            EXPECT_TRUE(checked(kMenuCom1 + 1));
+            EXPECT_FALSE(checked(kMenuCom1));
+            EXPECT_FALSE(checked(kMenuOffline));
+            choose(kMenuOffline);
+            ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; })) << status(0);
+            ::setenv("MORVEX_COM2", "/nonexistent/tty", 1);
         } else {
+            guitest::saveScreenshot(guitest::screenshotFolder() + "/connecting.png");
             frame->Close(true);
             ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, guitest::Deadline(15000)));
             frame = nullptr;
@@ -323,8 +343,11 @@ TEST_F(ConnectionWindowTest, ADriveThatAnswersSomeReadsLateStillConnects) {
     link.setLateAnswers(9, 150);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_NO_FATAL_FAILURE(connect());
-        EXPECT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is online (COM1, 9600)."; })) << status(0);
+        log.take();
+        choose(kMenuCom1);
+        ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is online (COM1, 9600)."; },
+                                       guitest::Deadline(15000)))
+            << status(0) << "\n" << log.text();
         EXPECT_EQ(status(1), "Firmware: 1110");
         EXPECT_EQ(status(2), "Achse: AX01");
         EXPECT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1000"; })) << setPoint()->controlText();
