@@ -33,6 +33,9 @@ thread_local uint32_t actingFor = 0;
 
 uint32_t callerThread() { return actingFor != 0 ? actingFor : WrapSemaphore::currentThreadId(); }
 
+// A ReaskFailedReads lives on this thread.
+thread_local bool reaskingFailedReads = false;
+
 std::atomic<DriveCallRouter*> callRouter{nullptr};
 
 const ComSettings defaultComSettings;
@@ -375,7 +378,26 @@ CANPort* ZolmarPort::canPort() const {
 
 // ---- transport level ----
 
+ZolmarPort::ReaskFailedReads::ReaskFailedReads() : outer_(!reaskingFailedReads) { reaskingFailedReads = true; }
+
+ZolmarPort::ReaskFailedReads::~ReaskFailedReads() {
+    if (outer_) reaskingFailedReads = false;
+}
+
 bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
+    if (readOnce(regid, out, is32)) return true;
+    MinimumZolmarPort* link = transport();
+    if (!reaskingFailedReads || !link || !link->isOpen() || link->floods()) return false;
+    // A late answer still on its way would be read as the second request's reply, and that
+    // reply would follow as stray bytes: it must have come, and gone, first.
+    if (MinimumCOMZolmarPort* line = comTransport())
+        line->drainUntilQuiet(kReaskQuietReplies * line->replyTimeoutMs(), nullptr, 0);
+    if (link->floods()) return false;
+    link->clearError();
+    return readOnce(regid, out, is32);
+}
+
+bool ZolmarPort::readOnce(const Regid& regid, uint32_t& out, bool is32) {
     if (virtualMode_) {
         // Keyed by the whole register: indexed elements loaded from a file are found too.
         if (!offline_.find(regid, out)) {

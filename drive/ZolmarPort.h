@@ -188,6 +188,21 @@ public:
         LockGuard guard_;
     };
 
+    // While one lives on a thread, each register read of that thread that fails is asked once
+    // more (a connect's reads: one late answer must not fail it). The drive answers in order,
+    // so the second request waits until the first one's late answer has come and the line has
+    // been quiet for a few reply time-outs; a line that keeps sending is not asked again.
+    class ReaskFailedReads : private ::ZolmarClassNonCopyOrAssign {
+    public:
+        ReaskFailedReads();
+        ~ReaskFailedReads();
+
+    private:
+        bool outer_;
+    };
+    // How many reply time-outs the line must stay quiet before a read is asked again.
+    static constexpr int32_t kReaskQuietReplies = 3;
+
     ZolmarPort();
     ~ZolmarPort() override;
 
@@ -350,8 +365,10 @@ private:
     // empty written set and caches.
     void resetFirmware(int32_t raw);
     // The register read of the transport level: the request, the reply words, the checks and
-    // traces around them. `out` keeps its content when the register is skipped.
+    // traces around them. `out` keeps its content when the register is skipped. Asked once
+    // more, after the line fell quiet, under a ReaskFailedReads of the calling thread.
     bool readInternal(const Regid& regid, uint32_t& out, bool is32);
+    bool readOnce(const Regid& regid, uint32_t& out, bool is32);
     bool writeInternal(const Regid& regid, int32_t value, bool is32, bool isWrite);
     bool requestWrite(const Regid& regid, int32_t value, bool isWrite);
     int readWordsInternal(const Regid& regid, int32_t* words, int count);

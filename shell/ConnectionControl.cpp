@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -74,6 +75,9 @@ bool waitFor(Condition done, int32_t timeoutMs) {
     return true;
 }
 
+// The connection command a connect job on this thread carries out (0: none).
+thread_local uint64_t connectJobOfThisThread = 0;
+
 std::string axisText(uint32_t raw) {
     std::string text = TranslateString("Achse:") + " ";
     for (int shift = 0; shift < 32; shift += 8) {
@@ -124,9 +128,41 @@ bool ConnectionControl::portOpen() { return port().isOpen(); }
 
 // ---------------------------------------------------------------- connection
 
-void ConnectionControl::InitPort(const std::string& name) { session_.InitPort(name, uint32_t(getPreferredBaudrate())); }
+void ConnectionControl::InitPort(const std::string& name) {
+    const uint32_t rate = uint32_t(getPreferredBaudrate());
+    DriveWorker* worker = getDriveWorker();
+    if (worker == nullptr || !onUiThread() || worker->onWorker()) {
+        session_.InitPort(name, rate);
+        return;
+    }
+    // The firmware read with its attempts and the full refresh take a read time-out per
+    // unanswered request: the window goes on answering meanwhile. A close that comes now
+    // resets the status line, as for a drive that was shown.
+    window_.setStatusText(ShellWindowSide::kConnectionField, TranslateString("Connecting…"));
+    statusShowsDrive_ = true;
+    const uint64_t command = connectCommands_.load();
+    // The window thread records the image from the connect on, as when it connected itself.
+    const uint32_t recorder = WrapSemaphore::currentThreadId();
+    ++connectJobs_;
+    runLongOnDriveWorker(handOff_, [this, name, rate, command, recorder] {
+        connectJobOfThisThread = command;
+        // Given up before it began (another command came first): it touches nothing.
+        if (!connectGivenUp()) session_.InitPort(name, rate, recorder);
+        connectJobOfThisThread = 0;
+        --connectJobs_;
+    });
+}
+
+bool ConnectionControl::connectGivenUp() const {
+    const uint64_t job = connectJobOfThisThread;
+    return job != 0 && (job != connectCommands_.load() || driveWorkStopRequested());
+}
 
 bool ConnectionControl::beforeOpen(std::string& failure) {
+    if (connectGivenUp()) {
+        failure = "MyFrame::InitPort given up";
+        return false;
+    }
     // A close's pending image must not replace the connection made now, whoever opens it.
     cancelAfterCloseTimer();
     bool idle = waitFor([this] { return inUpdateReadOnly_.load() != 1 && inUpdateStatusBar_.load() != 1; },
@@ -138,21 +174,24 @@ bool ConnectionControl::beforeOpen(std::string& failure) {
 }
 
 bool ConnectionControl::afterOpen(const std::string& suffix) {
-    std::string online = TranslateString("Drive is online") + suffix;
-    onUi([this, online] {
-        window_.setStatusText(ShellWindowSide::kConnectionField, online);
-        statusShowsDrive_ = true;
-    });
-    bool ok = updateAll(true);
-    if (ok)
-        onUi([this] {
+    // "Connecting…" stands until the drive answered the full refresh.
+    const bool ok = updateAll(true) && !connectGivenUp();
+    if (ok) {
+        std::string online = TranslateString("Drive is online") + suffix;
+        onUi([this, online] {
+            window_.setStatusText(ShellWindowSide::kConnectionField, online);
+            statusShowsDrive_ = true;
             setOnlineControls(true);
             window_.updatePageSet();
+            window_.driveConnected();
         });
+    }
     return ok;
 }
 
 void ConnectionControl::openFailed(bool portOpened, const std::string& suffix) {
+    // A connect the user gave up (Offline, another port) leaves the line to that command.
+    if (connectGivenUp()) return;
     std::string text = TranslateString(portOpened ? "Drive comm failed" : "Com port unavailable") + suffix;
     onUi([this, text] { window_.setStatusText(ShellWindowSide::kConnectionField, text); });
 }
@@ -165,9 +204,13 @@ void ConnectionControl::closeCom(const std::string& error, const std::string& in
 void ConnectionControl::closed(const std::string& error, const std::string& info, bool wasOpen, int32_t mode) {
     (void)error, (void)info;
     commErrorCount_ = 0;
+    // A connect given up leaves menus and status line to the command that gave it up (which
+    // closed the port itself).
+    if (connectGivenUp()) return;
     // Menus, status line and pages belong to the user-interface thread; a worker that went
     // offline hands this part over.
-    onUi([this, wasOpen] { closedOnUi(wasOpen); });
+    const bool ownConnect = connectJobOfThisThread != 0;
+    onUi([this, wasOpen, ownConnect] { closedOnUi(wasOpen, ownConnect); });
     if (mode != 0) startAfterCloseTimer(mode);
 }
 
@@ -176,10 +219,11 @@ void ConnectionControl::checkConnection(int32_t menuId) {
     window_.checkConnectionMenu(menuId);
 }
 
-void ConnectionControl::closedOnUi(bool wasOpen) {
+void ConnectionControl::closedOnUi(bool wasOpen, bool ownConnect) {
     // A close handed over by a worker can arrive after the user opened a port or viewed a
-    // file: the window then shows that, not this close.
+    // file, or while a connect the user chose runs: the window then shows that, not this close.
     if (portOpen()) return;
+    if (!ownConnect && connectJobs_.load() > 0 && checkedConnection_ != kMenuOffline) return;
     // A port closed behind the window's back (Serial Boot closes it with its last write)
     // still takes the drive's texts off the status line.
     if (wasOpen || statusShowsDrive_) {
@@ -227,6 +271,8 @@ void ConnectionControl::setFileMenuEnabled(bool enable) {
 }
 
 void ConnectionControl::onComChange(int32_t menuId) {
+    // A connect still running for an earlier command gives up.
+    ++connectCommands_;
     if (menuId != kMenuOffline && portOpen()) {
         // Close first; the command comes back once the close is through and connects.
         closeCom("", "OnComChange Online Reconnect", false);
@@ -412,8 +458,12 @@ bool ConnectionControl::updateReadOnly() {
     int32_t idle = 0;
     if (!inUpdateReadOnly_.compare_exchange_strong(idle, 1)) return false;
     // The previous user-interface phase must be through before the next worker phase reads.
+    // While a connect runs beside the window its full refresh fills the pages: an offline
+    // phase now would show them offline after it.
+    const int32_t state = session_.connectionState();
+    const bool connecting = state == DriveSession::kOpening || state == DriveSession::kRefreshing;
     int32_t expected = kRoIdle;
-    if (inUpdateAll_.load() != 0 || !roCycleState_.compare_exchange_strong(expected, kRoWorkerDone)) {
+    if (connecting || inUpdateAll_.load() != 0 || !roCycleState_.compare_exchange_strong(expected, kRoWorkerDone)) {
         inUpdateReadOnly_ = 0;
         return false;
     }
@@ -517,8 +567,10 @@ bool ConnectionControl::readFirmwareWithRetries(bool first) {
     uint32_t raw = 0;
     // A trial with a foreign request end fails loudly on other drives; keep that out of the
     // start-up warnings.
-    const bool ok = session_.readFirmwareTryingRequestEnd(first, timing_.firmwareAttempts, raw,
-                                                          [](bool trial) { setInitInfoCollecting(!trial); });
+    const bool ok = session_.readFirmwareTryingRequestEnd(first, timing_.firmwareAttempts, raw, [this](bool trial) {
+        setInitInfoCollecting(!trial);
+        return !connectGivenUp();
+    });
     setInitInfoCollecting(true);
     if (!ok) return false;
     std::string text = formatFirmwareText(raw);
@@ -549,8 +601,12 @@ bool ConnectionControl::updateAll(bool afterConnect) {
     };
     show("");
     bool ok = false;
+    // A connect tolerates one late answer in each of its reads (the firmware read has its
+    // attempts of its own).
+    std::optional<ZolmarPort::ReaskFailedReads> reask;
     try {
         ok = readFirmwareWithRetries(afterConnect);
+        if (afterConnect) reask.emplace();
         if (ok) ok = readRegidTableFromDrive(port(), getMorvexSettings().regList, getMorvexSettings().regidTableFromDrive == 1);
         if (ok) {
             int32_t value = 0;
@@ -568,6 +624,8 @@ bool ConnectionControl::updateAll(bool afterConnect) {
         }
         for (const auto& [kind, label, full] : kFullRefreshOrder) {
             show(label);
+            // A close or a given-up connect ends the refresh between pages.
+            if (ok && (driveWorkStopRequested() || connectGivenUp())) ok = false;
             for (PageRefreshHooks* page : pagesInOrder({kind}, false)) {
                 if (ok) ok = page->updateAll(commErrorCount());
                 if (ok) updated.push_back(page);

@@ -57,6 +57,9 @@ public:
     void setShownPages(std::vector<PageRefreshHooks*> pages);
 
     // ---- connection (user-interface thread unless told) ----
+    // On the user-interface thread with a drive worker installed the connect runs as the
+    // worker's long job while the window answers ("Connecting…" in the status line); its
+    // window work comes back through the hand-off. Elsewhere it runs in place.
     void InitPort(const std::string& name);
     // Any thread; the window work runs on the user-interface thread.
     void closeCom(const std::string& error, const std::string& info, bool allowAfterClose);
@@ -147,7 +150,11 @@ private:
     void startAfterCloseTimer(int32_t mode);
     void cancelAfterCloseTimer();
     void endTimerThread();  // with timerControl_ held
-    void closedOnUi(bool wasOpen);
+    // `ownConnect`: the close of a connect job that failed.
+    void closedOnUi(bool wasOpen, bool ownConnect);
+    // On the thread of a connect run as a job: the user chose another connection or Offline
+    // since, or a close asked the job to end. Such a connect reads no further and stays offline.
+    bool connectGivenUp() const;
     std::string currentPortName(int32_t menuId) const;
 
     DriveSession& session_;
@@ -183,6 +190,10 @@ private:
 
     bool statusShowsDrive_ = false;  // user-interface thread: the status line names a drive or file
     int32_t checkedConnection_ = ShellWindowSide::kMenuOffline;  // user-interface thread: the item last checked
+    // Counts the connection commands (Offline, a port, CAN); a connect job knows its own.
+    std::atomic<uint64_t> connectCommands_{0};
+    // Connect jobs asked for and not yet ended.
+    std::atomic<int32_t> connectJobs_{0};
     mutable std::mutex registerFileLock_;
     std::string lastRegisterFile_;
     std::atomic<int32_t> registerFileLoads_{0};

@@ -18,6 +18,7 @@
 #include "settings/MorvexSettings.h"
 #include "shell/InitInfoStore.h"
 #include "shell/Preferences.h"
+#include "widgets/DriveWorker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -72,7 +73,7 @@ uint32_t DriveSession::openingBaudRate() const {
     return baudRate() != 0 ? uint32_t(baudRate()) : uint32_t(getPreferredBaudrate());
 }
 
-void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
+void DriveSession::InitPort(const std::string& name, uint32_t baudRate, uint32_t recordingThread) {
     connectionState_ = kOpening;
     std::string waitFailure;
     bool waited = !hooks_ || hooks_->beforeOpen(waitFailure);
@@ -137,6 +138,7 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
     }
     if (port_.isOpen()) {
         readRegisterImage();
+        if (recording_ && recordingThread != 0) port_.setRecordThread(recordingThread);
     } else {
         recording_ = false;
         port_.setRecordThread(0);
@@ -146,7 +148,7 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate) {
 }
 
 bool DriveSession::readFirmwareTryingRequestEnd(bool first, int32_t attempts, uint32_t& raw,
-                                                const std::function<void(bool trial)>& beforeAttempt) {
+                                                const std::function<bool(bool trial)>& beforeAttempt) {
     static std::atomic<int32_t> savedTerminator{-1};  // the transport's own, once per process
     int32_t wanted = -1;
     const std::string& configured = getMorvexSettings().comReadRequestEOL;
@@ -181,7 +183,7 @@ bool DriveSession::readFirmwareTryingRequestEnd(bool first, int32_t attempts, ui
                 }
             });
         }
-        if (beforeAttempt) beforeAttempt(trial);
+        if (beforeAttempt && !beforeAttempt(trial)) break;
         int32_t value = 0;
         ok = port_.readRegisterLocked(Regid(AdvancedZolmarPort::kFirmwareRegister), value, raw, false);
         if (!ok && trial) port_.inTransaction(label, [](ZolmarPort::Transaction& drive) { drive.clearTransportError(); });
@@ -195,6 +197,8 @@ void DriveSession::readRegisterImage() {
     ZolmarLoadSave::collectRegisterList(port_, regids, false, false, false);
     RegisterMaps image = port_.recorder();
     for (Regid regid : regids) {
+        // A close of the window ends a connect run as its drive worker's job here too.
+        if (driveWorkStopRequested()) return;
         regid.setId(regid.idWithoutHalf());
         uint32_t known = 0;
         if (image.find(regid, known)) continue;

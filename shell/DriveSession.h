@@ -52,14 +52,17 @@ public:
     // Opens the serial port or CAN channel `name` at `baudRate` (a CAN channel takes its
     // bit rate from the CAN parameters), reads the firmware version and, with
     // "afterClosePortMode=" set, records the register image. Online (3) on success, else
-    // offline (0) with the close reason stored.
-    void InitPort(const std::string& name, uint32_t baudRate);
+    // offline (0) with the close reason stored. The calling thread records the image; with
+    // `recordingThread` set, that thread records from then on (a connect run as a job for the
+    // window thread hands the recording to it before the drive counts as online).
+    void InitPort(const std::string& name, uint32_t baudRate, uint32_t recordingThread = 0);
     // Reads the firmware register (0x1B) up to `attempts` times. Some drives end read
     // requests with another character ("COMReadRequestEOL=" of one character): with `first`
     // the first two attempts on a serial line end theirs with it, later ones go back to the
-    // transport's own. `beforeAttempt` learns whether an attempt is such a trial.
+    // transport's own. `beforeAttempt` learns whether an attempt is such a trial; false from it
+    // ends the attempts (the connect was given up).
     bool readFirmwareTryingRequestEnd(bool first, int32_t attempts, uint32_t& raw,
-                                      const std::function<void(bool trial)>& beforeAttempt = {});
+                                      const std::function<bool(bool trial)>& beforeAttempt = {});
     // Takes the drive offline: closes the port when open, logs
     // "INFO  COM closed because err=%s, info=%s", keeps the first close reason.
     void closeCom(const std::string& error, const std::string& info, bool allowAfterClose);

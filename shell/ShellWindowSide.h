@@ -55,6 +55,8 @@ public:
     // After a connection or when a file is shown: the pages the firmware has; when
     // register-dependent labels changed, the window calls ConnectionControl::setRelabelPending.
     virtual void updatePageSet() {}
+    // A connect went online: labels that name register values follow the drive.
+    virtual void driveConnected() {}
     // Before the port closes: the oscilloscope's step generator ends with its 0 and its capture
     // is joined. User-interface thread.
     virtual void stopOscilloscope() {}

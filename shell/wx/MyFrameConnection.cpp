@@ -220,8 +220,6 @@ void MyFrameConnection::shutdown() {
 void MyFrameConnection::onConnectionMenu(int32_t id) {
     if (id == kMenuOffline || (id >= kMenuCom1 && id <= kMenuCom8) || id == kMenuConnectCAN) {
         control_->onComChange(id);
-        // Labels that name register values follow the drive just connected.
-        if (frame_.session().connectionState() == DriveSession::kOnline) updateRegisterDependentLabels(frame_.port());
     } else if (id == kMenuBaud9600 || id == kMenuBaud115200) {
         control_->onBaudrate(id);
     } else if (id == kMenuSerialBoot) {
@@ -383,6 +381,11 @@ void MyFrameConnection::updatePageSet() {
     if (handedOver("updatePageSet", [this] { updatePageSet(); })) return;
     frame_.updatePageSet();
     pagesChanged();
+}
+
+void MyFrameConnection::driveConnected() {
+    if (handedOver("driveConnected", [this] { driveConnected(); })) return;
+    updateRegisterDependentLabels(frame_.port());
 }
 
 void MyFrameConnection::transferStarted(const std::string& title) {

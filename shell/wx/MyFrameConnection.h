@@ -71,6 +71,7 @@ public:
     void applySharedVariables() override;
     void refreshVisibility(bool withExpressions) override;
     void updatePageSet() override;
+    void driveConnected() override;
     void transferStarted(const std::string& title) override;
     void transferProgress(int32_t percent) override;
     void transferEnded() override;

@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -640,6 +642,44 @@ TEST_F(PortFixture, ALineThatKeepsSendingFailsEveryReadWithinItsBound) {
         port.clearErrorText();
     }
     log.take();
+}
+
+// Under ReaskFailedReads a failed read is asked once more, after the line fell quiet: a late
+// answer (past the read time-out) then does not fail the read, nor the one after it (the late
+// answer is not taken for the second request's reply). Without it the read fails at once; a
+// silent drive is asked exactly twice.
+TEST_F(PortFixture, AFailedReadIsAskedOnceMoreAfterTheLineFellQuietWhenAsked) {
+    struct Case {
+        const char* name;
+        bool reask;
+        bool silent;
+        bool readOk;
+        size_t asked;
+    };
+    for (const Case& c : {Case{"late, asked again", true, false, true, 2}, Case{"late, not asked again", false, false, false, 1},
+                          Case{"silent, asked again", true, true, false, 2}}) {
+        SCOPED_TRACE(c.name);
+        SimulatedSerialLink line{drive};
+        // The second read is answered 450 ms late, past the 300 ms read time-out.
+        line.setLateAnswers(2, 450);
+        ASSERT_EQ(port.open(line.deviceName(), 115200), 0) << port.errorText();
+        EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+        line.setSilent(c.silent);
+        std::optional<ZolmarPort::ReaskFailedReads> reask;
+        if (c.reask) reask.emplace();
+        int32_t value = 0;
+        uint32_t raw = 0;
+        EXPECT_EQ(port.readRegisterLocked(Regid(0x20), value, raw, false), c.readOk);
+        const std::vector<std::string> requests = line.requests();
+        EXPECT_EQ(size_t(std::count(requests.begin(), requests.end(), "3d0020X")), c.asked)
+            << testing::PrintToString(requests);
+        // The line is in step again: the next read is the next request's reply.
+        if (c.readOk) EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+        reask.reset();
+        port.close();
+        port.clearErrorText();
+        log.take();
+    }
 }
 
 TEST_F(PortFixture, DebugLinesTraceWritesAndReads) {

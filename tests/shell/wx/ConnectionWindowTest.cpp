@@ -25,6 +25,8 @@
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
+#include "tests/support/wx/WindowThreadWatch.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/RegisterFields.h"
@@ -254,6 +256,107 @@ TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCo
                 << log.text();
         }
     }
+}
+
+// The connect's reads run while the window answers, "Connecting…" in the status line: a drive
+// silent at the connect fails it with its message; Offline chosen meanwhile and a close of the
+// window end the connect at once. Before, the window thread waited inside the menu command
+// for every firmware attempt (a read time-out each), so nothing else ran for seconds.
+TEST_F(ConnectionWindowTest, TheWindowAnswersWhileAConnectReadsAndAGivenUpConnectEndsAtOnce) {
+    enum class Then { Fails, Offline, OtherPort, Close };
+    // Each firmware attempt waits a read time-out: time enough to watch the window meanwhile
+    // (the simulated drive puts the setting back).
+    getMorvexSettings().comReadTimeout = 600;
+    for (Then then : {Then::Fails, Then::Offline, Then::OtherPort, Then::Close}) {
+        SCOPED_TRACE(int(then));
+        if (frame == nullptr) open();
+        link.setSilent(true);
+        log.take();
+        ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
+        ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Connecting…"; })) << status(0);
+        {
+            // Two read time-outs of the firmware's attempts: the window serves its queue meanwhile.
+            guitest::WindowThreadWatch watch;
+            guitest::waitUntil([] { return false; }, guitest::Deadline(1200));
+            EXPECT_LT(watch.longestWait().count(), 1000);
+            EXPECT_EQ(status(0), "Connecting…");
+            EXPECT_NE(frame->session().connectionState(), DriveSession::kOnline);
+        }
+        const auto asked = std::chrono::steady_clock::now();
+        if (then == Then::Fails) {
+            ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive comm failed (COM1, 9600)."; },
+                                           guitest::Deadline(30000)))
+                << status(0);
+            guitest::pumpEvents();
+            expectOffline("Drive comm failed (COM1, 9600).");
+        } else if (then == Then::Offline) {
+            ASSERT_TRUE(frame->postMenuCommandId(kMenuOffline));
+            ASSERT_TRUE(guitest::waitUntil([&] { return !getDriveWorker()->busy(); }, guitest::Deadline(10000)));
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+            guitest::pumpEvents();
+            // The connect given up names no failure of its own.
+            expectOffline("Drive is offline.");
+            EXPECT_EQ(log.text().find("Drive is online"), std::string::npos) << log.text();
+            // Nothing of it is left: the next connect goes online.
+            link.setSilent(false);
+            ASSERT_NO_FATAL_FAILURE(connect());
+            EXPECT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is online (COM1, 9600)."; })) << status(0);
+        } else if (then == Then::OtherPort) {
+            // COM2 is a drive that answers: it goes online, and the connect to COM1 given up
+            // meanwhile changes neither the status line nor the menu's check mark.
+            SimulatedSerialLink other{drive};
+            ::setenv("MORVEX_COM2", other.deviceName().c_str(), 1);
+            ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1 + 1));
+            ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is online (COM2, 9600)."; },
+                                           guitest::Deadline(10000)))
+                << status(0);
+            ASSERT_TRUE(guitest::waitUntil([&] { return !getDriveWorker()->busy(); }, guitest::Deadline(10000)));
+            guitest::pumpEvents();
+            EXPECT_EQ(status(0), "Drive is online (COM2, 9600).");
+            EXPECT_EQ(frame->session().connectionState(), DriveSession::kOnline);
+            EXPECT_TRUE(checked(kMenuCom1 + 1));
+            EXPECT_FALSE(checked(kMenuCom1));
+            EXPECT_FALSE(checked(kMenuOffline));
+            choose(kMenuOffline);
+            ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; })) << status(0);
+            ::setenv("MORVEX_COM2", "/nonexistent/tty", 1);
+        } else {
+            guitest::saveScreenshot(guitest::screenshotFolder() + "/connecting.png");
+            frame->Close(true);
+            ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, guitest::Deadline(15000)));
+            frame = nullptr;
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+        }
+        EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+        EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+        link.setSilent(false);
+    }
+}
+
+// A drive that answers every 9th read 150 ms late (past the read time-out) still connects,
+// again and again: each read of the connect is asked once more after the late answer came.
+// Before, the connect's one late read failed it with "Drive comm failed".
+TEST_F(ConnectionWindowTest, ADriveThatAnswersSomeReadsLateStillConnects) {
+    // The late answer comes well inside the quiet wait before the second request, also on a
+    // loaded machine (the simulated drive puts the setting back).
+    getMorvexSettings().comReadTimeout = 100;
+    open();
+    link.setLateAnswers(9, 150);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        log.take();
+        choose(kMenuCom1);
+        ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is online (COM1, 9600)."; },
+                                       guitest::Deadline(15000)))
+            << status(0) << "\n" << log.text();
+        EXPECT_EQ(status(1), "Firmware: 1110");
+        EXPECT_EQ(status(2), "Achse: AX01");
+        EXPECT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1000"; })) << setPoint()->controlText();
+        choose(kMenuOffline);
+        ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; })) << status(0);
+    }
+    link.setLateAnswers(0, 0);
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
 }
 
 // A device on COM1 that sends 0x55 without pause (a wrong device, a wrong baud rate), from the
