@@ -32,9 +32,9 @@ namespace {
 constexpr int kPageMinWidth = 831;
 constexpr int kPageMinHeight = 619;
 
-// The kinds of the register fields a page builds in code.
+// The kinds of the register fields and buttons a page builds in code.
 bool mayOverrideOwnField(const MorvexSettingsGUIElement& element) {
-    return element.kind == kKindEditWrite || element.kind == kKindEditRead;
+    return element.kind == kKindEditWrite || element.kind == kKindEditRead || element.kind == kKindButton;
 }
 
 // A described group box of the label, caption flags left out, takes the place of the

@@ -330,54 +330,14 @@ wxSizer* DriveStatusBar::buildMeterBox(const std::string& title, const std::stri
 }
 
 // The LED groups stand at pixel positions of their own; they go into one panel that the
-// sizer places. A group that gives no position starts a column beside the previous one (three
-// columns of sixteen LEDs stacked would make the bar taller than most screens); "where=below"
-// puts a group under the previous one in its column, "where=join" or "where=stack" continues
-// the previous group's LEDs.
+// sizer places, in columns as their texts say (three columns of sixteen LEDs stacked would make
+// the bar taller than most screens).
 wxWindow* DriveStatusBar::buildLedGroups() {
     PageDescription& items = describedItems();
     if (items.bitListTexts.empty()) return nullptr;
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
                               "panel");
-    wxPoint beside(0, 0);              // where the next column without a position starts
-    wxRect column;                     // the groups of the open column
-    bool columnPlaced = false;         // its first group gave its own position
-    AnAusAnzeigeList* last = nullptr;  // the last group of the open column
-    for (size_t i = 0; i < items.bitListTexts.size() && i < items.bitListElements.size(); ++i) {
-        const std::string& text = items.bitListTexts[i];
-        MorvexSettingsGUIElement* element = items.bitListElements[i];
-        if (text.empty() || element == nullptr) continue;
-        expandBitList(text, *element, false);
-        const bool joining = !ledLists.empty() && (text.find("where=join") != std::string::npos ||
-                                                   text.find("where=stack") != std::string::npos);
-        const bool below = last != nullptr && text.find("where=below", 1) != std::string::npos;
-        if (!joining && below) {
-            // The column keeps the place of its first group; the group's own one is not used.
-            const wxRect previous = last->groupBox()->GetRect();
-            element->geometry.x = column.x;
-            element->geometry.y = previous.GetBottom() + 1 + 4;
-        } else if (!joining) {
-            // A column with a position of its own stands apart: the columns without one
-            // follow each other.
-            if (last != nullptr && !columnPlaced) beside = wxPoint(column.GetRight() + 1 + 4, column.y);
-            column = wxRect();
-            last = nullptr;
-            columnPlaced = element->hasPosition();
-            if (!columnPlaced) {
-                element->geometry.x = beside.x;
-                element->geometry.y = beside.y;
-            }
-        }
-        AnAusAnzeigeList* group = createLedList(panel, port(), *element, this, joining);
-        element->commonStuff.value = group;
-        element->movablePart.value = static_cast<MoveRelativeToParent*>(group);
-        element->markUsed(true);
-        if (!joining && group->groupBox() != nullptr) {
-            const wxRect box = group->groupBox()->GetRect();
-            column = last == nullptr ? box : column.Union(box);
-            last = group;
-        }
-    }
+    createBitListGroups(panel, port(), items, *this);
     wxRect covered;
     for (AnAusAnzeigeList* group : ledLists)
         if (group->groupBox() != nullptr) covered.Union(group->groupBox()->GetRect());

@@ -73,36 +73,7 @@ NBpageDiagnose::NBpageDiagnose(wxWindow* parent, const BuiltInPageContext& conte
     createControlsUnlessDeferred();
 }
 
-// The description's button element named like the "Information" button overrides it: its
-// action list (action, URL, command, script, expression, with its register and question) is
-// what the button runs. Set aside before the described items are made, so that it does not
-// stand as a button of its own.
-MorvexSettingsGUIElement* NBpageDiagnose::reserveInformationOverride() {
-    for (const auto& owned : describedItems().elements) {
-        MorvexSettingsGUIElement& element = *owned;
-        if (element.used || element.kind != kKindButton || !equalsNoCase(element.label, "Information")) continue;
-        element.used = true;  // written to the dumps when the button takes it
-        return &element;
-    }
-    return nullptr;
-}
-
-void NBpageDiagnose::takeActionList(MorvexSettingsGUIElement& button, MorvexSettingsGUIElement& override) {
-    override.markUsed(true);
-    button.action = override.action;
-    button.url = override.url;
-    button.command = override.command;
-    button.script = override.script;
-    button.expression = override.expression;
-    button.popup = override.popup;
-    button.regids = override.regids;
-    button.bitField = override.bitField;
-    button.sourceFile = override.sourceFile;
-    button.sourceLine = override.sourceLine;
-}
-
 void NBpageDiagnose::createControls() {
-    MorvexSettingsGUIElement* informationOverride = reserveInformationOverride();
     beginConstruction("blank_1-page");
     // The buttons take a font 2 pixels smaller than the page's.
     if (GetHandle() != nullptr) changeFontPixelHeight(this, -2);
@@ -114,7 +85,6 @@ void NBpageDiagnose::createControls() {
         element->label = spec.label;
         element->geometry.w = 149;
         element->geometry.h = 20;
-        if (spec.action && informationOverride != nullptr) takeActionList(*element, *informationOverride);
         ButtonWidget* button = spec.action ? new ButtonActionWidget(this, &port(), *element, false)
                                            : new ButtonWidget(this, nullptr, *element, false);
         button->SetName("button");

@@ -92,8 +92,6 @@ protected:
 
 private:
     void createControls() override;
-    MorvexSettingsGUIElement* reserveInformationOverride();
-    static void takeActionList(MorvexSettingsGUIElement& button, MorvexSettingsGUIElement& override);
     void showRegisterList(bool allRegisters);
     void closeRegisterList(WindowAlleRegister*& window);
     const MorvexSettingsGUIElement* elementUnderPointer();

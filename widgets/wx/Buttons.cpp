@@ -373,6 +373,9 @@ ElementChangerRequest buttonRequest(MorvexSettingsGUIElement& element, bool chec
     request.kind = checkable ? kKindCheckBox : kKindButton;
     request.regid = Regid();
     request.label = &element.label;
+    // A button a page builds in code takes a described element of its kind and label (one
+    // without a label takes none: it would take any).
+    if (!element.label.empty()) request.elements = overrideSearch();
     return request;
 }
 
@@ -673,7 +676,9 @@ void ButtonWidget::onCheckBox(wxCommandEvent& event) {
 
 ButtonActionWidget::ButtonActionWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUIElement& element,
                                        bool checkable, WidgetLists* lists)
-    : ButtonWidget(parent, port, element, checkable, lists), action_(actionOf(element, parent)) {
+    : ButtonWidget(parent, port, element, checkable, lists),
+      // A button built in code runs the action list of the described element overriding it.
+      action_(actionOf(matched != nullptr ? *matched : element, parent)) {
     if (action_.hasAction()) {
         setToolTipText(action_.getDescription());
         return;

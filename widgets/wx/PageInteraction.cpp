@@ -183,10 +183,16 @@ void applyCycleReadings(WidgetLists& lists, const wxWindow* except) {
 
 // ---- building ----
 
-// The LED groups of the "bitList" texts. A group that gives no position goes below the
-// previous one (a column); "where=join" or "where=stack" continues the previous group's LEDs.
+// The LED groups of the "bitList" texts. A group that gives no position starts a column beside
+// the previous column; "where=below" puts a group under the previous one in its column (the
+// column keeps the place of its first group, the group's own one is not used); "where=join" or
+// "where=stack" continues the previous group's LEDs. A column with a position of its own stands
+// apart: the columns without one follow each other from the parent's corner.
 void createBitListGroups(wxWindow* parent, ZolmarPort& port, PageDescription& description, WidgetLists& lists) {
-    wxPoint next(ElementGeometry::kNotGiven, ElementGeometry::kNotGiven);
+    wxPoint beside(0, 0);              // where the next column without a position starts
+    wxRect column;                     // the groups of the open column
+    bool columnPlaced = false;         // its first group gave its own position
+    AnAusAnzeigeList* last = nullptr;  // the last group of the open column
     for (size_t i = 0; i < description.bitListTexts.size() && i < description.bitListElements.size(); ++i) {
         const std::string& text = description.bitListTexts[i];
         MorvexSettingsGUIElement* element = description.bitListElements[i];
@@ -195,9 +201,20 @@ void createBitListGroups(wxWindow* parent, ZolmarPort& port, PageDescription& de
         const bool joining = i > 0 && !lists.ledLists.empty() &&
                              (text.find("where=join") != std::string::npos ||
                               text.find("where=stack") != std::string::npos);
-        if (!joining && !element->hasPosition() && next.x != ElementGeometry::kNotGiven) {
-            element->geometry.x = next.x;
-            element->geometry.y = next.y;
+        const bool below = last != nullptr && text.find("where=below", 1) != std::string::npos;
+        if (!joining && below) {
+            const wxRect previous = last->groupBox()->GetRect();
+            element->geometry.x = column.x;
+            element->geometry.y = previous.GetBottom() + 1 + 4;
+        } else if (!joining) {
+            if (last != nullptr && !columnPlaced) beside = wxPoint(column.GetRight() + 1 + 4, column.y);
+            column = wxRect();
+            last = nullptr;
+            columnPlaced = element->hasPosition();
+            if (!columnPlaced) {
+                element->geometry.x = beside.x;
+                element->geometry.y = beside.y;
+            }
         }
         AnAusAnzeigeList* group = createLedList(parent, port, *element, &lists, joining);
         element->commonStuff.value = group;
@@ -205,7 +222,8 @@ void createBitListGroups(wxWindow* parent, ZolmarPort& port, PageDescription& de
         element->markUsed(true);
         if (!joining && group->groupBox() != nullptr) {
             const wxRect box = group->groupBox()->GetRect();
-            next = wxPoint(box.x, box.GetBottom() + 1 + 4);
+            column = last == nullptr ? box : column.Union(box);
+            last = group;
         }
     }
 }

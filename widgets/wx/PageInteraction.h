@@ -122,8 +122,9 @@ bool readWidgetsForCycle(WidgetLists& lists, const wxWindow* except);
 void applyCycleReadings(WidgetLists& lists, const wxWindow* except);
 
 // The LED groups of the description's "bitList" texts, made under `parent` into `lists`. A
-// group that gives no position goes below the previous one; "where=join" or "where=stack"
-// continues the previous group's LEDs.
+// group that gives no position starts a new column beside the previous column, "where=below"
+// continues the column under the previous group; "where=join" or "where=stack" continues the
+// previous group's LEDs.
 void createBitListGroups(wxWindow* parent, ZolmarPort& port, PageDescription& description, WidgetLists& lists);
 
 // The pictures that elements of a description carry themselves (not group boxes or the

@@ -525,6 +525,65 @@ TEST_F(DescribedPageWindow, AnLedGroupIsAParentForTheElementsThatNameIt) {
     guitest::saveScreenshot(guitest::screenshotFolder() + "/described-page-led-parent.png");
 }
 
+// The LED groups of a page stand in columns: a group without a position starts a new column
+// beside the last one, "where=below" continues the column under the previous group (the
+// column keeps the place of its first group, a position of the group's own is not used) and a
+// column with a position stands where it says, the others following each other from 0,0.
+TEST_F(DescribedPageWindow, LedGroupsStandBesideOrBelowAsTheirTextsSay) {
+    enum Place { Corner, Beside, Below, At };  // At: the group's own pos= (300,200)
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<Place> places;
+    } cases[] = {
+        {{"bitList title=A regid=0x20 from=0 to=1", "bitList title=B regid=0x20 from=2 to=3"}, {Corner, Beside}},
+        {{"bitList title=A regid=0x20 from=0 to=1", "bitList title=B regid=0x20 from=2 to=3 where=below"},
+         {Corner, Below}},
+        {{"bitList title=A regid=0x20 from=0 to=1", "bitList title=B regid=0x20 from=2 to=3 where=below",
+          "bitList title=C regid=0x20 from=4 to=5"},
+         {Corner, Below, Beside}},
+        {{"bitList title=A regid=0x20 from=0 to=1 pos=300,200", "bitList title=B regid=0x20 from=2 to=3 where=below",
+          "bitList title=C regid=0x20 from=4 to=5"},
+         {At, Below, Corner}},
+        {{"bitList title=A regid=0x20 from=0 to=1", "bitList title=B regid=0x20 from=2 to=3 pos=5,400 where=below"},
+         {Corner, Below}},
+        {{"bitList title=A regid=0x20 from=0 to=1 where=below", "bitList title=B regid=0x20 from=2 to=3"},
+         {Corner, Beside}},
+    };
+    startPictures();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.lines));
+        MorvexSettingsGUIPage* page = openPage(c.lines);
+        ASSERT_EQ(page->ledLists.size(), c.places.size());
+        wxRect column;
+        for (size_t i = 0; i < c.places.size(); ++i) {
+            const wxRect box = page->ledLists[i]->groupBox()->GetRect();
+            switch (c.places[i]) {
+            case Corner:
+                EXPECT_EQ(box.GetPosition(), wxPoint(0, 0)) << "group " << i;
+                column = box;
+                break;
+            case At:
+                EXPECT_EQ(box.GetPosition(), wxPoint(300, 200)) << "group " << i;
+                column = box;
+                break;
+            case Beside:
+                EXPECT_GT(box.x, column.GetRight()) << "group " << i;
+                EXPECT_EQ(box.y, column.y) << "group " << i;
+                column = box;
+                break;
+            case Below:
+                EXPECT_EQ(box.x, column.x) << "group " << i;
+                EXPECT_GT(box.y, page->ledLists[i - 1]->groupBox()->GetRect().GetBottom()) << "group " << i;
+                EXPECT_LT(box.y, page->ledLists[i - 1]->groupBox()->GetRect().GetBottom() + 20) << "group " << i;
+                column.Union(box);
+                break;
+            }
+        }
+        page->Destroy();
+        guitest::pumpEvents();
+    }
+}
+
 // A field whose regid is indexed by a shared variable reads the element the variable names:
 // the index follows the variable in the user-interface phase, and the next worker phase
 // reads the new register, the write field included. The side labels and tool tips name the
