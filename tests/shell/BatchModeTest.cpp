@@ -78,9 +78,12 @@ protected:
         drive_.define(Regid(0x1b), 16, 0x0123);
         for (int id = 0x20; id < 0x28; ++id) drive_.define(Regid(id), 16, uint32_t(id * 3));
         ::setenv("MORVEX_COM1", link_.deviceName().c_str(), 1);
-        // These settings define every register they use; the built-in table is left out.
+        // These settings define every register they use; the built-in table is left out. The
+        // simulated drive answers from a thread of this test: on a busy machine it may be
+        // scheduled long after a request, so the read time-out is generous (a test of late
+        // or missing answers sets its own).
         dir_.write("settings.txt",
-                   "logFile=batch.log\nCOMReadTimeout=50\ndefaultBaudrate=115200\nuseRegidTable=0\n"
+                   "logFile=batch.log\nCOMReadTimeout=1000\ndefaultBaudrate=115200\nuseRegidTable=0\n"
                    "regid=0x1b name=\"Firmware\" is32Bit=0 type=RE firmware=1-4095\n"
                    "regid=0x20 name=\"Limit\" is32Bit=0 type=RW firmware=1-4095\nregid=0x24 name=\"Gain\" is32Bit=0 type=RW firmware=1-4095\n");
     }
@@ -468,12 +471,6 @@ TEST_F(BatchModeTest, DamagedRegisterFilesWriteNothingToTheDrive) {
     };
     RegisterMaps whole;
     ASSERT_EQ(ZolmarLoadSave::registersFromBytesToMaps(savedVersion11File(), whole, nullptr), 0);
-    // Each case opens the port: a busy machine must not turn a late firmware answer into a
-    // failed open.
-    std::string settings = dir_.read("settings.txt");
-    const size_t timeout = settings.find("COMReadTimeout=50\n");
-    ASSERT_NE(timeout, std::string::npos);
-    dir_.write("settings.txt", settings.replace(timeout, 18, "COMReadTimeout=1000\n"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
         dir_.write("bad.qrf", c.bytes);
@@ -1084,10 +1081,6 @@ TEST_F(BatchModeTest, AFailedOpenNamesItsReason) {
 // sleep.qsf".
 TEST_F(BatchModeTest, ASignalDuringAScriptsSleepIsNamed) {
     dir_.write("sleep.qsf", "SETREGISTER 0x21 5\nSLEEP 30000\nSETREGISTER 0x21 6\n");
-    // A busy machine must not fail the connect: the test is about the stop.
-    std::string settings = dir_.read("settings.txt");
-    settings.replace(settings.find("COMReadTimeout=50"), 17, "COMReadTimeout=500");
-    dir_.write("settings.txt", settings);
     const auto [child, out] = startMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "sleep.qsf"});
     ASSERT_GE(child, 0);
     // The script sleeps once its first write arrived.
@@ -1193,7 +1186,7 @@ protected:
         BatchModeTest::SetUp();
         defineBuiltInRegisters(drive_);
         drive_.define(Regid(0x1b), 16, 0x0123);
-        dir_.write("settings.txt", "logFile=batch.log\nCOMWaitCommand=0\nCOMReadTimeout=50\ndefaultBaudrate=115200\n");
+        dir_.write("settings.txt", "logFile=batch.log\nCOMWaitCommand=0\nCOMReadTimeout=1000\ndefaultBaudrate=115200\n");
     }
 
     // The table's registers that a saved set holds: ids up to 254 whose type passes the filter.
@@ -1255,7 +1248,7 @@ TEST_F(BatchModeBuiltInTableTest, SavesAndLoadsTheRegistersOfTheBuiltInTable) {
 }
 
 TEST_F(BatchModeBuiltInTableTest, WithoutTheTableEveryRegisterIsMissingOnce) {
-    dir_.write("settings.txt", "logFile=batch.log\nCOMReadTimeout=50\nuseRegidTable=0\n");
+    dir_.write("settings.txt", "logFile=batch.log\nCOMReadTimeout=1000\nuseRegidTable=0\n");
     CommandRun save = runMorvex(dir_, {"-portname", "COM1", "-openport", "-registersPortToMaps", "-fileversion", "1.1",
                                        "-registersMapsToFile", "saved.qrf", "-closeport"});
     EXPECT_EQ(result(save), "ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed saved.qrf"

@@ -132,10 +132,10 @@ TEST_F(ConnectionControlTest, ADriveThatStopsAnsweringGoesOfflineAfterTheCount) 
     for (bool hangUp : {false, true}) {
         SCOPED_TRACE(hangUp ? "hang-up" : "silent");
         if (hangUp) {
-            ASSERT_NO_FATAL_FAILURE(connect());
+            ASSERT_NO_FATAL_FAILURE(connect(kSilentDriveReadTimeoutMs));
             link_.hangUp();
         } else {
-            ASSERT_NO_FATAL_FAILURE(connect());
+            ASSERT_NO_FATAL_FAILURE(connect(kSilentDriveReadTimeoutMs));
             link_.setSilent(true);
         }
         for (int i = 1; i <= ConnectionControl::kCommErrorLimit; ++i) {
@@ -169,7 +169,7 @@ TEST_F(ConnectionControlTest, AStatusBarCycleThatReadsNothingLeavesTheFailureCou
     pages.erase(std::remove_if(pages.begin(), pages.end(), [](PageRefreshHooks* p) { return p->kind() == Kind::StatusBar; }),
                 pages.end());
     control_->setShownPages(pages);
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(connect(kSilentDriveReadTimeoutMs));
     link_.setSilent(true);
     for (int i = 1; i <= ConnectionControl::kCommErrorLimit; ++i) {
         EXPECT_FALSE(cycle());

@@ -145,7 +145,8 @@ TEST_F(ConnectionControlThreads, CyclesAndNoticesFromOtherThreadsTouchTheWindowO
         std::lock_guard<std::mutex> lock(journalLock_);
         return std::count(journal_.begin(), journal_.end(), name(Kind::Home, "written"));
     };
-    EXPECT_TRUE(drainUntil([&] { return written() == 3 * kNotices && window_.uiPhases >= 3; })) << written();
+    EXPECT_TRUE(drainUntil([&] { return written() == 3 * kNotices && window_.uiPhases >= 3; }, kBusyMachineWaitMs))
+        << written();
     control_->stopRefreshThreads();
     queue_.drain();
     EXPECT_GT(window_.sharedApplied, 0);
@@ -157,7 +158,7 @@ TEST_F(ConnectionControlThreads, TheFullRefreshWaitsForTheCyclesByTheirFlags) {
     ASSERT_NO_FATAL_FAILURE(connect());
     control_->startRefreshThreads();
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(drainUntil([&] { return window_.uiPhases > i; }));
+        ASSERT_TRUE(drainUntil([&] { return window_.uiPhases > i; }, kBusyMachineWaitMs));
         EXPECT_TRUE(control_->updateAll(false));
     }
     control_->stopRefreshThreads();

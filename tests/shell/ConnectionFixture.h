@@ -26,6 +26,12 @@
 #include <thread>
 
 inline constexpr uint32_t kAxisName = SimulatedComDrive::kAxisName;
+// How long a test waits for a state that a busy machine may reach late; a pass ends the wait.
+inline constexpr int32_t kBusyMachineWaitMs = 20000;
+// Read time-outs of a connection: one that a busy machine cannot outlast, and the short one
+// for a drive the test silences.
+inline constexpr int32_t kPatientReadTimeoutMs = 1000;
+inline constexpr int32_t kSilentDriveReadTimeoutMs = 60;
 
 class ConnectionFixture : public ::testing::Test {
 protected:
@@ -97,7 +103,12 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    void connect() {
+    // Connects "COM1" with a read time-out that a busy machine cannot outlast: the simulated
+    // drive answers from a thread of this process, which such a machine may run long after
+    // the request. A test that silences the drive afterwards passes the short time-out, so
+    // that the silence shows quickly. (The simulated drive puts the setting back.)
+    void connect(int32_t readTimeoutMs = kPatientReadTimeoutMs) {
+        getMorvexSettings().comReadTimeout = readTimeoutMs;
         control_->onComChange(ShellWindowSide::kMenuCom1);
         queue_.drain();
         ASSERT_EQ(session_->connectionState(), DriveSession::kOnline) << log_.text();
@@ -113,7 +124,7 @@ protected:
         return ok;
     }
 
-    SimulatedComDrive com_{60};  // wide enough for a loaded machine
+    SimulatedComDrive com_{kSilentDriveReadTimeoutMs};
     SimulatedDrive& drive_ = com_.drive;
     SimulatedSerialLink& link_ = com_.link;
     UiWorkQueue queue_;

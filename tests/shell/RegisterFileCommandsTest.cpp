@@ -315,7 +315,7 @@ TEST_F(RegisterFileCommandsTest, ALoadCutShortSaysHowMuchOfTheFileReachedTheDriv
     TempDir dir;
     MemoryPreferences preferences;
     RegisterFileCommands files(*control_, window_);
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(connect(kSilentDriveReadTimeoutMs));
     ASSERT_TRUE(saveNow(files, dir.file("drive.qrf"), false, false));
     RegisterMaps saved;
     ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir.file("drive.qrf"), saved, nullptr), 0);
@@ -410,7 +410,7 @@ TEST_F(RegisterFileCommandsTest, ASaveFromASilentDriveKeepsTheOldFileAndTheWindo
     TempDir dir;
     MemoryPreferences preferences;
     RegisterFileCommands files(*control_, window_);
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(connect(kSilentDriveReadTimeoutMs));
     dir.write("keep.qrf", "the old file");
     link_.setSilent(true);
     int phasesBefore = window_.uiPhases;
@@ -442,7 +442,7 @@ TEST_F(RegisterFileCommandsTest, ADriveSilentInTheMiddleOfASaveKeepsTheOldFileAn
     TempDir dir;
     MemoryPreferences preferences;
     RegisterFileCommands files(*control_, window_);
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(connect(kSilentDriveReadTimeoutMs));
     files.doSaveFile(dir.file("drive.qrf"), false, false, true);
     const std::string complete = dir.read("drive.qrf");
     ASSERT_GT(complete.size(), ZolmarLoadSave::kIdentifierSize);

@@ -78,8 +78,11 @@ protected:
     void SetUp() override {
         SimulatedComWindowTest::SetUp();
         // A busy test machine can take longer than a drive to answer: these tests are about
-        // what follows a missing answer, not about how soon one is missed.
+        // what follows a missing answer, not about how soon one is missed. The connection
+        // takes the process-wide setting (the simulated drive puts it back), not the
+        // window's copy.
         settings.comReadTimeout = 500;
+        getMorvexSettings().comReadTimeout = settings.comReadTimeout;
         // Only the registers defined here exist, so a saved file holds exactly 0x31 and 0x32.
         drive.define(Regid(0x30), 16, 1500);
         drive.define(Regid(0x31), 16, 1000);
@@ -200,6 +203,8 @@ TEST_F(ConnectionWindowTest, ConnectingThroughTheMenuShowsTheDriveAndKeepsThePag
 // that hangs up the line likewise. The refresh worker finds the failure, the window's part of
 // the close runs on the window's thread, and the window answers input all the while.
 TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCountedFailures) {
+    // The silence is to show within a few cycles.
+    getMorvexSettings().comReadTimeout = 50;
     open();
     for (bool hangUp : {false, true}) {
         SCOPED_TRACE(hangUp ? "hang-up" : "silent");

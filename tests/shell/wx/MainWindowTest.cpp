@@ -6,6 +6,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
+#include "core/ProgramClose.h"
 #include "core/TextFunctions.h"
 #include "shell/InitInfoStore.h"
 #include "shell/wx/FilePreferences.h"
@@ -454,6 +455,9 @@ TEST_F(MainWindowTest, ChangeLanguageAsksForRestartOnlyWhenTheLanguageChanges) {
 // the buttons; the dialog is never made smaller than its contents (a list squeezed below its
 // scroll bar was a GTK critical, which fails the test).
 TEST_F(MainWindowTest, TheLanguageDialogIsNeverSmallerThanItsContents) {
+    // The dialog of a start-up, before any main window: a window that an earlier test of this
+    // process closed left the program closing, and a closing program answers every box unseen.
+    endProgramClose();
     TempDir home;
     setenv("HOME", home.path().c_str(), 1);
     setPreferencesName("morvex-language-dialog-test");
