@@ -651,6 +651,8 @@ bool ConnectionControl::updateAll(bool afterConnect) {
     progress = 100;
     show("");
     if (ok) commErrorCount_ = 0;
+    // The window's connect runs on the drive worker: its repaint goes to the window thread.
+    if (getMorvexSettings().refreshPageAfterConnect) onUi([this] { window_.repaintSelectedPage(); });
     if (!ui) {
         const bool posted = handOff_.post([this, updated, holdsCycle] {
             for (PageRefreshHooks* page : updated) page->finishUpdateAll();

@@ -57,6 +57,9 @@ public:
     virtual void updatePageSet() {}
     // A connect went online: labels that name register values follow the drive.
     virtual void driveConnected() {}
+    // After a full refresh, with "refreshPageAfterConnect=": the selected page is painted
+    // again (its background kept).
+    virtual void repaintSelectedPage() {}
     // Before the port closes: the oscilloscope's step generator ends with its 0 and its capture
     // is joined. User-interface thread.
     virtual void stopOscilloscope() {}

@@ -388,6 +388,11 @@ void MyFrameConnection::driveConnected() {
     updateRegisterDependentLabels(frame_.port());
 }
 
+void MyFrameConnection::repaintSelectedPage() {
+    if (handedOver("repaintSelectedPage", [this] { repaintSelectedPage(); })) return;
+    if (wxWindow* page = frame_.notebook() ? frame_.notebook()->GetCurrentPage() : nullptr) page->Refresh(false);
+}
+
 void MyFrameConnection::transferStarted(const std::string& title) {
     // One dialog for the transfers waiting on the drive worker; it shows the latest.
     ++transfersRunning_;

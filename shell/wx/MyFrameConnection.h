@@ -72,6 +72,7 @@ public:
     void refreshVisibility(bool withExpressions) override;
     void updatePageSet() override;
     void driveConnected() override;
+    void repaintSelectedPage() override;
     void transferStarted(const std::string& title) override;
     void transferProgress(int32_t percent) override;
     void transferEnded() override;

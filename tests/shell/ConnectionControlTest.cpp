@@ -35,6 +35,27 @@ TEST_F(ConnectionControlTest, ConnectingThroughTheMenuShowsTheDriveAndRefreshesE
     EXPECT_EQ(window_.wrongThread, "");
 }
 
+// "refreshPageAfterConnect=" (on unless set to 0) paints the selected page again after each
+// full refresh: the connect's and a later one.
+TEST_F(ConnectionControlTest, AFullRefreshRepaintsTheSelectedPageAsTheSettingSays) {
+    const bool saved = getMorvexSettings().refreshPageAfterConnect;
+    for (bool repaint : {true, false}) {
+        SCOPED_TRACE(repaint ? "refreshPageAfterConnect=1" : "refreshPageAfterConnect=0");
+        getMorvexSettings().refreshPageAfterConnect = repaint;
+        window_.pageRepaints = 0;
+        control_->onComChange(ShellWindowSide::kMenuCom1);
+        queue_.drain();
+        ASSERT_EQ(session_->connectionState(), DriveSession::kOnline) << log_.text();
+        EXPECT_EQ(window_.pageRepaints, repaint ? 1 : 0);
+        EXPECT_TRUE(control_->updateAll(false));
+        queue_.drain();
+        EXPECT_EQ(window_.pageRepaints, repaint ? 2 : 0);
+        control_->onComChange(ShellWindowSide::kMenuOffline);
+        queue_.drain();
+    }
+    getMorvexSettings().refreshPageAfterConnect = saved;
+}
+
 TEST_F(ConnectionControlTest, TheReadOnlyCycleAlternatesWithItsUiPhaseAndSeesDriveChanges) {
     ASSERT_NO_FATAL_FAILURE(connect());
     drive_.define(Regid(0x40), 32, 1);  // the drive is enabled: no loading while it runs

@@ -68,6 +68,10 @@ public:
         note();
         ++sharedApplied;
     }
+    void repaintSelectedPage() override {
+        note();
+        ++pageRepaints;
+    }
     void waitForTransfer(const std::string& title, const std::atomic<int32_t>&,
                          const std::function<bool()>& finished) override {
         note();
@@ -96,6 +100,7 @@ public:
     std::vector<FileDialogRequest> dialogs;
     int uiPhases = 0;
     int sharedApplied = 0;
+    int pageRepaints = 0;
     bool lastPhaseOnline = false;
     std::function<void()> onUiPhase;  // a test's look at each user-interface phase
     std::vector<std::string> transferTitles;
