@@ -1,30 +1,23 @@
 #include "shell/wx/CommandFileWindow.h"
 
-#include "core/TranslateString.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/WxText.h"
 
-#include <wx/sizer.h>
-
 CommandFileWindow::CommandFileWindow(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, toWxString(TranslateString("Command File")), wxDefaultPosition, wxSize(500, 500),
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-    output_ = new ScrollingTextWidget(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                      wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxTE_DONTWRAP, "text");
-    output_->maxLines = 0;  // a run's whole output stays readable
-    output_->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(output_, 1, wxEXPAND);
-    SetSizer(sizer);
+    : DialogScrollingTextWidget(parent, "Command File", wxSize(490, 460), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+                                false) {
+    textField()->maxLines = 0;  // a run's whole output stays readable
+    textField()->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
+    SetSize(wxSize(500, 500));  // the text follows with its margin
     handOff_ = std::make_unique<WindowHandOff>(this);
     Bind(wxEVT_CLOSE_WINDOW, &CommandFileWindow::onClose, this);
 }
 
-void CommandFileWindow::appendText(const std::string& text) { output_->appendText(text); }
+void CommandFileWindow::appendText(const std::string& text) { textField()->appendText(text); }
 
-void CommandFileWindow::showStart() { output_->ShowPosition(0); }
+void CommandFileWindow::showStart() { textField()->ShowPosition(0); }
 
-std::string CommandFileWindow::text() const { return toStdString(output_->GetValue()); }
+std::string CommandFileWindow::text() const { return toStdString(textField()->GetValue()); }
 
 void CommandFileWindow::appendFromAnyThread(const std::string& text) {
     handOff_->post([this, text] { appendText(text); });
