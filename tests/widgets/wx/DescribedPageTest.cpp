@@ -297,9 +297,9 @@ TEST_F(DescribedPageWindow, AnEvaluateElementReadsTheRegistersSignedness) {
     sim.drive.define(Regid(0x3d), 16, 0xfe40);
     // Each condition holds for the one right reading of its register.
     MorvexSettingsGUIPage* page = openPage({
-        "evaluate label=trigger:always regid=0x3c condition=\"x==40000\" action=\"addLog=unsigned\"",
+        "evaluate label=trigger:always regid=0x3c condition=\"x-40000==0\" action=\"addLog=unsigned\"",
         "evaluate label=trigger:always regid=0x3b condition=\"x+25536==0\" action=\"addLog=signed\"",
-        "evaluate label=trigger:always regid=0x3b bit=0 bits=16 isSigned=0 condition=\"x==40000\" "
+        "evaluate label=trigger:always regid=0x3b bit=0 bits=16 isSigned=0 condition=\"x-40000==0\" "
         "action=\"addLog=unsigned bits\"",
         "evaluate label=trigger:always regid=0x3d bit=8 bits=8 isSigned=1 condition=\"x+2==0\" "
         "action=\"addLog=signed bits\"",
