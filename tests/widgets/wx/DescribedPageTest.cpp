@@ -297,11 +297,12 @@ TEST_F(DescribedPageWindow, AnEvaluateElementReadsTheRegistersSignedness) {
     sim.drive.define(Regid(0x3d), 16, 0xfe40);
     // Each condition holds for the one right reading of its register.
     MorvexSettingsGUIPage* page = openPage({
-        "evaluate label=trigger:always regid=0x3c condition=\"x-40000==0\" action=\"addLog=unsigned\"",
-        "evaluate label=trigger:always regid=0x3b condition=\"x+25536==0\" action=\"addLog=signed\"",
-        "evaluate label=trigger:always regid=0x3b bit=0 bits=16 isSigned=0 condition=\"x-40000==0\" "
+        "evaluate label=trigger:rising regid=0x3c condition=\"x-40000==0\" action=\"addLog=unsigned\"",
+        "evaluate label=trigger:rising regid=0x3c condition=\"x>100000\" action=\"addLog=widened\"",
+        "evaluate label=trigger:rising regid=0x3b condition=\"x+25536==0\" action=\"addLog=signed\"",
+        "evaluate label=trigger:rising regid=0x3b bit=0 bits=16 isSigned=0 condition=\"x-40000==0\" "
         "action=\"addLog=unsigned bits\"",
-        "evaluate label=trigger:always regid=0x3d bit=8 bits=8 isSigned=1 condition=\"x+2==0\" "
+        "evaluate label=trigger:rising regid=0x3d bit=8 bits=8 isSigned=1 condition=\"x+2==0\" "
         "action=\"addLog=signed bits\"",
     });
     EXPECT_TRUE(page->finishCycle(true, true));
