@@ -24,7 +24,7 @@ constexpr MessageKind kKinds[] = {
     {"question:", "Question", kMessageIconQuestion | kMessageCancel | kMessageNo | kMessageYes},  // 0x41A
     {"warning:", "Warning", kMessageIconExclamation | kMessageCancel | kMessageNo | kMessageYes},  // 0x11A
     {"info:", "Info", kMessageIconInformation | kMessageCancel | kMessageOk},                      // 0x814
-    {"error:", "Error", kMessageIconHand | kMessageCancel},                                        // 0x210
+    {"error:", "Error", kMessageErrorStyle},                                        // 0x210
 };
 constexpr MessageKind kUnprefixed = {"", "Warning", kMessageIconExclamation | kMessageCancel | kMessageNo | kMessageYes};
 
@@ -107,5 +107,5 @@ bool isMessageBoxText(const std::string& text) {
 }
 
 int32_t externErrorBox(const std::string& message, const std::string& caption) {
-    return messageFunction(TranslateString(message), TranslateString(caption), kMessageIconHand | kMessageCancel);
+    return messageFunction(TranslateString(message), TranslateString(caption), kMessageErrorStyle);
 }

@@ -19,6 +19,9 @@ enum MessageStyle : int32_t {
     kMessageIconQuestion = 0x400,
     kMessageIconInformation = 0x800,
     kMessageStayOnTop = 0x8000,
+    // Every error box: the error icon with the Cancel bit, which the toolkit shows as a
+    // single OK button.
+    kMessageErrorStyle = kMessageIconHand | kMessageCancel,
 };
 
 using MessageFunction = int32_t (*)(const std::string& message, const std::string& caption, int32_t style);

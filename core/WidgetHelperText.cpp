@@ -152,7 +152,7 @@ bool parseIntegerText(const std::string& text, int32_t& value, const std::string
         ok = parseWholeSigned(text, INT32_MIN, INT32_MAX, number);
     }
     if (!ok) {
-        if (!errorMessage.empty()) messageFunction(errorMessage, TranslateString("Error"), 0x210);
+        if (!errorMessage.empty()) messageFunction(errorMessage, TranslateString("Error"), kMessageErrorStyle);
         return false;
     }
     value = int32_t(number);

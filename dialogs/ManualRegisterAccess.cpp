@@ -9,9 +9,7 @@
 
 namespace {
 
-constexpr int32_t kErrorBoxStyle = kMessageIconHand | kMessageCancel;
-
-void errorBox(const char* text) { messageFunction(TranslateString(text), TranslateString("Error"), kErrorBoxStyle); }
+void errorBox(const char* text) { messageFunction(TranslateString(text), TranslateString("Error"), kMessageErrorStyle); }
 
 bool checkOpen(ZolmarPort& port) {
     if (port.isOpen()) return true;
@@ -36,14 +34,14 @@ std::optional<Regid> registerOfText(const std::string& text) {
 std::optional<int32_t> registerValueOfText(const RegistersInfo& info, const Regid& regid, const std::string& text) {
     int64_t value = 0;
     if (!parseWholeNumber(text, NumberForm::DecimalOrHexadecimal, INT32_MIN, UINT32_MAX, value)) {
-        messageFunction(TranslateString("Wrong value!"), TranslateString("Error"), 0x210);
+        messageFunction(TranslateString("Wrong value!"), TranslateString("Error"), kMessageErrorStyle);
         return std::nullopt;
     }
     const bool pattern = text.size() > 1 && (text[1] == 'x' || text[1] == 'X');
     const RegisterRange held = registerRange(regid, info);
     const RegisterRange accepted = pattern ? RegisterRange{0, held.highest - held.lowest} : held;
     if (const std::string problem = registerRangeProblem(value, regid, accepted); !problem.empty()) {
-        messageFunction(problem, TranslateString("Error"), kErrorBoxStyle);
+        messageFunction(problem, TranslateString("Error"), kMessageErrorStyle);
         return std::nullopt;
     }
     if (value > held.highest) value -= accepted.highest + 1;  // the pattern's signed value

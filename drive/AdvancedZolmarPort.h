@@ -14,6 +14,7 @@
 // *Locked operations either (they lock nothing here): outside the port every step is
 // reached only with its lock held.
 
+#include "core/MessageFunction.h"
 #include "core/ZolmarMutex.h"
 #include "drive/MinimumZolmarPort.h"
 #include "drive/Regid.h"
@@ -31,7 +32,7 @@ public:
     static constexpr int32_t kFirmwareRegister = 0x1b;
 
     // Style bits of the boxes asked for (the message function's values).
-    static constexpr int32_t kErrorBoxStyle = 0x210;    // Cancel bit with the error icon: one OK button
+    static constexpr int32_t kErrorBoxStyle = kMessageErrorStyle;
     static constexpr int32_t kWarningBoxStyle = 0x104;  // OK with the exclamation icon
 
     // Texts as they are shown before translation.

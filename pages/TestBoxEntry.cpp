@@ -16,7 +16,7 @@ std::optional<int64_t> readTestEntry(const std::string& text, const Regid& regid
 std::optional<int32_t> testValueToWrite(int64_t value, const Regid& regid, const RegistersInfo& info) {
     const std::string problem = registerRangeProblem(value, regid, info);
     if (!problem.empty()) {
-        messageFunction(problem, TranslateString("Error"), kMessageIconHand | kMessageCancel);
+        messageFunction(problem, TranslateString("Error"), kMessageErrorStyle);
         return std::nullopt;
     }
     return int32_t(uint32_t(uint64_t(value)));

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kErrorStyle = kMessageIconHand | kMessageCancel;
-
 // The two warnings are translated once and kept for the run.
 const std::string& channelWarning() {
     static const std::string text = TranslateString(kExtendedChannelWarning);
@@ -47,7 +45,7 @@ CaptureEngine::~CaptureEngine() {
 }
 
 void CaptureEngine::errorBox(const std::string& text) {
-    messageFunction(TranslateString(text), TranslateString("Error"), kErrorStyle);
+    messageFunction(TranslateString(text), TranslateString("Error"), kMessageErrorStyle);
 }
 
 // ---- the configuration writers ----
@@ -67,7 +65,7 @@ bool CaptureEngine::triggerSourceWord(const CaptureSelections& selections, std::
     Regid source;
     if (entry >= 0 && entry < kScopeChannels) {
         if (!selections.channelSource[size_t(entry)]) {
-            messageFunction(nothingSelectedInChannel(entry), TranslateString("Error"), kErrorStyle);
+            messageFunction(nothingSelectedInChannel(entry), TranslateString("Error"), kMessageErrorStyle);
             return false;
         }
         source = *selections.channelSource[size_t(entry)];
@@ -84,13 +82,13 @@ bool CaptureEngine::triggerLevelValue(const CaptureSelections& selections, int32
     level = 0;
     if (!parseTriggerLevel(selections.triggerLevel, level)) {
         messageFunction(TranslateString("Trigger Level: ") + TranslateString("Falsche Eingabe (keine Nummer)!"),
-                        TranslateString("Error"), kErrorStyle);
+                        TranslateString("Error"), kMessageErrorStyle);
         return false;
     }
     // The level register is narrower than the field: a level it cannot hold is refused, not cut.
     if (const std::string problem = registerRangeProblem(level, Regid(CaptureRegister::kTriggerLevel), port_);
         !problem.empty()) {
-        messageFunction(TranslateString("Trigger Level: ") + problem, TranslateString("Error"), kErrorStyle);
+        messageFunction(TranslateString("Trigger Level: ") + problem, TranslateString("Error"), kMessageErrorStyle);
         return false;
     }
     return true;

@@ -19,8 +19,6 @@ std::string withCount(const std::string& text, uint32_t count) {
     return text.substr(0, at) + std::to_string(count) + text.substr(at + 2);
 }
 
-constexpr int32_t kErrorStyle = kMessageIconHand | kMessageCancel;
-
 }  // namespace
 
 DataCaptureThread::DataCaptureThread(ZolmarPort& port, ScopePageState& page, CaptureThreadHost& host, CaptureRun run)
@@ -49,7 +47,7 @@ void DataCaptureThread::entry() {
 }
 
 void DataCaptureThread::error(const std::string& message) {
-    if (!stopRequested()) messageFunction(message, run_.texts.errorCaption, kErrorStyle);
+    if (!stopRequested()) messageFunction(message, run_.texts.errorCaption, kMessageErrorStyle);
 }
 
 int32_t DataCaptureThread::fail(const std::string& message) {

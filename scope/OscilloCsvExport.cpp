@@ -13,12 +13,10 @@
 
 namespace {
 
-constexpr int32_t kErrorStyle = 0x210;
-
 // `why`: the system's reason, shown after the text when there is one.
 void showError(const char* format, const std::string& path, const std::string& why = {}) {
     messageFunction(stringPrintf(format, path.c_str()) + (why.empty() ? std::string() : " (" + why + ")"),
-                    TranslateString("Error"), kErrorStyle);
+                    TranslateString("Error"), kMessageErrorStyle);
 }
 
 // A column name that holds the separator (or a quote) is quoted, doubling its quotes, so

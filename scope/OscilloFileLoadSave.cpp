@@ -14,10 +14,9 @@
 
 namespace {
 
-constexpr int32_t kErrorStyle = 0x210;    // OK with the error icon
 constexpr int32_t kWarningStyle = 0x104;  // OK with the exclamation icon
 
-void showError(const std::string& message) { messageFunction(message, TranslateString("Error"), kErrorStyle); }
+void showError(const std::string& message) { messageFunction(message, TranslateString("Error"), kMessageErrorStyle); }
 
 // A whole number as the page's fields take it: empty is 0, else an optional sign and
 // decimal digits only, within 32 bits.

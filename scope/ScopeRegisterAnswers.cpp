@@ -87,7 +87,7 @@ int32_t ScopeRegisterAnswers::answerCaptureRegister(const Regid& regid, uint32_t
     if (word >= CaptureRegister::kChannelCode) {
         const int32_t channel = int32_t(word & 7);
         if (!selections_.channelSource[size_t(channel)]) {
-            messageFunction(nothingSelectedInChannel(channel), TranslateString("Error"), kMessageIconHand | kMessageCancel);
+            messageFunction(nothingSelectedInChannel(channel), TranslateString("Error"), kMessageErrorStyle);
             return 0;
         }
         words[0] = selections_.channelSource[size_t(channel)]->code16() & 0xffff;

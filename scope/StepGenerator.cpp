@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kErrorStyle = kMessageIconHand | kMessageCancel;
-
 // An optional "+" or "-" and decimal digits, within [minimum, maximum].
 bool readNumber(const std::string& text, int64_t minimum, int64_t maximum, int64_t& value) {
     size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
@@ -36,7 +34,7 @@ bool readField(const std::string& text, bool isTime, const char* message, int64_
     const int64_t minimum = isTime ? 0 : std::numeric_limits<int32_t>::min();
     const int64_t maximum = isTime ? std::numeric_limits<uint32_t>::max() : std::numeric_limits<int32_t>::max();
     if (readNumber(text, minimum, maximum, value)) return true;
-    messageFunction(TranslateString(message), TranslateString("Error"), kErrorStyle);
+    messageFunction(TranslateString(message), TranslateString("Error"), kMessageErrorStyle);
     return false;
 }
 
@@ -85,7 +83,7 @@ bool StepGenerator::LoopEnd::waitFor(std::chrono::milliseconds wait) {
 bool StepGenerator::start(const StepFields& fields) {
     if (running()) return false;
     if (!fields.stepType) {
-        messageFunction(TranslateString("Nothing selected as Step type!"), TranslateString("Error"), kErrorStyle);
+        messageFunction(TranslateString("Nothing selected as Step type!"), TranslateString("Error"), kMessageErrorStyle);
         return false;
     }
     values_.stepRegister = *fields.stepType;

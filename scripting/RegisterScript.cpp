@@ -37,8 +37,6 @@ constexpr CommandName kCommands[] = {
     {"SLEEP", RegisterScript::kSleep},
 };
 
-constexpr int32_t kErrorStyle = kMessageIconHand | kMessageCancel;
-
 bool takesRegister(int32_t command) {
     return command == RegisterScript::kSetRegister || command == RegisterScript::kAndRegister ||
            command == RegisterScript::kOrRegister;
@@ -196,7 +194,7 @@ int RegisterScript::runRegisterCommand(ZolmarPort& port, const RegisterScriptLin
 void RegisterScript::reportError(const std::string& message, const std::string& title) {
     errorMessage_ = message;
     logPrintf("ERROR script, message=%s (%s)\n", message.c_str(), fileName_.c_str());
-    if (!title.empty()) messageFunction(message + "\n" + fileName_, title, kErrorStyle);
+    if (!title.empty()) messageFunction(message + "\n" + fileName_, title, kMessageErrorStyle);
 }
 
 bool RegisterScript::parseRegister(ZolmarPort& port, const std::string& registerText, const std::string& valueText,

@@ -21,8 +21,10 @@ bool scriptHostReadRegister(ZolmarPort* port, int32_t registerNumber, int32_t& v
     if (port == nullptr) return false;
     int32_t read = 0;
     uint32_t raw = 0;
-    if (!port->readRegisterLocked(Regid(registerNumber), read, raw, false)) return false;
-    value = read;
+    const Regid regid(registerNumber);
+    if (!port->readRegisterLocked(regid, read, raw, false)) return false;
+    // The port widens a 16-bit word as signed: the raw word is the unsigned reading.
+    value = port->isUnsigned(regid) ? int32_t(raw) : read;
     return true;
 }
 

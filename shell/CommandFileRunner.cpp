@@ -26,7 +26,7 @@ CommandFileRunner::~CommandFileRunner() {
 
 bool CommandFileRunner::refuseWhileRunning() {
     if (!running_.load()) return false;
-    showBox(TranslateString(kBusyText), "Error", kMessageIconHand | kMessageCancel);
+    showBox(TranslateString(kBusyText), "Error", kMessageErrorStyle);
     return true;
 }
 
@@ -73,7 +73,7 @@ void CommandFileRunner::run(std::vector<std::string> files, bool showSuccess) {
         std::string error = interpreter_.errorText();
         // Boxes belong to the user-interface thread; they come in the order of the files.
         if (!error.empty())
-            handOff_.post([error] { showBox(error, "Error", kMessageIconHand | kMessageCancel); });
+            handOff_.post([error] { showBox(error, "Error", kMessageErrorStyle); });
         else if (showSuccess)
             handOff_.post([file] {
                 showBox(TranslateString("Command file ok, ") + file, "Info", kMessageIconInformation | kMessageOk);

@@ -61,7 +61,6 @@ const std::vector<Kind> kOnlineControlsOrder = {Kind::StatusBar, Kind::Diagnosis
 
 constexpr int32_t kStatusRegister = 0x40;
 constexpr int32_t kSerialBootRegister = 0xb0;
-constexpr int32_t kMessageError = kMessageIconHand | kMessageCancel;
 constexpr int32_t kMessageInfo = kMessageIconInformation | kMessageOk;
 
 // Waits until `done` holds or the time is up; the flags it watches are set by other threads.
@@ -308,7 +307,7 @@ void ConnectionControl::onSerialBoot() {
                         TranslateString("Information"), kMessageInfo);
     else
         messageFunction(TranslateString("Fehler beim Senden des Kommandos FUN_SERIALBOOT!"), TranslateString("Error"),
-                        kMessageError);
+                        kMessageErrorStyle);
     closeCom("", "OnSerialBoot", false);
 }
 

@@ -31,7 +31,6 @@
 namespace {
 
 constexpr const char* kSettingsFile = "settings.txt";
-constexpr int32_t kErrorStyle = kMessageIconHand | kMessageCancel;  // 528
 constexpr int32_t kDelayedFlushOption = 64;
 
 // "logFile=", else "app=", else the application class name, with the extension "log".
@@ -90,7 +89,7 @@ int endBatch(const std::string& error) {
         return kExitOkay;
     }
     printOut("ERROR " + escapeControlCharacters(error) + "\n");
-    messageFunction(std::string(kVersionText) + " ERROR " + error, TranslateString("Error"), kErrorStyle);
+    messageFunction(std::string(kVersionText) + " ERROR " + error, TranslateString("Error"), kMessageErrorStyle);
     return kExitError;
 }
 

@@ -22,13 +22,12 @@
 
 namespace {
 
-constexpr int32_t kErrorStyle = kMessageIconHand | kMessageCancel;
 constexpr const char* kRegisterFilter = "Register File (*.qrf)|*.qrf";
 constexpr const char* kReadErrorText = "Error reading register %d from the Drive!";
 // The register list file could not be read (its box is already shown).
 constexpr int32_t kListNotRead = -100;
 
-void errorBox(const std::string& text) { messageFunction(text, TranslateString("Error"), kErrorStyle); }
+void errorBox(const std::string& text) { messageFunction(text, TranslateString("Error"), kMessageErrorStyle); }
 
 // The register is named in hex, as every message names registers, whichever integer
 // conversion the (checked) translation prints it with: that conversion becomes "%s".

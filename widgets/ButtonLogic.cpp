@@ -44,8 +44,7 @@ void ButtonLogic::updateVariable() {
 bool ButtonLogic::refreshFromRegister(ZolmarPort& port) {
     if (!bound()) return true;
     int32_t value = 0;
-    uint32_t raw = 0;
-    if (!readRegisterBits(port, regid_, value, raw, false, bits_ ? &*bits_ : nullptr)) return false;
+    if (!readRegisterBitsNumber(port, regid_, bits_ ? &*bits_ : nullptr, value)) return false;
     setValue(value);
     return true;
 }

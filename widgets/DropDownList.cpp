@@ -315,7 +315,7 @@ bool selectDropDownValue(DropDownList& list, int32_t number, const std::string* 
                               stringPrintf(", %lu", (unsigned long)uint32_t(number));
         if (number < 0) message += stringPrintf(", %ld", long(number));
         messageFunction(message, tolerant ? "Warning" : "Error",
-                        kMessageOk | (tolerant ? kMessageIconExclamation : kMessageIconHand));
+                        tolerant ? kMessageOk | kMessageIconExclamation : kMessageErrorStyle);
     }
     if (!tolerant) return false;
     std::string text = stringPrintf("<%ld>!", long(number));
@@ -429,7 +429,7 @@ DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const
     if (list.selected < 0 || size_t(list.selected) >= list.entries.size()) return result;
     const int32_t written = dropDownWrittenNumber(list.entries[size_t(list.selected)].number, list.mergeFactor);
     if (const std::string problem = dropDownNumberProblem(written, regid, port, bits); !problem.empty()) {
-        messageFunction(problem, TranslateString("Error"), kMessageOk | kMessageIconHand);
+        messageFunction(problem, TranslateString("Error"), kMessageErrorStyle);
         readDropDownSelection(port, regid, bits, list);  // back to what the drive holds
         return result;
     }

@@ -38,9 +38,7 @@ std::optional<ReadOnlyField::Reading> ReadOnlyField::read(ZolmarPort& port) {
         reading.text = regid.toString();
         return reading;
     }
-    const bool fieldUnsigned =
-        field_.bits && selectsBits(*field_.bits) ? !field_.bits->isSigned : port.isUnsigned(regid);
-    return showValue(value, raw, fieldUnsigned);
+    return showValue(value, raw, readsUnsigned(port, regid, field_.bits));
 }
 
 ReadOnlyField::Reading ReadOnlyField::showValue(int32_t value, uint32_t unsignedValue, bool fieldUnsigned) {

@@ -9,6 +9,8 @@
 
 #include "widgets/ValueHolder.h"
 
+#include "core/MessageFunction.h"
+
 #include "drive/Regid.h"
 
 #include <cstdint>
@@ -27,7 +29,7 @@ inline constexpr const char* kTooLargeOneDecimalText = "Zahl zu gross, max. %.1f
 inline constexpr const char* kTooSmallOneDecimalText = "Zahl zu klein, min. %.1f!";
 inline constexpr const char* kTooLargeNoDecimalText = "Zahl zu gross, max. %.0f!";
 inline constexpr const char* kTooSmallNoDecimalText = "Zahl zu klein, min. %.0f!";
-inline constexpr int32_t kErrorBoxStyle = 0x210;
+inline constexpr int32_t kErrorBoxStyle = kMessageErrorStyle;
 
 // Display kinds of a field ("isHex="): 0 decimal, 1 "%x", 2 "0x%x", 3 "0x%04x" for 16-bit
 // and "0x%08x" for 32-bit registers.

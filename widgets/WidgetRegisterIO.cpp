@@ -144,6 +144,27 @@ bool readRegisterBits(ZolmarPort& port, const Regid& regid, int32_t& value, uint
     return true;
 }
 
+bool readsUnsigned(const RegistersInfo& info, const Regid& regid, const BitField* bits) {
+    return bits && selectsBits(*bits) ? !bits->isSigned : info.isUnsigned(regid);
+}
+
+bool readRegisterBitsNumber(ZolmarPort& port, const Regid& regid, const BitField* bits, int32_t& number) {
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (regid.id() == 0) return true;
+    if (!readRegisterBits(port, regid, value, raw, false, bits)) return false;
+    number = readsUnsigned(port, regid, bits) ? int32_t(raw) : value;
+    return true;
+}
+
+bool readRegisterNumber(ZolmarPort& port, const Regid& regid, int32_t& number, bool showErr) {
+    int32_t value = 0;
+    uint32_t raw = 0;
+    if (!port.readRegisterLocked(regid, value, raw, showErr)) return false;
+    number = port.isUnsigned(regid) ? int32_t(raw) : value;
+    return true;
+}
+
 bool readRegisterText(ZolmarPort& port, const Regid& regid, const FieldRegisters& field, std::string& text) {
     if (regid.id() == 0) return true;
     int32_t value = 0;
@@ -160,7 +181,7 @@ bool readRegisterText(ZolmarPort& port, const Regid& regid, const FieldRegisters
     }
     // Without a format: plain decimal, signed as the bit selection or the register says.
     NumberStyle style;
-    style.isSigned = field.bits && selectsBits(*field.bits) ? field.bits->isSigned : !port.isUnsigned(regid);
+    style.isSigned = !readsUnsigned(port, regid, field.bits);
     text = formatRegisterNumber(value, raw, style);
     return true;
 }

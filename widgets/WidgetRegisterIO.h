@@ -40,10 +40,20 @@ struct FieldRegisters {
 // 32-bit register without bit selection its signed or unsigned 32-bit range.
 int64_t clampToFieldRange(int64_t value, const Regid& regid, const RegistersInfo& info, const BitField* bits);
 
+// Whether a reading of `regid` (narrowed to `bits`) is unsigned: a bit selection says so
+// itself, else the register's definition. The port widens a 16-bit word as signed, so the
+// unsigned number of such a reading is its raw word.
+bool readsUnsigned(const RegistersInfo& info, const Regid& regid, const BitField* bits);
 // Reads `regid` and narrows it to `bits`. Id 0: true with the outputs unchanged.
 // `missing` (when given) is set when the offline drive does not hold the register.
 bool readRegisterBits(ZolmarPort& port, const Regid& regid, int32_t& value, uint32_t& raw, bool showErr,
                       const BitField* bits, bool* missing = nullptr);
+// Reads `regid` as the number its signedness says: an unsigned 16-bit register's number is
+// its raw word (40000, not -25536).
+bool readRegisterNumber(ZolmarPort& port, const Regid& regid, int32_t& number, bool showErr);
+// Reads `regid` narrowed to `bits` as the number readsUnsigned says. Id 0: true, `number`
+// unchanged.
+bool readRegisterBitsNumber(ZolmarPort& port, const Regid& regid, const BitField* bits, int32_t& number);
 // The text of one register (the regid text when the offline drive lacks it). Id 0: true,
 // `text` unchanged.
 bool readRegisterText(ZolmarPort& port, const Regid& regid, const FieldRegisters& field, std::string& text);

@@ -176,7 +176,7 @@ bool DialogScript::saveOutput(const std::string& path) {
                                    "Unable to open file '%s' for writing!")
                          .c_str(),
                      path.c_str());
-    messageFunction(message, TranslateString("Error"), kMessageIconHand | kMessageOk);
+    messageFunction(message, TranslateString("Error"), kMessageErrorStyle);
     return false;
 }
 

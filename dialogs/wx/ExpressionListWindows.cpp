@@ -185,7 +185,7 @@ void ExpressionListWindows::onWrite(wxGridEvent& event) {
     const std::optional<VariableEntry> entry = parseVariableEntry(typed, error);
     if (!entry) {
         logPrintf("WARN  variable %s not written: %s\n", name.c_str(), error.c_str());
-        messageFunction(error, TranslateString("Error"), kMessageIconHand | kMessageOk);
+        messageFunction(error, TranslateString("Error"), kMessageErrorStyle);
         return;
     }
     writeVariableEntry(*list, name, *entry);

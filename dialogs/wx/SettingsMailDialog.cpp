@@ -71,12 +71,12 @@ bool sendSettingsMail(const SettingsMailer& mailer, const MailDraft& draft,
     wxBusyCursor busy;
     const std::string refused = mailer.prepare(draft, attachment);
     if (!refused.empty()) {
-        messageFunction(refused, TranslateString("Error"), kMessageIconHand | kMessageCancel);
+        messageFunction(refused, TranslateString("Error"), kMessageErrorStyle);
         return false;
     }
     return mailer.send(draft, attachment, [recipient = draft.recipient, storeRecipient](const std::string& failure) {
         if (!failure.empty()) {
-            messageFunction(failure, TranslateString("Error"), kMessageIconHand | kMessageCancel);
+            messageFunction(failure, TranslateString("Error"), kMessageErrorStyle);
             return;
         }
         if (storeRecipient) storeRecipient(recipient);

@@ -146,7 +146,7 @@ WindowAlleRegister::WindowAlleRegister(wxWindow* parent, const wxPoint& position
         // After the window is up, so that the box stands over it and says why it is empty.
         CallAfter([listProblem] {
             messageFunction(TranslateString("Can't load the list of registers to show!") + "\n" + listProblem,
-                            TranslateString("Error"), kMessageIconHand | kMessageCancel);
+                            TranslateString("Error"), kMessageErrorStyle);
         });
     }
     shownTexts_.reserve(lines_.size());
@@ -251,7 +251,7 @@ void WindowAlleRegister::onButton(wxCommandEvent& event) {
             startRefresh();
         } else {
             messageFunction(TranslateString("Drive is offline!"), TranslateString("Error"),
-                            kMessageIconHand | kMessageCancel);
+                            kMessageErrorStyle);
         }
     } else if (source == saveButton_) {
         requestSave(allRegisters_);

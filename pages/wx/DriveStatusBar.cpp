@@ -14,6 +14,7 @@
 #include "widgets/RegisterDependentLabels.h"
 #include "widgets/DriveWorker.h"
 #include "widgets/RegisterValueFormat.h"
+#include "widgets/WidgetRegisterIO.h"
 #include "widgets/ShellServices.h"
 #include "widgets/WindowScaling.h"
 #include "widgets/wx/ComboBoxTools.h"
@@ -47,13 +48,10 @@ constexpr int32_t kCalibRegister = 0x78;
 constexpr const char* kUnitsDefault = "  ";
 
 void showError(const std::string& text) {
-    messageFunction(text, TranslateString("Error"), kMessageIconHand | kMessageCancel);
+    messageFunction(text, TranslateString("Error"), kMessageErrorStyle);
 }
 
-bool readRegister(ZolmarPort& port, int32_t id, int32_t& value) {
-    uint32_t raw = 0;
-    return port.readRegisterLocked(Regid(id), value, raw, false);
-}
+bool readRegister(ZolmarPort& port, int32_t id, int32_t& value) { return readRegisterNumber(port, Regid(id), value, false); }
 
 // The caption of a row: a static text translated, default style.
 wxStaticText* caption(wxWindow* parent, const char* key) {

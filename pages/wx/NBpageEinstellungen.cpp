@@ -18,6 +18,7 @@
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/StaticTextWidget.h"
 #include "widgets/RegisterValueFormat.h"
+#include "widgets/WidgetRegisterIO.h"
 #include "widgets/wx/WidgetListsOperations.h"
 
 #include <wx/utils.h>
@@ -237,10 +238,9 @@ bool NBpageEinstellungen::updateAll(int32_t commErrorCount) {
         ZolmarPort& port;
     } cycle(drive);
     int32_t scale = 0, current = 0;
-    uint32_t raw = 0;
     // A failed read ends the refresh; the connection's failure handling reports it.
-    if (!drive.readRegisterLocked(Regid(kSpeedScaleRegister), scale, raw, false)) return false;
-    if (!drive.readRegisterLocked(Regid(kDeviceCurrentRegister), current, raw, false)) return false;
+    if (!readRegisterNumber(drive, Regid(kSpeedScaleRegister), scale, false)) return false;
+    if (!readRegisterNumber(drive, Regid(kDeviceCurrentRegister), current, false)) return false;
     const bool ui = onUiThread();
     if (ui) {
         speed_.setScale(scale);
@@ -292,8 +292,7 @@ bool NBpageEinstellungen::readOwnFieldsOnWorker() {
     for (ReadWriteText* field : readWriteTexts) {
         if (isScaled(field)) {
             int32_t value = 0;
-            uint32_t raw = 0;
-            if (drive.readRegisterLocked(field->regids().at(0), value, raw, false)) {
+            if (readRegisterNumber(drive, field->regids().at(0), value, false)) {
                 std::lock_guard<std::mutex> lock(workerMutex_);
                 workerReading_.scaledRaw[field] = value;
             }
@@ -357,8 +356,7 @@ bool NBpageEinstellungen::readOnlyCycle() {
 
 std::string NBpageEinstellungen::showScaledValue(ReadWriteText* field) {
     int32_t value = 0;
-    uint32_t raw = 0;
-    if (!BuiltInPage::port().readRegisterLocked(field->regids().at(0), value, raw, true)) {
+    if (!readRegisterNumber(BuiltInPage::port(), field->regids().at(0), value, true)) {
         field->setValueText(scaledShown_[field]);
         return {};
     }
@@ -399,9 +397,8 @@ void NBpageEinstellungen::onRegisterWritten(const RegisterWrittenNotice& notice)
         nameField_->refreshFromRegister();
     } else if (first == Regid(0x59) || first == Regid(0xC8)) {
         int32_t scale = 0;
-        uint32_t raw = 0;
         // Without the new scale the described items are not told either.
-        if (!BuiltInPage::port().readRegisterLocked(Regid(kSpeedScaleRegister), scale, raw, true)) return;
+        if (!readRegisterNumber(BuiltInPage::port(), Regid(kSpeedScaleRegister), scale, true)) return;
         speed_.setScale(scale);
     }
     if (!describedItems().frozen) refreshFieldsOfRegister(describedLists(), notice);

@@ -26,8 +26,6 @@ wxDEFINE_EVENT(EVT_LOGIC_RESTORE_SELECTION, wxCommandEvent);
 
 namespace {
 
-constexpr int32_t kMessageErrorStyle = kMessageIconHand | kMessageCancel;  // as "error:" texts
-
 wxStaticText* captionText(wxWindow* parent, const std::string& key, int width) {
     StaticTextOptions options;
     options.useLabelLook = true;

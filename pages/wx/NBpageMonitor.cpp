@@ -36,14 +36,14 @@ MonitorItem::MonitorItem(wxWindow* parent, const Regid& regid, int32_t range, in
     setValue(monitorInitialBarValue(range, marker), false);
 }
 
-void MonitorItem::showValue(int32_t value, ZolmarPort& port) {
+void MonitorItem::showValue(int32_t value, uint32_t raw, ZolmarPort& port) {
     setValue(monitorBarValue(value), false);
     UnitsCache cache;
     const MorvexSettingsUnits* units = cache.getForPort(regid_, port, getUnitsSystemIndex());
     std::string text;
     if (units != nullptr) {
         RegisterValueFormat format(&port, regid_, "0", "", "0", kKindDecimal);
-        text = format.format(value, uint32_t(value), units) + " " + units->text;
+        text = format.format(value, raw, units) + " " + units->text;
     } else {
         text = stringPrintf("%d", value);
     }
@@ -156,21 +156,22 @@ wxSizer* NBpageMonitor::createItems(wxWindow* parent, wxStaticBox* box) {
     return boxSizer;
 }
 
-bool NBpageMonitor::readRows(std::vector<std::optional<int32_t>>& values) {
+bool NBpageMonitor::readRows(std::vector<std::optional<MonitorReading>>& values) {
     values.assign(items_.size(), std::nullopt);
     for (size_t i = 0; i < items_.size(); ++i) {
         int32_t value = 0;
         uint32_t raw = 0;
         const Regid& regid = items_[i]->regid();
         if (!port().readRegisterLocked(regid, value, raw, false)) return false;
-        values[i] = port().isUnsigned(regid) ? int32_t(raw) : value;
+        // The port widens a 16-bit word as signed: the raw word is the unsigned reading.
+        values[i] = MonitorReading{port().isUnsigned(regid) ? int32_t(raw) : value, raw};
     }
     return true;
 }
 
-void NBpageMonitor::showRows(const std::vector<std::optional<int32_t>>& values) {
+void NBpageMonitor::showRows(const std::vector<std::optional<MonitorReading>>& values) {
     for (size_t i = 0; i < items_.size() && i < values.size(); ++i) {
-        if (values[i]) items_[i]->showValue(*values[i], port());
+        if (values[i]) items_[i]->showValue(values[i]->value, values[i]->raw, port());
     }
     fitValueTexts();
 }
@@ -200,7 +201,7 @@ void NBpageMonitor::fitValueTexts() {
 
 bool NBpageMonitor::updateReadOnly() {
     if (!isShownInNotebook()) return true;
-    std::vector<std::optional<int32_t>> values;
+    std::vector<std::optional<MonitorReading>> values;
     const bool ok = readRows(values);
     {
         std::lock_guard<std::mutex> lock(readMutex_);
@@ -212,7 +213,7 @@ bool NBpageMonitor::updateReadOnly() {
 
 void NBpageMonitor::finishReadOnly(bool online) {
     if (online) {
-        std::vector<std::optional<int32_t>> values;
+        std::vector<std::optional<MonitorReading>> values;
         {
             std::lock_guard<std::mutex> lock(readMutex_);
             values.swap(read_);
@@ -223,7 +224,7 @@ void NBpageMonitor::finishReadOnly(bool online) {
 }
 
 bool NBpageMonitor::updateAll(int32_t commErrorCount) {
-    std::vector<std::optional<int32_t>> values;
+    std::vector<std::optional<MonitorReading>> values;
     const bool ok = readRows(values);
     handOff_.runHereOrPost([this, values] { showRows(values); });
     return ok && BuiltInPage::updateAll(commErrorCount);

@@ -24,15 +24,22 @@
 #include <optional>
 #include <vector>
 
+// One row's reading: the number as the register's signedness reads it, and the raw word.
+struct MonitorReading {
+    int32_t value = 0;
+    uint32_t raw = 0;
+};
+
 // One row's bar; it keeps the row's value text, caption and unit and refreshes them with
 // itself.
 class MonitorItem : public GaugeWithBar {
 public:
     MonitorItem(wxWindow* parent, const Regid& regid, int32_t range, int32_t marker, const wxSize& size);
 
-    // User-interface thread: the bar shows the magnitude, the text the signed value in the
-    // register's units (else "%d").
-    void showValue(int32_t value, ZolmarPort& port);
+    // User-interface thread: the bar shows the magnitude, the text the value in the register's
+    // units (else "%d"). `value` is the number as the register's signedness reads it, `raw`
+    // the register's word.
+    void showValue(int32_t value, uint32_t raw, ZolmarPort& port);
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
     // The width the value text needs to show its current text whole.
     int valueTextWidthNeeded() const;
@@ -69,8 +76,8 @@ private:
     void createControls() override;
     wxSizer* createItems(wxWindow* parent, wxStaticBox* box);
     // Reads every row; false at the first failed read (the values read so far are kept).
-    bool readRows(std::vector<std::optional<int32_t>>& values);
-    void showRows(const std::vector<std::optional<int32_t>>& values);
+    bool readRows(std::vector<std::optional<MonitorReading>>& values);
+    void showRows(const std::vector<std::optional<MonitorReading>>& values);
     void fitValueTexts();
 
     WindowHandOff handOff_{this};
@@ -78,5 +85,5 @@ private:
     wxStaticBox* box_ = nullptr;
     int valueTextWidth_ = 0;  // the value fields' width (grows with the widest text shown)
     std::mutex readMutex_;
-    std::vector<std::optional<int32_t>> read_;  // the worker's last reading, shown by finishReadOnly
+    std::vector<std::optional<MonitorReading>> read_;  // the worker's last reading, shown by finishReadOnly
 };

@@ -114,8 +114,7 @@ void NBpagePositionController::showCycleReadings(const std::vector<uint32_t>& ra
 
 bool NBpagePositionController::readSpeedScale() {
     int32_t value = 0;
-    uint32_t raw = 0;
-    if (!port().readRegisterLocked(Regid(kSpeedScaleRegister), value, raw, false)) return false;
+    if (!readRegisterNumber(port(), Regid(kSpeedScaleRegister), value, false)) return false;
     speedScale_ = value;
     return true;
 }
@@ -164,8 +163,7 @@ void NBpagePositionController::onRegisterWritten(const RegisterWrittenNotice& no
 
 std::string NBpagePositionController::showScaledValue(ReadWriteText& field) {
     int32_t value = 0;
-    uint32_t raw = 0;
-    if (!port().readRegisterLocked(field.regids().at(0), value, raw, true)) {
+    if (!readRegisterNumber(port(), field.regids().at(0), value, true)) {
         field.setValueText(field.editor().lastShownText());
         return "";
     }

@@ -19,6 +19,7 @@
 #include "settings/MorvexSettings.h"
 #include "widgets/RegisterTexts.h"
 #include "widgets/SaveFileName.h"
+#include "widgets/WidgetRegisterIO.h"
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/ComboBoxTools.h"
@@ -1232,15 +1233,10 @@ void NBpageOszilloskop::finishUpdateAll() {
 
 bool NBpageOszilloskop::updateFromDrive(bool onlyShown) {
     if (onlyShown && !shown_.load()) return true;
-    int32_t value = 0;
-    uint32_t raw = 0;
     ScopeDriveScaling read;
-    if (!port_.readRegisterLocked(Regid(206), value, raw, false)) return false;
-    read.speedRPMmax = value;
-    if (!port_.readRegisterLocked(Regid(217), value, raw, false)) return false;
-    read.current200percent = value;
-    if (!port_.readRegisterLocked(Regid(198), value, raw, false)) return false;
-    read.iDevice = value;
+    if (!readRegisterNumber(port_, Regid(206), read.speedRPMmax, false)) return false;
+    if (!readRegisterNumber(port_, Regid(217), read.current200percent, false)) return false;
+    if (!readRegisterNumber(port_, Regid(198), read.iDevice, false)) return false;
     // Read on whichever thread runs the refresh; the page takes it on its own thread.
     if (onUiThread()) {
         scaling_ = read;
@@ -1269,8 +1265,7 @@ void NBpageOszilloskop::onRegisterWritten(const RegisterWrittenNotice& notice) {
         const int32_t number = regid.idWithoutHalf();
         if (number == 200 || number == 89) {
             int32_t value = 0;
-            uint32_t raw = 0;
-            if (!port_.isOpen() || !port_.readRegisterLocked(Regid(206), value, raw, false)) return;
+            if (!port_.isOpen() || !readRegisterNumber(port_, Regid(206), value, false)) return;
             scaling_.speedRPMmax = value;
             break;
         }
@@ -1544,7 +1539,7 @@ void NBpageOszilloskop::onComboChanged(wxCommandEvent& event) {
     state.channelsWithSource = selections_.countChannelsWithSource();
     const ComboChangeActions actions = decideComboChange(list, state);
     if (!actions.error.empty()) {
-        messageFunction(TranslateString(actions.error), TranslateString("Error"), kMessageOk | kMessageIconHand);
+        messageFunction(TranslateString(actions.error), TranslateString("Error"), kMessageErrorStyle);
         return;
     }
     if (actions.updateUnitsButtons) updateUnitsButtons(dynamic_cast<wxComboBox*>(object));

@@ -1052,8 +1052,10 @@ void MyFrame::onFocusWidget(wxCommandEvent& event) {
         if (record->pageBase != nullptr) record->pageBase->ensureSelection();
         return;
     }
-    if (record->describedItems == nullptr) return;
-    const auto& elements = record->describedItems->elements;
+    // A described page placed after the page order has no element list in its record.
+    const PageDescription* described = tools_->currentDescribedItems();
+    if (described == nullptr) return;
+    const auto& elements = described->elements;
     auto named = std::find_if(elements.begin(), elements.end(),
                               [&](const auto& element) { return element->layout.name == name; });
     if (named == elements.end()) {
@@ -1151,7 +1153,7 @@ bool MyFrame::executeScriptFiles(const std::vector<std::string>& names, bool sho
 bool MyFrame::executeRegisterScript(const std::string& name, bool showSuccess) {
     // Formats from a catalogue are used only when they take the arguments given here.
     auto translatedFormat = [](const char* text) { return checkedFormat(TranslateString(text), text); };
-    const int32_t errorStyle = kMessageIconHand | kMessageCancel;
+    const int32_t errorStyle = kMessageErrorStyle;
     auto script = std::make_shared<RegisterScript>(RegisterScript::kExecute);
     const int loaded = script->load(name);
     if (loaded == -1) {

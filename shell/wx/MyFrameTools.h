@@ -61,6 +61,9 @@ public:
     AboutDialog* aboutDialog() const { return about_.get(); }
     DialogScrollingTextWidget* infoWindow() const { return info_.get(); }
     DialogCommunicationCAN* canDialog() const { return can_.get(); }
+    // The element list of the page the notebook shows (also of a described page placed after
+    // the page order, whose record has none); none when it has none.
+    PageDescription* currentDescribedItems() const;
 
 private:
     // The About text, its visit line's placeholders replaced.
@@ -72,8 +75,6 @@ private:
     void rescaleShownPage();
     // The page base of the page the notebook shows; none when there is none.
     PageCommonStuff* shownPageBase() const;
-    // The element list of the page the notebook shows; none when it has none.
-    PageDescription* currentDescribedItems() const;
     void onSize(wxSizeEvent& event);
     void onIconize(wxIconizeEvent& event);
 

@@ -313,9 +313,8 @@ bool InfoImageWidget::refreshFromRegister() {
         return true;
     }
     int32_t value = 0;
-    uint32_t raw = 0;
     const StampedReading started = StampedReading::start();
-    if (!readRegisterBits(*port_, regid_, value, raw, false, bits_ ? &*bits_ : nullptr)) return false;
+    if (!readRegisterBitsNumber(*port_, regid_, bits_ ? &*bits_ : nullptr, value)) return false;
     // The picture changes on the user-interface thread only, and never back to a value read
     // before a write of its register.
     handOff_.runHereOrPost([this, value, started] {

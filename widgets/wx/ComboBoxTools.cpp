@@ -139,7 +139,7 @@ int32_t comboBoxGetSelection(wxComboBox* box, const std::string* context) {
     else if (box != nullptr) selected = box->GetSelection();
     if (selected < 0 && context != nullptr)
         messageFunction(TranslateString("comboBoxGetSelection failed") + " " + *context, TranslateString("Error"),
-                        kMessageOk | kMessageIconHand);
+                        kMessageErrorStyle);
     return selected;
 }
 

@@ -91,7 +91,7 @@ bool DescribedItemConditions::evaluateElement(MorvexSettingsGUIElement& element,
         uint32_t raw = 0;
         const Regid regid = element.regids.at(0);
         if (readRegisterBits(port_, regid, value, raw, false, element.bitField.get())) {
-            x = port_.isUnsigned(regid) ? double(uint32_t(value)) : double(value);
+            x = readsUnsigned(port_, regid, element.bitField.get()) ? double(raw) : double(value);
         }
         registerRead = true;
     }

@@ -246,7 +246,7 @@ bool ReadOnlyGauge::refreshFromRegister() {
 
 bool ReadOnlyGauge::setValue(int32_t value, uint32_t unsignedValue) {
     if (isKilled()) return true;
-    const bool isUnsigned = bits_ && selectsBits(*bits_) ? !bits_->isSigned : port_.isUnsigned(regid_);
+    const bool isUnsigned = readsUnsigned(port_, regid_, bits_ ? &*bits_ : nullptr);
     if (expressionIndex >= 0) {
         value = getGlobalExpressionItemList().evaluateNumber(expressionIndex, value, false);
         unsignedValue = uint32_t(value);

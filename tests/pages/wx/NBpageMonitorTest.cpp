@@ -157,6 +157,35 @@ TEST_F(NBpageMonitorTest, TheCycleShowsSignedTextsAndBarsOfTheMagnitude) {
     EXPECT_EQ(shown(speed), "1000");
 }
 
+// A row in hexadecimal units shows the register's word: a signed 16-bit word above 0x7fff
+// is not widened to 32 bits on the way to the text.
+TEST_F(NBpageMonitorTest, HexadecimalUnitsShowTheRegistersWord) {
+    MorvexSettings& global = getMorvexSettings();  // the store the unit lookup reads
+    global.units = {MorvexSettingsUnits("units=hexed text=h isHex=2 system=0")};
+    global.systemUnits = 0;
+    definitions.add("regid=0x33 isSigned=1 is32Bit=0 type=R units=hexed firmware=0-4095");
+    definitions.add("regid=0x34 isSigned=0 is32Bit=0 type=R units=hexed firmware=0-4095");
+    sim.drive.define(Regid(0x33), 16, 0);
+    sim.drive.define(Regid(0x34), 16, 0);
+    build({{"MONITOR_0_REGISTER", "0x33"}, {"MONITOR_0_PERCENT100", "100"}, {"MONITOR_0_UNIT", "h"},
+           {"MONITOR_0_MARKER", "0"}, {"Text reg 0x33", "Signed"}, {"MONITOR_1_REGISTER", "0x34"},
+           {"MONITOR_1_PERCENT100", "100"}, {"MONITOR_1_UNIT", "h"}, {"MONITOR_1_MARKER", "0"},
+           {"Text reg 0x34", "Unsigned"}});
+    ASSERT_EQ(page->items().size(), 2u);
+    struct Case {
+        uint16_t word;
+        const char* text;
+    };
+    for (const Case& c : {Case{0x9c40, "0x9c40 h"}, Case{0xffff, "0xffff h"}, Case{0x0010, "0x10 h"}}) {
+        sim.drive.write(Regid(0x33), c.word, 16);
+        sim.drive.write(Regid(0x34), c.word, 16);
+        ASSERT_TRUE(cycle());
+        EXPECT_EQ(shown(page->items()[0]), c.text) << "signed";
+        EXPECT_EQ(shown(page->items()[1]), c.text) << "unsigned";
+    }
+    global.units.clear();
+}
+
 TEST_F(NBpageMonitorTest, AFailedReadFailsTheCycleAndKeepsTheValues) {
     build(kTwoRows);
     sim.drive.write(Regid(0x30), 42, 16);

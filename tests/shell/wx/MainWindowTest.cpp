@@ -663,11 +663,15 @@ TEST_F(MainWindowTest, DescribedPagesCarryTheirWidgets) {
 
 // "setFocus=<name>" of the action language: the focus goes to the named element's control,
 // or, while its condition hides it, to the next element of the description that is shown.
-TEST_F(MainWindowTest, AFocusRequestSkipsAHiddenElementToTheNextShownOne) {
+// The parameter: whether the page order places the described page ("pageOrder=defined"), or
+// the page follows the order as it does by default.
+class MainWindowFocusTest : public MainWindowTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(MainWindowFocusTest, AFocusRequestSkipsAHiddenElementToTheNextShownOne) {
     ExpressionItemList& globals = getGlobalExpressionItemList();
     globals.setNumber("focusTestShown", 0);
-    describe({"pageOrder=defined", "GUI=Conveyor",
-              "GUIitem=editWriteRead regid=0x30 name=first pos=20,20 size=80,20",
+    if (GetParam()) describe({"pageOrder=defined"});
+    describe({"GUI=Conveyor", "GUIitem=editWriteRead regid=0x30 name=first pos=20,20 size=80,20",
               "GUIitem=editWriteRead regid=0x31 name=hidden visible=\"focusTestShown==1\" pos=20,60 size=80,20",
               "GUIitem=editWriteRead regid=0x32 name=last pos=20,100 size=80,20"});
     open();
@@ -694,6 +698,11 @@ TEST_F(MainWindowTest, AFocusRequestSkipsAHiddenElementToTheNextShownOne) {
             << step.asked << " -> " << step.focused;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PageOrders, MainWindowFocusTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Defined" : "Default");
+                         });
 
 // The frame sets every drop-down of the pages the page order placed back to its designed
 // size (start-up does it once the window is shown).

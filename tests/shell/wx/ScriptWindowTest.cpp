@@ -369,6 +369,7 @@ TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
     ASSERT_TRUE(guitest::waitUntil([&] { return !shownBoxes().empty(); }));
     EXPECT_EQ(shownBoxes().back(), "(Error) Unable to open file '" + dir.file("no/such/folder/out.txt") +
                                        "' for writing!");
+    EXPECT_EQ(lastRecordedMessageBoxStyle(), kMessageErrorStyle);  // one OK button, like every error box
 
     // Clear starts again at the first row; Start runs the file again there.
     guitest::clickOn(window.button(DialogScript::kClear));

@@ -286,6 +286,30 @@ TEST_F(DescribedPageWindow, EvaluateElementsSpreadTheirReadsOverCalls) {
     EXPECT_EQ(shell.requests, (std::vector<std::string>{"log(a)", "log(b)", "log(c)"}));
 }
 
+// An evaluate element's x is its register's reading as the register (or its bit selection)
+// says: a 16-bit word above 0x7fff is a large number in an unsigned register, a negative one
+// in a signed register.
+TEST_F(DescribedPageWindow, AnEvaluateElementReadsTheRegistersSignedness) {
+    definitions.add("regid=0x3c is32Bit=0 isSigned=0 type=RO firmware=0-4095");
+    definitions.add("regid=0x3d is32Bit=0 isSigned=0 type=RO firmware=0-4095");
+    sim.drive.define(Regid(0x3c), 16, 40000);
+    sim.drive.define(Regid(0x3b), 16, 40000);
+    sim.drive.define(Regid(0x3d), 16, 0xfe40);
+    // Each condition holds for the one right reading of its register.
+    MorvexSettingsGUIPage* page = openPage({
+        "evaluate label=trigger:rising regid=0x3c condition=\"x-40000==0\" action=\"addLog=unsigned\"",
+        "evaluate label=trigger:rising regid=0x3c condition=\"x>100000\" action=\"addLog=widened\"",
+        "evaluate label=trigger:rising regid=0x3b condition=\"x+25536==0\" action=\"addLog=signed\"",
+        "evaluate label=trigger:rising regid=0x3b bit=0 bits=16 isSigned=0 condition=\"x-40000==0\" "
+        "action=\"addLog=unsigned bits\"",
+        "evaluate label=trigger:rising regid=0x3d bit=8 bits=8 isSigned=1 condition=\"x+2==0\" "
+        "action=\"addLog=signed bits\"",
+    });
+    EXPECT_TRUE(page->finishCycle(true, true));
+    EXPECT_EQ(shell.requests, (std::vector<std::string>{"log(unsigned)", "log(signed)", "log(unsigned bits)",
+                                                        "log(signed bits)"}));
+}
+
 // The evaluate element fires on the worker, but its actions run in the user-interface
 // phase, once per rising edge.
 TEST_F(DescribedPageWindow, AnEvaluateTriggerRunsItsActionsOnceInTheUserInterfacePhase) {
