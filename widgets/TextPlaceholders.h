@@ -2,7 +2,7 @@
 // Placeholders in label texts: "%firmware%", "%connected%", "%type%", "%lang%" / "%LANG%" and
 // "%var:<name>:%" are replaced by their value; a value list may stand between the
 // placeholder and its closing "%" ("%connected#offline#online%") to give the value a text;
-// it is read as a drop-down list's specification, list files and register lists included.
+// it is read as a drop-down list's entry text, list files and register lists included.
 
 #include <cstdint>
 #include <string>
