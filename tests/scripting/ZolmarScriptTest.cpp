@@ -5,6 +5,7 @@
 
 #include "drive/ZolmarPort.h"
 #include "scripting/ZolmarScriptHost.h"
+#include "tests/support/TestDefinitions.h"
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/TempDir.h"
 
@@ -409,6 +410,20 @@ TEST_F(ZolmarScriptDriveTest, RegisterStatements) {
     ASSERT_GE(requests.size(), 3U);
     EXPECT_EQ(requests[1], "211234X");
     EXPECT_EQ(requests[2], "31ffffX");
+}
+
+// "read" gives the register's number as its definition says: a 16-bit word above 0x7fff is
+// large in an unsigned register and negative in a signed one.
+TEST_F(ZolmarScriptDriveTest, AReadTakesTheRegistersSignedness) {
+    TestDefinitions definitions{{"regid=0x20 is32Bit=0 isSigned=0 type=RW firmware=0-4095",
+                                 "regid=0x21 is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
+                                false};
+    drive_.write(Regid(0x20), 40000, 16);
+    drive_.write(Regid(0x21), 40000, 16);
+    ScriptRun r = run("read 0x20 u\nread 0x21 s\n", &port_);
+    EXPECT_EQ(r.status, ZolmarScript::kFileEnd) << r.out;
+    EXPECT_EQ(value("u"), 40000);
+    EXPECT_EQ(value("s"), 40000 - 65536);
 }
 
 // A run-time error in a loop condition ends the run: the body never reaches the drive.

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -550,6 +551,31 @@ TEST_F(OnDrive, ButtonTogglesItsBitByReadModifyWrite) {
     button.onClick(&sim.port, &writer);
     EXPECT_EQ(held(0x21), 0xf0u);
     EXPECT_TRUE(boxes.empty());
+}
+
+// A button's value (and so its variable) is the register's number as its signedness says:
+// a 16-bit word above 0x7fff is large in an unsigned register, negative in a signed one, and a
+// bit selection decides for its own bits.
+TEST_F(OnDrive, AButtonsValueTakesTheRegistersSignedness) {
+    struct Case {
+        int32_t id;
+        std::optional<BitField> bits;
+        uint16_t word;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {0x20, std::nullopt, 40000, 40000},
+        {0x22, std::nullopt, 40000, 40000 - 65536},
+        {0x22, BitField(0, 16, false), 40000, 40000},
+        {0x20, BitField(8, 8, true), 0xfe00, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(stringPrintf("0x%02x word %u", c.id, c.word));
+        sim.drive.write(Regid(c.id), c.word, 16);
+        ButtonLogic button(Regid(c.id), c.bits ? &*c.bits : nullptr, ButtonClick::kSet, "");
+        ASSERT_TRUE(button.refreshFromRegister(sim.port));
+        EXPECT_EQ(button.value(), c.value);
+    }
 }
 
 TEST_F(OnDrive, ConfirmationAnsweredNoWritesNothing) {

@@ -3,14 +3,11 @@
 #include "core/ExpressionItemList.h"
 #include "core/GlobalExpressionLists.h"
 #include "widgets/TextPlaceholders.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -80,19 +77,16 @@ TEST(TextPlaceholdersTest, SpecialListsNumberTheirItems) {
 class PlaceholderListFile : public ::testing::Test {
 protected:
     std::string write(const std::string& name, const std::string& text) {
-        const std::string path = (std::filesystem::path(dir) / name).string();
-        std::ofstream(path) << text;
-        return path;
+        dir.write(name, text);
+        return dir.file(name);
     }
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string dir = (std::filesystem::temp_directory_path() / ("placeholders-" + std::to_string(::getpid()))).string();
+    TempDir dir;
 };
 
 TEST_F(PlaceholderListFile, ListFilesAndRegistersNameTheValue) {
     const std::string plain = write("modes.txt", "name=Low value=3\nname=High value=0x10 merge=2\n");
     const std::string csv = write("modes.csv", "text;code\nSlow;1\nFast;2\n");
-    const std::string missing = dir + "/none.txt";
+    const std::string missing = dir.file("none.txt");
     struct Case {
         int32_t value;
         std::string text;
