@@ -51,6 +51,11 @@ public:
     int32_t registerType(const Regid& regid) const;
     bool is32Bit(const Regid& regid) const;
     bool isUnsigned(const Regid& regid) const;
+    // The number a reading of `regid` stands for. The port widens a 16-bit word as signed
+    // (`value`); an unsigned register's number is its raw word (40000, not -25536).
+    int32_t readingNumber(const Regid& regid, int32_t value, uint32_t raw) const {
+        return isUnsigned(regid) ? int32_t(raw) : value;
+    }
     // `defaultValue` answers for a register without definition (the port passes true).
     bool isAvailable(const Regid& regid, bool defaultValue) const;
     // True when a 16-bit write is widened by the definition's promotion kind. Only 32-bit

@@ -23,8 +23,7 @@ bool scriptHostReadRegister(ZolmarPort* port, int32_t registerNumber, int32_t& v
     uint32_t raw = 0;
     const Regid regid(registerNumber);
     if (!port->readRegisterLocked(regid, read, raw, false)) return false;
-    // The port widens a 16-bit word as signed: the raw word is the unsigned reading.
-    value = port->isUnsigned(regid) ? int32_t(raw) : read;
+    value = port->readingNumber(regid, read, raw);
     return true;
 }
 

@@ -161,7 +161,7 @@ bool readRegisterNumber(ZolmarPort& port, const Regid& regid, int32_t& number, b
     int32_t value = 0;
     uint32_t raw = 0;
     if (!port.readRegisterLocked(regid, value, raw, showErr)) return false;
-    number = port.isUnsigned(regid) ? int32_t(raw) : value;
+    number = port.readingNumber(regid, value, raw);
     return true;
 }
 

@@ -163,8 +163,7 @@ bool NBpageMonitor::readRows(std::vector<std::optional<MonitorReading>>& values)
         uint32_t raw = 0;
         const Regid& regid = items_[i]->regid();
         if (!port().readRegisterLocked(regid, value, raw, false)) return false;
-        // The port widens a 16-bit word as signed: the raw word is the unsigned reading.
-        values[i] = MonitorReading{port().isUnsigned(regid) ? int32_t(raw) : value, raw};
+        values[i] = MonitorReading{port().readingNumber(regid, value, raw), raw};
     }
     return true;
 }

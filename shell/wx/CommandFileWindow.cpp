@@ -9,7 +9,6 @@ CommandFileWindow::CommandFileWindow(wxWindow* parent)
     textField()->maxLines = 0;  // a run's whole output stays readable
     textField()->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
     SetSize(wxSize(500, 500));  // the text follows with its margin
-    handOff_ = std::make_unique<WindowHandOff>(this);
     Bind(wxEVT_CLOSE_WINDOW, &CommandFileWindow::onClose, this);
 }
 
@@ -20,7 +19,7 @@ void CommandFileWindow::showStart() { textField()->ShowPosition(0); }
 std::string CommandFileWindow::text() const { return toStdString(textField()->GetValue()); }
 
 void CommandFileWindow::appendFromAnyThread(const std::string& text) {
-    handOff_->post([this, text] { appendText(text); });
+    handOff_.post([this, text] { appendText(text); });
 }
 
 void CommandFileWindow::onClose(wxCloseEvent& event) {

@@ -9,7 +9,6 @@
 #include "widgets/wx/DialogWidget.h"
 #include "widgets/wx/UiThread.h"
 
-#include <memory>
 #include <string>
 
 class ScrollingTextWidget;
@@ -30,5 +29,5 @@ public:
 private:
     void onClose(wxCloseEvent& event);
 
-    std::unique_ptr<WindowHandOff> handOff_;
+    WindowHandOff handOff_{this};
 };

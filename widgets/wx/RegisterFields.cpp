@@ -311,7 +311,7 @@ bool ReadOnlyBinaryText::refreshFromRegister() {
     int32_t value = 0;
     uint32_t raw = 0;
     if (!port_.readRegisterLocked(regid_, value, raw, false)) return false;
-    const int32_t shown = port_.isUnsigned(regid_) ? int32_t(raw) : value;
+    const int32_t shown = port_.readingNumber(regid_, value, raw);
     handOff_.runHereOrPost([this, started, shown] {
         if (started.current(regid_)) showValue(shown);
     });
