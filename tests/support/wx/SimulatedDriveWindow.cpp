@@ -11,6 +11,7 @@
 #include "tests/support/ExamplesFolder.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/wx/Bitmaps.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/UiThread.h"
@@ -86,6 +87,13 @@ int32_t DriveWindowTest::driveValue(int32_t id) {
     uint32_t raw = 0;
     EXPECT_TRUE(frame->port().readRegisterLocked(Regid(id), value, raw, false)) << std::hex << "0x" << id;
     return value;
+}
+
+void DriveWindowTest::holdDriveLikeAStore(int milliseconds) {
+    ZolmarPort* port = &frame->port();
+    // The store of bank 0 (register 0x84); a drive without that register stays quiet as long.
+    ASSERT_TRUE(postToInstalledDriveWorker([port, milliseconds] { port->writeAndSleep(Regid(0x84), 0, milliseconds); }));
+    ASSERT_TRUE(guitest::waitUntil([&] { return port->driveLock().status().depth > 0; }));
 }
 
 void DriveWindowTest::setDriveValue(int32_t id, int32_t value) {

@@ -60,6 +60,10 @@ protected:
     // A register of the drive, through the window's port.
     int32_t driveValue(int32_t id);
     void setDriveValue(int32_t id, int32_t value);
+    // Keeps the drive to itself for `milliseconds`, as an EEPROM store does: a request on the
+    // drive worker's short lane that holds the drive-access lock the whole time. Returns once
+    // the lock is held.
+    void holdDriveLikeAStore(int milliseconds = 2000);
     // Saves the window as the screen shows it as `name` in the screenshot folder, and also at
     // the path the environment variable `copyTo` names when set. The pointer is moved off the
     // window's fields first, so that no tool tip hides them.
