@@ -471,12 +471,10 @@ bool ConnectionControl::updateReadOnly() {
         lastLogFlush_ = secondsSinceStart();
         logFlush();
     }
-    auto finish = [this] {
-        handOff_.post([this] { roGuiPhase(session_.connectionState() == DriveSession::kOnline); });
-    };
+    auto finish = [this](bool readOnline) { handOff_.post([this, readOnline] { roGuiPhase(readOnline); }); };
     if (session_.connectionState() != DriveSession::kOnline) {
         inUpdateReadOnly_ = 2;
-        finish();
+        finish(false);
         inUpdateReadOnly_ = 0;
         return true;
     }
@@ -515,13 +513,21 @@ bool ConnectionControl::updateReadOnly() {
         handOff_.post([this, driveIdle] {
             if (session_.connectionState() == DriveSession::kOnline) setFileMenuEnabled(driveIdle);
         });
-    finish();
+    finish(true);
     inUpdateReadOnly_ = 0;
     return ok;
 }
 
-void ConnectionControl::roGuiPhase(bool online) {
+void ConnectionControl::roGuiPhase(bool readOnline) {
     if (roCycleState_.load() == kRoIdle) return;
+    const int32_t state = session_.connectionState();
+    // A cycle that read nothing because the drive was offline, shown after a connect began:
+    // the connect's full refresh fills the pages, and an offline phase now would blank them.
+    if (!readOnline && state != DriveSession::kOffline) {
+        roCycleState_ = kRoIdle;
+        return;
+    }
+    const bool online = state == DriveSession::kOnline;
     if (roCycleState_.load() == kRoWorkerDone) {
         window_.applySharedVariables();
         if (!online) window_.refreshSharedVariables();

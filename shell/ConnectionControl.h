@@ -88,8 +88,9 @@ public:
     void resetStatusBarTick() { sbTick_ = timing_.statusBarDivider; }
     // Worker phase of the read-only cycle (its thread, or a test's).
     bool updateReadOnly();
-    // User-interface phase (posted by the worker phase).
-    void roGuiPhase(bool online);
+    // User-interface phase (posted by the worker phase); `readOnline`: the worker phase read
+    // the drive (it reads nothing offline).
+    void roGuiPhase(bool readOnline);
     bool updateStatusBar();
     bool updateAll(bool afterConnect);
     bool readFirmwareWithRetries(bool first);

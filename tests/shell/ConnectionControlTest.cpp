@@ -147,6 +147,22 @@ TEST_F(ConnectionControlTest, OfflineTheWorkerPhaseReadsNothingButTheUiPhaseStil
     EXPECT_TRUE(takeJournal().empty());
 }
 
+// A read-only cycle that ran offline just before the user connected: its user-interface phase,
+// run while the connect's full refresh fills the pages, must not show them offline.
+TEST_F(ConnectionControlTest, ACycleReadOfflineIsNotShownOnceAConnectBegan) {
+    std::thread worker([&] { EXPECT_TRUE(control_->updateReadOnly()); });
+    worker.join();
+    ASSERT_EQ(control_->roCycleState(), ConnectionControl::kRoWorkerDone);
+    std::vector<std::pair<int32_t, bool>> phases;  // the session's state and the phase's kind
+    window_.onUiPhase = [&] { phases.emplace_back(session_->connectionState(), window_.lastPhaseOnline); };
+    page(Kind::Home).onUpdateAll = [&] { queue_.drain(); };
+    ASSERT_NO_FATAL_FAILURE(connect());
+    for (const auto& [state, online] : phases) EXPECT_TRUE(online || state == DriveSession::kOffline) << state;
+    EXPECT_EQ(control_->roCycleState(), ConnectionControl::kRoIdle);
+    EXPECT_TRUE(cycle());
+    EXPECT_TRUE(window_.lastPhaseOnline);
+}
+
 // A drive that stops answering (or hangs up) goes offline on the 13th failed cycle in a
 // row; the close comes from the refresh worker, the window work runs on the window's thread.
 TEST_F(ConnectionControlTest, ADriveThatStopsAnsweringGoesOfflineAfterTheCount) {

@@ -117,7 +117,10 @@ public:
     Kind kind() const override { return kind_; }
     std::string name() const override { return name_; }
     bool updateReadOnly() override { return record("ro") && readAll() && answerRo; }
-    bool updateAll(int32_t) override { return record("all") && readAll() && answerAll; }
+    bool updateAll(int32_t) override {
+        if (onUpdateAll) onUpdateAll();
+        return record("all") && readAll() && answerAll;
+    }
     bool updateStatus(int32_t) override { return record("status") && readAll() && answerRo; }
     void onRegisterWritten(const RegisterWrittenNotice&) override {
         if (std::this_thread::get_id() != uiThread_) offThread = true;
@@ -133,6 +136,7 @@ public:
     }
 
     bool answerRo = true, answerAll = true, answerUnits = true;
+    std::function<void()> onUpdateAll;  // a test's look into a full refresh
     // A user-interface hook (the notice) came on another thread than the page's builder's.
     std::atomic<bool> offThread{false};
 
