@@ -56,7 +56,7 @@ Regid withoutHalf(const Regid& regid) {
 void setDriveCallRouter(DriveCallRouter* router) { callRouter.store(router); }
 
 template <class Call>
-auto ZolmarPort::routed(Call call) -> decltype(call()) {
+auto ZolmarPort::routed(const char* what, Call call) -> decltype(call()) {
     DriveCallRouter* router = callRouter.load();
     // A thread inside a lock scope of its own runs in place: the router's thread would wait
     // for that very lock.
@@ -64,7 +64,7 @@ auto ZolmarPort::routed(Call call) -> decltype(call()) {
     decltype(call()) result{};
     std::vector<PendingBox> boxes;
     const uint32_t caller = callerThread();
-    const bool ran = router->run([&] {
+    const bool ran = router->run(what, [&] {
         actingFor = caller;
         keepingBoxes = true;
         result = call();
@@ -205,7 +205,7 @@ std::optional<uint32_t> ZolmarPort::Transaction::canChannelStatus() const {
 }
 
 bool ZolmarPort::inTransaction(const char* label, const std::function<void(Transaction&)>& work) {
-    return routed([&] {
+    return routed(label, [&] {
         Transaction drive(*this, label);
         work(drive);
         return true;
@@ -269,7 +269,7 @@ void ZolmarPort::resetFirmware(int32_t raw) {
 int ZolmarPort::open(const std::string& name, uint32_t baud) {
     // Dropped unrun by a window's close: nothing was opened.
     int result = -1;
-    routed([&] {
+    routed(__func__, [&] {
         result = openInPlace(name, baud);
         return true;
     });
@@ -322,7 +322,7 @@ int ZolmarPort::openInPlace(const std::string& name, uint32_t baud) {
 void ZolmarPort::close() {
     // A close must happen: one the worker can no longer take (it stopped for the window's
     // close, when nothing else uses the drive any more) runs here.
-    if (!routed([&] {
+    if (!routed(__func__, [&] {
             closeInPlace();
             return true;
         }))
@@ -344,7 +344,7 @@ void ZolmarPort::closeInPlace() {
 }
 
 void ZolmarPort::openVirtual(const RegisterMaps& maps, int32_t firmwareRaw) {
-    routed([&] {
+    routed(__func__, [&] {
         closeInPlace();
         LockGuard guard(*this, "ZolmarPort::openVirtual");
         {
@@ -539,7 +539,7 @@ void ZolmarPort::doubtReading(const Regid& regid) {
 }
 
 void ZolmarPort::proveLastReading() {
-    routed([&] {
+    routed(__func__, [&] {
         LockGuard guard(*this, "ZolmarPort::proveLastReading");
         MinimumZolmarPort* link = transport();
         if (virtualMode_ || !link || !link->isOpen()) return true;
@@ -771,7 +771,7 @@ bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t
         if (missing) *missing = false;
         return true;
     }
-    return routed([&] { return readRegisterInPlace(regid, value, raw, showErr, missing); });
+    return routed(__func__, [&] { return readRegisterInPlace(regid, value, raw, showErr, missing); });
 }
 
 bool ZolmarPort::readRegisterInPlace(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing) {
@@ -796,7 +796,7 @@ bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool sho
 
 bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool showErr, int32_t priority) {
     const WriteAsked asked(regid);
-    return routed([&] {
+    return routed(__func__, [&] {
         Transaction drive(*this, "", priority);
         bool ok = drive.writeRegister(regid, value, showErr);
         if (timing()) {
@@ -809,7 +809,7 @@ bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool sho
 
 bool ZolmarPort::writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBits, bool showErr) {
     const WriteAsked asked(regid);
-    return routed([&] {
+    return routed(__func__, [&] {
         LockGuard guard(*this);
         return AdvancedZolmarPort::writeAndOr(regid, andMask, orBits, showErr);
     });
@@ -817,7 +817,7 @@ bool ZolmarPort::writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBit
 
 bool ZolmarPort::writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mask, bool showErr) {
     const WriteAsked asked(regid);
-    return routed([&] {
+    return routed(__func__, [&] {
         LockGuard guard(*this);
         return AdvancedZolmarPort::writeBitsMasked(regid, bits, mask, showErr);
     });
@@ -825,7 +825,7 @@ bool ZolmarPort::writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mas
 
 bool ZolmarPort::writeLowLocked(const Regid& regid, int32_t value, bool showErr) {
     const WriteAsked asked(regid);
-    return routed([&] {
+    return routed(__func__, [&] {
         LockGuard guard(*this);
         return writeLow(regid, value, showErr);
     });
@@ -833,7 +833,7 @@ bool ZolmarPort::writeLowLocked(const Regid& regid, int32_t value, bool showErr)
 
 bool ZolmarPort::writeHighLocked(const Regid& regid, int32_t value, bool showErr) {
     const WriteAsked asked(regid);
-    return routed([&] {
+    return routed(__func__, [&] {
         LockGuard guard(*this);
         return writeHigh(regid, value, showErr);
     });
@@ -841,7 +841,7 @@ bool ZolmarPort::writeHighLocked(const Regid& regid, int32_t value, bool showErr
 
 bool ZolmarPort::writeAndVerify(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr) {
     const WriteAsked asked(regid);
-    return routed([&] { return writeAndVerifyInPlace(regid, value, resultIfChanged, showErr); });
+    return routed(__func__, [&] { return writeAndVerifyInPlace(regid, value, resultIfChanged, showErr); });
 }
 
 bool ZolmarPort::writeAndVerifyInPlace(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr) {
@@ -862,7 +862,7 @@ bool ZolmarPort::writeAndVerifyInPlace(const Regid& regid, int32_t& value, bool 
 
 bool ZolmarPort::writeAndSleep(const Regid& regid, int32_t value, int32_t milliseconds) {
     const WriteAsked asked(regid);
-    return routed([&] {
+    return routed(__func__, [&] {
         LockGuard guard(*this);
         if (virtualMode_) return false;
         return AdvancedZolmarPort::writeAndSleep(regid, value, milliseconds);
@@ -870,7 +870,7 @@ bool ZolmarPort::writeAndSleep(const Regid& regid, int32_t value, int32_t millis
 }
 
 bool ZolmarPort::writeRegisterAndOffline(const Regid& regid, int32_t value) {
-    return routed([&] {
+    return routed(__func__, [&] {
         LockGuard guard(*this, "ZolmarPort::writeRegisterAndOffline");
         if (virtualMode_) return true;
         bool written = true;
@@ -889,7 +889,7 @@ int ZolmarPort::writeNbitRead32(const Regid& regid, uint32_t value, int32_t* wor
 }
 
 int ZolmarPort::writeNbitRead(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count) {
-    return routed([&] { return writeNbitReadInPlace(regid, value, is32, words, count); });
+    return routed(__func__, [&] { return writeNbitReadInPlace(regid, value, is32, words, count); });
 }
 
 int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count) {
@@ -1020,7 +1020,7 @@ std::string ZolmarPort::portName() const {
 
 void ZolmarPort::setTiming(bool on) {
     // Under the lock that every timed request holds: on the window thread it is routed too.
-    routed([&] {
+    routed(__func__, [&] {
         LockGuard guard(*this);
         if (on && !timing_) resetTimingRecords();
         timing_ = on;
@@ -1045,7 +1045,7 @@ MinimumZolmarPortData ZolmarPort::transportData() const {
 }
 
 void ZolmarPort::changeData(const std::function<void(MinimumZolmarPortData&)>& change) {
-    routed([&] {
+    routed(__func__, [&] {
         LockGuard guard(*this);
         change(*this);
         return true;

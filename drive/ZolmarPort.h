@@ -80,9 +80,9 @@ public:
     virtual ~DriveCallRouter() = default;
     // Whether a call made now on the calling thread goes elsewhere.
     virtual bool routes() const = 0;
-    // Runs `call` elsewhere and returns once it has run; false when it was not run (the worker
-    // stopped for a close): the call then fails.
-    virtual bool run(const std::function<void()>& call) = 0;
+    // Runs `call` (named `what`) elsewhere and returns once it has run; false when it was not
+    // run (the worker stopped for a close, or could not start it in time): the call then fails.
+    virtual bool run(const char* what, const std::function<void()>& call) = 0;
 };
 // nullptr removes it.
 void setDriveCallRouter(DriveCallRouter* router);
@@ -386,9 +386,9 @@ private:
     bool writeAndVerifyInPlace(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr);
     int writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count);
     // Runs a locked operation through the installed router where it routes the calling
-    // thread's calls, else in place.
+    // thread's calls, else in place; `what` names it in the router's reports.
     template <class Call>
-    auto routed(Call call) -> decltype(call());
+    auto routed(const char* what, Call call) -> decltype(call());
     void record(const Regid& regid, uint32_t value, bool is32);
     void clearCaches();
     // Brings every read cache and the set of written registers up to a write the drive took,

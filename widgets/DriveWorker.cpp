@@ -1,5 +1,6 @@
 #include "widgets/DriveWorker.h"
 
+#include "core/LogFile.h"
 #include "drive/WrapSemaphore.h"
 
 #include <atomic>
@@ -16,10 +17,12 @@ std::mutex swapping;
 // and the request running then must still learn of the stop.
 thread_local DriveWorker* runningOnThisThread = nullptr;
 
-// Ended when the call ran, or when the worker dropped it unrun: the waiter must end either way.
+// Ended when the call ran, or when the worker dropped it unrun or the waiter gave it up
+// before it started: the waiter must end either way, and a call given up never runs.
 struct RoutedCall {
     std::mutex mutex;
     std::condition_variable ended;
+    bool started = false;
     bool over = false;
     bool ran = false;
 
@@ -31,6 +34,20 @@ struct RoutedCall {
             ran = hasRun;
         }
         ended.notify_all();
+    }
+    // The worker's turn: false when the waiter gave the call up.
+    bool start() {
+        std::lock_guard hold(mutex);
+        if (over) return false;
+        started = true;
+        return true;
+    }
+    // The waiter's deadline: true when the call had not started (it never will).
+    bool giveUpUnstarted() {
+        std::lock_guard hold(mutex);
+        if (started || over) return false;
+        over = true;
+        return true;
     }
 };
 
@@ -45,22 +62,67 @@ struct DroppedCallGuard {
 
 constexpr auto kPumpPause = std::chrono::milliseconds(2);
 
+struct LongWaitReporting {
+    std::mutex mutex;
+    std::chrono::milliseconds bound{0};
+    DriveWorkerCalls::LongWaitReport report;
+};
+LongWaitReporting& longWaitReporting() {
+    static LongWaitReporting reporting;
+    return reporting;
+}
+thread_local int longWaitsAllowed = 0;
+
 }  // namespace
 
-bool DriveWorkerCalls::run(const std::function<void()>& call) {
+void DriveWorkerCalls::reportWaitsLongerThan(std::chrono::milliseconds bound, LongWaitReport report) {
+    LongWaitReporting& reporting = longWaitReporting();
+    std::lock_guard hold(reporting.mutex);
+    reporting.bound = bound;
+    reporting.report = std::move(report);
+}
+
+DriveWorkerCalls::LongWaitAllowed::LongWaitAllowed() { ++longWaitsAllowed; }
+DriveWorkerCalls::LongWaitAllowed::~LongWaitAllowed() { --longWaitsAllowed; }
+
+bool DriveWorkerCalls::run(const char* what, const std::function<void()>& call) {
+    const char* name = what != nullptr && *what != 0 ? what : "drive call";
     auto routed = std::make_shared<RoutedCall>();
     auto guard = std::make_shared<DroppedCallGuard>(routed);
-    // `call` lives on the caller's stack, which waits below until it has run or been dropped.
+    // `call` lives on the caller's stack, which waits below until it has run, been dropped or
+    // been given up unstarted (then it is never touched).
     if (!worker_.post([&call, guard] {
+            if (!guard->call->start()) return;
             call();
             guard->call->end(true);
         }))
         return false;
     guard.reset();
+
+    LongWaitReport report;
+    std::chrono::milliseconds reportAfter{0};
+    if (longWaitsAllowed == 0) {
+        LongWaitReporting& reporting = longWaitReporting();
+        std::lock_guard hold(reporting.mutex);
+        report = reporting.report;
+        reportAfter = reporting.bound;
+    }
+    const auto asked = std::chrono::steady_clock::now();
     for (;;) {
         {
             std::unique_lock hold(routed->mutex);
             if (routed->ended.wait_for(hold, kPumpPause, [&] { return routed->over; })) return routed->ran;
+        }
+        const auto waited = std::chrono::steady_clock::now() - asked;
+        if (report && waited > reportAfter) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
+            report(std::string("the window thread waited more than ") + std::to_string(ms) + " ms for the drive in " + name);
+            report = nullptr;
+        }
+        if (waited > startDeadline_ && routed->giveUpUnstarted()) {
+            logPrintf("ERROR %s not started: the drive was kept busy for %lld ms\n", name,
+                      static_cast<long long>(startDeadline_.count()));
+            return false;
         }
         if (pump_) pump_();
     }

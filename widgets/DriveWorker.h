@@ -23,11 +23,13 @@
 #include "drive/ZolmarPort.h"
 #include "widgets/UiHandOff.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class WrapSemaphoreRegistry;
@@ -77,17 +79,41 @@ private:
 // request on the line. Meanwhile the calling thread runs `pump` every few milliseconds, which
 // only draws: the user's input and the work handed to the thread stay queued, in order, until
 // the wait ends, so nothing runs inside the wait and no click is lost.
+//
+// No wait is without end: a call the worker has not started within kStartDeadline (the drive
+// kept by other work, or a job that never ends) is dropped and fails, and the log names it. A
+// call once started is bounded by its requests' own time-outs.
 class DriveWorkerCalls : public DriveCallRouter {
 public:
-    DriveWorkerCalls(DriveWorker& worker, std::function<void()> pump) : worker_(worker), pump_(std::move(pump)) {}
+    static constexpr std::chrono::milliseconds kStartDeadline{5000};
+
+    DriveWorkerCalls(DriveWorker& worker, std::function<void()> pump,
+                     std::chrono::milliseconds startDeadline = kStartDeadline)
+        : worker_(worker), pump_(std::move(pump)), startDeadline_(startDeadline) {}
 
     bool routes() const override { return onUiThread() && !worker_.onWorker(); }
-    // False when the worker has stopped or dropped the call unrun (a close).
-    bool run(const std::function<void()>& call) override;
+    // False when the worker has stopped, dropped the call unrun (a close) or not started it in
+    // time.
+    bool run(const char* what, const std::function<void()>& call) override;
+
+    // For the test programs: `report` is called (on the waiting thread, once per wait) with a
+    // text naming the call as soon as a wait lasts longer than `bound`. Null removes it.
+    using LongWaitReport = std::function<void(const std::string& text)>;
+    static void reportWaitsLongerThan(std::chrono::milliseconds bound, LongWaitReport report);
+    // Within its scope the calling thread's waits are not reported (a test's own look at the
+    // drive, which may wait behind the work it set up on purpose).
+    class LongWaitAllowed {
+    public:
+        LongWaitAllowed();
+        ~LongWaitAllowed();
+        LongWaitAllowed(const LongWaitAllowed&) = delete;
+        LongWaitAllowed& operator=(const LongWaitAllowed&) = delete;
+    };
 
 private:
     DriveWorker& worker_;
     std::function<void()> pump_;
+    std::chrono::milliseconds startDeadline_;
 };
 
 // The process-wide worker (nullptr removes it). Installed before the windows start asking.

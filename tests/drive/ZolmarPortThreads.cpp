@@ -308,7 +308,7 @@ TEST(ZolmarPortThreads, WhatTheWindowsReadAnswersWhileAnotherThreadHoldsTheLock)
 class ThreadRouter : public DriveCallRouter {
 public:
     bool routes() const override { return std::this_thread::get_id() == owner_; }
-    bool run(const std::function<void()>& call) override {
+    bool run(const char*, const std::function<void()>& call) override {
         if (dropping) return false;
         ++runs;
         std::thread worker([&] {

@@ -8,6 +8,7 @@
 #include "core/FileUtil.h"
 #include "core/MessageFunction.h"
 #include "core/WidgetHelperText.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedPort.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -251,6 +253,46 @@ TEST_F(RoutedDriveCallThreads, RunOnTheWorkerForTheCallerWhoseHandedWorkWaitsUnt
     for (const Box& box : boxes()) EXPECT_EQ(box.thread, std::this_thread::get_id()) << box.message;
     setDriveCallRouter(nullptr);
     worker.stopAndJoin();
+}
+
+// The window never waits without end: a call the worker cannot start in time (its lane kept
+// by other work) is given up and fails, the log names it, and it never reaches the drive later.
+// The test programs' report of a long wait names the call as soon as the wait passes its bound.
+TEST_F(RoutedDriveCallThreads, ACallTheWorkerCannotStartInTimeIsGivenUpAndNeverSent) {
+    LogCapture log;
+    DriveWorker worker(&sim.port.driveLock());
+    DriveWorkerCalls calls(worker, [] {}, std::chrono::milliseconds(300));
+    setDriveCallRouter(&calls);
+    std::vector<std::string> reports;
+    DriveWorkerCalls::reportWaitsLongerThan(std::chrono::milliseconds(100),
+                                            [&](const std::string& text) { reports.push_back(text); });
+    std::promise<void> release;
+    ASSERT_TRUE(worker.post([held = release.get_future().share()] { held.wait(); }));
+
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_FALSE(sim.port.writeRegisterLocked(Regid(0x30), 7, false));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("writeRegisterLocked"), std::string::npos) << reports[0];
+    EXPECT_NE(log.text().find("ERROR writeRegisterLocked not started"), std::string::npos) << log.text();
+    {
+        // A test's own look may wait as long as it must.
+        DriveWorkerCalls::LongWaitAllowed looking;
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            release.set_value();
+        });
+        int32_t value = 0;
+        uint32_t raw = 0;
+        EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, false));
+        releaser.join();
+    }
+    EXPECT_EQ(reports.size(), 1u);
+    DriveWorkerCalls::reportWaitsLongerThan(std::chrono::milliseconds(0), nullptr);
+    setDriveCallRouter(nullptr);
+    worker.stopAndJoin();
+    for (const std::string& request : sim.link.requests()) EXPECT_EQ(request.rfind("30", 0), std::string::npos) << request;
+    EXPECT_EQ(sim.drive.value(Regid(0x30)), 5u);
 }
 
 // A write the user asked before a close is the last thing the drive must get: the close runs

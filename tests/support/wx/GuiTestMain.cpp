@@ -3,6 +3,7 @@
 // last test; a screenshot of the screen for every failed test.
 
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/wx/ToolkitStyle.h"
 #include "widgets/wx/UiThread.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -93,5 +95,10 @@ int main(int argc, char** argv) {
     testing::AddGlobalTestEnvironment(new ToolkitEnvironment(argc, argv));
     testing::UnitTest::GetInstance()->listeners().Append(new ToolkitSinkPerTest);
     testing::UnitTest::GetInstance()->listeners().Append(new ScreenshotOnFailure);
+    // The window thread never waits for the drive longer than one request takes (the tests'
+    // read time-outs keep that well under this bound): a click that waits behind other drive
+    // work, such as an EEPROM store, fails its test at once, naming the call.
+    DriveWorkerCalls::reportWaitsLongerThan(std::chrono::milliseconds(1500),
+                                            [](const std::string& text) { ADD_FAILURE() << text; });
     return RUN_ALL_TESTS();
 }
