@@ -122,8 +122,10 @@ bool WrapSemaphore::grabUniqueAccess(bool wait, const char* label) {
 
 void WrapSemaphore::releaseGuard() { guard_.store(0, std::memory_order_release); }
 
-void WrapSemaphore::lock(const char* label, int32_t value, int32_t priority) {
-    doLock(label, value, priority);
+void WrapSemaphore::lock(const char* label, int32_t value, int32_t priority) { doLock(label, value, priority, 0); }
+
+bool WrapSemaphore::lockWithin(double seconds, const char* label, int32_t value, int32_t priority) {
+    return doLock(label, value, priority, seconds > 0 ? seconds : 1e-9);
 }
 
 // Whether the calling thread may have the lock now (guard held): always when it owns it
@@ -135,7 +137,8 @@ bool WrapSemaphore::mayTake(uint32_t self, int entry) {
     return next < 0 || next == entry;
 }
 
-void WrapSemaphore::doLock(const char* label, int32_t value, int32_t priority) {
+// `deadlineSeconds` 0: no deadline.
+bool WrapSemaphore::doLock(const char* label, int32_t value, int32_t priority, double deadlineSeconds) {
     const uint32_t self = currentThreadId();
     bool hurry = false;
     int entry = -1;
@@ -145,7 +148,7 @@ void WrapSemaphore::doLock(const char* label, int32_t value, int32_t priority) {
         if (mayTake(self, entry)) {
             ++depth_;
             taken(label, value, self, -1, entry);
-            return;
+            return true;
         }
         // Free, but another thread is first in line: give it the chance at once.
         hurry = depth_ == 0;
@@ -172,12 +175,21 @@ void WrapSemaphore::doLock(const char* label, int32_t value, int32_t priority) {
             if (mayTake(self, entry)) {
                 ++depth_;
                 taken(label, value, self, spins, entry);
-                return;
+                return true;
             }
             hurry = depth_ == 0;
             releaseGuard();
         }
         longWait.update(seconds, longWaits_);
+        if (deadlineSeconds > 0 && seconds >= deadlineSeconds) {
+            grabUniqueAccess(true, label);
+            if (entry >= 0) {  // out of the line, or the next in it would wait for this thread
+                entries_[entry].ticket = 0;
+                entries_[entry].queued = false;
+            }
+            releaseGuard();
+            return false;
+        }
     }
 }
 

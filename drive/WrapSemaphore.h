@@ -55,6 +55,9 @@ public:
     // Blocks until the calling thread owns the lock. The label (may be null) and value are
     // kept for the diagnostics; a higher priority moves the caller forward in the fair order.
     void lock(const char* label = "", int32_t value = 0, int32_t priority = 0);
+    // The same, but gives up after `seconds` without the lock: false, and the thread has left
+    // the fair order's line.
+    bool lockWithin(double seconds, const char* label = "", int32_t value = 0, int32_t priority = 0);
     // Releases one level of the calling thread's ownership; from any other thread it does nothing.
     void unLock();
 
@@ -103,7 +106,7 @@ private:
 
     bool grabUniqueAccess(bool wait, const char* label);
     void releaseGuard();
-    void doLock(const char* label, int32_t value, int32_t priority);
+    bool doLock(const char* label, int32_t value, int32_t priority, double deadlineSeconds);
     bool mayTake(uint32_t self, int entry);
     void taken(const char* label, int32_t value, uint32_t self, int32_t spins, int entry);
 

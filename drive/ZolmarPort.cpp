@@ -138,20 +138,29 @@ size_t ThreadReadCache::size() {
 
 // ---- LockGuard ----
 
-ZolmarPort::LockGuard::LockGuard(ZolmarPort& port, const char* label, int32_t priority) : port_(port) {
-    if (port_.timing()) {
-        Stopwatch wait;
+ZolmarPort::LockGuard::LockGuard(ZolmarPort& port, const char* label, int32_t priority, LockWait wait)
+    : port_(port) {
+    Stopwatch waiting;
+    if (wait == LockWait::AsLongAsItTakes) {
         port_.lock_.lock(label, 0, priority);
-        waited_ = wait.elapsed();
     } else {
-        port_.lock_.lock(label, 0, priority);
+        const double deadline = port_.lockDeadlineSeconds_.load();
+        acquired_ = port_.lock_.lockWithin(deadline, label, 0, priority);
+        if (!acquired_) {
+            const std::string holder = port_.lock_.status().ownerLabel;
+            logPrintf("ERROR COM: the drive-access lock was not free for %.1lf s (held by \"%s\"): \"%s\" not done\n",
+                      deadline, holder.c_str(), label != nullptr ? label : "");
+            return;
+        }
     }
+    if (port_.timing()) waited_ = waiting.elapsed();
     ++lockGuardDepth;
     ++port_.guardDepth_;
     if (port_.timing()) held_.restart();
 }
 
 ZolmarPort::LockGuard::~LockGuard() {
+    if (!acquired_) return;
     if (--port_.guardDepth_ == 0) port_.publishCopies();
     port_.lock_.unLock();
     if (--lockGuardDepth > 0 || keepingBoxes || pendingBoxes.empty()) return;
@@ -207,6 +216,7 @@ std::optional<uint32_t> ZolmarPort::Transaction::canChannelStatus() const {
 bool ZolmarPort::inTransaction(const char* label, const std::function<void(Transaction&)>& work) {
     return routed(label, [&] {
         Transaction drive(*this, label);
+        if (!drive.acquired()) return false;
         work(drive);
         return true;
     });
@@ -278,7 +288,7 @@ int ZolmarPort::open(const std::string& name, uint32_t baud) {
 
 int ZolmarPort::openInPlace(const std::string& name, uint32_t baud) {
     closeInPlace();
-    LockGuard guard(*this, "ZolmarPort::open");
+    LockGuard guard(*this, "ZolmarPort::open", 0, LockWait::AsLongAsItTakes);
     clock_.restart();
     {
         std::lock_guard<std::mutex> hold(textMutex_);
@@ -330,7 +340,7 @@ void ZolmarPort::close() {
 }
 
 void ZolmarPort::closeInPlace() {
-    LockGuard guard(*this, "ZolmarPort::close");
+    LockGuard guard(*this, "ZolmarPort::close", 0, LockWait::AsLongAsItTakes);
     virtualMode_ = false;
     linkOpen_ = false;
     if (MinimumZolmarPort* link = transport()) {
@@ -346,7 +356,7 @@ void ZolmarPort::closeInPlace() {
 void ZolmarPort::openVirtual(const RegisterMaps& maps, int32_t firmwareRaw) {
     routed(__func__, [&] {
         closeInPlace();
-        LockGuard guard(*this, "ZolmarPort::openVirtual");
+        LockGuard guard(*this, "ZolmarPort::openVirtual", 0, LockWait::AsLongAsItTakes);
         {
             std::lock_guard<std::mutex> hold(textMutex_);
             portName_.clear();
@@ -542,7 +552,7 @@ void ZolmarPort::proveLastReading() {
     routed(__func__, [&] {
         LockGuard guard(*this, "ZolmarPort::proveLastReading");
         MinimumZolmarPort* link = transport();
-        if (virtualMode_ || !link || !link->isOpen()) return true;
+        if (!guard.acquired() || virtualMode_ || !link || !link->isOpen()) return true;
         const int32_t flushedBefore = flushedTotal;
         if (link->drainBeforeRequest() > 0) doubtReading(previousReadRegid_);
         checkFlushed(previousReadRegid_, flushedBefore, "ZolmarPort::proveLastReading");
@@ -777,6 +787,7 @@ bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t
 bool ZolmarPort::readRegisterInPlace(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing) {
     Transaction drive(*this);
     if (missing) *missing = false;
+    if (!drive.acquired()) return false;
     missingFlag_ = missing;
     // Cache hits are not timed; the hits are only counted when timing is on.
     const bool timed = timing();
@@ -798,6 +809,7 @@ bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool sho
     const WriteAsked asked(regid);
     return routed(__func__, [&] {
         Transaction drive(*this, "", priority);
+        if (!drive.acquired()) return false;
         bool ok = drive.writeRegister(regid, value, showErr);
         if (timing()) {
             TimingRecord& record = is32Bit(regid) ? statistics_.write32 : statistics_.write16;
@@ -811,6 +823,7 @@ bool ZolmarPort::writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBit
     const WriteAsked asked(regid);
     return routed(__func__, [&] {
         LockGuard guard(*this);
+        if (!guard.acquired()) return false;
         return AdvancedZolmarPort::writeAndOr(regid, andMask, orBits, showErr);
     });
 }
@@ -819,6 +832,7 @@ bool ZolmarPort::writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mas
     const WriteAsked asked(regid);
     return routed(__func__, [&] {
         LockGuard guard(*this);
+        if (!guard.acquired()) return false;
         return AdvancedZolmarPort::writeBitsMasked(regid, bits, mask, showErr);
     });
 }
@@ -827,6 +841,7 @@ bool ZolmarPort::writeLowLocked(const Regid& regid, int32_t value, bool showErr)
     const WriteAsked asked(regid);
     return routed(__func__, [&] {
         LockGuard guard(*this);
+        if (!guard.acquired()) return false;
         return writeLow(regid, value, showErr);
     });
 }
@@ -835,6 +850,7 @@ bool ZolmarPort::writeHighLocked(const Regid& regid, int32_t value, bool showErr
     const WriteAsked asked(regid);
     return routed(__func__, [&] {
         LockGuard guard(*this);
+        if (!guard.acquired()) return false;
         return writeHigh(regid, value, showErr);
     });
 }
@@ -846,6 +862,7 @@ bool ZolmarPort::writeAndVerify(const Regid& regid, int32_t& value, bool resultI
 
 bool ZolmarPort::writeAndVerifyInPlace(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr) {
     LockGuard guard(*this);
+    if (!guard.acquired()) return false;
     if (virtualMode_) {
         // No read-back from maps. A half goes through the half write so that the other half
         // of its register is kept.
@@ -864,7 +881,7 @@ bool ZolmarPort::writeAndSleep(const Regid& regid, int32_t value, int32_t millis
     const WriteAsked asked(regid);
     return routed(__func__, [&] {
         LockGuard guard(*this);
-        if (virtualMode_) return false;
+        if (!guard.acquired() || virtualMode_) return false;
         return AdvancedZolmarPort::writeAndSleep(regid, value, milliseconds);
     });
 }
@@ -872,6 +889,7 @@ bool ZolmarPort::writeAndSleep(const Regid& regid, int32_t value, int32_t millis
 bool ZolmarPort::writeRegisterAndOffline(const Regid& regid, int32_t value) {
     return routed(__func__, [&] {
         LockGuard guard(*this, "ZolmarPort::writeRegisterAndOffline");
+        if (!guard.acquired()) return false;
         if (virtualMode_) return true;
         bool written = true;
         if (!isSkipped(regid)) written = requestWrite(regid, value, true);
@@ -894,6 +912,7 @@ int ZolmarPort::writeNbitRead(const Regid& regid, uint32_t value, bool is32, int
 
 int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count) {
     LockGuard guard(*this);
+    if (!guard.acquired()) return 0;
     registerWriteGenerations().written(regid);
     if (virtualMode_) return 0;
     if (isSkipped(regid)) {
@@ -1021,7 +1040,7 @@ std::string ZolmarPort::portName() const {
 void ZolmarPort::setTiming(bool on) {
     // Under the lock that every timed request holds: on the window thread it is routed too.
     routed(__func__, [&] {
-        LockGuard guard(*this);
+        LockGuard guard(*this, "ZolmarPort::setTiming", 0, LockWait::AsLongAsItTakes);
         if (on && !timing_) resetTimingRecords();
         timing_ = on;
         return true;
@@ -1046,7 +1065,7 @@ MinimumZolmarPortData ZolmarPort::transportData() const {
 
 void ZolmarPort::changeData(const std::function<void(MinimumZolmarPortData&)>& change) {
     routed(__func__, [&] {
-        LockGuard guard(*this);
+        LockGuard guard(*this, "ZolmarPort::changeData", 0, LockWait::AsLongAsItTakes);
         change(*this);
         return true;
     });
@@ -1085,6 +1104,6 @@ RegisterMaps ZolmarPort::recorder() const {
 }
 
 RegisterMaps ZolmarPort::offlineMaps() {
-    LockGuard guard(*this);
+    LockGuard guard(*this, "ZolmarPort::offlineMaps", 0, LockWait::AsLongAsItTakes);
     return offline_;
 }

@@ -131,12 +131,20 @@ public:
     using AdvancedZolmarPort::kWriteErrorText;
 
 private:
+    // How long a guard waits for the lock: every hold is short (one request, or an EEPROM
+    // store's quiet time), so a lock not free for this long is held by work that went wrong,
+    // and the operation waiting for it fails. Only what must happen whatever the drive does
+    // (a close, and changes of the port's own state) waits as long as it takes.
+    enum class LockWait { Bounded, AsLongAsItTakes };
+
     // Holds the drive-access lock for a scope. Measures the wait when timing is on, and shows
-    // the message boxes asked for under the lock once the thread released it completely.
+    // the message boxes asked for under the lock once the thread released it completely. A
+    // bounded guard that did not get the lock in time holds nothing: the operation fails.
     class LockGuard : private ::ZolmarClassNonCopyOrAssign {
     public:
-        LockGuard(ZolmarPort& port, const char* label = "", int32_t priority = 0);
+        LockGuard(ZolmarPort& port, const char* label = "", int32_t priority = 0, LockWait wait = LockWait::Bounded);
         ~LockGuard();
+        bool acquired() const { return acquired_; }
         // Seconds spent waiting for the lock (0 with timing off).
         double waited() const { return waited_; }
         // Seconds since the lock was granted (with timing on).
@@ -144,6 +152,7 @@ private:
 
     private:
         ZolmarPort& port_;
+        bool acquired_ = true;
         double waited_ = 0;
         Stopwatch held_;
     };
@@ -177,6 +186,8 @@ public:
         std::optional<uint32_t> canChannelStatus() const;
 
         ZolmarPort& port() const { return port_; }
+        // False when the lock was not free in time: the transaction must not touch the drive.
+        bool acquired() const { return guard_.acquired(); }
         double waited() const { return guard_.waited(); }
         double held() { return guard_.held(); }
 
@@ -318,6 +329,10 @@ public:
     // The lock's registry and diagnostics (leaving the fair order, boosts), without a way to
     // take the lock: register work takes it through the port's operations or inTransaction.
     WrapSemaphoreRegistry& driveLock() { return lockRegistry_; }
+    // How long an operation waits for the lock before it fails (kLockDeadlineSeconds unless
+    // set; tests shorten it).
+    static constexpr double kLockDeadlineSeconds = 30.0;
+    void setLockDeadline(double seconds) { lockDeadlineSeconds_ = seconds; }
 
     // ---- statistics and recording ----
     // Switching timing on from off zeroes the records.
@@ -414,6 +429,7 @@ private:
     void addTiming(TimingRecord& record, TimingRecord& watched, double waited, double took, bool countWatched);
 
     WrapSemaphore lock_;
+    std::atomic<double> lockDeadlineSeconds_{kLockDeadlineSeconds};
     WrapSemaphoreRegistry lockRegistry_{lock_};
     bool* missingFlag_ = nullptr;  // under the lock
     Regid previousReadRegid_;      // the last register read on the line; under the lock

@@ -236,6 +236,30 @@ TEST(WrapSemaphore, FairOrderServesWaitersByTicketPriorityAndBoost) {
     }
 }
 
+// A waiter with a deadline gives up on a lock held too long, and leaves its place in line: the
+// thread behind it gets the lock as soon as the holder lets go, and the lock's counts are whole.
+TEST(WrapSemaphore, AWaiterWithADeadlineGivesUpAndLeavesTheLine) {
+    WrapSemaphore lock;
+    lock.lock("holder");
+    std::atomic<bool> gaveUp{false};
+    Stopwatch watch;
+    std::thread impatient([&] { gaveUp = !lock.lockWithin(0.2, "impatient"); });
+    ASSERT_TRUE(queued(lock, 1));
+    LockingThread patient(lock, {"patient"});
+    ASSERT_TRUE(queued(lock, 2));
+    impatient.join();
+    EXPECT_TRUE(gaveUp);
+    EXPECT_GE(watch.elapsed(), 0.2);
+    EXPECT_EQ(registryValue(lock, "waiting"), 1);  // the patient one alone
+    lock.unLock();
+    ASSERT_TRUE(waitUntil([&] { return patient.done(); }));
+    EXPECT_EQ(lock.status().depth, 0);
+    // A free lock is taken at once, deadline or not.
+    EXPECT_TRUE(lock.lockWithin(0.01, "again"));
+    EXPECT_EQ(lock.status().ownerLabel, "again");
+    lock.unLock();
+}
+
 TEST(WrapSemaphore, BoostedThreadStandsFirstUntilItLocks) {
     WrapSemaphore lock;
     ASSERT_TRUE(lock.boostThread(4));

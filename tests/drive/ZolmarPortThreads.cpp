@@ -8,6 +8,7 @@
 #include "drive/RegisterWriteWatch.h"
 #include "drive/ZolmarPort.h"
 #include "core/TextFunctions.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
@@ -300,6 +301,51 @@ TEST(ZolmarPortThreads, WhatTheWindowsReadAnswersWhileAnotherThreadHoldsTheLock)
     }
     release.set_value();
     holder.join();
+}
+
+// A drive-access lock held far longer than any request (work that went wrong): a register
+// operation waiting for it fails once the deadline passed, sends nothing and logs who held it;
+// the port works again once the holder lets go. A close still waits for the lock.
+TEST(ZolmarPortThreads, AnOperationGivesUpOnALockHeldPastItsDeadline) {
+    LogCapture log;
+    SimulatedPort sim;
+    ASSERT_TRUE(sim.open());
+    sim.port.setLockDeadline(0.2);
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        sim.port.inTransaction("a hung job", [&](ZolmarPort::Transaction&) {
+            held.set_value();
+            release.get_future().wait();
+        });
+    });
+    held.get_future().wait();
+    sim.link.clearRequests();
+    int32_t value = 0;
+    uint32_t raw = 0;
+    const std::vector<std::pair<const char*, std::function<bool()>>> operations = {
+        {"read", [&] { return sim.port.readRegisterLocked(Regid(0x30), value, raw, true); }},
+        {"write", [&] { return sim.port.writeRegisterLocked(Regid(0x30), 9, true); }},
+        {"bits", [&] { return sim.port.writeBitsMasked(Regid(0x30), 1, 1, true); }},
+        {"verified write",
+         [&] {
+             int32_t written = 9;
+             return sim.port.writeAndVerify(Regid(0x30), written, false, true);
+         }},
+        {"transaction", [&] { return sim.port.inTransaction("late", [](ZolmarPort::Transaction&) {}); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        auto answer = std::async(std::launch::async, operation);
+        ASSERT_EQ(answer.wait_for(5s), std::future_status::ready) << "waited for the lock without end";
+        EXPECT_FALSE(answer.get());
+    }
+    EXPECT_TRUE(sim.link.requests().empty());
+    EXPECT_NE(log.text().find("lock was not free for 0.2 s (held by \"a hung job\")"), std::string::npos) << log.text();
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(sim.port.writeRegisterLocked(Regid(0x30), 9, false));
+    EXPECT_TRUE(sim.link.waitForRequests(1, 5000));  // a write has no answer to wait for
+    EXPECT_EQ(sim.drive.value(Regid(0x30)), 9u);
 }
 
 // A drive call router standing in for the window's: calls made on the thread that created it
