@@ -200,6 +200,12 @@ void ConnectionControl::closeCom(const std::string& error, const std::string& in
     session_.closeCom(error, info, allowAfterClose);
 }
 
+void ConnectionControl::closeComAsked(const std::string& info, bool allowAfterClose, std::function<void()> then) {
+    // Asked before the close on the same lane: the capture stops while the port is still open.
+    if (portOpen() && onUiThread()) window_.stopOscilloscope();
+    runOnDriveWorker(handOff_, [this, info, allowAfterClose] { closeCom("", info, allowAfterClose); }, std::move(then));
+}
+
 void ConnectionControl::closed(const std::string& error, const std::string& info, bool wasOpen, int32_t mode) {
     (void)error, (void)info;
     commErrorCount_ = 0;
@@ -274,14 +280,17 @@ void ConnectionControl::onComChange(int32_t menuId) {
     ++connectCommands_;
     if (menuId != kMenuOffline && portOpen()) {
         // Close first; the command comes back once the close is through and connects.
-        closeCom("", "OnComChange Online Reconnect", false);
-        if (!portOpen()) window_.postMenuCommand(menuId);
+        // A connection command chosen meanwhile (Offline) is the user's last word.
+        const uint64_t command = connectCommands_.load();
+        closeComAsked("OnComChange Online Reconnect", false, [this, menuId, command] {
+            if (!portOpen() && connectCommands_.load() == command) window_.postMenuCommand(menuId);
+        });
         return;
     }
     checkConnection(menuId);
     window_.setTitleText("");
     if (menuId == kMenuOffline) {
-        closeCom("", "OnComChange Offline", true);
+        closeComAsked("OnComChange Offline", true);
     } else if (menuId >= kMenuCom1 && menuId <= kMenuCom8) {
         InitPort(stringPrintf("COM%d", int(menuId - kMenuCom1 + 1)));
     } else if (menuId == kMenuConnectCAN) {
@@ -302,13 +311,21 @@ void ConnectionControl::onBaudrate(int32_t menuId) {
 
 void ConnectionControl::onSerialBoot() {
     if (portOpen()) window_.stopOscilloscope();
-    if (port().writeRegisterAndOffline(Regid(kSerialBootRegister), 0))
-        messageFunction(TranslateString("Drive set into serial boot modus and Morvex has gone offline!"),
-                        TranslateString("Information"), kMessageInfo);
-    else
-        messageFunction(TranslateString("Fehler beim Senden des Kommandos FUN_SERIALBOOT!"), TranslateString("Error"),
-                        kMessageErrorStyle);
-    closeCom("", "OnSerialBoot", false);
+    auto booted = std::make_shared<bool>(false);
+    runOnDriveWorker(
+        handOff_,
+        [this, booted] {
+            *booted = port().writeRegisterAndOffline(Regid(kSerialBootRegister), 0);
+            closeCom("", "OnSerialBoot", false);
+        },
+        [booted] {
+            if (*booted)
+                messageFunction(TranslateString("Drive set into serial boot modus and Morvex has gone offline!"),
+                                TranslateString("Information"), kMessageInfo);
+            else
+                messageFunction(TranslateString("Fehler beim Senden des Kommandos FUN_SERIALBOOT!"),
+                                TranslateString("Error"), kMessageErrorStyle);
+        });
 }
 
 void ConnectionControl::shutdown() {

@@ -68,10 +68,12 @@ public:
     int32_t commErrorCount() const { return commErrorCount_.load(); }
     void setOnlineControls(bool online);
     void setFileMenuEnabled(bool enable);
-    // Menu 3 (Offline), 4..11 (COM1..COM8), 28 (ConnectCAN).
+    // Menu 3 (Offline), 4..11 (COM1..COM8), 28 (ConnectCAN). On the user-interface thread the
+    // port's close goes to the drive worker: the menu never waits behind drive work.
     void onComChange(int32_t menuId);
     // Menu 23 (9600) or 24 (115200).
     void onBaudrate(int32_t menuId);
+    // Writes the boot command and goes offline, on the drive worker like a close.
     void onSerialBoot();
     // The close sequence: the port, then the refresh threads and the timer, before any window goes.
     void shutdown();
@@ -145,6 +147,10 @@ public:
     void closed(const std::string& error, const std::string& info, bool wasOpen, int32_t mode) override;
 
 private:
+    // A close a window command asked for: the oscilloscope stops first, the port closes on the
+    // drive worker's short lane (in the order of the user's other drive work) and `then` runs
+    // on the user-interface thread afterwards. Without a worker, or on its thread, in place.
+    void closeComAsked(const std::string& info, bool allowAfterClose, std::function<void()> then = {});
     void checkConnection(int32_t menuId);
     std::vector<PageRefreshHooks*> pagesInOrder(const std::vector<PageRefreshHooks::Kind>& order, bool withDescribed);
     void tickLoop(std::atomic<int32_t>& tick, int32_t divider, bool readOnly);

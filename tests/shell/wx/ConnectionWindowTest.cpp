@@ -499,6 +499,76 @@ TEST_F(ConnectionWindowTest, SerialBootTakesTheDriveOffline) {
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
 }
 
+// Offline, Serial Boot and another port chosen while the drive is kept busy (an EEPROM store):
+// the menu command returns at once, the port closes after the store (Serial Boot's command
+// first), and the window ends offline or on the other port. (The window thread waited for the
+// store inside the command.)
+TEST_F(ConnectionWindowTest, ConnectionCommandsDuringAStoreAnswerAtOnceAndCloseAfterIt) {
+    open();
+    struct Case {
+        const char* name;
+        int32_t menuId;
+        const char* status;
+        const char* boot;  // the request Serial Boot sends, or null
+    };
+    const Case cases[] = {
+        {"Offline", kMenuOffline, "Drive is offline.", nullptr},
+        {"Serial Boot", kMenuSerialBoot, "Drive is offline.", "b00000X"},
+        {"COM1 again", kMenuCom1, "Drive is online (COM1, 9600).", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(connect());
+        ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(c.menuId); }));
+        ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore());
+        link.clearRequests();
+        wxCommandEvent command(wxEVT_MENU, c.menuId);
+        const auto asked = std::chrono::steady_clock::now();
+        frame->GetEventHandler()->ProcessEvent(command);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
+        EXPECT_TRUE(frame->port().isOpen());  // still, until the store is through
+        if (c.menuId != kMenuCom1)
+            ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOffline; },
+                                           guitest::Deadline(8000)));
+        if (c.menuId == kMenuCom1)  // connected again: the firmware read once more
+            ASSERT_TRUE(guitest::waitUntil([&] {
+                const std::vector<std::string> requests = link.requests();
+                return std::find(requests.begin(), requests.end(), "3d001bX") != requests.end() &&
+                       frame->session().connectionState() == DriveSession::kOnline;
+            }, guitest::Deadline(8000)));
+        ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == c.status; }, guitest::Deadline(8000))) << status(0);
+        if (c.boot != nullptr) {
+            ASSERT_TRUE(guitest::waitUntil([&] { return boxShown("(Information) Drive set into serial boot modus and Morvex has gone offline!"); }));
+            std::vector<std::string> requests;
+            EXPECT_TRUE(guitest::waitUntil([&] {
+                requests = link.requests();
+                return std::find(requests.begin(), requests.end(), c.boot) != requests.end();
+            })) << joinStrings(requests, " ");
+        }
+        if (c.menuId == kMenuCom1) {
+            EXPECT_TRUE(checked(kMenuCom1));
+            choose(kMenuOffline);
+            ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive is offline."; }, guitest::Deadline(8000)));
+        } else {
+            guitest::pumpEvents();
+            expectOffline("Drive is offline.");
+        }
+    }
+    // COM1 and then Offline while the store runs: the user's last word holds.
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore());
+    for (int32_t menuId : {kMenuCom1, kMenuOffline}) {
+        wxCommandEvent command(wxEVT_MENU, menuId);
+        frame->GetEventHandler()->ProcessEvent(command);
+    }
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOffline; },
+                                   guitest::Deadline(8000)));
+    guitest::waitUntil([] { return false; }, guitest::Deadline(1000));  // no late connect
+    guitest::pumpEvents();
+    expectOffline("Drive is offline.");
+    EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
 // The rate chosen in the Baudrate menu is the one of the next connection.
 TEST_F(ConnectionWindowTest, TheBaudrateMenuChoosesTheRateOfTheNextConnection) {
     open();
