@@ -417,7 +417,9 @@ void NBpageEinstellungen::onFieldEvent(wxCommandEvent& event, bool onlyIfChanged
     auto* field = dynamic_cast<ReadWriteText*>(editable);
     if (field == nullptr) {
         // The name field (or a described character field).
-        if (editable->writeToDrive(onlyIfChanged) == FieldEditor::kWritten) commitEditableField(this, editable, false, false);
+        editable->writeToDrive(onlyIfChanged, [this, editable](int written) {
+            if (written == FieldEditor::kWritten) commitEditableField(this, editable, false, false);
+        });
         return;
     }
     if (field->regids().at(0).id() == 0) {
@@ -428,11 +430,12 @@ void NBpageEinstellungen::onFieldEvent(wxCommandEvent& event, bool onlyIfChanged
         checkTypedValue(field);
         return;
     }
-    const int result = field->writeToDrive(onlyIfChanged);
-    if (field == percentC4_) showAmps(true);
-    if (field == percentC5_) showAmps(false);
-    // Enter commits what stands (changed or not); a focus loss only a good write.
-    if (!onlyIfChanged || result == FieldEditor::kWritten) commitEditableField(this, field, false, false);
+    field->writeToDrive(onlyIfChanged, [this, field, onlyIfChanged](int result) {
+        if (field == percentC4_) showAmps(true);
+        if (field == percentC5_) showAmps(false);
+        // Enter commits what stands (changed or not); a focus loss only a good write.
+        if (!onlyIfChanged || result == FieldEditor::kWritten) commitEditableField(this, field, false, false);
+    });
 }
 
 void NBpageEinstellungen::checkTypedValue(ReadWriteText* field) {

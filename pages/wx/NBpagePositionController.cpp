@@ -250,6 +250,8 @@ void NBpagePositionController::commitField(ReadWriteText& field, bool onlyIfChan
         commitScaledField(field);
         return;
     }
-    const int written = field.writeToDrive(onlyIfChanged);
-    commitEditableField(this, &field, false, written == FieldEditor::kWritten ? false : onlyIfChanged);
+    ReadWriteText* written = &field;
+    field.writeToDrive(onlyIfChanged, [this, written, onlyIfChanged](int result) {
+        commitEditableField(this, written, false, result == FieldEditor::kWritten ? false : onlyIfChanged);
+    });
 }

@@ -501,7 +501,11 @@ TEST_F(SettingsPage, UpAndDownStepTheSelectedFieldScaledFieldsInShownUnits) {
     ASSERT_TRUE(page->textField(0x06)->refreshFromRegister());
     focus(page->textField(0x06));
     click(SettingsButton::Up);
-    EXPECT_EQ(sim.drive.value(Regid(0x06)), 11u);
+    // The step's write and read-back run on the drive worker.
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        return sim.drive.value(Regid(0x06)) == 11u && page->textField(0x06)->controlText() == "11" &&
+               !page->textField(0x06)->editor().writing();
+    })) << sim.drive.value(Regid(0x06));
     sim.link.clearRequests();
 
     focus(page->textField(0x76));
@@ -644,8 +648,8 @@ TEST_F(SettingsPage, DescribedItemsJoinTheOwnFieldsOverThePagesPicture) {
     EXPECT_EQ(sim.sent(2), (Requests{"680037X", readOf(0x68)}));
     EXPECT_EQ(page->selectedWidget, static_cast<wxWindow*>(field));
     click(SettingsButton::Up);
-    EXPECT_EQ(sim.drive.value(Regid(0x68)), 56u);
-    EXPECT_EQ(field->controlText(), "56");
+    EXPECT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x68)) == 56u; })) << sim.drive.value(Regid(0x68));
+    EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "56"; })) << field->controlText();
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
 
     EXPECT_EQ(page->backgroundName(), "settings-page");
