@@ -259,6 +259,14 @@ std::string fieldReadingText(const RegistersInfo& info, const FieldRegisters& fi
     return field.formatText->print(values, raws);
 }
 
+NumberWrite writeAndReadNumber(ZolmarPort& port, const Regid& regid, int32_t value) {
+    NumberWrite result;
+    result.written = port.writeRegisterLocked(regid, value, true);
+    int32_t number = 0;
+    if (result.written && readRegisterNumber(port, regid, number, true)) result.readBack = number;
+    return result;
+}
+
 bool readRegisterText(ZolmarPort& port, const Regid& regid, const FieldRegisters& field, std::string& text) {
     FieldRegisters one = field;
     one.regids.assign(regid);

@@ -53,6 +53,14 @@ bool readRegisterBits(ZolmarPort& port, const Regid& regid, int32_t& value, uint
 // Reads `regid` as the number its signedness says: an unsigned 16-bit register's number is
 // its raw word (40000, not -25536).
 bool readRegisterNumber(ZolmarPort& port, const Regid& regid, int32_t& number, bool showErr);
+// Any thread: writes `value` to `regid` (a box when it fails) and reads its number back as
+// readRegisterNumber does; the number is none when the write or the read failed. For a window
+// that shows the register its own way and hands this to the drive worker.
+struct NumberWrite {
+    bool written = false;
+    std::optional<int32_t> readBack;
+};
+NumberWrite writeAndReadNumber(ZolmarPort& port, const Regid& regid, int32_t value);
 // Reads `regid` narrowed to `bits` as the number readsUnsigned says. Id 0: true, `number`
 // unchanged.
 bool readRegisterBitsNumber(ZolmarPort& port, const Regid& regid, const BitField* bits, int32_t& number);

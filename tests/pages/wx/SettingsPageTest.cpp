@@ -516,6 +516,34 @@ TEST_F(SettingsPage, UpAndDownStepTheSelectedFieldScaledFieldsInShownUnits) {
     EXPECT_EQ(page->textField(0x76)->controlText(), "1499");
 }
 
+// A scaled speed field's Enter and an UP step while an EEPROM store keeps the drive (2 s):
+// both return at once, the writes go out after the store in the order asked (the step from
+// the value being written) and the field shows the read-back.
+TEST_F(SettingsPage, ScaledFieldCommitsDuringAStoreReturnAtOnceAndGoOutAfterIt) {
+    build();
+    ReadWriteText* speed = page->textField(0x76);
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->controlText(), "1500");
+    ZolmarPort* port = &sim.port;
+    ASSERT_TRUE(driveWorker.post([port] { port->writeAndSleep(Regid(0x84), 0, 2000); }));
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.port.driveLock().status().depth > 0; }));
+    sim.link.clearRequests();
+
+    const auto start = std::chrono::steady_clock::now();
+    enter(speed, "1000");
+    focus(speed);
+    click(SettingsButton::Up);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(speed->controlText(), "1001");
+    EXPECT_EQ(sim.drive.value(Regid(0x76)), 16384u);
+
+    // 1000 and 1001 speed units at a scale of 3000: raw 10922 and 10933.
+    EXPECT_EQ(sim.sent(4), (Requests{"762aaaX", readOf(0x76), "762ab5X", readOf(0x76)}));
+    EXPECT_TRUE(guitest::waitUntil([&] { return speed->controlText() == "1001" && notices >= 2; }))
+        << speed->controlText() << " " << notices;
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+}
+
 // The wheel steps the focused selected field by the wheel's steps (two notches: 2), a scaled
 // field in its shown units; without the focus on the selected field the turn goes on to the
 // toolkit and writes nothing.
