@@ -135,15 +135,23 @@ protected:
         ASSERT_TRUE(guitest::waitUntil([&] { return field->HasFocus(); }));
         now += 1.0;
     }
+    // Types into a field and presses Enter; returns once its write (on the drive worker) is
+    // through and shown.
     void enter(EditableRegisterField* field, const std::string& text) {
         focus(field);
         field->ChangeValue(text);
         guitest::pressKey(WXK_RETURN);
+        settle();
     }
     void click(SettingsButton which) {
         wxCommandEvent event(wxEVT_BUTTON, page->button(which)->GetId());
         event.SetEventObject(page->button(which));
         page->button(which)->GetEventHandler()->ProcessEvent(event);
+    }
+    // The drive worker has run what was asked, and its results came back to the window.
+    void settle() {
+        EXPECT_TRUE(guitest::waitUntil([&] { return !driveWorker.busy(); }, guitest::Deadline(8000)));
+        for (int i = 0; i < 5; ++i) guitest::pumpEvents();
     }
     bool enabled(SettingsButton which) { return page->button(which)->IsEnabled(); }
     Requests quietRequests() {
@@ -511,6 +519,7 @@ TEST_F(SettingsPage, UpAndDownStepTheSelectedFieldScaledFieldsInShownUnits) {
     focus(page->textField(0x76));
     EXPECT_EQ(page->textField(0x76)->controlText(), "1500");
     click(SettingsButton::Down);
+    settle();
     // 1499 speed units at a scale of 3000: raw 16372.6 -> 16373, not raw 16383.
     EXPECT_EQ(sim.sent(2), (Requests{"763ff5X", readOf(0x76)}));
     EXPECT_EQ(page->textField(0x76)->controlText(), "1499");
@@ -530,8 +539,9 @@ TEST_F(SettingsPage, ScaledFieldCommitsDuringAStoreReturnAtOnceAndGoOutAfterIt) 
     sim.link.clearRequests();
 
     const auto start = std::chrono::steady_clock::now();
-    enter(speed, "1000");
     focus(speed);
+    speed->ChangeValue("1000");
+    guitest::pressKey(WXK_RETURN);
     click(SettingsButton::Up);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(speed->controlText(), "1001");
@@ -560,6 +570,7 @@ TEST_F(SettingsPage, TheWheelStepsTheFocusedFieldOnly) {
     };
     focus(page->textField(0x76));
     EXPECT_TRUE(wheel(240));
+    settle();
     // 1502 speed units at a scale of 3000: raw 16405.2 -> 16405.
     EXPECT_EQ(sim.sent(2), (Requests{"764015X", readOf(0x76)}));
     EXPECT_EQ(page->textField(0x76)->controlText(), "1502");

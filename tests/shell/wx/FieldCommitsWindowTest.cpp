@@ -171,6 +171,7 @@ TEST_F(FieldCommitsWindowTest, QuickCommitsDuringAStoreGoOutInOrderAndOnce) {
     });
     EXPECT_LT(kept, std::chrono::milliseconds(1500));  // four commits, each at once
     EXPECT_EQ(first->controlText(), "13");
+    saveFramePicture("field-commits-pending.png");
 
     ASSERT_TRUE(guitest::waitUntil([&] { return fieldWrites().size() >= 4; }, kAfterTheStore)) << fieldWrites().size();
     ASSERT_TRUE(guitest::waitUntil([&] { return !first->editor().writing() && !second->editor().writing(); }));
