@@ -83,7 +83,6 @@ std::optional<FieldEntry> FieldEditor::beginWrite(ZolmarPort& port, std::string&
     FieldEntry entry = prepareFieldEntry(port, field_, kind_ == Kind::Characters, prefix, controlText);
     // A refused entry still reads what the drive holds, to show it.
     entry.job.readsAfterFailure = true;
-    if (entry.refused) entry.job.writes.clear();
     lastEntered_ = controlText;
     return entry;
 }
@@ -126,7 +125,8 @@ std::optional<RegisterWrittenNotice> FieldEditor::commit(ZolmarPort& port, std::
     const bool recorded = port.takeWrittenRegister(field_.regids.at(0));
     if (!recorded || !lastWriteSucceeded_) return std::nullopt;
     RegisterWrittenNotice notice;
-    notice.text = controlText;
+    // The read-back text: a control the user typed into again meanwhile shows another.
+    notice.text = lastShown_;
     if (kind_ == Kind::Characters) {
         notice.regids.assign(field_.regids.at(0));
         notice.writerCharsField = selfChars;

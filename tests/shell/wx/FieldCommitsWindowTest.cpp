@@ -2,7 +2,8 @@
 // itself): Enter, a focus loss and a wheel step return at once, the field shows what was
 // typed until the read-back comes, the write goes out after the store, in the order asked,
 // and the fields of the register follow. A refused entry is told at once; a field whose write
-// is pending commits nothing on a focus loss; a window closed meanwhile still sends it.
+// is pending commits nothing on a focus loss and keeps text typed meanwhile; a window closed
+// meanwhile still sends it.
 
 #include "core/TextFunctions.h"
 #include "drive/ZolmarPort.h"
@@ -179,6 +180,23 @@ TEST_F(FieldCommitsWindowTest, QuickCommitsDuringAStoreGoOutInOrderAndOnce) {
     EXPECT_EQ(drive.value(Regid(0x31)), 13u);
     EXPECT_EQ(first->controlText(), "13");
     EXPECT_EQ(second->controlText(), "22");
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+}
+
+// Typing on while the write waits: the read-back does not overwrite the new text, the other
+// fields of the register show what was written, and the new text is still a change to commit.
+TEST_F(FieldCommitsWindowTest, TextTypedWhileTheWriteWaitsStays) {
+    ASSERT_NO_FATAL_FAILURE(focus(first));
+    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore());
+    EXPECT_LT(timed([&] { enter(first, "40"); }), kAtOnce);
+    first->ChangeValue("41");
+    ASSERT_TRUE(guitest::waitUntil([&] { return follower->shownText() == "40"; }, kAfterTheStore))
+        << follower->shownText();
+    ASSERT_TRUE(guitest::waitUntil([&] { return !first->editor().writing(); }));
+    EXPECT_EQ(drive.value(Regid(0x31)), 40u);
+    EXPECT_EQ(first->controlText(), "41");
+    EXPECT_EQ(first->editor().lastShownText(), "40");
+    EXPECT_TRUE(first->editor().commitOnFocusLoss(first->controlText()));
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
