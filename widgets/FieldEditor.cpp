@@ -59,22 +59,40 @@ bool FieldEditor::canCommit(const std::string& controlText, bool checkChanged) c
 FieldEditor::WriteResult FieldEditor::writeToDrive(ZolmarPort& port, std::string& controlText, bool checkChanged,
                                                    bool* refocus) {
     if (refocus) *refocus = false;
-    if (!canCommit(controlText, checkChanged)) return kNothingToWrite;
+    WriteResult decided = kNothingToWrite;
+    std::optional<FieldEntry> entry = beginWrite(port, controlText, checkChanged, decided);
+    if (!entry) return decided;
+    return endWrite(port, *entry, runFieldDriveJob(port, entry->job), controlText, refocus);
+}
+
+std::optional<FieldEntry> FieldEditor::beginWrite(ZolmarPort& port, std::string& controlText, bool checkChanged,
+                                                  WriteResult& decided) {
+    decided = kNothingToWrite;
+    if (!canCommit(controlText, checkChanged)) return std::nullopt;
     lastWriteSucceeded_ = false;
+    decided = kWriteFailed;
     if (!port.isOpen()) {
         controlText = lastShown_;
         if (showText_) showText_(controlText);  // the old text is back before the message
         messageFunction(TranslateString(kNotOnlineText), TranslateString("Error"), kErrorBoxStyle);
-        return kWriteFailed;
+        return std::nullopt;
     }
     const std::string prefix = toolTip_.empty() ? "" : toolTip_ + ": ";
+    // Writing already while a refused entry's box is open: a focus loss commits nothing.
+    ++pendingWrites_;
+    FieldEntry entry = prepareFieldEntry(port, field_, kind_ == Kind::Characters, prefix, controlText);
+    // A refused entry still reads what the drive holds, to show it.
+    entry.job.readsAfterFailure = true;
+    lastEntered_ = controlText;
+    return entry;
+}
+
+FieldEditor::WriteResult FieldEditor::endWrite(ZolmarPort& port, const FieldEntry& entry, const FieldDriveResult& result,
+                                               std::string& controlText, bool* refocus) {
+    if (refocus) *refocus = false;
+    if (pendingWrites_ > 0) --pendingWrites_;
     std::string shown;
-    writing_ = true;
-    bool written = kind_ == Kind::Characters
-                       ? writeRegisterChars(port, field_.regids.at(0), controlText, shown)
-                       : writeRegistersText(port, field_, prefix, controlText, shown);
-    writing_ = false;
-    if (written) {
+    if (finishFieldEntry(port, field_, entry, result, shown)) {
         lastWriteSucceeded_ = true;
         // An unbound regid leaves `shown` empty: the control keeps its text.
         if (!shown.empty()) {
@@ -84,15 +102,14 @@ FieldEditor::WriteResult FieldEditor::writeToDrive(ZolmarPort& port, std::string
         return kWritten;
     }
     // Never leave the typed text as if it were written: show what the drive holds.
-    std::optional<std::string> drive = port.isOpen() ? readText(port) : std::nullopt;
-    if (drive) lastShown_ = *drive;
+    if (result.readings) lastShown_ = fieldReadingText(port, field_, kind_ == Kind::Characters, *result.readings);
     controlText = lastShown_;
     if (refocus) *refocus = port.isOpen();
     return kWriteFailed;
 }
 
 bool FieldEditor::commitOnFocusLoss(const std::string& controlText) const {
-    return !writing_ && canCommit(controlText, true);
+    return !writing() && canCommit(controlText, true);
 }
 
 std::optional<RegisterWrittenNotice> FieldEditor::commit(ZolmarPort& port, std::string& controlText, bool writeFirst,
@@ -108,7 +125,8 @@ std::optional<RegisterWrittenNotice> FieldEditor::commit(ZolmarPort& port, std::
     const bool recorded = port.takeWrittenRegister(field_.regids.at(0));
     if (!recorded || !lastWriteSucceeded_) return std::nullopt;
     RegisterWrittenNotice notice;
-    notice.text = controlText;
+    // The read-back text: a control the user typed into again meanwhile shows another.
+    notice.text = lastShown_;
     if (kind_ == Kind::Characters) {
         notice.regids.assign(field_.regids.at(0));
         notice.writerCharsField = selfChars;
@@ -139,7 +157,8 @@ std::optional<std::string> FieldEditor::steppedText(int32_t steps, const MorvexS
     int32_t decimals = 0;
     if (units) decimals = units->decimals;
     else if (format && format->floatdivisor() != 0.0) decimals = format->decimals();
-    const char* text = lastShown_.c_str();
+    const std::string& base = writing() ? lastEntered_ : lastShown_;
+    const char* text = base.c_str();
     if (decimals > 0) {
         const char* end = nullptr;
         double value = scanDouble(text, &end);
@@ -147,12 +166,12 @@ std::optional<std::string> FieldEditor::steppedText(int32_t steps, const MorvexS
     }
     if (format && format->hexDefault()) {
         int32_t raw = 0;
-        if (parseNumberText(lastShown_, true, 0.0, 0, raw, "")) {
+        if (parseNumberText(base, true, 0.0, 0, raw, "")) {
             const int32_t next = int32_t(uint32_t(raw) + uint32_t(steps));
             return format->format(next, uint32_t(next), nullptr);
         }
     }
     int64_t number = 0;
-    if (!parseWholeSigned(lastShown_, INT32_MIN, UINT32_MAX, number)) return std::nullopt;
+    if (!parseWholeSigned(base, INT32_MIN, UINT32_MAX, number)) return std::nullopt;
     return stringPrintf("%lld", (long long)(number + steps));
 }

@@ -72,7 +72,8 @@ private:
 class FieldEditor {
 public:
     enum class Kind { Number, Characters };
-    enum WriteResult { kWriteFailed = 0, kWritten = 1, kNothingToWrite = 2 };
+    // kWritePending: the drive's part was handed to the drive worker; the result comes later.
+    enum WriteResult { kWriteFailed = 0, kWritten = 1, kNothingToWrite = 2, kWritePending = 3 };
 
     // `field.regids` decides whether the field is bound (first id 0: not bound).
     FieldEditor(Kind kind, FieldRegisters field);
@@ -97,13 +98,24 @@ public:
     // raised while writing finds the field already showing it.
     void setShowText(std::function<void(const std::string&)> show) { showText_ = std::move(show); }
     void setLastShownText(const std::string& text) { lastShown_ = text; }
-    bool writing() const { return writing_; }
+    // True from the start of a write until its end, also while the drive's part waits on a
+    // worker.
+    bool writing() const { return pendingWrites_ > 0; }
 
     bool canCommit(const std::string& controlText, bool checkChanged) const;
     // Writes the control's text. `controlText` becomes what the control must show: the
     // read-back text, or after a failure the drive's value (or the last shown text when
     // the drive cannot be read). `refocus` asks the window to give the field the focus.
     WriteResult writeToDrive(ZolmarPort& port, std::string& controlText, bool checkChanged, bool* refocus = nullptr);
+    // The same write in halves, for a window that hands the drive's part (runFieldDriveJob of
+    // the entry's job) to a worker. beginWrite decides on the window thread what is written,
+    // with the boxes that refuse an entry: none when nothing is to be asked of the drive
+    // (`decided` says why, `controlText` as writeToDrive leaves it). Otherwise the field is
+    // writing until endWrite, which takes the drive's answer and gives the result.
+    std::optional<FieldEntry> beginWrite(ZolmarPort& port, std::string& controlText, bool checkChanged,
+                                         WriteResult& decided);
+    WriteResult endWrite(ZolmarPort& port, const FieldEntry& entry, const FieldDriveResult& result,
+                         std::string& controlText, bool* refocus = nullptr);
     // Focus loss: whether the field sends EVT_EDIT_COMMITTED to its page (a changed text,
     // not while it is writing).
     bool commitOnFocusLoss(const std::string& controlText) const;
@@ -119,8 +131,9 @@ public:
     std::optional<std::string> readText(ZolmarPort& port) const;
     bool applyText(const std::string& text, const std::string& controlText);
 
-    // The text after stepping the last shown value by `steps` units of its last decimal
-    // (numbers only); none when it cannot be stepped. `units` is the field's units record.
+    // The text after stepping the last shown value (while a write is pending: the value being
+    // written, so that quick steps add up) by `steps` units of its last decimal (numbers
+    // only); none when it cannot be stepped. `units` is the field's units record.
     std::optional<std::string> steppedText(int32_t steps, const MorvexSettingsUnits* units) const;
 
 private:
@@ -130,7 +143,8 @@ private:
     std::function<void(const std::string&)> showText_;
     std::string toolTip_;
     std::string lastShown_;
+    std::string lastEntered_;  // the text of the last write begun
     bool killed_ = false;
-    bool writing_ = false;
+    int pendingWrites_ = 0;
     bool lastWriteSucceeded_ = false;
 };

@@ -165,56 +165,130 @@ bool readRegisterNumber(ZolmarPort& port, const Regid& regid, int32_t& number, b
     return true;
 }
 
-bool readRegisterText(ZolmarPort& port, const Regid& regid, const FieldRegisters& field, std::string& text) {
-    if (regid.id() == 0) return true;
-    int32_t value = 0;
-    uint32_t raw = 0;
-    bool missing = false;
-    if (!readRegisterBits(port, regid, value, raw, true, field.bits, &missing)) return false;
-    if (missing) {
-        text = regid.toString();
-        return true;
-    }
-    if (field.format) {
-        text = field.format->format(value, raw, field.units);
-        return true;
-    }
+namespace {
+
+// The text of one register's reading (the regid text when the offline drive lacks it).
+std::string registerReadingText(const RegistersInfo& info, const Regid& regid, const FieldRegisters& field,
+                                const RegisterReading& reading) {
+    if (reading.missing) return regid.toString();
+    if (field.format) return field.format->format(reading.value, reading.raw, field.units);
     // Without a format: plain decimal, signed as the bit selection or the register says.
     NumberStyle style;
-    style.isSigned = !readsUnsigned(port, regid, field.bits);
-    text = formatRegisterNumber(value, raw, style);
-    return true;
+    style.isSigned = !readsUnsigned(info, regid, field.bits);
+    return formatRegisterNumber(reading.value, reading.raw, style);
 }
 
-bool readRegistersText(ZolmarPort& port, const FieldRegisters& field, std::string& text) {
-    if (field.regids.size() < 2) return readRegisterText(port, field.regids.at(0), field, text);
-    if (field.formatText == nullptr) {
-        // The field's format was refused when the settings were read: it shows its register.
-        text = field.regids.at(0).toString();
-        return true;
-    }
-    FieldFormatText::Values values{};
-    FieldFormatText::Raws raws{};
-    const size_t count = std::min(field.regids.size(), FieldFormatText::kMaxConversions);
-    for (size_t i = 0; i < count; ++i) {
-        if (!readRegisterBits(port, field.regids.at(i), values[i], raws[i], true, nullptr)) return false;
-    }
-    text = field.formatText->print(values, raws);
-    return true;
-}
-
-bool readRegisterChars(ZolmarPort& port, const Regid& regid, std::string& text) {
-    if (regid.id() == 0) return true;
-    int32_t value = 0;
-    uint32_t raw = 0;
-    if (!port.readRegisterLocked(regid, value, raw, true)) return false;
+// The register's bytes, lowest first up to a zero byte, as Windows-1252 characters.
+std::string charactersOf(uint32_t raw) {
     std::string bytes;
     for (int i = 0; i < 4; ++i) {
         char byte = char((raw >> (8 * i)) & 0xffu);
         if (byte == 0) break;
         bytes += byte;
     }
-    text = windows1252ToUtf8(bytes);
+    return windows1252ToUtf8(bytes);
+}
+
+// The registers a job reads: none for regid 0 (as the read functions leave the text alone).
+std::optional<std::vector<RegisterReading>> readJob(ZolmarPort& port, const FieldDriveJob& job) {
+    std::vector<RegisterReading> readings;
+    const Regid first = job.regids.at(0);
+    switch (job.kind) {
+        case FieldDriveJob::Kind::Number: {
+            if (first.id() == 0) return readings;
+            RegisterReading reading;
+            if (!readRegisterBits(port, first, reading.value, reading.raw, true, job.bits ? &*job.bits : nullptr,
+                                  &reading.missing))
+                return std::nullopt;
+            readings.push_back(reading);
+            break;
+        }
+        case FieldDriveJob::Kind::Registers: {
+            if (!job.readsRegisters) return readings;
+            const size_t count = std::min(job.regids.size(), FieldFormatText::kMaxConversions);
+            for (size_t i = 0; i < count; ++i) {
+                RegisterReading reading;
+                if (!readRegisterBits(port, job.regids.at(i), reading.value, reading.raw, true, nullptr))
+                    return std::nullopt;
+                readings.push_back(reading);
+            }
+            break;
+        }
+        case FieldDriveJob::Kind::Characters: {
+            if (first.id() == 0) return readings;
+            RegisterReading reading;
+            if (!port.readRegisterLocked(first, reading.value, reading.raw, true)) return std::nullopt;
+            readings.push_back(reading);
+            break;
+        }
+    }
+    return readings;
+}
+
+}  // namespace
+
+FieldDriveJob fieldReadJob(const FieldRegisters& field, bool characters) {
+    FieldDriveJob job;
+    job.regids = field.regids;
+    if (characters) {
+        job.kind = FieldDriveJob::Kind::Characters;
+    } else if (field.regids.size() >= 2) {
+        job.kind = FieldDriveJob::Kind::Registers;
+        // The field's format was refused when the settings were read: it shows its register.
+        job.readsRegisters = field.formatText != nullptr;
+    } else if (field.bits) {
+        job.bits = *field.bits;
+    }
+    return job;
+}
+
+std::string fieldReadingText(const RegistersInfo& info, const FieldRegisters& field, bool characters,
+                             const std::vector<RegisterReading>& readings) {
+    const Regid first = field.regids.at(0);
+    if (characters) return readings.empty() ? std::string() : charactersOf(readings.front().raw);
+    if (field.regids.size() < 2) {
+        return readings.empty() ? std::string() : registerReadingText(info, first, field, readings.front());
+    }
+    if (field.formatText == nullptr) return first.toString();
+    FieldFormatText::Values values{};
+    FieldFormatText::Raws raws{};
+    for (size_t i = 0; i < readings.size() && i < FieldFormatText::kMaxConversions; ++i) {
+        values[i] = readings[i].value;
+        raws[i] = readings[i].raw;
+    }
+    return field.formatText->print(values, raws);
+}
+
+NumberWrite writeAndReadNumber(ZolmarPort& port, const Regid& regid, int32_t value) {
+    NumberWrite result;
+    result.written = port.writeRegisterLocked(regid, value, true);
+    int32_t number = 0;
+    if (result.written && readRegisterNumber(port, regid, number, true)) result.readBack = number;
+    return result;
+}
+
+bool readRegisterText(ZolmarPort& port, const Regid& regid, const FieldRegisters& field, std::string& text) {
+    FieldRegisters one = field;
+    one.regids.assign(regid);
+    return readRegistersText(port, one, text);
+}
+
+bool readRegistersText(ZolmarPort& port, const FieldRegisters& field, std::string& text) {
+    std::optional<std::vector<RegisterReading>> readings = readJob(port, fieldReadJob(field, false));
+    if (!readings) return false;
+    // Id 0 reads nothing and leaves the text alone.
+    if (field.regids.size() < 2 && readings->empty()) return true;
+    text = fieldReadingText(port, field, false, *readings);
+    return true;
+}
+
+bool readRegisterChars(ZolmarPort& port, const Regid& regid, std::string& text) {
+    FieldRegisters field;
+    field.regids.assign(regid);
+    std::optional<std::vector<RegisterReading>> readings = readJob(port, fieldReadJob(field, true));
+    if (!readings) return false;
+    if (readings->empty()) return true;
+    text = fieldReadingText(port, field, true, *readings);
     return true;
 }
 
@@ -230,83 +304,189 @@ bool writeRegisterBits(ZolmarPort& port, int32_t value, const Regid& regid, cons
     return port.writeRegisterLocked(regid, value, true);
 }
 
-bool writeRegisterText(ZolmarPort& port, const FieldRegisters& field, const std::string& prefix,
-                       const std::string& entered, std::string& shown) {
-    const Regid regid = field.regids.at(0);
-    if (regid.id() == 0) return true;
-    RegisterValueFormat plain(&port, regid, "", "", "", kKindDecimal,
-                              field.bits && selectsBits(*field.bits) ? std::optional<uint8_t>(field.bits->isSigned)
-                                                                  : std::nullopt);
-    RegisterValueFormat& format = field.format ? *field.format : plain;
-    // The number as entered, not yet its 32-bit pattern: "-1" on an unsigned 32-bit register
-    // is below its range and is limited like a 16-bit entry, not written as 0xffffffff.
-    int64_t entry = 0;
-    if (!format.parse(entered, entry, prefix, field.limits, field.units)) return false;
-    // A hexadecimal entry is a bit pattern: "ffff" on a signed 16-bit register is -1, which it
-    // shows as "ffff" again, not a number beyond the register's range.
+namespace {
+
+// The format a number field parses and shows its register with: its own, or plain decimal.
+struct NumberFormat {
+    NumberFormat(ZolmarPort& port, const FieldRegisters& field) {
+        const Regid regid = field.regids.at(0);
+        if (field.format == nullptr) {
+            plain.emplace(&port, regid, "", "", "", kKindDecimal,
+                          field.bits && selectsBits(*field.bits) ? std::optional<uint8_t>(field.bits->isSigned)
+                                                                 : std::nullopt);
+        }
+    }
+    RegisterValueFormat& of(const FieldRegisters& field) { return field.format ? *field.format : *plain; }
+    std::optional<RegisterValueFormat> plain;
+};
+
+bool isHexEntry(const RegisterValueFormat& format, const std::string& entered) {
     const size_t first = entered.find_first_not_of(" \t");
     const std::string trimmedEntry = first == std::string::npos ? std::string() : entered.substr(first);
-    const bool hexEntry = (format.hexDefault() && trimmedEntry.rfind("0z", 0) != 0 && trimmedEntry.rfind("0Z", 0) != 0) ||
-                          trimmedEntry.rfind("0x", 0) == 0 || trimmedEntry.rfind("0X", 0) == 0;
-    bool cut = false;
-    if (hexEntry && format.floatdivisor() == 0.0) entry = hexEntryAsPattern(entry, regid, port, field.bits, &cut);
-    const int64_t limited = clampToFieldRange(entry, regid, port, field.bits);
-    const int32_t written = int32_t(uint32_t(uint64_t(limited)));
-    if (!writeRegisterBits(port, written, regid, field.bits)) return false;
+    return (format.hexDefault() && trimmedEntry.rfind("0z", 0) != 0 && trimmedEntry.rfind("0Z", 0) != 0) ||
+           trimmedEntry.rfind("0x", 0) == 0 || trimmedEntry.rfind("0X", 0) == 0;
+}
+
+void prepareNumber(ZolmarPort& port, const FieldRegisters& field, const std::string& prefix, FieldEntry& out) {
+    const Regid regid = field.regids.at(0);
+    if (regid.id() == 0) return;
+    NumberFormat formats(port, field);
+    RegisterValueFormat& format = formats.of(field);
+    // The number as entered, not yet its 32-bit pattern: "-1" on an unsigned 32-bit register
+    // is below its range and is limited like a 16-bit entry, not written as 0xffffffff.
+    if (!format.parse(out.entered, out.entry, prefix, field.limits, field.units)) {
+        out.refused = true;
+        return;
+    }
+    // A hexadecimal entry is a bit pattern: "ffff" on a signed 16-bit register is -1, which it
+    // shows as "ffff" again, not a number beyond the register's range.
+    out.hexEntry = isHexEntry(format, out.entered);
+    if (out.hexEntry && format.floatdivisor() == 0.0)
+        out.entry = hexEntryAsPattern(out.entry, regid, port, field.bits, &out.cut);
+    out.limited = clampToFieldRange(out.entry, regid, port, field.bits);
+    out.written = int32_t(uint32_t(uint64_t(out.limited)));
+    out.job.writes.push_back(out.written);
+}
+
+bool finishNumber(ZolmarPort& port, const FieldRegisters& field, const FieldEntry& entry,
+                  const std::vector<RegisterReading>& readings, std::string& shown) {
+    const Regid regid = field.regids.at(0);
+    if (regid.id() == 0) return true;
+    NumberFormat formats(port, field);
+    RegisterValueFormat& format = formats.of(field);
     FieldRegisters readBack = field;
     readBack.format = &format;
-    if (!readRegisterText(port, regid, readBack, shown)) return false;
+    if (readings.empty()) return false;
+    shown = registerReadingText(port, regid, readBack, readings.front());
     int64_t stored = 0;
-    if (!format.parse(shown, stored, prefix, nullptr, field.units)) return false;
-    if (hexEntry && format.floatdivisor() == 0.0) stored = hexEntryAsPattern(stored, regid, port, field.bits);
+    if (!format.parse(shown, stored, entry.prefix, nullptr, field.units)) return false;
+    if (entry.hexEntry && format.floatdivisor() == 0.0) stored = hexEntryAsPattern(stored, regid, port, field.bits);
     // The user sees what was kept, and who decided it: the drive, or the register's range
     // before anything was written.
-    if (int32_t(uint32_t(uint64_t(stored))) != written) {
-        warnValueChanged(entered, shown, regid);
-    } else if (limited != entry || cut) {
-        warnValueLimited(entered, shown, regid);
+    if (int32_t(uint32_t(uint64_t(stored))) != entry.written) {
+        warnValueChanged(entry.entered, shown, regid);
+    } else if (entry.limited != entry.entry || entry.cut) {
+        warnValueLimited(entry.entered, shown, regid);
     }
     return true;
 }
 
-bool writeRegistersText(ZolmarPort& port, const FieldRegisters& field, const std::string& prefix,
-                        const std::string& entered, std::string& shown) {
-    if (field.regids.size() < 2) return writeRegisterText(port, field, prefix, entered, shown);
+void prepareRegisters(const FieldRegisters& field, const std::string& prefix, FieldEntry& out) {
     const size_t registers = std::min(field.regids.size(), FieldFormatText::kMaxConversions);
     const size_t needed = field.formatText ? std::min(registers, field.formatText->conversionCount()) : 0;
-    const std::vector<int32_t> numbers = field.formatText ? field.formatText->scan(entered) : std::vector<int32_t>{};
+    const std::vector<int32_t> numbers = field.formatText ? field.formatText->scan(out.entered) : std::vector<int32_t>{};
     if (field.formatText == nullptr || numbers.size() < needed || needed == 0) {
         messageFunction(prefix + TranslateString(kBadEntryText), TranslateString("Error"), kErrorBoxStyle);
-        return false;
+        out.refused = true;
+        return;
     }
-    for (size_t i = 0; i < needed; ++i) {
-        if (!writeRegisterBits(port, numbers[i], field.regids.at(i), nullptr)) return false;
-    }
-    if (!readRegistersText(port, field, shown)) return false;
-    if (shown != entered) warnValueChanged(entered, shown, field.regids.at(0));
-    return true;
+    out.job.writes.assign(numbers.begin(), numbers.begin() + needed);
 }
 
-bool writeRegisterChars(ZolmarPort& port, const Regid& regid, const std::string& entered, std::string& shown) {
-    if (regid.id() == 0) return true;
+void prepareCharacters(ZolmarPort& port, const Regid& regid, FieldEntry& out) {
+    if (regid.id() == 0) return;
     const size_t n = is32BitRegister(port, regid) ? 4 : 2;
     std::string bytes, bad;
-    if (!utf8ToWindows1252(entered, bytes, &bad)) {
-        showError(stringPrintf(translatedFormat(kCharacterNotAllowedText).c_str(),
-                               bad.c_str()));
-        return false;
+    if (!utf8ToWindows1252(out.entered, bytes, &bad)) {
+        showError(stringPrintf(translatedFormat(kCharacterNotAllowedText).c_str(), bad.c_str()));
+        out.refused = true;
+        return;
     }
     if (bytes.size() > n) {
-        showError(stringPrintf(translatedFormat(kTooManyCharactersText).c_str(),
-                               int(n)));
-        return false;
+        showError(stringPrintf(translatedFormat(kTooManyCharactersText).c_str(), int(n)));
+        out.refused = true;
+        return;
     }
     bytes.resize(n, ' ');
     uint32_t value = 0;
     for (size_t i = 0; i < n; ++i) value |= uint32_t(uint8_t(bytes[i])) << (8 * i);
-    if (!port.writeRegisterLocked(regid, int32_t(value), true)) return false;
-    if (!readRegisterChars(port, regid, shown)) return false;
-    const std::string padded = windows1252ToUtf8(bytes);
-    if (shown != padded) warnValueChanged(padded, shown, regid);
-    return true;
+    out.padded = windows1252ToUtf8(bytes);
+    out.job.writes.push_back(int32_t(value));
+}
+
+}  // namespace
+
+FieldEntry prepareFieldEntry(ZolmarPort& port, const FieldRegisters& field, bool characters,
+                             const std::string& prefix, const std::string& entered) {
+    FieldEntry out;
+    out.job = fieldReadJob(field, characters);
+    out.entered = entered;
+    out.prefix = prefix;
+    if (out.job.kind == FieldDriveJob::Kind::Characters) {
+        prepareCharacters(port, field.regids.at(0), out);
+    } else if (out.job.kind == FieldDriveJob::Kind::Registers) {
+        prepareRegisters(field, prefix, out);
+    } else {
+        prepareNumber(port, field, prefix, out);
+    }
+    return out;
+}
+
+FieldDriveResult runFieldDriveJob(ZolmarPort& port, const FieldDriveJob& job) {
+    FieldDriveResult result;
+    result.written = true;
+    for (size_t i = 0; i < job.writes.size() && result.written; ++i) {
+        const Regid regid = job.regids.at(i);
+        switch (job.kind) {
+            case FieldDriveJob::Kind::Number:
+                result.written = writeRegisterBits(port, job.writes[i], regid, job.bits ? &*job.bits : nullptr);
+                break;
+            case FieldDriveJob::Kind::Registers:
+                result.written = writeRegisterBits(port, job.writes[i], regid, nullptr);
+                break;
+            case FieldDriveJob::Kind::Characters:
+                result.written = port.writeRegisterLocked(regid, job.writes[i], true);
+                break;
+        }
+    }
+    if (result.written || (job.readsAfterFailure && port.isOpen())) result.readings = readJob(port, job);
+    return result;
+}
+
+bool finishFieldEntry(ZolmarPort& port, const FieldRegisters& field, const FieldEntry& entry,
+                      const FieldDriveResult& result, std::string& shown) {
+    if (entry.refused || !result.written || !result.readings) return false;
+    const Regid regid = field.regids.at(0);
+    switch (entry.job.kind) {
+        case FieldDriveJob::Kind::Number: return finishNumber(port, field, entry, *result.readings, shown);
+        case FieldDriveJob::Kind::Registers:
+            shown = fieldReadingText(port, field, false, *result.readings);
+            if (shown != entry.entered) warnValueChanged(entry.entered, shown, regid);
+            return true;
+        case FieldDriveJob::Kind::Characters:
+            if (regid.id() == 0) return true;
+            shown = fieldReadingText(port, field, true, *result.readings);
+            if (shown != entry.padded) warnValueChanged(entry.padded, shown, regid);
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool writeEntry(ZolmarPort& port, const FieldRegisters& field, bool characters, const std::string& prefix,
+                const std::string& entered, std::string& shown) {
+    const FieldEntry entry = prepareFieldEntry(port, field, characters, prefix, entered);
+    if (entry.refused) return false;
+    return finishFieldEntry(port, field, entry, runFieldDriveJob(port, entry.job), shown);
+}
+
+}  // namespace
+
+bool writeRegisterText(ZolmarPort& port, const FieldRegisters& field, const std::string& prefix,
+                       const std::string& entered, std::string& shown) {
+    FieldRegisters one = field;
+    one.regids.assign(field.regids.at(0));
+    return writeEntry(port, one, false, prefix, entered, shown);
+}
+
+bool writeRegistersText(ZolmarPort& port, const FieldRegisters& field, const std::string& prefix,
+                        const std::string& entered, std::string& shown) {
+    return writeEntry(port, field, false, prefix, entered, shown);
+}
+
+bool writeRegisterChars(ZolmarPort& port, const Regid& regid, const std::string& entered, std::string& shown) {
+    FieldRegisters field;
+    field.regids.assign(regid);
+    return writeEntry(port, field, true, "", entered, shown);
 }

@@ -13,7 +13,9 @@
 #include "drive/Regid.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 class MorvexSettingsUnits;
 class RegisterMinMax;
@@ -51,6 +53,14 @@ bool readRegisterBits(ZolmarPort& port, const Regid& regid, int32_t& value, uint
 // Reads `regid` as the number its signedness says: an unsigned 16-bit register's number is
 // its raw word (40000, not -25536).
 bool readRegisterNumber(ZolmarPort& port, const Regid& regid, int32_t& number, bool showErr);
+// Any thread: writes `value` to `regid` (a box when it fails) and reads its number back as
+// readRegisterNumber does; the number is none when the write or the read failed. For a window
+// that shows the register its own way and hands this to the drive worker.
+struct NumberWrite {
+    bool written = false;
+    std::optional<int32_t> readBack;
+};
+NumberWrite writeAndReadNumber(ZolmarPort& port, const Regid& regid, int32_t value);
 // Reads `regid` narrowed to `bits` as the number readsUnsigned says. Id 0: true, `number`
 // unchanged.
 bool readRegisterBitsNumber(ZolmarPort& port, const Regid& regid, const BitField* bits, int32_t& number);
@@ -82,6 +92,67 @@ bool writeRegistersText(ZolmarPort& port, const FieldRegisters& field, const std
 // At most 2 characters (16-bit register) or 4 (32-bit), padded with blanks, the first in the
 // lowest byte. Characters without a Windows-1252 byte are refused.
 bool writeRegisterChars(ZolmarPort& port, const Regid& regid, const std::string& entered, std::string& shown);
+
+// A field's write in its three halves, so that a window asks the drive on a worker: what is
+// written is decided first (parsing, range, the boxes that refuse an entry), then the drive's
+// part runs with value types only (the field's window may go away meanwhile), then the text
+// the field shows is made and a kept value other than the entry is warned about.
+
+// One register as the drive answered, narrowed to the field's bit selection.
+struct RegisterReading {
+    int32_t value = 0;
+    uint32_t raw = 0;
+    bool missing = false;  // the offline drive does not hold the register
+};
+
+// What a field's write or read asks of the drive.
+struct FieldDriveJob {
+    enum class Kind { Number, Registers, Characters };
+    Kind kind = Kind::Number;
+    RegidList regids;              // a Registers field reads its first six
+    std::optional<BitField> bits;  // a Number field's bit selection
+    bool readsRegisters = true;    // false: a Registers field without a format text reads nothing
+    std::vector<int32_t> writes;   // to regids in order, before the read; none: only read
+    bool readsAfterFailure = false;  // a failed write still reads what the drive holds
+};
+
+struct FieldDriveResult {
+    bool written = false;  // every write went out
+    std::optional<std::vector<RegisterReading>> readings;  // none: not read, or reading failed
+};
+
+// An entry decided before the drive is asked.
+struct FieldEntry {
+    FieldDriveJob job;
+    bool refused = false;  // a box said why; nothing is written
+    std::string entered;
+    std::string prefix;  // of the boxes: the field's tool tip
+    // A Number field: the number as entered, cut to the register's range, and the word written.
+    int64_t entry = 0;
+    int64_t limited = 0;
+    int32_t written = 0;
+    bool hexEntry = false;
+    bool cut = false;
+    std::string padded;  // a Characters field: the characters written, with their blanks
+};
+
+// The drive's part of reading a field (its registers as readRegistersText or readRegisterChars
+// read them).
+FieldDriveJob fieldReadJob(const FieldRegisters& field, bool characters);
+// Any thread: the writes, then the read when they went out (or `readsAfterFailure`, the port
+// open). Boxes it asks are error boxes.
+FieldDriveResult runFieldDriveJob(ZolmarPort& port, const FieldDriveJob& job);
+// The text of a field's readings; no drive access.
+std::string fieldReadingText(const RegistersInfo& info, const FieldRegisters& field, bool characters,
+                             const std::vector<RegisterReading>& readings);
+// Parses and checks `entered` (boxes for a refused entry); `port` only for register facts.
+FieldEntry prepareFieldEntry(ZolmarPort& port, const FieldRegisters& field, bool characters,
+                             const std::string& prefix, const std::string& entered);
+// After the drive's part: `shown` is the read-back text (unchanged for regid 0) and the
+// warning box tells of a kept value other than the entry. False when the entry was refused,
+// a write or the read-back failed.
+bool finishFieldEntry(ZolmarPort& port, const FieldRegisters& field, const FieldEntry& entry,
+                      const FieldDriveResult& result, std::string& shown);
 
 // UTF-8 text <-> Windows-1252 bytes. Encoding fails on the first character that has no
 // byte (`bad` receives it).

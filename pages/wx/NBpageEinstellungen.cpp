@@ -356,11 +356,16 @@ bool NBpageEinstellungen::readOnlyCycle() {
 
 std::string NBpageEinstellungen::showScaledValue(ReadWriteText* field) {
     int32_t value = 0;
-    if (!readRegisterNumber(BuiltInPage::port(), field->regids().at(0), value, true)) {
+    const bool read = readRegisterNumber(BuiltInPage::port(), field->regids().at(0), value, true);
+    return showScaledNumber(field, read ? std::optional<int32_t>(value) : std::nullopt);
+}
+
+std::string NBpageEinstellungen::showScaledNumber(ReadWriteText* field, std::optional<int32_t> value) {
+    if (!value) {
         field->setValueText(scaledShown_[field]);
         return {};
     }
-    const std::string text = speed_.shownText(value);
+    const std::string text = speed_.shownText(*value);
     field->setValueText(text);
     scaledShown_[field] = text;
     return text;
@@ -417,7 +422,9 @@ void NBpageEinstellungen::onFieldEvent(wxCommandEvent& event, bool onlyIfChanged
     auto* field = dynamic_cast<ReadWriteText*>(editable);
     if (field == nullptr) {
         // The name field (or a described character field).
-        if (editable->writeToDrive(onlyIfChanged) == FieldEditor::kWritten) commitEditableField(this, editable, false, false);
+        editable->writeToDrive(onlyIfChanged, [this, editable](int written) {
+            if (written == FieldEditor::kWritten) commitEditableField(this, editable, false, false);
+        });
         return;
     }
     if (field->regids().at(0).id() == 0) {
@@ -428,17 +435,20 @@ void NBpageEinstellungen::onFieldEvent(wxCommandEvent& event, bool onlyIfChanged
         checkTypedValue(field);
         return;
     }
-    const int result = field->writeToDrive(onlyIfChanged);
-    if (field == percentC4_) showAmps(true);
-    if (field == percentC5_) showAmps(false);
-    // Enter commits what stands (changed or not); a focus loss only a good write.
-    if (!onlyIfChanged || result == FieldEditor::kWritten) commitEditableField(this, field, false, false);
+    field->writeToDrive(onlyIfChanged, [this, field, onlyIfChanged](int result) {
+        if (field == percentC4_) showAmps(true);
+        if (field == percentC5_) showAmps(false);
+        // Enter commits what stands (changed or not); a focus loss only a good write.
+        if (!onlyIfChanged || result == FieldEditor::kWritten) commitEditableField(this, field, false, false);
+    });
 }
 
 void NBpageEinstellungen::checkTypedValue(ReadWriteText* field) {
     const std::string typed = field->controlText();
     std::string& last = scaledShown_[field];
     if (typed == last) return;
+    // Its write is on its way already (an Enter, then the focus left).
+    if (auto writing = scaledWriting_.find(field); writing != scaledWriting_.end() && writing->second == typed) return;
     const Regid regid = field->regids().at(0);
     ZolmarPort& drive = BuiltInPage::port();
     const RawRange range = registerRawRange(drive.is32Bit(regid), !drive.isUnsigned(regid));
@@ -449,16 +459,31 @@ void NBpageEinstellungen::checkTypedValue(ReadWriteText* field) {
         field->setValueText(last);
         return;
     }
-    if (!drive.writeRegisterLocked(regid, entry.raw, true)) {
-        field->setValueText(last);
-        return;
-    }
-    const std::string shown = showScaledValue(field);
-    if (!shown.empty() && shown != entry.shown)
-        messageFunction(stringPrintf(TranslateString("Value changed by the Drive (%s -> %s)!").c_str(),
-                                     typed.c_str(), shown.c_str()),
-                        TranslateString("Warning"), kWarnBoxStyle);
-    if (!shown.empty()) notifyRegisterWritten(this, regid, shown, field, drive);
+    writeScaled(field, entry, typed, true);
+}
+
+void NBpageEinstellungen::writeScaled(ReadWriteText* field, const ScaledEntry& entry, const std::string& typed,
+                                      bool warnKept) {
+    const Regid regid = field->regids().at(0);
+    ZolmarPort* drive = &BuiltInPage::port();
+    const int32_t raw = entry.raw;
+    auto answer = std::make_shared<NumberWrite>();
+    scaledWriting_[field] = entry.shown;
+    runOnDriveWorker(
+        handOff_, [drive, regid, raw, answer] { *answer = writeAndReadNumber(*drive, regid, raw); },
+        [this, field, regid, typed, warnKept, entryShown = entry.shown, answer] {
+            scaledWriting_.erase(field);
+            if (!answer->written) {
+                field->setValueText(scaledShown_[field]);
+                return;
+            }
+            const std::string shown = showScaledNumber(field, answer->readBack);
+            if (warnKept && !shown.empty() && shown != entryShown)
+                messageFunction(stringPrintf(TranslateString("Value changed by the Drive (%s -> %s)!").c_str(),
+                                             typed.c_str(), shown.c_str()),
+                                TranslateString("Warning"), kWarnBoxStyle);
+            if (!shown.empty()) notifyRegisterWritten(this, regid, shown, field, BuiltInPage::port());
+        });
 }
 
 void NBpageEinstellungen::onComboSelected(wxCommandEvent& event) {
@@ -510,11 +535,14 @@ bool NBpageEinstellungen::stepSelected(int32_t step, bool focusRequired, bool en
     ReadWriteText* field = scaledField(selected);
     const Regid regid = field->regids().at(0);
     ZolmarPort& drive = BuiltInPage::port();
+    // A step while the last one is on its way steps on from the value being written.
+    const auto writing = scaledWriting_.find(field);
+    const std::string& from = writing != scaledWriting_.end() ? writing->second : scaledShown_[field];
     const ScaledEntry entry =
-        speed_.rawOfStep(scaledShown_[field], step, registerRawRange(drive.is32Bit(regid), !drive.isUnsigned(regid)));
-    if (entry.status != ScaledEntryStatus::Ok || !drive.writeRegisterLocked(regid, entry.raw, true)) return true;
-    const std::string shown = showScaledValue(field);
-    if (!shown.empty()) notifyRegisterWritten(this, regid, shown, field, drive);
+        speed_.rawOfStep(from, step, registerRawRange(drive.is32Bit(regid), !drive.isUnsigned(regid)));
+    if (entry.status != ScaledEntryStatus::Ok) return true;
+    field->ChangeValue(wxString::FromUTF8(entry.shown));
+    writeScaled(field, entry, entry.shown, false);
     return true;
 }
 

@@ -92,7 +92,8 @@ public:
     int32_t speedScale() const { return speed_.scale(); }
     int32_t deviceCurrent() const { return deviceCurrent_; }
     bool mailAvailable() const { return mapiAvailable_; }
-    // A scaled speed field's entry (the Enter of the field): writes and shows the value.
+    // A scaled speed field's entry (the Enter of the field): writes it on the drive worker and
+    // then shows the value.
     void checkTypedValue(ReadWriteText* field);
 
 protected:
@@ -114,6 +115,12 @@ private:
     // The status register's enable bit (posted) and the own read-only fields.
     bool readOnlyCycle();
     std::string showScaledValue(ReadWriteText* field);
+    // Shows a scaled field's register number (none: the text it showed last); returns the text
+    // shown for a number, else "".
+    std::string showScaledNumber(ReadWriteText* field, std::optional<int32_t> value);
+    // Writes a scaled field's raw value on the drive worker, then shows the read-back, warns
+    // (when asked) of a value the drive kept otherwise and tells the other controls.
+    void writeScaled(ReadWriteText* field, const ScaledEntry& entry, const std::string& typed, bool warnKept);
     void applyDivisor(const std::string& text);
     void showAmps(bool c4);
     // The 0x76 or 0x77 field (shown and entered in speed units).
@@ -154,6 +161,9 @@ private:
     ScaledSpeed speed_;
     int32_t deviceCurrent_ = 0;
     std::map<const wxWindow*, std::string> scaledShown_;
+    // The scaled fields whose write is on its way, with the text of the value written: the
+    // focus loss after an Enter writes it no second time, and a step steps on from it.
+    std::map<const wxWindow*, std::string> scaledWriting_;
     // What a full refresh on a worker read for the user-interface phase.
     struct WorkerReading {
         std::optional<int32_t> speedScale, deviceCurrent;

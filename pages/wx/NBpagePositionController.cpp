@@ -8,6 +8,7 @@
 #include "pages/PositionPageFields.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/RegisterValueFormat.h"
 #include "widgets/WidgetRegisterIO.h"
 #include "widgets/wx/Buttons.h"
@@ -163,13 +164,18 @@ void NBpagePositionController::onRegisterWritten(const RegisterWrittenNotice& no
 
 std::string NBpagePositionController::showScaledValue(ReadWriteText& field) {
     int32_t value = 0;
-    if (!readRegisterNumber(port(), field.regids().at(0), value, true)) {
+    const bool read = readRegisterNumber(port(), field.regids().at(0), value, true);
+    return showScaledNumber(field, read ? std::optional<int32_t>(value) : std::nullopt);
+}
+
+std::string NBpagePositionController::showScaledNumber(ReadWriteText& field, std::optional<int32_t> value) {
+    if (!value) {
         field.setValueText(field.editor().lastShownText());
         return "";
     }
     ScaledSpeed scale;
     scale.setScale(speedScale_.load());
-    const std::string text = scale.shownText(value);
+    const std::string text = scale.shownText(*value);
     field.setValueText(text);
     return text;
 }
@@ -177,6 +183,8 @@ std::string NBpagePositionController::showScaledValue(ReadWriteText& field) {
 void NBpagePositionController::commitScaledField(ReadWriteText& field) {
     const std::string typed = field.controlText();
     if (typed == field.editor().lastShownText()) return;
+    // Its write is on its way already (an Enter, then the focus left).
+    if (auto writing = scaledWriting_.find(&field); writing != scaledWriting_.end() && writing->second == typed) return;
     const Regid regid = field.regids().at(0);
     ScaledSpeed scale;
     scale.setScale(speedScale_.load());
@@ -201,24 +209,34 @@ void NBpagePositionController::refuseScaled(ReadWriteText& field, const ScaledEn
 
 void NBpagePositionController::writeScaled(ReadWriteText& field, const ScaledEntry& entry, const std::string& typed) {
     const Regid regid = field.regids().at(0);
-    if (!port().writeRegisterLocked(regid, entry.raw, true)) {
-        field.setValueText(field.editor().lastShownText());
-        return;
-    }
-    const std::string shown = showScaledValue(field);
-    // Compared with the number the entry stands for: "+60" or a lone "-" that the drive kept
-    // as 60 or 0 was not changed by the drive.
-    if (shown != entry.shown) {
-        messageFunction(stringPrintf(TranslateString(kValueChangedText).c_str(), typed.c_str(), shown.c_str()),
-                        TranslateString("Warning"), kWarningBoxStyle);
-    }
-    // The other fields of the register follow the write.
-    port().takeWrittenRegister(regid);
-    RegisterWrittenNotice notice;
-    notice.regids = field.regids();
-    notice.text = shown;
-    notice.writerTextField = &field;
-    sendRegisterWrittenNotice(this, notice);
+    ZolmarPort* drive = &port();
+    const int32_t raw = entry.raw;
+    auto answer = std::make_shared<NumberWrite>();
+    ReadWriteText* written = &field;
+    scaledWriting_[written] = entry.shown;
+    runOnDriveWorker(
+        handOff_, [drive, regid, raw, answer] { *answer = writeAndReadNumber(*drive, regid, raw); },
+        [this, written, regid, typed, entryShown = entry.shown, answer] {
+            scaledWriting_.erase(written);
+            if (!answer->written) {
+                written->setValueText(written->editor().lastShownText());
+                return;
+            }
+            const std::string shown = showScaledNumber(*written, answer->readBack);
+            // Compared with the number the entry stands for: "+60" or a lone "-" that the drive
+            // kept as 60 or 0 was not changed by the drive.
+            if (shown != entryShown) {
+                messageFunction(stringPrintf(TranslateString(kValueChangedText).c_str(), typed.c_str(), shown.c_str()),
+                                TranslateString("Warning"), kWarningBoxStyle);
+            }
+            // The other fields of the register follow the write.
+            port().takeWrittenRegister(regid);
+            RegisterWrittenNotice notice;
+            notice.regids = written->regids();
+            notice.text = shown;
+            notice.writerTextField = written;
+            sendRegisterWrittenNotice(this, notice);
+        });
 }
 
 bool NBpagePositionController::stepOwnField(ReadWriteText& field, int32_t step) {
@@ -227,13 +245,16 @@ bool NBpagePositionController::stepOwnField(ReadWriteText& field, int32_t step) 
     const Regid regid = field.regids().at(0);
     ScaledSpeed scale;
     scale.setScale(speedScale_.load());
-    const std::string shown = field.controlText();
+    // A step while the last one is on its way steps on from the value being written.
+    const auto writing = scaledWriting_.find(&field);
+    const std::string shown = writing != scaledWriting_.end() ? writing->second : field.controlText();
     const ScaledEntry entry =
         scale.rawOfStep(shown, step, registerRawRange(port().is32Bit(regid), !port().isUnsigned(regid)));
     if (entry.status != ScaledEntryStatus::Ok) {
         refuseScaled(field, entry, entry.shown.empty() ? shown : entry.shown);
         return true;
     }
+    field.ChangeValue(toWxString(entry.shown));
     writeScaled(field, entry, entry.shown);
     return true;
 }
@@ -250,6 +271,8 @@ void NBpagePositionController::commitField(ReadWriteText& field, bool onlyIfChan
         commitScaledField(field);
         return;
     }
-    const int written = field.writeToDrive(onlyIfChanged);
-    commitEditableField(this, &field, false, written == FieldEditor::kWritten ? false : onlyIfChanged);
+    ReadWriteText* written = &field;
+    field.writeToDrive(onlyIfChanged, [this, written, onlyIfChanged](int result) {
+        commitEditableField(this, written, false, result == FieldEditor::kWritten ? false : onlyIfChanged);
+    });
 }

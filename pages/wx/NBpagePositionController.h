@@ -13,9 +13,12 @@
 #include "pages/ScaledSpeed.h"
 #include "pages/PositionPageFields.h"
 #include "pages/wx/SchematicPage.h"
+#include "widgets/wx/UiThread.h"
 
 #include <array>
 #include <atomic>
+#include <map>
+#include <optional>
 #include <string>
 
 class wxStaticText;
@@ -35,6 +38,8 @@ public:
     // User-interface thread. Reads a scaled speed field's register and shows it in speed
     // units; the empty text when the read failed (the field shows its last text again).
     std::string showScaledValue(ReadWriteText& field);
+    // The same for a number read elsewhere (none: the read failed).
+    std::string showScaledNumber(ReadWriteText& field, std::optional<int32_t> value);
     // Converts what the user typed into a scaled speed field and writes it.
     void commitScaledField(ReadWriteText& field);
 
@@ -58,7 +63,8 @@ private:
     void createSchematic() override;
     bool readSpeedScale();
     bool isScaled(const ReadWriteText& field) const;
-    // Writes a converted entry, shows the read-back and tells the other fields of the register.
+    // Writes a converted entry on the drive worker, then shows the read-back and tells the
+    // other fields of the register.
     void writeScaled(ReadWriteText& field, const ScaledEntry& entry, const std::string& typed);
     void refuseScaled(ReadWriteText& field, const ScaledEntry& entry, const std::string& typed);
     void applyDivisor(const std::string& text);
@@ -71,4 +77,8 @@ private:
     ReadWriteText* divisorSource_ = nullptr;
     std::array<ReadOnlyText*, 3> readOnlyDivisorFields_{};
     ReadWriteText* readWriteDivisorField_ = nullptr;
+    // The scaled fields whose write is on its way, with the text of the value written: the
+    // focus loss after an Enter writes it no second time, and a step steps on from it.
+    std::map<const ReadWriteText*, std::string> scaledWriting_;
+    WindowHandOff handOff_{this};  // a write's read-back for a page that has gone is dropped
 };

@@ -143,6 +143,46 @@ TEST_F(Editor, FailedWritesShowTheDrivesValueAndAnnounceNothing) {
     EXPECT_EQ(boxes, std::vector<std::string>{"Error: Drive is not online!"});
 }
 
+// A window hands the drive's part to a worker: the begin decides on the caller's thread with
+// nothing sent (a refused entry is told there), the field is writing until the end, and a
+// step meanwhile steps the value being written.
+TEST_F(Editor, AWriteInHalvesSendsNothingBeforeItsDrivePart) {
+    RegisterValueFormat format(&sim.port, Regid(0x20), "", "", "", 0);
+    std::string control;
+    FieldEditor editor = refreshed(FieldEditor::Kind::Number, registers(0x20, &format), control);
+    control = "12";
+    FieldEditor::WriteResult decided = FieldEditor::kWritePending;
+    std::optional<FieldEntry> entry = editor.beginWrite(sim.port, control, true, decided);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(sim.sent(0), Requests{});
+    EXPECT_TRUE(editor.writing());
+    EXPECT_FALSE(editor.commitOnFocusLoss(control));
+    EXPECT_EQ(editor.steppedText(1, nullptr), std::optional<std::string>("13"));
+
+    const FieldDriveResult answer = runFieldDriveJob(sim.port, entry->job);
+    EXPECT_EQ(sim.sent(2), (Requests{"20000cX", "3d0020X"}));
+    bool refocus = true;
+    EXPECT_EQ(editor.endWrite(sim.port, *entry, answer, control, &refocus), FieldEditor::kWritten);
+    EXPECT_FALSE(refocus);
+    EXPECT_FALSE(editor.writing());
+    EXPECT_EQ(editor.lastShownText(), "12");
+
+    // A refused entry: the box at once, then only the drive's value is read, to show it.
+    control = "x";
+    entry = editor.beginWrite(sim.port, control, true, decided);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->refused);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error: Falsche Eingabe (keine Nummer)!"});
+    EXPECT_EQ(sim.sent(0), Requests{});
+    sim.drive.write(Regid(0x20), 8, 16);
+    const FieldDriveResult read = runFieldDriveJob(sim.port, entry->job);
+    EXPECT_EQ(sim.sent(1), Requests{"3d0020X"});
+    EXPECT_EQ(editor.endWrite(sim.port, *entry, read, control, &refocus), FieldEditor::kWriteFailed);
+    EXPECT_EQ(control, "8");
+    EXPECT_TRUE(refocus);
+    EXPECT_FALSE(editor.writing());
+}
+
 TEST_F(Editor, UnboundKilledAndHiddenFieldsNeverWrite) {
     FieldEditor unbound(FieldEditor::Kind::Number, registers(0));
     std::string control = "5";

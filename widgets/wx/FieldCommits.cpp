@@ -45,7 +45,13 @@ int32_t refreshFieldsOfRegister(const WidgetLists& lists, const RegisterWrittenN
 
 bool commitEditableField(wxWindow* target, EditableRegisterField* field, bool writeFirst, bool checkChanged) {
     if (field == nullptr) return false;
-    std::optional<RegisterWrittenNotice> notice = field->commit(writeFirst, checkChanged);
+    if (writeFirst && field->editor().bound()) {
+        if (!field->canCommit(checkChanged)) return false;
+        // The notice follows the write, whenever its read-back is back.
+        field->writeToDrive(checkChanged, [target, field](int) { commitEditableField(target, field, false, false); });
+        return true;
+    }
+    std::optional<RegisterWrittenNotice> notice = field->commit(checkChanged);
     return notice && sendRegisterWrittenNotice(target, *notice);
 }
 
@@ -67,8 +73,8 @@ void PageFieldCommits::onTextEnter(wxCommandEvent& event) {
         return;
     }
     if (field->ignoreAfterFocusChange()) return;
-    field->writeToDrive(false);
-    commitEditableField(page_, field, false, false);
+    wxWindow* page = page_;
+    field->writeToDrive(false, [page, field](int) { commitEditableField(page, field, false, false); });
 }
 
 void PageFieldCommits::onEditCommitted(wxCommandEvent& event) {
@@ -80,5 +86,8 @@ void PageFieldCommits::onEditCommitted(wxCommandEvent& event) {
     if (field->ignoreAfterFocusChange()) return;
     // The read-back text equals the last shown one after a good write, so the commit must
     // not test for a change again, or the other fields of the register would not follow.
-    if (field->writeToDrive(true) == FieldEditor::kWritten) commitEditableField(page_, field, false, false);
+    wxWindow* page = page_;
+    field->writeToDrive(true, [page, field](int written) {
+        if (written == FieldEditor::kWritten) commitEditableField(page, field, false, false);
+    });
 }

@@ -41,8 +41,9 @@ bool notifyRegisterWritten(wxWindow* target, const Regid& regid, const std::stri
 // already shows the read-back value. Returns how many.
 int32_t refreshFieldsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice);
 
-// The page's commit of a field: write first when asked, then send the notice to `target`
-// when the port recorded the write. False unless a notice was sent.
+// The page's commit of a field: write first when asked (on the drive worker), then send the
+// notice to `target`, an ancestor of the field, when the port recorded the write. False
+// unless a notice was sent or a write was started.
 bool commitEditableField(wxWindow* target, EditableRegisterField* field, bool writeFirst, bool checkChanged);
 
 // Commits the edits of one page's fields: Enter writes the field's text (changed or not)

@@ -106,7 +106,9 @@ bool stepSelectedField(PageListChain lists, wxWindow* selected, int32_t step, bo
     if (focusRequired && wxWindow::FindFocus() != selected) return false;
     ReadWriteText* field = findReadWriteText(lists, selected);
     if (field == nullptr || field->isKilled()) return false;
-    if (field->incrementValue(step)) commitEditableField(notify, field, false, false);
+    field->incrementValue(step, [notify, field](int written) {
+        if (written != FieldEditor::kWriteFailed) commitEditableField(notify, field, false, false);
+    });
     return true;
 }
 
@@ -134,12 +136,13 @@ EditableRegisterField* commitFieldEvent(PageListChain lists, PageSelection& sele
         if (handled != nullptr) *handled = false;
         return nullptr;
     }
-    const int written = field->writeToDrive(onlyIfChanged);
-    if (written == FieldEditor::kWriteFailed) return nullptr;
-    if (onlyIfChanged && written == FieldEditor::kNothingToWrite) return nullptr;
-    // The read-back text equals the last shown one after a good write, so the commit does
-    // not test for a change again, or the other fields of the register would not follow.
-    commitEditableField(notify, field, false, false);
+    field->writeToDrive(onlyIfChanged, [notify, field, onlyIfChanged](int written) {
+        if (written == FieldEditor::kWriteFailed) return;
+        if (onlyIfChanged && written == FieldEditor::kNothingToWrite) return;
+        // The read-back text equals the last shown one after a good write, so the commit does
+        // not test for a change again, or the other fields of the register would not follow.
+        commitEditableField(notify, field, false, false);
+    });
     return field;
 }
 

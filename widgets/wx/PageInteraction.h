@@ -90,8 +90,9 @@ void forwardDropDownWheels(const WidgetLists& lists, const std::function<void(wx
 
 // Steps the selected field by `step` when one of the lists holds it as a read-write text
 // field that is not killed, and commits it to `notify` (the register-written notice lets
-// the other fields of the register follow). With `focusRequired` the field must have the
-// keyboard focus. True when a list held the field (whatever the write gave).
+// the other fields of the register follow) once its write is back. With `focusRequired`
+// the field must have the keyboard focus. True when a list held the field (whatever the
+// write gives).
 bool stepSelectedField(PageListChain lists, wxWindow* selected, int32_t step, bool focusRequired, wxWindow* notify);
 
 // Gives the keyboard focus to `window` when it is a live read-write text field of the lists;
@@ -105,10 +106,10 @@ bool restoreFocus(PageListChain lists, wxWindow* window);
 void focusIfShown(wxWindow* field);
 
 // A field event (Enter with `onlyIfChanged` false, a focus-loss commit with it true) of a
-// page: the 0.25 s rule, then the field found in the lists is written and committed to
-// `notify`. Returns the field when it was written (for a page's follow-up), none when the
-// event was ignored or is no field's of the lists; `handled` says whether the event was one
-// of the lists' fields (else the caller passes it on).
+// page: the 0.25 s rule, then the field found in the lists is written (on the drive worker)
+// and, once its read-back is back, committed to `notify`. Returns the field whose write was
+// asked, none when the event was ignored or is no field's of the lists; `handled` says
+// whether the event was one of the lists' fields (else the caller passes it on).
 EditableRegisterField* commitFieldEvent(PageListChain lists, PageSelection& selection, wxCommandEvent& event,
                                         bool onlyIfChanged, wxWindow* notify, bool* handled = nullptr);
 

@@ -8,6 +8,7 @@
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/ShellServices.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/ControlPlacement.h"
@@ -420,7 +421,8 @@ void EditableRegisterField::setValueText(const std::string& text) {
 }
 
 bool EditableRegisterField::refreshFromRegister() {
-    if (isKilled() || !editor_.bound()) return true;
+    // A field being written shows the write's read-back when it comes.
+    if (isKilled() || !editor_.bound() || editor_.writing()) return true;
     if (reread_) return reread_();
     resolveUnits();
     std::optional<std::string> text = editor_.readText(port_);
@@ -452,7 +454,7 @@ void EditableRegisterField::showReadText(const std::string& text, const StampedR
     if (isKilled()) return;
     // Read before a write of one of its registers (by this field, another one, the Test box or a
     // script): showing it would put the field back to the value before the write.
-    if (!started.current(editor_.registers().regids)) return;
+    if (!started.current(editor_.registers().regids) || editor_.writing()) return;
     // A field the user is typing into keeps the typed text until it is committed.
     if (controlText() != editor_.lastShownText()) return;
     setValueText(text);
@@ -460,23 +462,41 @@ void EditableRegisterField::showReadText(const std::string& text, const StampedR
 
 bool EditableRegisterField::canCommit(bool checkChanged) const { return editor_.canCommit(controlText(), checkChanged); }
 
-int EditableRegisterField::writeToDrive(bool checkChanged) {
+int EditableRegisterField::writeToDrive(bool checkChanged, std::function<void(int)> then) {
     resolveUnits();
     const std::string before = controlText();
     std::string text = before;
-    bool refocus = false;
-    const FieldEditor::WriteResult result = editor_.writeToDrive(port_, text, checkChanged, &refocus);
-    if (text != before) ChangeValue(toWxString(text));
-    if (refocus) SetFocus();
-    return result;
+    FieldEditor::WriteResult decided = FieldEditor::kNothingToWrite;
+    std::optional<FieldEntry> entry = editor_.beginWrite(port_, text, checkChanged, decided);
+    if (!entry) {
+        if (text != before) ChangeValue(toWxString(text));
+        if (then) then(decided);
+        return decided;
+    }
+    // The worker holds value types and the port only: the field may be gone when it runs.
+    ZolmarPort* drive = &port_;
+    auto answer = std::make_shared<FieldDriveResult>();
+    auto result = std::make_shared<int>(FieldEditor::kWritePending);
+    FieldDriveJob job = entry->job;
+    runOnDriveWorker(
+        handOff_, [drive, job = std::move(job), answer] { *answer = runFieldDriveJob(*drive, job); },
+        [this, entry = std::move(*entry), answer, result, before, then = std::move(then)] {
+            std::string shown = before;
+            bool refocus = false;
+            *result = editor_.endWrite(port_, entry, *answer, shown, &refocus);
+            // Text typed while the write was on its way stays (the next commit writes it).
+            if (controlText() == before && shown != before) ChangeValue(toWxString(shown));
+            if (refocus) SetFocus();
+            if (then) then(*result);
+        });
+    return *result;
 }
 
-std::optional<RegisterWrittenNotice> EditableRegisterField::commit(bool writeFirst, bool checkChanged) {
+std::optional<RegisterWrittenNotice> EditableRegisterField::commit(bool checkChanged) {
     resolveUnits();
     const std::string before = controlText();
     std::string text = before;
-    std::optional<RegisterWrittenNotice> notice =
-        editor_.commit(port_, text, writeFirst, checkChanged, asText(), asChars());
+    std::optional<RegisterWrittenNotice> notice = editor_.commit(port_, text, false, checkChanged, asText(), asChars());
     if (text != before) ChangeValue(toWxString(text));
     return notice;
 }
@@ -535,13 +555,13 @@ ReadWriteText::ReadWriteText(wxWindow* parent, ZolmarPort& port, const Regid& re
 
 ReadWriteText::~ReadWriteText() = default;
 
-bool ReadWriteText::incrementValue(int32_t steps) {
+bool ReadWriteText::incrementValue(int32_t steps, std::function<void(int)> then) {
     resolveUnits();
     std::optional<std::string> text = editor_.steppedText(steps, editor_.registers().units);
     if (!text) return false;
     SetFocus();
     ChangeValue(toWxString(*text));
-    return writeToDrive(true) != FieldEditor::kWriteFailed;
+    return writeToDrive(true, std::move(then)) != FieldEditor::kWriteFailed;
 }
 
 void ReadWriteText::setDisplayKind(int32_t kind) {

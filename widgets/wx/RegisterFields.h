@@ -173,17 +173,22 @@ public:
     // field alone that the user is editing (its text differs from the last shown one). False
     // when reading failed.
     bool refreshFromRegisterAsync();
-    // 2 nothing to write, 1 written (the field shows the read-back text), 0 failed (the
-    // field shows the drive's value, the user was told).
-    int writeToDrive(bool checkChanged);
+    // Writes the control's text: what decides the write (the offline check, parsing, the
+    // register's range and the boxes that refuse an entry) at once, the drive's part on the
+    // drive worker, then on this thread the read-back text (or after a failure the drive's
+    // value and the focus) and `then` with the result; both are dropped when the field has
+    // gone. The field shows the typed text and is writing meanwhile. Returns the result when
+    // it was known at once (also without a worker, when everything ran in place): 2 nothing to
+    // write, 1 written, 0 failed (the user was told); else 3 (pending).
+    int writeToDrive(bool checkChanged, std::function<void(int)> then = {});
     bool canCommit(bool checkChanged) const;
     // Shows a text and remembers it as the last shown one.
     void setValueText(const std::string& text);
     std::string controlText() const;
 
-    // The page's commit (write first when asked, then the notice when the port recorded
-    // the write); the notice is a copy for the caller to send.
-    std::optional<RegisterWrittenNotice> commit(bool writeFirst, bool checkChanged);
+    // The page's commit after a write: the notice when the port recorded the field's last
+    // write; the notice is a copy for the caller to send. commitEditableField writes first.
+    std::optional<RegisterWrittenNotice> commit(bool checkChanged);
     // Enter or a focus-loss commit within 0.25 s of this field gaining the focus belongs to
     // the focus change: true once, and the event is ignored.
     bool ignoreAfterFocusChange();
@@ -256,8 +261,10 @@ public:
     ReadWriteText(wxWindow* parent, ZolmarPort& port, const Regid& regid, const wxPoint& position, const wxSize& size,
                   WidgetLists* lists = nullptr);
     ~ReadWriteText() override;
-    // Steps the shown value by whole units of its last decimal place and writes it.
-    bool incrementValue(int32_t steps);
+    // Steps the shown value by whole units of its last decimal place and writes it as
+    // writeToDrive does (`then` after the write); false when it cannot be stepped or the
+    // write failed at once.
+    bool incrementValue(int32_t steps, std::function<void(int)> then = {});
     // The display kind (decimal or one of the hexadecimal kinds) the field shows and reads its
     // text in; the next refresh shows the register in it. User-interface thread, while no
     // worker reads the field.

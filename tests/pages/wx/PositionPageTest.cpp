@@ -12,6 +12,7 @@
 #include "tests/support/TextCatalogue.h"
 #include "tests/pages/wx/SchematicPageFixture.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/RegisterFields.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
@@ -177,6 +179,46 @@ TEST_F(PositionPage, ScaledSpeedFieldsConvertEntriesAndSteps) {
     ASSERT_EQ(boxes().size(), 1u) << ::testing::PrintToString(boxes());
     EXPECT_NE(boxes()[0].find("0xCE"), std::string::npos) << boxes()[0];
     EXPECT_EQ(sim.drive.value(Regid(0x76)), 2u);
+}
+
+// A scaled entry while an EEPROM store keeps the drive (2 s) returns at once; leaving the
+// field before the write went out writes it no second time; after the store the field shows
+// the read-back.
+TEST_F(PositionPage, AScaledEntryDuringAStoreReturnsAtOnceAndGoesOutOnceAfterIt) {
+    DriveWorker worker;
+    setDriveWorker(&worker);
+    struct Uninstall {
+        DriveWorker& worker;
+        ~Uninstall() {
+            worker.stopAndJoin();
+            setDriveWorker(nullptr);
+        }
+    } uninstall{worker};
+    sim.drive.write(Regid(0xCE), 16384, 16);
+    sim.drive.write(Regid(0x76), 100, 16);
+    ReadWriteText* speed = fieldOf(0x76);
+    ReadWriteText* other = fieldOf(0x77);
+    ASSERT_TRUE(speed && other);
+    ASSERT_TRUE(page->updateAll(0));
+    EXPECT_EQ(speed->controlText(), "50");
+    ZolmarPort* port = &sim.port;
+    ASSERT_TRUE(worker.post([port] { port->writeAndSleep(Regid(0x84), 0, 2000); }));
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.port.driveLock().status().depth > 0; }));
+    sim.link.clearRequests();
+
+    focus(speed);
+    speed->ChangeValue("60");
+    const auto start = std::chrono::steady_clock::now();
+    guitest::pressKey(WXK_RETURN);
+    focus(other);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(speed->controlText(), "60");
+
+    EXPECT_EQ(sim.sent(2), (Requests{"760078X", "3d0076X"}));
+    EXPECT_TRUE(guitest::waitUntil([&] { return speed->controlText() == "60"; })) << speed->controlText();
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_EQ(sim.sent(0), Requests{}) << "the focus loss wrote nothing";
+    EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
 }
 
 // Register 0x35's low half has two fields; a write through one shows in the other, and only

@@ -135,15 +135,23 @@ protected:
         ASSERT_TRUE(guitest::waitUntil([&] { return field->HasFocus(); }));
         now += 1.0;
     }
+    // Types into a field and presses Enter; returns once its write (on the drive worker) is
+    // through and shown.
     void enter(EditableRegisterField* field, const std::string& text) {
         focus(field);
         field->ChangeValue(text);
         guitest::pressKey(WXK_RETURN);
+        settle();
     }
     void click(SettingsButton which) {
         wxCommandEvent event(wxEVT_BUTTON, page->button(which)->GetId());
         event.SetEventObject(page->button(which));
         page->button(which)->GetEventHandler()->ProcessEvent(event);
+    }
+    // The drive worker has run what was asked, and its results came back to the window.
+    void settle() {
+        EXPECT_TRUE(guitest::waitUntil([&] { return !driveWorker.busy(); }, guitest::Deadline(8000)));
+        for (int i = 0; i < 5; ++i) guitest::pumpEvents();
     }
     bool enabled(SettingsButton which) { return page->button(which)->IsEnabled(); }
     Requests quietRequests() {
@@ -501,15 +509,49 @@ TEST_F(SettingsPage, UpAndDownStepTheSelectedFieldScaledFieldsInShownUnits) {
     ASSERT_TRUE(page->textField(0x06)->refreshFromRegister());
     focus(page->textField(0x06));
     click(SettingsButton::Up);
-    EXPECT_EQ(sim.drive.value(Regid(0x06)), 11u);
+    // The step's write and read-back run on the drive worker.
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        return sim.drive.value(Regid(0x06)) == 11u && page->textField(0x06)->controlText() == "11" &&
+               !page->textField(0x06)->editor().writing();
+    })) << sim.drive.value(Regid(0x06));
     sim.link.clearRequests();
 
     focus(page->textField(0x76));
     EXPECT_EQ(page->textField(0x76)->controlText(), "1500");
     click(SettingsButton::Down);
+    settle();
     // 1499 speed units at a scale of 3000: raw 16372.6 -> 16373, not raw 16383.
     EXPECT_EQ(sim.sent(2), (Requests{"763ff5X", readOf(0x76)}));
     EXPECT_EQ(page->textField(0x76)->controlText(), "1499");
+}
+
+// A scaled speed field's Enter and an UP step while an EEPROM store keeps the drive (2 s):
+// both return at once, the writes go out after the store in the order asked (the step from
+// the value being written) and the field shows the read-back.
+TEST_F(SettingsPage, ScaledFieldCommitsDuringAStoreReturnAtOnceAndGoOutAfterIt) {
+    build();
+    ReadWriteText* speed = page->textField(0x76);
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->controlText(), "1500");
+    ZolmarPort* port = &sim.port;
+    ASSERT_TRUE(driveWorker.post([port] { port->writeAndSleep(Regid(0x84), 0, 2000); }));
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.port.driveLock().status().depth > 0; }));
+    sim.link.clearRequests();
+
+    const auto start = std::chrono::steady_clock::now();
+    focus(speed);
+    speed->ChangeValue("1000");
+    guitest::pressKey(WXK_RETURN);
+    click(SettingsButton::Up);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(speed->controlText(), "1001");
+    EXPECT_EQ(sim.drive.value(Regid(0x76)), 16384u);
+
+    // 1000 and 1001 speed units at a scale of 3000: raw 10922 and 10933.
+    EXPECT_EQ(sim.sent(4), (Requests{"762aaaX", readOf(0x76), "762ab5X", readOf(0x76)}));
+    EXPECT_TRUE(guitest::waitUntil([&] { return speed->controlText() == "1001" && notices >= 2; }))
+        << speed->controlText() << " " << notices;
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
 }
 
 // The wheel steps the focused selected field by the wheel's steps (two notches: 2), a scaled
@@ -528,6 +570,7 @@ TEST_F(SettingsPage, TheWheelStepsTheFocusedFieldOnly) {
     };
     focus(page->textField(0x76));
     EXPECT_TRUE(wheel(240));
+    settle();
     // 1502 speed units at a scale of 3000: raw 16405.2 -> 16405.
     EXPECT_EQ(sim.sent(2), (Requests{"764015X", readOf(0x76)}));
     EXPECT_EQ(page->textField(0x76)->controlText(), "1502");
@@ -644,8 +687,8 @@ TEST_F(SettingsPage, DescribedItemsJoinTheOwnFieldsOverThePagesPicture) {
     EXPECT_EQ(sim.sent(2), (Requests{"680037X", readOf(0x68)}));
     EXPECT_EQ(page->selectedWidget, static_cast<wxWindow*>(field));
     click(SettingsButton::Up);
-    EXPECT_EQ(sim.drive.value(Regid(0x68)), 56u);
-    EXPECT_EQ(field->controlText(), "56");
+    EXPECT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x68)) == 56u; })) << sim.drive.value(Regid(0x68));
+    EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "56"; })) << field->controlText();
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
 
     EXPECT_EQ(page->backgroundName(), "settings-page");
