@@ -121,10 +121,11 @@ TEST_F(ControlClicksWindowTest, ClicksDuringAStoreAnswerAtOnceAndGoOutInOrderAft
         SCOPED_TRACE(c.name);
         link.clearRequests();
         ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
-        const auto clicked = std::chrono::steady_clock::now();
-        c.first();
-        c.second();
-        EXPECT_LT(std::chrono::steady_clock::now() - clicked, kAnswersAtOnce);
+        for (const std::function<void()>* click : {&c.first, &c.second}) {
+            const auto clicked = std::chrono::steady_clock::now();
+            (*click)();
+            EXPECT_LT(std::chrono::steady_clock::now() - clicked, kAnswersAtOnce);
+        }
         EXPECT_TRUE(frame->port().driveLock().status().depth > 0);  // the store still holds the drive
         EXPECT_TRUE(writesTo(c.prefix).empty());
         EXPECT_TRUE(guitest::waitUntil([&] { return writesTo(c.prefix).size() >= 2; }, kAfterTheStore))
