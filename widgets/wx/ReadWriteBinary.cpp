@@ -108,16 +108,6 @@ bool ReadWriteBinary::refreshRegidIndex() {
     return bit || listed;
 }
 
-bool ReadWriteBinary::writeBit() { return writeBit(state_); }
-
-bool ReadWriteBinary::writeBit(bool state) {
-    if (isKilled() || !switch_.bound()) return false;
-    if (!switch_.write(port_, state)) return false;
-    wxWindow* target = left_ != nullptr ? left_->GetParent() : right_->GetParent();
-    notifyRegisterWritten(target, switch_.regid(), "", this, port_);
-    return true;
-}
-
 bool ReadWriteBinary::handleClick(wxCommandEvent& event) {
     if (event.GetEventType() != wxEVT_BUTTON || isKilled() || !switch_.bound()) return false;
     const wxObject* object = event.GetEventObject();
