@@ -4,7 +4,9 @@
 // once; what they asked goes out after the store, two quick clicks in the order clicked, and
 // the control shows what the drive took.
 
+#include "core/WidgetHelperText.h"
 #include "drive/ZolmarPort.h"
+#include "settings/MorvexSettings.h"
 #include "shell/wx/MyFrame.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
@@ -20,6 +22,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -153,6 +156,34 @@ TEST_F(ControlClicksWindowTest, TheControlShowsTheNewStateOnceTheDriveTookIt) {
     EXPECT_EQ(drive.value(Regid(0x33)), 1u);
     EXPECT_EQ(drive.value(Regid(0x34)), 2u);
     EXPECT_EQ(drive.value(Regid(0x32)), 1u);
+}
+
+// A click whose read-modify-write the drive does not answer, handed over during a store: the
+// click still answers at once; after the store the port's error box says so and the control
+// shows the drive's state again.
+TEST_F(ControlClicksWindowTest, AWriteThatFailsAfterTheStoreSaysSoAndShowsTheDrivesState) {
+    ASSERT_NO_FATAL_FAILURE(openControls());
+    const int32_t readTimeout = getMorvexSettings().comReadTimeout;
+    getMorvexSettings().comReadTimeout = 300;
+    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(1500));
+    link.setSilent(true);  // the drive answers nothing once the store is over
+    for (wxWindow* control : std::initializer_list<wxWindow*>{bitPair->rightButton(), leds->led(0)}) {
+        const auto clicked = std::chrono::steady_clock::now();
+        guitest::clickOn(control);
+        EXPECT_LT(std::chrono::steady_clock::now() - clicked, kAnswersAtOnce);
+    }
+    auto failed = [&] {
+        int errors = 0;
+        for (const std::string& box : shownBoxes()) errors += box.rfind("(Error)", 0) == 0 ? 1 : 0;
+        return errors >= 2;
+    };
+    EXPECT_TRUE(guitest::waitUntil(failed, guitest::Deadline(20000))) << joinStrings(shownBoxes(), " | ");
+    link.setSilent(false);
+    getMorvexSettings().comReadTimeout = readTimeout;
+    EXPECT_FALSE(bitPair->state());
+    EXPECT_FALSE(leds->led(0)->shownOn());
+    EXPECT_EQ(drive.value(Regid(0x33)), 0u);
+    EXPECT_EQ(drive.value(Regid(0x34)), 0u);
 }
 
 // The page closes while the writes of its controls wait behind a store: they still go out,
