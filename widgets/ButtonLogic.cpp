@@ -50,7 +50,7 @@ bool ButtonLogic::refreshFromRegister(ZolmarPort& port) {
 }
 
 ButtonLogic::Outcome ButtonLogic::onClick(ZolmarPort* port, const void* writer) {
-    std::optional<int32_t> next = buttonClickValue(click_, value_);
+    std::optional<int32_t> next = clickValue();
     if (!next) return {};
     if (!confirmClick(popup_)) {
         Outcome declined;
@@ -60,30 +60,63 @@ ButtonLogic::Outcome ButtonLogic::onClick(ZolmarPort* port, const void* writer) 
     return changeAndWrite(*next, port, writer);
 }
 
+bool ButtonLogic::selectionChanges(bool on) const {
+    const int32_t current = requestedValue();
+    return current == kUnknown || (current != 0) != on;
+}
+
 ButtonLogic::Outcome ButtonLogic::setSelected(bool on, ZolmarPort* port, const void* writer) {
-    if (value_ != kUnknown && (value_ != 0) == on) return {};
+    if (!selectionChanges(on)) return {};
     return changeAndWrite(on ? 1 : 0, port, writer);
 }
 
 ButtonLogic::Outcome ButtonLogic::changeAndWrite(int32_t value, ZolmarPort* port, const void* writer) {
-    Outcome outcome;
-    const int32_t previous = value_;
+    Outcome immediate;
+    const std::optional<Write> write = beginWrite(value, port, immediate);
+    if (!write) return immediate;
+    return finishWrite(*write, write->run(*port), writer);
+}
+
+std::optional<ButtonLogic::Write> ButtonLogic::beginWrite(int32_t value, ZolmarPort* port, Outcome& immediate) {
+    immediate = {};
     if (!bound() || !port) {
         // Only a shared variable (or nothing) behind the button.
-        outcome.changed = setValue(value);
-        return outcome;
+        immediate.changed = setValue(value);
+        return std::nullopt;
     }
-    if (!port->checkOnline(true)) return outcome;  // the box says so; the value stays the drive's
-    Regid fresh = regid_;
-    fresh.setCacheAllowed(false);
-    if (writeRegisterBits(*port, value != 0 ? 1 : 0, fresh, bits_ ? &*bits_ : nullptr)) {
-        outcome.changed = setValue(value);
+    if (!port->checkOnline(true)) return std::nullopt;  // the box says so; the value stays the drive's
+    Write write;
+    write.regid = regid_;
+    write.regid.setCacheAllowed(false);
+    write.bits = bits_;
+    write.value = value;
+    requested_ = value;
+    ++writesOnTheirWay_;
+    return write;
+}
+
+ButtonLogic::Write::Result ButtonLogic::Write::run(ZolmarPort& port) const {
+    Result result;
+    const BitField* selection = bits ? &*bits : nullptr;
+    result.wrote = writeRegisterBits(port, value != 0 ? 1 : 0, regid, selection);
+    int32_t held = 0;
+    if (!result.wrote && readRegisterBitsNumber(port, regid, selection, held)) result.held = held;
+    return result;
+}
+
+ButtonLogic::Outcome ButtonLogic::finishWrite(const Write& write, const Write::Result& result, const void* writer) {
+    if (writesOnTheirWay_ > 0) --writesOnTheirWay_;
+    Outcome outcome;
+    if (result.wrote) {
+        outcome.changed = setValue(write.value);
         outcome.wrote = true;
-        outcome.notice = noticeOfWrite(regid_, "", writer);
+        Regid written = write.regid;
+        written.setCacheAllowed(true);
+        outcome.notice = noticeOfWrite(written, "", writer);
         return outcome;
     }
-    // The port's box said the write failed: show what the drive holds, or keep the old value
+    // The port's box said the write failed: show what the drive holds, or keep the value
     // when even that cannot be read.
-    if (!refreshFromRegister(*port)) value_ = previous;
+    if (result.held) setValue(*result.held);
     return outcome;
 }

@@ -69,8 +69,38 @@ public:
     // A selection from a linked picture or check box: the new state, written at once.
     Outcome setSelected(bool on, ZolmarPort* port, const void* writer);
 
+    // The same changes in three steps, for a window that hands the drive work to a worker:
+    // what a click of the click kind gives (none for kNone), counted from the last value asked
+    // for while writes are on their way, so that two quick toggles write 1 and then 0.
+    std::optional<int32_t> clickValue() const { return buttonClickValue(click_, requestedValue()); }
+    // Whether a write begun is still on its way to the drive.
+    bool writing() const { return writesOnTheirWay_ > 0; }
+    // Whether a selection of `on` changes the value asked for last.
+    bool selectionChanges(bool on) const;
+    // One write of the value's bit, made of value types only: `run` may go to any thread.
+    struct Write {
+        Regid regid;                  // not from a refresh cycle's cache
+        std::optional<BitField> bits;
+        int32_t value = 0;
+        struct Result {
+            bool wrote = false;
+            std::optional<int32_t> held;  // after a failed write: the register's bits, when read
+        };
+        // Writes the bit selection (the drive's other bits stay, read and written under one
+        // hold of the drive) and, when that fails, reads what the drive holds.
+        Result run(ZolmarPort& port) const;
+    };
+    // User-interface thread, before the drive: an unbound button takes `value` at once and
+    // `immediate` says so; offline the box says so and nothing is written. Otherwise the write
+    // to run, counted as on its way until finishWrite.
+    std::optional<Write> beginWrite(int32_t value, ZolmarPort* port, Outcome& immediate);
+    // User-interface thread, after the drive: the value taken, or the drive's state (the old
+    // value when even that could not be read) after a failure.
+    Outcome finishWrite(const Write& write, const Write::Result& result, const void* writer);
+
 private:
     Outcome changeAndWrite(int32_t value, ZolmarPort* port, const void* writer);
+    int32_t requestedValue() const { return writesOnTheirWay_ > 0 ? requested_ : value_; }
     void updateVariable();
 
     Regid regid_;
@@ -78,6 +108,8 @@ private:
     ButtonClick click_;
     std::string popup_;
     int32_t value_ = kUnknown;
+    int32_t requested_ = kUnknown;  // the value of the last write asked for
+    int32_t writesOnTheirWay_ = 0;
     bool killed_ = false;
     ExpressionItemList* expressions_ = nullptr;
     int32_t expression_ = -1;

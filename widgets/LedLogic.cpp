@@ -67,24 +67,47 @@ std::vector<std::pair<size_t, bool>> LedGroup::update() {
 }
 
 LedGroup::ClickResult LedGroup::click(ZolmarPort& port, size_t index, LedClick kind, const void* writer) {
-    ClickResult result;
-    if (index >= leds_.size() || kind == LedClick::kNone || regid_.id() == 0) return result;
-    if (!port.checkOnline(true)) return result;
-    const int32_t bit = firstBit_ + int32_t(index);
+    const std::optional<ClickWrite> write = beginClick(port, index, kind);
+    if (!write) return {};
+    return finishClick(index, *write, write->run(port), writer);
+}
+
+std::optional<LedGroup::ClickWrite> LedGroup::beginClick(ZolmarPort& port, size_t index, LedClick kind) const {
+    if (index >= leds_.size() || kind == LedClick::kNone || regid_.id() == 0) return std::nullopt;
+    if (!port.checkOnline(true)) return std::nullopt;
+    ClickWrite write;
     // The other bits come from the drive now, never from a refresh cycle's cache.
-    Regid fresh = regid_;
-    fresh.setCacheAllowed(false);
+    write.regid = regid_;
+    write.regid.setCacheAllowed(false);
+    write.bit = firstBit_ + int32_t(index);
+    write.kind = kind;
+    return write;
+}
+
+std::optional<uint32_t> LedGroup::ClickWrite::run(ZolmarPort& port) const {
     uint32_t held = 0;
     if (kind != LedClick::kWriteAlone) {
         int32_t value = 0;
-        if (!port.readRegisterLocked(fresh, value, held, true)) return result;
+        if (!port.readRegisterLocked(regid, value, held, true)) return std::nullopt;
     }
-    const uint32_t written = *ledClickValue(kind, bit, held);
-    if (!port.writeRegisterLocked(fresh, int32_t(written), true)) return result;
+    const std::optional<uint32_t> written = ledClickValue(kind, bit, held);
+    if (!written || !port.writeRegisterLocked(regid, int32_t(*written), true)) return std::nullopt;
+    return written;
+}
+
+LedGroup::ClickResult LedGroup::finishClick(size_t index, const ClickWrite& write, std::optional<uint32_t> written,
+                                            const void* writer) {
+    ClickResult result;
+    if (!written || index >= leds_.size()) return result;
     result.wrote = true;
-    value_ = written;
-    result.show = leds_[index].set((written >> bit) & 1u, true);
-    result.notice = noticeOfWrite(regid_, "", writer);
+    Regid notified = write.regid;
+    notified.setCacheAllowed(true);
+    // The group shows the written value unless its register changed meanwhile (a shared index).
+    if (notified == regid_) {
+        value_ = *written;
+        result.show = leds_[index].set((*written >> write.bit) & 1u, true);
+    }
+    result.notice = noticeOfWrite(notified, "", writer);
     return result;
 }
 

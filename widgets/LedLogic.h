@@ -72,6 +72,23 @@ public:
     };
     ClickResult click(ZolmarPort& port, size_t index, LedClick kind, const void* writer);
 
+    // The same click in three steps, for a window that hands the drive work to a worker. The
+    // drive's part holds values only and may run on any thread: it reads the register (not
+    // from a refresh cycle's cache) and writes the changed bit in one go, so a click queued
+    // behind it works on what this one wrote; the written value, none when either failed.
+    struct ClickWrite {
+        Regid regid;
+        int32_t bit = 0;
+        LedClick kind = LedClick::kNone;
+        std::optional<uint32_t> run(ZolmarPort& port) const;
+    };
+    // User-interface thread, before the drive: none when the click writes nothing (offline the
+    // port's box says so).
+    std::optional<ClickWrite> beginClick(ZolmarPort& port, size_t index, LedClick kind) const;
+    // After the drive: the LED's new picture and the notice when the write went through.
+    ClickResult finishClick(size_t index, const ClickWrite& write, std::optional<uint32_t> written,
+                            const void* writer);
+
 private:
     Regid regid_;
     int32_t firstBit_;

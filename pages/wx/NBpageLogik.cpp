@@ -5,6 +5,7 @@
 #include "core/TranslateString.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettingsGUIElement.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/DropDowns.h"
@@ -21,6 +22,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <memory>
 
 wxDEFINE_EVENT(EVT_LOGIC_RESTORE_SELECTION, wxCommandEvent);
 
@@ -274,35 +276,65 @@ bool NBpageLogik::readOutput(OutputRow& row) {
     return true;
 }
 
-bool NBpageLogik::writeInput(InputRow& row) {
+void NBpageLogik::writeInput(InputRow& row) {
     if (row.function->GetSelection() < 0) {
         nothingSelected(stringPrintf("Nothing selected in Logic Input %s!", row.spec->caption));
-        return true;
+        return;
     }
     const LogicInput input{comboBoxGetSelectedValue(row.function), row.ah->GetValue()};
-    if (!port().writeRegisterLocked(Regid(row.spec->regid), int32_t(encodeLogicInput(input)), true)) {
-        // The drive did not take it: show what it holds as far as we know.
-        if (row.lastRead) showInput(row, *row.lastRead);
-        return false;
-    }
-    return readInput(row);
+    writeRow(row.spec->regid, encodeLogicInput(input), [this, &row](std::optional<uint32_t> shown) {
+        if (shown) showInput(row, *shown);
+    }, row.lastRead);
 }
 
-bool NBpageLogik::writeOutput(OutputRow& row) {
+void NBpageLogik::writeOutput(OutputRow& row) {
     for (size_t i = 0; i < 3; ++i) {
         if (row.combos[i]->GetSelection() < 0) {
             nothingSelected(stringPrintf("Nothing selected in Logic %s_%d!", row.spec->caption, int(i) + 1));
-            return true;
+            return;
         }
     }
     const LogicOutput output{comboBoxGetSelectedValue(row.combos[0]), comboBoxGetSelectedValue(row.combos[1]),
                              comboBoxGetSelectedValue(row.combos[2])};
     const std::optional<uint16_t> value = encodeLogicOutput(output);
-    if (!value || !port().writeRegisterLocked(Regid(row.spec->regid), int32_t(*value), true)) {
-        if (row.lastRead) showOutput(row, *row.lastRead);
-        return false;
+    auto show = [this, &row](std::optional<uint32_t> shown) {
+        if (shown) showOutput(row, *shown);
+    };
+    if (!value) {
+        show(row.lastRead);
+        return;
     }
-    return readOutput(row);
+    writeRow(row.spec->regid, *value, show, row.lastRead);
+}
+
+void NBpageLogik::writeRow(int32_t regid, uint32_t value, std::function<void(std::optional<uint32_t>)> show,
+                           std::optional<uint32_t>& lastRead) {
+    // Offline the port says so at once, and the row shows the drive's last values again.
+    if (!port().checkOnline(true)) {
+        show(lastRead);
+        return;
+    }
+    // Written and read back on the drive worker, in the order changed: a change never waits
+    // behind the drive. The row shows what the drive holds after it, or after a failed write
+    // the last values read.
+    struct Result {
+        bool wrote = false;
+        std::optional<uint32_t> readBack;
+    };
+    auto result = std::make_shared<Result>();
+    runOnDriveWorker(
+        handOff_,
+        [drive = &port(), regid, value, result] {
+            result->wrote = drive->writeRegisterLocked(Regid(regid), int32_t(value), true);
+            int32_t read = 0;
+            uint32_t raw = 0;
+            if (result->wrote && drive->readRegisterLocked(Regid(regid), read, raw, false)) result->readBack = raw;
+        },
+        [result, show = std::move(show), &lastRead] {
+            if (result->readBack) lastRead = *result->readBack;
+            if (!result->wrote) show(lastRead);
+            else if (result->readBack) show(*result->readBack);
+        });
 }
 
 bool NBpageLogik::readIoRegisters(std::array<std::optional<uint32_t>, 8>& raws) {

@@ -9,16 +9,19 @@
 // are kept out of the page's own lists so that the wheel steps only described fields.
 //
 // Threads: everything on the user-interface thread, except updateReadOnly (refresh worker,
-// the base's: described items only) and updateAll, which may run on a worker: it then only
-// reads, and finishUpdateAll shows.
+// the base's: described items only), updateAll, which may run on a worker: it then only
+// reads, and finishUpdateAll shows; and a row's write with its read-back, which runs on the
+// drive worker's short lane and comes back through the page's hand-off.
 
 #include "pages/LogicEncoding.h"
 #include "pages/wx/BuiltInPage.h"
+#include "widgets/wx/UiThread.h"
 
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,10 +66,12 @@ public:
     // Reads the row's register and shows it; false when the read failed.
     bool readInput(InputRow& row);
     bool readOutput(OutputRow& row);
-    // Writes what the row shows and reads it back. Nothing selected: the row's message, nothing
-    // written, true. A failed write: the row shows the last values read again, false.
-    bool writeInput(InputRow& row);
-    bool writeOutput(OutputRow& row);
+    // Writes what the row shows and reads it back, on the drive worker (the change never waits
+    // behind the drive); the row shows the value read back once it came. Nothing selected: the
+    // row's message, nothing written. Offline or a failed write: the row shows the last values
+    // read again.
+    void writeInput(InputRow& row);
+    void writeOutput(OutputRow& row);
 
     std::array<InputRow, 4>& inputRows() { return inputs_; }
     std::array<OutputRow, 4>& outputRows() { return outputs_; }
@@ -92,6 +97,10 @@ private:
     void fillRegisterCombo(wxComboBox* box);
     void showInput(InputRow& row, uint32_t raw);
     void showOutput(OutputRow& row, uint32_t raw);
+    // Writes a row's register on the drive worker and reads it back; `show` gets what the row
+    // shows then (none: it stays), `lastRead` the value read back.
+    void writeRow(int32_t regid, uint32_t value, std::function<void(std::optional<uint32_t>)> show,
+                  std::optional<uint32_t>& lastRead);
     // Reads the eight I/O registers into `raws`; false at the first failure.
     bool readIoRegisters(std::array<std::optional<uint32_t>, 8>& raws);
     void showIoRegisters(const std::array<std::optional<uint32_t>, 8>& raws);
@@ -111,6 +120,7 @@ private:
     ReadWriteTextMitLabelUndEinheit* var_[4] = {};
     std::vector<ReadWriteTextMitLabelUndEinheit*> varFields_;
     wxStaticBox* ioBox_ = nullptr;
+    WindowHandOff handOff_{this};  // the rows' writes come back through it
 
     // The buttons' elements (a page built in code describes its own controls).
     std::vector<std::unique_ptr<MorvexSettingsGUIElement>> ownElements_;

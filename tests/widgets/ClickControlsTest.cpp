@@ -553,6 +553,46 @@ TEST_F(OnDrive, ButtonTogglesItsBitByReadModifyWrite) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// Writes handed to a worker are begun on the window thread and finished after the drive:
+// while two toggles are on their way the second counts from the first one's value, so they
+// write 1 and then 0 in that order, the button shows each value once the drive took it, and
+// a selection of the value already asked for writes nothing more.
+TEST_F(OnDrive, TogglesOnTheirWayCountFromTheValueAskedForLast) {
+    BitField bit2(2, 1, false);
+    ButtonLogic button(Regid(0x21), &bit2, ButtonClick::kToggle, "");
+    ASSERT_TRUE(button.refreshFromRegister(sim.port));
+    ButtonLogic::Outcome immediate;
+    const std::optional<ButtonLogic::Write> first = button.beginWrite(*button.clickValue(), &sim.port, immediate);
+    const std::optional<ButtonLogic::Write> second = button.beginWrite(*button.clickValue(), &sim.port, immediate);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->value, 1);
+    EXPECT_EQ(second->value, 0);
+    EXPECT_TRUE(button.writing());
+    EXPECT_FALSE(button.selectionChanges(false));
+    EXPECT_EQ(button.value(), 0);  // nothing shown before the drive took it
+
+    sim.sent(1);
+    EXPECT_TRUE(button.finishWrite(*first, first->run(sim.port), &writer).wrote);
+    EXPECT_EQ(button.value(), 1);
+    EXPECT_TRUE(button.finishWrite(*second, second->run(sim.port), &writer).wrote);
+    EXPECT_EQ(sim.sent(4), (Requests{"3d0021X", "210004X", "3d0021X", "210000X"}));
+    EXPECT_EQ(button.value(), 0);
+    EXPECT_FALSE(button.writing());
+
+    // A write to a silent drive fails, and so does the read of the drive's state after it:
+    // the value stays, and the port's box says so.
+    const std::optional<ButtonLogic::Write> third = button.beginWrite(*button.clickValue(), &sim.port, immediate);
+    ASSERT_TRUE(third);
+    sim.link.setSilent(true);
+    const ButtonLogic::Write::Result failed = third->run(sim.port);
+    sim.link.setSilent(false);
+    EXPECT_FALSE(failed.wrote);
+    EXPECT_FALSE(button.finishWrite(*third, failed, &writer).notice);
+    EXPECT_EQ(button.value(), 0);
+    EXPECT_FALSE(button.writing());
+    EXPECT_FALSE(boxes.empty());
+}
+
 // A button's value (and so its variable) is the register's number as its signedness says:
 // a 16-bit word above 0x7fff is large in an unsigned register, negative in a signed one, and a
 // bit selection decides for its own bits.

@@ -12,6 +12,7 @@
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "widgets/BitSelection.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/ShellServices.h"
 #include "widgets/ValueText.h"
 #include "widgets/WidgetLists.h"
@@ -497,19 +498,15 @@ void ButtonWidget::showValue() {
 bool ButtonWidget::getValue(bool write) {
     const int32_t before = logic_.value();
     if (checkBox_ != nullptr) logic_.setValue(checkBox_->GetValue() ? 1 : 0);
-    if (write && !writeToDrive()) {
-        // Offline or a failed write: the control shows the drive's state again (the one it
-        // showed before, when even reading fails).
-        if (!refreshFromRegister()) logic_.setValue(driveValue_ != ButtonLogic::kUnknown ? driveValue_ : before);
-        showValue();
-    }
+    if (write) writeToDrive(before);
     return logic_.isOn();
 }
 
 void ButtonWidget::setValue(int32_t value, bool write) {
+    const int32_t before = logic_.value();
     if (!logic_.setValue(value)) return;
     showValue();
-    if (write) writeToDrive();
+    if (write) writeToDrive(before);
 }
 
 bool ButtonWidget::refreshFromRegister() {
@@ -532,7 +529,9 @@ bool ButtonWidget::readForRefresh() {
 }
 
 void ButtonWidget::applyRefreshReading() {
-    if (std::optional<int32_t> bits = pending_.take(regid_)) showRegisterBits(*bits);
+    std::optional<int32_t> bits = pending_.take(regid_);
+    // A check box shows the state clicked while its write is on its way.
+    if (bits && !logic_.writing()) showRegisterBits(*bits);
 }
 
 void ButtonWidget::showRegisterBits(int32_t bits) {
@@ -548,12 +547,32 @@ bool ButtonWidget::refreshRegidIndex() {
     return written || read;
 }
 
-bool ButtonWidget::writeToDrive() {
-    if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return true;
-    const ButtonLogic::Outcome outcome = logic_.writeValue(port_, this);
-    if (outcome.wrote) driveValue_ = logic_.value();
-    afterWrite(outcome);
-    return outcome.wrote;
+void ButtonWidget::writeToDrive(int32_t shownBefore) {
+    if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return;
+    writeOnWorker(logic_.value(), [this, shownBefore](const ButtonLogic::Outcome& outcome, std::optional<int32_t> held) {
+        if (!outcome.wrote) {
+            // Offline or a failed write: the control shows the drive's state again (the one it
+            // showed before, when even reading failed).
+            if (held) showRegisterBits(*held);
+            else logic_.setValue(driveValue_ != ButtonLogic::kUnknown ? driveValue_ : shownBefore);
+        }
+        afterWrite(outcome);
+    });
+}
+
+void ButtonWidget::writeOnWorker(int32_t value, AfterWrite after) {
+    ButtonLogic::Outcome immediate;
+    const std::optional<ButtonLogic::Write> write = logic_.beginWrite(value, port_, immediate);
+    if (!write) {
+        after(immediate, std::nullopt);
+        return;
+    }
+    auto result = std::make_shared<ButtonLogic::Write::Result>();
+    runOnDriveWorker(
+        handOff_, [port = port_, write = *write, result] { *result = write.run(*port); },
+        [this, write = *write, result, after = std::move(after)] {
+            after(logic_.finishWrite(write, *result, this), result->held);
+        });
 }
 
 void ButtonWidget::afterWrite(const ButtonLogic::Outcome& outcome) {
@@ -565,13 +584,12 @@ void ButtonWidget::afterWrite(const ButtonLogic::Outcome& outcome) {
 bool ButtonWidget::isClickable() const { return logic_.click() != ButtonClick::kNone; }
 
 void ButtonWidget::onClick() {
-    bool declined = false;
-    if (logic_.click() != ButtonClick::kNone) {
-        const ButtonLogic::Outcome outcome = logic_.onClick(port_, this);
-        declined = outcome.declined;
-        afterWrite(outcome);
+    if (const std::optional<int32_t> next = logic_.clickValue()) {
+        if (!confirmClick(logic_.popup())) return;  // answered No: no click
+        writeOnWorker(*next, [this](const ButtonLogic::Outcome& outcome, std::optional<int32_t>) { afterWrite(outcome); });
+    } else {
+        showValue();
     }
-    if (declined) return;
     if (logic_.click() != ButtonClick::kNone || custom_ != nullptr || checkBox_ != nullptr || infoImage_ != nullptr) {
         wxCommandEvent clicked(wxEVT_BUTTON, 0);
         clicked.SetEventObject(this);
@@ -584,11 +602,19 @@ void ButtonWidget::setSelected(bool selected, bool) {
         showValue();  // the picture goes back to the value kept
         return;
     }
-    afterWrite(logic_.setSelected(selected, port_, this));
-    wxCommandEvent clicked(wxEVT_CHECKBOX, GetId());
-    clicked.SetEventObject(this);
-    clicked.SetInt(logic_.isOn() ? 1 : 0);
-    GetParent()->GetEventHandler()->ProcessEvent(clicked);
+    // The parent hears of the selection with the state the drive took.
+    auto tellParent = [this](const ButtonLogic::Outcome& outcome, std::optional<int32_t>) {
+        afterWrite(outcome);
+        wxCommandEvent clicked(wxEVT_CHECKBOX, GetId());
+        clicked.SetEventObject(this);
+        clicked.SetInt(logic_.isOn() ? 1 : 0);
+        GetParent()->GetEventHandler()->ProcessEvent(clicked);
+    };
+    if (!logic_.selectionChanges(selected)) {
+        tellParent({}, std::nullopt);
+        return;
+    }
+    writeOnWorker(selected ? 1 : 0, tellParent);
 }
 
 void ButtonWidget::setScale(const float factors[2]) {

@@ -11,7 +11,9 @@
 // variable of "expression" and the register-written notice after a write that succeeded.
 //
 // Threads: all of it runs on the user-interface thread, except InfoImageWidget's
-// refreshFromRegister, which reads on the refresh worker and posts the value to the window.
+// refreshFromRegister, which reads on the refresh worker and posts the value to the window,
+// and ButtonWidget's writes, which run on the drive worker's short lane (a click never waits
+// behind the drive) and come back through the button's hand-off.
 
 #include "widgets/ActionLanguage.h"
 #include "widgets/ButtonLogic.h"
@@ -29,6 +31,7 @@
 #include <wx/checkbox.h>
 #include <wx/pen.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -177,7 +180,9 @@ public:
     // failed), the user-interface phase shows them.
     bool readForRefresh();
     void applyRefreshReading();
-    bool writeToDrive();
+    // Writes the value held on the drive worker; the control follows once the drive took it
+    // (after a failure: the drive's state, else `shownBefore` when even reading fails).
+    void writeToDrive(int32_t shownBefore);
     // The regid follows its shared index variable (reads and writes alike); true when it
     // changed.
     bool refreshRegidIndex();
@@ -214,6 +219,13 @@ public:
 
 protected:
     void kill() override { showWidget(false); }
+    // What follows a write on the user-interface thread: the outcome, and after a failed
+    // write the register's bits read then (none when not read).
+    using AfterWrite = std::function<void(const ButtonLogic::Outcome&, std::optional<int32_t> held)>;
+    // Writes `value` on the drive worker's short lane (in click order, behind whatever is
+    // queued) and runs `after` on the user-interface thread once it is done, unless the button
+    // has gone meanwhile; offline or without register, `after` runs at once.
+    void writeOnWorker(int32_t value, AfterWrite after);
     void afterWrite(const ButtonLogic::Outcome& outcome);
     void showValue();
     void showRegisterBits(int32_t bits);
@@ -239,6 +251,7 @@ private:
     InfoImageWidget* infoImage_ = nullptr;
     wxBitmapButton* bitmapButton_ = nullptr;
     FieldLabels labels_;
+    WindowHandOff handOff_{this};
 };
 
 // The description label of a check box: "descText", else the label after a leading "<DESC>",

@@ -10,12 +10,15 @@
 #include "settings/MorvexSettingsGUIElement.h"
 #include "settings/RegisterTextLookup.h"
 #include "widgets/BitSelection.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/ControlPlacement.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
+
+#include <memory>
 
 namespace {
 
@@ -110,30 +113,65 @@ void ComboBoxWidget::readForRefresh() {
 
 void ComboBoxWidget::applyRefreshReading(bool show) {
     std::optional<int32_t> number = pending_.take(regid_);
-    if (!number || !show || isKilled()) return;
+    if (!number || !show || isKilled() || writesOnTheirWay_ > 0) return;
     if (selectDropDownValue(list_, *number, nullptr, true, list_.mergeFactor)) {
         showList();
         updateVariable();
     }
 }
 
-bool ComboBoxWidget::writeSelection() {
-    if (isKilled()) return false;
+void ComboBoxWidget::writeSelection() {
+    if (isKilled()) return;
     const int32_t shown = list_.selected;
     list_.selected = GetSelection();
-    const DropDownWrite written = writeDropDownSelection(port_, regid_, bits_ ? &*bits_ : nullptr, list_, this);
-    if (!written.ok) {
-        // Offline or a failed write: back to what the drive holds, else to what was shown.
-        if (!readDropDownSelection(port_, regid_, bits_ ? &*bits_ : nullptr, list_)) list_.selected = shown;
+    if (regid_.id() == 0) {
+        // Only the shared variable behind the box.
+        showList();
+        updateVariable();
+        return;
+    }
+    if (!port_.checkOnline(true)) {
+        // Offline: back to what was shown.
+        list_.selected = shown;
         if (list_.selected >= 0) SetSelection(list_.selected);
         else SetValue(toWxString(list_.shownText));
         showList();
-        return false;
+        return;
     }
-    showList();
-    updateVariable();
-    if (written.notice && port_.isOpen()) sendRegisterWrittenNotice(GetParent(), *written.notice);
-    return true;
+    // The worker writes into a copy of the list (values only); the box takes it back after.
+    struct Written {
+        DropDownList list;
+        DropDownWrite write;
+        bool readBack = false;  // after a failure: the drive's state was read into the list
+    };
+    auto written = std::make_shared<Written>();
+    written->list = list_;
+    ++writesOnTheirWay_;
+    runOnDriveWorker(
+        handOff_,
+        [port = &port_, regid = regid_, bits = bits_, written, writer = static_cast<const void*>(this)] {
+            const BitField* selection = bits ? &*bits : nullptr;
+            written->write = writeDropDownSelection(*port, regid, selection, written->list, writer);
+            if (!written->write.ok) written->readBack = readDropDownSelection(*port, regid, selection, written->list);
+        },
+        [this, shown, written] {
+            --writesOnTheirWay_;
+            if (isKilled()) return;
+            // A later choice on its way decides what the box shows.
+            if (writesOnTheirWay_ == 0) {
+                list_ = written->list;
+                if (!written->write.ok) {
+                    // A failed write: back to what the drive holds, else to what was shown.
+                    if (!written->readBack) list_.selected = shown;
+                    if (list_.selected >= 0) SetSelection(list_.selected);
+                    else SetValue(toWxString(list_.shownText));
+                }
+                showList();
+            }
+            if (!written->write.ok) return;
+            if (writesOnTheirWay_ == 0) updateVariable();
+            if (written->write.notice && port_.isOpen()) sendRegisterWrittenNotice(GetParent(), *written->write.notice);
+        });
 }
 
 void ComboBoxWidget::updateVariable() {

@@ -6,12 +6,15 @@
 //
 // Threads: the user-interface thread only; the page's refresh calls refreshFromRegister
 // there (the same-register follow-up too). The port takes the drive-access lock per access.
+// A choice is written on the drive worker's short lane and comes back through the box's
+// hand-off, so that a choice never waits behind the drive.
 
 #include "widgets/DropDownList.h"
 #include "widgets/ElementChanger.h"
 #include "widgets/PendingReading.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/UiThread.h"
 
 #include "settings/BitField.h"
 
@@ -40,9 +43,11 @@ public:
     // phase selects what it read (`show` false: the reading is dropped, the box being edited).
     void readForRefresh();
     void applyRefreshReading(bool show);
-    // Writes the chosen entry; on success the shared variable follows and the page hears of
-    // the write. A failure (or offline) shows the drive's state again.
-    bool writeSelection();
+    // Writes the chosen entry on the drive worker, in the order chosen; once the drive took it
+    // the shared variable follows and the page hears of the write. A failure (or offline)
+    // shows the drive's state again. Meanwhile the box shows the choice and the refresh
+    // leaves it alone.
+    void writeSelection();
     // The "expression" gets the chosen entry's number ("x.value") or its index.
     void updateVariable();
     // Back to the settled size widened by the "dropDown" look's "expand" (the position stays).
@@ -70,8 +75,10 @@ private:
     bool writable_;
     bool valueMode_ = false;
     int32_t updates_ = 0;
+    int32_t writesOnTheirWay_ = 0;
     FieldLabels labels_;
     PendingReading pending_;
+    WindowHandOff handOff_{this};
 };
 
 // The tool tip of a box without its own: the register part ("reg 0x..") of an untranslated

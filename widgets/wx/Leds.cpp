@@ -6,6 +6,7 @@
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "settings/RegisterTextLookup.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/ShellServices.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/Bitmaps.h"
@@ -18,6 +19,7 @@
 #include <wx/thread.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -197,19 +199,33 @@ bool AnAusAnzeigeList::refreshNow() {
 }
 
 void AnAusAnzeigeList::clickLed(size_t index) {
-    LedGroup::ClickResult result;
+    std::optional<LedGroup::ClickWrite> write;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!group_) return;
-        result = group_->click(port_, index, click_, this);
+        write = group_->beginClick(port_, index, click_);
     }
-    if (result.show) leds_[index]->showState(*result.show);
-    if (result.notice && port_.isOpen()) sendRegisterWrittenNotice(parent_, *result.notice);
-    // The next periodic read comes a full period after the click.
-    if (ShellServices* shell = getShellServices()) {
-        shell->resetReadOnlyTick();
-        shell->resetStatusBarTick();
-    }
+    if (!write) return;
+    // Read and written on the drive worker in one request, in click order: the click never
+    // waits behind the drive, and two quick toggles both take effect. The LED follows through
+    // its own hand-off (dropped when the page has gone).
+    auto written = std::make_shared<std::optional<uint32_t>>();
+    runOnDriveWorker(
+        leds_[index]->handOff(), [port = &port_, write = *write, written] { *written = write.run(*port); },
+        [this, index, write = *write, written] {
+            LedGroup::ClickResult result;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (group_) result = group_->finishClick(index, write, *written, this);
+            }
+            if (result.show) leds_[index]->showState(*result.show);
+            if (result.notice && port_.isOpen()) sendRegisterWrittenNotice(parent_, *result.notice);
+            // The next periodic read comes a full period after the click.
+            if (ShellServices* shell = getShellServices()) {
+                shell->resetReadOnlyTick();
+                shell->resetStatusBarTick();
+            }
+        });
 }
 
 bool AnAusAnzeigeList::show(bool show, bool raise) {

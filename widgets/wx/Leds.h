@@ -44,6 +44,8 @@ public:
     bool shownOn() const { return shownOn_; }
     wxStaticText* label() const { return label_; }
     void setLabel(wxStaticText* label) { label_ = label; }
+    // What comes back to the LED from a worker (dropped once the LED has gone).
+    const UiHandOff& handOff() const { return handOff_; }
 
 private:
     AnAusAnzeigeList& list_;

@@ -5,6 +5,7 @@
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/ControlPlacement.h"
 #include "widgets/wx/FieldCommits.h"
@@ -13,6 +14,8 @@
 #include "widgets/wx/WxText.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -105,30 +108,37 @@ bool ReadWriteBinary::refreshRegidIndex() {
     return bit || listed;
 }
 
-bool ReadWriteBinary::writeBit() { return writeBit(state_); }
-
-bool ReadWriteBinary::writeBit(bool state) {
-    if (isKilled() || !switch_.bound()) return false;
-    if (!switch_.write(port_, state)) return false;
-    wxWindow* target = left_ != nullptr ? left_->GetParent() : right_->GetParent();
-    notifyRegisterWritten(target, switch_.regid(), "", this, port_);
-    return true;
-}
-
 bool ReadWriteBinary::handleClick(wxCommandEvent& event) {
     if (event.GetEventType() != wxEVT_BUTTON || isKilled() || !switch_.bound()) return false;
     const wxObject* object = event.GetEventObject();
     const bool isLeft = object == left_;
     if (!isLeft && object != right_) return false;
     if (!port_.checkOnline(true)) return true;
-    // The buttons light the new state only once the drive took it; after a failed write they
-    // show what the drive holds (or what they showed, when even reading fails).
+    // The bit goes out on the drive worker, in click order: the click never waits behind the
+    // drive. The buttons light the new state only once the drive took it; after a failed write
+    // they show what the drive holds (or what they showed, when even reading fails).
     const bool wanted = switch_.stateForButton(isLeft);
-    if (writeBit(wanted)) {
-        setState(wanted);
-    } else {
-        refreshFromRegister();
-    }
+    struct Result {
+        bool wrote = false;
+        std::optional<bool> held;
+    };
+    auto result = std::make_shared<Result>();
+    runOnDriveWorker(
+        handOff_,
+        [port = &port_, bit = switch_, wanted, result] {
+            result->wrote = bit.write(*port, wanted);
+            if (!result->wrote) result->held = bit.read(*port);
+        },
+        [this, bit = switch_, wanted, result] {
+            if (isKilled()) return;
+            if (result->wrote) {
+                wxWindow* target = left_ != nullptr ? left_->GetParent() : right_->GetParent();
+                notifyRegisterWritten(target, bit.regid(), "", this, port_);
+                setState(wanted);
+            } else if (result->held) {
+                setState(*result->held);
+            }
+        });
     return true;
 }
 

@@ -52,11 +52,9 @@ public:
     // How many times the buttons took their looks and repainted.
     int32_t repaints() const { return repaints_; }
     bool leftLit() const { return switch_.leftButtonLit(state_); }
-    // Writes the bit alone and announces the write to the page; false when it failed.
-    bool writeBit();
-    // Writes `state` as the bit; the notice follows a successful write.
-    bool writeBit(bool state);
-    // A click on one of the two buttons: true when the event was this control's.
+    // A click on one of the two buttons: true when the event was this control's. The bit is
+    // written alone on the drive worker, in click order; the buttons light the new state and
+    // the page hears of the write once the drive took it.
     bool handleClick(wxCommandEvent& event);
 
     wxButton* leftButton() const { return left_; }

@@ -277,7 +277,9 @@ TEST_F(SettingsPage, EachKindOfFieldWritesItsBytesAndShowsTheReadBack) {
     chosen.SetEventObject(command);
     chosen.SetInt(index);
     command->GetEventHandler()->ProcessEvent(chosen);
-    EXPECT_EQ(sim.drive.value(Regid(0x36)), 0x3005u);
+    // Written on the drive worker.
+    EXPECT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x36)) == 0x3005u; })) << sim.drive.value(Regid(0x36));
+    EXPECT_TRUE(guitest::waitUntil([&] { return command->GetSelection() == index; }));
 }
 
 TEST_F(SettingsPage, ScaledSpeedEntriesAreRefusedWithoutANumberOrAScale) {

@@ -14,6 +14,7 @@
 #include "scripting/StateMachineShell.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
+#include "drive/ZolmarPort.h"
 #include "shell/wx/MyFrame.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -229,6 +231,42 @@ TEST_F(BuiltInPagesWindowTest, AShownPageGivesTheFocusToItsSelectedField) {
         ASSERT_TRUE(guitest::waitUntil([&] { return countOf("3d0040X") >= 2; }, guitest::Deadline(10000)));
         for (const std::string& request : link.requests()) EXPECT_EQ(request.rfind("3d", 0), 0u) << request;
     }
+}
+
+// Changes of a Logic input row during an EEPROM store answer at once: AH, AL and AH again go
+// out after the store, in that order, and the row shows what the drive holds.
+TEST_F(BuiltInPagesWindowTest, ALogicRowChangedDuringAStoreAnswersAtOnceAndGoesOutInOrderAfterIt) {
+    drive.define(Regid(0xBE), 16, 0);
+    describe({"pageOrder=Home,Logic"});
+    open();
+    auto* logic = dynamic_cast<NBpageLogik*>(frame->builtInPage(kPageLogic));
+    ASSERT_NE(logic, nullptr);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), tabOf(logic)));
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->notebook()->GetCurrentPage() == logic; }));
+    NBpageLogik::InputRow& limit1 = logic->inputRows()[0];
+    ASSERT_EQ(limit1.spec->regid, 0xBE);
+    ASSERT_TRUE(guitest::waitUntil([&] { return limit1.al->GetValue(); }));
+    link.clearRequests();
+    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
+    for (wxRadioButton* level : {limit1.ah, limit1.al, limit1.ah}) {
+        const auto clicked = std::chrono::steady_clock::now();
+        guitest::clickOn(level);
+        EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(500));
+    }
+    EXPECT_GT(frame->port().driveLock().status().depth, 0);  // the store still holds the drive
+
+    auto writes = [&] {
+        std::vector<std::string> sent;
+        for (const std::string& request : link.requests())
+            if (request.rfind("be", 0) == 0) sent.push_back(request);
+        return sent;
+    };
+    ASSERT_TRUE(guitest::waitUntil([&] { return writes().size() >= 3; }, guitest::Deadline(10000))) << writes().size();
+    EXPECT_EQ(writes(), (std::vector<std::string>{"be8000X", "be0000X", "be8000X"}));
+    EXPECT_EQ(drive.value(Regid(0xBE)), 0x8000u);
+    EXPECT_TRUE(guitest::waitUntil([&] { return limit1.ah->GetValue() && limit1.lastRead == 0x8000u; }));
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
 // One register-written notice reads each register once, however many controls of the shown

@@ -467,10 +467,11 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
 // few hundred milliseconds in a sanitized build on a busy machine (up to 620 seen while the
 // whole suite ran, once above 800 beside the batch tests), and stays below the shortest wait
 // for the drive a case could cause (the script's sleep of 1500).
-// A field commit and a check box still wait for their own requests (a write and its
-// read-back, a read and a write), drawing only: a ping handed over meanwhile waits until the
-// calls have returned. Each of the two is a call of its own, which may find one request of
-// the refresh cycles on the line before it, so their bound adds four requests.
+// A field commit still waits for its own requests (a write and its read-back), drawing only:
+// a ping handed over meanwhile waits until the calls have returned. Each of the two is a call
+// of its own, which may find one request of the refresh cycles on the line before it, so its
+// bound adds four requests. A check box hands its write to the drive worker and waits for
+// nothing.
 TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
     constexpr std::chrono::milliseconds kAnswered{1200};
     setReadTimeout(2000);  // far above the drive's late answers
@@ -512,7 +513,7 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
          },
          [&] { return drive.value(Regid(0x32)) == 1234u; }, 2},
         {"a check box", 900, [&] { checkBox->setSelected(true, true); },
-         [&] { return drive.value(Regid(0x31)) == 1u; }, 2},
+         [&] { return drive.value(Regid(0x31)) == 1u; }},
         {"a Manual Read on a silent drive", 0,
          [&] {
              manual->readIdField()->ChangeValue("0x33");
