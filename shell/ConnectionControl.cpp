@@ -688,6 +688,23 @@ bool ConnectionControl::updateAll(bool afterConnect) {
 }
 
 void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
+    // The controls that follow a write read the drive on this thread. While the drive worker
+    // has work (an EEPROM store keeps it for 2 s) the notice waits for its turn on the
+    // worker's short lane instead of the window waiting for those reads; later notices wait
+    // behind it, so that they are followed in their order.
+    DriveWorker* worker = getDriveWorker();
+    if (worker != nullptr && onUiThread() && !worker->onWorker() && (worker->busy() || noticesWaiting_ > 0)) {
+        ++noticesWaiting_;
+        runOnDriveWorker(handOff_, [] {}, [this, notice] {
+            --noticesWaiting_;
+            followWrite(notice);
+        });
+        return;
+    }
+    followWrite(notice);
+}
+
+void ConnectionControl::followWrite(const RegisterWrittenNotice& notice) {
     // The controls of the written register on every page, and the registers pages read for
     // it (the speed scale after 0x59), are read from the drive once per notice; a written
     // value that the notice carries is read from this cycle.

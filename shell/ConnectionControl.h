@@ -97,7 +97,8 @@ public:
     bool updateAll(bool afterConnect);
     bool readFirmwareWithRetries(bool first);
     // User-interface thread: every shown page's controls of the written registers read them
-    // again (the writer's own control excepted).
+    // again (the writer's own control excepted); while the drive worker has work, once it is
+    // through.
     void onRegisterWritten(const RegisterWrittenNotice& notice);
     // Any thread: a write that no control made (a script, an action); the fan-out above runs
     // on the user-interface thread, at once when called there.
@@ -150,6 +151,8 @@ private:
     // A close a window command asked for: the oscilloscope stops first, the port closes on the
     // drive worker's short lane (in the order of the user's other drive work) and `then` runs
     // on the user-interface thread afterwards. Without a worker, or on its thread, in place.
+    // What a register-written notice makes the pages do (user-interface thread).
+    void followWrite(const RegisterWrittenNotice& notice);
     void closeComAsked(const std::string& info, bool allowAfterClose, std::function<void()> then = {});
     void checkConnection(int32_t menuId);
     std::vector<PageRefreshHooks*> pagesInOrder(const std::vector<PageRefreshHooks::Kind>& order, bool withDescribed);
@@ -199,6 +202,7 @@ private:
     int32_t checkedConnection_ = ShellWindowSide::kMenuOffline;  // user-interface thread: the item last checked
     // Counts the connection commands (Offline, a port, CAN); a connect job knows its own.
     std::atomic<uint64_t> connectCommands_{0};
+    int32_t noticesWaiting_ = 0;  // notices waiting for their turn on the drive worker (user-interface thread)
     // Connect jobs asked for and not yet ended.
     std::atomic<int32_t> connectJobs_{0};
     mutable std::mutex registerFileLock_;

@@ -577,7 +577,9 @@ void ButtonWidget::writeOnWorker(int32_t value, AfterWrite after) {
 
 void ButtonWidget::afterWrite(const ButtonLogic::Outcome& outcome) {
     if (outcome.wrote) driveValue_ = logic_.value();
-    showValue();
+    // With later clicks still on their way the control keeps showing the last one: showing this
+    // write's state would make the next click of a check box toggle from it.
+    if (!logic_.writing()) showValue();
     if (outcome.notice && port_ != nullptr && port_->isOpen()) sendRegisterWrittenNotice(GetParent(), *outcome.notice);
 }
 

@@ -569,6 +569,25 @@ TEST_F(ConnectionWindowTest, ConnectionCommandsDuringAStoreAnswerAtOnceAndCloseA
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
 }
 
+// A write's notice that comes while the drive is kept busy (an EEPROM store): the controls of
+// the register read it again once the store is through, and the window thread does not wait
+// for those reads meanwhile.
+TEST_F(ConnectionWindowTest, ANoticeDuringAStoreIsFollowedAfterItWithoutTheWindowWaiting) {
+    open();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NE(setPoint(), nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1000"; }));
+    drive.define(Regid(0x31), 16, 1234);  // the drive took a value the field has not seen
+    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore());
+    guitest::WindowThreadWatch watch;
+    frame->notifyRegisterWritten(Regid(0x31), nullptr);
+    guitest::waitUntil([] { return false; }, guitest::Deadline(600));
+    EXPECT_LT(watch.longestWait(), std::chrono::milliseconds(1200));
+    EXPECT_TRUE(frame->port().driveLock().status().depth > 0);  // the store still runs
+    EXPECT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1234"; }, guitest::Deadline(8000)))
+        << setPoint()->controlText();
+}
+
 // The rate chosen in the Baudrate menu is the one of the next connection.
 TEST_F(ConnectionWindowTest, TheBaudrateMenuChoosesTheRateOfTheNextConnection) {
     open();
