@@ -32,6 +32,7 @@ public:
         writes.emplace_back(regid.id(), value);
         return true;
     }
+    std::shared_ptr<ActionRegisterWriter> keepForLater() const override { return std::make_shared<FakeWriter>(*this); }
 };
 
 std::vector<std::string> boxes;
