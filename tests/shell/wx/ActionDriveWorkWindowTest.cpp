@@ -4,9 +4,13 @@
 // once, the window takes input meanwhile). An action's "sleepMs=" delays the commands after it
 // without holding the window thread.
 
+#include "core/TranslateString.h"
+#include "dialogs/wx/WindowManual.h"
+#include "dialogs/wx/WindowTrack.h"
 #include "scripting/StateMachineManager.h"
 #include "settings/MorvexSettings.h"
 #include "shell/wx/MyFrame.h"
+#include "tests/support/TextCatalogue.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "tests/support/wx/WindowThreadWatch.h"
@@ -14,14 +18,20 @@
 #include "drive/ZolmarPort.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/WxText.h"
 
+#include <wx/combobox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -184,6 +194,49 @@ TEST_F(ActionDriveWorkWindowTest, AMachineTickedDuringAStoreWaitsAtItsDriveState
     EXPECT_EQ(x, 9.0);
     EXPECT_EQ(driveValue(0x31), 9);
     EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "9"; })) << field->controlText();
+}
+
+// A register chosen in the track window during a store is read after it: the choice answers at
+// once and the window takes input meanwhile.
+TEST_F(ActionDriveWorkWindowTest, ATrackChoiceDuringAStoreIsReadAfterItWithoutHoldingTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(openPage({}));
+    TextCatalogue catalogue(std::map<std::string, std::string>{{"Combo box registers id 1", "0x31"}});
+    setTranslationCatalogue(&catalogue);
+    WindowTrack* track = openTrackWindow(frame, frame->port(), nullptr);
+    setTranslationCatalogue(nullptr);
+    ASSERT_NE(track, nullptr);
+    wxComboBox* combo = track->combo(0);
+    const int32_t entry = comboBoxFindValue(combo, 0x31);
+    ASSERT_GE(entry, 0);
+
+    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
+    guitest::WindowThreadWatch watch;
+    const auto chosen = Clock::now();
+    comboBoxSelectIndex(combo, entry);
+    wxCommandEvent selected(wxEVT_COMBOBOX, combo->GetId());
+    selected.SetEventObject(combo);
+    combo->ProcessWindowEvent(selected);
+    EXPECT_LT(Clock::now() - chosen, milliseconds(500));
+    ASSERT_TRUE(guitest::waitUntil([&] { return toStdString(track->valueLabel(0)->GetLabel()) == " 1000 (0x3e8)"; },
+                                   guitest::Deadline(8000)))
+        << toStdString(track->valueLabel(0)->GetLabel());
+    EXPECT_FALSE(storeRunning());
+    EXPECT_LT(watch.longestWait(), milliseconds(500));
+}
+
+// The manual window closed while its read waits behind a store: the read still goes out and
+// nothing touches the window that has gone.
+TEST_F(ActionDriveWorkWindowTest, AManualWindowClosedWhileItsReadWaitsForAStoreGoesSafely) {
+    ASSERT_NO_FATAL_FAILURE(openPage({}));
+    WindowManual* manual = openManualWindow(frame, frame->port());
+    manual->readIdField()->ChangeValue("0x31");
+    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(1000));
+    manual->readRegister();
+    manual->Destroy();
+    // Asked after the read on the same lane: once it has its answer, the read has run.
+    EXPECT_EQ(driveValue(0x31), 1000);
+    EXPECT_FALSE(storeRunning());
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
 }  // namespace
