@@ -222,11 +222,14 @@ public:
     }
     // A machine's drive.read, drive.write and drive.writeRead ticked by the window go to the
     // drive worker's short lane in the order asked, as the window's own requests do; the
-    // machine waits at the statement meanwhile. Elsewhere (a command file's worker) the
-    // request runs in place.
+    // machine waits at the statement meanwhile, and once the answer is back its tick goes on
+    // with what was left of it. Elsewhere (a command file's worker) the request runs in place.
     void runDriveRequest(std::function<void()> work, std::function<void()> done) override {
         if (!onUiThread()) return StateMachineShell::runDriveRequest(std::move(work), std::move(done));
-        runOnDriveWorker(handOff_, std::move(work), std::move(done));
+        runOnDriveWorker(handOff_, std::move(work), [this, done = std::move(done)] {
+            if (done) done();
+            frame_.machines().resumeAnswered();
+        });
     }
 
 private:
