@@ -177,6 +177,36 @@ TEST_F(StateMachineDriveTest, AMachineWaitsAtItsDriveStatementUntilItsRequestIsA
     EXPECT_EQ(m.script().errorText(), "");
 }
 
+// A tick that stopped at a drive statement goes on, once the answer is back, with what was left
+// of it: one tick does what it did when the drive answered at once.
+TEST_F(StateMachineDriveTest, ATickStoppedAtADriveStatementGoesOnOnceAnswered) {
+    HeldRequestsShell shell;
+    dir.write("step.sm",
+              "state init\n"
+              "  x = drive.read 0x20\n"
+              "  y = x + 1\n"
+              "  drive.write 0x21 y\n"
+              "  done = 1\n"
+              "end state\n");
+    list.setPort(&port);
+    ASSERT_TRUE(list.runCommand("add step " + dir.file("step.sm")));
+    StateMachineManager& m = *list.at(0);
+    drive.write(Regid(0x20), 7, 16);
+
+    EXPECT_TRUE(list.runCommand("tick step 50"));
+    EXPECT_EQ(list.resumeAnswered(), 0);  // the read is still out
+    ASSERT_EQ(shell.held.size(), 1u);
+    shell.release();
+    EXPECT_EQ(list.resumeAnswered(), 1);
+    EXPECT_EQ(variable(m, "x"), 7.0);
+    ASSERT_EQ(shell.held.size(), 1u);  // the write
+    shell.release();
+    EXPECT_EQ(list.resumeAnswered(), 1);
+    EXPECT_EQ(variable(m, "done"), 1.0);
+    EXPECT_EQ(settled(Regid(0x21), 8), 8u);
+    EXPECT_EQ(list.resumeAnswered(), 0);  // taken once
+}
+
 // A request answered after its machine was removed goes nowhere.
 TEST_F(StateMachineDriveTest, ARequestAnsweredAfterItsMachineWentIsDropped) {
     HeldRequestsShell shell;
