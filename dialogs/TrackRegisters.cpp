@@ -77,7 +77,10 @@ std::string trackValueText(const RegistersInfo& info, const Regid& regid, int32_
 }
 
 bool readTrackedValue(ZolmarPort& port, const TrackSelections& selections, size_t index, const TrackPost& post) {
-    const std::optional<Regid> regid = selections.get(index);
+    return readTrackedValue(port, selections.get(index), index, post);
+}
+
+bool readTrackedValue(ZolmarPort& port, const std::optional<Regid>& regid, size_t index, const TrackPost& post) {
     if (!regid) return true;
     if (regid->id() == 0) {
         post(index, kTrackOffText);

@@ -46,6 +46,9 @@ inline constexpr const char* kTrackOffText = " -";
 // selection posts nothing. False only when the read failed (nothing is posted then).
 using TrackPost = std::function<void(size_t index, const std::string& text)>;
 bool readTrackedValue(ZolmarPort& port, const TrackSelections& selections, size_t index, const TrackPost& post);
+// The same for the register `regid` chosen in line `index` (none: nothing), with values only, for
+// a read handed to the drive worker.
+bool readTrackedValue(ZolmarPort& port, const std::optional<Regid>& regid, size_t index, const TrackPost& post);
 // All six in list order; false at the first failed read.
 bool updateTrackedValues(ZolmarPort& port, const TrackSelections& selections, const TrackPost& post);
 

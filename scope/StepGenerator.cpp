@@ -195,8 +195,11 @@ void StepGenerator::onLoopFailed(std::thread::id loopId) {
     stopThread();
     halt_.clear();
     // The failed write showed its box; the 0 is tried once more, quietly, so a drive that
-    // still listens is not left holding a set-point.
-    if (port_.isOpen()) port_.writeRegisterLocked(Regid(values_.stepRegister), 0, false);
+    // still listens is not left holding a set-point. It goes out on the drive worker's short
+    // lane like a Stop's 0: the window does not wait for the drive.
+    runOnDriveWorker(handOff_, [port = &port_, regid = Regid(values_.stepRegister)] {
+        if (port->isOpen()) port->writeRegisterLocked(regid, 0, false, lockPriority());
+    });
     view_.setStepControlsEnabled(true);
     view_.exportScriptVariables();
 }

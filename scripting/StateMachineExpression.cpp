@@ -683,7 +683,7 @@ bool StateMachineExpression::checkConstantAssignment(bool mark) {
 }
 
 bool StateMachineExpression::isWaiting() {
-    for (StateMachineTerm* term : {lhs_, rhs_, extra_, obj_})
+    for (StateMachineTerm* term : {lhs_, rhs_, extra_, obj_, static_cast<StateMachineTerm*>(regid_.get())})
         if (term && term->isWaiting()) return true;
     return false;
 }

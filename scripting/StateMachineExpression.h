@@ -16,6 +16,7 @@
 #include "drive/Regid.h"
 #include "scripting/StateMachineParameterList.h"
 #include "scripting/StateMachineTerm.h"
+#include "scripting/StateMachineTermRegid.h"
 
 #include <functional>
 #include <memory>
@@ -163,6 +164,8 @@ private:
     std::string fileNameOperand();
     double performKind(ZolmarPort* port, double x, bool& keepWriteBack);
     double fileRead(double& result);
+    std::optional<StateMachineTermRegid::DriveAnswer> driveAnswer(
+        std::function<void(StateMachineTermRegid::DriveAnswer&)> request);
     double driveRead(ZolmarPort* port);
     double driveWrite(ZolmarPort* port);
     double driveWriteRead(ZolmarPort* port, bool& keepWriteBack);

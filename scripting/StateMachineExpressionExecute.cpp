@@ -263,16 +263,39 @@ bool StateMachineExpression::checkRegid(const std::string& keyword) {
 
 // ---- drive ----
 
+// The statement's drive request runs where the shell runs the machines' drive requests (the
+// window's drive worker for a machine the window ticks): the ticking thread never waits for
+// the drive. The statement waits for the answer and runs again once it is back, taking it
+// then (at once where the shell ran the request in place).
+std::optional<StateMachineTermRegid::DriveAnswer> StateMachineExpression::driveAnswer(
+    std::function<void(StateMachineTermRegid::DriveAnswer&)> request) {
+    regid_->startRequest(std::move(request));
+    std::optional<StateMachineTermRegid::DriveAnswer> answer = regid_->takeAnswer();
+    awaitingWork_ = !answer;
+    return answer;
+}
+
 double StateMachineExpression::driveRead(ZolmarPort* port) {
     const std::string keyword = V::kDriveRead;
-    if (!checkPortAndRegid(port, keyword, true)) return 0.0;
-    double number = 0.0;
-    if (!regid_->readFromDrive(*port, number)) {
-        setFirstError(keyword + ": readRegister failed regid=" + regid_->regid().toString());
+    std::optional<StateMachineTermRegid::DriveAnswer> answer = regid_ ? regid_->takeAnswer() : std::nullopt;
+    if (!answer) {
+        if (!checkPortAndRegid(port, keyword, true)) return 0.0;
+        if (!regid_->validForDrive()) {
+            setFirstError(keyword + ": readRegister failed regid=" + regid_->regid().toString());
+            return 0.0;
+        }
+        answer = driveAnswer([port, regid = regid_->regid()](StateMachineTermRegid::DriveAnswer& out) {
+            out.regid = regid;
+            out.ok = StateMachineTermRegid::readNumber(*port, regid, out.number);
+        });
+        if (!answer) return 0.0;
+    }
+    if (!answer->ok) {
+        setFirstError(keyword + ": readRegister failed regid=" + answer->regid.toString());
         return 0.0;
     }
-    if (lhs_) lhs_->setNumber(params_.get(), &variables_, number, statementText_);
-    return number;
+    if (lhs_) lhs_->setNumber(params_.get(), &variables_, answer->number, statementText_);
+    return answer->number;
 }
 
 double StateMachineExpression::driveWrite(ZolmarPort* port) {
@@ -282,16 +305,31 @@ double StateMachineExpression::driveWrite(ZolmarPort* port) {
         v = rhs_->getNumber(params_.get(), &variables_, 0.0, statementText_);
         statementText_ = rhs_->getText(params_.get(), &variables_, 1);
     }
-    if (!checkPortAndRegid(port, keyword, true)) return v;
-    uint32_t word = 0;
-    if (!regid_->writeToDrive(*port, v, word)) {
-        setFirstError(keyword + ": writeRegister failed regid=" + regid_->regid().toString() + " value=" +
-                      hexWord(word));
+    std::optional<StateMachineTermRegid::DriveAnswer> answer = regid_ ? regid_->takeAnswer() : std::nullopt;
+    if (!answer) {
+        if (!checkPortAndRegid(port, keyword, true)) return v;
+        const uint32_t word = scriptNumberToRegisterWord(v);
+        if (!regid_->validForDrive()) {
+            setFirstError(keyword + ": writeRegister failed regid=" + regid_->regid().toString() + " value=" +
+                          hexWord(word));
+            return 0.0;
+        }
+        answer = driveAnswer([port, regid = regid_->regid(), word, v](StateMachineTermRegid::DriveAnswer& out) {
+            out.regid = regid;
+            out.word = word;
+            out.number = v;
+            out.ok = StateMachineTermRegid::writeWord(*port, regid, word);
+        });
+        if (!answer) return 0.0;
+    }
+    if (!answer->ok) {
+        setFirstError(keyword + ": writeRegister failed regid=" + answer->regid.toString() + " value=" +
+                      hexWord(answer->word));
         return 0.0;
     }
-    stateMachineShell().notifyRegisterWritten(regid_->regid());
-    if (lhs_) lhs_->setNumber(params_.get(), &variables_, v, statementText_);
-    return v;
+    stateMachineShell().notifyRegisterWritten(answer->regid);
+    if (lhs_) lhs_->setNumber(params_.get(), &variables_, answer->number, statementText_);
+    return answer->number;
 }
 
 bool StateMachineExpression::checkReadCount(const std::string& keyword, const Regid& regid, uint32_t word,
@@ -310,14 +348,23 @@ double StateMachineExpression::driveWriteRead(ZolmarPort* port, bool& keepWriteB
         v = rhs_->getNumber(params_.get(), &variables_, 0.0, statementText_);
         statementText_ = rhs_->getText(params_.get(), &variables_, 1);
     }
-    if (!checkPortAndRegid(port, keyword, true)) return v;
-    uint32_t word = scriptNumberToRegisterWord(v);
-    int32_t count = scriptNumberToInt(readOperand(extra_, 0.0));
-    const Regid regid = regid_->regid();
-    if (!checkReadCount(keyword, regid, word, count)) return 0.0;
-    std::vector<int32_t> words(static_cast<size_t>(count), 0);
-    int32_t received = port->writeNbitRead16(regid, static_cast<uint16_t>(word), words.data(), count);
-    return finishWriteRead(regid, word, words, count, received, keyword, keepWriteBack);
+    std::optional<StateMachineTermRegid::DriveAnswer> answer = regid_ ? regid_->takeAnswer() : std::nullopt;
+    if (!answer) {
+        if (!checkPortAndRegid(port, keyword, true)) return v;
+        uint32_t word = scriptNumberToRegisterWord(v);
+        int32_t count = scriptNumberToInt(readOperand(extra_, 0.0));
+        const Regid regid = regid_->regid();
+        if (!checkReadCount(keyword, regid, word, count)) return 0.0;
+        answer = driveAnswer([port, regid, word, count](StateMachineTermRegid::DriveAnswer& out) {
+            out.regid = regid;
+            out.word = word;
+            out.words.assign(static_cast<size_t>(count), 0);
+            out.received = port->writeNbitRead16(regid, static_cast<uint16_t>(word), out.words.data(), count);
+        });
+        if (!answer) return 0.0;
+    }
+    return finishWriteRead(answer->regid, answer->word, answer->words, int32_t(answer->words.size()), answer->received,
+                           keyword, keepWriteBack);
 }
 
 double StateMachineExpression::finishWriteRead(const Regid& regid, uint32_t word, const std::vector<int32_t>& words,

@@ -7,6 +7,7 @@
 #include "core/TextScanner.h"
 #include "platform/Path.h"
 #include "scripting/StateMachineShell.h"
+#include "scripting/StateMachineTermRegid.h"
 
 #include <atomic>
 #include <climits>
@@ -140,7 +141,20 @@ bool StateMachineManager::dumpListing() const {
     return true;
 }
 
+bool StateMachineManager::waitingForDriveAnswer() {
+    StateMachineTerm* term = runner_.script.waitingTerm();
+    return term && dynamic_cast<StateMachineTermRegid*>(term) && term->isWaiting();
+}
+
+int32_t StateMachineManager::takeResumeBudget() {
+    if (resumeBudget_ <= 0 || waitingForDriveAnswer()) return 0;
+    const int32_t budget = resumeBudget_;
+    resumeBudget_ = 0;
+    return budget;
+}
+
 bool StateMachineManager::tick(int32_t& budget, bool debugWindows) {
+    resumeBudget_ = 0;
     if (!enabled_ || budget <= 0) return true;
     StateMachineScript& script = runner_.script;
     StateMachineTerm* debug = script.debugTerm(false);
@@ -258,9 +272,12 @@ bool StateMachineManager::tick(int32_t& budget, bool debugWindows) {
             runner_.setStatusText("", true);
             continue;
         }
-        --budget;
+        // A drive statement whose request went out has not run yet: it runs (and counts) when
+        // it takes the answer.
+        if (!waitingForDriveAnswer()) --budget;
         if (!stepMode && control() == 1) return true;
     }
+    if (waitingForDriveAnswer()) resumeBudget_ = std::max(budget, 1);
     if (stoppedWaiting && debugWindows) runner_.setStatusText("", true);
     return status_ != machineIDLE && status_ != machineERROR ? true : false;
 }
@@ -334,6 +351,19 @@ bool StateMachineList::tick(int32_t index, int32_t& budget) {
     if (!machine) return false;
     BusyScope busy(busy_);
     return machine->tick(budget, debugWindows_);
+}
+
+int32_t StateMachineList::resumeAnswered() {
+    if (mustQueue()) return 0;
+    int32_t resumed = 0;
+    for (size_t i = 0; i < machines_.size(); ++i) {
+        int32_t budget = machines_[i] ? machines_[i]->takeResumeBudget() : 0;
+        if (budget <= 0) continue;
+        tick(int32_t(i), budget);
+        ++resumed;
+    }
+    runPending();
+    return resumed;
 }
 
 bool StateMachineList::reload(int32_t index, bool keepDebugValue) {

@@ -58,6 +58,10 @@ public:
     // Runs up to `budget` steps (scaled by turbo, updated in place); false when the machine is
     // or becomes IDLE or ERROR.
     bool tick(int32_t& budget, bool debugWindows);
+    // What is left of the last tick, which stopped at a drive statement whose request is out
+    // (drive.read, drive.write, drive.writeRead), once its answer is back; 0 otherwise. Taken
+    // once: the tick goes on with it, as it would have gone on had the drive answered at once.
+    int32_t takeResumeBudget();
     // An idle machine jumps at once; a running one takes the state when its current one ends.
     bool queueState(const std::string& name);
     // Writes the listing of the script to the log.
@@ -83,7 +87,11 @@ public:
 private:
     void setStatusVariable();
 
+    // The statement of the script that waits for its drive request's answer, if any.
+    bool waitingForDriveAnswer();
+
     int32_t status_ = machineCREATED;
+    int32_t resumeBudget_ = 0;
     std::string pendingState_;
     wzvariable* statusVariable_ = nullptr;
     std::string statusVariableName_;
@@ -154,6 +162,9 @@ public:
     int32_t addEach(const std::string& prefix, const std::string& pattern, ZolmarPort* port);
     bool replace(int32_t index, const std::string& name, const std::string& fileName, ZolmarPort* port);
     bool tick(int32_t index, int32_t& budget);
+    // Ticks on every machine whose tick stopped at a drive statement and whose answer is back,
+    // with what was left of that tick; on the owning thread outside a step. How many went on.
+    int32_t resumeAnswered();
     bool reload(int32_t index, bool keepDebugValue);
     bool getInfo(int32_t index, StateMachineInfo& out, bool refresh, bool fullListing);
     bool setDebugValue(int32_t index, int32_t value);

@@ -628,7 +628,8 @@ bool StateMachineScript::gotoState(const std::string& name, bool quiet) {
 namespace {
 // The first operand of the statement that waits (for the user, or for its drive work).
 StateMachineTerm* waitingOperand(const StateMachineStatement& statement) {
-    for (StateMachineTerm* term : {statement.leftHand(), statement.rightHand(), statement.secondRightHand()})
+    for (StateMachineTerm* term :
+         {statement.leftHand(), statement.rightHand(), statement.secondRightHand(), statement.registerOperand()})
         if (term && term->isWaiting()) return term;
     return nullptr;
 }

@@ -50,6 +50,10 @@ void StateMachineShell::runDriveWork(std::function<void()> work, std::function<v
     work();
     if (done) done();
 }
+void StateMachineShell::runDriveRequest(std::function<void()> work, std::function<void()> done) {
+    work();
+    if (done) done();
+}
 bool StateMachineShell::pagesRead(const Regid&, int32_t&, uint32_t&, bool&) { return false; }
 bool StateMachineShell::pagesWrite(const Regid&, int32_t, uint32_t) { return false; }
 int32_t StateMachineShell::pagesWriteRead(const Regid&, uint32_t, int32_t*, int32_t) { return 0; }

@@ -107,6 +107,10 @@ public:
     // such work, then `done` on the thread that ticks the machines. The default runs both at
     // once on the calling thread (the batch mode, tests).
     virtual void runDriveWork(std::function<void()> work, std::function<void()> done);
+    // Runs a machine's single drive request (drive.read, drive.write, drive.writeRead) where
+    // the program runs the window's short requests, then `done` on the thread that ticks the
+    // machines. The default runs both at once on the calling thread.
+    virtual void runDriveRequest(std::function<void()> work, std::function<void()> done);
 
     // The oscilloscope page's register answers; false (or 0 words) without the page.
     virtual bool pagesRead(const Regid& regid, int32_t& value, uint32_t& raw, bool& isUnsigned);

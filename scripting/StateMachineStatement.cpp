@@ -22,6 +22,7 @@ public:
     StateMachineTerm* leftHand() const override { return expression_.leftHand(); }
     StateMachineTerm* rightHand() const override { return expression_.rightHand(); }
     StateMachineTerm* secondRightHand() const override { return expression_.extra(); }
+    StateMachineTerm* registerOperand() const override { return expression_.registerTerm(); }
     bool awaitingWork() const override { return expression_.awaitingWork(); }
 
     std::string describe() override {

@@ -33,6 +33,9 @@ public:
     virtual StateMachineTerm* leftHand() const = 0;
     virtual StateMachineTerm* rightHand() const = 0;
     virtual StateMachineTerm* secondRightHand() const = 0;
+    // The register operand of a drive statement (none elsewhere); it waits while the
+    // statement's drive request is out.
+    virtual StateMachineTerm* registerOperand() const { return nullptr; }
     // The last execute handed its work elsewhere and has no value yet: the stepper waits for
     // the waiting operand and runs the statement again.
     virtual bool awaitingWork() const { return false; }

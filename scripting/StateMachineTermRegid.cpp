@@ -3,6 +3,7 @@
 #include "core/LogFile.h"
 #include "core/TextFunctions.h"
 #include "drive/ZolmarPort.h"
+#include "scripting/StateMachineShell.h"
 #include "scripting/StateMachineTermImmediate.h"
 #include "scripting/StateMachineTermList.h"
 #include "scripting/StateMachineTermVariable.h"
@@ -66,21 +67,65 @@ double StateMachineTermRegid::getNumber(const StateMachineParameters* params, Ex
     return value().number();
 }
 
-bool StateMachineTermRegid::readFromDrive(ZolmarPort& port, double& number) {
+bool StateMachineTermRegid::validForDrive() {
     std::string invalid = regid_.validate();
     if (!invalid.empty()) return setError(invalid, 0.0), false;
+    return true;
+}
+
+bool StateMachineTermRegid::readNumber(ZolmarPort& port, const Regid& regid, double& number) {
     int32_t reading = 0;
     uint32_t raw = 0;
-    if (!port.readRegisterLocked(regid_, reading, raw, false)) return false;
-    number = port.isUnsigned(regid_) ? static_cast<double>(raw) : static_cast<double>(reading);
+    if (!port.readRegisterLocked(regid, reading, raw, false)) return false;
+    number = port.isUnsigned(regid) ? static_cast<double>(raw) : static_cast<double>(reading);
     return true;
+}
+
+bool StateMachineTermRegid::writeWord(ZolmarPort& port, const Regid& regid, uint32_t word) {
+    return port.writeRegisterLocked(regid, static_cast<int32_t>(word), false);
+}
+
+bool StateMachineTermRegid::readFromDrive(ZolmarPort& port, double& number) {
+    return validForDrive() && readNumber(port, regid_, number);
 }
 
 bool StateMachineTermRegid::writeToDrive(ZolmarPort& port, double value, uint32_t& word) {
     word = scriptNumberToRegisterWord(value);
-    std::string invalid = regid_.validate();
-    if (!invalid.empty()) return setError(invalid, 0.0), false;
-    return port.writeRegisterLocked(regid_, static_cast<int32_t>(word), false);
+    return validForDrive() && writeWord(port, regid_, word);
+}
+
+void StateMachineTermRegid::startRequest(std::function<void(DriveAnswer&)> request) {
+    auto pending = std::make_shared<Pending>();
+    pending_ = pending;
+    stateMachineShell().runDriveRequest(
+        [pending, request = std::move(request)] {
+            DriveAnswer answer;
+            request(answer);
+            std::lock_guard<std::mutex> lock(pending->mutex);
+            pending->answer = std::move(answer);
+        },
+        [pending] {
+            std::lock_guard<std::mutex> lock(pending->mutex);
+            pending->done = true;
+        });
+}
+
+std::optional<StateMachineTermRegid::DriveAnswer> StateMachineTermRegid::takeAnswer() {
+    if (!pending_) return std::nullopt;
+    std::optional<DriveAnswer> answer;
+    {
+        std::lock_guard<std::mutex> lock(pending_->mutex);
+        if (!pending_->done) return std::nullopt;
+        answer = std::move(pending_->answer);
+    }
+    pending_.reset();
+    return answer;
+}
+
+bool StateMachineTermRegid::isWaiting() {
+    if (!pending_) return false;
+    std::lock_guard<std::mutex> lock(pending_->mutex);
+    return !pending_->done;
 }
 
 bool checkRegid(StateMachineTermRegid* term, const StateMachineParameters* params, ExpressionItemList* variables,

@@ -11,6 +11,12 @@
 #include "drive/Regid.h"
 #include "scripting/StateMachineTerm.h"
 
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
 class ZolmarPort;
 
 class StateMachineTermRegid : public StateMachineTerm {
@@ -38,6 +44,29 @@ public:
     bool readFromDrive(ZolmarPort& port, double& number);
     // Writes `value` as a register word (scriptNumberToRegisterWord), handed back in `word`.
     bool writeToDrive(ZolmarPort& port, double value, uint32_t& word);
+    // False (with the term's error) when the current register cannot be asked of the drive.
+    bool validForDrive();
+    // The same reads and writes on any thread, with values only.
+    static bool readNumber(ZolmarPort& port, const Regid& regid, double& number);
+    static bool writeWord(ZolmarPort& port, const Regid& regid, uint32_t word);
+
+    // A drive statement's request, run where the shell runs the machines' drive requests
+    // (the drive worker for a machine the window ticks), never holding the drive on the
+    // ticking thread. The statement waits (isWaiting) until the answer is back, then runs
+    // again and takes it.
+    struct DriveAnswer {
+        Regid regid;
+        bool ok = false;
+        double number = 0.0;  // a read's reading, a write's value
+        uint32_t word = 0;    // the word written
+        std::vector<int32_t> words;
+        int32_t received = 0;
+    };
+    // `request` runs on the worker with values only: the term may be gone by then.
+    void startRequest(std::function<void(DriveAnswer&)> request);
+    // The answer of the request started last, once it is back (taken once).
+    std::optional<DriveAnswer> takeAnswer();
+    bool isWaiting() override;
 
 private:
     // A text must read whole as one register: "0x20x" names none rather than register 0x20,
@@ -48,6 +77,14 @@ private:
     StateMachineTerm* indexTerm_;
     Regid regid_;
     std::string refused_;  // the last text that did not read as a register, with why
+
+    // Shared with the request and its hand-back, which may outlive the term.
+    struct Pending {
+        std::mutex mutex;  // guards done and answer
+        bool done = false;
+        DriveAnswer answer;
+    };
+    std::shared_ptr<Pending> pending_;
 };
 
 // The statement checks before a drive access. They set the statement's first error

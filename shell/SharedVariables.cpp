@@ -3,6 +3,7 @@
 #include "core/ExpressionItemList.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
+#include "widgets/DriveWorker.h"
 
 namespace {
 
@@ -46,9 +47,14 @@ SharedVariables::Requests SharedVariables::apply(MorvexSettings& settings, Zolma
     if (list_.getBool("COMDebug", flag)) port.setDebug(flag);
     settings.comDebug = flag;
     // Only a change of timing reaches the port: switching it takes the drive-access lock, and
-    // this runs on the window thread after every refresh cycle.
+    // this runs on the window thread after every refresh cycle. The switch goes to the drive
+    // worker's short lane, so the window never waits for the lock (an EEPROM store keeps it
+    // for 2 s); without a worker it happens here.
     flag = settings.comTiming;
-    if (list_.getBool("COMTiming", flag) && flag != port.timing()) port.setTiming(flag);
+    if (list_.getBool("COMTiming", flag) && flag != port.timing()) {
+        ZolmarPort* timed = &port;
+        if (!postToInstalledDriveWorker([timed, flag] { timed->setTiming(flag); })) port.setTiming(flag);
+    }
     settings.comTiming = flag;
     flag = settings.comFair;
     if (list_.getBool("COMFair", flag)) port.setFair(flag);

@@ -12,13 +12,15 @@
 #include "settings/FileStringInfo.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "widgets/BitSelection.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/UiHandOff.h"
 #include "widgets/WidgetRegisterIO.h"
 
 #include <cctype>
 #include <cstdlib>
+#include <deque>
 #include <optional>
-#include <thread>
+#include <utility>
 
 namespace {
 
@@ -97,6 +99,124 @@ void showDriveNotOnline() {
     externErrorBox("Drive is not online!", "Error");
 }
 
+// Where an action's drive work hands its end back to the user-interface thread. Lives as long
+// as the program; what comes back checks that the shell it serves is still installed.
+const UiHandOff& actionHandOff() {
+    static const UiHandOff handOff;
+    return handOff;
+}
+
+bool stillInstalled(const ShellServices* shell) { return getShellServices() == shell; }
+
+// The commands of an action not yet run, each text with its nesting depth, front first.
+struct ActionCommands {
+    std::deque<std::pair<std::string, int32_t>> texts;
+    const void* pageLink = nullptr;
+    // Once the run goes on later (after a "sleepMs="), the writer it goes on with.
+    std::shared_ptr<ActionRegisterWriter> keptWriter;
+};
+
+// A register write on the port as an action asks it, without the drive.
+struct PreparedWrite {
+    Regid regid;
+    int32_t value = 0;
+    std::optional<BitField> bits;
+    const BitField* selected() const { return bits ? &*bits : nullptr; }
+};
+
+PreparedWrite prepareWrite(ZolmarPort& port, const Regid& target, int64_t value, const BitField* bits) {
+    PreparedWrite write{target, 0, std::nullopt};
+    refreshRegidExpansionIndex(write.regid);
+    if (bits && selectsBits(*bits)) write.bits = *bits;
+    const int32_t bitCount = write.bits ? bitFieldWidth(*write.bits) : 0;
+    write.value = int32_t(clampToRegisterRange(value, write.regid, port, bitCount, write.bits && write.bits->isSigned));
+    return write;
+}
+
+void runCommands(ActionCommands run, ShellServices& shell, ActionRegisterWriter* writer);
+
+// One command; false when the commands after it were left to run later.
+bool runCommand(const std::string& command, int32_t depth, ActionCommands& run, ShellServices& shell,
+                ActionRegisterWriter* writer) {
+    std::optional<ParsedCommand> parsed = findCommand(command);
+    if (!parsed) return true;
+    const std::string& value = parsed->value;
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    switch (parsed->name->command) {
+    case Command::kSleepMs: {
+        const int32_t ms = valueAsInt(value);
+        if (ms < 1) break;
+        // The rest of the action follows the sleep; the window thread does not wait for it.
+        if (writer && !run.keptWriter) run.keptWriter = writer->keepForLater();
+        shell.runAfter(ms, [run = std::move(run), shell = &shell]() mutable {
+            if (!stillInstalled(shell)) return;
+            ActionRegisterWriter* later = run.keptWriter.get();
+            runCommands(std::move(run), *shell, later);
+        });
+        return false;
+    }
+    case Command::kReadAllFromDrive: shell.postUpdateAll(); break;
+    case Command::kReadFromDrive: {
+        if (!writer || value.empty()) break;
+        if (!writer->isOnline()) {
+            showDriveNotOnline();
+            break;
+        }
+        std::vector<Regid> regids;
+        for (const std::string& name : splitString(value, ",")) {
+            std::string trimmed = name;
+            trimBlanks(trimmed);
+            const Regid regid = Regid::fromText(trimmed);
+            if (regid.id() != 0) regids.push_back(regid);
+        }
+        // Told once the drive took the writes asked before (the short lane keeps their order),
+        // so the controls read what the action wrote.
+        runOnDriveWorker(actionHandOff(), [] {}, [regids, shell = &shell, pageLink = run.pageLink] {
+            if (!stillInstalled(shell)) return;
+            for (const Regid& regid : regids) shell->notifyRegisterWritten(regid, pageLink);
+        });
+        break;
+    }
+    case Command::kVariableAndReset: {
+        std::string held;
+        globals.takeString(value, held);
+        if (!held.empty()) run.texts.emplace_front(held, depth + 1);
+        break;
+    }
+    case Command::kVariable: {
+        std::string held;
+        globals.getString(value, held);
+        if (!held.empty()) run.texts.emplace_front(held, depth + 1);
+        break;
+    }
+    case Command::kSaveFile: shell.postRegisterFileRequest(true, value); break;
+    case Command::kLoadFile: shell.postRegisterFileRequest(false, value); break;
+    case Command::kEvalVisible: shell.postEvalVisible(); break;
+    case Command::kSetFocus: shell.postSetFocus(value); break;
+    case Command::kIncValue: shell.postIncValue(valueAsInt(value)); break;
+    case Command::kAddLog: shell.postLog(ActionItemThings::expandVariables(value)); break;
+    case Command::kMachine: ActionItemThings::addPendingMachineEvent(shell, parsed->name->machinePrefix, value); break;
+    case Command::kMenuSelect: shell.postMenuCommand(value); break;
+    }
+    return true;
+}
+
+void runCommands(ActionCommands run, ShellServices& shell, ActionRegisterWriter* writer) {
+    while (!run.texts.empty()) {
+        auto [text, depth] = std::move(run.texts.front());
+        run.texts.pop_front();
+        if (depth > kMaxDepth) continue;
+        if (text.find(';') != std::string::npos) {
+            const std::vector<std::string> parts = splitString(text, ";");
+            for (auto part = parts.rbegin(); part != parts.rend(); ++part) run.texts.emplace_front(*part, depth + 1);
+            continue;
+        }
+        trimBlanks(text);
+        if (text.empty()) continue;
+        if (!runCommand(text, depth, run, shell, writer)) return;
+    }
+}
+
 std::mutex urlGuardMutex;
 std::optional<ActionItem::Clock::time_point> lastUrlClick;
 
@@ -124,12 +244,31 @@ bool ProcessDesktopLauncher::startProgram(const std::vector<std::string>& argume
 
 bool PortRegisterWriter::isOnline() { return port_.isOpen(); }
 
+void ActionRegisterWriter::writeThen(const Regid& regid, int64_t value, const BitField* bits, Written written) {
+    Regid target = regid;
+    if (write(target, value, bits) && written) written(target);
+}
+
 bool PortRegisterWriter::write(Regid& regid, int64_t value, const BitField* bits) {
-    refreshRegidExpansionIndex(regid);
-    const BitField* selected = bits && selectsBits(*bits) ? bits : nullptr;
-    const int32_t bitCount = selected ? bitFieldWidth(*selected) : 0;
-    const int64_t clamped = clampToRegisterRange(value, regid, port_, bitCount, selected && selected->isSigned);
-    return writeRegisterBits(port_, int32_t(clamped), regid, selected);
+    const PreparedWrite write = prepareWrite(port_, regid, value, bits);
+    regid = write.regid;
+    return writeRegisterBits(port_, write.value, write.regid, write.selected());
+}
+
+void PortRegisterWriter::writeThen(const Regid& regid, int64_t value, const BitField* bits, Written written) {
+    // The register and the clamped value are decided here; the drive is asked on the worker.
+    auto write = std::make_shared<const PreparedWrite>(prepareWrite(port_, regid, value, bits));
+    auto ok = std::make_shared<bool>(false);
+    runOnDriveWorker(
+        actionHandOff(),
+        [port = &port_, write, ok] { *ok = writeRegisterBits(*port, write->value, write->regid, write->selected()); },
+        [write, ok, written = std::move(written)] {
+            if (*ok && written) written(write->regid);
+        });
+}
+
+std::shared_ptr<ActionRegisterWriter> PortRegisterWriter::keepForLater() const {
+    return std::make_shared<PortRegisterWriter>(port_);
 }
 
 bool MachineCommandQueue::reserve(const std::string& text) {
@@ -193,58 +332,10 @@ bool ActionItemThings::verifyAction(const std::string& text, int32_t depth) {
 
 void ActionItemThings::runAction(const std::string& text, ShellServices& shell, ActionRegisterWriter* writer,
                                  const void* pageLink, int32_t depth) {
-    if (depth > kMaxDepth) return;
-    if (text.find(';') != std::string::npos) {
-        for (const std::string& part : splitString(text, ";")) runAction(part, shell, writer, pageLink, depth + 1);
-        return;
-    }
-    std::string command = text;
-    trimBlanks(command);
-    if (command.empty()) return;
-    std::optional<ParsedCommand> parsed = findCommand(command);
-    if (!parsed) return;
-    const std::string& value = parsed->value;
-    ExpressionItemList& globals = getGlobalExpressionItemList();
-    switch (parsed->name->command) {
-    case Command::kSleepMs:
-        if (int32_t ms = valueAsInt(value); ms >= 1) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        break;
-    case Command::kReadAllFromDrive: shell.postUpdateAll(); break;
-    case Command::kReadFromDrive: {
-        if (!writer || value.empty()) break;
-        if (!writer->isOnline()) {
-            showDriveNotOnline();
-            break;
-        }
-        for (const std::string& name : splitString(value, ",")) {
-            std::string trimmed = name;
-            trimBlanks(trimmed);
-            const Regid regid = Regid::fromText(trimmed);
-            if (regid.id() != 0) shell.notifyRegisterWritten(regid, pageLink);
-        }
-        break;
-    }
-    case Command::kVariableAndReset: {
-        std::string held;
-        globals.takeString(value, held);
-        if (!held.empty()) runAction(held, shell, writer, pageLink, depth + 1);
-        break;
-    }
-    case Command::kVariable: {
-        std::string held;
-        globals.getString(value, held);
-        if (!held.empty()) runAction(held, shell, writer, pageLink, depth + 1);
-        break;
-    }
-    case Command::kSaveFile: shell.postRegisterFileRequest(true, value); break;
-    case Command::kLoadFile: shell.postRegisterFileRequest(false, value); break;
-    case Command::kEvalVisible: shell.postEvalVisible(); break;
-    case Command::kSetFocus: shell.postSetFocus(value); break;
-    case Command::kIncValue: shell.postIncValue(valueAsInt(value)); break;
-    case Command::kAddLog: shell.postLog(expandVariables(value)); break;
-    case Command::kMachine: addPendingMachineEvent(shell, parsed->name->machinePrefix, value); break;
-    case Command::kMenuSelect: shell.postMenuCommand(value); break;
-    }
+    ActionCommands run;
+    run.texts.emplace_back(text, depth);
+    run.pageLink = pageLink;
+    runCommands(std::move(run), shell, writer);
 }
 
 std::string ActionItemThings::expandVariables(const std::string& text) {
@@ -319,8 +410,9 @@ void ActionItemThings::run(ShellServices& shell, DesktopLauncher& launcher, Acti
         const int32_t value = getGlobalExpressionItemList().evaluateNumber(expressionIndex, 0, true);
         if (writer && regid.id() != 0) {
             if (writer->isOnline()) {
-                Regid target = regid;
-                if (writer->write(target, value, &bitField)) shell.notifyRegisterWritten(target, pageLink);
+                writer->writeThen(regid, value, &bitField, [shell = &shell, pageLink = pageLink](const Regid& target) {
+                    if (stillInstalled(shell)) shell->notifyRegisterWritten(target, pageLink);
+                });
             } else {
                 showDriveNotOnline();
             }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,19 +51,31 @@ public:
 // Register writes of an action. isOnline false: nothing is written.
 class ActionRegisterWriter {
 public:
+    using Written = std::function<void(const Regid& regid)>;
+
     virtual ~ActionRegisterWriter() = default;
     virtual bool isOnline() = 0;
     // Clamps `value` to what the register (or the bits) can hold and writes it.
     virtual bool write(Regid& regid, int64_t value, const BitField* bits) = 0;
+    // Writes as write() does without keeping the caller waiting for the drive; `written` gets
+    // the register written once the drive took it (not after a failed write). The default
+    // writes at once.
+    virtual void writeThen(const Regid& regid, int64_t value, const BitField* bits, Written written);
+    // A writer for the part of an action that runs later (after a "sleepMs="), when this one
+    // may be gone: it answers isOnline as this one does.
+    virtual std::shared_ptr<ActionRegisterWriter> keepForLater() const = 0;
 };
 
 // The writer over the program's port: the variable index is refreshed, the value clamped,
-// the bits written.
+// the bits written. writeThen hands the write to the drive worker's short lane (in the order
+// asked, behind what waits there) and tells `written` on the user-interface thread.
 class PortRegisterWriter : public ActionRegisterWriter {
 public:
     explicit PortRegisterWriter(ZolmarPort& port) : port_(port) {}
     bool isOnline() override;
     bool write(Regid& regid, int64_t value, const BitField* bits) override;
+    void writeThen(const Regid& regid, int64_t value, const BitField* bits, Written written) override;
+    std::shared_ptr<ActionRegisterWriter> keepForLater() const override;
 
 private:
     ZolmarPort& port_;
@@ -97,7 +110,10 @@ public:
 
     // Logs "ERROR ActionItemThings::verifyAction(...) ..." for each bad command; false then.
     static bool verifyAction(const std::string& text, int32_t depth = 0);
-    // Runs the commands; unknown ones are skipped, nesting beyond five levels stops.
+    // Runs the commands in their order; unknown ones are skipped, nesting beyond five levels
+    // stops. The window thread never waits meanwhile: a "sleepMs=" leaves the commands after
+    // it to the shell's runAfter, and "readFromDrive=" tells its registers once the register
+    // writes asked before it have reached the drive.
     static void runAction(const std::string& text, ShellServices& shell, ActionRegisterWriter* writer,
                           const void* pageLink, int32_t depth = 0);
     // "@name@" replaced by the shared variable's text (nothing when unset or empty).

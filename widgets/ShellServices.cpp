@@ -5,8 +5,10 @@
 #include "core/TextFunctions.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <thread>
 
 namespace {
 std::atomic<ShellServices*> installed{nullptr};
@@ -15,6 +17,11 @@ std::atomic<ShellServices*> installed{nullptr};
 void setShellServices(ShellServices* services) { installed.store(services); }
 
 ShellServices* getShellServices() { return installed.load(); }
+
+void ShellServices::runAfter(int32_t milliseconds, std::function<void()> work) {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    work();
+}
 
 bool shellExecuteScriptFile(const std::string& fileName) {
     ShellServices* shell = getShellServices();

@@ -12,6 +12,7 @@
 #include "drive/RegisterWriteWatch.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class ZolmarPort;
@@ -62,6 +63,10 @@ public:
     virtual void postMachineCommand(const std::string& text) = 0;
     // Every widget showing `regid` re-reads it; the origin is the writer's page.
     virtual void notifyRegisterWritten(const Regid& regid, const void* pageLink) = 0;
+    // Runs `work` after `milliseconds` (an action's "sleepMs="). The main window runs it on the
+    // user-interface thread without waiting there meanwhile, and drops it when it closes; the
+    // default sleeps on the calling thread and runs it at once (batch mode, tests).
+    virtual void runAfter(int32_t milliseconds, std::function<void()> work);
     // For a write watch around work on a thread of its own that writes registers (a line
     // script): every widget showing a register it writes follows the write.
     virtual RegisterWriteWatch::Listener noticeOfEachWrite() { return {}; }

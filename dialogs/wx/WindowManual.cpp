@@ -124,11 +124,12 @@ bool WindowManual::Show(bool show) {
 }
 
 // The register access runs on the drive worker (a silent drive takes its time-outs there);
-// what it read or wrote comes back to this window, if it is still there.
+// what it read or wrote comes back to this window, if it is still there. The worker's part
+// holds nothing of the window, which may close while the access waits behind a store.
 void WindowManual::readRegister() {
     auto text = std::make_shared<std::optional<std::string>>();
-    runOnDriveWorker(handOff_, [this, text, idText = toStdString(readIdField_->GetValue())] {
-        *text = manualRead(port_, idText);
+    runOnDriveWorker(handOff_, [port = &port_, text, idText = toStdString(readIdField_->GetValue())] {
+        *text = manualRead(*port, idText);
     }, [this, text] {
         if (*text) readResult_->SetLabel(toWxString(**text));
     });
@@ -137,8 +138,8 @@ void WindowManual::readRegister() {
 void WindowManual::writeRegister() {
     auto regid = std::make_shared<std::optional<Regid>>();
     const std::string valueText = toStdString(writeValueField_->GetValue());
-    runOnDriveWorker(handOff_, [this, regid, valueText, idText = toStdString(writeIdField_->GetValue())] {
-        *regid = manualWrite(port_, idText, valueText);
+    runOnDriveWorker(handOff_, [port = &port_, regid, valueText, idText = toStdString(writeIdField_->GetValue())] {
+        *regid = manualWrite(*port, idText, valueText);
     }, [this, regid, valueText] {
         if (*regid) notifyRegisterWritten(GetParent(), **regid, valueText, nullptr, port_);
     });

@@ -5,6 +5,7 @@
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/PageDescription.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/WxText.h"
@@ -192,7 +193,13 @@ void WindowTrack::onComboSelected(wxCommandEvent& event) {
         if (event.GetEventObject() != combos_[i]) continue;
         copySelection(i);
         writeTrackListPreference(trackListText(selections_));
-        readTrackedValue(port_, selections_, i, [this](size_t n, const std::string& text) { post(n, text); });
+        // Read on the drive worker, in the order asked; the value comes back through this
+        // window's hand-off, dropped once the window has gone.
+        runOnDriveWorker(handOff_, [port = &port_, regid = selections_.get(i), i, post = handOff_.poster(), this] {
+            readTrackedValue(*port, regid, i, [&](size_t n, const std::string& text) {
+                post([this, n, text] { showValue(n, text); });
+            });
+        });
         return;
     }
     event.Skip();

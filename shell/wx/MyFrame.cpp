@@ -68,6 +68,7 @@
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -76,6 +77,25 @@
 #include <set>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+// Work that runs once on the window thread after a delay (an action's "sleepMs="), the window
+// thread taking input meanwhile.
+class DelayedWork : public wxTimer {
+public:
+    DelayedWork(std::function<void()> work, std::function<void(DelayedWork*)> fired)
+        : work_(std::move(work)), fired_(std::move(fired)) {}
+
+    void Notify() override {
+        std::function<void()> work = std::move(work_);
+        fired_(this);  // goes after this event, not inside it
+        if (work) work();
+    }
+
+private:
+    std::function<void()> work_;
+    std::function<void(DelayedWork*)> fired_;
+};
+
 
 namespace {
 
@@ -199,6 +219,17 @@ public:
                 work();
             },
             std::move(done));
+    }
+    // A machine's drive.read, drive.write and drive.writeRead ticked by the window go to the
+    // drive worker's short lane in the order asked, as the window's own requests do; the
+    // machine waits at the statement meanwhile, and once the answer is back its tick goes on
+    // with what was left of it. Elsewhere (a command file's worker) the request runs in place.
+    void runDriveRequest(std::function<void()> work, std::function<void()> done) override {
+        if (!onUiThread()) return StateMachineShell::runDriveRequest(std::move(work), std::move(done));
+        runOnDriveWorker(handOff_, std::move(work), [this, done = std::move(done)] {
+            if (done) done();
+            frame_.machines().resumeAnswered();
+        });
     }
 
 private:
@@ -971,6 +1002,7 @@ void MyFrame::onClose(wxCloseEvent& /*event*/) {
     // still open (the step generator's last write is its 0); then the refresh cycles; then
     // the port closes.
     workers_.stopAll();
+    delayedWork_.clear();  // an action's commands after its sleep no longer run
     connection_->shutdown();
     // No worker can queue a command any more: the machines stop here, before the port closes.
     machines_->setMenuHost(nullptr);
@@ -1273,6 +1305,16 @@ void MyFrame::notifyRegisterWritten(const Regid& regid, const void* pageLink) {
     // The writer is the page (or none for a script): no control of it is spared the re-read.
     notice->writerWidget = pageLink;
     connection_->control().notifyRegisterWritten(*notice);
+}
+
+void MyFrame::runAfter(int32_t milliseconds, std::function<void()> work) {
+    auto timer = std::make_unique<DelayedWork>(std::move(work), [this](DelayedWork* fired) {
+        CallAfter([this, fired] {
+            std::erase_if(delayedWork_, [fired](const std::unique_ptr<DelayedWork>& timer) { return timer.get() == fired; });
+        });
+    });
+    timer->StartOnce(std::max(milliseconds, 1));
+    delayedWork_.push_back(std::move(timer));
 }
 
 RegisterWriteWatch::Listener MyFrame::noticeOfEachWrite() { return connection_->control().noticeOfEachWrite(); }

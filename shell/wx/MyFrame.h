@@ -175,6 +175,8 @@ public:
     void postLog(const std::string& text) override;
     void postMachineCommand(const std::string& text) override;
     void notifyRegisterWritten(const Regid& regid, const void* pageLink) override;
+    // A one-shot timer of the window; its work is dropped when the window closes first.
+    void runAfter(int32_t milliseconds, std::function<void()> work) override;
     RegisterWriteWatch::Listener noticeOfEachWrite() override;
     void postFileDialogRequest(FileDialogRequest& request) override;
     void commandFileOutput(const std::string& text) override;
@@ -229,6 +231,8 @@ private:
     std::unique_ptr<DriveSession> session_;
     RegisterMinMax limits_;
     WorkerShutdown workers_;
+    // The timers runAfter started that have not fired yet.
+    std::vector<std::unique_ptr<class DelayedWork>> delayedWork_;
     // The drive operations started from the windows run here, in the order asked.
     std::unique_ptr<DriveWorker> driveWorker_;
     std::unique_ptr<DriveWorkerCalls> driveCalls_;  // routes the window's drive calls to driveWorker_

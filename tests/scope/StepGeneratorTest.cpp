@@ -3,6 +3,7 @@
 #include "tests/scope/CaptureFixture.h"
 
 #include "drive/WrapSemaphore.h"
+#include "widgets/DriveWorker.h"
 
 #include <atomic>
 #include <chrono>
@@ -171,6 +172,37 @@ TEST_F(StepGeneratorTest, AFailedWriteEndsTheLoopAndEnablesTheControls) {
     ASSERT_TRUE(drainUntil([&] { return !generator.running(); }));
     EXPECT_EQ(view.lines.back(), "controls on");
     EXPECT_FALSE(ShownBoxes::take().empty());  // the port's box for the failed write
+}
+
+// After a failed write the generator's quiet 0 goes to the drive worker: the window thread,
+// which hears of the failure, does not wait while another request keeps the drive.
+TEST_F(StepGeneratorTest, TheZeroAfterAFailedWriteDoesNotHoldTheWindowThread) {
+    DriveWorker worker(&sim.port.driveLock());
+    setDriveWorker(&worker);
+    ASSERT_TRUE(generator.start(fields));
+    ASSERT_TRUE(sim.link.waitForRequests(2, 5000));
+    sim.link.hangUp();
+    // The loop's failure waits for the window thread, which has not looked yet.
+    for (int i = 0; i < 5000 && queue.pending() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(queue.pending(), 0u);
+    std::atomic<bool> holding{false};
+    std::thread store([&] {  // keeps the drive as an EEPROM store does
+        sim.port.inTransaction("store", [&](ZolmarPort::Transaction&) {
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        });
+        sim.port.driveLock().removeThread();
+    });
+    while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto heard = std::chrono::steady_clock::now();
+    queue.drain();
+    EXPECT_LT(std::chrono::steady_clock::now() - heard, std::chrono::milliseconds(500));
+    EXPECT_FALSE(generator.running());
+    EXPECT_EQ(view.lines.back(), "controls on");
+    store.join();
+    setDriveWorker(nullptr);
+    worker.stopAndJoin();
+    ShownBoxes::take();
 }
 
 TEST_F(StepGeneratorTest, ForbiddingStopsTheGenerator) {

@@ -126,6 +126,101 @@ TEST_F(StateMachineDriveTest, AMachineFollowsARegisterTickByTick) {
     EXPECT_EQ(m.status(), machineIDLE);
 }
 
+// A shell that keeps the machines' drive requests until the test lets them run, as the
+// window's drive worker does while an EEPROM store keeps the drive.
+class HeldRequestsShell : public TestStateMachineShell {
+public:
+    void runDriveRequest(std::function<void()> work, std::function<void()> done) override {
+        held.emplace_back(std::move(work), std::move(done));
+    }
+    // Runs the oldest held request and hands its answer back.
+    void release() {
+        auto [work, done] = std::move(held.front());
+        held.erase(held.begin());
+        work();
+        if (done) done();
+    }
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> held;
+};
+
+// A drive statement whose request is out keeps the machine at its line, asking nothing more;
+// once the answer is back the statement takes it and the machine goes on, in the script's order.
+TEST_F(StateMachineDriveTest, AMachineWaitsAtItsDriveStatementUntilItsRequestIsAnswered) {
+    HeldRequestsShell shell;
+    dir.write("step.sm",
+              "state init\n"
+              "  x = drive.read 0x20\n"
+              "  y = x + 1\n"
+              "  drive.write 0x21 y\n"
+              "  done = 1\n"
+              "end state\n");
+    list.setPort(&port);
+    ASSERT_TRUE(list.runCommand("add step " + dir.file("step.sm")));
+    StateMachineManager& m = *list.at(0);
+    drive.write(Regid(0x20), 7, 16);
+
+    EXPECT_TRUE(list.runCommand("tick step 50"));
+    EXPECT_TRUE(list.runCommand("tick step 50"));
+    ASSERT_EQ(shell.held.size(), 1u);  // the read, asked once
+    EXPECT_EQ(variable(m, "x"), 0.0);
+    shell.release();
+    EXPECT_TRUE(list.runCommand("tick step 50"));
+    EXPECT_EQ(variable(m, "x"), 7.0);
+    ASSERT_EQ(shell.held.size(), 1u);  // the write
+    EXPECT_EQ(drive.value(Regid(0x21)), 0u);
+    EXPECT_EQ(variable(m, "done"), 0.0);
+    shell.release();
+    EXPECT_EQ(settled(Regid(0x21), 8), 8u);
+    list.runCommand("tick step 50");
+    EXPECT_EQ(variable(m, "done"), 1.0);
+    EXPECT_EQ(shell.written, std::vector<std::string>{Regid(0x21).toString()});
+    EXPECT_EQ(m.script().errorText(), "");
+}
+
+// A tick that stopped at a drive statement goes on, once the answer is back, with what was left
+// of it: one tick does what it did when the drive answered at once.
+TEST_F(StateMachineDriveTest, ATickStoppedAtADriveStatementGoesOnOnceAnswered) {
+    HeldRequestsShell shell;
+    dir.write("step.sm",
+              "state init\n"
+              "  x = drive.read 0x20\n"
+              "  y = x + 1\n"
+              "  drive.write 0x21 y\n"
+              "  done = 1\n"
+              "end state\n");
+    list.setPort(&port);
+    ASSERT_TRUE(list.runCommand("add step " + dir.file("step.sm")));
+    StateMachineManager& m = *list.at(0);
+    drive.write(Regid(0x20), 7, 16);
+
+    EXPECT_TRUE(list.runCommand("tick step 50"));
+    EXPECT_EQ(list.resumeAnswered(), 0);  // the read is still out
+    ASSERT_EQ(shell.held.size(), 1u);
+    shell.release();
+    EXPECT_EQ(list.resumeAnswered(), 1);
+    EXPECT_EQ(variable(m, "x"), 7.0);
+    ASSERT_EQ(shell.held.size(), 1u);  // the write
+    shell.release();
+    EXPECT_EQ(list.resumeAnswered(), 1);
+    EXPECT_EQ(variable(m, "done"), 1.0);
+    EXPECT_EQ(settled(Regid(0x21), 8), 8u);
+    EXPECT_EQ(list.resumeAnswered(), 0);  // taken once
+}
+
+// A request answered after its machine was removed goes nowhere.
+TEST_F(StateMachineDriveTest, ARequestAnsweredAfterItsMachineWentIsDropped) {
+    HeldRequestsShell shell;
+    dir.write("gone.sm", "state init\n  drive.write 0x21 5\nend state\n");
+    list.setPort(&port);
+    ASSERT_TRUE(list.runCommand("add gone " + dir.file("gone.sm")));
+    list.runCommand("tick gone 50");
+    ASSERT_EQ(shell.held.size(), 1u);
+    list.clear();
+    shell.release();
+    EXPECT_EQ(settled(Regid(0x21), 5), 5u);
+    EXPECT_TRUE(shell.written.empty());
+}
+
 TEST_F(StateMachineDriveTest, ARunTimeStatementErrorEndsInErrorWithItsLine) {
     dir.write("bad.sm", "state init\n  x = drive.read 0x20\nend state\n");
     ASSERT_TRUE(list.runCommand("add bad " + dir.file("bad.sm")));  // no port given

@@ -8,6 +8,7 @@
 #include "core/ExpressionItemList.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
+#include "widgets/DriveWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,41 @@ TEST_F(SharedVariablesTest, UnchangedSwitchesDoNotWaitForTheDrive) {
     transfer.join();
     window.join();
     EXPECT_TRUE(port.timing());
+}
+
+// A changed switch goes to the drive worker: the window does not wait while the drive is kept
+// (an EEPROM store), and the port takes the switch after it.
+TEST_F(SharedVariablesTest, AChangedTimingSwitchDoesNotWaitForTheDrive) {
+    DriveWorker worker(&port.driveLock());
+    setDriveWorker(&worker);
+    std::atomic<bool> release{false};
+    std::atomic<bool> holding{false};
+    std::thread store([&] {
+        port.inTransaction("store", [&](ZolmarPort::Transaction&) {
+            holding = true;
+            while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        port.driveLock().removeThread();
+    });
+    while (!holding.load()) std::this_thread::yield();
+    list.setNumber("COMTiming", 1);
+    std::atomic<bool> applied{false};
+    std::thread window([&] {
+        shared.apply(settings, port);
+        applied = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!applied.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(applied.load());
+    EXPECT_FALSE(port.timing());
+    release = true;
+    store.join();
+    window.join();
+    setDriveWorker(nullptr);
+    worker.stopAndJoin();  // runs what was asked
+    EXPECT_TRUE(port.timing());
+    EXPECT_TRUE(settings.comTiming);
 }
 
 }  // namespace

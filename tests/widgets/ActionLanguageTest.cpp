@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,6 +34,7 @@ public:
         writes.emplace_back(regid.id(), value);
         return true;
     }
+    std::shared_ptr<ActionRegisterWriter> keepForLater() const override { return std::make_shared<FakeWriter>(*this); }
 };
 
 std::vector<std::string> boxes;
@@ -164,6 +167,49 @@ TEST_F(ActionLanguage, ReadFromDriveNeedsAnOpenPort) {
     writer.online = false;
     EXPECT_EQ(run("readFromDrive=0x30"), std::vector<std::string>{});
     EXPECT_EQ(boxes, std::vector<std::string>{"Error:Drive is not online!:528"});
+}
+
+// A shell whose sleeps wait until the test lets them end, as the main window's timers do.
+class HeldSleepsShell : public FakeShellServices {
+public:
+    void runAfter(int32_t milliseconds, std::function<void()> work) override {
+        requests.push_back("after(" + std::to_string(milliseconds) + ")");
+        held.push_back(std::move(work));
+    }
+    void wake() {
+        std::function<void()> work = std::move(held.front());
+        held.erase(held.begin());
+        work();
+    }
+    std::vector<std::function<void()>> held;
+};
+
+// "sleepMs=" hands the commands after it, nested ones too, to the shell's timer and returns;
+// they run in their order when it fires, with a writer of their own (the clicked control's
+// may be gone by then), and not at all once the shell has gone.
+TEST_F(ActionLanguage, ASleepLeavesTheCommandsAfterItToTheShellInTheirOrder) {
+    getGlobalExpressionItemList().setString("later", "sleepMs=20;readFromDrive=0x31;addLog=c");
+    {
+        HeldSleepsShell sleeps;
+        auto clicked = std::make_unique<FakeWriter>();
+        ActionItemThings::runAction("addLog=a;sleepMs=50;addLog=b;variable=later;evalVisible", sleeps, clicked.get(),
+                                    nullptr);
+        clicked.reset();
+        EXPECT_EQ(sleeps.requests, (std::vector<std::string>{"log(a)", "after(50)"}));
+        sleeps.wake();
+        EXPECT_EQ(sleeps.requests, (std::vector<std::string>{"log(a)", "after(50)", "log(b)", "after(20)"}));
+        sleeps.wake();
+        EXPECT_EQ(sleeps.requests, (std::vector<std::string>{"log(a)", "after(50)", "log(b)", "after(20)",
+                                                              "written(49)", "log(c)", "evalVisible"}));
+        EXPECT_TRUE(sleeps.held.empty());
+
+        ActionItemThings::runAction("sleepMs=5;addLog=never", sleeps, nullptr, nullptr);
+        ASSERT_EQ(sleeps.held.size(), 1u);
+        setShellServices(nullptr);  // the window closed meanwhile
+        sleeps.wake();
+        EXPECT_EQ(sleeps.requests.back(), "after(5)");
+    }
+    setShellServices(&shell);
 }
 
 TEST_F(ActionLanguage, RunOpensWritesAndStartsProgramsWithoutAShell) {

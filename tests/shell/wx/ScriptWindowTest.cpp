@@ -101,14 +101,13 @@ TEST_F(ScriptWindowTest, AButtonsMachineActionsRunTheRampOnTheDrive) {
     ASSERT_TRUE(guitest::waitUntil([&] { return pressed > 0; })) << "the click never reached the button";
     StateMachineList& machines = frame->machines();
     ASSERT_TRUE(guitest::waitUntil([&] { return machines.find("ramp") >= 0; })) << "no machine loaded";
-    // Each click loads the machine again (a new one takes the old one's place) and ticks it
-    // on; the ramp ends in "hold" with the clamped top in the drive.
+    // The click loads the machine and ticks it on. Its drive writes go out on the drive worker
+    // one after the other, the tick going on as each is answered (another click would load the
+    // machine afresh); the ramp ends in "hold" with the clamped top in the drive.
     auto ramp = [&machines]() -> StateMachineManager& { return *machines.at(machines.find("ramp")); };
-    ASSERT_TRUE(guitest::waitUntil([&] {
-        if (ramp().script().currentStateName() == "hold") return true;
-        if (machineCommandQueue().waiting() == 0) click();
-        return false;
-    }, guitest::Deadline(15000))) << ramp().script().errorText();
+    ASSERT_TRUE(guitest::waitUntil([&] { return ramp().script().currentStateName() == "hold"; },
+                                   guitest::Deadline(15000)))
+        << ramp().script().errorText();
     EXPECT_EQ(ramp().script().errorText(), "");
     EXPECT_EQ(driveValue(0x31), 40960);
     EXPECT_EQ(machineCommandQueue().waiting(), 0);
