@@ -58,6 +58,20 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return drive.value(regid);
     }
+    // "step": reads 0x20 (the drive holds 7), writes it plus one to 0x21, then sets done.
+    StateMachineManager* addReadThenWriteMachine() {
+        dir.write("step.sm",
+                  "state init\n"
+                  "  x = drive.read 0x20\n"
+                  "  y = x + 1\n"
+                  "  drive.write 0x21 y\n"
+                  "  done = 1\n"
+                  "end state\n");
+        list.setPort(&port);
+        if (!list.runCommand("add step " + dir.file("step.sm"))) return nullptr;
+        drive.write(Regid(0x20), 7, 16);
+        return list.at(0);
+    }
     double variable(StateMachineManager& m, const std::string& name) {
         double value = -1;
         m.script().variables().getDouble(name, value);
@@ -147,17 +161,9 @@ public:
 // once the answer is back the statement takes it and the machine goes on, in the script's order.
 TEST_F(StateMachineDriveTest, AMachineWaitsAtItsDriveStatementUntilItsRequestIsAnswered) {
     HeldRequestsShell shell;
-    dir.write("step.sm",
-              "state init\n"
-              "  x = drive.read 0x20\n"
-              "  y = x + 1\n"
-              "  drive.write 0x21 y\n"
-              "  done = 1\n"
-              "end state\n");
-    list.setPort(&port);
-    ASSERT_TRUE(list.runCommand("add step " + dir.file("step.sm")));
-    StateMachineManager& m = *list.at(0);
-    drive.write(Regid(0x20), 7, 16);
+    StateMachineManager* added = addReadThenWriteMachine();
+    ASSERT_NE(added, nullptr);
+    StateMachineManager& m = *added;
 
     EXPECT_TRUE(list.runCommand("tick step 50"));
     EXPECT_TRUE(list.runCommand("tick step 50"));
@@ -181,17 +187,9 @@ TEST_F(StateMachineDriveTest, AMachineWaitsAtItsDriveStatementUntilItsRequestIsA
 // of it: one tick does what it did when the drive answered at once.
 TEST_F(StateMachineDriveTest, ATickStoppedAtADriveStatementGoesOnOnceAnswered) {
     HeldRequestsShell shell;
-    dir.write("step.sm",
-              "state init\n"
-              "  x = drive.read 0x20\n"
-              "  y = x + 1\n"
-              "  drive.write 0x21 y\n"
-              "  done = 1\n"
-              "end state\n");
-    list.setPort(&port);
-    ASSERT_TRUE(list.runCommand("add step " + dir.file("step.sm")));
-    StateMachineManager& m = *list.at(0);
-    drive.write(Regid(0x20), 7, 16);
+    StateMachineManager* added = addReadThenWriteMachine();
+    ASSERT_NE(added, nullptr);
+    StateMachineManager& m = *added;
 
     EXPECT_TRUE(list.runCommand("tick step 50"));
     EXPECT_EQ(list.resumeAnswered(), 0);  // the read is still out
