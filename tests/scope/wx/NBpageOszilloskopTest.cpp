@@ -703,17 +703,13 @@ TEST_F(OscilloscopeLoggedTest, TheSamplePeriodTableIsLoggedOnlyWithTheWindowsNam
 }  // namespace
 
 namespace {
-// The page of a configuration whose image folder holds the three trigger indicator pictures.
-class OscilloscopePicturesTest : public OscilloscopePageTest {
+// The page of a configuration with an image folder of its own, empty unless the test fills
+// it before the page starts; its log caught.
+class OscilloscopeImagesTest : public OscilloscopePageTest {
 protected:
     void SetUp() override {
-        wxInitAllImageHandlers();
         std::filesystem::create_directories(pictures.file("images"));
-        for (const auto& [name, size] : kPictures) {
-            wxImage image(size.GetWidth(), size.GetHeight());
-            image.SetRGB(wxRect(size), 0, 200, 0);
-            ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(pictures.file("images/" + name + ".png")), wxBITMAP_TYPE_PNG));
-        }
+        ASSERT_NO_FATAL_FAILURE(addPictures());
         savedImagesPath = getMorvexSettings().imagesPath;
         getMorvexSettings().imagesPath = pictures.file("images") + "/";
         startImageCache();
@@ -724,10 +720,25 @@ protected:
         stopImageCache();
         getMorvexSettings().imagesPath = savedImagesPath;
     }
-    const std::map<std::string, wxSize> kPictures = {
-        {"trigger", wxSize(9, 7)}, {"trigger_vertical1", wxSize(6, 11)}, {"trigger_vertical2", wxSize(7, 12)}};
+    virtual void addPictures() {}
     TempDir pictures;
     std::string savedImagesPath;
+    LogCapture log;
+};
+
+// The image folder holds the three trigger indicator pictures.
+class OscilloscopePicturesTest : public OscilloscopeImagesTest {
+protected:
+    void addPictures() override {
+        wxInitAllImageHandlers();
+        for (const auto& [name, size] : kPictures) {
+            wxImage image(size.GetWidth(), size.GetHeight());
+            image.SetRGB(wxRect(size), 0, 200, 0);
+            ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(pictures.file("images/" + name + ".png")), wxBITMAP_TYPE_PNG));
+        }
+    }
+    const std::map<std::string, wxSize> kPictures = {
+        {"trigger", wxSize(9, 7)}, {"trigger_vertical1", wxSize(6, 11)}, {"trigger_vertical2", wxSize(7, 12)}};
 };
 
 // The configuration's trigger pictures are the indicators, at their own sizes, beside the
@@ -749,24 +760,8 @@ TEST_F(OscilloscopePicturesTest, TheConfigurationsTriggerPicturesAreTheIndicator
     EXPECT_EQ(page->triggerIndicator(2)->GetPosition().y, canvas.y + canvas.height + 1);
 }
 
-// The page of a configuration whose image folder lacks the trigger pictures, its log caught.
-class OscilloscopeNoPicturesTest : public OscilloscopePageTest {
-protected:
-    void SetUp() override {
-        savedImagesPath = getMorvexSettings().imagesPath;
-        getMorvexSettings().imagesPath = pictures.path() + "/";
-        startImageCache();
-        OscilloscopePageTest::SetUp();
-    }
-    void TearDown() override {
-        OscilloscopePageTest::TearDown();
-        stopImageCache();
-        getMorvexSettings().imagesPath = savedImagesPath;
-    }
-    TempDir pictures;
-    std::string savedImagesPath;
-    LogCapture log;
-};
+// The image folder lacks the trigger pictures.
+using OscilloscopeNoPicturesTest = OscilloscopeImagesTest;
 
 // Without them the indicators are marks of the page's own, and the usual absence of the
 // pictures is not logged (a WARN at start-up would open the Info window).
