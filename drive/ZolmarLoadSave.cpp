@@ -346,7 +346,8 @@ constexpr int kDoubtedRetries = 8;
 // reading is proven by a drain of its own. A read that timed out is asked again once, after
 // the line was quiet. A register that still cannot be read is left out and added to
 // `missing`, and so is every register after the port closed (the connection was given up
-// for failures: a silent drive must not hold the transfer for a time-out per register). A
+// for failures: a silent drive must not hold the transfer for a time-out per register) or the
+// line began to send without pause. A
 // register that a shown file does not hold is no value of the drive: with `skipNotHeld` it
 // is left out without counting as missing. Returns the count of registers stored.
 template <typename Store>
@@ -375,7 +376,8 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
     size_t i = 0;
     for (;;) {
         while (i < count) {
-            if (!port.isOpen()) {
+            // A line that keeps sending answers nothing that can be trusted: the rest is missing.
+            if (!port.isOpen() || !port.floodText().empty()) {
                 end = i;
                 break;
             }

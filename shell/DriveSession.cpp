@@ -382,7 +382,11 @@ bool DriveSession::commandRegistersPortToMaps(RegisterMaps& maps) {
     ZolmarLoadSave::selectRegisters(port_, regids, false, false, false);
     if (ZolmarLoadSave::registersFromDriveToMaps(port_, regids, maps, kProgressWidth, [this] { return !stopRequested(); }) == 0)
         return true;
-    if (maps.empty()) setFailureDetail(ZolmarLoadSave::saveFailureText(ZolmarLoadSave::kSaveNothingRead));
+    // A line that began to send without pause ended the reads: that is the reason.
+    if (const std::string flood = port_.floodText(); !flood.empty())
+        setFailureDetail(flood);
+    else if (maps.empty())
+        setFailureDetail(ZolmarLoadSave::saveFailureText(ZolmarLoadSave::kSaveNothingRead));
     return false;
 }
 

@@ -837,6 +837,18 @@ TEST_F(BatchLineFaultTest, ASaveAgainstADriveThatIsSometimesSlowCompletes) {
     EXPECT_EQ(expectOnlyTheDrivesValues(), ids_.size() + 1);
 }
 
+// A line that starts sending without pause in the middle of a save: the save ends at the first
+// read that finds it, with an ERROR naming the flood, and the old file stays. Before, every
+// register was asked again and again, for minutes.
+TEST_F(BatchLineFaultTest, ASaveOnALineThatStartsFloodingEndsAtOnceNamingIt) {
+    const auto start = std::chrono::steady_clock::now();
+    CommandRun run = saveWith([](SimulatedSerialLink& link) { link.setFloodAfter(0); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(result(run).find("COM1 sends without pause"), std::string::npos) << result(run);
+    EXPECT_EQ(dir_.read("drive.qrf"), "the saved file");
+}
+
 TEST_F(BatchLineFaultTest, NoLineFaultPutsAWrongValueIntoAFile) {
     struct Case {
         const char* name;
