@@ -173,6 +173,7 @@ TEST_F(ActionDriveWorkWindowTest, AMachineTickedDuringAStoreWaitsAtItsDriveState
     StateMachineManager* machine = frame->machines().at(0);
     ASSERT_NE(machine, nullptr);
 
+    const auto held = Clock::now();
     ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
     guitest::WindowThreadWatch watch;
     milliseconds longestTick{0};
@@ -187,7 +188,8 @@ TEST_F(ActionDriveWorkWindowTest, AMachineTickedDuringAStoreWaitsAtItsDriveState
         },
         guitest::Deadline(8000)))
         << machine->script().errorText();
-    EXPECT_FALSE(storeRunning());
+    // Done after the store (the lock itself may be held by a refresh cycle's read by now).
+    EXPECT_GE(Clock::now() - held, milliseconds(2000));
     EXPECT_LT(longestTick, milliseconds(500));
     EXPECT_LT(watch.longestWait(), milliseconds(500));
     machine->script().variables().getDouble("x", x);
@@ -209,6 +211,7 @@ TEST_F(ActionDriveWorkWindowTest, ATrackChoiceDuringAStoreIsReadAfterItWithoutHo
     const int32_t entry = comboBoxFindValue(combo, 0x31);
     ASSERT_GE(entry, 0);
 
+    const auto held = Clock::now();
     ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
     guitest::WindowThreadWatch watch;
     const auto chosen = Clock::now();
@@ -220,7 +223,8 @@ TEST_F(ActionDriveWorkWindowTest, ATrackChoiceDuringAStoreIsReadAfterItWithoutHo
     ASSERT_TRUE(guitest::waitUntil([&] { return toStdString(track->valueLabel(0)->GetLabel()) == " 1000 (0x3e8)"; },
                                    guitest::Deadline(8000)))
         << toStdString(track->valueLabel(0)->GetLabel());
-    EXPECT_FALSE(storeRunning());
+    // Read after the store (the lock itself may be held by a refresh cycle's read by now).
+    EXPECT_GE(Clock::now() - held, milliseconds(2000));
     EXPECT_LT(watch.longestWait(), milliseconds(500));
 }
 
@@ -230,12 +234,14 @@ TEST_F(ActionDriveWorkWindowTest, AManualWindowClosedWhileItsReadWaitsForAStoreG
     ASSERT_NO_FATAL_FAILURE(openPage({}));
     WindowManual* manual = openManualWindow(frame, frame->port());
     manual->readIdField()->ChangeValue("0x31");
+    const auto held = Clock::now();
     ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(1000));
     manual->readRegister();
     manual->Destroy();
-    // Asked after the read on the same lane: once it has its answer, the read has run.
+    // Asked after the read on the same lane: once it has its answer, the read has run, after
+    // the store (the lock itself may be held by a refresh cycle's read by now).
     EXPECT_EQ(driveValue(0x31), 1000);
-    EXPECT_FALSE(storeRunning());
+    EXPECT_GE(Clock::now() - held, milliseconds(1000));
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
