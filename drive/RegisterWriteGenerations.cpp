@@ -85,6 +85,12 @@ bool RegisterWriteGenerations::anyWrittenSince(const RegidList& regids, Stamp si
     return false;
 }
 
+bool RegisterWriteGenerations::anyDoubtedSince(const RegidList& regids, Stamp since) const {
+    for (size_t i = 0; i < regids.size(); ++i)
+        if (doubtedSince(regids.at(i), since)) return true;
+    return false;
+}
+
 RegisterWriteGenerations& registerWriteGenerations() {
     static RegisterWriteGenerations writes;
     return writes;

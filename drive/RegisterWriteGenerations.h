@@ -59,6 +59,8 @@ public:
     bool writtenSince(const Regid& regid, Stamp since) const;
     // Whether any register of `regids` was written after `since`.
     bool anyWrittenSince(const RegidList& regids, Stamp since) const;
+    // Whether a reading of any register of `regids` was doubted after `since`.
+    bool anyDoubtedSince(const RegidList& regids, Stamp since) const;
 
 private:
     // Register number without half flags, and the array index (-1 for a plain register).
@@ -91,4 +93,7 @@ struct StampedReading {
     bool current(const RegidList& regids) const {
         return writes == nullptr || !writes->anyWrittenSince(regids, since);
     }
+    // Not current because stray bytes made a reading of one of them doubtful, not (only)
+    // because of a write.
+    bool doubted(const RegidList& regids) const { return writes != nullptr && writes->anyDoubtedSince(regids, since); }
 };

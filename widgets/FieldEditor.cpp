@@ -139,11 +139,9 @@ std::optional<RegisterWrittenNotice> FieldEditor::commit(ZolmarPort& port, std::
 
 std::optional<std::string> FieldEditor::readText(ZolmarPort& port) const {
     if (killed_ || !bound()) return std::nullopt;
-    std::string text;
-    bool read = kind_ == Kind::Characters ? readRegisterChars(port, field_.regids.at(0), text)
-                                          : readRegistersText(port, field_, text);
-    if (!read) return std::nullopt;
-    return text;
+    const FieldDriveResult read = runFieldDriveJob(port, readJob());
+    if (!read.readings) return std::nullopt;
+    return readingText(port, *read.readings);
 }
 
 bool FieldEditor::applyText(const std::string& text, const std::string& controlText) {

@@ -129,6 +129,11 @@ public:
     // Refresh in two halves: the read (any thread; none when it failed or the field does
     // not read) and, on the user-interface thread, whether the control needs the text.
     std::optional<std::string> readText(ZolmarPort& port) const;
+    // The same read for a worker: the job of value types, and the text of its readings.
+    FieldDriveJob readJob() const { return fieldReadJob(field_, kind_ == Kind::Characters); }
+    std::string readingText(const RegistersInfo& info, const std::vector<RegisterReading>& readings) const {
+        return fieldReadingText(info, field_, kind_ == Kind::Characters, readings);
+    }
     bool applyText(const std::string& text, const std::string& controlText);
 
     // The text after stepping the last shown value (while a write is pending: the value being

@@ -451,13 +451,38 @@ bool EditableRegisterField::refreshFromRegisterAsync() {
 }
 
 void EditableRegisterField::showReadText(const std::string& text, const StampedReading& started) {
-    if (isKilled()) return;
-    // Read before a write of one of its registers (by this field, another one, the Test box or a
-    // script): showing it would put the field back to the value before the write.
-    if (!started.current(editor_.registers().regids) || editor_.writing()) return;
+    if (isKilled() || editor_.writing()) return;
+    const RegidList& regids = editor_.registers().regids;
+    if (!started.current(regids)) {
+        // Read before a write of one of its registers (by this field, another one, the Test
+        // box or a script): showing it would put the field back to the value before the
+        // write, whose read-back or notice shows the newer value. A reading that stray bytes
+        // on the line made doubtful has nobody else to show it, since a write field is read
+        // only once after a connect: it is asked again, a few times at most.
+        if (started.doubted(regids) && doubtedRereads_++ < kDoubtedRereads) readAgain();
+        return;
+    }
+    doubtedRereads_ = 0;
     // A field the user is typing into keeps the typed text until it is committed.
     if (controlText() != editor_.lastShownText()) return;
     setValueText(text);
+}
+
+void EditableRegisterField::readAgain() {
+    resolveUnits();
+    // The worker holds value types and the port only: the field may be gone when it runs.
+    ZolmarPort* drive = &port_;
+    auto started = std::make_shared<StampedReading>();
+    auto answer = std::make_shared<FieldDriveResult>();
+    runOnDriveWorker(
+        handOff_,
+        [drive, job = editor_.readJob(), started, answer] {
+            *started = StampedReading::start();
+            *answer = runFieldDriveJob(*drive, job);
+        },
+        [this, started, answer] {
+            if (answer->readings) showReadText(editor_.readingText(port_, *answer->readings), *started);
+        });
 }
 
 bool EditableRegisterField::canCommit(bool checkChanged) const { return editor_.canCommit(controlText(), checkChanged); }

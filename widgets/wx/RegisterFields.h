@@ -246,7 +246,13 @@ private:
     void onKillFocus(wxFocusEvent& event);
     void onSetFocus(wxFocusEvent& event);
     void showReadText(const std::string& text, const StampedReading& started);
+    // Reads the registers once more on the drive worker and shows them as a refresh would.
+    void readAgain();
 
+    // How often in a row a doubted reading is asked again before the field waits for the
+    // next connect: a line that keeps sending stray bytes fails the cycles anyway.
+    static constexpr int kDoubtedRereads = 3;
+    int doubtedRereads_ = 0;  // user-interface thread
     std::function<bool()> reread_;
     WindowHandOff handOff_{this};
 };

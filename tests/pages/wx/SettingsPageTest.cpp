@@ -538,6 +538,11 @@ TEST_F(SettingsPage, ScaledFieldCommitsDuringAStoreReturnAtOnceAndGoOutAfterIt) 
     ZolmarPort* port = &sim.port;
     ASSERT_TRUE(driveWorker.post([port] { port->writeAndSleep(Regid(0x84), 0, 2000); }));
     ASSERT_TRUE(guitest::waitUntil([&] { return sim.port.driveLock().status().depth > 0; }));
+    // The store's write has reached the drive: the requests recorded from here are the test's.
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        const std::vector<std::string> requests = sim.link.requests();
+        return !requests.empty() && requests.back() == "840000X";
+    }));
     sim.link.clearRequests();
 
     const auto start = std::chrono::steady_clock::now();

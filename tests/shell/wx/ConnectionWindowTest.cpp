@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -197,6 +198,24 @@ TEST_F(ConnectionWindowTest, ConnectingThroughTheMenuShowsTheDriveAndKeepsThePag
     EXPECT_EQ(beltSpeed()->shownText(), "1620");
     EXPECT_TRUE(link.requests().empty());
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// A write field is read once, after the connect. When bytes on the line make that reading
+// doubtful (here the drive sends its answer twice), the field asks once more instead of
+// keeping its register's name until the next connect.
+TEST_F(ConnectionWindowTest, AWriteFieldWhoseReadingAtTheConnectWasDoubtedAsksAgain) {
+    open();
+    std::atomic<bool> repeated{false};
+    link.setRequestHook([&](uint32_t code, uint32_t value) {
+        const bool first = code == 0x3d && value == 0x31 && !repeated.exchange(true);
+        link.setRepeatAnswers(first ? 1 : 0, 0);
+        return std::vector<uint16_t>{};
+    });
+    ASSERT_NO_FATAL_FAILURE(connect());
+    EXPECT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1000"; })) << setPoint()->controlText();
+    EXPECT_TRUE(repeated.load());
+    link.setRequestHook(nullptr);
+    link.setRepeatAnswers(0, 0);
 }
 
 // A drive that stops answering goes offline on the 13th failed read-only cycle in a row; one

@@ -20,6 +20,7 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -90,12 +91,6 @@ int32_t DriveWindowTest::driveValue(int32_t id) {
     return value;
 }
 
-void DriveWindowTest::holdDriveLikeAStore(int milliseconds) {
-    ZolmarPort* port = &frame->port();
-    // The store of bank 0 (register 0x84); a drive without that register stays quiet as long.
-    ASSERT_TRUE(postToInstalledDriveWorker([port, milliseconds] { port->writeAndSleep(Regid(0x84), 0, milliseconds); }));
-    ASSERT_TRUE(guitest::waitUntil([&] { return port->driveLock().status().depth > 0; }));
-}
 
 void DriveWindowTest::setDriveValue(int32_t id, int32_t value) {
     DriveWorkerCalls::LongWaitAllowed looking;
@@ -204,4 +199,17 @@ void SimulatedComWindowTest::open() {
 
 bool SimulatedComWindowTest::windowCallsOnItsThread() {
     return log.text().find("off the user-interface thread") == std::string::npos;
+}
+
+void SimulatedComWindowTest::holdDriveLikeAStore(int milliseconds) {
+    ZolmarPort* port = &frame->port();
+    // The store of bank 0 (register 0x84); a drive without that register stays quiet as long.
+    static const std::string kStore = "840000X";
+    auto stores = [this] {
+        const std::vector<std::string> requests = link.requests();
+        return std::count(requests.begin(), requests.end(), kStore);
+    };
+    const auto before = stores();
+    ASSERT_TRUE(postToInstalledDriveWorker([port, milliseconds] { port->writeAndSleep(Regid(0x84), 0, milliseconds); }));
+    ASSERT_TRUE(guitest::waitUntil([&] { return port->driveLock().status().depth > 0 && stores() > before; }));
 }

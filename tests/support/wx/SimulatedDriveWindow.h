@@ -60,10 +60,6 @@ protected:
     // A register of the drive, through the window's port.
     int32_t driveValue(int32_t id);
     void setDriveValue(int32_t id, int32_t value);
-    // Keeps the drive to itself for `milliseconds`, as an EEPROM store does: a request on the
-    // drive worker's short lane that holds the drive-access lock the whole time. Returns once
-    // the lock is held.
-    void holdDriveLikeAStore(int milliseconds = 2000);
     // Saves the window as the screen shows it as `name` in the screenshot folder, and also at
     // the path the environment variable `copyTo` names when set. The pointer is moved off the
     // window's fields first, so that no tool tip hides them.
@@ -112,6 +108,11 @@ protected:
     // Whether every window call of the connection control came on the user-interface thread
     // (the window logs any that did not).
     bool windowCallsOnItsThread();
+    // Keeps the drive to itself for `milliseconds`, as an EEPROM store does: a request on the
+    // drive worker's short lane that holds the drive-access lock the whole time. Returns once
+    // the lock is held and the store's write has reached the drive, so that the requests
+    // recorded after it are the test's own.
+    void holdDriveLikeAStore(int milliseconds = 2000);
 
     TestDefinitions definitions;
     SimulatedComDrive com{50};
