@@ -477,6 +477,8 @@ void EditableRegisterField::readAgain() {
     runOnDriveWorker(
         handOff_,
         [drive, job = editor_.readJob(), started, answer] {
+            // It stands in for the connect's read, which a late answer does not fail either.
+            ZolmarPort::ReaskFailedReads reask;
             *started = StampedReading::start();
             *answer = runFieldDriveJob(*drive, job);
         },
