@@ -2,6 +2,7 @@
 
 #include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
+#include "core/TranslateString.h"
 #include "drive/ZolmarPort.h"
 #include "settings/DescriptionReader.h"
 #include "shell/DriveSession.h"
@@ -70,9 +71,12 @@ void DriveWindowTest::choose(int32_t menuId) {
 
 void DriveWindowTest::connect(int32_t menuId) {
     choose(menuId);
-    ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
-                                   kOnlineWait))
-        << status();
+    // The window shows the connection (status line, menu checks, page set) a moment after the
+    // session is online.
+    const std::string online = TranslateString("Drive is online");
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        return frame->session().connectionState() == DriveSession::kOnline && status().rfind(online, 0) == 0;
+    }, kOnlineWait)) << status();
 }
 
 void DriveWindowTest::connect() { connect(kMenuCom1); }

@@ -47,7 +47,7 @@ protected:
     // A menu command as the user chooses it: only once its item is enabled.
     void choose(int32_t menuId);
     // Connects through the menu (COM1 unless told otherwise) and waits until the drive is
-    // online.
+    // online and the window shows it.
     void connect(int32_t menuId);
     void connect();
     // A field of the status line as stored (offline the line blinks, and a blanked field shows
