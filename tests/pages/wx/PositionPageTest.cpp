@@ -216,7 +216,7 @@ TEST_F(PositionPage, AScaledEntryDuringAStoreReturnsAtOnceAndGoesOutOnceAfterIt)
     const auto start = std::chrono::steady_clock::now();
     guitest::pressKey(WXK_RETURN);
     focus(other);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, guitest::kAnsweredAtOnce);
     EXPECT_EQ(speed->controlText(), "60");
 
     EXPECT_EQ(sim.sent(2), (Requests{"760078X", "3d0076X"}));

@@ -550,7 +550,7 @@ TEST_F(SettingsPage, ScaledFieldCommitsDuringAStoreReturnAtOnceAndGoOutAfterIt) 
     speed->ChangeValue("1000");
     guitest::pressKey(WXK_RETURN);
     click(SettingsButton::Up);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, guitest::kAnsweredAtOnce);
     EXPECT_EQ(speed->controlText(), "1001");
     EXPECT_EQ(sim.drive.value(Regid(0x76)), 16384u);
 

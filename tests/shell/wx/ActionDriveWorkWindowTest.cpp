@@ -105,11 +105,11 @@ TEST_P(ActionDuringAStore, TheClickAnswersAtOnceAndItsDriveWorkFollowsTheStore) 
 
     ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
     guitest::WindowThreadWatch watch;
-    EXPECT_LT(timedClick(button), milliseconds(500));
+    EXPECT_LT(timedClick(button), guitest::kAnsweredAtOnce);
     ASSERT_TRUE(guitest::waitUntil([&] { return !storeRunning() && field->controlText() == c.fieldAfter; },
                                    guitest::Deadline(8000)))
         << field->controlText();
-    EXPECT_LT(watch.longestWait(), milliseconds(500));
+    EXPECT_LT(watch.longestWait(), guitest::kAnsweredAtOnce);
     EXPECT_EQ(driveValue(0x31), c.driveAfter);
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
@@ -136,8 +136,8 @@ TEST_F(ActionDriveWorkWindowTest, TwoActionWritesDuringAStoreGoOutInClickOrder) 
     ASSERT_TRUE(five && six);
 
     ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
-    EXPECT_LT(timedClick(five), milliseconds(500));
-    EXPECT_LT(timedClick(six), milliseconds(500));
+    EXPECT_LT(timedClick(five), guitest::kAnsweredAtOnce);
+    EXPECT_LT(timedClick(six), guitest::kAnsweredAtOnce);
     ASSERT_TRUE(storeRunning());
     ASSERT_TRUE(guitest::waitUntil([&] { return !storeRunning() && field->controlText() == "6"; },
                                    guitest::Deadline(8000)))
@@ -156,11 +156,11 @@ TEST_F(ActionDriveWorkWindowTest, ASleepDelaysTheCommandsAfterItWithoutHoldingTh
 
     guitest::WindowThreadWatch watch;
     const auto clicked = Clock::now();
-    EXPECT_LT(timedClick(button), milliseconds(500));
+    EXPECT_LT(timedClick(button), guitest::kAnsweredAtOnce);
     ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "1234"; }, guitest::Deadline(8000)))
         << field->controlText();
     EXPECT_GE(Clock::now() - clicked, milliseconds(1200));
-    EXPECT_LT(watch.longestWait(), milliseconds(500));
+    EXPECT_LT(watch.longestWait(), guitest::kAnsweredAtOnce);
 }
 
 // A machine the window ticks asks the drive without the window waiting: during a store each
@@ -190,8 +190,8 @@ TEST_F(ActionDriveWorkWindowTest, AMachineTickedDuringAStoreWaitsAtItsDriveState
         << machine->script().errorText();
     // Done after the store (the lock itself may be held by a refresh cycle's read by now).
     EXPECT_GE(Clock::now() - held, milliseconds(2000));
-    EXPECT_LT(longestTick, milliseconds(500));
-    EXPECT_LT(watch.longestWait(), milliseconds(500));
+    EXPECT_LT(longestTick, guitest::kAnsweredAtOnce);
+    EXPECT_LT(watch.longestWait(), guitest::kAnsweredAtOnce);
     machine->script().variables().getDouble("x", x);
     EXPECT_EQ(x, 9.0);
     EXPECT_EQ(driveValue(0x31), 9);
@@ -219,13 +219,13 @@ TEST_F(ActionDriveWorkWindowTest, ATrackChoiceDuringAStoreIsReadAfterItWithoutHo
     wxCommandEvent selected(wxEVT_COMBOBOX, combo->GetId());
     selected.SetEventObject(combo);
     combo->ProcessWindowEvent(selected);
-    EXPECT_LT(Clock::now() - chosen, milliseconds(500));
+    EXPECT_LT(Clock::now() - chosen, guitest::kAnsweredAtOnce);
     ASSERT_TRUE(guitest::waitUntil([&] { return toStdString(track->valueLabel(0)->GetLabel()) == " 1000 (0x3e8)"; },
                                    guitest::Deadline(8000)))
         << toStdString(track->valueLabel(0)->GetLabel());
     // Read after the store (the lock itself may be held by a refresh cycle's read by now).
     EXPECT_GE(Clock::now() - held, milliseconds(2000));
-    EXPECT_LT(watch.longestWait(), milliseconds(500));
+    EXPECT_LT(watch.longestWait(), guitest::kAnsweredAtOnce);
 }
 
 // The manual window closed while its read waits behind a store: the read still goes out and

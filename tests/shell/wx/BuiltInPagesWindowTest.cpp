@@ -276,7 +276,7 @@ TEST_F(BuiltInPagesWindowTest, ALogicRowChangedDuringAStoreAnswersAtOnceAndGoesO
     for (wxRadioButton* level : {limit1.ah, limit1.al, limit1.ah}) {
         const auto clicked = std::chrono::steady_clock::now();
         guitest::clickOn(level);
-        EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(500));
+        EXPECT_LT(std::chrono::steady_clock::now() - clicked, guitest::kAnsweredAtOnce);
     }
     EXPECT_GT(frame->port().driveLock().status().depth, 0);  // the store still holds the drive
 

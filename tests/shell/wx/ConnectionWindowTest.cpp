@@ -544,7 +544,7 @@ TEST_F(ConnectionWindowTest, ConnectionCommandsDuringAStoreAnswerAtOnceAndCloseA
         wxCommandEvent command(wxEVT_MENU, c.menuId);
         const auto asked = std::chrono::steady_clock::now();
         frame->GetEventHandler()->ProcessEvent(command);
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, guitest::kAnsweredAtOnce);
         EXPECT_TRUE(frame->port().isOpen());  // still, until the store is through
         if (c.menuId != kMenuCom1)
             ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOffline; },

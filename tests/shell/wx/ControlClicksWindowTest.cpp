@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kAnswersAtOnce{500};
 constexpr guitest::Deadline kAfterTheStore{10000};
 
 class ControlClicksWindowTest : public SimulatedComWindowTest {
@@ -127,7 +126,7 @@ TEST_F(ControlClicksWindowTest, ClicksDuringAStoreAnswerAtOnceAndGoOutInOrderAft
         for (const std::function<void()>* click : {&c.first, &c.second}) {
             const auto clicked = std::chrono::steady_clock::now();
             (*click)();
-            EXPECT_LT(std::chrono::steady_clock::now() - clicked, kAnswersAtOnce);
+            EXPECT_LT(std::chrono::steady_clock::now() - clicked, guitest::kAnsweredAtOnce);
         }
         EXPECT_TRUE(frame->port().driveLock().status().depth > 0);  // the store still holds the drive
         EXPECT_TRUE(writesTo(c.prefix).empty());
@@ -144,7 +143,8 @@ TEST_F(ControlClicksWindowTest, ClicksDuringAStoreAnswerAtOnceAndGoOutInOrderAft
 // bit pair and the LED show the old state, then the new one.
 TEST_F(ControlClicksWindowTest, TheControlShowsTheNewStateOnceTheDriveTookIt) {
     ASSERT_NO_FATAL_FAILURE(openControls());
-    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(1500));
+    // Long enough that the three clicks are through before it ends, also on a loaded machine.
+    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(3000));
     guitest::clickOn(bitPair->rightButton());
     guitest::clickOn(leds->led(1));
     guitest::clickOn(drawn->customButtonPart());
@@ -165,12 +165,12 @@ TEST_F(ControlClicksWindowTest, AWriteThatFailsAfterTheStoreSaysSoAndShowsTheDri
     ASSERT_NO_FATAL_FAILURE(openControls());
     const int32_t readTimeout = getMorvexSettings().comReadTimeout;
     getMorvexSettings().comReadTimeout = 300;
-    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(1500));
+    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
     link.setSilent(true);  // the drive answers nothing once the store is over
     for (wxWindow* control : std::initializer_list<wxWindow*>{bitPair->rightButton(), leds->led(0)}) {
         const auto clicked = std::chrono::steady_clock::now();
         guitest::clickOn(control);
-        EXPECT_LT(std::chrono::steady_clock::now() - clicked, kAnswersAtOnce);
+        EXPECT_LT(std::chrono::steady_clock::now() - clicked, guitest::kAnsweredAtOnce);
     }
     auto failed = [&] {
         int errors = 0;

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr guitest::Deadline kAfterTheStore{10000};
-constexpr auto kAtOnce = std::chrono::milliseconds(500);
 
 class FieldCommitsWindowTest : public SimulatedComWindowTest {
 protected:
@@ -137,7 +136,7 @@ TEST_F(FieldCommitsWindowTest, ACommitDuringAStoreReturnsAtOnceAndGoesOutAfterIt
         ASSERT_NO_FATAL_FAILURE(focus(commit.field));
         const uint32_t before = drive.value(commit.regid);
         ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore());
-        EXPECT_LT(timed(commit.act), kAtOnce);
+        EXPECT_LT(timed(commit.act), guitest::kAnsweredAtOnce);
         EXPECT_TRUE(guitest::waitUntil([&] { return commit.field->editor().writing(); }));
         EXPECT_EQ(commit.field->controlText(), commit.shownMeanwhile);
         EXPECT_EQ(drive.value(commit.regid), before);
@@ -188,7 +187,7 @@ TEST_F(FieldCommitsWindowTest, QuickCommitsDuringAStoreGoOutInOrderAndOnce) {
 TEST_F(FieldCommitsWindowTest, TextTypedWhileTheWriteWaitsStays) {
     ASSERT_NO_FATAL_FAILURE(focus(first));
     ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore());
-    EXPECT_LT(timed([&] { enter(first, "40"); }), kAtOnce);
+    EXPECT_LT(timed([&] { enter(first, "40"); }), guitest::kAnsweredAtOnce);
     first->ChangeValue("41");
     ASSERT_TRUE(guitest::waitUntil([&] { return follower->shownText() == "40"; }, kAfterTheStore))
         << follower->shownText();
@@ -206,7 +205,7 @@ TEST_F(FieldCommitsWindowTest, ARefusedEntryIsToldAtOnceAndTheFieldShowsTheDrive
     ASSERT_NO_FATAL_FAILURE(focus(first));
     link.clearRequests();
     ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore());
-    EXPECT_LT(timed([&] { enter(first, "abc"); }), kAtOnce);
+    EXPECT_LT(timed([&] { enter(first, "abc"); }), guitest::kAnsweredAtOnce);
     EXPECT_EQ(shownBoxes().size(), 1u);
     // Elsewhere meanwhile: the failed write gives the focus back.
     guitest::clickOn(second);

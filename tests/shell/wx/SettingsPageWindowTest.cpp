@@ -145,7 +145,7 @@ TEST_F(SettingsAndDiagnosisWindow, TheTestBoxPlusDuringAnEepromStoreAnswersAtOnc
 
     const auto clicked = std::chrono::steady_clock::now();
     guitest::clickOn(bar->testButton('+'));
-    EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, guitest::kAnsweredAtOnce);
     EXPECT_TRUE(page->eepromRunning());  // the store was not waited for
 
     ASSERT_TRUE(guitest::waitUntil([&] { return !page->eepromRunning(); }, guitest::Deadline(8000)));
