@@ -13,7 +13,6 @@
 #include "drive/PCANPort.h"
 
 #include <cstring>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -65,14 +64,10 @@ auto ZolmarPort::routed(const char* what, Call call) -> decltype(call()) {
     decltype(call()) result{};
     std::vector<PendingBox> boxes;
     const uint32_t caller = callerThread();
-    // A connect's reads that its pages make on the window thread are asked again as its own.
-    const bool reask = reaskingFailedReads;
     const bool ran = router->run(what, [&] {
         actingFor = caller;
         keepingBoxes = true;
-        const bool workerReasks = std::exchange(reaskingFailedReads, reask);
         result = call();
-        reaskingFailedReads = workerReasks;
         keepingBoxes = false;
         actingFor = 0;
         boxes.swap(pendingBoxes);

@@ -200,10 +200,9 @@ public:
     };
 
     // While one lives on a thread, each register read of that thread that fails is asked once
-    // more, also where the read is routed to the drive worker (a connect's reads: one late
-    // answer must not fail it). The drive answers in order, so the second request waits until
-    // the first one's late answer has come and the line has been quiet for a few reply
-    // time-outs; a line that keeps sending is not asked again.
+    // more (a connect's reads: one late answer must not fail it). The drive answers in order,
+    // so the second request waits until the first one's late answer has come and the line has
+    // been quiet for a few reply time-outs; a line that keeps sending is not asked again.
     class ReaskFailedReads : private ::ZolmarClassNonCopyOrAssign {
     public:
         ReaskFailedReads();

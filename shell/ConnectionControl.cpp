@@ -676,10 +676,7 @@ bool ConnectionControl::updateAll(bool afterConnect) {
     // The window's connect runs on the drive worker: its repaint goes to the window thread.
     if (getMorvexSettings().refreshPageAfterConnect) onUi([this] { window_.repaintSelectedPage(); });
     if (!ui) {
-        const bool posted = handOff_.post([this, updated, holdsCycle, afterConnect] {
-            // Pages built now read on this thread: still the connect's reads.
-            std::optional<ZolmarPort::ReaskFailedReads> reask;
-            if (afterConnect) reask.emplace();
+        const bool posted = handOff_.post([this, updated, holdsCycle] {
             for (PageRefreshHooks* page : updated) page->finishUpdateAll();
             if (holdsCycle) roCycleState_ = kRoIdle;
         });

@@ -30,7 +30,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -144,29 +143,6 @@ TEST_F(BuiltInPagesWindowTest, TheBusPageIsFilledOnConnectAndReadOnlyWhileShown)
         guitest::waitUntil([] { return false; }, guitest::Deadline(300));
         EXPECT_TRUE(guitest::saveWindowPicture(frame, path));
     }
-}
-
-// The connect asks each of its reads once more after a late answer, also the reads of a page
-// it builds and fills on the window's thread after it: the Bus page, never shown, shows its
-// registers, and no box tells of the late answer.
-TEST_F(BuiltInPagesWindowTest, ALateAnswerAtTheConnectStillFillsAPageBuiltAfterIt) {
-    describe({"pageOrder=Home,BUS"});
-    open();
-    std::atomic<bool> late{false};
-    link.setRequestHook([&](uint32_t code, uint32_t value) {
-        // Past the 50 ms read time-out, within the quiet wait before the read is asked again.
-        if (code == 0x3d && value == 0x73 && !late.exchange(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        return std::vector<uint16_t>{};
-    });
-    ASSERT_NO_FATAL_FAILURE(connect());
-    auto* bus = dynamic_cast<NBpageBus*>(frame->builtInPage(kPageBus));
-    ASSERT_NE(bus, nullptr);
-    EXPECT_TRUE(guitest::waitUntil([&] { return bus->btr()->controlText() == "28"; })) << bus->btr()->controlText();
-    EXPECT_EQ(bus->rxId()->controlText(), "1a0");
-    EXPECT_TRUE(late.load());
-    EXPECT_EQ(shownBoxes(), std::vector<std::string>{});
-    link.setRequestHook(nullptr);
 }
 
 // Pages the user never chose, built in code or described: the full refresh after connecting
