@@ -43,8 +43,9 @@ int COMPort::read(void* buffer, int count) { return line_.read(buffer, count); }
 int COMPort::write(const void* buffer, int count) { return line_.write(buffer, count); }
 
 int COMPort::flush() {
-    line_.flushOutput();
-    return 0;
+    if (line_.flushOutput()) return 0;
+    errorText_ = line_.error();
+    return 1;
 }
 
 int COMPort::drain(int32_t waitMs, uint8_t* buffer, int size) {

@@ -29,10 +29,13 @@ public:
     // Appends "before close: " and the names of the line errors seen to the error text.
     void close();
     bool isLineOpen() const { return line_.isOpen(); }
+    // Bytes that were waiting when the line opened, thrown away then.
+    int discardedAtOpen() const { return line_.discardedAtOpen(); }
 
     int read(void* buffer, int count);
     int write(const void* buffer, int count);
-    // Waits until written bytes have left; returns 0.
+    // Waits until written bytes have left: 0, or 1 with the error text set when the line did
+    // not send them within the write time-out.
     int flush();
     // Removes stray input, waiting up to the drain wait for each further byte. A waitMs above
     // 0 becomes the drain wait for this and later drains (1 ms after open).

@@ -36,6 +36,8 @@ MinimumCOMZolmarPort::~MinimumCOMZolmarPort() { close(); }
 int MinimumCOMZolmarPort::open(const std::string& name, uint32_t baud) {
     close();
     data_->resetData();
+    outOfStep_ = readTimedOut_ = answeredLate_ = false;
+    checkedRepliesLeft_ = 0;
     return COMPort::open(name, baud);
 }
 
@@ -82,11 +84,11 @@ bool MinimumCOMZolmarPort::writeRegister(const Regid& regid, int32_t value, bool
 
     data_->reply[0] = 0;
     int written = write(request, length);
-    if (data_->flushAfterWrite) COMPort::flush();
     if (written != length) {
         errorText_ = stringPrintf("Timed out after writing %d of %d bytes, %s", written, length, request);
         return false;
     }
+    if (data_->flushAfterWrite && COMPort::flush() != 0) return false;
     addSaturating(data_->writesCompleted, 1);
     addSaturating(data_->bytesWritten, length);
     return true;
@@ -131,6 +133,7 @@ int MinimumCOMZolmarPort::readWords(const Regid& /*regid*/, int32_t* words, int 
     } else {
         errorText_ = stringPrintf("Timed out after reading %d of %d bytes, %s", received, count * 2, trace);
         outOfStep_ = true;
+        readTimedOut_ = true;
         checkedRepliesLeft_ = kCheckedReplies;
     }
     return complete;
@@ -143,21 +146,17 @@ int MinimumCOMZolmarPort::flush() {
     // waits until the line has been quiet for a reply's time-out, at most a turn-round (an
     // answer later still is caught behind the next reply). Else a wait for a first stray
     // byte only when one is set.
-    int removed = 0;
-    if (outOfStep_) {
-        removed = drainUntilQuiet(quietMs(), data_->flushed, int(sizeof data_->flushed));
-        outOfStep_ = false;
-    } else {
-        removed = data_->flushBeforeCommand == 0
+    answeredLate_ = false;
+    if (outOfStep_) return drainLateAnswer(quietMs());
+    int removed = data_->flushBeforeCommand == 0
                       ? drainReceived(data_->flushed, int(sizeof data_->flushed))
                       : drain(data_->flushBeforeCommand, data_->flushed, int(sizeof data_->flushed));
-        // Bytes where no reply was due may be the first part of more (a split or repeated
-        // answer): the request waits until the line has fallen quiet, so that the rest is not
-        // read as its reply, and that reply is checked for bytes behind it.
-        if (removed > 0 && !lineFloods()) {
-            removed += drainUntilQuiet(quietMs(), nullptr, 0);
-            checkedRepliesLeft_ = kCheckedReplies;
-        }
+    // Bytes where no reply was due may be the first part of more (a split or repeated
+    // answer): the request waits until the line has fallen quiet, so that the rest is not
+    // read as its reply, and that reply is checked for bytes behind it.
+    if (removed > 0 && !lineFloods()) {
+        removed += drainUntilQuiet(quietMs(), nullptr, 0);
+        checkedRepliesLeft_ = kCheckedReplies;
     }
     return noteDrained(removed);
 }
@@ -180,6 +179,20 @@ int MinimumCOMZolmarPort::strayAfterReply() {
         outOfStep_ = true;
         checkedRepliesLeft_ = kCheckedReplies;
     }
+    return noteDrained(removed);
+}
+
+int MinimumCOMZolmarPort::drainLateAnswer(int32_t quietMs) {
+    answeredLate_ = false;
+    int removed = drainUntilQuiet(quietMs, data_->flushed, int(sizeof data_->flushed));
+    if (readTimedOut_ && removed > 0 && !lineFloods()) {
+        // The bytes came after the read had given up, and the line fell quiet behind them:
+        // the drive answered late, it did not flood. The request still stands in the record.
+        answeredLate_ = true;
+        errorText_ = stringPrintf("%s answered late: %d bytes after the read's time-out", data_->command, removed);
+    }
+    outOfStep_ = false;
+    readTimedOut_ = false;
     return noteDrained(removed);
 }
 

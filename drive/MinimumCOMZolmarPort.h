@@ -22,6 +22,11 @@ public:
     int flush() override;
     int strayAfterReply() override;
     bool floods() const override { return lineFloods(); }
+    bool answeredLate() const override { return answeredLate_; }
+    // After a read that timed out: removes its answer should it still come, until the line
+    // has been quiet for quietMs, and tells whether it came (answeredLate()). Returns the
+    // bytes removed.
+    int drainLateAnswer(int32_t quietMs);
 
     // The character that ends a read request ("X" unless the settings name another).
     char readRequestEnd() const { return readRequestEnd_; }
@@ -38,6 +43,10 @@ private:
     // A read timed out or came short: its answer may still come, and must never be taken
     // for the next request's reply.
     bool outOfStep_ = false;
+    // The read that put it out of step timed out: bytes that still come are its late answer.
+    bool readTimedOut_ = false;
     // Replies still to be checked for bytes behind them, while a late answer may be on its way.
     int checkedRepliesLeft_ = 0;
+    // The last drain after a read that timed out found its answer, followed by quiet.
+    bool answeredLate_ = false;
 };

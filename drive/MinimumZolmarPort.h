@@ -88,6 +88,9 @@ public:
     virtual int strayAfterReply() { return 0; }
     // The last drain ended because the line kept sending (lastError() names it).
     virtual bool floods() const { return false; }
+    // The last drain found the answer of a read that had timed out, and the line fell quiet
+    // behind it: a late answer, not a flood (lastError() names the request).
+    virtual bool answeredLate() const { return false; }
 
     bool debug() const { return debug_; }
     void setDebug(bool debug) { debug_ = debug; }

@@ -5,6 +5,7 @@ void RegisterMaps::clear() {
     values32.clear();
     types.clear();
     unread.clear();
+    unreadWhy.clear();
 }
 
 Regid RegisterMaps::wholeRegisterKey(const Regid& regid) {

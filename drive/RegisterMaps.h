@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 // Orders regids by their 32-bit code: plain ids first, then indexed elements. Two regids
@@ -24,6 +25,9 @@ struct RegisterMaps {
     // Registers that a read of the drive into the set could not get: a set with any is
     // incomplete and never replaces a saved file.
     std::vector<Regid> unread;
+    // Why the read ended before those registers, when the line did ("COM1 sends without
+    // pause: ...", "the drive does not answer: ..."); empty otherwise.
+    std::string unreadWhy;
 
     void clear();
     bool empty() const { return values16.empty() && values32.empty(); }

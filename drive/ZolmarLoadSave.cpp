@@ -346,13 +346,15 @@ constexpr int kDoubtedRetries = 8;
 // reading is proven by a drain of its own. A read that timed out is asked again once, after
 // the line was quiet. A register that still cannot be read is left out and added to
 // `missing`, and so is every register after the port closed (the connection was given up
-// for failures: a silent drive must not hold the transfer for a time-out per register) or the
-// line began to send without pause. A
+// for failures: a silent drive must not hold the transfer for a time-out per register), the
+// line began to send without pause, or the drive stopped answering (ZolmarPort::silenceText). A
 // register that a shown file does not hold is no value of the drive: with `skipNotHeld` it
-// is left out without counting as missing. Returns the count of registers stored.
+// is left out without counting as missing. Returns the count of registers stored; `endedWhy`
+// (may be null) names the flood or the silence that ended the reads early.
 template <typename Store>
 size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store, std::vector<Regid>& missing,
-                bool skipNotHeld, const ZolmarLoadSave::SaveProgress& progress = {}, bool* cancelled = nullptr) {
+                bool skipNotHeld, const ZolmarLoadSave::SaveProgress& progress = {}, bool* cancelled = nullptr,
+                std::string* endedWhy = nullptr) {
     struct Reading {
         bool ok = false;
         bool notHeld = false;
@@ -364,11 +366,12 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
     RegisterWriteGenerations& ledger = registerWriteGenerations();
     const size_t count = regids.size();
     std::vector<Reading> readings(count);
-    // A reading that stray bytes touched is no value of the drive: it is asked again, unless
-    // it was asked too often already.
+    // A reading that stray bytes touched is no value of the drive, and a read that failed
+    // before its answer came late is no silence: either is asked again, unless it was asked
+    // too often already.
     auto askAgainDoubted = [&](size_t j) {
         Reading& reading = readings[j];
-        if (!reading.ok || !ledger.doubtedSince(regids[j], reading.since)) return false;
+        if (!ledger.doubtedSince(regids[j], reading.since)) return false;
         reading.ok = false;
         return ++reading.doubts <= kDoubtedRetries;
     };
@@ -376,9 +379,12 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
     size_t i = 0;
     for (;;) {
         while (i < count) {
-            // A line that keeps sending answers nothing that can be trusted: the rest is missing.
-            if (!port.isOpen() || !port.floodText().empty()) {
+            // A line that keeps sending answers nothing that can be trusted, and a drive that
+            // stopped answering would hold the transfer a time-out per register: the rest is missing.
+            const std::string lineFault = port.floodText().empty() ? port.silenceText() : port.floodText();
+            if (!port.isOpen() || !lineFault.empty()) {
                 end = i;
+                if (endedWhy) *endedWhy = lineFault;
                 break;
             }
             Reading& reading = readings[i];
@@ -431,6 +437,8 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
             ++stored;
         }
     }
+    // A flood fails every read it meets, the last ones too.
+    if (endedWhy && endedWhy->empty() && !missing.empty()) *endedWhy = port.floodText();
     return stored;
 }
 
@@ -768,7 +776,7 @@ int32_t ZolmarLoadSave::registersFromDriveToMaps(ZolmarPort& port, const std::ve
             maps.values16.emplace(regid, uint16_t(raw));
         }
         progressStep(progress, progressWidth, int32_t(regids.size()), 'R');
-    }, missing, false, goingOn);
+    }, missing, false, goingOn, nullptr, &maps.unreadWhy);
     maps.unread = missing;
     return missing.empty() ? 0 : missing.front().id();
 }

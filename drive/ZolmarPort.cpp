@@ -138,20 +138,15 @@ size_t ThreadReadCache::size() {
 
 // ---- LockGuard ----
 
-ZolmarPort::LockGuard::LockGuard(ZolmarPort& port, const char* label, int32_t priority, LockWait wait)
-    : port_(port) {
+ZolmarPort::LockGuard::LockGuard(ZolmarPort& port, const char* label, int32_t priority) : port_(port) {
     Stopwatch waiting;
-    if (wait == LockWait::AsLongAsItTakes) {
-        port_.lock_.lock(label, 0, priority);
-    } else {
-        const double deadline = port_.lockDeadlineSeconds_.load();
-        acquired_ = port_.lock_.lockWithin(deadline, label, 0, priority);
-        if (!acquired_) {
-            const std::string holder = port_.lock_.status().ownerLabel;
-            logPrintf("ERROR COM: the drive-access lock was not free for %.1lf s (held by \"%s\"): \"%s\" not done\n",
-                      deadline, holder.c_str(), label != nullptr ? label : "");
-            return;
-        }
+    const double deadline = port_.lockDeadlineSeconds_.load();
+    acquired_ = port_.lock_.lockWithin(deadline, label, 0, priority);
+    if (!acquired_) {
+        const std::string holder = port_.lock_.status().ownerLabel;
+        logPrintf("ERROR COM: the drive-access lock was not free for %.1lf s (held by \"%s\"): \"%s\" not done\n",
+                  deadline, holder.c_str(), label != nullptr ? label : "");
+        return;
     }
     if (port_.timing()) waited_ = waiting.elapsed();
     ++lockGuardDepth;
@@ -288,7 +283,8 @@ int ZolmarPort::open(const std::string& name, uint32_t baud) {
 
 int ZolmarPort::openInPlace(const std::string& name, uint32_t baud) {
     closeInPlace();
-    LockGuard guard(*this, "ZolmarPort::open", 0, LockWait::AsLongAsItTakes);
+    LockGuard guard(*this, "ZolmarPort::open");
+    if (!guard.acquired()) return -1;
     clock_.restart();
     {
         std::lock_guard<std::mutex> hold(textMutex_);
@@ -297,10 +293,12 @@ int ZolmarPort::openInPlace(const std::string& name, uint32_t baud) {
     setTransport(nullptr);
     resetData();
     resetTimingRecords();
+    unansweredReads_.clear();
     {
         std::lock_guard<std::mutex> hold(errorMutex_);
         floodText_.clear();
         lastErrorText_.clear();
+        silentSince_.reset();
     }
 
     resetFirmware(defaultFirmware());
@@ -323,6 +321,8 @@ int ZolmarPort::openInPlace(const std::string& name, uint32_t baud) {
         setTransport(
             std::make_unique<MinimumCOMZolmarPort>(record, comSettings_ ? comSettings_ : &defaultComSettings, 'X'));
         result = transport()->open(name, baud);
+        if (const int thrownAway = comTransport()->discardedAtOpen(); result == 0 && thrownAway > 0)
+            logPrintf("INFO  COM %012.6lf: threw away %d bytes waiting at the open\n", clock(), thrownAway);
     }
     if (result != 0) logError("COM fail open " + name + ". " + transport()->lastError());
     linkOpen_ = transport()->isOpen();
@@ -340,7 +340,8 @@ void ZolmarPort::close() {
 }
 
 void ZolmarPort::closeInPlace() {
-    LockGuard guard(*this, "ZolmarPort::close", 0, LockWait::AsLongAsItTakes);
+    LockGuard guard(*this, "ZolmarPort::close");
+    if (!guard.acquired()) return;
     virtualMode_ = false;
     linkOpen_ = false;
     if (MinimumZolmarPort* link = transport()) {
@@ -356,7 +357,8 @@ void ZolmarPort::closeInPlace() {
 void ZolmarPort::openVirtual(const RegisterMaps& maps, int32_t firmwareRaw) {
     routed(__func__, [&] {
         closeInPlace();
-        LockGuard guard(*this, "ZolmarPort::openVirtual", 0, LockWait::AsLongAsItTakes);
+        LockGuard guard(*this, "ZolmarPort::openVirtual");
+        if (!guard.acquired()) return true;
         {
             std::lock_guard<std::mutex> hold(textMutex_);
             portName_.clear();
@@ -395,14 +397,26 @@ ZolmarPort::ReaskFailedReads::~ReaskFailedReads() {
 }
 
 bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
-    if (readOnce(regid, out, is32)) return true;
+    const auto asked = std::chrono::steady_clock::now();
+    const int32_t drainedBefore = flushedTotal;
+    const bool ok = readOnce(regid, out, is32) || readOnceMore(regid, out, is32);
+    if (!virtualMode_) noteSilence(asked, ok || flushedTotal != drainedBefore);
+    return ok;
+}
+
+bool ZolmarPort::readOnceMore(const Regid& regid, uint32_t& out, bool is32) {
     MinimumZolmarPort* link = transport();
     if (!reaskingFailedReads || !link || !link->isOpen() || link->floods()) return false;
     // A late answer still on its way would be read as the second request's reply, and that
     // reply would follow as stray bytes: it must have come, and gone, first.
-    if (MinimumCOMZolmarPort* line = comTransport())
-        line->drainUntilQuiet(kReaskQuietReplies * line->replyTimeoutMs(), nullptr, 0);
-    if (link->floods()) return false;
+    if (MinimumCOMZolmarPort* line = comTransport()) {
+        if (line->drainLateAnswer(kReaskQuietReplies * line->replyTimeoutMs()) > 0) doubtEarlierReadings();
+        noteLateAnswer(*link);
+    }
+    if (link->floods()) {
+        noteFlood(*link);
+        return false;
+    }
     link->clearError();
     return readOnce(regid, out, is32);
 }
@@ -438,12 +452,16 @@ bool ZolmarPort::readOnce(const Regid& regid, uint32_t& out, bool is32) {
             if (strayBehind > 0) {
                 logError(std::string("COM fail read ") + command + ", " + link->lastError());
                 noteFlood(*link);
-                doubtReading(previousReadRegid_);
+                doubtEarlierReadings();
             }
             doubtReading(regid);
             ok = false;
+        } else if (!ok) {
+            // Its answer may still come, behind later requests.
+            if (unansweredReads_.size() < kUnansweredReadsKept) unansweredReads_.push_back(regid);
         }
         if (ok) out = is32 ? (uint32_t(words[1]) << 16) + (uint32_t(words[0]) & 0xffffu) : uint32_t(words[0]) & 0xffffu;
+        if (ok) unansweredReads_.clear();
     }
     checkFlushed(regid, flushedBefore, "ZolmarPort::_ReadInternal");
     if (!ok) {
@@ -466,7 +484,10 @@ bool ZolmarPort::writeInternal(const Regid& regid, int32_t value, bool is32, boo
     const bool sent = link->writeRegister(regid, value, is32, isWrite);
     // The drain before the request found bytes where no reply was due: the read before it
     // may have taken another request's answer, or lost its own to them.
-    if (link->strayBeforeRequest() > 0) doubtReading(previousReadRegid_);
+    if (link->strayBeforeRequest() > 0) {
+        doubtEarlierReadings();
+        noteLateAnswer(*link);
+    }
     if (!sent) {
         logError(std::string("COM fail write ") + command + ", " + link->lastError());
         return false;
@@ -516,6 +537,10 @@ bool ZolmarPort::lineQuiet(MinimumZolmarPort& link, const Regid& regid) {
     return false;
 }
 
+void ZolmarPort::noteLateAnswer(MinimumZolmarPort& link) {
+    if (link.answeredLate()) logError("COM read " + link.lastError());
+}
+
 void ZolmarPort::noteFlood(MinimumZolmarPort& link) {
     if (!link.floods()) return;
     std::lock_guard<std::mutex> hold(errorMutex_);
@@ -532,6 +557,23 @@ std::string ZolmarPort::floodText() const {
     return floodText_;
 }
 
+void ZolmarPort::noteSilence(std::chrono::steady_clock::time_point asked, bool receivedSomething) {
+    std::lock_guard<std::mutex> hold(errorMutex_);
+    if (receivedSomething) {
+        silentSince_.reset();
+        return;
+    }
+    if (!silentSince_) silentSince_ = asked;
+    silentFor_ = std::chrono::steady_clock::now() - *silentSince_;
+}
+
+std::string ZolmarPort::silenceText() const {
+    std::lock_guard<std::mutex> hold(errorMutex_);
+    if (!silentSince_ || silentFor_ < std::chrono::milliseconds(kSilenceMs)) return {};
+    return stringPrintf("the drive does not answer: nothing received for %.1f s",
+                        std::chrono::duration<double>(silentFor_).count());
+}
+
 void ZolmarPort::checkFlushed(const Regid& regid, int32_t before, const char* why) {
     if (flushedTotal == before) return;
     int32_t drained = flushedTotal - before;
@@ -539,6 +581,12 @@ void ZolmarPort::checkFlushed(const Regid& regid, int32_t before, const char* wh
     for (int32_t i = 0; i < drained && i < 16; ++i) data += stringPrintf("%02x ", flushed[i]);
     logPrintf("ERROR COM %012.6lf: read flushed, previous read=%s->%s, flushed bytes=%d data=%s, this regid=%s, why=%s\n",
               clock(), previousReadCommand, previousReadReply, drained, data.c_str(), regid.toString().c_str(), why);
+}
+
+void ZolmarPort::doubtEarlierReadings() {
+    doubtReading(previousReadRegid_);
+    for (const Regid& regid : unansweredReads_) doubtReading(regid);
+    unansweredReads_.clear();
 }
 
 void ZolmarPort::doubtReading(const Regid& regid) {
@@ -554,7 +602,7 @@ void ZolmarPort::proveLastReading() {
         MinimumZolmarPort* link = transport();
         if (!guard.acquired() || virtualMode_ || !link || !link->isOpen()) return true;
         const int32_t flushedBefore = flushedTotal;
-        if (link->drainBeforeRequest() > 0) doubtReading(previousReadRegid_);
+        if (link->drainBeforeRequest() > 0) doubtEarlierReadings();
         checkFlushed(previousReadRegid_, flushedBefore, "ZolmarPort::proveLastReading");
         return true;
     });
@@ -933,7 +981,7 @@ int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is
     if (got == count && count > 0 && link->strayAfterReply() > 0) {
         logError(std::string("COM fail read ") + command + ", " + link->lastError());
         noteFlood(*link);
-        doubtReading(previousReadRegid_);
+        doubtEarlierReadings();
         got = 0;
     }
     checkFlushed(regid, flushedBefore, "ZolmarPort::writeNbitRead");
@@ -1040,7 +1088,8 @@ std::string ZolmarPort::portName() const {
 void ZolmarPort::setTiming(bool on) {
     // Under the lock that every timed request holds: on the window thread it is routed too.
     routed(__func__, [&] {
-        LockGuard guard(*this, "ZolmarPort::setTiming", 0, LockWait::AsLongAsItTakes);
+        LockGuard guard(*this, "ZolmarPort::setTiming");
+        if (!guard.acquired()) return true;
         if (on && !timing_) resetTimingRecords();
         timing_ = on;
         return true;
@@ -1065,8 +1114,8 @@ MinimumZolmarPortData ZolmarPort::transportData() const {
 
 void ZolmarPort::changeData(const std::function<void(MinimumZolmarPortData&)>& change) {
     routed(__func__, [&] {
-        LockGuard guard(*this, "ZolmarPort::changeData", 0, LockWait::AsLongAsItTakes);
-        change(*this);
+        LockGuard guard(*this, "ZolmarPort::changeData");
+        if (guard.acquired()) change(*this);
         return true;
     });
 }
@@ -1104,6 +1153,7 @@ RegisterMaps ZolmarPort::recorder() const {
 }
 
 RegisterMaps ZolmarPort::offlineMaps() {
-    LockGuard guard(*this, "ZolmarPort::offlineMaps", 0, LockWait::AsLongAsItTakes);
+    LockGuard guard(*this, "ZolmarPort::offlineMaps");
+    if (!guard.acquired()) return {};
     return offline_;
 }

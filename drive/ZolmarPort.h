@@ -41,6 +41,7 @@
 #include "drive/WrapSemaphore.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,6 +49,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CANPort;
 class MinimumCOMZolmarPort;
@@ -131,18 +133,14 @@ public:
     using AdvancedZolmarPort::kWriteErrorText;
 
 private:
-    // How long a guard waits for the lock: every hold is short (one request, or an EEPROM
-    // store's quiet time), so a lock not free for this long is held by work that went wrong,
-    // and the operation waiting for it fails. Only what must happen whatever the drive does
-    // (a close, and changes of the port's own state) waits as long as it takes.
-    enum class LockWait { Bounded, AsLongAsItTakes };
-
     // Holds the drive-access lock for a scope. Measures the wait when timing is on, and shows
-    // the message boxes asked for under the lock once the thread released it completely. A
-    // bounded guard that did not get the lock in time holds nothing: the operation fails.
+    // the message boxes asked for under the lock once the thread released it completely.
+    // Every hold is short (one request, or an EEPROM store's quiet time), so a lock not free
+    // within the lock deadline is held by work that went wrong: the guard holds nothing, the
+    // log names the holder, and the operation (a close and an open too) is not done.
     class LockGuard : private ::ZolmarClassNonCopyOrAssign {
     public:
-        LockGuard(ZolmarPort& port, const char* label = "", int32_t priority = 0, LockWait wait = LockWait::Bounded);
+        LockGuard(ZolmarPort& port, const char* label = "", int32_t priority = 0);
         ~LockGuard();
         bool acquired() const { return acquired_; }
         // Seconds spent waiting for the lock (0 with timing off).
@@ -289,6 +287,12 @@ public:
     // "COM1 sends without pause: 4096 bytes in 3 ms" once a read met a line that keeps
     // sending (a wrong device or baud rate) since the port opened; empty otherwise.
     std::string floodText() const;
+    // "the drive does not answer: nothing received for 2.1 s" once the reads of at least
+    // kSilenceMs received nothing at all (no answer, not even a late one) since the port
+    // opened; empty again at the first byte from the drive. A transfer ends there instead of
+    // waiting out a time-out for every register.
+    std::string silenceText() const;
+    static constexpr int32_t kSilenceMs = 2000;
     std::string infoText() const;
     void setInfoText(const std::string& text);
     void clearInfoText();
@@ -384,6 +388,8 @@ private:
     // more, after the line fell quiet, under a ReaskFailedReads of the calling thread.
     bool readInternal(const Regid& regid, uint32_t& out, bool is32);
     bool readOnce(const Regid& regid, uint32_t& out, bool is32);
+    // After a failed read, under a ReaskFailedReads: asks once more once the line is quiet.
+    bool readOnceMore(const Regid& regid, uint32_t& out, bool is32);
     bool writeInternal(const Regid& regid, int32_t value, bool is32, bool isWrite);
     bool requestWrite(const Regid& regid, int32_t value, bool isWrite);
     int readWordsInternal(const Regid& regid, int32_t* words, int count);
@@ -392,9 +398,17 @@ private:
     // keeps sending: no reply on such a line can be told from the noise.
     bool lineQuiet(MinimumZolmarPort& link, const Regid& regid);
     void noteFlood(MinimumZolmarPort& link);
+    // Logs a late answer the last drain found ("COM read 3d0020X answered late: ..."): the
+    // read that timed out failed, its answer is gone, and the line is in step again.
+    void noteLateAnswer(MinimumZolmarPort& link);
+    // Counts a read asked at `asked` towards the silence of the drive, or ends it.
+    void noteSilence(std::chrono::steady_clock::time_point asked, bool receivedSomething);
     // Stray bytes touched the reading of `regid`: displays and transfers that read it take it
     // as not current, and no cycle keeps it.
     void doubtReading(const Regid& regid);
+    // Bytes were found where no reply was due: they may be the answer of the read before, or
+    // the late answer of any read that timed out since the last reply. All of them are doubted.
+    void doubtEarlierReadings();
     int writeNbitRead(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count);
     // The bodies of the locked operations that routed() may run on another thread.
     bool readRegisterInPlace(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing);
@@ -433,6 +447,10 @@ private:
     WrapSemaphoreRegistry lockRegistry_{lock_};
     bool* missingFlag_ = nullptr;  // under the lock
     Regid previousReadRegid_;      // the last register read on the line; under the lock
+    // The reads that timed out since the last reply: bytes found later may be their answers,
+    // come late. Under the lock.
+    std::vector<Regid> unansweredReads_;
+    static constexpr size_t kUnansweredReadsKept = 16;
 
     std::mutex cachesMutex_;
     std::map<uint32_t, std::unique_ptr<ThreadReadCache>> readCaches_;
@@ -441,6 +459,9 @@ private:
     std::string errorText_;
     std::string lastErrorText_;
     std::string floodText_;
+    // Since when the reads received nothing, and how long the last of them ended after that.
+    std::optional<std::chrono::steady_clock::time_point> silentSince_;
+    std::chrono::steady_clock::duration silentFor_{};
     mutable std::mutex infoMutex_;
     std::string infoText_;
     mutable std::mutex textMutex_;

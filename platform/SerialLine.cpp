@@ -120,6 +120,19 @@ bool SerialLine::open(const std::string& name, const SerialLineSettings& setting
     int modemLines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd, TIOCMBIC, &modemLines);
 
+    // Input that waited before the open (the rest of an earlier flood, answers to an earlier
+    // program's requests) answers nothing this line will ask: it goes, counted up to a cap,
+    // and the driver forgets the rest.
+    discardedAtOpen_ = 0;
+    uint8_t waiting[1024];
+    while (discardedAtOpen_ < kOpenDiscardCap) {
+        ssize_t n = ::read(fd, waiting, sizeof waiting);
+        if (n > 0) discardedAtOpen_ += int(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+    }
+    ::tcflush(fd, TCIFLUSH);
+
     fd_ = fd;
     name_ = name;
     settings_ = settings;
@@ -208,6 +221,24 @@ int SerialLine::write(const void* buffer, int count) {
 
 bool SerialLine::flushOutput() {
     if (fd_ < 0) return false;
+    // tcdrain waits as long as the line holds the bytes back (a stalled adapter): the queue is
+    // watched instead, for the write time-out of what it holds, and only the last character
+    // in the transmitter is left to tcdrain.
+    int queued = 0;
+    Clock::time_point deadline{};
+    for (bool first = true;; first = false) {
+        if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) {
+            setSystemError(errno);
+            return false;
+        }
+        if (queued == 0) break;
+        if (first) deadline = deadlineAfter(settings_.writeTimeoutPerChar, settings_.writeTimeout, queued);
+        if (Clock::now() >= deadline) {
+            error_ = name_ + " did not send " + std::to_string(queued) + " bytes within the write time-out";
+            return false;
+        }
+        ::poll(nullptr, 0, 1);
+    }
     while (::tcdrain(fd_) != 0) {
         if (errno != EINTR) {
             setSystemError(errno);
@@ -220,19 +251,24 @@ bool SerialLine::flushOutput() {
 int SerialLine::drain(int32_t waitMs, uint8_t* buffer, int size) {
     flooded_ = false;
     if (fd_ < 0) return 0;
-    // A line that never falls quiet (a wrong device, a wrong baud rate) would hold the drain
-    // for good: it ends after the read time-out past its wait, or once the byte cap went.
+    // The drain ends once the line stayed quiet for the whole wait. A line that never falls
+    // quiet (a wrong device, a wrong baud rate) would hold it for good: bytes that still come
+    // within a wait begun past the bound (the read time-out past the wait), or the byte cap,
+    // end it as a flood. An answer that comes late, even at the bound, and is followed by
+    // quiet is no flood: the drain takes it and ends a wait after it.
     const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline =
+    const Clock::time_point bound =
         start + std::chrono::milliseconds(int64_t(std::max(waitMs, 0)) + std::max(settings_.readTimeout, kDrainMinimumMs));
     int removed = 0;
     uint8_t chunk[256];
+    auto flood = [&] {
+        flooded_ = true;
+        auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        error_ = name_ + " sends without pause: " + std::to_string(removed) + " bytes in " + std::to_string(spent) + " ms";
+    };
     for (;;) {
-        if (removed >= kDrainByteCap || Clock::now() >= deadline) {
-            flooded_ = true;
-            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            error_ = name_ + " sends without pause: " + std::to_string(removed) + " bytes in " + std::to_string(spent) +
-                     " ms";
+        if (removed >= kDrainByteCap) {
+            flood();
             break;
         }
         ssize_t n = ::read(fd_, chunk, size_t(std::min<int>(int(sizeof chunk), kDrainByteCap - removed)));
@@ -247,12 +283,13 @@ int SerialLine::drain(int32_t waitMs, uint8_t* buffer, int size) {
         // Nothing left and no wait asked for: a look with poll would only cost each request
         // a system call more.
         if (waitMs <= 0) break;
-        // The line must stay quiet for the whole wait; a wait cut short by the deadline is
-        // looked at again above.
-        Clock::time_point quietUntil = std::min(Clock::now() + std::chrono::milliseconds(waitMs), deadline);
-        Wait wait = waitFor(POLLIN, quietUntil);
-        if (wait == Wait::TimedOut && quietUntil < deadline) break;
-        if (wait == Wait::Failed || wait == Wait::HungUp) break;
+        const Clock::time_point waitStart = Clock::now();
+        Wait wait = waitFor(POLLIN, waitStart + std::chrono::milliseconds(waitMs));
+        if (wait != Wait::Ready) break;  // quiet for the whole wait, or the line failed
+        if (waitStart >= bound) {
+            flood();
+            break;
+        }
     }
     return removed;
 }

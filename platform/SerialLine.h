@@ -58,7 +58,11 @@ public:
     // exclusively or does not take the settings. The line is exclusive for everyone through
     // TIOCEXCL and, as that does not hold for the superuser, for our own programs through a
     // lock on the device.
+    // Input already waiting is thrown away (discardedAtOpen() counts it).
     bool open(const std::string& name, const SerialLineSettings& settings);
+    // Bytes thrown away by the last open, at most kOpenDiscardCap (the driver drops the rest).
+    int discardedAtOpen() const { return discardedAtOpen_; }
+    static constexpr int kOpenDiscardCap = 65536;
     void close();
     bool isOpen() const { return fd_ >= 0; }
     const std::string& error() const { return error_; }
@@ -66,13 +70,15 @@ public:
     // Bytes moved, short when the total time-out passed or the line failed (hung up).
     int read(void* buffer, int count);
     int write(const void* buffer, int count);
-    // Waits until everything written has left the line.
+    // Waits until everything written has left the line; false with error() set when the line
+    // did not send it within the write time-out of what was queued.
     bool flushOutput();
     // Removes stray input: reads until none arrives within waitMs (0: only what is already
     // there), keeps the first `size` of them in `buffer`; returns how many went. A line that
-    // does not fall quiet within the read time-out (at least kDrainMinimumMs) past the wait,
-    // or that gave kDrainByteCap bytes, ends the drain there: flooded() is then true and
-    // error() says "COM1 sends without pause: 4096 bytes in 3 ms".
+    // still sends within a wait begun the read time-out (at least kDrainMinimumMs) past the
+    // first wait, or that gave kDrainByteCap bytes, ends the drain there: flooded() is then
+    // true and error() says "COM1 sends without pause: 4096 bytes in 3 ms". Bytes that come
+    // late and are followed by a quiet wait are no flood, however late they come.
     int drain(int32_t waitMs, uint8_t* buffer, int size);
     static constexpr int kDrainByteCap = 4096;
     static constexpr int32_t kDrainMinimumMs = 100;
@@ -91,6 +97,7 @@ private:
     std::string name_;  // as opened, for the messages
     SerialLineSettings settings_;
     bool flooded_ = false;
+    int discardedAtOpen_ = 0;
     bool countsErrors_ = false;
     SerialLineErrors errorsAtOpen_;
     std::string error_;

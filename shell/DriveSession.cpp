@@ -382,9 +382,10 @@ bool DriveSession::commandRegistersPortToMaps(RegisterMaps& maps) {
     ZolmarLoadSave::selectRegisters(port_, regids, false, false, false);
     if (ZolmarLoadSave::registersFromDriveToMaps(port_, regids, maps, kProgressWidth, [this] { return !stopRequested(); }) == 0)
         return true;
-    // A line that began to send without pause ended the reads: that is the reason.
-    if (const std::string flood = port_.floodText(); !flood.empty())
-        setFailureDetail(flood);
+    // A line that began to send without pause, or a drive that stopped answering, ended the
+    // reads: that is the reason.
+    if (!maps.unreadWhy.empty())
+        setFailureDetail(maps.unreadWhy);
     else if (maps.empty())
         setFailureDetail(ZolmarLoadSave::saveFailureText(ZolmarLoadSave::kSaveNothingRead));
     return false;
@@ -392,7 +393,9 @@ bool DriveSession::commandRegistersPortToMaps(RegisterMaps& maps) {
 
 bool DriveSession::commandRegistersWriteMapsToFrom(const std::string& path, RegisterMaps& maps, double version) {
     const int result = ZolmarLoadSave::registersFromMapsToFile(path, maps, version, &port_);
-    const std::string missing = "registers not read from the drive: " + ZolmarLoadSave::registerNames(maps.unread);
+    const std::string missing = "registers not read from the drive" +
+                                (maps.unreadWhy.empty() ? "" : " (" + maps.unreadWhy + ")") + ": " +
+                                ZolmarLoadSave::registerNames(maps.unread);
     switch (result) {
         case ZolmarLoadSave::kSaveComplete:
             return true;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -680,6 +681,97 @@ TEST_F(PortFixture, AFailedReadIsAskedOnceMoreAfterTheLineFellQuietWhenAsked) {
         port.clearErrorText();
         log.take();
     }
+}
+
+// A drive that answers a read 220 to 350 ms late, past the 110 ms read time-out: under
+// ReaskFailedReads the late answer is drained, the log says it came late, and the read is
+// asked again once the line fell quiet behind it, with the drive's value. Before, an answer in
+// the last part of the drain's window was called a flood ("sends without pause: 2 bytes in
+// 400 ms") and the read was never asked again.
+TEST_F(PortFixture, AReadAnsweredLateIsAskedAgainAndNoFlood) {
+    settings.readTimeout = 100;
+    drive.write(Regid(0x20), 0x1234, 16);
+    for (int32_t lateMs : {220, 260, 300, 350}) {
+        SCOPED_TRACE(lateMs);
+        SimulatedSerialLink line{drive};
+        line.setLateAnswers(2, lateMs);  // the read of 0x20 below
+        ASSERT_EQ(port.open(line.deviceName(), 115200), 0) << port.errorText();
+        EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+        log.take();
+        ZolmarPort::ReaskFailedReads reask;
+        EXPECT_EQ(read(Regid(0x20)), 0x1234);
+        EXPECT_EQ(port.floodText(), "");
+        const std::vector<std::string> requests = line.requests();
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), "3d0020X"), 2) << testing::PrintToString(requests);
+        const std::string logged = log.take();
+        EXPECT_NE(logged.find("COM read 3d0020X answered late: 2 bytes after the read's time-out"), std::string::npos)
+            << logged;
+        EXPECT_EQ(logged.find("without pause"), std::string::npos) << logged;
+        port.close();
+        port.clearErrorText();
+        log.take();
+    }
+}
+
+// A device that flooded and then stopped leaves its bytes waiting on the line: the next open
+// throws them away, the log counts them, and the drive answers at once. Before, each of the
+// next connects read 4096 of them and failed as "sends without pause: 4096 bytes in 0 ms".
+TEST_F(PortFixture, AnOpenThrowsAwayWhatAFloodLeftWaiting) {
+    SimulatedSerialLink line{drive};
+    line.setFloodAfter(0, 200);
+    ASSERT_EQ(port.open(line.deviceName(), 115200), 0) << port.errorText();
+    int32_t value = 0;
+    uint32_t raw = 0;
+    EXPECT_FALSE(port.readRegisterLocked(Regid(0x1b), value, raw, false));
+    EXPECT_NE(port.floodText(), "");
+    port.close();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (line.flooding() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(line.flooding());
+    log.take();
+
+    ASSERT_EQ(port.open(line.deviceName(), 115200), 0) << port.errorText();
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    EXPECT_EQ(port.floodText(), "");
+    const std::string logged = maskClock(log.take());
+    EXPECT_NE(logged.find("INFO  COM <t>: threw away "), std::string::npos) << logged;
+    EXPECT_NE(logged.find(" bytes waiting at the open\n"), std::string::npos) << logged;
+}
+
+// The waits for the drive-access lock of the operations that change the port itself end at the
+// lock's deadline too, logged with the holder, the operation not done. Before, they waited
+// as long as the holder kept the lock.
+TEST_F(PortFixture, PortChangesWaitForTheLockNoLongerThanItsDeadline) {
+    openPort();
+    port.setLockDeadline(0.2);
+    std::atomic<bool> holding{false};
+    std::thread holder([&] {
+        port.inTransaction("a stuck holder", [&](ZolmarPort::Transaction&) {
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        });
+    });
+    while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"ZolmarPort::setTiming", [&] { port.setTiming(true); }},
+        {"ZolmarPort::changeData", [&] { port.setWaitCommand(5); }},
+        {"ZolmarPort::offlineMaps", [&] { port.offlineMaps(); }},
+        {"ZolmarPort::close", [&] { port.close(); }},
+    };
+    for (const auto& [label, change] : changes) {
+        SCOPED_TRACE(label);
+        const auto start = std::chrono::steady_clock::now();
+        change();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        const std::string logged = log.take();
+        EXPECT_NE(logged.find(std::string("(held by \"a stuck holder\"): \"") + label + "\" not done"),
+                  std::string::npos)
+            << logged;
+    }
+    EXPECT_TRUE(port.isOpen());  // the close was not done
+    holder.join();
+    port.setLockDeadline(ZolmarPort::kLockDeadlineSeconds);
 }
 
 TEST_F(PortFixture, DebugLinesTraceWritesAndReads) {

@@ -327,6 +327,37 @@ TEST_F(SerialLineTest, ADrainEndsOnALineThatKeepsSending) {
     }
 }
 
+// An answer that comes after the read gave up, late in the drain that waits for it, and is
+// followed by quiet is a late answer: the drain takes it and ends a quiet wait after it. Before,
+// the drain ended at its bound whatever came, and an answer in the last wait before the bound
+// was called a flood ("sends without pause: 2 bytes in 402 ms").
+TEST_F(SerialLineTest, ALateAnswerFollowedByQuietIsNoFlood) {
+    SerialLineSettings settings;  // a read time-out of 100 ms and 5 ms a byte
+    constexpr int32_t kQuietMs = 300;  // as a read is asked again: three reply time-outs quiet
+    for (int32_t lateMs : {220, 260, 300, 350}) {
+        SCOPED_TRACE(lateMs);
+        ASSERT_TRUE(line_.open(slaveName_, settings));
+        const auto asked = Clock::now();
+        std::thread drive([&] {
+            std::this_thread::sleep_until(asked + std::chrono::milliseconds(lateMs));
+            sendFromDrive(std::string("\x05\x21", 2));
+        });
+        char reply[2];
+        EXPECT_EQ(line_.read(reply, 2), 0);
+        uint8_t kept[4] = {};
+        const int removed = line_.drain(kQuietMs, kept, 4);
+        const double spent = msSince(asked);
+        drive.join();
+        EXPECT_EQ(removed, 2);
+        EXPECT_FALSE(line_.flooded()) << line_.error();
+        EXPECT_EQ(kept[0], 0x05);
+        // Quiet for the whole wait after the answer, within a busy machine's room.
+        EXPECT_GE(spent, lateMs + kQuietMs - 5);
+        EXPECT_LT(spent, lateMs + kQuietMs + 1000);
+        line_.close();
+    }
+}
+
 TEST_F(SerialLineTest, PseudoTerminalsCountNoLineErrors) {
     platform::SerialLineErrors errors;
     EXPECT_FALSE(line_.lineErrors(errors));

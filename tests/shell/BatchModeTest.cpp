@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -835,6 +836,52 @@ TEST_F(BatchLineFaultTest, ASaveAgainstADriveThatIsSometimesSlowCompletes) {
     EXPECT_EQ(result(run), "OKAY") << run.out;
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(expectOnlyTheDrivesValues(), ids_.size() + 1);
+}
+
+// Drives that answer some reads 220 to 350 ms late, far past the 50 ms read time-out: each
+// late answer is drained once the line falls quiet behind it, its register asked again, and
+// the save completes with the drive's own values. Before, an answer in the last part of a
+// drain's window was called a flood and ended the save, or the register was left out.
+TEST_F(BatchLineFaultTest, ASaveAgainstLateAnswersCompletesWithTheDrivesValues) {
+    const std::pair<int32_t, int32_t> cases[] = {{7, 220}, {8, 260}, {9, 300}, {9, 350}};
+    for (const auto& [every, lateMs] : cases) {
+        SCOPED_TRACE(testing::Message() << "every " << every << "th read " << lateMs << " ms late");
+        ids_.clear();
+        CommandRun run = saveWith([&](SimulatedSerialLink& link) { link.setLateAnswers(every, lateMs); }, 60);
+        EXPECT_EQ(result(run), "OKAY") << run.out;
+        EXPECT_EQ(expectOnlyTheDrivesValues(), ids_.size() + 1);
+        EXPECT_EQ(run.out.find("without pause"), std::string::npos) << run.out;
+        ::unlink(dir_.file("drive.incomplete.qrf").c_str());
+    }
+}
+
+// A drive that stops answering in the middle of a save: the save ends within 5 s of the
+// silence, names it, keeps the old file and puts the registers read beside it. Before, every
+// register was asked and asked again, for close to a minute.
+TEST_F(BatchLineFaultTest, ASaveFromADriveThatFallsSilentEndsSoonNamingIt) {
+    std::atomic<int64_t> silentFrom{0};
+    CommandRun run = saveWith([&](SimulatedSerialLink& link) {
+        link.setRequestHook([&](uint32_t code, uint32_t value) {
+            if (code == 0x3d && value == uint32_t(ids_[30]) && silentFrom == 0) {
+                silentFrom = std::chrono::steady_clock::now().time_since_epoch().count();
+                link_.setSilent(true);
+            }
+            return std::vector<uint16_t>{};
+        });
+    });
+    const auto ended = std::chrono::steady_clock::now();
+    link_.setRequestHook(nullptr);
+    link_.setSilent(false);
+    ASSERT_NE(silentFrom.load(), 0);
+    const auto silence = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(silentFrom.load()));
+    EXPECT_LT(ended - silence, std::chrono::seconds(5));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(result(run).find("the drive does not answer"), std::string::npos) << result(run);
+    EXPECT_EQ(dir_.read("drive.qrf"), "the saved file");
+    RegisterMaps partial;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(dir_.file("drive.incomplete.qrf"), partial, nullptr), 0);
+    EXPECT_GE(partial.values16.size(), 30U);
+    expectOnlyTheDrivesValues();
 }
 
 // A line that starts sending without pause in the middle of a save: the save ends at the first

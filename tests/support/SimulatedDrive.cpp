@@ -406,9 +406,22 @@ void SimulatedSerialLink::serve() {
     const std::string flood(4096, char(0x55));
     for (;;) {
         // A flooding drive writes whenever the line takes more; the requests still arrive.
-        const bool flooding = flooding_.load();
+        bool flooding = flooding_.load();
+        int timeoutMs = -1;
+        if (flooding && floodForMs_ >= 0) {
+            const auto left = floodUntil_ - std::chrono::steady_clock::now();
+            timeoutMs = int(std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+            if (timeoutMs == 0) {
+                // The flood is over: answers go out whole again.
+                ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) & ~O_NONBLOCK);
+                floodAfter_ = -1;
+                flooding_ = flooding = false;
+                timeoutMs = -1;
+            }
+        }
         pollfd fds[2] = {{master_, short(POLLIN | (flooding ? POLLOUT : 0)), 0}, {stopPipe_[0], POLLIN, 0}};
-        int n = ::poll(fds, 2, -1);
+        int n = ::poll(fds, 2, timeoutMs);
+        if (n == 0) continue;
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 || fds[1].revents) return;
         if (flooding && (fds[0].revents & POLLOUT)) {
@@ -476,6 +489,7 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
     if (int32_t after = floodAfter_; after >= 0 && !flooding_ && requestsServed_++ >= after) {
         // From now on the line only floods: its writes must never wait for a reader.
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        floodUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(floodForMs_.load(), 0));
         flooding_ = true;
     }
     if (flooding_) return;

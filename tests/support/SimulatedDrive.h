@@ -189,8 +189,13 @@ public:
     // drive answers after the reader's time-out; the requests behind it wait their turn. 0: off.
     void setLateAnswers(int32_t every, int32_t delayMs);
     // Serves `requests` requests, then sends 0x55 without pause (a wrong device, a wrong baud
-    // rate) and answers nothing more; 0 floods at the first request, -1 (the default) never.
-    void setFloodAfter(int32_t requests) { floodAfter_ = requests; }
+    // rate) and answers nothing; 0 floods at the first request, -1 (the default) never. With
+    // `forMs` of 0 or more the flood ends after that time, what it sent stays waiting on the
+    // line, and the link answers again.
+    void setFloodAfter(int32_t requests, int32_t forMs = -1) {
+        floodForMs_ = forMs;
+        floodAfter_ = requests;
+    }
     bool flooding() const { return flooding_; }
     // Every `every`-th read request's answer is sent once more `delayMs` after it, as a line
     // that delivers a frame twice; the requests behind it wait their turn. 0: off.
@@ -264,6 +269,8 @@ private:
     std::atomic<int32_t> lateDelayMs_{0};
     std::atomic<int32_t> floodAfter_{-1};
     std::atomic<bool> flooding_{false};
+    std::atomic<int32_t> floodForMs_{-1};
+    std::chrono::steady_clock::time_point floodUntil_;  // the link thread's
     std::atomic<int32_t> repeatEvery_{0};
     std::atomic<int32_t> repeatDelayMs_{0};
     std::atomic<int32_t> splitEvery_{0};
