@@ -37,6 +37,8 @@ uint32_t callerThread() { return actingFor != 0 ? actingFor : WrapSemaphore::cur
 thread_local bool reaskingFailedReads = false;
 
 std::atomic<DriveCallRouter*> callRouter{nullptr};
+// The give-up flag of the routed call this thread runs for its router (null: none).
+thread_local const std::atomic<bool>* routedCallGivenUp = nullptr;
 
 const ComSettings defaultComSettings;
 
@@ -54,6 +56,12 @@ Regid withoutHalf(const Regid& regid) {
 }  // namespace
 
 void setDriveCallRouter(DriveCallRouter* router) { callRouter.store(router); }
+
+void DriveCallRouter::runUntilGivenUp(const std::function<void()>& call, const std::atomic<bool>& givenUp) {
+    routedCallGivenUp = &givenUp;
+    call();
+    routedCallGivenUp = nullptr;
+}
 
 template <class Call>
 auto ZolmarPort::routed(const char* what, Call call) -> decltype(call()) {
@@ -140,6 +148,11 @@ size_t ThreadReadCache::size() {
 
 ZolmarPort::LockGuard::LockGuard(ZolmarPort& port, const char* label, int32_t priority) : port_(port) {
     Stopwatch waiting;
+    if (routedCallGivenUp && routedCallGivenUp->load()) {
+        acquired_ = false;
+        logPrintf("ERROR COM: the window thread gave its drive call up: \"%s\" not done\n", label != nullptr ? label : "");
+        return;
+    }
     const double deadline = port_.lockDeadlineSeconds_.load();
     acquired_ = port_.lock_.lockWithin(deadline, label, 0, priority);
     if (!acquired_) {

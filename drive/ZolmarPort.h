@@ -85,6 +85,12 @@ public:
     // Runs `call` (named `what`) elsewhere and returns once it has run; false when it was not
     // run (the worker stopped for a close, or could not start it in time): the call then fails.
     virtual bool run(const char* what, const std::function<void()>& call) = 0;
+
+protected:
+    // Runs `call` on the calling thread (the router's). Once `givenUp` is set (its waiter
+    // would wait no longer), each further wait of the call for the drive-access lock fails at
+    // once: the call ends within the request on the line.
+    static void runUntilGivenUp(const std::function<void()>& call, const std::atomic<bool>& givenUp);
 };
 // nullptr removes it.
 void setDriveCallRouter(DriveCallRouter* router);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -25,6 +26,9 @@ struct RoutedCall {
     bool started = false;
     bool over = false;
     bool ran = false;
+    std::chrono::steady_clock::time_point startedAt;
+    // Set by the waiter once the call ran past its deadline: its further drive requests fail.
+    std::atomic<bool> givenUp{false};
 
     void end(bool hasRun) {
         {
@@ -40,6 +44,14 @@ struct RoutedCall {
         std::lock_guard hold(mutex);
         if (over) return false;
         started = true;
+        startedAt = std::chrono::steady_clock::now();
+        return true;
+    }
+    // The waiter's run deadline: true (once) when the call has run longer than `deadline`.
+    bool giveUpRunning(std::chrono::milliseconds deadline) {
+        std::lock_guard hold(mutex);
+        if (!started || over || givenUp || std::chrono::steady_clock::now() - startedAt <= deadline) return false;
+        givenUp = true;
         return true;
     }
     // The waiter's deadline: true when the call had not started (it never will).
@@ -93,7 +105,7 @@ bool DriveWorkerCalls::run(const char* what, const std::function<void()>& call) 
     // been given up unstarted (then it is never touched).
     if (!worker_.post([&call, guard] {
             if (!guard->call->start()) return;
-            call();
+            runUntilGivenUp(call, guard->call->givenUp);
             guard->call->end(true);
         }))
         return false;
@@ -108,10 +120,18 @@ bool DriveWorkerCalls::run(const char* what, const std::function<void()>& call) 
         reportAfter = reporting.bound;
     }
     const auto asked = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> gaveUp;
     for (;;) {
         {
             std::unique_lock hold(routed->mutex);
-            if (routed->ended.wait_for(hold, kPumpPause, [&] { return routed->over; })) return routed->ran;
+            if (routed->ended.wait_for(hold, kPumpPause, [&] { return routed->over; })) {
+                if (gaveUp)
+                    logPrintf("INFO  %s ended %lld ms after it was given up\n", name,
+                              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         std::chrono::steady_clock::now() - *gaveUp)
+                                                         .count()));
+                return routed->ran && !gaveUp;
+            }
         }
         const auto waited = std::chrono::steady_clock::now() - asked;
         if (report && waited > reportAfter) {
@@ -123,6 +143,11 @@ bool DriveWorkerCalls::run(const char* what, const std::function<void()>& call) 
             logPrintf("ERROR %s not started: the drive was kept busy for %lld ms\n", name,
                       static_cast<long long>(startDeadline_.count()));
             return false;
+        }
+        if (routed->giveUpRunning(runDeadline_)) {
+            gaveUp = std::chrono::steady_clock::now();
+            logPrintf("ERROR %s given up: it ran longer than %lld ms, its further drive requests are not made\n",
+                      name, static_cast<long long>(runDeadline_.count()));
         }
         if (pump_) pump_();
     }

@@ -82,18 +82,22 @@ private:
 //
 // No wait is without end: a call the worker has not started within kStartDeadline (the drive
 // kept by other work, or a job that never ends) is dropped and fails, and the log names it. A
-// call once started is bounded by its requests' own time-outs.
+// call that runs longer than kRunDeadline is given up: its further waits for the drive lock
+// fail at once, so it ends within the request on the line, and fails; the log names it and
+// when it ended.
 class DriveWorkerCalls : public DriveCallRouter {
 public:
     static constexpr std::chrono::milliseconds kStartDeadline{5000};
+    static constexpr std::chrono::milliseconds kRunDeadline{10000};
 
     DriveWorkerCalls(DriveWorker& worker, std::function<void()> pump,
-                     std::chrono::milliseconds startDeadline = kStartDeadline)
-        : worker_(worker), pump_(std::move(pump)), startDeadline_(startDeadline) {}
+                     std::chrono::milliseconds startDeadline = kStartDeadline,
+                     std::chrono::milliseconds runDeadline = kRunDeadline)
+        : worker_(worker), pump_(std::move(pump)), startDeadline_(startDeadline), runDeadline_(runDeadline) {}
 
     bool routes() const override { return onUiThread() && !worker_.onWorker(); }
-    // False when the worker has stopped, dropped the call unrun (a close) or not started it in
-    // time.
+    // False when the worker has stopped, dropped the call unrun (a close), not started it in
+    // time or gave it up running.
     bool run(const char* what, const std::function<void()>& call) override;
 
     // For the test programs: `report` is called (on the waiting thread, once per wait) with a
@@ -114,6 +118,7 @@ private:
     DriveWorker& worker_;
     std::function<void()> pump_;
     std::chrono::milliseconds startDeadline_;
+    std::chrono::milliseconds runDeadline_;
 };
 
 // The process-wide worker (nullptr removes it). Installed before the windows start asking.

@@ -295,6 +295,37 @@ TEST_F(RoutedDriveCallThreads, ACallTheWorkerCannotStartInTimeIsGivenUpAndNeverS
     EXPECT_EQ(sim.drive.value(Regid(0x30)), 5u);
 }
 
+// Nor does the window wait without end for a call once started: one that runs past its
+// deadline is given up, its further requests are not made, it ends at once and fails, and the
+// log names it and its end. Before, the window waited until the call had made all of them.
+TEST_F(RoutedDriveCallThreads, ACallThatRunsPastItsDeadlineIsGivenUpAndEndsAtItsNextRequest) {
+    LogCapture log;
+    DriveWorker worker(&sim.port.driveLock());
+    DriveWorkerCalls calls(worker, [] {}, DriveWorkerCalls::kStartDeadline, std::chrono::milliseconds(200));
+    setDriveCallRouter(&calls);
+    constexpr int kReads = 300;  // 10 ms apart: 3 s at least
+    int reads = 0;
+    const auto asked = Clock::now();
+    EXPECT_FALSE(sim.port.inTransaction("a long call", [&](ZolmarPort::Transaction&) {
+        for (int32_t value = 0; reads < kReads; ++reads) {
+            uint32_t raw = 0;
+            if (!sim.port.readRegisterLocked(Regid(0x30), value, raw, false)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }));
+    EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(2000));
+    EXPECT_LT(reads, kReads);
+    const std::string logged = log.text();
+    EXPECT_NE(logged.find("ERROR a long call given up: it ran longer than 200 ms"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("INFO  a long call ended "), std::string::npos) << logged;
+    // The drive serves the window's calls as before.
+    int32_t value = 0;
+    uint32_t raw = 0;
+    EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, false));
+    setDriveCallRouter(nullptr);
+    worker.stopAndJoin();
+}
+
 // A write the user asked before a close is the last thing the drive must get: the close runs
 // it before the worker ends, however long the request in front of it took.
 TEST_F(RoutedDriveCallThreads, ACallAskedBeforeACloseStillReachesTheDrive) {
