@@ -783,8 +783,9 @@ int32_t ZolmarLoadSave::registersFromDriveToMaps(ZolmarPort& port, const std::ve
 
 int32_t ZolmarLoadSave::saveRegistersToFile(ZolmarPort& port, const std::string& fileName,
                                             const std::vector<Regid>& regids, double version,
-                                            std::vector<Regid>* missing, const SaveProgress& progress) {
-    if (hasTextExtension(fileName)) return saveRegistersToTextFile(port, fileName, regids, missing, progress);
+                                            std::vector<Regid>* missing, const SaveProgress& progress,
+                                            std::string* endedWhy) {
+    if (hasTextExtension(fileName)) return saveRegistersToTextFile(port, fileName, regids, missing, progress, endedWhy);
     if (!port.isOpen()) return kSavePortClosed;
     int32_t format = 0;
     std::string out;
@@ -794,7 +795,7 @@ int32_t ZolmarLoadSave::saveRegistersToFile(ZolmarPort& port, const std::string&
     bool cancelled = false;
     size_t stored = readEach(port, regids, [&](const Regid& regid, uint32_t raw) {
         appendRecord(out, regid, raw, isWhole32(port, regid), format, port.registerType(regid));
-    }, failed, true, progress, &cancelled);
+    }, failed, true, progress, &cancelled, endedWhy);
     if (missing) *missing = failed;
     return finishSave(fileName, out, stored, failed.empty(), cancelled);
 }
@@ -809,14 +810,14 @@ int32_t ZolmarLoadSave::saveDriveRegistersToFile(ZolmarPort& port, const std::st
 
 int32_t ZolmarLoadSave::saveRegistersToTextFile(ZolmarPort& port, const std::string& fileName,
                                                 const std::vector<Regid>& regids, std::vector<Regid>* missing,
-                                                const SaveProgress& progress) {
+                                                const SaveProgress& progress, std::string* endedWhy) {
     if (!port.isOpen()) return kSavePortClosed;
     std::string out = stringPrintf("identifier=%s\n", kVersion10Text);
     std::vector<Regid> failed;
     bool cancelled = false;
     size_t stored = readEach(
         port, regids, [&](const Regid& regid, uint32_t raw) { out += textLine(port, regid, raw); }, failed, true,
-        progress, &cancelled);
+        progress, &cancelled, endedWhy);
     if (missing) *missing = failed;
     return finishSave(fileName, out, stored, failed.empty(), cancelled);
 }

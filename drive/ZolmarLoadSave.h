@@ -160,15 +160,16 @@ public:
     using SaveProgress = std::function<bool(size_t done, size_t total)>;
 
     // Register data file straight from the drive ("txt" names in the text form). Reading stops
-    // when the port closes meanwhile; the rest counts as missing.
+    // when the port closes meanwhile, the line floods or the drive stopped answering; the rest
+    // counts as missing, and `endedWhy` (may be null) names the flood or the silence.
     static int32_t saveRegistersToFile(ZolmarPort& port, const std::string& fileName, const std::vector<Regid>& regids,
                                        double version, std::vector<Regid>* missing = nullptr,
-                                       const SaveProgress& progress = {});
+                                       const SaveProgress& progress = {}, std::string* endedWhy = nullptr);
     static int32_t saveDriveRegistersToFile(ZolmarPort& port, const std::string& fileName, bool withRO, double version,
                                             bool withSP, bool withUK, std::vector<Regid>* missing = nullptr);
     static int32_t saveRegistersToTextFile(ZolmarPort& port, const std::string& fileName,
                                            const std::vector<Regid>& regids, std::vector<Regid>* missing = nullptr,
-                                           const SaveProgress& progress = {});
+                                           const SaveProgress& progress = {}, std::string* endedWhy = nullptr);
 
     // One line of the text form.
     static std::string textLine(const RegistersInfo& info, const Regid& regid, uint32_t raw);

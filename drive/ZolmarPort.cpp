@@ -412,8 +412,9 @@ ZolmarPort::ReaskFailedReads::~ReaskFailedReads() {
 bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
     const auto asked = std::chrono::steady_clock::now();
     const int32_t drainedBefore = flushedTotal;
+    partOfAReply_ = false;
     const bool ok = readOnce(regid, out, is32) || readOnceMore(regid, out, is32);
-    if (!virtualMode_) noteSilence(asked, ok || flushedTotal != drainedBefore);
+    if (!virtualMode_) noteSilence(asked, ok || partOfAReply_ || flushedTotal != drainedBefore);
     return ok;
 }
 
@@ -456,7 +457,9 @@ bool ZolmarPort::readOnce(const Regid& regid, uint32_t& out, bool is32) {
         if (waitReply != 0) sleepMs(waitReply);
         int32_t words[2] = {0, 0};
         int count = is32 ? 2 : 1;
-        ok = readWordsInternal(regid, words, count) == count;
+        const int got = readWordsInternal(regid, words, count);
+        ok = got == count;
+        partOfAReply_ = partOfAReply_ || got > 0;
         // Bytes where no reply was due, before the request (writeInternal doubted the read
         // before it) or behind this reply: the line was out of step, and what was read may be
         // another request's answer, shifted into this register.

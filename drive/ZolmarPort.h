@@ -457,6 +457,8 @@ private:
     // come late. Under the lock.
     std::vector<Regid> unansweredReads_;
     static constexpr size_t kUnansweredReadsKept = 16;
+    // The read being made got a word of its reply at least: the drive answers. Under the lock.
+    bool partOfAReply_ = false;
 
     std::mutex cachesMutex_;
     std::map<uint32_t, std::unique_ptr<ThreadReadCache>> readCaches_;

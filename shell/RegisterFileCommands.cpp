@@ -286,23 +286,25 @@ void RegisterFileCommands::saveResult(const std::string& path, bool allRegisters
     runTransfer(
         "Save Register File",
         [&port, path, regids, version, missing, failure](const ZolmarLoadSave::SaveProgress& progress) {
+            std::string endedWhy;
             const int32_t result =
-                ZolmarLoadSave::saveRegistersToFile(port, path, *regids, version, missing.get(), progress);
-            // Taken here: the reason of a failed write is kept for this thread.
-            *failure = ZolmarLoadSave::saveFailureText(result);
+                ZolmarLoadSave::saveRegistersToFile(port, path, *regids, version, missing.get(), progress, &endedWhy);
+            // Taken here: the reason of a failed write is kept for this thread. A partial set
+            // names the flood or the silence that ended the reads, if one did.
+            *failure = result < 0 ? ZolmarLoadSave::saveFailureText(result) : endedWhy;
             return result;
         },
         [missing, failure, done = std::move(done)](int32_t result) { done(result, *missing, *failure); });
 }
 
 void RegisterFileCommands::reportMissing(const std::string& where, const std::string& path,
-                                         const std::vector<Regid>& missing, bool oldFileKept) {
+                                         const std::vector<Regid>& missing, bool oldFileKept, const std::string& why) {
     if (missing.empty()) return;
     const std::string firstText = readErrorText(missing.front());
     logPrintf("WARN %s: %s\n", where.c_str(), firstText.c_str());
     // An incomplete set never takes the chosen name, whether or not a file stood there.
-    std::string text = firstText + "\n" + TranslateString("Registers not read:") + " " +
-                       ZolmarLoadSave::registerNames(missing) + "\n";
+    std::string text = firstText + "\n" + (why.empty() ? "" : why + "\n") + TranslateString("Registers not read:") +
+                       " " + ZolmarLoadSave::registerNames(missing) + "\n";
     if (oldFileKept) text += TranslateString("The old file was kept:") + " " + path + "\n";
     errorBox(text + TranslateString("The registers read were saved in:") + " " + ZolmarLoadSave::incompleteFileName(path));
 }
@@ -326,7 +328,7 @@ void RegisterFileCommands::doSaveFile(const std::string& path, bool remember, bo
                        // stopped the save: the old file stays as it was.
                        errorBox(TranslateString("Error saving file!") + "\n" + path + ": " + failure);
                    } else if (result != ZolmarLoadSave::kSaveComplete) {
-                       reportMissing("doSaveFile", path, missing, result == ZolmarLoadSave::kSaveBeside);
+                       reportMissing("doSaveFile", path, missing, result == ZolmarLoadSave::kSaveBeside, failure);
                    } else {
                        if (setTitle) window_.setTitleText(fileNamePart(path));
                        control_.rememberRegisterFile(path, false);
@@ -354,7 +356,8 @@ void RegisterFileCommands::saveFileString(const std::string& text, bool allRegis
                            errorBox(TranslateString("Error saving file!") + " (" + path + ")\n" + failure);
                            return;
                        }
-                       reportMissing("OnSaveFileString", path, missing, result == ZolmarLoadSave::kSaveBeside);
+                       reportMissing("OnSaveFileString", path, missing, result == ZolmarLoadSave::kSaveBeside,
+                                     failure);
                        if (result != ZolmarLoadSave::kSaveComplete) return;
                        window_.setTitleText(path);
                        setFileStringVariable("registers", path);

@@ -83,14 +83,15 @@ private:
     // result on the user-interface thread.
     void runTransfer(const std::string& title, TransferWork work, std::function<void(int32_t result)> done);
     // The save itself; `done` gets the result, the registers that could not be read and,
-    // for a failed save, why (ZolmarLoadSave::saveFailureText).
+    // for a failed save, why (ZolmarLoadSave::saveFailureText); for a partial one, the flood
+    // or the silence that ended the reads, if one did.
     using SaveDone =
         std::function<void(int32_t result, const std::vector<Regid>& missing, const std::string& failure)>;
     void saveResult(const std::string& path, bool allRegisters, bool withReadOnly, SaveDone done);
     // The registers a save could not read, and the incomplete file beside `path` that holds
-    // the others; `oldFileKept`: a file stood at `path` and was kept.
+    // the others; `oldFileKept`: a file stood at `path` and was kept; `why` what ended the reads.
     void reportMissing(const std::string& where, const std::string& path, const std::vector<Regid>& missing,
-                       bool oldFileKept);
+                       bool oldFileKept, const std::string& why);
 
     // An "oscillo=" item: "dialog" opens the page's dialog, any other value is expanded
     // against the variable "oscillo".

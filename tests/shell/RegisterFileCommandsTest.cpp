@@ -466,8 +466,14 @@ TEST_F(RegisterFileCommandsTest, ADriveSilentInTheMiddleOfASaveKeepsTheOldFileAn
     EXPECT_EQ(beside.values16.count(Regid(0x01)) + beside.values32.count(Regid(0x01)), 1U);
     EXPECT_EQ(beside.values16.count(Regid(0x08)) + beside.values32.count(Regid(0x08)), 0U);
     const std::string logged = log_.text();
-    EXPECT_NE(logged.find("message box (Error) Error reading register 0x08 from the Drive!\nRegisters not read: 0x08, "),
-              std::string::npos) << logged;
+    // The box names the silence when it ended the save (before the refresh cycle gave the
+    // connection up).
+    const size_t box = logged.find("message box (Error) Error reading register 0x08 from the Drive!\n");
+    ASSERT_NE(box, std::string::npos) << logged;
+    const size_t missing = logged.find("Registers not read: 0x08, ", box);
+    ASSERT_NE(missing, std::string::npos) << logged;
+    const std::string why = logged.substr(box, missing - box);
+    if (why.find("\n") + 1 < why.size()) EXPECT_NE(why.find("\nthe drive does not answer: "), std::string::npos) << why;
     EXPECT_NE(logged.find("\nThe old file was kept: " + dir.file("drive.qrf") +
                           "\nThe registers read were saved in: " + dir.file("drive.incomplete.qrf")),
               std::string::npos) << logged;
