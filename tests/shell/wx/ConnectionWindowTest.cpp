@@ -732,9 +732,15 @@ TEST_F(ConnectionWindowTest, DamagedFilesReachNoDriveAndASaveThatLosesTheDriveKe
     ASSERT_TRUE(guitest::waitUntil([&] { return shownBoxes().size() > boxes; }, guitest::Deadline(20000)));
     link.setRequestHook(nullptr);
     link.setSilent(false);
-    EXPECT_EQ(shownBoxes()[boxes], "(Error) Error reading register 0x32 from the Drive!\nRegisters not read: 0x32, 0x40, 0xf8\n"
-                                    "The old file was kept: " + dir.file("drive.qrf") +
-                                    "\nThe registers read were saved in: " + dir.file("drive.incomplete.qrf"));
+    // The box names the silence when it ended the save before its last registers.
+    const std::string box = shownBoxes()[boxes];
+    const std::string first = "(Error) Error reading register 0x32 from the Drive!\n";
+    const std::string silence = "the drive does not answer: nothing received for ";
+    const std::string rest = "Registers not read: 0x32, 0x40, 0xf8\nThe old file was kept: " + dir.file("drive.qrf") +
+                             "\nThe registers read were saved in: " + dir.file("drive.incomplete.qrf");
+    EXPECT_TRUE(box == first + rest ||
+                (box.starts_with(first + silence) && box.ends_with(" s\n" + rest)))
+        << box;
     EXPECT_EQ(readFileBytes(dir.file("drive.qrf")), complete);
     EXPECT_EQ(readFileBytes(dir.file("drive.incomplete.qrf")),
               kFileHeader + record16(0x1b, SimulatedComDrive::kFirmware) + record16(0x30, 1500) + record16(0x31, 1000));
