@@ -223,15 +223,11 @@ bool SerialLine::flushOutput() {
     if (fd_ < 0) return false;
     // tcdrain waits as long as the line holds the bytes back (a stalled adapter): the queue is
     // watched instead, for the write time-out of what it holds, and only the last character
-    // in the transmitter is left to tcdrain.
+    // in the transmitter is left to tcdrain (all of it on a driver that does not tell).
     int queued = 0;
     Clock::time_point deadline{};
     for (bool first = true;; first = false) {
-        if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) {
-            setSystemError(errno);
-            return false;
-        }
-        if (queued == 0) break;
+        if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0) break;
         if (first) deadline = deadlineAfter(settings_.writeTimeoutPerChar, settings_.writeTimeout, queued);
         if (Clock::now() >= deadline) {
             error_ = name_ + " did not send " + std::to_string(queued) + " bytes within the write time-out";
