@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 // Orders regids by their 32-bit code: plain ids first, then indexed elements. Two regids
@@ -21,6 +22,9 @@ struct RegisterMaps {
     std::map<Regid, uint16_t, RegidCodeOrder> values16;
     std::map<Regid, uint32_t, RegidCodeOrder> values32;
     std::map<Regid, uint8_t, RegidCodeOrder> types;  // access-type codes (MorvexSettingsReg.h)
+    // Where a file's record of the register stands ("line 3", "offset 48"), so that a value
+    // refused at the transfer names its place in the file.
+    std::map<Regid, std::string, RegidCodeOrder> origins;
     // Registers that a read of the drive into the set could not get: a set with any is
     // incomplete and never replaces a saved file.
     std::vector<Regid> unread;

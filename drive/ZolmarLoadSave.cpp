@@ -94,8 +94,12 @@ std::string offsetText(size_t offset) { return "offset " + std::to_string(offset
 bool isHalf(const Regid& regid) { return regid.isLowHalf() || regid.isHighHalf(); }
 
 // A half carries 16 bits whatever its record's length: a longer value would reach the
-// other half or the whole register. Empty when the value fits.
+// other half or the whole register. A record flagged as both halves says neither which half
+// nor the whole register is meant: it is refused, never written as a guess. Empty when the
+// record names one register or half and the value fits.
 std::string halfProblem(const Regid& regid, uint32_t value) {
+    if (regid.isLowHalf() && regid.isHighHalf())
+        return stringPrintf("register 0x%02x is flagged as both its low and its high half", unsigned(regid.idWithoutHalf()));
     if (!isHalf(regid) || value <= 0xffff) return {};
     return stringPrintf("value 0x%lx does not fit register %s of 16 bits", (unsigned long)value, regid.toString().c_str());
 }
@@ -232,9 +236,11 @@ Refusal registersFromText(const std::string& bytes, RegisterMaps& maps, double* 
         uint32_t value = 0;
         int32_t size = 0;
         std::string why;
-        if (!readRegisterLine(line, regid, value, size, why)) return refuse(5, "line " + std::to_string(i + 1), why);
+        const std::string where = "line " + std::to_string(i + 1);
+        if (!readRegisterLine(line, regid, value, size, why)) return refuse(5, where, why);
         if (size == 2 || isHalf(regid)) read.values16.emplace(regid, uint16_t(value));
         else read.values32.emplace(regid, value);
+        read.origins.emplace(regid, where);
     }
     // Loading nothing must not pass for a load.
     if (read.empty()) return refuse(5, "line " + std::to_string(lines.size() + 1), "no register line after the identifier");
@@ -311,6 +317,7 @@ Refusal registersFromBinary(const std::string& bytes, RegisterMaps& maps, double
         if (length == 2 || isHalf(regid)) read.values16.emplace(regid, uint16_t(value));
         else read.values32.emplace(regid, value);
         if (format == ZolmarLoadSave::kFormatWithType) read.types.emplace(regid, uint8_t(type));
+        read.origins.emplace(regid, where);
     }
     if (version) *version = fileVersion;
     maps = std::move(read);
@@ -664,7 +671,9 @@ std::string ZolmarLoadSave::valuesProblem(const RegistersInfo& drive, const Regi
     for (const auto& [regid, value] : maps.values32) {
         if (drive.registerType(regid) != kRegisterTypeReadWrite) continue;
         std::string problem = drive.valueProblem(regid, value, RegistersInfo::ValueForm::Bits);
-        if (!problem.empty()) return problem;
+        if (problem.empty()) continue;
+        const auto origin = maps.origins.find(regid);
+        return origin == maps.origins.end() ? problem : origin->second + ": " + problem;
     }
     return {};
 }
