@@ -238,9 +238,11 @@ Refusal registersFromText(const std::string& bytes, RegisterMaps& maps, double* 
         std::string why;
         const std::string where = "line " + std::to_string(i + 1);
         if (!readRegisterLine(line, regid, value, size, why)) return refuse(5, where, why);
-        if (size == 2 || isHalf(regid)) read.values16.emplace(regid, uint16_t(value));
-        else read.values32.emplace(regid, value);
-        read.origins.emplace(regid, where);
+        if (size == 2 || isHalf(regid)) {
+            read.values16.emplace(regid, uint16_t(value));
+        } else if (read.values32.emplace(regid, value).second) {
+            read.origins32.emplace(regid, where);
+        }
     }
     // Loading nothing must not pass for a load.
     if (read.empty()) return refuse(5, "line " + std::to_string(lines.size() + 1), "no register line after the identifier");
@@ -314,10 +316,12 @@ Refusal registersFromBinary(const std::string& bytes, RegisterMaps& maps, double
         Regid regid;
         if (std::string problem = registerCodeProblem(code, regid); !problem.empty()) return refuse(5, where, problem);
         if (std::string problem = halfProblem(regid, value); !problem.empty()) return refuse(5, where, problem);
-        if (length == 2 || isHalf(regid)) read.values16.emplace(regid, uint16_t(value));
-        else read.values32.emplace(regid, value);
+        if (length == 2 || isHalf(regid)) {
+            read.values16.emplace(regid, uint16_t(value));
+        } else if (read.values32.emplace(regid, value).second) {
+            read.origins32.emplace(regid, where);
+        }
         if (format == ZolmarLoadSave::kFormatWithType) read.types.emplace(regid, uint8_t(type));
-        read.origins.emplace(regid, where);
     }
     if (version) *version = fileVersion;
     maps = std::move(read);
@@ -672,8 +676,8 @@ std::string ZolmarLoadSave::valuesProblem(const RegistersInfo& drive, const Regi
         if (drive.registerType(regid) != kRegisterTypeReadWrite) continue;
         std::string problem = drive.valueProblem(regid, value, RegistersInfo::ValueForm::Bits);
         if (problem.empty()) continue;
-        const auto origin = maps.origins.find(regid);
-        return origin == maps.origins.end() ? problem : origin->second + ": " + problem;
+        const auto origin = maps.origins32.find(regid);
+        return origin == maps.origins32.end() ? problem : origin->second + ": " + problem;
     }
     return {};
 }
