@@ -4,6 +4,7 @@ void RegisterMaps::clear() {
     values16.clear();
     values32.clear();
     types.clear();
+    origins32.clear();
     unread.clear();
     unreadWhy.clear();
 }

@@ -22,6 +22,9 @@ struct RegisterMaps {
     std::map<Regid, uint16_t, RegidCodeOrder> values16;
     std::map<Regid, uint32_t, RegidCodeOrder> values32;
     std::map<Regid, uint8_t, RegidCodeOrder> types;  // access-type codes (MorvexSettingsReg.h)
+    // Where the file's record of each 4-byte value stands ("line 3", "offset 48"), so that a
+    // value the drive's register cannot take names its place in the file.
+    std::map<Regid, std::string, RegidCodeOrder> origins32;
     // Registers that a read of the drive into the set could not get: a set with any is
     // incomplete and never replaces a saved file.
     std::vector<Regid> unread;

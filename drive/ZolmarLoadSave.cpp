@@ -94,8 +94,12 @@ std::string offsetText(size_t offset) { return "offset " + std::to_string(offset
 bool isHalf(const Regid& regid) { return regid.isLowHalf() || regid.isHighHalf(); }
 
 // A half carries 16 bits whatever its record's length: a longer value would reach the
-// other half or the whole register. Empty when the value fits.
+// other half or the whole register. A record flagged as both halves says neither which half
+// nor the whole register is meant: it is refused, never written as a guess. Empty when the
+// record names one register or half and the value fits.
 std::string halfProblem(const Regid& regid, uint32_t value) {
+    if (regid.isLowHalf() && regid.isHighHalf())
+        return stringPrintf("register 0x%02x is flagged as both its low and its high half", unsigned(regid.idWithoutHalf()));
     if (!isHalf(regid) || value <= 0xffff) return {};
     return stringPrintf("value 0x%lx does not fit register %s of 16 bits", (unsigned long)value, regid.toString().c_str());
 }
@@ -232,9 +236,13 @@ Refusal registersFromText(const std::string& bytes, RegisterMaps& maps, double* 
         uint32_t value = 0;
         int32_t size = 0;
         std::string why;
-        if (!readRegisterLine(line, regid, value, size, why)) return refuse(5, "line " + std::to_string(i + 1), why);
-        if (size == 2 || isHalf(regid)) read.values16.emplace(regid, uint16_t(value));
-        else read.values32.emplace(regid, value);
+        const std::string where = "line " + std::to_string(i + 1);
+        if (!readRegisterLine(line, regid, value, size, why)) return refuse(5, where, why);
+        if (size == 2 || isHalf(regid)) {
+            read.values16.emplace(regid, uint16_t(value));
+        } else if (read.values32.emplace(regid, value).second) {
+            read.origins32.emplace(regid, where);
+        }
     }
     // Loading nothing must not pass for a load.
     if (read.empty()) return refuse(5, "line " + std::to_string(lines.size() + 1), "no register line after the identifier");
@@ -308,8 +316,11 @@ Refusal registersFromBinary(const std::string& bytes, RegisterMaps& maps, double
         Regid regid;
         if (std::string problem = registerCodeProblem(code, regid); !problem.empty()) return refuse(5, where, problem);
         if (std::string problem = halfProblem(regid, value); !problem.empty()) return refuse(5, where, problem);
-        if (length == 2 || isHalf(regid)) read.values16.emplace(regid, uint16_t(value));
-        else read.values32.emplace(regid, value);
+        if (length == 2 || isHalf(regid)) {
+            read.values16.emplace(regid, uint16_t(value));
+        } else if (read.values32.emplace(regid, value).second) {
+            read.origins32.emplace(regid, where);
+        }
         if (format == ZolmarLoadSave::kFormatWithType) read.types.emplace(regid, uint8_t(type));
     }
     if (version) *version = fileVersion;
@@ -672,7 +683,9 @@ std::string ZolmarLoadSave::valuesProblem(const RegistersInfo& drive, const Regi
     for (const auto& [regid, value] : maps.values32) {
         if (drive.registerType(regid) != kRegisterTypeReadWrite) continue;
         std::string problem = drive.valueProblem(regid, value, RegistersInfo::ValueForm::Bits);
-        if (!problem.empty()) return problem;
+        if (problem.empty()) continue;
+        const auto origin = maps.origins32.find(regid);
+        return origin == maps.origins32.end() ? problem : origin->second + ": " + problem;
     }
     return {};
 }

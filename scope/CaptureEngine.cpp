@@ -322,6 +322,7 @@ bool CaptureEngine::finishStart(const PendingStart& start) {
         thread_->start();
     }
 
+    view_.captureStarted(page_.rolling);
     view_.setCaptureControlsEnabled(settings.combos, false);
     view_.exportScriptVariables();
     return true;

@@ -41,6 +41,8 @@ public:
     // this period and answers true; it stops it once rollTickerRunning() turns false. False:
     // the engine runs its own ticker thread.
     virtual bool startRollTicker(int32_t periodMs) { return (void)periodMs, false; }
+    // A capture thread started; `rolling`: it is a roll capture, whose view follows the clock.
+    virtual void captureStarted(bool rolling) { (void)rolling; }
 };
 
 class CaptureEngine : public CaptureThreadHost {

@@ -650,7 +650,13 @@ constexpr const char* kReadError = "ERROR Unable to read datas from file: ";
 }  // namespace
 
 OscilloReadResult readOscilloFile(std::string_view bytes, const OscilloFileHeader& defaults,
-                                  OscilloFileHeader& header, SampleBlock& block, bool* textForm) {
+                                  OscilloFileHeader& header, SampleBlock& block, bool* textForm, std::string* why) {
+    // Each refusal logs its reason and hands it to the caller for its box.
+    auto refuse = [why](OscilloReadResult result, const std::string& reason) {
+        logPrintf("%s%s!\n", kReadError, reason.c_str());
+        if (why) *why = reason;
+        return result;
+    };
     block.clear();
     if (block.capacity() < kSampleBlockCapacity) block.values.assign(kSampleBlockCapacity, 0);
 
@@ -665,8 +671,7 @@ OscilloReadResult readOscilloFile(std::string_view bytes, const OscilloFileHeade
         header = defaults;
         header.identifier.fill(0);
         if (bytes.size() < kOscilloHeaderSize) {
-            logPrintf("%sunable to read header!\n", kReadError);
-            return OscilloReadResult::noHeader;
+            return refuse(OscilloReadResult::noHeader, "unable to read header");
         }
         header = decodeOscilloHeader(bytes);
         samplesStart = kOscilloHeaderSize;
@@ -678,8 +683,7 @@ OscilloReadResult readOscilloFile(std::string_view bytes, const OscilloFileHeade
         const std::string identifier = header.identifierText();
         if (!sanityCheckZolmarLoadSaveIdentifier() || identifier.size() != kOscilloIdentifierLength ||
             !identifier.ends_with(kOscilloVersionText)) {
-            logPrintf("%sbad header id!\n", kReadError);
-            return OscilloReadResult::badIdentifier;
+            return refuse(OscilloReadResult::badIdentifier, "bad header id");
         }
     }
 
@@ -688,21 +692,18 @@ OscilloReadResult readOscilloFile(std::string_view bytes, const OscilloFileHeade
     // A count is named as the file wrote it ("-1", not the 4294967295 it reads as).
     auto asWritten = [](const std::string& text, uint32_t value) { return text.empty() ? std::to_string(value) : text; };
     if (count >= block.capacity()) {
-        logPrintf("%stoo many captured values %s!\n", kReadError, asWritten(written.values, count).c_str());
-        return OscilloReadResult::tooManyValues;
+        return refuse(OscilloReadResult::tooManyValues, "too many captured values " + asWritten(written.values, count));
     }
     // A file without values may carry no channels (settings only); values need 1..8 channels,
     // at least one instant's worth.
     if (channels > 8 || (count > 0 && (channels == 0 || count < channels))) {
-        logPrintf("%sbad number of channels %s!\n", kReadError, asWritten(written.channels, channels).c_str());
-        return OscilloReadResult::badChannels;
+        return refuse(OscilloReadResult::badChannels, "bad number of channels " + asWritten(written.channels, channels));
     }
     if (header.version >= 5) {
         // Below 1 is lifted to 1 when applied; what is left must be a usable spacing.
         const float xstep = std::max(header.xstep, 1.0f);
         if (!std::isfinite(header.xstep) || !(xstep <= 8000.0f)) {
-            logPrintf("%sbad sample spacing!\n", kReadError);
-            return OscilloReadResult::badXstep;
+            return refuse(OscilloReadResult::badXstep, "bad sample spacing");
         }
     }
     block.count = count;
@@ -710,15 +711,13 @@ OscilloReadResult readOscilloFile(std::string_view bytes, const OscilloFileHeade
     size_t samplesEnd = 0;
     if (!readOscilloSamples(bytes, samplesStart, header, binary, block, &samplesEnd)) {
         block.clear();
-        logPrintf("%sunable to read all captured values %u!\n", kReadError, count);
-        return OscilloReadResult::badSamples;
+        return refuse(OscilloReadResult::badSamples, "unable to read all captured values " + std::to_string(count));
     }
     // The header's counts say how much the file holds: more is another file's data or a
     // damaged one, not values to show.
     if (!onlySkippedLinesFrom(bytes, samplesEnd, binary)) {
         block.clear();
-        logPrintf("%sdata after the %u captured values!\n", kReadError, count);
-        return OscilloReadResult::dataAfterValues;
+        return refuse(OscilloReadResult::dataAfterValues, "data after the " + std::to_string(count) + " captured values");
     }
     return OscilloReadResult::ok;
 }

@@ -112,7 +112,7 @@ bool readOscilloSamples(std::string_view bytes, size_t start, const OscilloFileH
                         SampleBlock& block, size_t* end = nullptr);
 
 // Why a file was refused. Each refusal logs its "ERROR Unable to read datas from file: "
-// line; the caller shows "Unable to read datas from file '%s'!".
+// line; the caller shows "Unable to read datas from file '%s'!" with the reason.
 enum class OscilloReadResult {
     ok,
     noHeader,       // neither form gave a header
@@ -131,9 +131,10 @@ inline constexpr uint64_t kMaxOscilloFileBytes = uint64_t(2) * kSampleBlockCapac
 
 // Reads a whole file's bytes. `defaults` is the page's header that text files start from
 // (its identifier is cleared first). On success `header` and `block` (capacity 5000) hold
-// the file; on failure the block is empty.
+// the file; on failure the block is empty and `why` (when given) holds the reason logged.
 OscilloReadResult readOscilloFile(std::string_view bytes, const OscilloFileHeader& defaults,
-                                  OscilloFileHeader& header, SampleBlock& block, bool* textForm = nullptr);
+                                  OscilloFileHeader& header, SampleBlock& block, bool* textForm = nullptr,
+                                  std::string* why = nullptr);
 
 // A file name ending in "txt" (any letter case) is written in the text form.
 bool isOscilloTextFileName(const std::string& name);

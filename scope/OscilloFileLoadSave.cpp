@@ -282,15 +282,22 @@ bool loadSettingsFile(const std::string& text, OscilloLoadTarget& page) {
     page.fileOpened(shown);
     page.resetDisplay();
 
-    auto fail = [&] {
+    // The box says why, as the log does: the user may not have the log at hand.
+    auto failed = [&](const std::string& why) {
         page.installSamples(SampleBlock(kSampleBlockCapacity));
-        showError(stringPrintf(kOscilloReadError, shown.c_str()));
+        showError(stringPrintf(kOscilloReadError, shown.c_str()) + " (" + why + ")");
         return false;
+    };
+    auto fail = [&](const std::string& why) {
+        logPrintf("%s%s!\n", kReadErrorPrefix, why.c_str());
+        return failed(why);
     };
 
     OscilloFileHeader header;
     SampleBlock block(kSampleBlockCapacity);
-    if (readOscilloFile(bytes, page.fileDefaults(), header, block) != OscilloReadResult::ok) return fail();
+    std::string why;
+    if (readOscilloFile(bytes, page.fileDefaults(), header, block, nullptr, &why) != OscilloReadResult::ok)
+        return failed(why);
     page.installSamples(block);
 
     const OscilloAppliedSettings settings = settingsFromHeader(header);
@@ -305,9 +312,7 @@ bool loadSettingsFile(const std::string& text, OscilloLoadTarget& page) {
         page.applyChannel(c, settings.channels[size_t(c)]);
         const int32_t code = settings.channels[size_t(c)].source;
         if (!page.selectChannelSource(c, code)) {
-            logPrintf("%sindex for channel %d regid \"%s\" not found!\n", kReadErrorPrefix, c,
-                      Regid(code).toString().c_str());
-            return fail();
+            return fail(stringPrintf("index for channel %d regid \"%s\" not found", c, Regid(code).toString().c_str()));
         }
     }
     struct Selection {
@@ -325,13 +330,10 @@ bool loadSettingsFile(const std::string& text, OscilloLoadTarget& page) {
     };
     for (const Selection& selection : selections) {
         if (page.selectByItemData(selection.list, selection.value)) continue;
-        if (selection.what == nullptr) {
-            logPrintf("%sindex for trigger on regid \"%s\" not found!\n", kReadErrorPrefix,
-                      Regid(header.comboTriggerOnVal).toString().c_str());
-        } else {
-            logPrintf("%sindex for %s %d not found!\n", kReadErrorPrefix, selection.what, int32_t(selection.value));
-        }
-        return fail();
+        return fail(selection.what == nullptr
+                        ? stringPrintf("index for trigger on regid \"%s\" not found",
+                                       Regid(header.comboTriggerOnVal).toString().c_str())
+                        : stringPrintf("index for %s %d not found", selection.what, int32_t(selection.value)));
     }
     page.applyRest(settings);
     return true;

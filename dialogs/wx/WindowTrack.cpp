@@ -93,6 +93,15 @@ WindowTrack::WindowTrack(wxWindow* parent, const wxPoint& position, const wxSize
 
     SetSizer(boxSizer);
     Fit();
+    // The window keeps the width it is placed with: where the toolkit's borders make the rows
+    // wider, the value texts (the one part with room to spare) give up the difference.
+    if (const int over = GetSize().GetWidth() - size.GetWidth(); over > 0) {
+        for (wxStaticText* label : labels_) {
+            const wxSize designed = label->GetMinSize();
+            label->SetMinSize(wxSize(designed.GetWidth() - over, designed.GetHeight()));
+        }
+        Fit();
+    }
     applyTrackList(readTrackListPreference());
     if (GetSize().GetHeight() < size.GetHeight()) {
         boxSizer->SetMinSize(wxSize(-1, size.GetHeight()));

@@ -48,8 +48,8 @@ public:
     NBpageDiagnose(wxWindow* parent, const BuiltInPageContext& context);
     ~NBpageDiagnose() override;
 
-    // The program's state machines for the debug windows and the statistics text: the main
-    // frame installs where its list is (none: no machine is shown).
+    // The state machines for the debug windows and the statistics text; without a provider
+    // (the program installs none) the shell's machine list. Tests give their own.
     using MachineListProvider = std::function<StateMachineList*()>;
     static void setMachineListProvider(MachineListProvider provider);
 

@@ -45,7 +45,22 @@ void CanvasOszilloskop::setMouseSettings(int dragTolerance, int speedCtrl, int s
     if (speedCtrlShift != 0) mouseSpeedCtrlShift_ = speedCtrlShift;
 }
 
-void CanvasOszilloskop::scrollHome() { Scroll(0, (bitmapHeight_ / 2 - kScopeHomeAboveZero) / scrollUnit); }
+int CanvasOszilloskop::homeStepY() const { return (bitmapHeight_ / 2 - kScopeHomeAboveZero) / scrollUnit; }
+
+void CanvasOszilloskop::scrollHome() { Scroll(0, homeStepY()); }
+
+void CanvasOszilloskop::DoScroll(int x, int y) {
+    int oldX = 0;
+    int oldY = 0;
+    GetViewStart(&oldX, &oldY);
+    wxScrolledWindow::DoScroll(x, y);
+    int newX = 0;
+    int newY = 0;
+    GetViewStart(&newX, &newY);
+    // Whoever moved the view (the roll view following its newest instant, a reset, a drag),
+    // the host learns of it, so the zoom reset is offered whenever the view left home.
+    if (newX != oldX || newY != oldY) notifyScrolled();
+}
 
 void CanvasOszilloskop::followColumn(int column) {
     int x = 0;
@@ -59,7 +74,7 @@ bool CanvasOszilloskop::isAtHome() const {
     int x = 0;
     int y = 0;
     GetViewStart(&x, &y);
-    return x == 0 && y == (bitmapHeight_ / 2 - 200) / scrollUnit;
+    return x == 0 && y == homeStepY();
 }
 
 void CanvasOszilloskop::notifyScrolled() {

@@ -29,7 +29,7 @@ public:
     // left edge of the bitmap when the column fits the first view); the height is kept.
     void followColumn(int column);
     bool isAtHome() const;
-    // Tells the host, through the event queue, that the view moved.
+    // Tells the host, through the event queue, that the view moved (every scroll does).
     void notifyScrolled();
     // Speed chosen by the modifier keys on every move, 0 on leaving. Nothing in the
     // system changes the pointer's speed, so the canvas only remembers it.
@@ -43,7 +43,12 @@ public:
     ScopePoint crosshair() const { return {crosshairX_, crosshairY_}; }
     int dragCount() const { return dragCount_; }
 
+protected:
+    // Every change of the view, by code or by the user, notifies the host.
+    void DoScroll(int x, int y) override;
+
 private:
+    int homeStepY() const;
     void onPaint(wxPaintEvent& event);
     void onMotion(wxMouseEvent& event);
     void onLeftDown(wxMouseEvent& event);

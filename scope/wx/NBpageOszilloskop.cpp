@@ -1130,7 +1130,20 @@ void NBpageOszilloskop::notifyDataReady() {
 void NBpageOszilloskop::dataReady() {
     // What a capture brings belongs to the connected drive's firmware (a file saves it).
     firmwareOfData_ = uint32_t(port_.firmwareVersion());
+    // Live data are shown as live: the name of a file shown before goes, and with it the
+    // readouts that showed that file's values.
+    if (!shownFileName_.empty()) {
+        shownFileName_.clear();
+        publishFileState();
+        trace_->clearReadouts();
+    }
     notifyDataReady();
+}
+
+void NBpageOszilloskop::captureStarted(bool rolling) {
+    // A roll view leaves the canvas wherever its newest instant stood; every other capture
+    // draws from the picture's start.
+    if (!rolling) trace_->canvas()->scrollHome();
 }
 
 void NBpageOszilloskop::showStatus(const std::string& text, int32_t colour) {
@@ -1778,6 +1791,8 @@ NBpageOszilloskop::PublishedFileState NBpageOszilloskop::publishedFileState() co
 
 void NBpageOszilloskop::resetDisplay() {
     state_.rolling = false;
+    // A file's values are drawn from the picture's start, wherever a roll view left the canvas.
+    trace_->canvas()->scrollHome();
     {
         std::lock_guard<std::mutex> hold(state_.dataLock);
         state_.sampleBuffer.clear();

@@ -287,6 +287,7 @@ private:
     void placeTriggerIndicators() override;
     void captureEnded() override;
     bool startRollTicker(int32_t periodMs) override;
+    void captureStarted(bool rolling) override;
     // ---- StepView ----
     void setStepControlsEnabled(bool enable) override;
     void setStepButtonsEnabled(bool enable) override;

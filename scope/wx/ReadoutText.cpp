@@ -1,6 +1,7 @@
 #include "scope/wx/ReadoutText.h"
 
 #include "scope/ScopeStatus.h"
+#include "widgets/ReadableText.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/WxText.h"
 
@@ -44,7 +45,12 @@ bool ReadoutText::SetFont(const wxFont& font) {
 }
 
 void ReadoutText::applyStatus(int colour, const std::string& text) {
-    if (const std::optional<Colour> c = statusColour(colour)) setTextColour(toWxColour(*c));
+    // A status colour that would not stand out from the line (the default blue of " reading"
+    // on the default black) gives way to black or white.
+    if (const std::optional<Colour> c = statusColour(colour)) {
+        const wxColour behind = GetBackgroundColour();
+        setTextColour(toWxColour(readableTextColour(*c, Colour::rgb(behind.Red(), behind.Green(), behind.Blue()))));
+    }
     setText(text);
 }
 

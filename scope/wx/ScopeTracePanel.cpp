@@ -217,6 +217,13 @@ void ScopeTracePanel::updateReadouts(ScopePoint crosshair) {
     writeReadouts(texts);
 }
 
+void ScopeTracePanel::clearReadouts() {
+    ReadoutTexts texts;
+    texts.time = texts.deltaTime = kEmptyReadout;
+    for (size_t c = 0; c < kTraceChannels; ++c) texts.values[c] = texts.deltas[c] = kEmptyReadout;
+    writeReadouts(texts);
+}
+
 void ScopeTracePanel::setLeftMarker(ScopePoint crosshair) {
     syncZoomIntoView();
     if (!markers_.setLeft(crosshair, view_.horizontalFactor(), crosshair_)) return;

@@ -93,6 +93,8 @@ public:
     void setRightMarker(ScopePoint crosshair) override;
     void toggleHold(ScopePoint mouse) override;
     void updateReadouts(ScopePoint crosshair) override;
+    // Every readout back to " -" (the values it showed are gone).
+    void clearReadouts();
     void canvasScrolled() override;
 
 private:

@@ -357,6 +357,14 @@ TEST_F(ZolmarLoadSaveFiles, HalfRegisterRecordsCarry16BitsWhateverTheirLength) {
          "offset 48: value 0xffffffff does not fit register 0x31 L of 16 bits"},
         {"identifier=Drive data V1.0\nregid=\"0x31 L\" value=0x12345 size=4\n", low,
          "line 2: value 0x12345 does not fit register 0x31 L of 16 bits"},
+        // Flagged as both halves, a record names no one half: refused in either form and
+        // length, whatever width the drive keeps the register in.
+        {kV10 + text({0x30, 0x05, 0x00, 0x02, 0x12, 0x34}), low,
+         "offset 48: register 0x05 is flagged as both its low and its high half"},
+        {kV10 + text({0x30, 0x31, 0x00, 0x04, 0x00, 0x00, 0x12, 0x34}), low,
+         "offset 48: register 0x31 is flagged as both its low and its high half"},
+        {"identifier=Drive data V1.0\nregid=\"0x05 L H\" value=0x1234 size=2\n", low,
+         "line 2: register 0x05 is flagged as both its low and its high half"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.substr(c.file.size() > 48 && c.file[0] == 'Z' ? 48 : 0));
@@ -407,7 +415,14 @@ TEST_F(ZolmarLoadSaveFiles, FourByteValuesMustFitTheDrivesRegisterWidth) {
         const std::string file = kV10 + text({0x00, uint8_t(c.regid), 0x00, 0x04, uint8_t(c.value >> 24),
                                               uint8_t(c.value >> 16), uint8_t(c.value >> 8), uint8_t(c.value)});
         EXPECT_EQ(ZolmarLoadSave::registersFromBytesToMaps(file, maps, nullptr), 0);
+        // Read from a file, the refusal names the record's place in it.
+        EXPECT_EQ(ZolmarLoadSave::valuesProblem(drive, maps), c.problem.empty() ? "" : "offset 48: " + c.problem);
     }
+    ASSERT_EQ(ZolmarLoadSave::registersFromBytesToMaps("identifier=Drive data V1.0\nregid=\"0x1a\" value=5 size=2\n"
+                                                       "regid=\"0x19\" value=0x12345678 size=4\n",
+                                                       maps, nullptr),
+              0);
+    EXPECT_EQ(ZolmarLoadSave::valuesProblem(drive, maps), "line 3: value 0x12345678 does not fit register 0x19 of 16 bits");
 }
 
 // No register file is larger than every register once; a larger one is not read at all.

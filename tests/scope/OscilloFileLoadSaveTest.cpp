@@ -386,8 +386,12 @@ TEST_F(OscilloFileLoadSaveTest, LoadRefusalsLeaveNoTracesAndNameTheFile) {
         EXPECT_EQ(page.block.count, 0u);
         EXPECT_FALSE(page.rest.has_value());
         EXPECT_EQ(log_.take().back(), c.logLine);
+        // The box gives the logged reason too.
+        const std::string prefix = "ERROR Unable to read datas from file: ";
+        const std::string reason = std::string(c.logLine).substr(prefix.size());
         ASSERT_EQ(shownMessages.size(), 1u);
-        EXPECT_EQ(shownMessages[0].text, "Unable to read datas from file '" + name + "'!");
+        EXPECT_EQ(shownMessages[0].text,
+                  "Unable to read datas from file '" + name + "'! (" + reason.substr(0, reason.size() - 1) + ")");
     }
 
     // A file that is no oscilloscope file at all.
@@ -397,7 +401,7 @@ TEST_F(OscilloFileLoadSaveTest, LoadRefusalsLeaveNoTracesAndNameTheFile) {
     EXPECT_FALSE(loadSettingsFile(dir_.file("d.qof"), page));
     EXPECT_EQ(page.block.count, 0u);
     ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_EQ(shownMessages[0].text, "Unable to read datas from file '" + dir_.file("d.qof") + "'!");
+    EXPECT_EQ(shownMessages[0].text, "Unable to read datas from file '" + dir_.file("d.qof") + "'! (unable to read header)");
 }
 
 // A file over what any oscilloscope file needs (a gigabyte named by mistake, sparse here) is

@@ -92,6 +92,7 @@ TEST(ExampleConfiguration, ReadsEndToEnd) {
     EXPECT_EQ(settings.sharedDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.extraOsciDropDownList.definitions().size(), 1u);
     EXPECT_EQ(settings.extraTrackDropDownList.definitions().size(), 1u);
+    EXPECT_EQ(settings.osciCSVTimestamp, "Time(s)");  // the CSV export has a time column
     EXPECT_EQ(settings.translations.at("Actual current"), "Ist-Strom");
     // The drive's pages built into the program are named first, then the example's own.
     EXPECT_EQ(settings.definedPageOrder,

@@ -661,9 +661,9 @@ TEST_F(BatchWidthsTest, WidthsAreTheConnectedDrivesAtTheTransfer) {
         std::string problem;
     } tooWide[] = {
         {binaryFile({0, 0x31, 0, 4, 0, 1, 0x86, 0xa0, 0, 0x19, 0, 4, 0, 1, 0x23, 0x45}),
-         "value 0x12345 does not fit register 0x19 of 16 bits"},
+         "offset 56: value 0x12345 does not fit register 0x19 of 16 bits"},
         {"identifier=Drive data V1.0\nregid=\"0x20\" value=0x12345678 size=4\n",
-         "value 0x12345678 does not fit register 0x20 of 16 bits"},
+         "line 2: value 0x12345678 does not fit register 0x20 of 16 bits"},
     };
     for (const auto& c : tooWide) {
         SCOPED_TRACE(c.problem);

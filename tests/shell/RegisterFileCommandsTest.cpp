@@ -174,7 +174,7 @@ TEST_F(RegisterFileCommandsTest, NumbersThatDoNotReadWholeRefuseTheFileInLoadAnd
         {identifier + goodLine() + "regid=\"0x01\" value=0x12345 size=2", ", line 3: value=0x12345 does not fit size=2"},
         {identifier + goodLine() + "regid=\"0x01\" value=99999999999 size=4", ", line 3: value=99999999999 is no 32-bit unsigned number"},
         // The connected drive keeps 0x01 in 16 bits: refused before the first write.
-        {identifier + goodLine() + "regid=\"0x01\" value=0x12345678 size=4", ": value 0x12345678 does not fit register 0x01 of 16 bits"},
+        {identifier + goodLine() + "regid=\"0x01\" value=0x12345678 size=4", ": line 3: value 0x12345678 does not fit register 0x01 of 16 bits"},
         // A half carries 16 bits whatever its size: refused by the reader itself.
         {identifier + goodLine() + "regid=\"0x01 H\" value=0x12345 size=4", ", line 3: value 0x12345 does not fit register 0x01 H of 16 bits"},
         {header + std::string{0x10, 1, 0, 4, 0, 1, 0, 0}, ", offset 48: value 0x10000 does not fit register 0x01 L of 16 bits"},
@@ -201,7 +201,7 @@ TEST_F(RegisterFileCommandsTest, NumbersThatDoNotReadWholeRefuseTheFileInLoadAnd
         SCOPED_TRACE(c.problem);
         // File view has no drive to ask for widths: a value of 4 bytes shows as it is. A
         // half's 16 bits need no drive, and the view refuses what Load refuses.
-        if (c.problem.rfind(": value", 0) == 0) continue;
+        if (c.problem.find("does not fit register 0x01 of") != std::string::npos) continue;
         dir.write("bad.qrf", c.bytes);
         log_.take();
         EXPECT_FALSE(files.viewRegisterFile(dir.file("bad.qrf")));

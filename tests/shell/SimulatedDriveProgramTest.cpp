@@ -372,6 +372,51 @@ TEST_F(SimulatedDriveMotionTest, TheLimitsCapTheMotionAndLightTheirBits) {
     }
 }
 
+// A current limit below what the friction needs at the set point holds the current: the belt
+// slows down until the friction it meets fits the limit (0.4 A + 0.7 mA per rpm), with
+// "Current at limit" lit and the drive not at speed; a limit above it lets the belt reach its
+// set point with the warning off. The current never reads above the limit.
+TEST_F(SimulatedDriveMotionTest, ALoweredCurrentLimitHoldsTheCurrentAndTheSpeedFalls) {
+    using M = SimulatedDriveMotion;
+    auto word = [&](int32_t id) { return int32_t(int16_t(uint16_t(drive.value(Regid(id))))); };
+    auto amps = [&](int32_t id) { return word(id) * 2.0 * M::kDeviceCurrentDeciA / 10.0 / M::kCurrentAt200Percent; };
+    struct Case {
+        double setPoint;   // rpm, within the speed limit of 1500 rpm or capped at it
+        double limitShare;  // of the peak current, 5 A
+        double speed;      // where the belt settles
+        bool atLimit;
+    };
+    const Case cases[] = {
+        {2000.0, 0.90, 1500.0, false},  // 1.45 A at 1500 rpm fit 4.5 A
+        {2000.0, 0.10, (0.5 - 0.4) / 0.0007, true},
+        {-2000.0, 0.10, -(0.5 - 0.4) / 0.0007, true},
+        {1200.0, 0.20, (1.0 - 0.4) / 0.0007, true},
+        {600.0, 0.20, 600.0, false},  // 0.82 A fit 1 A
+        {1200.0, 0.05, 0.0, true},    // 0.25 A do not overcome the friction at rest
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.setPoint << " rpm at " << c.limitShare * 100 << " %");
+        drive.write(Regid(M::kCurrentLimit), uint32_t(std::lround(c.limitShare * 32767.0)), 16);
+        setSpeed(0.0);
+        run(15.0);
+        drive.write(Regid(M::kCurrentLimit), 29491, 16);
+        setSpeed(1500.0 * (c.setPoint < 0 ? -1 : 1));
+        run(10.0);  // running fast, then the limit is lowered
+        drive.write(Regid(M::kCurrentLimit), uint32_t(std::lround(c.limitShare * 32767.0)), 16);
+        setSpeed(c.setPoint);
+        const double limitA = 5.0 * c.limitShare;
+        double highest = 0.0;
+        for (int i = 0; i < 600; ++i) {  // 30 s
+            motion.advance(0.05);
+            highest = std::max(highest, std::abs(amps(M::kCurrentActual)));
+        }
+        EXPECT_LE(highest, limitA + 0.01);
+        EXPECT_NEAR(shownSpeed(), c.speed, 3.0);
+        EXPECT_EQ((drive.value(Regid(M::kErrorWord)) & M::kCurrentAtLimitWarning) != 0, c.atLimit);
+        EXPECT_EQ((drive.value(Regid(M::kStatusWord)) & M::kAtSpeedBit) != 0, !c.atLimit);
+    }
+}
+
 // What the power stage shows follows the motion: the voltage commands and the modulation grow
 // with the speed and are 0 at rest; the enable input Din1 is on with the enable; the rated speed
 // written sets the speed scale the speeds read in.

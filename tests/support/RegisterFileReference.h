@@ -10,7 +10,8 @@
 // 16-bit register code, 16-bit value length (2 or 4), the value, all big-endian, and in
 // version 1.1 an access-type byte (0 to 5 or 7). A code with bit 15 set names an array
 // element; any other code is a plain id from 1 to 0x3ff, or an id from 1 to 0xff with the
-// low-half (0x1000) and/or high-half (0x2000) flag. A half carries 16 bits whatever its
+// low-half (0x1000) or the high-half (0x2000) flag; a code with both flags names no one half
+// and refuses the file. A half carries 16 bits whatever its
 // length: a 4-byte value of a half above 0xffff refuses the file, and a half's value of
 // either length counts as a 2-byte value. The first value of a code wins, among the 2-byte
 // values and among the 4-byte values alike; so does its first type byte.
@@ -37,7 +38,7 @@ inline bool referenceCodeNamesARegister(uint32_t code) {
     if (code & 0x8000) return true;
     const uint32_t halves = code & 0x3000;
     const uint32_t id = code & ~uint32_t(0x3000);
-    if (id == 0) return false;
+    if (id == 0 || halves == 0x3000) return false;
     return halves == 0 ? id <= 0x3ff : id <= 0xff;
 }
 

@@ -57,7 +57,10 @@ constexpr std::pair<int32_t, uint32_t> kParameters[] = {
 // The motor current in A rms: friction growing with the speed, and the belt's inertia
 // while it speeds up or slows down; a standing motor draws none.
 constexpr double kAmpsPerRpmPerS = 0.0025;
-double frictionOf(double speedRpm) { return std::copysign(0.4 + 0.0007 * std::abs(speedRpm), speedRpm); }
+// Below 1 rpm the motor counts as standing: it meets no friction until it turns.
+double frictionOf(double speedRpm) {
+    return std::abs(speedRpm) < 1.0 ? 0.0 : std::copysign(0.4 + 0.0007 * std::abs(speedRpm), speedRpm);
+}
 double currentOf(double speedRpm, double accelerationRpmPerS) {
     if (std::abs(speedRpm) < 1.0 && std::abs(accelerationRpmPerS) < 1.0) return 0.0;
     return frictionOf(speedRpm) + kAmpsPerRpmPerS * accelerationRpmPerS;
@@ -177,12 +180,16 @@ void SimulatedDriveMotion::step(double dt) {
     double wanted = (commandedRpm_ - speedRpm_) / kSpeedLagS;
     accelerationRpmPerS_ = std::clamp(wanted, -kMaxAccelerationRpmPerS, kMaxAccelerationRpmPerS);
     // The current limit holds the current within it: the acceleration is what the current
-    // left over by the friction allows (a motor whose friction alone needs more slows down).
-    const double friction = std::abs(speedRpm_) < 1.0 ? 0.0 : frictionOf(speedRpm_);
+    // left over by the friction allows. A motor whose friction alone needs more than the limit
+    // slows down (both bounds then brake it) until the friction it meets fits the limit.
+    const double friction = frictionOf(speedRpm_);
     const double fastest = (limit.currentA - friction) / kAmpsPerRpmPerS;
     const double hardest = (-limit.currentA - friction) / kAmpsPerRpmPerS;
     currentAtLimit_ = accelerationRpmPerS_ > fastest || accelerationRpmPerS_ < hardest;
-    accelerationRpmPerS_ = std::clamp(accelerationRpmPerS_, std::min(hardest, 0.0), std::max(fastest, 0.0));
+    accelerationRpmPerS_ = std::clamp(accelerationRpmPerS_, hardest, fastest);
+    // The current of this step is that of the speed it started from: taken at the speed it
+    // ends at, the friction could jump past the limit as the motor starts to turn.
+    currentA_ = currentOf(speedRpm_, accelerationRpmPerS_);
     speedRpm_ += accelerationRpmPerS_ * dt;
     // The set point ramp is steeper than the loaded belt can follow: its output leads the
     // speed while it changes, which the speed error shows.
@@ -197,11 +204,9 @@ void SimulatedDriveMotion::step(double dt) {
     std::lock_guard<std::mutex> hold(historyLock_);
     double mm = std::fmod(positionMm_ + travelledMm_, kBeltLengthMm);
     history_.push_back({time_, speedRpm_, accelerationRpmPerS_, setPoint, rampRpm_, mm < 0.0 ? mm + kBeltLengthMm : mm,
-                        countedMm_, temperatureC_, commandedRpm_});
+                        countedMm_, temperatureC_, commandedRpm_, currentA_});
     while (history_.size() > 6000) history_.pop_front();
 }
-
-double SimulatedDriveMotion::currentA() const { return currentOf(speedRpm_, accelerationRpmPerS_); }
 
 double SimulatedDriveMotion::speedScaleRpm() const {
     const uint32_t scale = drive_.value(Regid(kSpeedScale));
@@ -222,7 +227,7 @@ SimulatedDriveMotion::Limits SimulatedDriveMotion::limits() const {
 }
 
 std::optional<uint32_t> SimulatedDriveMotion::rawAt(int32_t registerId, const Moment& m, double jitter) const {
-    const double current = currentOf(m.speedRpm, m.accelerationRpmPerS);
+    const double current = m.currentA;
     const double scale = scaleRpm_;
     auto speedShare = [scale](double rpm) { return wordOf(std::round(rpm * 32767.0 / scale)); };
     auto voltageShare = [](double volts) { return wordOf(std::round(volts * 32767.0 / kBusVolts)); };
@@ -287,7 +292,8 @@ std::optional<uint32_t> SimulatedDriveMotion::sampleAt(int32_t registerId, doubl
                                                                       : after->positionMm,
              mix(before.countedMm, after->countedMm),
              mix(before.temperatureC, after->temperatureC),
-             mix(before.commandedRpm, after->commandedRpm)};
+             mix(before.commandedRpm, after->commandedRpm),
+             mix(before.currentA, after->currentA)};
     }
     // Noise of its own, the same for the same moment.
     std::minstd_rand noise(uint32_t(std::llround(when * 1e5)) ^ uint32_t(registerId));
@@ -301,7 +307,7 @@ void SimulatedDriveMotion::store() {
     if (ratedSpeed > 0) drive_.update(Regid(kSpeedScale), [ratedSpeed](uint32_t) { return ratedSpeed; });
     std::uniform_real_distribution<double> jitter(-1.0, 1.0);
     const Moment now{time_,      speedRpm_,  accelerationRpmPerS_, setPointRpm(), rampRpm_,
-                     positionMm_, countedMm_, temperatureC_,        commandedRpm_};
+                     positionMm_, countedMm_, temperatureC_,        commandedRpm_, currentA_};
     auto put = [&](int32_t id) {
         const uint32_t raw = *rawAt(id, now, jitter(noise_));
         drive_.update(Regid(id), [raw](uint32_t) { return raw; });

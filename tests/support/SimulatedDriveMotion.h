@@ -113,13 +113,14 @@ public:
     double temperatureC() const { return temperatureC_; }
     // The motor current in A rms: friction growing with the speed, and the belt's inertia
     // while it speeds up or slows down; a standing motor draws none.
-    double currentA() const;
+    double currentA() const { return currentA_; }
 
 private:
     // What the drive measured at one moment of its recent past.
     struct Moment {
         double time, speedRpm, accelerationRpmPerS, setPointRpm, rampRpm, positionMm, countedMm, temperatureC;
         double commandedRpm;  // the set point within the speed limits
+        double currentA;      // the motor current of the step that led here
     };
     // The limits in force, as the registers hold them now.
     struct Limits {
@@ -140,6 +141,7 @@ private:
     double time_ = 0.0;
     double speedRpm_ = 0.0;
     double accelerationRpmPerS_ = 0.0;
+    double currentA_ = 0.0;  // what the last step drew: the friction it met and the acceleration
     double positionMm_ = 0.0;
     double rampRpm_ = 0.0;     // the set point ramp's output
     double countedMm_ = 0.0;   // the belt's travel from the start, for the position counter

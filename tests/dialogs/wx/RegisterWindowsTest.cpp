@@ -302,6 +302,13 @@ TEST_F(RegisterWindows, TrackWindowFollowsItsSelectionsFromAWorker) {
     EXPECT_EQ(comboBoxGetSelectedValue(window->combo(1)), 0x20);
     for (size_t i = 2; i < kTrackCount; ++i) EXPECT_EQ(comboBoxGetSelectedValue(window->combo(i)), 0);
     EXPECT_EQ(toStdString(window->valueLabel(0)->GetLabel()), " -");
+    // As wide as it is placed, every row inside it.
+    EXPECT_EQ(window->GetSize().x, 250);
+    for (size_t i = 0; i < kTrackCount; ++i) {
+        EXPECT_GE(window->combo(i)->GetPosition().x, 0);
+        EXPECT_LE(window->valueLabel(i)->GetRect().GetRight(), window->GetClientSize().x) << i;
+    }
+    guitest::saveWindowPicture(window, guitest::screenshotFolder() + "/track-window.png");
 
     bool updated = false;
     std::thread worker([&] { updated = window->updateValues(true); });

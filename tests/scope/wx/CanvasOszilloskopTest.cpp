@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -176,11 +177,25 @@ TEST_F(CanvasTest, HoldFreezesTheCrosshairAndMarkersUntilTheMiddleButtonAgain) {
 }
 
 TEST_F(CanvasTest, WindowScrollEventsNotifyTheHostAndStillScroll) {
+    const int before = host.scrolled;
     wxScrollWinEvent event(wxEVT_SCROLLWIN_LINEDOWN, 0, wxVERTICAL);
     event.SetEventObject(canvas);
     canvas->GetEventHandler()->ProcessEvent(event);
-    ASSERT_TRUE(guitest::waitUntil([&] { return host.scrolled == 1; }));
+    ASSERT_TRUE(guitest::waitUntil([&] { return host.scrolled > before; }));
     EXPECT_EQ(viewStart(), wxPoint(50, 101));
+}
+
+// Scrolls made by the program (the roll view following its newest instant, a return home)
+// notify the host as the user's do, so the zoom reset is offered whenever the view moved.
+TEST_F(CanvasTest, ScrollsByTheProgramNotifyTheHost) {
+    for (const auto& move : std::vector<std::function<void()>>{[&] { canvas->followColumn(3000); },
+                                                               [&] { canvas->scrollHome(); }}) {
+        const int before = host.scrolled;
+        const wxPoint from = viewStart();
+        move();
+        ASSERT_NE(viewStart(), from);
+        EXPECT_TRUE(guitest::waitUntil([&] { return host.scrolled > before; }));
+    }
 }
 
 TEST_F(CanvasTest, TriggerLinesAreDrawnInTheTriggerChannelsColour) {

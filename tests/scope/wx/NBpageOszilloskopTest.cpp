@@ -373,6 +373,30 @@ TEST_F(OscilloscopePageTest, SaveLoadAndCsvKeepTheCaptureByteForByte) {
     EXPECT_TRUE(takeBoxes().empty());
 }
 
+// A file's data show under its name with its values in the readouts; a capture's data that
+// replace them are live: no file name on the picture, and no readout left from the file.
+TEST_F(OscilloscopePageTest, ACaptureAfterALoadedFileShowsAsLive) {
+    captureTwoChannels();
+    const std::string qof = temp.path() + "/shown.qof";
+    ASSERT_TRUE(page->saveFile(qof));
+    ASSERT_TRUE(page->loadSettingsFile(qof));
+    EXPECT_EQ(page->tracePanel()->view().fileName, qof);
+    EXPECT_NE(page->tracePanel()->valueReadout(0)->text(), " -");
+    EXPECT_EQ(page->publishedFileState().fileName, qof);
+
+    clockStep = 0.0;  // the recorder waits for its trigger: nothing live yet
+    guitest::clickOn(page->captureStartButton());
+    ASSERT_TRUE(guitest::waitUntil([this] { return page->isCapturing(); }));
+    EXPECT_EQ(page->tracePanel()->view().fileName, qof);
+    clockStep = 100.0;
+    ASSERT_TRUE(captureIdle());
+    EXPECT_TRUE(guitest::waitUntil([this] { return page->tracePanel()->view().fileName.empty(); }));
+    EXPECT_EQ(page->shownFileName(), "");
+    EXPECT_EQ(page->publishedFileState().fileName, "");
+    EXPECT_EQ(page->tracePanel()->valueReadout(0)->text(), " -");
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
 // With Units ticked the CSV export writes a channel whose units come from a units definition
 // in those units, as the readouts show it, not raw.
 TEST_F(OscilloscopePageTest, CsvWithUnitsTickedWritesAUnitsDefinitionsChannelAsTheReadoutShowsIt) {
@@ -507,6 +531,46 @@ TEST_F(OscilloscopePageTest, RollModeRedrawsOnThePagesClockAndStopLeavesIt) {
     guitest::clickOn(page->captureStopButton());
     ASSERT_TRUE(guitest::waitUntil([this] { return !page->isCapturing() && !page->state().rolling; }));
     EXPECT_TRUE(guitest::waitUntil([this] { return page->tracePanel()->statusLine()->text() == " idle"; }));
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
+// A roll view scrolls the canvas after its newest instant; the zoom reset is offered then,
+// and the next capture that is not Roll draws from the picture's start, where its data are.
+TEST_F(OscilloscopePageTest, AnAutoCaptureAfterARollDrawsFromTheStartOfThePicture) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    twoChannels();
+    select(page->triggerRun(), "Roll");
+    select(page->timeScale(), "200ms");
+    CanvasOszilloskop* canvas = page->tracePanel()->canvas();
+    wxButton* zoomReset = page->tracePanel()->zoomResetButton();
+    EXPECT_FALSE(zoomReset->IsEnabled());
+    guitest::clickOn(page->captureStartButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return !canvas->isAtHome(); }, std::chrono::milliseconds(20000)));
+    EXPECT_TRUE(guitest::waitUntil([&] { return zoomReset->IsEnabled(); }));
+    guitest::clickOn(page->captureStopButton());
+    ASSERT_TRUE(guitest::waitUntil([this] { return !page->isCapturing() && !page->state().rolling; }));
+
+    select(page->triggerRun(), "Auto");
+    guitest::clickOn(page->captureStartButton());
+    ASSERT_TRUE(guitest::waitUntil([this] {
+        std::lock_guard<std::mutex> hold(page->state().dataLock);
+        return !page->state().rolling && page->state().numberOfValuesCaptured == 1000u;
+    }));
+    EXPECT_TRUE(canvas->isAtHome());
+    // The first channel's trace (yellow) shows in the view.
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        guitest::pumpEvents();
+        const wxSize size = canvas->GetClientSize();
+        for (int x = 10; x < size.x; x += 7)
+            for (int y = 0; y < size.y; ++y) {
+                const wxColour c = guitest::screenPixel(canvas, wxPoint(x, y));
+                if (c.IsOk() && c.Red() == 255 && c.Green() == 255 && c.Blue() == 0) return true;
+            }
+        return false;
+    }));
+    EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/oscilloscope-auto-after-roll.png"));
+    guitest::clickOn(page->captureStopButton());
+    EXPECT_TRUE(captureIdle());
     EXPECT_TRUE(takeBoxes().empty());
 }
 

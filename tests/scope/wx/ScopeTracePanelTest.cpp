@@ -3,6 +3,7 @@
 #include "scope/wx/CanvasOszilloskop.h"
 #include "scope/wx/ReadoutText.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/ReadableText.h"
 #include "widgets/wx/Looks.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,14 @@ TEST_F(PanelTest, StatusColourWordAndText) {
         }
         return false;
     }));
+    // On the page's black line the default blue of " reading" would hardly show: a colour
+    // that does not stand out from the line gives way to one that does.
+    status->setBackgroundColour(wxColour(0, 0, 0));
+    panel->showStatus(0xFF0000, " reading");
+    const wxColour shown = status->GetForegroundColour();
+    EXPECT_GE(contrastRatio(Colour::rgb(shown.Red(), shown.Green(), shown.Blue()), Colour::rgb(0, 0, 0)), 2.5);
+    panel->showStatus(0x0000FF, " waiting");  // red stands out on black as it is
+    EXPECT_EQ(status->GetForegroundColour(), wxColour(255, 0, 0));
 }
 
 TEST_F(PanelTest, TriggerIndicatorsArePlacedAtOnceOrAfterTheRequestedWait) {
