@@ -11,7 +11,6 @@
 // the close to the thread that owns it and return. While one is installed, the three signals
 // are the watcher's; destruction puts back the earlier handlers and joins the watcher.
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>

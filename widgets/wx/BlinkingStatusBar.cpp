@@ -19,7 +19,6 @@ BlinkingStatusBar::~BlinkingStatusBar() {
 
 void BlinkingStatusBar::attachTo(wxFrame* frame, int fields) {
     SetFieldsCount(fields);
-    widths_.assign(size_t(fields), -1);
     frame->SetStatusBar(this);
     // The frame would put menu help into field 0 and overwrite the drive state there.
     frame->SetStatusBarPane(-1);
