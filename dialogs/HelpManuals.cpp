@@ -15,10 +15,22 @@ bool existsAsFileOrFolder(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
 }
 
+// What the user can mend, in the box beside the path: the opener's exit codes as xdg-open
+// documents them, or why it did not start.
+std::string whyNotOpened(int32_t status, const std::string& error) {
+    switch (status) {
+    case -1: return error + TranslateString(" (xdg-open comes with the package xdg-utils)");
+    case 2: return TranslateString("the file is not there");
+    case 3: return TranslateString("no program to open it is installed");
+    case 4: return TranslateString("the program that opens it failed");
+    default: return TranslateString("xdg-open ended with ") + std::to_string(status);
+    }
+}
+
 void reportFailedOpen(const std::string& path, int32_t status, const std::string& error) {
     logPrintf("ERROR openHelpFile(%s): xdg-open gave %d %s\n", path.c_str(), int(status), error.c_str());
-    messageFunction(TranslateString("Cannot open ") + path, TranslateString("Warning"),
-                    kMessageIconExclamation | kMessageOk);
+    messageFunction(TranslateString("Cannot open ") + path + ": " + whyNotOpened(status, error),
+                    TranslateString("Warning"), kMessageIconExclamation | kMessageOk);
 }
 
 }  // namespace

@@ -40,10 +40,16 @@ ErrorWordTexts errorWordTexts(uint32_t word, const std::string& connectionText, 
 
 bool LastPostedErrors::takeIfChanged(uint32_t word, const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (word == word_ && text == text_) return false;
+    if (word == word_ && text == text_ && !forgotten_) return false;
     word_ = word;
     text_ = text;
+    forgotten_ = false;
     return true;
+}
+
+void LastPostedErrors::forget() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    forgotten_ = true;
 }
 
 FeedbackTestType FeedbackTestType::parse(const std::string& text) {

@@ -45,11 +45,14 @@ class LastPostedErrors {
 public:
     // True (and the pair remembered) when it differs from the last one posted.
     bool takeIfChanged(uint32_t word, const std::string& text);
+    // The shown pair was taken down (offline): the next one is posted whatever it is.
+    void forget();
 
 private:
     std::mutex mutex_;
     uint32_t word_ = 0;
     std::string text_;
+    bool forgotten_ = false;
 };
 
 // One type of the Test box: "name:register:minimum:maximum:parse error:range error:unit

@@ -17,15 +17,12 @@ constexpr std::array<int, 3> kCloseSignals{SIGINT, SIGTERM, SIGHUP};
 constexpr char kQuit = 'q';  // the destructor's, to end the watcher
 static_assert(kQuit > SIGHUP && kQuit > SIGINT && kQuit > SIGTERM);
 
-// The handler's state: plain file descriptors and a lock-free counter, the only things it may
-// touch. One set of handlers for the process.
+// The handler's state: plain file descriptors, the only things it touches. One set of
+// handlers for the process.
 int pipeEnds[2] = {-1, -1};
-std::atomic<int> signalsSeen{0};
-static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction previous[kCloseSignals.size()];
 
 void onCloseSignal(int signal) {
-    if (signalsSeen.fetch_add(1) > 0) _exit(128 + signal);  // the second: at once
     const int savedErrno = errno;
     const char byte = char(signal);
     // A full pipe already holds a byte the watcher has yet to read: nothing is lost.
@@ -51,12 +48,14 @@ std::string closeSignalName(int signal) {
     }
 }
 
+void endWithSignalStatus(int signal) { _exit(128 + signal); }
+
 ShutdownSignals::ShutdownSignals(std::function<void()> startClose)
     : ShutdownSignals(std::function<void(int)>([startClose = std::move(startClose)](int) { startClose(); })) {}
 
-ShutdownSignals::ShutdownSignals(std::function<void(int signal)> startClose) : startClose_(std::move(startClose)) {
+ShutdownSignals::ShutdownSignals(std::function<void(int signal)> startClose, std::function<void(int signal)> endNow)
+    : startClose_(std::move(startClose)), endNow_(std::move(endNow)) {
     if (pipeEnds[0] >= 0 || pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    signalsSeen.store(0);
     watcher_ = std::thread(&ShutdownSignals::watch, this);
     struct sigaction action = {};
     action.sa_handler = onCloseSignal;
@@ -84,10 +83,14 @@ void ShutdownSignals::watch() {
         char byte = 0;
         while (read(pipeEnds[0], &byte, 1) == 1) {
             if (byte == kQuit) return;
-            if (!closing) {
-                closing = true;
-                startClose_(byte);
+            if (closing) {
+                // The second: at once, here and not in the handler, so that what ends the
+                // process may still set the drive at rest.
+                endNow_(byte);
+                endWithSignalStatus(byte);
             }
+            closing = true;
+            startClose_(byte);
         }
     }
 }

@@ -101,7 +101,6 @@ void StateMachineManager::setStatus(int32_t status) {
                      " err=" + script.errorText(),
                  true);
         script.closeTerms();
-        stateMachineShell().wakeMainWindow(true);
     } else if (status_ != machineIDLE && status == machineIDLE) {
         script.closeTerms();
     }

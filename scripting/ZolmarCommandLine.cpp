@@ -77,7 +77,14 @@ void ZolmarCommandLine::outputPrintf(const char* format, ...) {
 }
 
 void ZolmarCommandLine::fail(const std::string& text) {
-    if (errorText_.empty()) errorText_ = text;
+    if (!errorText_.empty()) return;
+    errorText_ = text;
+    // Whatever operation a stop ended (a sleep, a file, a load, a save, a script), the run's
+    // error says what stopped it: a signal is named, not only that something ended.
+    if (stopRequested()) {
+        const std::string why = stopReason();
+        if (errorText_.find(why) == std::string::npos) errorText_ += ", " + why;
+    }
 }
 
 void ZolmarCommandLine::resetRunSettings() {
@@ -96,11 +103,12 @@ bool ZolmarCommandLine::runArguments(int count, const char* const* arguments) {
     if (count <= 1) return false;
     int index = 1;
     argumentsRunning_ = true;
-    while (errorText_.empty()) {
+    // A stop (a close signal) ends the run before its next option, as it ends a file.
+    while (errorText_.empty() && !stopRequested()) {
         if (!commandStep(count, arguments, index) || index >= count) break;
-        // A stop (a close signal) ends the run before its next option, as it ends a file.
-        if (errorText_.empty() && stopRequested()) fail("ZolmarCommandLine::runArguments stopped");
     }
+    // A run a stop cut short did not go well, also when the stop came during its last option.
+    if (errorText_.empty() && stopRequested()) fail("ZolmarCommandLine::runArguments " + stopReason());
     argumentsRunning_ = false;
     reportUnsavedRead();
     return errorText_.empty();
@@ -319,7 +327,7 @@ bool ZolmarCommandLine::runCommandFile(const std::string& name) {
                commandStep(count, arguments.data(), index)) {
         }
         // A stopped file is not a file that went well.
-        if (errorText_.empty() && stopRequested()) fail("ZolmarCommandLine::runCommandFile stopped " + name);
+        if (errorText_.empty() && stopRequested()) fail("ZolmarCommandLine::runCommandFile " + stopReason() + ": " + name);
     }
     if (std::ferror(file)) fail("ZolmarCommandLine::runCommandFile read error: " + name);
 

@@ -72,8 +72,8 @@ public:
     // Any thread: the command file being run ends before its next option, with an error text
     // (the window is closing); long operations such as sleeps end early. Cleared by the caller
     // before the next run.
-    // `why` says what stopped it ("stopped by SIGTERM"), for the failure of the operation
-    // it ended.
+    // `why` says what stopped it ("stopped by SIGTERM"); the run's error text names it,
+    // whichever operation the stop ended.
     void requestStop(bool stop, const std::string& why = {}) {
         {
             std::lock_guard<std::mutex> lock(stopReasonLock_);

@@ -1,6 +1,7 @@
 #include "shell/CloseGuard.h"
 
 #include "core/LogFile.h"
+#include "core/TextFunctions.h"
 #include "shell/MorvexApp.h"
 #include "widgets/WindowMotions.h"
 
@@ -43,8 +44,11 @@ void CloseGuard::watch(std::chrono::steady_clock::time_point started) {
         std::unique_lock<std::mutex> hold(mutex_);
         if (standDown_.wait_until(hold, started + kCloseGuardDelay, [this] { return ended_; })) return;
     }
-    logPrintf("ERROR the close has not ended after %d ms: the motions are set at rest and the program ends\n",
-              int(kCloseGuardDelay.count()));
+    haltMotionsAndEnd(stringPrintf("the close has not ended after %d ms", int(kCloseGuardDelay.count())));
+}
+
+void haltMotionsAndEnd(const std::string& why) {
+    logPrintf("ERROR %s: the motions are set at rest and the program ends\n", why.c_str());
     if (!haltMotionsOnDriveWorker(kMotionHaltWait))
         logPrintf("ERROR a motion's 0 did not reach the drive within %d ms\n", int(kMotionHaltWait.count()));
     logFlush();

@@ -46,3 +46,8 @@ private:
 
 // Starts the process's guard, if there is one; any thread.
 void startCloseGuard(const std::string& why);
+
+// The guard's end, also for a second close signal: any thread; sets every motion the window
+// started at rest through the drive worker (waiting at most kMotionHaltWait), logs `why` and
+// ends the process with kExitError.
+[[noreturn]] void haltMotionsAndEnd(const std::string& why);

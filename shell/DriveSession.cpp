@@ -80,7 +80,7 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate, uint32_t
     int32_t opening = ++portOpeningCount;
     getInitInfoStore().startBatch(TranslateString("INFO  init port ") + name + stringPrintf(", %d", int(opening)));
     if (!waited) {
-        openFailure_ = waitFailure;
+        setOpenFailure(waitFailure);
         closeCom(waitFailure, "", false);
         connectionState_ = kOffline;
         return;
@@ -124,17 +124,14 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate, uint32_t
         } else {
             // A line that keeps sending is no drive that failed to answer: the window says so.
             const std::string flood = port_.floodText();
-            openFailure_ = flood.empty() ? port_.lastErrorText() : flood;
-            if (!flood.empty()) suffix += " " + flood;
+            setOpenFailure(flood.empty() ? port_.lastErrorText() : flood);
             closeCom("MyFrame::InitPort !updateAll(true) " + port_.errorText(), "", false);
-            logPrintf("INFO  %s%s\n", TranslateString("Drive comm failed").c_str(), suffix.c_str());
-            if (hooks_) hooks_->openFailed(true, suffix);
+            openFailedWith(true, suffix);
         }
     } else {
-        openFailure_ = port_.lastErrorText();
+        setOpenFailure(port_.lastErrorText());
         closeCom("MyFrame::InitPort unavail", "", false);
-        logPrintf("INFO  %s%s\n", TranslateString("Com port unavailable").c_str(), suffix.c_str());
-        if (hooks_) hooks_->openFailed(false, suffix);
+        openFailedWith(false, suffix);
     }
     if (port_.isOpen()) {
         readRegisterImage();
@@ -267,11 +264,7 @@ bool DriveSession::executeScriptFile(const std::string& names) {
             continue;
         }
         script.setStopCheck([this] { return stopRequested(); });
-        if (script.runLines(port_) != 0) {
-            allOk = false;
-            // A run that was stopped says so, not only that it failed.
-            if (stopRequested()) setFailureDetail(stopReason());
-        }
+        if (script.runLines(port_) != 0) allOk = false;
     }
     return allOk;
 }
@@ -314,7 +307,8 @@ bool DriveSession::runLineScript(const std::string& name) {
     } else if (script.execute(&port_) != 0) {
         failure = script.errorMessage();
     } else {
-        int32_t status = script.runLineScript();
+        // A stop (a close signal) ends it between two steps, a sleep's included.
+        int32_t status = script.runLineScript([this] { return stopRequested(); });
         std::fflush(stdout);
         if (status == ZolmarScript::kFileEnd) return true;
         failure = ZolmarScript::statusName(status) + " line " + std::to_string(script.interpreter()->lineNumber());
@@ -325,14 +319,26 @@ bool DriveSession::runLineScript(const std::string& name) {
     return false;
 }
 
+void DriveSession::setOpenFailure(std::string why) {
+    // A read's text ends in its reply's trace, empty when nothing came.
+    while (!why.empty() && (why.back() == ' ' || why.back() == ',')) why.pop_back();
+    openFailure_ = std::move(why);
+}
+
+void DriveSession::openFailedWith(bool portOpened, const std::string& suffix) {
+    // The reason stands beside the failure wherever it is shown, whole: the status line, the
+    // log and the batch mode's error line.
+    const std::string shown = openFailure_.empty() ? suffix : suffix + " " + openFailure_;
+    logPrintf("INFO  %s%s\n", TranslateString(portOpened ? "Drive comm failed" : "Com port unavailable").c_str(),
+              shown.c_str());
+    if (hooks_) hooks_->openFailed(portOpened, shown);
+}
+
 bool DriveSession::commandOpenPort(const std::string& portName) {
     openFailure_.clear();
     InitPort(portName, openingBaudRate());
     if (connectionState() == kOnline) return true;
-    // A read's text ends in its reply's trace, empty when nothing came.
-    std::string why = openFailure_;
-    while (!why.empty() && (why.back() == ' ' || why.back() == ',')) why.pop_back();
-    setFailureDetail(why);
+    setFailureDetail(openFailure_);
     return false;
 }
 

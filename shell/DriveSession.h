@@ -28,7 +28,8 @@ public:
     virtual bool beforeOpen(std::string& failure) = 0;
     // The port opened; `suffix` is " (name, rate).". False closes it again.
     virtual bool afterOpen(const std::string& suffix) = 0;
-    // The end of an opening that left the port closed: `portOpened` tells whether it had opened.
+    // The end of an opening that left the port closed: `portOpened` tells whether it had opened;
+    // `suffix` is " (name, rate)." followed by the reason, when there is one.
     virtual void openFailed(bool portOpened, const std::string& suffix) = 0;
     // After every closeCom: `wasOpen` when it closed the port, `mode` the after-close mode.
     virtual void closed(const std::string& error, const std::string& info, bool wasOpen, int32_t mode) = 0;
@@ -104,6 +105,10 @@ private:
     // A "qvx" or "qvs" line script run to its end; true when it ended at the end of its
     // file or with "exit".
     bool runLineScript(const std::string& name);
+    // Keeps why this opening failed, without the trailing joints of a read's text.
+    void setOpenFailure(std::string why);
+    // Logs and shows an opening that left the port closed, with its reason.
+    void openFailedWith(bool portOpened, const std::string& suffix);
 
     ZolmarPort port_;
     PortParameterRecords records_;

@@ -45,11 +45,12 @@ AboutDialog::AboutDialog(wxWindow* parent, const std::string& title, const std::
     text_->SetValue(toWxString(text));
 }
 
-DialogScrollingTextWidget* createInfoWindow(wxWindow* parent, const std::string& text) {
+DialogScrollingTextWidget* createInfoWindow(wxWindow* parent, const std::string& text, bool activate) {
     auto* window = new DialogScrollingTextWidget(parent, "Menu Info", wxSize(500, 400),
                                                  wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER, false);
     window->textField()->appendText(text);
-    window->Show(true);
+    if (activate) window->Show(true);
+    else window->ShowWithoutActivating();
     logPrintf("INFO  Menu Info:\n%s", text.c_str());
     return window;
 }

@@ -24,4 +24,5 @@ private:
 };
 
 // The Info window with `text` appended as one piece (also logged as "INFO  Menu Info:").
-DialogScrollingTextWidget* createInfoWindow(wxWindow* parent, const std::string& text);
+// Unless `activate`, it is shown without taking the keyboard focus (it opened by itself).
+DialogScrollingTextWidget* createInfoWindow(wxWindow* parent, const std::string& text, bool activate = true);

@@ -312,8 +312,8 @@ wxSizer* DriveStatusBar::buildMeterBox(const std::string& title, const std::stri
         box->Add(row, 0, wxBOTTOM, 2);
         return text;
     };
-    valueText = addTextRow(valueCaption, " -", true);
-    rawText = addTextRow("NUM", " -\n -", false);
+    valueText = addTextRow(valueCaption, kNoValueText, true);
+    rawText = addTextRow("NUM", kNoRawText, false);
 
     auto* gaugeRow = new wxBoxSizer(wxHORIZONTAL);
     MorvexSettingsGUIElement* element = takeOverride(kKindGauge, title + " GAUGE");
@@ -676,6 +676,23 @@ void DriveStatusBar::setOnlineControls(bool online) {
                                                              preset_, calib_, clearErrors_}) {
         window->Enable(online);
     }
+    if (!online) showNoDriveValues();
+}
+
+void DriveStatusBar::showNoDriveValues() {
+    // Offline the last reading is no longer the drive's: a speed or a lit "Enable" would
+    // read as the state of a drive that may since have stopped or been switched off.
+    for (wxStaticText* value : {speedText_, currentText_}) setTextIfChanged(value, kNoValueText);
+    for (wxStaticText* raw : {speedRaw_, currentRaw_}) setTextIfChanged(raw, kNoRawText);
+    speedGauge_->setValue(0, false);
+    currentGauge_->setValue(0, false);
+    for (AnAusAnzeigeList* group : ledLists) group->showNoValue();
+    // The error word's warnings and errors go too; what the connection said (why it ended) stays.
+    errorWord_ = 0;
+    const ErrorWordTexts texts = errorWordTexts(errorWord_, connectionText_, statusBitTexts());
+    setBoxText(warnings_, warningsShown_, texts.warnings);
+    setBoxText(errors_, errorsShown_, texts.errors);
+    lastPosted_.forget();
 }
 
 bool DriveStatusBar::refreshUnits(int32_t unitsMode) {

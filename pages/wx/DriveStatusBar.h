@@ -153,6 +153,9 @@ private:
     void setBoxText(wxTextCtrl* box, std::string& shown, const std::string& text);
     bool setTextIfChanged(wxStaticText* label, const std::string& text);
     void setSpeedMarker(int32_t marker);
+    // The drive's values as before any reading: numbers "-", gauges empty, no LED lit, no
+    // warning or error of its error word.
+    void showNoDriveValues();
     // Hands the Test box's write to the drive worker without waiting for it (an EEPROM store may
     // keep the drive for seconds; the writes go out after it, in the order clicked). `written`
     // runs on this thread once the drive took the value.
@@ -162,6 +165,9 @@ private:
     void onButton(wxCommandEvent& event) override;
     void onTestTypeSelected(wxCommandEvent& event);
     void paintBar(wxPaintEvent& event);
+
+    static constexpr const char* kNoValueText = " -";
+    static constexpr const char* kNoRawText = " -\n -";
 
     WindowHandOff handOff_{this};
     LastPostedErrors lastPosted_;

@@ -114,7 +114,7 @@ void endWindowMode() {
 }
 
 std::unique_ptr<platform::ShutdownSignals> closeMainWindowOnSignals() {
-    return std::make_unique<platform::ShutdownSignals>([] {
+    auto startClose = [](int) {
         wxAppConsole* app = wxAppConsole::GetInstance();
         if (app == nullptr) return;
         // Here, not on the window thread, which a toolkit dialog may hold: from now on no box
@@ -127,7 +127,12 @@ std::unique_ptr<platform::ShutdownSignals> closeMainWindowOnSignals() {
                 if (MyFrame* frame = getMainFrame()) frame->Close(true);
             });
         });
-    });
+    };
+    // The user insists: the end comes at once, but the drive is left at rest as by the guard.
+    auto endNow = [](int signal) {
+        haltMotionsAndEnd("a second close signal (" + platform::closeSignalName(signal) + ")");
+    };
+    return std::make_unique<platform::ShutdownSignals>(startClose, endNow);
 }
 
 int runMorvexWindowApp(int argc, char** argv) {

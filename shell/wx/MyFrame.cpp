@@ -190,7 +190,7 @@ public:
     bool postFileDialogRequest(std::shared_ptr<ScriptFileRequest> request) override {
         return poster_(std::move(request));
     }
-    // "system.showInfo", "system.testInfo" and a machine's error bring up the Info window with
+    // "system.showInfo" and "system.testInfo" bring up the Info window with
     // what the log collected (when forced, or when it holds something new).
     bool wakeMainWindow(bool force) override { return frame_.postInitInfo(force); }
     // "pages.read", "pages.write" and "pages.writeRead" are answered by the oscilloscope page
@@ -978,11 +978,9 @@ void MyFrame::bindEvents() {
     Bind(EVT_READ_ONLY_DONE, &MyFrame::onReadOnlyDone, this);
     Bind(EVT_FOCUS_WIDGET, &MyFrame::onFocusWidget, this);
     Bind(EVT_PAGE_MACHINE_CALL, &MyFrame::onIncValue, this);
-    // The Info window opens on its own when start-up warnings came; it is the menu's Info.
-    Bind(EVT_INIT_INFO, [this](wxCommandEvent&) {
-        wxCommandEvent info(wxEVT_MENU, kMenuInfo);
-        ProcessWindowEvent(info);
-    });
+    // The Info window opens on its own when start-up warnings came (or a script asks for it),
+    // without taking the keyboard from where the user types.
+    Bind(EVT_INIT_INFO, [this](wxCommandEvent&) { tools_->showInfo(false); });
     Bind(EVT_FILE_DIALOG_REQUEST, &MyFrame::onFileDialogRequest, this);
 }
 
@@ -1052,8 +1050,8 @@ void MyFrame::printDriveRegisters(bool allRegisters) {
 }
 
 void MyFrame::onLogText(wxCommandEvent& event) {
+    // An error among the lines is for the log and Help > Info: no window opens on it.
     logWrite(expandEscapes(toStdString(event.GetString())), true);
-    postInitInfo(false);
 }
 
 void MyFrame::onRunMenuAction(wxCommandEvent& event) {

@@ -92,7 +92,7 @@ void MyFrameTools::showAbout() {
     about_->Show(true);
 }
 
-void MyFrameTools::showInfo() {
+void MyFrameTools::showInfo(bool activate) {
     if (info_) info_->Destroy();
     InfoTextParts parts;
     ZolmarPort& port = frame_.session().port();
@@ -107,7 +107,7 @@ void MyFrameTools::showInfo() {
     parts.startupLines = getInitInfoStore().lines();
     if (auto* diagnosis = dynamic_cast<NBpageDiagnose*>(frame_.builtInPage(kPageDiagnose)))
         parts.debugText = diagnosis->debugInfoText(nullptr);
-    info_ = createInfoWindow(&frame_, infoText(parts));
+    info_ = createInfoWindow(&frame_, infoText(parts), activate);
 }
 
 void MyFrameTools::openManual() { openManualOf(languageFromConfig(), helpFileSettings(frame_.settings()), actionLauncher()); }

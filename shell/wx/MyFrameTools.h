@@ -43,7 +43,8 @@ public:
     void startScaling();
 
     void showAbout();
-    void showInfo();
+    // The Help menu's Info window; one that opened by itself does not `activate`.
+    void showInfo(bool activate = true);
     void openManual();
     void selectManual();
     void openManualFolder();

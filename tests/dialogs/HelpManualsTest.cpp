@@ -77,24 +77,38 @@ TEST_F(HelpManuals, FoldersAndPathsAreOneWordAndAFailedLaunchIsTold) {
     FailingLauncher failing;
     EXPECT_FALSE(openHelpFile(dir.path() + "/manuals", true, failing));
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "Warning: Cannot open " + dir.path() + "/manuals");
+    // The box says what is missing, not only that it failed.
+    EXPECT_EQ(shown[0], "Warning: Cannot open " + dir.path() +
+                            "/manuals: no such program (xdg-open comes with the package xdg-utils)");
     EXPECT_NE(log.text().find("ERROR openHelpFile(" + dir.path() + "/manuals): xdg-open gave -1 no such program"),
               std::string::npos);
 }
 
-// The opener is not waited for: how it ended is told when it ends, a failure only.
+// The opener is not waited for: how it ended is told when it ends, a failure only, with what
+// its exit code says. Before, the box said "Cannot open" and nothing else.
 TEST_F(HelpManuals, AnOpenerThatEndsWithAFailureIsToldWhenItEnds) {
     ASSERT_TRUE(openHelpFile(dir.path() + "/manuals", true, launcher));
-    ASSERT_TRUE(openHelpFile(dir.path() + "/manuals/Morvex_en.pdf", true, launcher));
-    ASSERT_EQ(launcher.ends.size(), 2u);
-    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(launcher.ends.size(), 1u);
     launcher.ends[0](0);
     EXPECT_TRUE(shown.empty());
-    launcher.ends[1](4);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "Warning: Cannot open " + dir.path() + "/manuals/Morvex_en.pdf");
-    EXPECT_NE(log.text().find("ERROR openHelpFile(" + dir.path() + "/manuals/Morvex_en.pdf): xdg-open gave 4"),
-              std::string::npos);
+    const std::pair<int32_t, const char*> cases[] = {{2, "the file is not there"},
+                                                     {3, "no program to open it is installed"},
+                                                     {4, "the program that opens it failed"},
+                                                     {9, "xdg-open ended with 9"}};
+    for (const auto& [code, why] : cases) {
+        SCOPED_TRACE(code);
+        shown.clear();
+        launcher.ends.clear();
+        ASSERT_TRUE(openHelpFile(dir.path() + "/manuals/Morvex_en.pdf", true, launcher));
+        ASSERT_EQ(launcher.ends.size(), 1u);
+        EXPECT_TRUE(shown.empty());
+        launcher.ends[0](code);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], "Warning: Cannot open " + dir.path() + "/manuals/Morvex_en.pdf: " + why);
+        EXPECT_NE(log.text().find("ERROR openHelpFile(" + dir.path() + "/manuals/Morvex_en.pdf): xdg-open gave " +
+                                  std::to_string(code)),
+                  std::string::npos);
+    }
 }
 
 TEST_F(HelpManuals, NamesAndSeparators) {

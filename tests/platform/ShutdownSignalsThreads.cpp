@@ -68,6 +68,37 @@ TEST(ShutdownSignalsThreads, TheFirstSignalStartsTheCloseAndTheSecondEndsAtOnce)
     }
 }
 
+// The second signal ends the process through the end it was given, on the watcher thread (where
+// the window program still sets the motions at rest), not inside the handler. Before, the
+// handler ended the process at once with 128 + the signal and nothing else ran.
+TEST(ShutdownSignalsThreads, TheSecondSignalEndsThroughTheGivenEnd) {
+    int toParent[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(toParent[0]);
+        auto tell = [&](char byte) {
+            if (write(toParent[1], &byte, 1) != 1) _exit(2);
+        };
+        platform::ShutdownSignals signals([&](int) { tell('c'); },
+                                          [&](int signal) {
+                                              tell(signal == SIGINT ? 'i' : 'e');
+                                              _exit(5);
+                                          });
+        tell(signals.installed() ? 'r' : 'n');
+        for (;;) pause();
+    }
+    close(toParent[1]);
+    ASSERT_EQ(readByte(toParent[0]), 'r');
+    kill(child, SIGTERM);
+    EXPECT_EQ(readByte(toParent[0]), 'c');
+    kill(child, SIGINT);
+    EXPECT_EQ(readByte(toParent[0]), 'i');
+    EXPECT_EQ(exitStatus(child), 5);
+    close(toParent[0]);
+}
+
 TEST(ShutdownSignalsThreads, OnceRemovedTheSignalActsAsBefore) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);

@@ -965,6 +965,81 @@ TEST_F(BatchManyRegistersTest, ASignalEndsALoadBetweenTwoRegisters) {
         << output;
 }
 
+// A close signal is named in the ERROR line whatever operation it ended: a sleep of the
+// argument list, a command file, a load, a save, a register script's and a line script's
+// sleep. Before, only a register script's SLEEP said "stopped by SIGTERM"; the others ended
+// with "runArguments stopped", "runCommandFile stopped cmd.txt" or a load's count, and no
+// word of the signal.
+TEST_F(BatchManyRegistersTest, ASignalIsNamedWhateverOperationItEnds) {
+    defineRegisters(230, 20);  // a load or a save of them takes some 5 s
+    dir_.write("mark.qsf", "SETREGISTER 0x21 5\n");
+    dir_.write("sleep.qsf", "SETREGISTER 0x21 5\nSLEEP 30000\nSETREGISTER 0x21 6\n");
+    dir_.write("sleep.qvx", "write 0x21 5\nsleep 30000\nwrite 0x21 6\n");
+    dir_.write("cmd.txt", "-runscript mark.qsf\n-sleepms 30000\n-let A 1\n");
+    dir_.write("load.txt", textFile(0x77));
+    struct Case {
+        const char* kind;
+        std::vector<std::string> options;  // after the port's opening
+        const char* underWay;  // a part of the requests that show the operation under way...
+        size_t count;          // ...and how many of them
+        int signal;
+        const char* ended;  // what the ERROR line says the signal ended
+    };
+    const Case cases[] = {
+        {"a sleep of the arguments", {"-runscript", "mark.qsf", "-sleepms", "30000", "-let", "A", "1"}, "210005X", 1,
+         SIGTERM, "ZolmarCommandLine::runArguments stopped by SIGTERM"},
+        {"a command file", {"-commandfile", "cmd.txt"}, "210005X", 1, SIGINT,
+         "ZolmarCommandLine::runCommandFile stopped by SIGINT: cmd.txt"},
+        {"a load", {"-loadregisters", "load.txt"}, "0077X", 20, SIGTERM,
+         " of 230 registers reached the drive before the load ended"},
+        {"a save", {"-registersPortToMaps", "-registersMapsToFile", "saved.qrf"}, "3d00", 30, SIGINT,
+         "ZolmarCommandLine::runArguments stopped by SIGINT"},
+        {"a register script", {"-runscript", "sleep.qsf"}, "210005X", 1, SIGTERM,
+         "commandLoadAndExecuteScript failed sleep.qsf"},
+        {"a line script", {"-runscript", "sleep.qvx"}, "210005X", 1, SIGINT,
+         "commandLoadAndExecuteScript failed sleep.qvx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        link_.clearRequests();
+        std::vector<std::string> arguments{"-portname", "COM1", "-openport"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto [child, out] = startMorvex(dir_, arguments);
+        ASSERT_GE(child, 0);
+        auto underWay = [&] {
+            const std::vector<std::string> requests = link_.requests();
+            return size_t(std::count_if(requests.begin(), requests.end(), [&](const std::string& request) {
+                       return request.find(c.underWay) != std::string::npos;
+                   })) >= c.count;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!underWay() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // A sleep begins right after its marking write.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const bool reached = underWay();
+        const auto signalled = std::chrono::steady_clock::now();
+        kill(child, c.signal);
+        std::string output;
+        const int status = finishMorvex(child, out, output);
+        ASSERT_TRUE(reached) << output;
+        ASSERT_NE(status, -1);
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        // A transfer's progress marks may stand before it on its line.
+        const size_t error = output.find("ERROR ", kEntering.size());
+        ASSERT_NE(error, std::string::npos) << output;
+        const std::string line = output.substr(error, output.find('\n', error) - error);
+        EXPECT_NE(line.find(c.ended), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string("stopped by ") + (c.signal == SIGTERM ? "SIGTERM" : "SIGINT")),
+                  std::string::npos)
+            << line;
+        EXPECT_EQ(output.find("getNextArg A"), std::string::npos) << output;
+        EXPECT_NE(drive_.value(Regid(0x21)), 6U);
+    }
+}
+
 // Text of a file shown on the console and in the log has its control characters written
 // out: a script holding a terminal escape sequence cannot act on the user's terminal.
 TEST_F(BatchModeTest, ControlCharactersOfFilesAreShownWrittenOut) {
@@ -1099,7 +1174,10 @@ TEST_F(BatchModeTest, ASignalEndsTheRunInOrder) {
         EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_NE(output.find("\nERROR ZolmarCommandLine::runArguments stopped\n"), std::string::npos) << output;
+        EXPECT_NE(output.find(std::string("\nERROR ZolmarCommandLine::runArguments stopped by ") +
+                                  (signal == SIGTERM ? "SIGTERM" : "SIGINT") + "\n"),
+                  std::string::npos)
+            << output;
         EXPECT_EQ(output.find("getNextArg A"), std::string::npos) << output;
     }
 }

@@ -221,14 +221,16 @@ TEST_F(ConnectionControlTest, APortThatIsNotThereAndADriveThatDoesNotAnswer) {
     control_->onComChange(ShellWindowSide::kMenuCom1 + 1);
     queue_.drain();
     EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
-    EXPECT_EQ(window_.status[0], "Com port unavailable (COM2, 9600).");
+    // The reason stands beside the failure, not only in the log.
+    EXPECT_EQ(window_.status[0], "Com port unavailable (COM2, 9600). COM fail open COM2. No such file or directory");
     EXPECT_EQ(window_.checkedConnection, ShellWindowSide::kMenuOffline);
 
     link_.setSilent(true);
     control_->onComChange(ShellWindowSide::kMenuCom1);
     queue_.drain();
     EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
-    EXPECT_EQ(window_.status[0], "Drive comm failed (COM1, 9600).");
+    EXPECT_EQ(window_.status[0],
+              "Drive comm failed (COM1, 9600). COM fail read 0/1 3d001bX, Timed out after reading 0 of 2 bytes");
     EXPECT_NE(log_.text().find("err=MyFrame::InitPort !updateAll(true) "), std::string::npos);
 }
 

@@ -2,9 +2,16 @@
 
 #include "widgets/wx/WxText.h"
 
+#include <algorithm>
+
 
 BlinkingStatusBar::BlinkingStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
-    : wxStatusBar(parent, id, style, name), handOff_(this) {}
+    : wxStatusBar(parent, id, style, name), handOff_(this) {
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        fitFieldWidths();
+        event.Skip();
+    });
+}
 
 BlinkingStatusBar::~BlinkingStatusBar() {
     if (timer_) timer_->Stop();
@@ -20,8 +27,25 @@ void BlinkingStatusBar::attachTo(wxFrame* frame, int fields) {
 void BlinkingStatusBar::setFieldText(const std::string& text, int field) {
     handOff_.runHereOrPost([this, text, field] {
         std::optional<std::string> shown = fields_.store(field, text);
+        fitFieldWidths();
         if (shown && field < GetFieldsCount()) SetStatusText(toWxString(*shown), field);
     });
+}
+
+void BlinkingStatusBar::fitFieldWidths() {
+    // Room for the field's frame and the toolkit's padding around the text.
+    constexpr int kTextMargin = 24;
+    const int count = std::min(GetFieldsCount(), StatusBarFields::kFieldCount);
+    if (count <= 0) return;
+    const int share = GetClientSize().x / count;
+    std::vector<int> widths(size_t(GetFieldsCount()), -1);
+    for (int field = 0; field < count; ++field) {
+        const int needed = GetTextExtent(toWxString(fields_.storedText(field))).x + kTextMargin;
+        if (needed > share) widths[size_t(field)] = needed;
+    }
+    if (widths == widths_) return;
+    widths_ = widths;
+    SetStatusWidths(int(widths.size()), widths.data());
 }
 
 void BlinkingStatusBar::startBlinking(int periodMs) {

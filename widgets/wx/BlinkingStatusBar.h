@@ -4,6 +4,8 @@
 // creates it, writes the drive state, firmware and axis texts with setFieldText, and starts
 // and stops the blinking. The toolkit's SetStatusText is not virtual, so every text of the
 // program goes through setFieldText; attachTo keeps the frame's menu help off the fields.
+// A field is at least as wide as its text (a connect's failure with its reason is read
+// whole); the fields whose text fits share the rest of the line.
 //
 // User-interface thread; setFieldText from another thread is posted to it.
 
@@ -16,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class BlinkingStatusBar : public wxStatusBar {
 public:
@@ -43,8 +46,11 @@ public:
 private:
     void onBlinkTimer(wxTimerEvent& event);
     void show(const StatusBarFields::Shown& shown);
+    // Widens a field whose stored text does not fit its share of the line to that text.
+    void fitFieldWidths();
 
     StatusBarFields fields_;
     std::unique_ptr<wxTimer> timer_;
     WindowHandOff handOff_;
+    std::vector<int> widths_;  // as last given to the toolkit; -1 shares the rest
 };

@@ -198,6 +198,15 @@ bool AnAusAnzeigeList::refreshNow() {
     return true;
 }
 
+void AnAusAnzeigeList::showNoValue() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (group_)
+            for (size_t i = 0; i < group_->size(); ++i) group_->led(i) = LedState();
+    }
+    for (AnAusAnzeige* led : leds_) led->showState(false);
+}
+
 void AnAusAnzeigeList::clickLed(size_t index) {
     std::optional<LedGroup::ClickWrite> write;
     {

@@ -75,6 +75,9 @@ public:
     void updateLeds();
     // User-interface thread: read and show at once (another control wrote the register).
     bool refreshNow();
+    // User-interface thread: no value of the drive (offline): no LED lit, and the next
+    // reading shows every LED again.
+    void showNoValue();
     uint32_t value();
     // The group's regid follows its shared variable when indexed by one; true when changed.
     // User-interface phase only.

@@ -230,6 +230,50 @@ TEST_F(DriveStatusBarTest, LedsWarningsAndErrorsFollowTheirRegisters) {
     })) << toStdString(bar->errorsBox()->GetValue());
 }
 
+// Offline (Offline chosen, a connect that failed) the bar shows no drive value as current: the
+// numbers go back to "-", the gauges are empty, no LED is lit and the error word's texts go; the next connection shows
+// the drive's values again, those equal to before included. Before, the last speed, current,
+// warnings, errors and lit LEDs (Enable, Ready, At speed) stood beside an empty status line.
+TEST_F(DriveStatusBarTest, OfflineTheBarShowsNoDriveValue) {
+    build();
+    set(0xce, 3000);
+    set(0xc6, 100);
+    set(0xd9, 1000);
+    set(0xa8, 16384);
+    set(0x5f, 500);
+    set(0xd8, 0x0011);
+    set(0x40, 0x00010002);
+    set(0x8f, 0x00010003);
+    auto litLeds = [this] {
+        size_t lit = 0;
+        for (AnAusAnzeigeList* group : bar->ledLists)
+            for (size_t i = 0; i < group->size(); ++i) lit += group->led(i)->shownOn();
+        return lit;
+    };
+    for (int connection = 1; connection <= 2; ++connection) {
+        SCOPED_TRACE(connection);
+        bar->setOnlineControls(true);
+        ASSERT_TRUE(fullRefresh());
+        ASSERT_TRUE(guitest::waitUntil([&] { return text(bar->speedText()) == " 1500" && litLeds() == 4; }))
+            << text(bar->speedText()) << ", lit " << litLeds();
+        EXPECT_EQ(text(bar->currentText()), " 10.00");
+        EXPECT_TRUE(bar->ledLists[0]->led(4)->shownOn());
+        EXPECT_EQ(toStdString(bar->warningsBox()->GetValue()), "Temperature high\n");
+        EXPECT_EQ(toStdString(bar->errorsBox()->GetValue()), "Overcurrent\nOvervoltage\n");
+
+        bar->setOnlineControls(false);
+        EXPECT_EQ(text(bar->speedText()), " -");
+        EXPECT_EQ(text(bar->speedRawText()), " -\n -");
+        EXPECT_EQ(text(bar->currentText()), " -");
+        EXPECT_EQ(text(bar->currentRawText()), " -\n -");
+        EXPECT_EQ(bar->speedGauge()->value(), 0);
+        EXPECT_EQ(bar->currentGauge()->value(), 0);
+        EXPECT_EQ(litLeds(), 0u);
+        EXPECT_EQ(toStdString(bar->warningsBox()->GetValue()), "");
+        EXPECT_EQ(toStdString(bar->errorsBox()->GetValue()), "");
+    }
+}
+
 // Items of the bar's "GUI=Feedback" block stand on the bar beside its own widgets and are read
 // by the status cycle, the full refresh and the notice of a written register. An element
 // named like one of the bar's own widgets shapes that widget and becomes none of its own.

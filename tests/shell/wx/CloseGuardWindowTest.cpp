@@ -6,7 +6,9 @@
 // (plus a busy machine's margin), by its own end or by its guard's, without a crash, and a
 // drive that still listens is left with the steps' 0. (With the print dialog or the chooser's
 // box the program used to live on for good, and with the drive gone the steps' error box stood
-// alone after the window had gone.)
+// alone after the window had gone.) A second signal right behind the first ends the program at
+// once, but with the steps' 0 written first (before, the signal handler ended it where it
+// stood, the drive still stepping).
 
 #include "core/LogFile.h"
 #include "core/WidgetHelperText.h"
@@ -295,6 +297,8 @@ struct CloseCase {
     // A dialog is open when the signal comes: the orderly close reaches the window only once
     // the dialog's loop has returned (the guard alone would end the process without it).
     bool dialog;
+    // SIGINT follows SIGTERM at once: the user insists.
+    bool secondSignal = false;
 };
 
 class CloseGuardWindowTest : public testing::TestWithParam<CloseCase> {
@@ -338,6 +342,7 @@ TEST_P(CloseGuardWindowTest, SigtermEndsTheProgramWithinItsBound) {
 
     const auto sent = std::chrono::steady_clock::now();
     program.signal(SIGTERM);
+    if (c.secondSignal) program.signal(SIGINT);
     const std::optional<int> status = program.end(kCloseBound + kEndMargin);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     ASSERT_TRUE(status.has_value()) << "still running " << took.count() << " ms after SIGTERM\n" << log();
@@ -346,8 +351,12 @@ TEST_P(CloseGuardWindowTest, SigtermEndsTheProgramWithinItsBound) {
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
     // Its own end, or its guard's: nothing else ends it with a failure.
-    const bool guarded = log().find("ERROR the close has not ended after") != std::string::npos;
+    const bool guarded = log().find("ERROR the close has not ended after") != std::string::npos ||
+                         log().find("ERROR a second close signal (") != std::string::npos;
     EXPECT_EQ(WEXITSTATUS(*status), guarded ? kExitError : kExitOkay) << program.output() << log();
+    if (c.secondSignal) {
+        EXPECT_TRUE(guarded) << log();
+    }
     if (c.dialog) {
         // GTK's own dialog ended when asked, and the orderly close went on.
         EXPECT_NE(log().find("INFO  Frame::OnClose"), std::string::npos) << log();
@@ -365,7 +374,8 @@ TEST_P(CloseGuardWindowTest, SigtermEndsTheProgramWithinItsBound) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CloseGuardWindowTest,
                          testing::Values(CloseCase{"nothing open", false, false}, CloseCase{"print", false, true},
-                                         CloseCase{"chooser box", false, true}, CloseCase{"drive gone", true, false}),
+                                         CloseCase{"chooser box", false, true}, CloseCase{"drive gone", true, false},
+                                         CloseCase{"second signal", false, false, true}),
                          [](const testing::TestParamInfo<CloseCase>& info) {
                              std::string name = info.param.name;
                              for (char& ch : name)

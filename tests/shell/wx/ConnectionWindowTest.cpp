@@ -308,11 +308,13 @@ TEST_F(ConnectionWindowTest, TheWindowAnswersWhileAConnectReadsAndAGivenUpConnec
         }
         const auto asked = std::chrono::steady_clock::now();
         if (then == Then::Fails) {
-            ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Drive comm failed (COM1, 9600)."; },
-                                           guitest::Deadline(30000)))
+            // The reason stands in the window, whole, not only in the log.
+            const std::string failed =
+                "Drive comm failed (COM1, 9600). COM fail read 0/1 3d001bX, Timed out after reading 0 of 2 bytes";
+            ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == failed; }, guitest::Deadline(30000)))
                 << status(0);
             guitest::pumpEvents();
-            expectOffline("Drive comm failed (COM1, 9600).");
+            expectOffline(failed);
         } else if (then == Then::Offline) {
             ASSERT_TRUE(frame->postMenuCommandId(kMenuOffline));
             ASSERT_TRUE(guitest::waitUntil([&] { return !getDriveWorker()->busy(); }, guitest::Deadline(10000)));
@@ -415,6 +417,12 @@ TEST_F(ConnectionWindowTest, ADeviceThatSendsWithoutPauseIsNamedAndLetGo) {
         EXPECT_TRUE(flooding.flooding());
         EXPECT_TRUE(status(0).ends_with(" ms")) << status(0);
         guitest::pumpEvents();
+        // The field is as wide as its text: the reason is read whole (before, the field kept its
+        // third of the line and showed "COM1 sends without pause: 4").
+        wxRect field;
+        ASSERT_TRUE(frame->statusLine()->GetFieldRect(0, field));
+        EXPECT_GE(field.width, frame->statusLine()->GetTextExtent(toWxString(status(0))).x) << status(0);
+        if (goodAnswers == 0) saveFramePicture("flooding-connect-failed.png");
         EXPECT_TRUE(checked(kMenuOffline));
         // The connect's first read fails quietly; a flood that starts during the refresh of
         // the pages meets a field's read, whose failure has its box as with any drive.
@@ -478,20 +486,21 @@ TEST_F(ConnectionWindowTest, ASignalEndsTheWindowWhileTheDeviceFloods) {
 
 // COM2 names a port that is not there: chosen offline, and chosen while online on COM1.
 TEST_F(ConnectionWindowTest, APortThatIsNotThereLeavesTheWindowOffline) {
+    const std::string unavailable = "Com port unavailable (COM2, 9600). COM fail open COM2. No such file or directory";
     open();
     ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1 + 1));
-    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Com port unavailable (COM2, 9600)."; })) << status(0);
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == unavailable; })) << status(0);
     guitest::pumpEvents();
-    expectOffline("Com port unavailable (COM2, 9600).");
+    expectOffline(unavailable);
     EXPECT_TRUE(shownBoxes().empty());
     EXPECT_EQ(frame->session().closeErrorText(), "MyFrame::InitPort unavail");
 
     // Chosen while online on COM1: the first pass closes, the command comes back and fails.
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1 + 1));
-    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Com port unavailable (COM2, 9600)."; })) << status(0);
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == unavailable; })) << status(0);
     guitest::pumpEvents();
-    expectOffline("Com port unavailable (COM2, 9600).");
+    expectOffline(unavailable);
     EXPECT_NE(log.text().find("info=OnComChange Online Reconnect"), std::string::npos) << log.text();
     EXPECT_TRUE(shownBoxes().empty());
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();

@@ -502,6 +502,36 @@ TEST_F(MainWindowTest, LogTextAndStartUpWarnings) {
     getLogFile().setLineCallback(nullptr, 0);
 }
 
+// An error mid-session is for the log and Help > Info: no window opens by itself, so none
+// takes the keyboard from where the user types. Before, the first log line of the action
+// language after an error opened the Info window, and a state machine's error did too.
+TEST_F(MainWindowTest, AnErrorMidSessionOpensNoWindow) {
+    TempDir dir;
+    dir.write("bad.sm", "state init\ngoto\nend state\n");
+    open();
+    guitest::pumpEvents();
+    // The session begins: what start-up collected (here the pictures the test does not have)
+    // is behind it.
+    LogCapture log;
+    getInitInfoStore().takeChanged();
+    const DialogScrollingTextWidget* const startUpInfo = frame->tools().infoWindow();
+    getLogFile().setLineCallback(initInfoLogCallback, 0);
+    setInitInfoCollecting(true);
+    logPrintf("ERROR a read of the drive failed\n");
+    frame->postLog("the next line");
+    frame->runMenuAction("add bad " + dir.file("bad.sm"), true);
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        return log.text().find("the next line") != std::string::npos &&
+               log.text().find("ERROR StateMachineManager name=bad") != std::string::npos;
+    })) << log.text();
+    guitest::waitUntil([] { return false; }, guitest::Deadline(300));
+    EXPECT_EQ(frame->tools().infoWindow(), startUpInfo);
+    EXPECT_EQ(log.text().find("INFO  Menu Info:"), std::string::npos) << log.text();
+    // The Help menu still lists what was collected.
+    EXPECT_NE(getInitInfoStore().lines().size(), 0u);
+    getLogFile().setLineCallback(nullptr, 0);
+}
+
 // Closing stops and joins the workers while every window still exists.
 TEST_F(MainWindowTest, CloseJoinsWorkersBeforeAnyWindowGoes) {
     open();
@@ -869,7 +899,8 @@ TEST_F(MainWindowTest, ManualsOpenWithoutTheWindowWaitingForTheOpener) {
     EXPECT_LT(watch.longestWait().count(), 500);
     EXPECT_EQ(lines(".started"), (std::vector<std::string>{dir.path() + "/manuals/Morvex_en.pdf", dir.path() + "/manuals"}));
     EXPECT_EQ(lines(".ended").size(), 2u);
-    EXPECT_EQ(takeRecordedMessageBoxes(), (std::vector<std::string>{"(Warning) Cannot open " + dir.path() + "/manuals"}));
+    EXPECT_EQ(takeRecordedMessageBoxes(), (std::vector<std::string>{"(Warning) Cannot open " + dir.path() +
+                                                                     "/manuals: no program to open it is installed"}));
 
     // No opener at all: told at once.
     ::unlink(dir.file("bin/xdg-open").c_str());
@@ -877,7 +908,9 @@ TEST_F(MainWindowTest, ManualsOpenWithoutTheWindowWaitingForTheOpener) {
     ASSERT_TRUE(frame->postMenuCommandId(kMenuManual));
     ASSERT_TRUE(guitest::waitUntil([&] { return !recordedMessageBoxes().empty(); }));
     EXPECT_EQ(takeRecordedMessageBoxes(),
-              (std::vector<std::string>{"(Warning) Cannot open " + dir.path() + "/manuals/Morvex_en.pdf"}));
+              (std::vector<std::string>{"(Warning) Cannot open " + dir.path() +
+                                        "/manuals/Morvex_en.pdf: cannot start xdg-open: No such file or directory "
+                                        "(xdg-open comes with the package xdg-utils)"}));
     setenv("PATH", path.c_str(), 1);
     setMessageFunction(previous);
 }

@@ -241,8 +241,9 @@ TEST_F(ScriptWindowTest, AMachinesPagesReadIsAnsweredByTheOscilloscopePage) {
 }
 
 // "system.showInfo" brings up the Info window (what the log collected), "system.testInfo"
-// with a word too; a machine's error does the same.
-TEST_F(ScriptWindowTest, AMachineBringsUpTheInfoWindow) {
+// with a word too; a machine's error opens no window by itself (it is logged, and Help > Info
+// lists it). Before, the error opened the Info window, which took the keyboard from the user.
+TEST_F(ScriptWindowTest, AMachineBringsUpTheInfoWindowWhenItAsks) {
     ASSERT_NO_FATAL_FAILURE(connect());
     auto infoShown = [this] {
         const DialogScrollingTextWidget* info = frame->tools().infoWindow();
@@ -250,7 +251,8 @@ TEST_F(ScriptWindowTest, AMachineBringsUpTheInfoWindow) {
     };
     struct Case {
         const char* statement;
-    } cases[] = {{"ok = system.showInfo"}, {"ok = system.testInfo now"}, {"v = pages.read 0x31"}};
+        bool opens;
+    } cases[] = {{"ok = system.showInfo", true}, {"ok = system.testInfo now", true}, {"v = pages.read 0x31", false}};
     int number = 0;
     for (const Case& c : cases) {
         if (DialogScrollingTextWidget* info = frame->tools().infoWindow()) info->Hide();
@@ -260,8 +262,14 @@ TEST_F(ScriptWindowTest, AMachineBringsUpTheInfoWindow) {
         ASSERT_TRUE(frame->runMenuAction("add " + name + " " + dir.file(name + ".sm"), true)) << c.statement;
         ASSERT_TRUE(guitest::waitUntil([&] {
             frame->runMenuAction("tick " + name + " 100", true);
-            return infoShown();
+            if (c.opens) return infoShown();
+            const StateMachineManager* machine = frame->machines().at(frame->machines().find(name));
+            return machine != nullptr && machine->status() == machineERROR;
         })) << c.statement;
+        if (!c.opens) {
+            guitest::waitUntil([] { return false; }, guitest::Deadline(300));
+            EXPECT_FALSE(infoShown()) << c.statement;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "drive/ZolmarPort.h"
 #include "pages/wx/DriveStatusBar.h"
+#include "shell/MenuCommands.h"
 #include "pages/wx/NBpageMonitor.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
@@ -203,6 +204,17 @@ TEST_F(StatusBarWindowTest, TheStatusBarAndTheMonitorPageFollowTheDrive) {
     EXPECT_TRUE(shownBoxes().empty()) << ::testing::PrintToString(shownBoxes());
 
     saveFramePicture("status-bar.png", "MORVEX_STATUS_BAR_SCREENSHOT");
+
+    // Offline no value stands as the drive's: the numbers "-", the gauges empty, no LED lit.
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuOffline));
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        return text(bar->speedText()) == " -" && text(bar->currentText()) == " -" && !bar->ledLists[1]->led(1)->shownOn();
+    }, guitest::Deadline(10000))) << text(bar->speedText());
+    EXPECT_EQ(bar->speedGauge()->value(), 0);
+    EXPECT_EQ(bar->currentGauge()->value(), 0);
+    EXPECT_EQ(toStdString(bar->warningsBox()->GetValue()), "");
+    EXPECT_EQ(toStdString(bar->errorsBox()->GetValue()), "");
+    saveFramePicture("status-bar-offline.png");
 }
 
 }  // namespace

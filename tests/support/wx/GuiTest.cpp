@@ -3,8 +3,6 @@
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/bookctrl.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
@@ -165,18 +163,23 @@ wxColour screenPixel(wxWindow* window, const wxPoint& point) {
     return colour;
 }
 
-bool saveScreenshot(const std::string& path) {
-    if (wxTheApp == nullptr) return false;
+namespace {
+
+// A part of the screen as the X server shows it now, saved as a PNG file (a read through the
+// toolkit's screen device context may give the first picture again: its source is cached).
+bool saveScreenPart(const wxRect& part, const std::string& path) {
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
-    pumpEvents();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return false;
     const Window root = DefaultRootWindow(display);
     XWindowAttributes attributes;
     XImage* shot = nullptr;
     if (XGetWindowAttributes(display, root, &attributes) != 0) {
-        shot = XGetImage(display, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
-                         ZPixmap);
+        const wxRect shown = part.IsEmpty() ? wxRect(0, 0, attributes.width, attributes.height)
+                                            : part.Intersect(wxRect(0, 0, attributes.width, attributes.height));
+        if (!shown.IsEmpty())
+            shot = XGetImage(display, root, shown.x, shown.y, unsigned(shown.width), unsigned(shown.height), AllPlanes,
+                             ZPixmap);
     }
     bool saved = false;
     if (shot != nullptr) {
@@ -196,18 +199,19 @@ bool saveScreenshot(const std::string& path) {
     return saved;
 }
 
+}  // namespace
+
+bool saveScreenshot(const std::string& path) {
+    if (wxTheApp == nullptr) return false;
+    pumpEvents();
+    return saveScreenPart(wxRect(), path);
+}
+
 bool saveWindowPicture(wxWindow* window, const std::string& path) {
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap picture(rect.width, rect.height);
-    wxMemoryDC memory(picture);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return picture.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    return saveScreenPart(window->GetScreenRect(), path);
 }
 
 // Made on first use: on a fresh build no test has written a picture yet.
