@@ -824,14 +824,22 @@ void DriveStatusBar::setSpeedMarker(int32_t marker) {
 }
 
 void DriveStatusBar::onRegisterWritten(const RegisterWrittenNotice& notice) {
-    const Regid written = notice.regids.at(0);
-    if (written == Regid(0xc8) || written == Regid(0x59)) {
-        int32_t value = 0;
-        if (!readRegister(port(), kSpeedScaleRegister, value)) return;
-        speedScale_ = value;
-    } else if (written == Regid(kSpeedLimitRegister)) {
-        if (const std::optional<int32_t> marker = speedMarkerOfWrittenText(notice.text)) setSpeedMarker(*marker);
+    if (const std::optional<int32_t> limit = notice.numberOf(Regid(kSpeedLimitRegister), port()))
+        setSpeedMarker(speedMarkerOfRaw(*limit));
+    if (notice.regids.containsSameRegister(Regid(0xc8)) || notice.regids.containsSameRegister(Regid(0x59))) {
+        // The drive derives the speed scale from them: read on the drive worker.
+        ZolmarPort* drive = &port();
+        auto scale = std::make_shared<std::optional<int32_t>>();
+        runOnDriveWorker(
+            handOff_,
+            [drive, scale] {
+                int32_t value = 0;
+                if (readRegister(*drive, kSpeedScaleRegister, value)) *scale = value;
+            },
+            [this, scale] {
+                if (*scale) speedScale_ = **scale;
+            });
     }
-    // The LED groups and the described items bound to the written register read it again.
+    // The LED groups and the described items bound to the written register follow it.
     BuiltInPage::onRegisterWritten(notice);
 }
