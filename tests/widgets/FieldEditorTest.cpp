@@ -3,6 +3,7 @@
 #include "core/MessageFunction.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
+#include "widgets/FieldFormatText.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,41 @@ TEST_F(Editor, LeavingAChangedFieldCommitsOnce) {
     std::optional<RegisterWrittenNotice> notice = editor.commit(sim.port, control, true, true);
     ASSERT_TRUE(notice);
     EXPECT_EQ(sim.sent(2), (Requests{"200007X", "3d0020X"}));
+    EXPECT_FALSE(editor.commitOnFocusLoss(control));
+}
+
+// The box that tells of a value the drive shows otherwise ("07:9" reads back as "7:9") takes
+// the focus from the field: the field is still writing while the box is up, so the focus loss
+// commits the typed text no second time.
+TEST_F(Editor, TheBoxOfAKeptValueCommitsTheEntryNoSecondTime) {
+    std::optional<FieldFormatText> format = FieldFormatText::read("%d:%d");
+    ASSERT_TRUE(format);
+    FieldRegisters field;
+    field.regids.assign(Regid(0x20));
+    field.regids.append(Regid(0x21));
+    field.formatText = &*format;
+    std::string control;
+    FieldEditor editor = refreshed(FieldEditor::Kind::Number, field, control);
+    ASSERT_EQ(control, "0:0");
+
+    control = "07:9";
+    static FieldEditor* writing = nullptr;
+    static const std::string* typed = nullptr;
+    static bool focusLossCommits = false;
+    writing = &editor;
+    typed = &control;
+    focusLossCommits = false;
+    setMessageFunction([](const std::string& message, const std::string& caption, int32_t) -> int {
+        boxes.push_back(caption + ": " + message);
+        focusLossCommits = focusLossCommits || writing->commitOnFocusLoss(*typed);
+        return kMessageOk;
+    });
+    EXPECT_EQ(editor.writeToDrive(sim.port, control, false), FieldEditor::kWritten);
+    setMessageFunction(recordBox);
+    EXPECT_EQ(sim.sent(4), (Requests{"200007X", "210009X", "3d0020X", "3d0021X"}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(focusLossCommits);
+    EXPECT_EQ(control, "7:9");
     EXPECT_FALSE(editor.commitOnFocusLoss(control));
 }
 
