@@ -715,8 +715,8 @@ void ConnectionControl::followWrite(const RegisterWrittenNotice& notice) {
         if (ownCycle) port().readCacheCycle(false);
         return;
     }
-    if (noticeChangesAxisText(notice))
-        window_.setStatusText(ShellWindowSide::kAxisField, TranslateString("Achse:") + " " + notice.text);
+    if (const TakenWrite* axis = notice.currentValueOf(Regid(kAxisRegister)))
+        window_.setStatusText(ShellWindowSide::kAxisField, axisText(axis->raw));
     // The drive status bar follows every notice; the bus page waits for its periodic cycle.
     std::vector<PageRefreshHooks*> pages;
     {

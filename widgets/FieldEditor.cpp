@@ -20,8 +20,6 @@ bool singleRegisterFollows(const Regid& regid, const RegisterWrittenNotice& noti
     return notice.regids.containsSameRegister(regid);
 }
 
-bool noticeChangesAxisText(const RegisterWrittenNotice& notice) { return notice.regids.at(0) == Regid(kAxisRegister); }
-
 const TakenWrite* RegisterWrittenNotice::valueOf(const Regid& regid) const {
     // The values are of whole registers: a half finds its register's.
     for (const TakenWrite& value : values)
@@ -35,10 +33,15 @@ const TakenWrite* RegisterWrittenNotice::currentValueOf(const Regid& regid) cons
     return value;
 }
 
-std::optional<int32_t> RegisterWrittenNotice::numberOf(const Regid& regid, const RegistersInfo& info) const {
+std::optional<RegisterReading> RegisterWrittenNotice::readingOf(const Regid& regid, const RegistersInfo& info,
+                                                                const BitField* bits) const {
     const TakenWrite* whole = currentValueOf(regid);
     if (whole == nullptr) return std::nullopt;
-    const std::optional<RegisterReading> reading = readingOfTaken(info, regid, *whole, nullptr);
+    return readingOfTaken(info, regid, *whole, bits);
+}
+
+std::optional<int32_t> RegisterWrittenNotice::numberOf(const Regid& regid, const RegistersInfo& info) const {
+    const std::optional<RegisterReading> reading = readingOf(regid, info);
     if (!reading) return std::nullopt;
     return info.readingNumber(regid, reading->value, reading->raw);
 }

@@ -32,7 +32,7 @@ inline constexpr int32_t kAxisRegister = 0xF8;
 struct RegisterWrittenNotice {
     const ReadWriteText* writerTextField = nullptr;
     RegidList regids;
-    // What the writing control showed; only the axis text of the status line takes it.
+    // What the writing control showed (for the log; no display takes it).
     std::string text;
     const void* writerWidget = nullptr;
     const ReadWriteTextChars* writerCharsField = nullptr;
@@ -46,8 +46,12 @@ struct RegisterWrittenNotice {
     // The same while it is still the register's last write the drive took: a later write
     // has its own notice, and a display never goes back to the value before it.
     const TakenWrite* currentValueOf(const Regid& regid) const;
-    // `regid`'s number as a read of it gives it (a half from its whole register); none when
-    // the notice does not carry it.
+    // What a read of `regid` (a half from its whole register, narrowed to `bits`) gives
+    // after the write, without the drive; none when the notice does not carry the value or a
+    // later write replaced it.
+    std::optional<RegisterReading> readingOf(const Regid& regid, const RegistersInfo& info,
+                                             const BitField* bits = nullptr) const;
+    // `regid`'s number as a read of it gives it, likewise.
     std::optional<int32_t> numberOf(const Regid& regid, const RegistersInfo& info) const;
 };
 
@@ -60,8 +64,6 @@ void addTakenValues(RegisterWrittenNotice& notice);
 bool textFieldFollows(const RegidList& fieldRegids, const RegisterWrittenNotice& notice);
 // Controls of one register (bit buttons, LEDs, drop-downs, buttons, read-only fields).
 bool singleRegisterFollows(const Regid& regid, const RegisterWrittenNotice& notice);
-// The notice's first regid is register 248 itself (not a half).
-bool noticeChangesAxisText(const RegisterWrittenNotice& notice);
 
 // The notice of a write by a control of one register (bit buttons, drop-downs, LEDs), with
 // the register's value: none for the regid 0. A notice crosses threads as a copy.

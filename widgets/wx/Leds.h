@@ -75,6 +75,8 @@ public:
     void updateLeds();
     // User-interface thread: read and show at once (another control wrote the register).
     bool refreshNow();
+    // The value a notice carries for its register (none: the next cycle shows it).
+    void followNotice(const RegisterWrittenNotice& notice);
     uint32_t value();
     // The group's regid follows its shared variable when indexed by one; true when changed.
     // User-interface phase only.

@@ -88,6 +88,12 @@ bool ReadWriteBinary::refreshFromRegister() {
     return true;
 }
 
+void ReadWriteBinary::followNotice(const RegisterWrittenNotice& notice) {
+    if (isKilled() || !switch_.bound()) return;
+    if (std::optional<RegisterReading> reading = notice.readingOf(switch_.regid(), port_))
+        setState((reading->raw & switch_.mask()) != 0);
+}
+
 bool ReadWriteBinary::refreshFromRegisterAsync() {
     if (isKilled() || !switch_.bound()) return true;
     const StampedReading started = StampedReading::start();
@@ -188,7 +194,7 @@ int32_t refreshReadWriteBinariesOfRegister(const WidgetLists& lists, const Regis
     for (ReadWriteBinary* control : lists.readWriteBinaries) {
         if (static_cast<const void*>(control) == notice.writerWidget || !singleRegisterFollows(control->regid(), notice))
             continue;
-        control->refreshFromRegister();
+        control->followNotice(notice);
         ++refreshed;
     }
     return refreshed;
