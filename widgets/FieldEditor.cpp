@@ -55,11 +55,10 @@ void addTakenValues(RegisterWrittenNotice& notice) {
     }
 }
 
-std::optional<RegisterWrittenNotice> noticeOfWrite(const Regid& regid, const std::string& text, const void* writer) {
+std::optional<RegisterWrittenNotice> noticeOfWrite(const Regid& regid, const void* writer) {
     if (regid.id() == 0) return std::nullopt;
     RegisterWrittenNotice notice;
     notice.regids.assign(regid);
-    notice.text = text;
     notice.writerWidget = writer;
     addTakenValues(notice);
     return notice;
@@ -67,7 +66,7 @@ std::optional<RegisterWrittenNotice> noticeOfWrite(const Regid& regid, const std
 
 std::optional<RegisterWrittenNotice> noticeOfScriptWrite(const Regid& regid, const ZolmarPort& port) {
     if (!port.isOpen()) return std::nullopt;
-    return noticeOfWrite(regid, "", nullptr);
+    return noticeOfWrite(regid, nullptr);
 }
 
 void FocusCommitGate::focusGained(const void* control, double now) {
@@ -164,8 +163,6 @@ std::optional<RegisterWrittenNotice> FieldEditor::commit(ZolmarPort& port, std::
     const bool recorded = port.takeWrittenRegister(field_.regids.at(0));
     if (!recorded || !lastWriteSucceeded_) return std::nullopt;
     RegisterWrittenNotice notice;
-    // The read-back text: a control the user typed into again meanwhile shows another.
-    notice.text = lastShown_;
     if (kind_ == Kind::Characters) {
         notice.regids.assign(field_.regids.at(0));
         notice.writerCharsField = selfChars;

@@ -32,8 +32,6 @@ inline constexpr int32_t kAxisRegister = 0xF8;
 struct RegisterWrittenNotice {
     const ReadWriteText* writerTextField = nullptr;
     RegidList regids;
-    // What the writing control showed (for the log; no display takes it).
-    std::string text;
     const void* writerWidget = nullptr;
     const ReadWriteTextChars* writerCharsField = nullptr;
     // What a read of each written register gives now (whole registers), with the serial of
@@ -67,7 +65,7 @@ bool singleRegisterFollows(const Regid& regid, const RegisterWrittenNotice& noti
 
 // The notice of a write by a control of one register (bit buttons, drop-downs, LEDs), with
 // the register's value: none for the regid 0. A notice crosses threads as a copy.
-std::optional<RegisterWrittenNotice> noticeOfWrite(const Regid& regid, const std::string& text, const void* writer);
+std::optional<RegisterWrittenNotice> noticeOfWrite(const Regid& regid, const void* writer);
 // A script's register write: a notice without writer or text, with the register's value,
 // when the regid is not 0 and the port is open; the script thread posts it to the main frame,
 // never refreshes itself.

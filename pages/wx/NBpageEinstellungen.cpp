@@ -497,7 +497,7 @@ void NBpageEinstellungen::writeScaled(ReadWriteText* field, const ScaledEntry& e
                 messageFunction(stringPrintf(TranslateString("Value changed by the Drive (%s -> %s)!").c_str(),
                                              typed.c_str(), shown.c_str()),
                                 TranslateString("Warning"), kWarnBoxStyle);
-            if (!shown.empty()) notifyRegisterWritten(this, regid, shown, field, BuiltInPage::port());
+            if (!shown.empty()) notifyRegisterWritten(this, regid, field, BuiltInPage::port());
         });
 }
 

@@ -260,7 +260,6 @@ void NBpagePositionController::writeScaled(ReadWriteText& field, const ScaledEnt
             port().takeWrittenRegister(regid);
             RegisterWrittenNotice notice;
             notice.regids = written->regids();
-            notice.text = shown;
             notice.writerTextField = written;
             addTakenValues(notice);
             sendRegisterWrittenNotice(this, notice);

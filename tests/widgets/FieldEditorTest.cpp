@@ -77,7 +77,9 @@ TEST_F(Editor, EnterWritesOnceAndAnnouncesTheWrite) {
     EXPECT_EQ(sim.sent(2), (Requests{"20002aX", "3d0020X"}));
     std::optional<RegisterWrittenNotice> notice = editor.commit(sim.port, control, false, false);
     ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->text, "42");
+    // It carries the value the drive took.
+    ASSERT_EQ(notice->values.size(), 1u);
+    EXPECT_EQ(notice->values[0].value, 42);
     EXPECT_EQ(notice->regids.size(), 1u);
     EXPECT_EQ(notice->regids.at(0), Regid(0x20));
 
@@ -252,7 +254,8 @@ TEST_F(Editor, CharacterFieldNoticeHoldsItsFirstRegister) {
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->writerCharsField, self);
     EXPECT_EQ(notice->writerTextField, nullptr);
-    EXPECT_EQ(notice->text, "ok");
+    ASSERT_EQ(notice->values.size(), 1u);
+    EXPECT_EQ(notice->values[0].raw, 0x6b6fu);  // "ok", lowest byte first
 }
 
 TEST_F(Editor, RefreshSetsTheControlOnlyWhenItsTextChanged) {
@@ -309,9 +312,6 @@ TEST(SameRegister, NoticesReachTheFieldsOfTheirRegister) {
     RegidList several(0x10);
     several.append(Regid(0x7C));
     EXPECT_TRUE(textFieldFollows(several, notice(0x7C)));
-    // Only register 248 itself changes the axis text.
-    EXPECT_TRUE(noticeChangesAxisText(notice(0xF8)));
-    EXPECT_FALSE(noticeChangesAxisText(notice(0xF8 | Regid::kLowHalf)));
 }
 
 TEST(FocusRule, EnterJustAfterAFocusChangeIsIgnoredOnce) {

@@ -139,7 +139,7 @@ bool ReadWriteBinary::handleClick(wxCommandEvent& event) {
             if (isKilled()) return;
             if (result->wrote) {
                 wxWindow* target = left_ != nullptr ? left_->GetParent() : right_->GetParent();
-                notifyRegisterWritten(target, bit.regid(), "", this, port_);
+                notifyRegisterWritten(target, bit.regid(), this, port_);
                 setState(wanted);
             } else if (result->held) {
                 setState(*result->held);

@@ -304,7 +304,7 @@ TEST_F(LogicPage, UpAndDownStepTheSelectedVariableOnly) {
 }
 
 // A write of a Var's register from anywhere shows in the Var as the Var formats the value the
-// drive took, never as the writing control showed it; a Var being typed into keeps the text.
+// drive took (a field that showed it as "0x10" tells 16); a Var being typed into keeps the text.
 TEST_F(LogicPage, AVariableFollowsAWriteOfItsRegisterWithTheValueTheDriveTook) {
     sim.drive.define(Regid(0xD2), 16, 7);
     openAndRead();
@@ -313,18 +313,17 @@ TEST_F(LogicPage, AVariableFollowsAWriteOfItsRegisterWithTheValueTheDriveTook) {
     struct Case {
         const char* source;
         int32_t written;
-        const char* writerText;  // what the writing control showed
         const char* typed;       // what the user types into the Var first ("" nothing)
         const char* shown;
     };
-    const Case cases[] = {{"a field showing hexadecimal", 16, "0x10", "", "16"},
-                          {"a script", 9, "", "", "9"},
-                          {"a field while the Var is typed into", 12, "12", "33", "33"}};
+    const Case cases[] = {{"a field showing hexadecimal", 16, "", "16"},
+                          {"a script", 9, "", "9"},
+                          {"a field while the Var is typed into", 12, "33", "33"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         if (*c.typed) var->ChangeValue(c.typed);
         ASSERT_TRUE(sim.port.writeRegisterLocked(Regid(0xD2), c.written, false));
-        std::optional<RegisterWrittenNotice> notice = noticeOfWrite(Regid(0xD2), c.writerText, nullptr);
+        std::optional<RegisterWrittenNotice> notice = noticeOfWrite(Regid(0xD2), nullptr);
         ASSERT_TRUE(notice);
         page->onRegisterWritten(*notice);
         EXPECT_EQ(toStdString(var->GetValue()), c.shown);
