@@ -1,5 +1,7 @@
 #include "pages/wx/DriveStatusBar.h"
 
+#include "pages/wx/SpeedScaleRead.h"
+
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
@@ -827,18 +829,7 @@ void DriveStatusBar::onRegisterWritten(const RegisterWrittenNotice& notice) {
     if (const std::optional<int32_t> limit = notice.numberOf(Regid(kSpeedLimitRegister), port()))
         setSpeedMarker(speedMarkerOfRaw(*limit));
     if (notice.regids.containsSameRegister(Regid(0xc8)) || notice.regids.containsSameRegister(Regid(0x59))) {
-        // The drive derives the speed scale from them: read on the drive worker.
-        ZolmarPort* drive = &port();
-        auto scale = std::make_shared<std::optional<int32_t>>();
-        runOnDriveWorker(
-            handOff_,
-            [drive, scale] {
-                int32_t value = 0;
-                if (readRegister(*drive, kSpeedScaleRegister, value)) *scale = value;
-            },
-            [this, scale] {
-                if (*scale) speedScale_ = **scale;
-            });
+        readSpeedScaleOnDriveWorker(port(), handOff_, [this](int32_t scale) { speedScale_ = scale; });
     }
     // The LED groups and the described items bound to the written register follow it.
     BuiltInPage::onRegisterWritten(notice);

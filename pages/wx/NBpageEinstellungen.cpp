@@ -1,5 +1,7 @@
 #include "pages/wx/NBpageEinstellungen.h"
 
+#include "pages/wx/SpeedScaleRead.h"
+
 #include "widgets/DriveWorker.h"
 
 #include "core/LogFile.h"
@@ -409,17 +411,7 @@ void NBpageEinstellungen::onRegisterWritten(const RegisterWrittenNotice& notice)
         if (field == percentC5_) showAmps(false);
     }
     if (notice.regids.containsSameRegister(Regid(0x59)) || notice.regids.containsSameRegister(Regid(0xC8))) {
-        // The drive derives its speed scale from them: read on the drive worker.
-        auto scale = std::make_shared<std::optional<int32_t>>();
-        runOnDriveWorker(
-            handOff_,
-            [drive = &drive, scale] {
-                int32_t value = 0;
-                if (readRegisterNumber(*drive, Regid(kSpeedScaleRegister), value, false)) *scale = value;
-            },
-            [this, scale] {
-                if (*scale) speed_.setScale(**scale);
-            });
+        readSpeedScaleOnDriveWorker(drive, handOff_, [this](int32_t scale) { speed_.setScale(scale); });
     }
     if (!describedItems().frozen) refreshFieldsOfRegister(describedLists(), notice);
 }

@@ -1,5 +1,7 @@
 #include "pages/wx/NBpagePositionController.h"
 
+#include "pages/wx/SpeedScaleRead.h"
+
 #include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
@@ -173,18 +175,7 @@ void NBpagePositionController::onRegisterWritten(const RegisterWrittenNotice& no
     // The scaled fields follow in speed units (their value display).
     refreshFieldsOfRegister(*this, notice);
     if (notice.regids.containsSameRegister(Regid(0xC8)) || notice.regids.containsSameRegister(Regid(0x59))) {
-        // The drive derives the speed scale from them: read on the drive worker.
-        ZolmarPort* drive = &port();
-        auto scale = std::make_shared<std::optional<int32_t>>();
-        runOnDriveWorker(
-            handOff_,
-            [drive, scale] {
-                int32_t value = 0;
-                if (readRegisterNumber(*drive, Regid(kSpeedScaleRegister), value, false)) *scale = value;
-            },
-            [this, scale] {
-                if (*scale) speedScale_ = **scale;
-            });
+        readSpeedScaleOnDriveWorker(port(), handOff_, [this](int32_t scale) { speedScale_ = scale; });
     }
     if (!describedItems().frozen) refreshFieldsOfRegister(describedLists(), notice);
 }
