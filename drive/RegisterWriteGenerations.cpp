@@ -49,6 +49,19 @@ bool RegisterWriteGenerations::lastTaken(const Regid& regid, uint64_t serial) co
     return it != lastTaken_.end() && it->second == serial;
 }
 
+void RegisterWriteGenerations::tookReading(const TakenWrite& write) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = lastTaken_.find(keyOf(write.regid));
+    if (it != lastTaken_.end() && it->second == write.serial) lastTakenReading_[keyOf(write.regid)] = write;
+}
+
+std::optional<TakenWrite> RegisterWriteGenerations::lastTakenWrite(const Regid& regid) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = lastTakenReading_.find(keyOf(regid));
+    if (it == lastTakenReading_.end()) return std::nullopt;
+    return it->second;
+}
+
 std::optional<int32_t> RegisterWriteGenerations::writtenValue(const Regid& regid) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = writtenSet_.find(keyOf(regid));

@@ -15,6 +15,7 @@
 // readings start and land on any thread.
 
 #include "drive/Regid.h"
+#include "drive/RegisterWriteWatch.h"
 
 #include <cstdint>
 #include <map>
@@ -46,6 +47,12 @@ public:
     uint64_t taken(const Regid& regid, int32_t value);
     // Whether `serial` is still the register's last write the drive took.
     bool lastTaken(const Regid& regid, uint64_t serial) const;
+    // The port, right after `taken`: what a read of the whole register now gives. Kept while
+    // `write.serial` is still the register's last taken write.
+    void tookReading(const TakenWrite& write);
+    // The register's last write the drive took, as a read of the whole register gives it (a
+    // half names its whole register); none before the first.
+    std::optional<TakenWrite> lastTakenWrite(const Regid& regid) const;
     // The written set: the value last written to `regid` (or one of its halves) since the set
     // was emptied or the register taken out of it; none when it was not written.
     std::optional<int32_t> writtenValue(const Regid& regid) const;
@@ -73,6 +80,7 @@ private:
     std::map<Key, Stamp> lastDoubt_;  // the count at each register's last doubt
     uint64_t takenCount_ = 0;           // writes the drive took
     std::map<Key, uint64_t> lastTaken_;  // the serial of each register's last taken write
+    std::map<Key, TakenWrite> lastTakenReading_;  // and what a read of the register gives since
     std::map<Key, int32_t> writtenSet_;  // the value last written, per register written
     std::map<Key, int32_t> inFlight_;  // writes asked and not finished
 };

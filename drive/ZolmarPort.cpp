@@ -788,7 +788,9 @@ void ZolmarPort::noteWritten(const Regid& regid, int32_t value) {
         if (regid.isLowHalf() || regid.isHighHalf()) return;
     }
     const ThreadReadCache::Entry reading = cachedForm(regid, value);
-    RegisterWriteWatch::tell({regid, reading.value, reading.raw, serial});
+    const TakenWrite taken{regid, reading.value, reading.raw, serial};
+    registerWriteGenerations().tookReading(taken);
+    RegisterWriteWatch::tell(taken);
 }
 
 bool ZolmarPort::showTakenWrite(const TakenWrite& write) {

@@ -39,13 +39,3 @@ CurrentDisplay currentDisplay(int32_t currentRegister, int32_t deviceCurrent, in
 
 int32_t speedMarkerOfRaw(int32_t value) { return clampGauge(double(value) / 32767.0 * 100.0, 100); }
 
-std::optional<int32_t> speedMarkerOfWrittenText(const std::string& text) {
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i == text.size()) return std::nullopt;
-    for (size_t k = i; k < text.size(); ++k)
-        if (text[k] < '0' || text[k] > '9') return std::nullopt;
-    // Long digit strings saturate rather than overflow; the marker is clamped anyway.
-    const double number = std::strtod(text.c_str(), nullptr);
-    return clampGauge(number, 100);
-}

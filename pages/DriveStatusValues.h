@@ -29,6 +29,3 @@ CurrentDisplay currentDisplay(int32_t currentRegister, int32_t deviceCurrent, in
 
 // The speed gauge's marker from a raw 0x34 value (value / 32767 in percent), 0..100.
 int32_t speedMarkerOfRaw(int32_t value);
-// The marker from the text written to 0x34 (a whole decimal number), 0..100; none when the
-// text is not one.
-std::optional<int32_t> speedMarkerOfWrittenText(const std::string& text);

@@ -127,6 +127,8 @@ inline constexpr int32_t kEepromBusyMs = 2000;
 inline constexpr int32_t kDriveStatusRegister = 0x40;
 // The registers the full refresh reads first: the speed scale and the device current.
 inline constexpr int32_t kSpeedScaleRegister = 0xCE;
+// The register whose value divides the 0x72 field (increments per mm).
+inline constexpr int32_t kDivisorRegister = 0x7C;
 inline constexpr int32_t kDeviceCurrentRegister = 0xC6;
 // Writing these changes the speed scale: it is read again.
 inline constexpr bool changesSpeedScale(int32_t regid) { return regid == 0x59 || regid == 0xC8; }

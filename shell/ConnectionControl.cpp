@@ -705,17 +705,18 @@ void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
 }
 
 void ConnectionControl::followWrite(const RegisterWrittenNotice& notice) {
-    // The controls of the written register on every page, and the registers pages read for
-    // it (the speed scale after 0x59), are read from the drive once per notice; a written
-    // value that the notice carries is read from this cycle.
+    // The controls of the written register on every page follow with the value the notice
+    // carries; the controls that still read it for themselves find it in this cycle's cache.
     const bool ownCycle = !port().readCacheCycleRunning() && port().readCacheCycle(true);
-    if (notice.taken && !port().showTakenWrite(*notice.taken)) {
-        // A later write of the register came first: its own notice shows it.
+    bool current = notice.values.empty();
+    for (const TakenWrite& value : notice.values) current = port().showTakenWrite(value) || current;
+    if (!current) {
+        // A later write of each register came first: its own notice shows it.
         if (ownCycle) port().readCacheCycle(false);
         return;
     }
-    if (noticeChangesAxisText(notice))
-        window_.setStatusText(ShellWindowSide::kAxisField, TranslateString("Achse:") + " " + notice.text);
+    if (const TakenWrite* axis = notice.currentValueOf(Regid(kAxisRegister)))
+        window_.setStatusText(ShellWindowSide::kAxisField, axisText(axis->raw));
     // The drive status bar follows every notice; the bus page waits for its periodic cycle.
     std::vector<PageRefreshHooks*> pages;
     {
@@ -735,10 +736,11 @@ void ConnectionControl::notifyRegisterWritten(const RegisterWrittenNotice& notic
 RegisterWriteWatch::Listener ConnectionControl::noticeOfEachWrite() {
     // The port tells a write under its lock: the notice is always posted, never run there.
     return [this, post = handOff_.poster()](const TakenWrite& write) {
-        std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(write.regid, port());
-        if (!notice) return;
-        notice->taken = write;
-        post([this, notice = *notice] { onRegisterWritten(notice); });
+        if (!port().isOpen() || write.regid.id() == 0) return;
+        RegisterWrittenNotice notice;
+        notice.regids.assign(write.regid);
+        notice.values.push_back(write);
+        post([this, notice = std::move(notice)] { onRegisterWritten(notice); });
     };
 }
 

@@ -173,7 +173,7 @@ bool runCommand(const std::string& command, int32_t depth, ActionCommands& run, 
         // so the controls read what the action wrote.
         runOnDriveWorker(actionHandOff(), [] {}, [regids, shell = &shell, pageLink = run.pageLink] {
             if (!stillInstalled(shell)) return;
-            for (const Regid& regid : regids) shell->notifyRegisterWritten(regid, pageLink);
+            for (const Regid& regid : regids) shell->notifyRegisterToRead(regid, pageLink);
         });
         break;
     }

@@ -112,7 +112,7 @@ ButtonLogic::Outcome ButtonLogic::finishWrite(const Write& write, const Write::R
         outcome.wrote = true;
         Regid written = write.regid;
         written.setCacheAllowed(true);
-        outcome.notice = noticeOfWrite(written, "", writer);
+        outcome.notice = noticeOfWrite(written, writer);
         return outcome;
     }
     // The port's box said the write failed: show what the drive holds, or keep the value

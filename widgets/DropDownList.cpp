@@ -438,7 +438,7 @@ DropDownWrite writeDropDownSelection(ZolmarPort& port, const Regid& regid, const
         return result;
     }
     result.ok = true;
-    result.notice = noticeOfWrite(regid, "", writer);
+    result.notice = noticeOfWrite(regid, writer);
     const DropDownEntry chosen = list.entries[size_t(list.selected)];
     const int32_t chosenIndex = list.selected;
     int32_t held = 0;

@@ -5,6 +5,7 @@
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "core/WidgetHelperText.h"
+#include "drive/RegisterWriteGenerations.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettingsUnits.h"
 
@@ -19,20 +20,53 @@ bool singleRegisterFollows(const Regid& regid, const RegisterWrittenNotice& noti
     return notice.regids.containsSameRegister(regid);
 }
 
-bool noticeChangesAxisText(const RegisterWrittenNotice& notice) { return notice.regids.at(0) == Regid(kAxisRegister); }
+const TakenWrite* RegisterWrittenNotice::valueOf(const Regid& regid) const {
+    // The values are of whole registers: a half finds its register's.
+    for (const TakenWrite& value : values)
+        if (Regid::sameRegister(value.regid, regid)) return &value;
+    return nullptr;
+}
 
-std::optional<RegisterWrittenNotice> noticeOfWrite(const Regid& regid, const std::string& text, const void* writer) {
+const TakenWrite* RegisterWrittenNotice::currentValueOf(const Regid& regid) const {
+    const TakenWrite* value = valueOf(regid);
+    if (value == nullptr || !registerWriteGenerations().lastTaken(value->regid, value->serial)) return nullptr;
+    return value;
+}
+
+std::optional<RegisterReading> RegisterWrittenNotice::readingOf(const Regid& regid, const RegistersInfo& info,
+                                                                const BitField* bits) const {
+    const TakenWrite* whole = currentValueOf(regid);
+    if (whole == nullptr) return std::nullopt;
+    return readingOfTaken(info, regid, *whole, bits);
+}
+
+std::optional<int32_t> RegisterWrittenNotice::numberOf(const Regid& regid, const RegistersInfo& info) const {
+    const std::optional<RegisterReading> reading = readingOf(regid, info);
+    if (!reading) return std::nullopt;
+    return info.readingNumber(regid, reading->value, reading->raw);
+}
+
+void addTakenValues(RegisterWrittenNotice& notice) {
+    for (size_t i = 0; i < notice.regids.size(); ++i) {
+        const Regid regid = notice.regids.at(i);
+        if (regid.id() == 0 || notice.valueOf(regid) != nullptr) continue;
+        if (std::optional<TakenWrite> taken = registerWriteGenerations().lastTakenWrite(regid))
+            notice.values.push_back(*taken);
+    }
+}
+
+std::optional<RegisterWrittenNotice> noticeOfWrite(const Regid& regid, const void* writer) {
     if (regid.id() == 0) return std::nullopt;
     RegisterWrittenNotice notice;
     notice.regids.assign(regid);
-    notice.text = text;
     notice.writerWidget = writer;
+    addTakenValues(notice);
     return notice;
 }
 
 std::optional<RegisterWrittenNotice> noticeOfScriptWrite(const Regid& regid, const ZolmarPort& port) {
     if (!port.isOpen()) return std::nullopt;
-    return noticeOfWrite(regid, "", nullptr);
+    return noticeOfWrite(regid, nullptr);
 }
 
 void FocusCommitGate::focusGained(const void* control, double now) {
@@ -90,10 +124,14 @@ std::optional<FieldEntry> FieldEditor::beginWrite(ZolmarPort& port, std::string&
 FieldEditor::WriteResult FieldEditor::endWrite(ZolmarPort& port, const FieldEntry& entry, const FieldDriveResult& result,
                                                std::string& controlText, bool* refocus) {
     if (refocus) *refocus = false;
-    if (pendingWrites_ > 0) --pendingWrites_;
+    // Still writing while a box tells of a value the drive kept otherwise: the focus the box
+    // takes commits the typed text no second time.
     std::string shown;
-    if (finishFieldEntry(port, field_, entry, result, shown)) {
+    const bool finished = finishFieldEntry(port, field_, entry, result, shown);
+    if (pendingWrites_ > 0) --pendingWrites_;
+    if (finished) {
         lastWriteSucceeded_ = true;
+        readBack_ = result.readings ? *result.readings : std::vector<RegisterReading>();
         // An unbound regid leaves `shown` empty: the control keeps its text.
         if (!shown.empty()) {
             controlText = shown;
@@ -125,14 +163,26 @@ std::optional<RegisterWrittenNotice> FieldEditor::commit(ZolmarPort& port, std::
     const bool recorded = port.takeWrittenRegister(field_.regids.at(0));
     if (!recorded || !lastWriteSucceeded_) return std::nullopt;
     RegisterWrittenNotice notice;
-    // The read-back text: a control the user typed into again meanwhile shows another.
-    notice.text = lastShown_;
     if (kind_ == Kind::Characters) {
         notice.regids.assign(field_.regids.at(0));
         notice.writerCharsField = selfChars;
     } else {
         notice.regids = field_.regids;
         notice.writerTextField = self;
+    }
+    addTakenValues(notice);
+    // The read-back of a whole register is what the drive took, also where it kept another
+    // value than the one written.
+    const FieldDriveJob job = readJob();
+    const bool narrowed = job.kind == FieldDriveJob::Kind::Number && job.bits && selectsBits(*job.bits);
+    for (size_t i = 0; i < readBack_.size() && i < job.regids.size() && !narrowed; ++i) {
+        const Regid regid = job.regids.at(i);
+        if (regid.isLowHalf() || regid.isHighHalf()) continue;
+        for (TakenWrite& value : notice.values) {
+            if (!Regid::sameRegister(value.regid, regid)) continue;
+            value.value = readBack_[i].value;
+            value.raw = readBack_[i].raw;
+        }
     }
     return notice;
 }

@@ -15,7 +15,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+class RegistersInfo;
 class ZolmarPort;
 class ReadWriteText;
 class ReadWriteTextChars;
@@ -25,33 +27,48 @@ inline constexpr const char* kNotImplementedText = "Noch nicht implementiert!";
 // Register 248 names the axis: its notice also changes the axis text of the status line.
 inline constexpr int32_t kAxisRegister = 0xF8;
 
-// One successful write, for the pages to refresh the other controls of its registers.
+// One successful write, for the pages to show it in the other controls of its registers.
 // The writers are identities only (compared, never used), so no toolkit type is needed.
 struct RegisterWrittenNotice {
     const ReadWriteText* writerTextField = nullptr;
     RegidList regids;
-    std::string text;
     const void* writerWidget = nullptr;
     const ReadWriteTextChars* writerCharsField = nullptr;
-    // Reported by work that writes on a thread of its own (a script, a load): the value
-    // written, so that the displays show it without waiting for the drive that the work keeps
-    // busy.
-    std::optional<TakenWrite> taken;
+    // What a read of each written register gives now (whole registers), with the serial of
+    // the write the drive took: every display of the register follows with this value and
+    // none asks the drive; a display that showed a later write already keeps it.
+    std::vector<TakenWrite> values;
+
+    // The value of `regid`'s whole register, or null when the notice has none.
+    const TakenWrite* valueOf(const Regid& regid) const;
+    // The same while it is still the register's last write the drive took: a later write
+    // has its own notice, and a display never goes back to the value before it.
+    const TakenWrite* currentValueOf(const Regid& regid) const;
+    // What a read of `regid` (a half from its whole register, narrowed to `bits`) gives
+    // after the write, without the drive; none when the notice does not carry the value or a
+    // later write replaced it.
+    std::optional<RegisterReading> readingOf(const Regid& regid, const RegistersInfo& info,
+                                             const BitField* bits = nullptr) const;
+    // `regid`'s number as a read of it gives it, likewise.
+    std::optional<int32_t> numberOf(const Regid& regid, const RegistersInfo& info) const;
 };
+
+// The notice's values of its registers from the ledger of the writes the drive took (the
+// last write of each register, which the write behind the notice was or came before).
+void addTakenValues(RegisterWrittenNotice& notice);
 
 // Which controls follow a notice (halves match their whole register, not each other).
 // Text fields of several registers: any of theirs against any written one.
 bool textFieldFollows(const RegidList& fieldRegids, const RegisterWrittenNotice& notice);
 // Controls of one register (bit buttons, LEDs, drop-downs, buttons, read-only fields).
 bool singleRegisterFollows(const Regid& regid, const RegisterWrittenNotice& notice);
-// The notice's first regid is register 248 itself (not a half).
-bool noticeChangesAxisText(const RegisterWrittenNotice& notice);
 
-// The notice of a write by a control of one register (bit buttons, drop-downs, LEDs):
-// none for the regid 0. A notice crosses threads as a copy.
-std::optional<RegisterWrittenNotice> noticeOfWrite(const Regid& regid, const std::string& text, const void* writer);
-// A script's register write: a notice without writer or text when the regid is not 0 and
-// the port is open; the script thread posts it to the main frame, never refreshes itself.
+// The notice of a write by a control of one register (bit buttons, drop-downs, LEDs), with
+// the register's value: none for the regid 0. A notice crosses threads as a copy.
+std::optional<RegisterWrittenNotice> noticeOfWrite(const Regid& regid, const void* writer);
+// A script's register write: a notice without writer or text, with the register's value,
+// when the regid is not 0 and the port is open; the script thread posts it to the main frame,
+// never refreshes itself.
 std::optional<RegisterWrittenNotice> noticeOfScriptWrite(const Regid& regid, const ZolmarPort& port);
 
 // Enter arriving within 0.25 s of a control gaining the focus belongs to the focus change
@@ -152,4 +169,5 @@ private:
     bool killed_ = false;
     int pendingWrites_ = 0;
     bool lastWriteSucceeded_ = false;
+    std::vector<RegisterReading> readBack_;  // of the last write that succeeded
 };

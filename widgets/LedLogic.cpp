@@ -107,7 +107,7 @@ LedGroup::ClickResult LedGroup::finishClick(size_t index, const ClickWrite& writ
         value_ = *written;
         result.show = leds_[index].set((*written >> write.bit) & 1u, true);
     }
-    result.notice = noticeOfWrite(notified, "", writer);
+    result.notice = noticeOfWrite(notified, writer);
     return result;
 }
 

@@ -54,6 +54,11 @@ public:
     // Reads the register (without message); false on a failed read, which changes nothing.
     // An unbound group (id 0) reads nothing and succeeds.
     bool read(ZolmarPort& port);
+    // What a read would have given now (a write's value, known without the drive).
+    void showValue(uint32_t raw) {
+        value_ = raw;
+        reading_ = StampedReading::start();
+    }
     uint32_t value() const { return value_; }
     // When the last read started: a picture from it is shown only while it is current.
     const StampedReading& reading() const { return reading_; }

@@ -41,6 +41,14 @@ std::optional<ReadOnlyField::Reading> ReadOnlyField::read(ZolmarPort& port) {
     return showValue(value, raw, readsUnsigned(port, regid, field_.bits));
 }
 
+std::optional<ReadOnlyField::Reading> ReadOnlyField::readingOf(const RegistersInfo& info, const TakenWrite& whole) {
+    const Regid regid = field_.regids.at(0);
+    if (killed_ || regid.id() == 0 || field_.regids.size() >= 2) return std::nullopt;
+    std::optional<RegisterReading> reading = readingOfTaken(info, regid, whole, field_.bits);
+    if (!reading) return std::nullopt;
+    return showValue(reading->value, reading->raw, readsUnsigned(info, regid, field_.bits));
+}
+
 ReadOnlyField::Reading ReadOnlyField::showValue(int32_t value, uint32_t unsignedValue, bool fieldUnsigned) {
     Reading reading;
     reading.kind = Reading::kValue;

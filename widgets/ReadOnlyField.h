@@ -37,6 +37,10 @@ public:
     std::optional<Reading> read(ZolmarPort& port);
     // The expression step on a reading of one register.
     Reading showValue(int32_t value, uint32_t unsignedValue, bool fieldUnsigned);
+    // The reading of a field of one register from its whole register's value (a write the
+    // drive took), without the drive; none for a field of several registers, or a half the
+    // value does not give.
+    std::optional<Reading> readingOf(const RegistersInfo& info, const TakenWrite& whole);
 
     // User-interface half. `info` gives the register's display format and signedness.
     std::string display(const Reading& reading, const RegistersInfo& info);

@@ -61,8 +61,12 @@ public:
     virtual void postLog(const std::string& text) = 0;
     // A machine command; the shell calls MachineCommandQueue::taken() when it handles it.
     virtual void postMachineCommand(const std::string& text) = 0;
-    // Every widget showing `regid` re-reads it; the origin is the writer's page.
+    // Called on the thread that wrote `regid`, right after the write: every widget showing
+    // it follows with the value the drive took; the origin is the writer's page.
     virtual void notifyRegisterWritten(const Regid& regid, const void* pageLink) = 0;
+    // Every widget showing `regid` reads it again (on the drive worker), where nothing was
+    // written and the drive alone knows the value ("readFromDrive="). By default as a write.
+    virtual void notifyRegisterToRead(const Regid& regid, const void* pageLink) { notifyRegisterWritten(regid, pageLink); }
     // Runs `work` after `milliseconds` (an action's "sleepMs="). The main window runs it on the
     // user-interface thread without waiting there meanwhile, and drops it when it closes; the
     // default sleeps on the calling thread and runs it at once (batch mode, tests).

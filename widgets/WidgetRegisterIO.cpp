@@ -227,6 +227,52 @@ std::optional<std::vector<RegisterReading>> readJob(ZolmarPort& port, const Fiel
 
 }  // namespace
 
+std::optional<RegisterReading> readingOfTaken(const RegistersInfo& info, const Regid& regid, const TakenWrite& whole,
+                                              const BitField* bits) {
+    RegisterReading reading{whole.value, whole.raw, false};
+    if (regid.isLowHalf() || regid.isHighHalf()) {
+        // As the port reads a half of a 32-bit register: its 16 bits, signed as the half's
+        // definition says.
+        if (!info.is32Bit(regid)) return std::nullopt;
+        reading.raw = regid.isHighHalf() ? whole.raw >> 16 : whole.raw & 0xffffu;
+        reading.value = info.isUnsigned(regid) ? int32_t(reading.raw) : int32_t(int16_t(uint16_t(reading.raw)));
+    }
+    if (bits && selectsBits(*bits)) {
+        reading.raw = extractBits(*bits, reading.raw);
+        reading.value = bitsToValue(*bits, reading.raw);
+    }
+    return reading;
+}
+
+std::optional<std::vector<RegisterReading>> jobReadingsOf(
+    const RegistersInfo& info, const FieldDriveJob& job, const std::function<const TakenWrite*(const Regid&)>& valueOf) {
+    std::vector<RegisterReading> readings;
+    auto add = [&](const Regid& regid, const BitField* bits) {
+        const TakenWrite* whole = valueOf(regid);
+        if (whole == nullptr) return false;
+        std::optional<RegisterReading> reading = readingOfTaken(info, regid, *whole, bits);
+        if (reading) readings.push_back(*reading);
+        return reading.has_value();
+    };
+    const Regid first = job.regids.at(0);
+    switch (job.kind) {
+        case FieldDriveJob::Kind::Number:
+            if (first.id() != 0 && !add(first, job.bits ? &*job.bits : nullptr)) return std::nullopt;
+            break;
+        case FieldDriveJob::Kind::Registers: {
+            if (!job.readsRegisters) break;
+            const size_t count = std::min(job.regids.size(), FieldFormatText::kMaxConversions);
+            for (size_t i = 0; i < count; ++i)
+                if (!add(job.regids.at(i), nullptr)) return std::nullopt;
+            break;
+        }
+        case FieldDriveJob::Kind::Characters:
+            if (first.id() != 0 && !add(first, nullptr)) return std::nullopt;
+            break;
+    }
+    return readings;
+}
+
 FieldDriveJob fieldReadJob(const FieldRegisters& field, bool characters) {
     FieldDriveJob job;
     job.regids = field.regids;

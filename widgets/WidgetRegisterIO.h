@@ -11,8 +11,10 @@
 #include "widgets/RegisterValueFormat.h"
 
 #include "drive/Regid.h"
+#include "drive/RegisterWriteWatch.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,6 +144,15 @@ FieldDriveJob fieldReadJob(const FieldRegisters& field, bool characters);
 // Any thread: the writes, then the read when they went out (or `readsAfterFailure`, the port
 // open). Boxes it asks are error boxes.
 FieldDriveResult runFieldDriveJob(ZolmarPort& port, const FieldDriveJob& job);
+// What a read of `regid` gives while its whole register holds `whole` (a write the drive
+// took), without the drive: a half's 16 bits, the bit selection applied as a read applies
+// it. None for a half of a 16-bit register, which only the drive answers.
+std::optional<RegisterReading> readingOfTaken(const RegistersInfo& info, const Regid& regid, const TakenWrite& whole,
+                                              const BitField* bits);
+// The readings `job` would give, from the values of its whole registers (`valueOf` answers
+// null for a register whose value is not known); none when one is not known.
+std::optional<std::vector<RegisterReading>> jobReadingsOf(
+    const RegistersInfo& info, const FieldDriveJob& job, const std::function<const TakenWrite*(const Regid&)>& valueOf);
 // The text of a field's readings; no drive access.
 std::string fieldReadingText(const RegistersInfo& info, const FieldRegisters& field, bool characters,
                              const std::vector<RegisterReading>& readings);

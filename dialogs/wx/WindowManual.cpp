@@ -140,8 +140,8 @@ void WindowManual::writeRegister() {
     const std::string valueText = toStdString(writeValueField_->GetValue());
     runOnDriveWorker(handOff_, [port = &port_, regid, valueText, idText = toStdString(writeIdField_->GetValue())] {
         *regid = manualWrite(*port, idText, valueText);
-    }, [this, regid, valueText] {
-        if (*regid) notifyRegisterWritten(GetParent(), **regid, valueText, nullptr, port_);
+    }, [this, regid] {
+        if (*regid) notifyRegisterWritten(GetParent(), **regid, nullptr, port_);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "pages/wx/DriveStatusBar.h"
 
+#include "pages/wx/SpeedScaleRead.h"
+
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
@@ -841,14 +843,11 @@ void DriveStatusBar::setSpeedMarker(int32_t marker) {
 }
 
 void DriveStatusBar::onRegisterWritten(const RegisterWrittenNotice& notice) {
-    const Regid written = notice.regids.at(0);
-    if (written == Regid(0xc8) || written == Regid(0x59)) {
-        int32_t value = 0;
-        if (!readRegister(port(), kSpeedScaleRegister, value)) return;
-        speedScale_ = value;
-    } else if (written == Regid(kSpeedLimitRegister)) {
-        if (const std::optional<int32_t> marker = speedMarkerOfWrittenText(notice.text)) setSpeedMarker(*marker);
+    if (const std::optional<int32_t> limit = notice.numberOf(Regid(kSpeedLimitRegister), port()))
+        setSpeedMarker(speedMarkerOfRaw(*limit));
+    if (notice.regids.containsSameRegister(Regid(0xc8)) || notice.regids.containsSameRegister(Regid(0x59))) {
+        readSpeedScaleOnDriveWorker(port(), handOff_, [this](int32_t scale) { speedScale_ = scale; });
     }
-    // The LED groups and the described items bound to the written register read it again.
+    // The LED groups and the described items bound to the written register follow it.
     BuiltInPage::onRegisterWritten(notice);
 }

@@ -1,5 +1,7 @@
 #include "pages/wx/NBpageEinstellungen.h"
 
+#include "pages/wx/SpeedScaleRead.h"
+
 #include "widgets/DriveWorker.h"
 
 #include "core/LogFile.h"
@@ -131,6 +133,7 @@ void NBpageEinstellungen::createRow(size_t index) {
                         showScaledValue(field);
                         return true;  // a failure does not stop the others
                     });
+                    field->setValueDisplay([this](int32_t number) { return speed_.shownText(number); });
                     break;
                 case SettingsRole::Divisor: divisorField_ = field; break;
                 case SettingsRole::DivisorSource: divisorSource_ = field; break;
@@ -278,10 +281,12 @@ void NBpageEinstellungen::finishUpdateAll() {
         auto* shown = const_cast<ReadWriteText*>(field);
         const std::string text = speed_.shownText(value);
         shown->setValueText(text);
-        scaledShown_[shown] = text;
     }
     for (ComboBoxWidget* box : comboBoxes) box->applyRefreshReading(true);
-    if (reading.divisorText) applyDivisor(*reading.divisorText);
+    if (reading.divisor) {
+        setDivisor(*reading.divisor);
+        if (divisorField_ != nullptr) divisorField_->refreshFromRegister();
+    }
     showAmps(true);
     showAmps(false);
 }
@@ -306,7 +311,7 @@ bool NBpageEinstellungen::readOwnFieldsOnWorker() {
     uint32_t raw = 0;
     if (drive.readRegisterLocked(Regid(0x7C), divisor, raw, false)) {
         std::lock_guard<std::mutex> lock(workerMutex_);
-        workerReading_.divisorText = std::to_string(divisor);
+        workerReading_.divisor = divisor;
     }
     if (nameField_ != nullptr && !nameField_->refreshFromRegisterAsync()) return false;
     for (ReadWriteBinary* binary : readWriteBinaries)
@@ -320,7 +325,11 @@ bool NBpageEinstellungen::refreshOwnFields() {
     wxBusyCursor busy;
     for (ReadWriteText* field : readWriteTexts)
         if (!field->refreshFromRegister()) return false;  // the scaled speeds read themselves
-    if (divisorSource_ != nullptr) applyDivisor(divisorSource_->controlText());
+    int32_t divisor = 0;
+    if (divisorSource_ != nullptr && readRegisterNumber(BuiltInPage::port(), Regid(kDivisorRegister), divisor, false)) {
+        setDivisor(divisor);
+        if (divisorField_ != nullptr) divisorField_->refreshFromRegister();
+    }
     if (nameField_ != nullptr && !nameField_->refreshFromRegister()) return false;
     showAmps(true);
     showAmps(false);
@@ -362,20 +371,20 @@ std::string NBpageEinstellungen::showScaledValue(ReadWriteText* field) {
 
 std::string NBpageEinstellungen::showScaledNumber(ReadWriteText* field, std::optional<int32_t> value) {
     if (!value) {
-        field->setValueText(scaledShown_[field]);
+        field->setValueText(field->editor().lastShownText());
         return {};
     }
     const std::string text = speed_.shownText(*value);
     field->setValueText(text);
-    scaledShown_[field] = text;
     return text;
 }
 
-void NBpageEinstellungen::applyDivisor(const std::string& text) {
-    if (divisorField_ == nullptr) return;
+bool NBpageEinstellungen::setDivisor(int32_t divisor) {
+    if (divisorField_ == nullptr || divisor_ == divisor) return false;
+    divisor_ = divisor;
     RegisterValueFormat* format = divisorField_->editor().registers().format;
-    if (format != nullptr) format->setFloatDivisorText(text, 3);
-    divisorField_->refreshFromRegister();
+    if (format != nullptr) format->setFloatDivisorText(std::to_string(divisor), 3);
+    return true;
 }
 
 void NBpageEinstellungen::showAmps(bool c4) {
@@ -387,24 +396,22 @@ void NBpageEinstellungen::showAmps(bool c4) {
 }
 
 void NBpageEinstellungen::onRegisterWritten(const RegisterWrittenNotice& notice) {
+    // A new divisor first, so that its field follows in the new scaling: with the same
+    // divisor nothing changes; another one shows the field's value in it, read on the worker.
+    ZolmarPort& drive = BuiltInPage::port();
+    if (const std::optional<int32_t> divisor = notice.numberOf(Regid(kDivisorRegister), drive);
+        divisor && setDivisor(*divisor) && !notice.regids.containsSameRegister(divisorField_->regids().at(0)))
+        divisorField_->refreshOnDriveWorker();
     // Every other control of a written register follows as on any page (the scaled speeds
-    // read themselves in their units); then this page's own reactions.
+    // in their units); then this page's own reactions.
     refreshFieldsOfRegister(*this, notice);
-
     for (ReadWriteText* field : readWriteTexts) {
         if (!field->regids().matches(notice.regids)) continue;
         if (field == percentC4_) showAmps(true);
         if (field == percentC5_) showAmps(false);
     }
-    const Regid first = notice.regids.at(0);
-    if (first == Regid(0x7C)) applyDivisor(notice.text);
-    if (nameField_ != nullptr && first == nameField_->element().regids.at(0)) {
-        nameField_->refreshFromRegister();
-    } else if (first == Regid(0x59) || first == Regid(0xC8)) {
-        int32_t scale = 0;
-        // Without the new scale the described items are not told either.
-        if (!readRegisterNumber(BuiltInPage::port(), Regid(kSpeedScaleRegister), scale, true)) return;
-        speed_.setScale(scale);
+    if (notice.regids.containsSameRegister(Regid(0x59)) || notice.regids.containsSameRegister(Regid(0xC8))) {
+        readSpeedScaleOnDriveWorker(drive, handOff_, [this](int32_t scale) { speed_.setScale(scale); });
     }
     if (!describedItems().frozen) refreshFieldsOfRegister(describedLists(), notice);
 }
@@ -445,7 +452,7 @@ void NBpageEinstellungen::onFieldEvent(wxCommandEvent& event, bool onlyIfChanged
 
 void NBpageEinstellungen::checkTypedValue(ReadWriteText* field) {
     const std::string typed = field->controlText();
-    std::string& last = scaledShown_[field];
+    const std::string last = field->editor().lastShownText();
     if (typed == last) return;
     // Its write is on its way already (an Enter, then the focus left).
     if (auto writing = scaledWriting_.find(field); writing != scaledWriting_.end() && writing->second == typed) return;
@@ -474,7 +481,7 @@ void NBpageEinstellungen::writeScaled(ReadWriteText* field, const ScaledEntry& e
         [this, field, regid, typed, warnKept, entryShown = entry.shown, answer] {
             scaledWriting_.erase(field);
             if (!answer->written) {
-                field->setValueText(scaledShown_[field]);
+                field->setValueText(field->editor().lastShownText());
                 return;
             }
             const std::string shown = showScaledNumber(field, answer->readBack);
@@ -482,7 +489,7 @@ void NBpageEinstellungen::writeScaled(ReadWriteText* field, const ScaledEntry& e
                 messageFunction(stringPrintf(TranslateString("Value changed by the Drive (%s -> %s)!").c_str(),
                                              typed.c_str(), shown.c_str()),
                                 TranslateString("Warning"), kWarnBoxStyle);
-            if (!shown.empty()) notifyRegisterWritten(this, regid, shown, field, BuiltInPage::port());
+            if (!shown.empty()) notifyRegisterWritten(this, regid, field, BuiltInPage::port());
         });
 }
 
@@ -537,7 +544,7 @@ bool NBpageEinstellungen::stepSelected(int32_t step, bool focusRequired, bool en
     ZolmarPort& drive = BuiltInPage::port();
     // A step while the last one is on its way steps on from the value being written.
     const auto writing = scaledWriting_.find(field);
-    const std::string& from = writing != scaledWriting_.end() ? writing->second : scaledShown_[field];
+    const std::string& from = writing != scaledWriting_.end() ? writing->second : field->editor().lastShownText();
     const ScaledEntry entry =
         speed_.rawOfStep(from, step, registerRawRange(drive.is32Bit(regid), !drive.isUnsigned(regid)));
     if (entry.status != ScaledEntryStatus::Ok) return true;

@@ -121,7 +121,9 @@ private:
     // Writes a scaled field's raw value on the drive worker, then shows the read-back, warns
     // (when asked) of a value the drive kept otherwise and tells the other controls.
     void writeScaled(ReadWriteText* field, const ScaledEntry& entry, const std::string& typed, bool warnKept);
-    void applyDivisor(const std::string& text);
+    // The divisor of the 0x72 field is 0x7C's value: true when it changed (the field's text
+    // is then in the old scaling until it shows its value again).
+    bool setDivisor(int32_t divisor);
     void showAmps(bool c4);
     // The 0x76 or 0x77 field (shown and entered in speed units).
     ReadWriteText* scaledField(const wxWindow* window) const;
@@ -157,10 +159,10 @@ private:
     ReadWriteText* divisorSource_ = nullptr;  // 0x7C
 
     // User-interface thread only: the scale the scaled fields are shown with, the device
-    // current, and the text each scaled field last showed.
+    // current, and 0x7C's value that the 0x72 field is scaled with.
     ScaledSpeed speed_;
     int32_t deviceCurrent_ = 0;
-    std::map<const wxWindow*, std::string> scaledShown_;
+    std::optional<int32_t> divisor_;
     // The scaled fields whose write is on its way, with the text of the value written: the
     // focus loss after an Enter writes it no second time, and a step steps on from it.
     std::map<const wxWindow*, std::string> scaledWriting_;
@@ -168,7 +170,7 @@ private:
     struct WorkerReading {
         std::optional<int32_t> speedScale, deviceCurrent;
         std::map<const ReadWriteText*, int32_t> scaledRaw;
-        std::optional<std::string> divisorText;
+        std::optional<int32_t> divisor;
     };
     std::mutex workerMutex_;
     WorkerReading workerReading_;

@@ -1,5 +1,7 @@
 #include "pages/wx/NBpageLogik.h"
 
+#include "widgets/wx/FieldCommits.h"
+
 #include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
@@ -399,22 +401,8 @@ bool NBpageLogik::refreshOwnFields() {
 }
 
 void NBpageLogik::onRegisterWritten(const RegisterWrittenNotice& notice) {
-    // A Var field takes the written text only for its very register (a half is another one).
-    // A write without a text (a script's, an action's) is read instead: an empty field would
-    // say nothing of the value the drive took.
-    const Regid written = notice.regids.at(0);
-    for (ReadWriteTextMitLabelUndEinheit* field : varFields_) {
-        ReadWriteText* text = field->field();
-        if (text == notice.writerTextField || static_cast<const void*>(text) == notice.writerWidget) continue;
-        if (!(text->regids().at(0) == written)) continue;
-        if (notice.taken) {
-            text->followWrite();
-        } else if (notice.text.empty()) {
-            text->refreshFromRegister();
-        } else {
-            text->setValueText(notice.text);
-        }
-    }
+    // The Var fields are kept in a list of their own: they follow as every field does.
+    refreshFieldsOfRegister(varLists_, notice);
     BuiltInPage::onRegisterWritten(notice);
 }
 

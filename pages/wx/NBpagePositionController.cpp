@@ -1,5 +1,7 @@
 #include "pages/wx/NBpagePositionController.h"
 
+#include "pages/wx/SpeedScaleRead.h"
+
 #include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
@@ -68,7 +70,10 @@ void NBpagePositionController::createSchematic() {
         switch (spec.role) {
         case PageFieldRole::DivisorSource: divisorSource_ = editable; break;
         case PageFieldRole::Divisor: readWriteDivisorField_ = editable; break;
-        case PageFieldRole::ScaledSpeed: scaledFields_.at(scaled++) = editable; break;
+        case PageFieldRole::ScaledSpeed:
+            scaledFields_.at(scaled++) = editable;
+            editable->setValueDisplay([this](int32_t number) { return scaledText(number); });
+            break;
         default: break;
         }
     }
@@ -134,29 +139,44 @@ bool NBpagePositionController::refreshOwnFields() {
             return false;
         }
     }
-    applyDivisor(divisorSource_->editor().lastShownText());
+    int32_t divisor = 0;
+    if (readRegisterNumber(port(), Regid(kDivisorRegister), divisor, false)) {
+        setDivisor(divisor);
+        for (ReadOnlyText* field : readOnlyDivisorFields_) field->refreshNow();
+        readWriteDivisorField_->refreshFromRegister();
+    }
     return true;
 }
 
-void NBpagePositionController::applyDivisor(const std::string& text) {
-    for (ReadOnlyText* field : readOnlyDivisorFields_) {
-        field->valueFormat()->setFloatDivisorText(text, 3);
-        field->refreshNow();
-    }
+bool NBpagePositionController::setDivisor(int32_t divisor) {
+    if (divisor_ == divisor) return false;
+    divisor_ = divisor;
+    const std::string text = std::to_string(divisor);
+    for (ReadOnlyText* field : readOnlyDivisorFields_) field->valueFormat()->setFloatDivisorText(text, 3);
     readWriteDivisorField_->editor().registers().format->setFloatDivisorText(text, 3);
-    readWriteDivisorField_->refreshFromRegister();
+    return true;
+}
+
+std::string NBpagePositionController::scaledText(int32_t number) const {
+    ScaledSpeed scale;
+    scale.setScale(speedScale_.load());
+    return scale.shownText(number);
 }
 
 void NBpagePositionController::onRegisterWritten(const RegisterWrittenNotice& notice) {
-    refreshFieldsOfRegister(*this, notice);
-    // The same-register refresh showed the raw value; a scaled field shows speed units.
-    for (ReadWriteText* field : scaledFields_) {
-        if (field != notice.writerTextField && textFieldFollows(field->regids(), notice)) showScaledValue(*field);
+    // A new divisor first, so that the fields it scales follow in it: the read-only ones show
+    // their last reading in it, the read-write one its value read on the drive worker.
+    if (const std::optional<int32_t> divisor = notice.numberOf(Regid(kDivisorRegister), port());
+        divisor && setDivisor(*divisor)) {
+        for (ReadOnlyText* field : readOnlyDivisorFields_) field->showAgain();
+        if (!notice.regids.containsSameRegister(readWriteDivisorField_->regids().at(0)))
+            readWriteDivisorField_->refreshOnDriveWorker();
     }
-    const Regid written = notice.regids.at(0);
-    if (written == Regid(kDivisorRegister)) applyDivisor(notice.text);
-    // Without the new scale the described items are not told either.
-    if ((written == Regid(0xC8) || written == Regid(0x59)) && !readSpeedScale()) return;
+    // The scaled fields follow in speed units (their value display).
+    refreshFieldsOfRegister(*this, notice);
+    if (notice.regids.containsSameRegister(Regid(0xC8)) || notice.regids.containsSameRegister(Regid(0x59))) {
+        readSpeedScaleOnDriveWorker(port(), handOff_, [this](int32_t scale) { speedScale_ = scale; });
+    }
     if (!describedItems().frozen) refreshFieldsOfRegister(describedLists(), notice);
 }
 
@@ -173,9 +193,7 @@ std::string NBpagePositionController::showScaledNumber(ReadWriteText& field, std
         field.setValueText(field.editor().lastShownText());
         return "";
     }
-    ScaledSpeed scale;
-    scale.setScale(speedScale_.load());
-    const std::string text = scale.shownText(*value);
+    const std::string text = scaledText(*value);
     field.setValueText(text);
     return text;
 }
@@ -233,8 +251,8 @@ void NBpagePositionController::writeScaled(ReadWriteText& field, const ScaledEnt
             port().takeWrittenRegister(regid);
             RegisterWrittenNotice notice;
             notice.regids = written->regids();
-            notice.text = shown;
             notice.writerTextField = written;
+            addTakenValues(notice);
             sendRegisterWrittenNotice(this, notice);
         });
 }

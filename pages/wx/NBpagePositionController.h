@@ -31,8 +31,9 @@ public:
 
     // Register 0xCE first (the scaled fields' scale), then the schematic's full refresh.
     bool updateAll(int32_t commErrorCount) override;
-    // The page base's same-register refreshes; scaled fields show speed units again, a write
-    // of 0x7C changes the divisor fields, one of 0xC8 or 0x59 reads 0xCE again.
+    // A write of 0x7C changes the divisor of the fields it scales, then the page base's
+    // follow (scaled fields in speed units); one of 0xC8 or 0x59 reads 0xCE again on the
+    // drive worker.
     void onRegisterWritten(const RegisterWrittenNotice& notice) override;
 
     // User-interface thread. Reads a scaled speed field's register and shows it in speed
@@ -67,9 +68,14 @@ private:
     // other fields of the register.
     void writeScaled(ReadWriteText& field, const ScaledEntry& entry, const std::string& typed);
     void refuseScaled(ReadWriteText& field, const ScaledEntry& entry, const std::string& typed);
-    void applyDivisor(const std::string& text);
+    // The divisor fields are scaled by 0x7C's value: true when it changed (their texts are
+    // then in the old scaling until they show their values again).
+    bool setDivisor(int32_t divisor);
+    // A scaled speed field's text for its register's number.
+    std::string scaledText(int32_t number) const;
 
     std::atomic<int32_t> speedScale_{0};
+    std::optional<int32_t> divisor_;  // user-interface thread
     wxStaticText* calcLabel_ = nullptr;
     std::array<ReadOnlyBinaryText*, 5> indicators_{};
     std::array<InfoImageWidget*, 5> images_{};

@@ -28,6 +28,7 @@
 #include "widgets/wx/PageBuilder.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/RegisterFields.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WidgetListsOperations.h"
 #include "widgets/wx/WxText.h"
@@ -1273,15 +1274,19 @@ bool NBpageOszilloskop::updateFromDrive(bool onlyShown) {
 }
 
 void NBpageOszilloskop::onRegisterWritten(const RegisterWrittenNotice& notice) {
-    for (size_t i = 0; i < notice.regids.size(); ++i) {
-        const Regid regid = notice.regids.at(i);
-        const int32_t number = regid.idWithoutHalf();
-        if (number == 200 || number == 89) {
-            int32_t value = 0;
-            if (!port_.isOpen() || !readRegisterNumber(port_, Regid(206), value, false)) return;
-            scaling_.speedRPMmax = value;
-            break;
-        }
+    if (notice.regids.containsSameRegister(Regid(200)) || notice.regids.containsSameRegister(Regid(89))) {
+        // The drive derives its top speed (206) from them: read on the drive worker.
+        ZolmarPort* drive = &port_;
+        auto top = std::make_shared<std::optional<int32_t>>();
+        runOnDriveWorker(
+            handOff_,
+            [drive, top] {
+                int32_t value = 0;
+                if (drive->isOpen() && readRegisterNumber(*drive, Regid(206), value, false)) *top = value;
+            },
+            [this, top] {
+                if (*top) scaling_.speedRPMmax = **top;
+            });
     }
     if (!describedItems().frozen) refreshFieldsOfRegister(describedLists_, notice);
 }

@@ -20,6 +20,7 @@
 #include "widgets/PageRefreshHooks.h"
 #include "widgets/wx/BitmapHelper.h"
 #include "widgets/wx/PageInteraction.h"
+#include "widgets/wx/UiThread.h"
 
 #include <wx/bitmap.h>
 #include <wx/panel.h>
@@ -390,6 +391,8 @@ private:
     bool statusHasToolTip_ = false;  // an ended capture's status carries its whole text
     // The roll view's clock: a timer's ticks never pile up in the queue.
     wxTimer rollTimer_;
+    // Readings the drive worker takes for the page (dropped when the page has gone).
+    WindowHandOff handOff_{this};
 };
 
 // The page as the main window builds it (ninth among the pages built in code).

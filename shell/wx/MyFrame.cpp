@@ -1300,7 +1300,16 @@ void MyFrame::postMachineCommand(const std::string& text) { queueEvent(EVT_RUN_M
 void MyFrame::notifyRegisterWritten(const Regid& regid, const void* pageLink) {
     std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(regid, session_->port());
     if (!notice) return;
-    // The writer is the page (or none for a script): no control of it is spared the re-read.
+    // The writer is the page (or none for a script): no control of it is spared the follow.
+    notice->writerWidget = pageLink;
+    connection_->control().notifyRegisterWritten(*notice);
+}
+
+void MyFrame::notifyRegisterToRead(const Regid& regid, const void* pageLink) {
+    std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(regid, session_->port());
+    if (!notice) return;
+    // Without a value: the controls read the register on the drive worker.
+    notice->values.clear();
     notice->writerWidget = pageLink;
     connection_->control().notifyRegisterWritten(*notice);
 }

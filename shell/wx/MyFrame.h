@@ -175,6 +175,7 @@ public:
     void postLog(const std::string& text) override;
     void postMachineCommand(const std::string& text) override;
     void notifyRegisterWritten(const Regid& regid, const void* pageLink) override;
+    void notifyRegisterToRead(const Regid& regid, const void* pageLink) override;
     // A one-shot timer of the window; its work is dropped when the window closes first.
     void runAfter(int32_t milliseconds, std::function<void()> work) override;
     RegisterWriteWatch::Listener noticeOfEachWrite() override;

@@ -63,15 +63,6 @@ TEST(DriveStatusValues, SpeedMarker) {
     EXPECT_EQ(speedMarkerOfRaw(kMax), 100);
     EXPECT_EQ(speedMarkerOfRaw(-16384), 0);  // negative clamps to 0
     EXPECT_EQ(speedMarkerOfRaw(kMin), 0);
-    EXPECT_EQ(speedMarkerOfWrittenText("150"), 100);
-    EXPECT_EQ(speedMarkerOfWrittenText("42"), 42);
-    EXPECT_EQ(speedMarkerOfWrittenText("+42"), 42);
-    EXPECT_EQ(speedMarkerOfWrittenText("-5"), 0);
-    EXPECT_EQ(speedMarkerOfWrittenText("99999999999999999999"), 100);
-    EXPECT_EQ(speedMarkerOfWrittenText(""), std::nullopt);
-    EXPECT_EQ(speedMarkerOfWrittenText("-"), std::nullopt);
-    EXPECT_EQ(speedMarkerOfWrittenText("4.5"), std::nullopt);
-    EXPECT_EQ(speedMarkerOfWrittenText("0x10"), std::nullopt);
 }
 
 }  // namespace

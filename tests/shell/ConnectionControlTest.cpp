@@ -280,10 +280,12 @@ TEST_F(ConnectionControlTest, ALateCloseFromTheStatusBarCycleLeavesAFileShownSin
 
 TEST_F(ConnectionControlTest, RegisterWrittenNoticesAndUnitsReachThePagesInTheirOrders) {
     ASSERT_NO_FATAL_FAILURE(connect());
-    RegisterWrittenNotice notice;
-    notice.regids = RegidList(0xf8);
-    notice.text = "AX02";
-    control_->onRegisterWritten(notice);
+    // The axis name follows a write of register 248 from anywhere (a script's notice has no
+    // text), as the drive took it.
+    ASSERT_TRUE(session_->port().writeRegisterLocked(Regid(0xf8), int32_t(0x32305841), false));  // "AX02"
+    std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(Regid(0xf8), session_->port());
+    ASSERT_TRUE(notice);
+    control_->onRegisterWritten(*notice);
     EXPECT_EQ(window_.status[2], "Achse: AX02");
     std::vector<std::string> expected;
     for (Kind kind : {Kind::Settings, Kind::Logic, Kind::Monitor, Kind::Speed, Kind::Position, Kind::Oscilloscope,

@@ -3,6 +3,7 @@
 #include "core/MessageFunction.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
+#include "widgets/FieldFormatText.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,9 @@ TEST_F(Editor, EnterWritesOnceAndAnnouncesTheWrite) {
     EXPECT_EQ(sim.sent(2), (Requests{"20002aX", "3d0020X"}));
     std::optional<RegisterWrittenNotice> notice = editor.commit(sim.port, control, false, false);
     ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->text, "42");
+    // It carries the value the drive took.
+    ASSERT_EQ(notice->values.size(), 1u);
+    EXPECT_EQ(notice->values[0].value, 42);
     EXPECT_EQ(notice->regids.size(), 1u);
     EXPECT_EQ(notice->regids.at(0), Regid(0x20));
 
@@ -102,6 +105,41 @@ TEST_F(Editor, LeavingAChangedFieldCommitsOnce) {
     std::optional<RegisterWrittenNotice> notice = editor.commit(sim.port, control, true, true);
     ASSERT_TRUE(notice);
     EXPECT_EQ(sim.sent(2), (Requests{"200007X", "3d0020X"}));
+    EXPECT_FALSE(editor.commitOnFocusLoss(control));
+}
+
+// The box that tells of a value the drive shows otherwise ("07:9" reads back as "7:9") takes
+// the focus from the field: the field is still writing while the box is up, so the focus loss
+// commits the typed text no second time.
+TEST_F(Editor, TheBoxOfAKeptValueCommitsTheEntryNoSecondTime) {
+    std::optional<FieldFormatText> format = FieldFormatText::read("%d:%d");
+    ASSERT_TRUE(format);
+    FieldRegisters field;
+    field.regids.assign(Regid(0x20));
+    field.regids.append(Regid(0x21));
+    field.formatText = &*format;
+    std::string control;
+    FieldEditor editor = refreshed(FieldEditor::Kind::Number, field, control);
+    ASSERT_EQ(control, "0:0");
+
+    control = "07:9";
+    static FieldEditor* writing = nullptr;
+    static const std::string* typed = nullptr;
+    static bool focusLossCommits = false;
+    writing = &editor;
+    typed = &control;
+    focusLossCommits = false;
+    setMessageFunction([](const std::string& message, const std::string& caption, int32_t) -> int {
+        boxes.push_back(caption + ": " + message);
+        focusLossCommits = focusLossCommits || writing->commitOnFocusLoss(*typed);
+        return kMessageOk;
+    });
+    EXPECT_EQ(editor.writeToDrive(sim.port, control, false), FieldEditor::kWritten);
+    setMessageFunction(recordBox);
+    EXPECT_EQ(sim.sent(4), (Requests{"200007X", "210009X", "3d0020X", "3d0021X"}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(focusLossCommits);
+    EXPECT_EQ(control, "7:9");
     EXPECT_FALSE(editor.commitOnFocusLoss(control));
 }
 
@@ -216,7 +254,8 @@ TEST_F(Editor, CharacterFieldNoticeHoldsItsFirstRegister) {
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->writerCharsField, self);
     EXPECT_EQ(notice->writerTextField, nullptr);
-    EXPECT_EQ(notice->text, "ok");
+    ASSERT_EQ(notice->values.size(), 1u);
+    EXPECT_EQ(notice->values[0].raw, 0x6b6fu);  // "ok", lowest byte first
 }
 
 TEST_F(Editor, RefreshSetsTheControlOnlyWhenItsTextChanged) {
@@ -273,9 +312,6 @@ TEST(SameRegister, NoticesReachTheFieldsOfTheirRegister) {
     RegidList several(0x10);
     several.append(Regid(0x7C));
     EXPECT_TRUE(textFieldFollows(several, notice(0x7C)));
-    // Only register 248 itself changes the axis text.
-    EXPECT_TRUE(noticeChangesAxisText(notice(0xF8)));
-    EXPECT_FALSE(noticeChangesAxisText(notice(0xF8 | Regid::kLowHalf)));
 }
 
 TEST(FocusRule, EnterJustAfterAFocusChangeIsIgnoredOnce) {

@@ -156,10 +156,10 @@ TEST_F(ReadOnly, BitSwitchWritesItsBitAlone) {
 
 TEST_F(ReadOnly, NoticesOfOtherWritersAndScripts) {
     int writer = 0;
-    std::optional<RegisterWrittenNotice> notice = noticeOfWrite(Regid(0x21), "", &writer);
+    std::optional<RegisterWrittenNotice> notice = noticeOfWrite(Regid(0x21), &writer);
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->writerWidget, &writer);
-    EXPECT_FALSE(noticeOfWrite(Regid(0), "", &writer));
+    EXPECT_FALSE(noticeOfWrite(Regid(0), &writer));
     EXPECT_TRUE(noticeOfScriptWrite(Regid(0x21), sim.port));
     sim.port.close();
     EXPECT_FALSE(noticeOfScriptWrite(Regid(0x21), sim.port));

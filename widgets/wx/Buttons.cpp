@@ -307,6 +307,13 @@ bool InfoImageWidget::setValue(int32_t value) {
     return true;
 }
 
+void InfoImageWidget::followNotice(const RegisterWrittenNotice& notice) {
+    if (isKilled() || external_ || regid_.id() == 0 || port_ == nullptr) return;
+    const BitField* bits = bits_ ? &*bits_ : nullptr;
+    if (std::optional<RegisterReading> reading = notice.readingOf(regid_, *port_, bits))
+        setValue(readsUnsigned(*port_, regid_, bits) ? int32_t(reading->raw) : reading->value);
+}
+
 bool InfoImageWidget::refreshFromRegister() {
     if (isKilled() || external_) return true;
     if (regid_.id() == 0 || port_ == nullptr) {
@@ -516,6 +523,12 @@ bool ButtonWidget::refreshFromRegister() {
     if (!readRegisterBits(*port_, regid_, bits, raw, false, bits_ ? &*bits_ : nullptr)) return false;
     showRegisterBits(bits);
     return true;
+}
+
+void ButtonWidget::followNotice(const RegisterWrittenNotice& notice) {
+    if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr || logic_.writing()) return;
+    if (std::optional<RegisterReading> reading = notice.readingOf(regid_, *port_, bits_ ? &*bits_ : nullptr))
+        showRegisterBits(reading->value);
 }
 
 bool ButtonWidget::readForRefresh() {
@@ -775,13 +788,13 @@ int32_t refreshButtonsOfRegister(const WidgetLists& lists, const RegisterWritten
     for (ButtonWidget* button : lists.buttons) {
         if (static_cast<const void*>(button) == notice.writerWidget || !singleRegisterFollows(button->regid(), notice))
             continue;
-        button->refreshFromRegister();
+        button->followNotice(notice);
         ++refreshed;
     }
     for (InfoImageWidget* image : lists.infoImages) {
         if (static_cast<const void*>(image) == notice.writerWidget || !singleRegisterFollows(image->regid(), notice))
             continue;
-        image->refreshFromRegister();
+        image->followNotice(notice);
         ++refreshed;
     }
     return refreshed;

@@ -118,6 +118,8 @@ public:
     int32_t value() const { return value_; }
     // Refresh worker (or any thread): reads and posts the value; false when the read failed.
     bool refreshFromRegister() override;
+    // The value a notice carries for its register (none: the next cycle shows it).
+    void followNotice(const RegisterWrittenNotice& notice);
     bool chooseImage();
     bool isSelected() const override { return value_ != 0 && value_ != -1; }
     void setSelected(bool selected, bool refreshNow) override;
@@ -176,6 +178,9 @@ public:
     // Reads the register bits (the "condition" turns them into the value); false when the
     // read failed (nothing changes).
     bool refreshFromRegister();
+    // The value a notice carries for its register (none: the next cycle shows it); a check
+    // box whose click is on its way keeps the clicked state.
+    void followNotice(const RegisterWrittenNotice& notice);
     // The periodic refresh in two halves: the worker reads the bits (false when the read
     // failed), the user-interface phase shows them.
     bool readForRefresh();

@@ -104,6 +104,15 @@ bool ComboBoxWidget::refreshFromRegister() {
     return true;
 }
 
+void ComboBoxWidget::followNotice(const RegisterWrittenNotice& notice) {
+    if (isKilled() || writesOnTheirWay_ > 0) return;
+    std::optional<RegisterReading> reading = notice.readingOf(regid_, port_, bits_ ? &*bits_ : nullptr);
+    if (reading && selectDropDownValue(list_, int32_t(reading->raw), nullptr, true, list_.mergeFactor)) {
+        showList();
+        updateVariable();
+    }
+}
+
 void ComboBoxWidget::readForRefresh() {
     if (isKilled()) return;
     const StampedReading started = StampedReading::start();
@@ -238,7 +247,7 @@ int32_t refreshComboBoxesOfRegister(const WidgetLists& lists, const RegisterWrit
     for (ComboBoxWidget* box : lists.comboBoxes) {
         if (static_cast<const void*>(box) == notice.writerWidget || !singleRegisterFollows(box->regid(), notice))
             continue;
-        box->refreshFromRegister();
+        box->followNotice(notice);
         ++refreshed;
     }
     return refreshed;

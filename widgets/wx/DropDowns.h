@@ -39,6 +39,9 @@ public:
     void refillEntries();
     // Reads the register and selects its entry (a value without one is added and shown).
     bool refreshFromRegister() override;
+    // The value a notice carries for its register (none: the next cycle shows it); a box
+    // whose choice is on its way keeps it.
+    void followNotice(const RegisterWrittenNotice& notice);
     // The periodic refresh in two halves: the worker reads the register, the user-interface
     // phase selects what it read (`show` false: the reading is dropped, the box being edited).
     void readForRefresh();

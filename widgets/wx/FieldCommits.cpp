@@ -11,9 +11,7 @@
 wxDEFINE_EVENT(EVT_REGISTER_WRITTEN, RegisterWrittenEvent);
 
 RegisterWrittenEvent::RegisterWrittenEvent(const RegisterWrittenNotice& notice)
-    : wxCommandEvent(EVT_REGISTER_WRITTEN, 0), notice_(notice) {
-    SetString(wxString::FromUTF8(notice_.text));
-}
+    : wxCommandEvent(EVT_REGISTER_WRITTEN, 0), notice_(notice) {}
 
 bool sendRegisterWrittenNotice(wxWindow* target, const RegisterWrittenNotice& notice) {
     if (target == nullptr) return false;
@@ -23,10 +21,9 @@ bool sendRegisterWrittenNotice(wxWindow* target, const RegisterWrittenNotice& no
     return true;
 }
 
-bool notifyRegisterWritten(wxWindow* target, const Regid& regid, const std::string& text, const void* writer,
-                           const ZolmarPort& port) {
+bool notifyRegisterWritten(wxWindow* target, const Regid& regid, const void* writer, const ZolmarPort& port) {
     if (!port.isOpen()) return false;
-    std::optional<RegisterWrittenNotice> notice = noticeOfWrite(regid, text, writer);
+    std::optional<RegisterWrittenNotice> notice = noticeOfWrite(regid, writer);
     return notice && sendRegisterWrittenNotice(target, *notice);
 }
 

@@ -31,14 +31,15 @@ wxDECLARE_EVENT(EVT_REGISTER_WRITTEN, RegisterWrittenEvent);
 
 // User-interface thread: the target processes the notice at once. False without a target.
 bool sendRegisterWrittenNotice(wxWindow* target, const RegisterWrittenNotice& notice);
-// A control of one register wrote it: the notice (none for regid 0 or an offline port).
-bool notifyRegisterWritten(wxWindow* target, const Regid& regid, const std::string& text, const void* writer,
-                           const ZolmarPort& port);
+// A control of one register wrote it: the notice with the value the drive took (none for
+// regid 0 or an offline port).
+bool notifyRegisterWritten(wxWindow* target, const Regid& regid, const void* writer, const ZolmarPort& port);
 
-// What a shown page does with a notice: every control kind of its lists that shows a written
-// register reads it again, in the page's order (text fields, bit buttons, character fields,
-// read-only fields, LED groups, drop-down lists, buttons and info images); the writer itself
-// already shows the read-back value. Returns how many.
+// What a shown page does with a notice, the one way a write reaches the page's controls:
+// every control kind of its lists that shows a written register follows with the value the
+// notice carries (followNotice), in the page's order (text fields, bit buttons, LED groups,
+// drop-down lists, character fields, buttons and info images, read-only fields); the writer
+// itself already shows the read-back value. Returns how many.
 int32_t refreshFieldsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice);
 
 // The page's commit of a field: write first when asked (on the drive worker), then send the

@@ -207,6 +207,17 @@ void AnAusAnzeigeList::showNoValue() {
     for (AnAusAnzeige* led : leds_) led->showState(false);
 }
 
+void AnAusAnzeigeList::followNotice(const RegisterWrittenNotice& notice) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!group_) return;
+        std::optional<RegisterReading> reading = notice.readingOf(group_->regid(), port_);
+        if (!reading) return;
+        group_->showValue(reading->raw);
+    }
+    updateLeds();
+}
+
 void AnAusAnzeigeList::clickLed(size_t index) {
     std::optional<LedGroup::ClickWrite> write;
     {
@@ -305,7 +316,7 @@ int32_t refreshLedListsOfRegister(const WidgetLists& lists, const RegisterWritte
     for (AnAusAnzeigeList* list : lists.ledLists) {
         if (static_cast<const void*>(list) == notice.writerWidget || !singleRegisterFollows(list->regid(), notice))
             continue;
-        list->refreshNow();
+        list->followNotice(notice);
         ++refreshed;
     }
     return refreshed;

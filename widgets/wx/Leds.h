@@ -78,6 +78,8 @@ public:
     // User-interface thread: no value of the drive (offline): no LED lit, and the next
     // reading shows every LED again.
     void showNoValue();
+    // The value a notice carries for its register (none: the next cycle shows it).
+    void followNotice(const RegisterWrittenNotice& notice);
     uint32_t value();
     // The group's regid follows its shared variable when indexed by one; true when changed.
     // User-interface phase only.

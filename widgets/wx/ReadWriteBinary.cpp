@@ -88,6 +88,12 @@ bool ReadWriteBinary::refreshFromRegister() {
     return true;
 }
 
+void ReadWriteBinary::followNotice(const RegisterWrittenNotice& notice) {
+    if (isKilled() || !switch_.bound()) return;
+    if (std::optional<RegisterReading> reading = notice.readingOf(switch_.regid(), port_))
+        setState((reading->raw & switch_.mask()) != 0);
+}
+
 bool ReadWriteBinary::refreshFromRegisterAsync() {
     if (isKilled() || !switch_.bound()) return true;
     const StampedReading started = StampedReading::start();
@@ -133,7 +139,7 @@ bool ReadWriteBinary::handleClick(wxCommandEvent& event) {
             if (isKilled()) return;
             if (result->wrote) {
                 wxWindow* target = left_ != nullptr ? left_->GetParent() : right_->GetParent();
-                notifyRegisterWritten(target, bit.regid(), "", this, port_);
+                notifyRegisterWritten(target, bit.regid(), this, port_);
                 setState(wanted);
             } else if (result->held) {
                 setState(*result->held);
@@ -188,7 +194,7 @@ int32_t refreshReadWriteBinariesOfRegister(const WidgetLists& lists, const Regis
     for (ReadWriteBinary* control : lists.readWriteBinaries) {
         if (static_cast<const void*>(control) == notice.writerWidget || !singleRegisterFollows(control->regid(), notice))
             continue;
-        control->refreshFromRegister();
+        control->followNotice(notice);
         ++refreshed;
     }
     return refreshed;

@@ -40,6 +40,8 @@ public:
 
     // Reads the bit and lights its button; false when the read failed. User-interface thread.
     bool refreshFromRegister() override;
+    // The value a notice carries for its register (none: the next cycle shows it).
+    void followNotice(const RegisterWrittenNotice& notice);
     // Refresh worker (or any thread): reads the bit and queues it; the buttons follow on the
     // user-interface thread. False when the read failed.
     bool refreshFromRegisterAsync();

@@ -232,9 +232,14 @@ bool ReadOnlyText::refreshNow() {
     std::optional<ReadOnlyField::Reading> reading = field_->read(port_);
     if (!reading) return true;
     if (reading->kind == ReadOnlyField::Reading::kFailed) return false;
-    resolveUnits();
-    showText(withUnit(field_->display(*reading, port_)));
+    showReading(*reading);
     return true;
+}
+
+void ReadOnlyText::followNotice(const RegisterWrittenNotice& notice) {
+    const TakenWrite* value = notice.currentValueOf(regids().at(0));
+    if (value == nullptr) return;
+    if (std::optional<ReadOnlyField::Reading> reading = field_->readingOf(port_, *value)) showReading(*reading);
 }
 
 bool ReadOnlyText::refreshRegidIndexes() {
@@ -252,8 +257,13 @@ bool ReadOnlyText::refreshFromExpression() {
     return true;
 }
 
+void ReadOnlyText::showAgain() {
+    if (lastReading_) showReading(*lastReading_);
+}
+
 void ReadOnlyText::showReading(const ReadOnlyField::Reading& reading) {
     if (isKilled()) return;
+    lastReading_ = reading;
     resolveUnits();
     showText(withUnit(field_->display(reading, port_)));
 }
@@ -431,9 +441,42 @@ bool EditableRegisterField::refreshFromRegister() {
     return true;
 }
 
-bool EditableRegisterField::followWrite() {
-    if (controlText() != editor_.lastShownText()) return true;
-    return refreshFromRegister();
+void EditableRegisterField::followNotice(const RegisterWrittenNotice& notice) {
+    // A field being written shows the write's read-back when it comes.
+    if (isKilled() || !editor_.bound() || editor_.writing()) return;
+    const FieldDriveJob job = editor_.readJob();
+    bool known = true, current = false;
+    for (size_t i = 0; i < job.regids.size(); ++i) {
+        if (!notice.regids.containsSameRegister(job.regids.at(i))) continue;
+        const TakenWrite* value = notice.valueOf(job.regids.at(i));
+        if (value == nullptr) known = false;
+        else if (notice.currentValueOf(job.regids.at(i)) != nullptr) current = true;
+    }
+    if (!known) {
+        refreshOnDriveWorker();
+        return;
+    }
+    // Every value it carries was written over since: the later write's notice shows it.
+    if (!current) return;
+    // A field the user is typing into keeps the typed text until it is committed.
+    if (controlText() != editor_.lastShownText()) return;
+    std::optional<std::vector<RegisterReading>> readings =
+        jobReadingsOf(port_, job, [&notice](const Regid& regid) { return notice.valueOf(regid); });
+    if (!readings) {
+        // A register of the field that the notice does not carry (the other one of a field of
+        // two), or a half that only the drive gives.
+        refreshOnDriveWorker();
+        return;
+    }
+    resolveUnits();
+    const Regid first = job.regids.at(0);
+    if (valueDisplay_ && job.kind == FieldDriveJob::Kind::Number && readings->size() == 1) {
+        const RegisterReading& reading = readings->front();
+        const BitField* bits = job.bits ? &*job.bits : nullptr;
+        setValueText(valueDisplay_(readsUnsigned(port_, first, bits) ? int32_t(reading.raw) : reading.value));
+        return;
+    }
+    setValueText(editor_.readingText(port_, *readings));
 }
 
 bool EditableRegisterField::refreshFromRegisterAsync() {
@@ -459,7 +502,7 @@ void EditableRegisterField::showReadText(const std::string& text, const StampedR
         // write, whose read-back or notice shows the newer value. A reading that stray bytes
         // on the line made doubtful has nobody else to show it, since a write field is read
         // only once after a connect: it is asked again, a few times at most.
-        if (started.doubted(regids) && doubtedRereads_++ < kDoubtedRereads) readAgain();
+        if (started.doubted(regids) && doubtedRereads_++ < kDoubtedRereads) refreshOnDriveWorker();
         return;
     }
     doubtedRereads_ = 0;
@@ -468,7 +511,7 @@ void EditableRegisterField::showReadText(const std::string& text, const StampedR
     setValueText(text);
 }
 
-void EditableRegisterField::readAgain() {
+void EditableRegisterField::refreshOnDriveWorker() {
     resolveUnits();
     // The worker holds value types and the port only: the field may be gone when it runs.
     ZolmarPort* drive = &port_;
@@ -634,7 +677,7 @@ int32_t refreshReadWriteTextsOfRegister(const WidgetLists& lists, const Register
         if (field == notice.writerTextField || static_cast<const void*>(field) == notice.writerWidget ||
             !textFieldFollows(field->regids(), notice))
             continue;
-        notice.taken ? field->followWrite() : field->refreshFromRegister();
+        field->followNotice(notice);
         ++refreshed;
     }
     return refreshed;
@@ -645,7 +688,7 @@ int32_t refreshReadWriteTextCharsOfRegister(const WidgetLists& lists, const Regi
     for (ReadWriteTextChars* field : lists.readWriteTextChars) {
         if (field == notice.writerCharsField || !textFieldFollows(field->editor().registers().regids, notice))
             continue;
-        notice.taken ? field->followWrite() : field->refreshFromRegister();
+        field->followNotice(notice);
         ++refreshed;
     }
     return refreshed;
@@ -657,7 +700,7 @@ int32_t refreshReadOnlyTextsOfRegister(const WidgetLists& lists, const RegisterW
         RegidList first;
         first.assign(field->regids().at(0));
         if (!textFieldFollows(first, notice)) continue;
-        field->refreshNow();
+        field->followNotice(notice);
         ++refreshed;
     }
     return refreshed;

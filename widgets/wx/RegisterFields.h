@@ -77,8 +77,13 @@ public:
     // thread, which shows it (at once when called there). False when a read failed; true for
     // a killed or unbound field without reading.
     bool refreshFromRegister();
-    // User-interface thread: reads and shows at once (a register written by another field).
+    // User-interface thread: reads and shows at once.
     bool refreshNow();
+    // User-interface thread: shows the value a notice carries for the field's register;
+    // without one (a field of several registers) the next read-only cycle shows it.
+    void followNotice(const RegisterWrittenNotice& notice);
+    // User-interface thread: shows the last reading again, after its format changed.
+    void showAgain();
     // User-interface thread, without a drive: a field whose condition does not use the
     // register's value (x) shows the condition's result. False when there is none.
     bool refreshFromExpression();
@@ -121,6 +126,7 @@ private:
     std::unique_ptr<ReadOnlyField> field_;
     FieldLabels labels_;
     WidgetLists* lists_;
+    std::optional<ReadOnlyField::Reading> lastReading_;
     std::string shown_;
     int32_t textSets_ = 0;
     WindowHandOff handOff_{this};  // readings of a field that is gone are dropped
@@ -162,13 +168,20 @@ public:
 
     // Reads the registers and shows them; false when reading failed. User-interface thread.
     bool refreshFromRegister();
-    // How the field reads and shows its register instead (a page that shows it scaled); the
-    // notices of other writes reach it through refreshFromRegister and followWrite alike.
+    // How the field reads and shows its register instead (a page that shows it scaled).
     void setReread(std::function<bool()> reread) { reread_ = std::move(reread); }
-    // A write that work elsewhere made (a script, a load, the step generator): as
-    // refreshFromRegister, but a field the user is typing into keeps the typed text until it
-    // is committed. User-interface thread.
-    bool followWrite();
+    // The text the field shows for its register's number, where a page shows it scaled by
+    // another register's value; a notice's value is shown through it.
+    void setValueDisplay(std::function<std::string(int32_t number)> display) { valueDisplay_ = std::move(display); }
+    // The one way a write made elsewhere reaches the field (another control, a script, a
+    // load, the step generator), user-interface thread: it shows the value the notice
+    // carries, never asking the drive; a value that a later write replaced is dropped, and
+    // a field the user is typing into keeps the typed text until it is committed. A notice
+    // without the value of each of its registers has them read on the drive worker.
+    void followNotice(const RegisterWrittenNotice& notice);
+    // Reads the registers on the drive worker and shows them as a refresh would (a field
+    // the user is typing into keeps the typed text).
+    void refreshOnDriveWorker();
     // Refresh worker: reads and hands the text to the user-interface thread, which leaves a
     // field alone that the user is editing (its text differs from the last shown one). False
     // when reading failed.
@@ -246,14 +259,13 @@ private:
     void onKillFocus(wxFocusEvent& event);
     void onSetFocus(wxFocusEvent& event);
     void showReadText(const std::string& text, const StampedReading& started);
-    // Reads the registers once more on the drive worker and shows them as a refresh would.
-    void readAgain();
 
     // How often in a row a doubted reading is asked again before the field waits for the
     // next connect: a line that keeps sending stray bytes fails the cycles anyway.
     static constexpr int kDoubtedRereads = 3;
     int doubtedRereads_ = 0;  // user-interface thread
     std::function<bool()> reread_;
+    std::function<std::string(int32_t)> valueDisplay_;
     WindowHandOff handOff_{this};
 };
 

@@ -305,9 +305,11 @@ TEST_F(DriveStatusBarTest, DescribedItemsFollowTheStatusCycle) {
     EXPECT_TRUE(ok);
     EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "77"; })) << shown->shownText();
 
-    // A written register: its described fields read it again.
-    set(0x31, 78);
-    bar->onRegisterWritten(RegisterWrittenNotice{nullptr, RegidList(0x31), "78"});
+    // A written register: its described fields show the value its notice carries.
+    ASSERT_TRUE(sim.port.writeRegisterLocked(Regid(0x31), 78, false));
+    std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(Regid(0x31), sim.port);
+    ASSERT_TRUE(notice);
+    bar->onRegisterWritten(*notice);
     EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "78"; })) << shown->shownText();
 }
 
@@ -340,22 +342,25 @@ TEST_F(DriveStatusBarTest, OverridePositionsPlaceTheWidgetsOfAFixedSizeBar) {
     EXPECT_EQ(bar->testButton('+')->GetPosition(), wxPoint(10, 20));
 }
 
+// A write of 0x34 from anywhere (here a script's, whose notice has no text) moves the
+// marker to the value the drive took; a notice of another register leaves it.
 TEST_F(DriveStatusBarTest, TheSpeedMarkerFollowsRegister34) {
     build();
     set(0x34, 16384);
     ASSERT_TRUE(fullRefresh());
     EXPECT_DOUBLE_EQ(bar->speedGauge()->mark(), 50.0);
     struct Written {
-        const char* text;
+        int32_t regid;
+        int32_t value;
         double mark;
     };
-    for (const Written& written : {Written{"150", 100.0}, Written{"-20", 0.0}, Written{"25", 25.0},
-                                   Written{"2x", 25.0}}) {
-        RegisterWrittenNotice notice;
-        notice.regids.assign(Regid(0x34));
-        notice.text = written.text;
-        bar->onRegisterWritten(notice);
-        EXPECT_DOUBLE_EQ(bar->speedGauge()->mark(), written.mark) << written.text;
+    for (const Written& written : {Written{0x34, 32767, 100.0}, Written{0x34, -20, 0.0}, Written{0x34, 8192, 25.0},
+                                   Written{0x31, 32767, 25.0}}) {
+        ASSERT_TRUE(sim.port.writeRegisterLocked(Regid(written.regid), written.value, false));
+        std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(Regid(written.regid), sim.port);
+        ASSERT_TRUE(notice);
+        bar->onRegisterWritten(*notice);
+        EXPECT_DOUBLE_EQ(bar->speedGauge()->mark(), written.mark) << written.value;
     }
 }
 

@@ -303,24 +303,31 @@ TEST_F(LogicPage, UpAndDownStepTheSelectedVariableOnly) {
     EXPECT_FALSE(page->downButton()->IsEnabled());
 }
 
-// A variable field follows a write of its register: a field's write gives the text it wrote;
-// a script's write, which has no text, makes the field read the register. An empty field
-// would hide the value the drive took.
-TEST_F(LogicPage, AVariableFollowsAWriteOfItsRegisterFromAFieldOrAScript) {
+// A write of a Var's register from anywhere shows in the Var as the Var formats the value the
+// drive took (a field that showed it as "0x10" tells 16); a Var being typed into keeps the text.
+TEST_F(LogicPage, AVariableFollowsAWriteOfItsRegisterWithTheValueTheDriveTook) {
     sim.drive.define(Regid(0xD2), 16, 7);
     openAndRead();
-    ASSERT_EQ(toStdString(page->varField(2)->GetValue()), "7");
-    RegisterWrittenNotice fromField;
-    fromField.regids.assign(Regid(0xD2));
-    fromField.text = "12";
-    page->onRegisterWritten(fromField);
-    EXPECT_EQ(toStdString(page->varField(2)->GetValue()), "12");
-
-    sim.drive.write(Regid(0xD2), 9, 16);
-    RegisterWrittenNotice fromScript;
-    fromScript.regids.assign(Regid(0xD2));
-    page->onRegisterWritten(fromScript);
-    EXPECT_EQ(toStdString(page->varField(2)->GetValue()), "9");
+    ReadWriteText* var = page->varField(2);
+    ASSERT_EQ(toStdString(var->GetValue()), "7");
+    struct Case {
+        const char* source;
+        int32_t written;
+        const char* typed;       // what the user types into the Var first ("" nothing)
+        const char* shown;
+    };
+    const Case cases[] = {{"a field showing hexadecimal", 16, "", "16"},
+                          {"a script", 9, "", "9"},
+                          {"a field while the Var is typed into", 12, "33", "33"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        if (*c.typed) var->ChangeValue(c.typed);
+        ASSERT_TRUE(sim.port.writeRegisterLocked(Regid(0xD2), c.written, false));
+        std::optional<RegisterWrittenNotice> notice = noticeOfWrite(Regid(0xD2), nullptr);
+        ASSERT_TRUE(notice);
+        page->onRegisterWritten(*notice);
+        EXPECT_EQ(toStdString(var->GetValue()), c.shown);
+    }
 }
 
 // The page's "GUI=Logic" items stand on the page over its background picture and are read

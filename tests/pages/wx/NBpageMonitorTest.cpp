@@ -237,10 +237,12 @@ TEST_F(NBpageMonitorTest, DescribedItemsStandOnThePageAndFollowTheDrive) {
     ASSERT_TRUE(page->updateAll(0));
     EXPECT_TRUE(guitest::waitUntil([&] { return below->shownText() == "99"; })) << below->shownText();
 
-    // A written register: the described fields of it read it again, the rows wait for the
-    // cycle.
-    sim.drive.write(Regid(0x31), 8, 16);
-    page->onRegisterWritten(RegisterWrittenNotice{nullptr, RegidList(0x31), "8"});
+    // A written register: the described fields of it show the value its notice carries, the
+    // rows wait for the cycle.
+    ASSERT_TRUE(sim.port.writeRegisterLocked(Regid(0x31), 8, false));
+    std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(Regid(0x31), sim.port);
+    ASSERT_TRUE(notice);
+    page->onRegisterWritten(*notice);
     EXPECT_TRUE(guitest::waitUntil([&] { return onTop->shownText() == "8"; })) << onTop->shownText();
     EXPECT_EQ(shown(page->items()[1]), "7");
 

@@ -347,9 +347,10 @@ TEST_F(PositionPage, ItsDescribedItemsAreReadAfterItsOwnRegisters) {
 
 namespace {
 
-// A write of 0xC8 or 0x59 makes the page read the speed scale 0xCE again; only when that read
-// succeeds do the described items of the written register follow the notice (and read it).
-TEST_F(PositionPage, AWriteOfTheSpeedLimitsReachesTheDescribedItemsOnlyWithANewScale) {
+// A write of 0xC8 or 0x59 makes the page read the speed scale 0xCE again (on the drive
+// worker); the described items of the written register show the value the notice carries,
+// whether or not the scale could be read, and ask the drive nothing for it.
+TEST_F(PositionPage, AWriteOfTheSpeedLimitsReadsTheScaleAgainAndTheDescribedItemsFollow) {
     describe({"GUI=Position", "GUIitem=editRead regid=0xc8 pos=600,20 size=60,14",
               "GUIitem=editRead regid=0x59 pos=600,40 size=60,14"});
     build();
@@ -357,15 +358,8 @@ TEST_F(PositionPage, AWriteOfTheSpeedLimitsReachesTheDescribedItemsOnlyWithANewS
     struct Case {
         int32_t written;
         bool driveAnswers;
-        Requests sent;          // while the notice is handled
-        int32_t speedScale;     // after it
-        const char* described;  // the described display of the written register
-    } cases[] = {
-        {0xC8, true, {"3d00ceX", "3d00c8X"}, 3000, "1234"},
-        {0x59, true, {"3d00ceX", "3d0059X"}, 3000, "1234"},
-        {0xC8, false, {"3d00ceX"}, 1000, "7"},
-        {0x59, false, {"3d00ceX"}, 1000, "7"},
-    };
+        int32_t speedScale;  // after the notice
+    } cases[] = {{0xC8, true, 3000}, {0x59, true, 3000}, {0xC8, false, 1000}, {0x59, false, 1000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.written << (c.driveAnswers ? " answers" : " silent"));
         sim.drive.write(Regid(0xCE), 1000, 16);
@@ -377,18 +371,18 @@ TEST_F(PositionPage, AWriteOfTheSpeedLimitsReachesTheDescribedItemsOnlyWithANewS
         ASSERT_TRUE(guitest::waitUntil([&] { return display->shownText() == "7"; })) << display->shownText();
 
         sim.drive.write(Regid(0xCE), 3000, 16);
-        sim.drive.write(Regid(c.written), 1234, 16);
+        sim.link.clearRequests();
+        ASSERT_TRUE(sim.port.writeRegisterLocked(Regid(c.written), 1234, false));
+        ASSERT_TRUE(sim.link.waitForRequests(1, 2000));
+        std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(Regid(c.written), sim.port);
+        ASSERT_TRUE(notice);
         sim.link.setSilent(!c.driveAnswers);
         sim.link.clearRequests();
-        RegisterWrittenNotice notice;
-        notice.regids = RegidList(c.written);
-        notice.text = "1234";
-        page->onRegisterWritten(notice);
-        for (int i = 0; i < 5; ++i) guitest::pumpEvents();
-        EXPECT_EQ(sim.link.requests(), c.sent);
+        page->onRegisterWritten(*notice);
+        EXPECT_EQ(display->shownText(), "1234");
+        EXPECT_TRUE(guitest::waitUntil([&] { return page->speedScale() == c.speedScale && sim.link.requests().size() == 1; }));
+        EXPECT_EQ(sim.link.requests(), Requests{"3d00ceX"});
         sim.link.setSilent(false);
-        EXPECT_EQ(page->speedScale(), c.speedScale);
-        EXPECT_TRUE(guitest::waitUntil([&] { return display->shownText() == c.described; })) << display->shownText();
     }
 }
 

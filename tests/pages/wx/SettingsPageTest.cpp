@@ -366,11 +366,11 @@ TEST_F(SettingsPage, AScriptsWriteLeavesAFieldBeingTypedInto) {
         ReadWriteText* field = page->textField(c.regid);
         ASSERT_TRUE(field->refreshFromRegister());
         if (!c.typed.empty()) field->ChangeValue(c.typed);
-        set(c.regid, c.written);
-        RegisterWrittenNotice script;
-        script.regids.assign(Regid(c.regid));
-        script.taken = TakenWrite{Regid(c.regid), int32_t(c.written), c.written, 1};
-        page->onRegisterWritten(script);
+        // As a script writes: through the port, then its notice.
+        ASSERT_TRUE(sim.port.writeRegisterLocked(Regid(c.regid), int32_t(c.written), false));
+        std::optional<RegisterWrittenNotice> script = noticeOfScriptWrite(Regid(c.regid), sim.port);
+        ASSERT_TRUE(script);
+        page->onRegisterWritten(*script);
         EXPECT_EQ(field->controlText(), c.shown);
     }
 }

@@ -269,10 +269,10 @@ TEST_F(BuiltInPagesWindowTest, ALogicRowChangedDuringAStoreAnswersAtOnceAndGoesO
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
-// One register-written notice reads each register once, however many controls of the shown
-// pages follow it: a bit of 0x5A written reads 0x5A once for the seven other bit pairs; 0x59
-// written reads the speed scale 0xCE once for the Settings, Speed and Position pages and the
-// drive status bar.
+// One register-written notice reads each register at most once, however many controls of the
+// shown pages follow it: a bit of 0x5A written reads 0x5A no more (the seven other bit pairs
+// follow with the value the notice carries); 0x59 written reads the speed scale 0xCE once for
+// the Settings and Position pages and the drive status bar.
 TEST_F(BuiltInPagesWindowTest, ANoticeReadsEachRegisterOnce) {
     describe({"pageOrder=Settings,Speed,Position"});
     open();
@@ -296,7 +296,7 @@ TEST_F(BuiltInPagesWindowTest, ANoticeReadsEachRegisterOnce) {
 
     auto bitReads = readsAfterWrite("5a", "3d005aX");
     guitest::clickOn(settingsPage->readWriteBinaries.at(0)->rightButton());
-    EXPECT_EQ(bitReads(), 1);
+    EXPECT_EQ(bitReads(), 0);
 
     ReadWriteText* motor = settingsPage->textField(0x59);
     auto scaleReads = readsAfterWrite("59", "3d00ceX");

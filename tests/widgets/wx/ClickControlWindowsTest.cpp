@@ -199,9 +199,9 @@ TEST_F(ClickControls, LedClickTogglesItsBitAloneAndTheOthersOfTheRegisterFollow)
     ASSERT_TRUE(leds->refreshNow() && watcher->refreshNow());
     sim.sent(2);
     guitest::clickOn(leds->led(0));
-    // The click reads the register past any cache, writes it with bit 4 changed, and the
-    // other group of the register reads it again.
-    EXPECT_EQ(sim.sent(3), (Requests{"3d0020X", "200030X", "3d0020X"}));
+    // The click reads the register past any cache and writes it with bit 4 changed; the
+    // other group of the register follows with the written value, asking the drive nothing.
+    EXPECT_EQ(sim.sent(2), (Requests{"3d0020X", "200030X"}));
     EXPECT_EQ(sim.drive.value(Regid(0x20)), 0x30u);
     EXPECT_TRUE(leds->led(0)->shownOn());
     EXPECT_TRUE(watcher->led(0)->shownOn());
@@ -400,7 +400,8 @@ TEST_F(ClickControls, DropDownWritesTheChosenValueAndTheLedsOfTheRegisterFollow)
     chosen.SetEventObject(box);
     chosen.SetInt(1);
     box->GetEventHandler()->ProcessEvent(chosen);
-    EXPECT_EQ(sim.sent(3), (Requests{"200001X", "3d0020X", "3d0020X"}));
+    // The write and its read-back; the LEDs follow with the written value.
+    EXPECT_EQ(sim.sent(2), (Requests{"200001X", "3d0020X"}));
     EXPECT_TRUE(leds->led(0)->shownOn());
     EXPECT_EQ(notices, 1);
     EXPECT_TRUE(boxes.empty());
@@ -790,7 +791,7 @@ TEST_F(ClickControls, ShadowBoxWritesTheEntryTheUserPicked) {
     picked.SetInt(2);
     shadow->GetEventHandler()->ProcessEvent(picked);
     EXPECT_TRUE(written);
-    EXPECT_EQ(sim.sent(3), (Requests{"200002X", "3d0020X", "3d0020X"})) << "the write, its read-back, the LEDs following";
+    EXPECT_EQ(sim.sent(2), (Requests{"200002X", "3d0020X"})) << "the write and its read-back; the LEDs follow the value";
     EXPECT_EQ(shadow->GetSelection(), 2);
     EXPECT_EQ(comboBoxGetSelectedValue(shadow), 2);
     EXPECT_EQ(notices, 1);

@@ -264,7 +264,7 @@ TEST_F(RegisterFields, EnterWithinAQuarterSecondOfTheFocusChangeIsIgnoredOnce) {
     EXPECT_EQ(field->controlText(), "45");
 }
 
-TEST_F(RegisterFields, WritingOneFieldRefreshesEveryOtherFieldOfTheRegister) {
+TEST_F(RegisterFields, WritingOneFieldShowsTheValueInEveryOtherFieldOfTheRegister) {
     ReadWriteText* writer = editField("regid=0x20 pos=120,20 size=80,28");
     ReadWriteText* sameRegister = editField("regid=0x20 pos=120,60 size=80,28 isHex=2");
     ReadWriteText* otherRegister = editField("regid=0x21 pos=120,100 size=80,28");
@@ -272,8 +272,9 @@ TEST_F(RegisterFields, WritingOneFieldRefreshesEveryOtherFieldOfTheRegister) {
 
     typeInto(writer, "300");
     guitest::pressKey(WXK_RETURN);
-    // The write, its read-back, then one read for each other field of 0x20.
-    EXPECT_EQ(sim.sent(4), (Requests{"20012cX", "3d0020X", "3d0020X", "3d0020X"}));
+    // The write and its read-back; the other fields of 0x20 show the value its notice
+    // carries, asking the drive nothing.
+    EXPECT_EQ(sim.sent(2), (Requests{"20012cX", "3d0020X"}));
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(followed, 2);
     EXPECT_EQ(sameRegister->controlText(), "0x12c");
@@ -456,9 +457,9 @@ TEST_F(RegisterFields, BitButtonsShowTheBitAndWriteOnlyIt) {
 
     guitest::clickOn(bit->rightButton());
     ASSERT_TRUE(guitest::waitUntil([&] { return bit->state(); }));
-    // The drive's other bits, the write of bit 2 alone, then the text field of the register
-    // follows.
-    EXPECT_EQ(sim.sent(3), (Requests{"3d0021X", "2100f4X", "3d0021X"}));
+    // The drive's other bits and the write of bit 2 alone; the text field of the register
+    // follows with the written value.
+    EXPECT_EQ(sim.sent(2), (Requests{"3d0021X", "2100f4X"}));
     EXPECT_EQ(sim.drive.value(Regid(0x21)), 0xF4u);
     EXPECT_FALSE(bit->leftLit());
     EXPECT_EQ(whole->controlText(), "244");
@@ -537,7 +538,8 @@ TEST_F(RegisterFields, StylesComeFromTheLookAndTheElement) {
     // Enter still reaches the page and writes (the read-only field of the register follows).
     typeInto(edit, "21");
     guitest::pressKey(WXK_RETURN);
-    EXPECT_EQ(sim.sent(3), (Requests{"200015X", "3d0020X", "3d0020X"}));
+    EXPECT_EQ(sim.sent(2), (Requests{"200015X", "3d0020X"}));
+    EXPECT_TRUE(guitest::waitUntil([&] { return shown->shownText() == "21"; })) << shown->shownText();
 }
 
 // A read-back field takes the "editWriteRead" look only when a "GUIpara=" line describes it;

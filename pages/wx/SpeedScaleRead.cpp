@@ -1,0 +1,55 @@
+#include "pages/wx/SpeedScaleRead.h"
+
+#include "pages/SettingsPageFields.h"
+#include "widgets/DriveWorker.h"
+#include "widgets/UiHandOff.h"
+#include "widgets/WidgetRegisterIO.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Answers = std::vector<std::pair<std::function<bool(UiWork)>, std::function<void(int32_t)>>>;
+
+// The pages waiting for the read that is asked for and has not run yet.
+struct Waiting {
+    std::mutex mutex;
+    Answers pages;
+
+    Answers take() {
+        std::lock_guard<std::mutex> hold(mutex);
+        Answers taken;
+        taken.swap(pages);
+        return taken;
+    }
+};
+
+Waiting& waiting() {
+    static Waiting pages;
+    return pages;
+}
+
+void readForWaiting(ZolmarPort& port, const UiHandOff& receiver) {
+    runOnDriveWorker(receiver, [drive = &port] {
+        Answers pages = waiting().take();
+        int32_t scale = 0;
+        if (!readRegisterNumber(*drive, Regid(kSpeedScaleRegister), scale, false)) return;
+        for (auto& [post, then] : pages) post([then = std::move(then), scale] { then(scale); });
+    });
+}
+
+}  // namespace
+
+void readSpeedScaleOnDriveWorker(ZolmarPort& port, const UiHandOff& receiver, std::function<void(int32_t)> then) {
+    Waiting& queue = waiting();
+    {
+        std::lock_guard<std::mutex> hold(queue.mutex);
+        queue.pages.emplace_back(receiver.poster(), std::move(then));
+        if (queue.pages.size() > 1) return;  // the read asked for answers this page too
+    }
+    // Started once the window thread is through with the notice, so that every page it
+    // reaches waits for the same read.
+    if (!receiver.post([&port, &receiver] { readForWaiting(port, receiver); })) queue.take();
+}
