@@ -687,6 +687,17 @@ bool ConnectionControl::updateAll(bool afterConnect) {
     return ok;
 }
 
+void ConnectionControl::fillPageOnDriveWorker(PageRefreshHooks& page) {
+    runLongOnDriveWorker(
+        handOff_,
+        [this, &page] {
+            if (!portOpen() || driveWorkStopRequested()) return;
+            ZolmarPort::ReaskFailedReads reask;
+            page.updateAll(commErrorCount());
+        },
+        [&page] { page.finishUpdateAll(); });
+}
+
 void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
     // The controls that follow a write read the drive on this thread. While the drive worker
     // has work (an EEPROM store keeps it for 2 s) the notice waits for its turn on the

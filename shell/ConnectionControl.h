@@ -95,6 +95,10 @@ public:
     void roGuiPhase(bool readOnline);
     bool updateStatusBar();
     bool updateAll(bool afterConnect);
+    // User-interface thread: a page whose controls were built after the full refresh that
+    // should have filled it is filled the same way, its reads on the drive worker's long lane
+    // (a failed one asked once more, as the connect's are) and its finishUpdateAll here.
+    void fillPageOnDriveWorker(PageRefreshHooks& page);
     bool readFirmwareWithRetries(bool first);
     // User-interface thread: every shown page's controls of the written registers read them
     // again (the writer's own control excepted); while the drive worker has work, once it is

@@ -138,6 +138,45 @@ bool NBpagePositionController::refreshOwnFields() {
     return true;
 }
 
+bool NBpagePositionController::readOwnFields() {
+    DivisorReading divisor;
+    int32_t value = 0;
+    if (!readRegisterNumber(port(), Regid(kDivisorRegister), value, false)) return false;
+    divisor.divisorText = std::to_string(value);
+    for (ReadWriteText* field : readWriteTexts) {
+        if (field == readWriteDivisorField_) {
+            if (!field->readForLater(divisor.divided)) return false;
+            continue;
+        }
+        if (!isScaled(*field)) {
+            if (!field->refreshFromRegisterAsync()) return false;
+            continue;
+        }
+        // A failed read shows the last text again and goes on, as on the window thread.
+        int32_t value = 0;
+        const bool read = readRegisterNumber(port(), field->regids().at(0), value, true);
+        const std::optional<int32_t> number = read ? std::optional<int32_t>(value) : std::nullopt;
+        handOff_.post([this, field, number] { showScaledNumber(*field, number); });
+    }
+    std::lock_guard<std::mutex> hold(divisorMutex_);
+    divisorReading_ = std::move(divisor);
+    return true;
+}
+
+void NBpagePositionController::finishUpdateAll() {
+    SchematicPage::finishUpdateAll();
+    std::optional<DivisorReading> divisor;
+    {
+        std::lock_guard<std::mutex> hold(divisorMutex_);
+        divisor.swap(divisorReading_);
+    }
+    if (!divisor) return;
+    // The read-only divisor fields show it from their next reading on.
+    for (ReadOnlyText* field : readOnlyDivisorFields_) field->valueFormat()->setFloatDivisorText(divisor->divisorText, 3);
+    readWriteDivisorField_->editor().registers().format->setFloatDivisorText(divisor->divisorText, 3);
+    if (divisor->divided) readWriteDivisorField_->showReading(*divisor->divided);
+}
+
 void NBpagePositionController::applyDivisor(const std::string& text) {
     for (ReadOnlyText* field : readOnlyDivisorFields_) {
         field->valueFormat()->setFloatDivisorText(text, 3);

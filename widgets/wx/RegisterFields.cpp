@@ -450,6 +450,21 @@ bool EditableRegisterField::refreshFromRegisterAsync() {
     return true;
 }
 
+bool EditableRegisterField::readForLater(std::optional<Reading>& reading) {
+    reading.reset();
+    if (isKilled() || !editor_.bound()) return true;
+    const StampedReading started = StampedReading::start();
+    FieldDriveResult answer = runFieldDriveJob(port_, editor_.readJob());
+    if (!answer.readings) return false;
+    reading = Reading{started, std::move(*answer.readings)};
+    return true;
+}
+
+void EditableRegisterField::showReading(const Reading& reading) {
+    resolveUnits();
+    showReadText(editor_.readingText(port_, reading.readings), reading.started);
+}
+
 void EditableRegisterField::showReadText(const std::string& text, const StampedReading& started) {
     if (isKilled() || editor_.writing()) return;
     const RegidList& regids = editor_.registers().regids;
