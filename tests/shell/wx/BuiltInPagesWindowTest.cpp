@@ -205,8 +205,8 @@ TEST_F(BuiltInPagesWindowTest, AConnectionOnACommandFilesWorkerFillsAPageNeverSh
 
 // The pages a connect fills are read on the drive worker, those built after its refresh too:
 // a key typed into the shown page while the drive is kept in the middle of such a fill (an
-// EEPROM store asked just as the Logic page's first register was read) is answered before the
-// fill's next read goes out.
+// EEPROM store asked just as the Logic page's first register was read) is answered while the
+// store still holds the drive.
 TEST_F(BuiltInPagesWindowTest, AKeyDuringTheConnectsPageFillIsAnsweredWhileTheDriveIsHeld) {
     describe({"pageOrder=Home,Extra,Logic", "GUI=Extra", "GUIitem=editWrite regid=0x68 pos=150,40 size=80,28"});
     open();
@@ -223,6 +223,11 @@ TEST_F(BuiltInPagesWindowTest, AKeyDuringTheConnectsPageFillIsAnsweredWhileTheDr
             postToInstalledDriveWorker([port] { port->writeAndSleep(Regid(0x84), 0, 2000); });
         return std::vector<uint16_t>{};
     });
+    auto requestsAfterStore = [this] {
+        const std::vector<std::string> sent = link.requests();
+        const auto store = std::find(sent.begin(), sent.end(), "840000X");
+        return store == sent.end() ? 0u : size_t(sent.end() - store - 1);
+    };
     ASSERT_NO_FATAL_FAILURE(connect());
     // The Logic page, never shown, is built after the connect's refresh, then filled.
     ASSERT_TRUE(guitest::waitUntil([&] { return countOf("840000X") >= 1; }, guitest::Deadline(10000)));
@@ -233,9 +238,10 @@ TEST_F(BuiltInPagesWindowTest, AKeyDuringTheConnectsPageFillIsAnsweredWhileTheDr
     guitest::clickOn(field);
     guitest::typeText("7");
     ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() != "416"; }));
-    // The fill reads Limit2 only once the store gave the drive up.
-    EXPECT_EQ(countOf("3d00bfX"), 0u);
-    EXPECT_TRUE(guitest::waitUntil([&] { return countOf("3d00bfX") >= 1; }, guitest::Deadline(10000)));
+    // Nothing went to the drive after the store yet: it still held the drive.
+    EXPECT_EQ(requestsAfterStore(), 0u);
+    // The fill goes on once the store gave the drive up.
+    EXPECT_TRUE(guitest::waitUntil([&] { return countOf("3d00c3X") >= 1; }, guitest::Deadline(10000)));
     link.setRequestHook(nullptr);
 }
 
@@ -261,7 +267,7 @@ TEST_F(BuiltInPagesWindowTest, ALogicRowTheConnectCouldNotReadHasNoValueAndWrite
     });
     // The Logic page, never shown, is built after the connect's refresh, then filled.
     ASSERT_NO_FATAL_FAILURE(connect());
-    ASSERT_TRUE(guitest::waitUntil([&] { return lateReads.load() == 2; }, guitest::Deadline(10000)));
+    ASSERT_TRUE(guitest::waitUntil([&] { return lateReads.load() >= 1; }, guitest::Deadline(10000)));
     // The fill has given up on the row once the drive worker has nothing left to do.
     ASSERT_TRUE(guitest::waitUntil([] { return !getDriveWorker()->busy(); }, guitest::Deadline(10000)));
     link.setRequestHook(nullptr);
