@@ -364,6 +364,14 @@ bool ConnectionControl::showRegisterFileFromMaps(const std::string& title, const
     setOnlineControls(true);
     window_.refreshVisibility(true);
     window_.updatePageSet();
+    // The pages read the file's image on the drive worker, as they read a drive.
+    DriveWorker* worker = getDriveWorker();
+    if (worker != nullptr && onUiThread() && !worker->onWorker()) {
+        runLongOnDriveWorker(handOff_, [this] {
+            if (!updateAll(false)) closeCom("MyFrame::showRegisterFileFromMaps !updateAll()", "", false);
+        });
+        return true;
+    }
     if (!updateAll(false)) {
         closeCom("MyFrame::showRegisterFileFromMaps !updateAll()", "", false);
         return false;
@@ -688,7 +696,9 @@ bool ConnectionControl::updateAll(bool afterConnect) {
 }
 
 void ConnectionControl::fillPageOnDriveWorker(PageRefreshHooks& page) {
-    runLongOnDriveWorker(
+    // On the short lane, in the order of the user's drive work: an Offline chosen meanwhile
+    // closes the port after the fill, never in the middle of its reads.
+    runOnDriveWorker(
         handOff_,
         [this, &page] {
             if (!portOpen() || driveWorkStopRequested()) return;

@@ -198,7 +198,6 @@ wxSizer* NBpageLogik::buildIOBox() {
         extras.labelWidth = 55;
         extras.fieldName = TranslateString(stringPrintf("Logic Var%d", var.n));
         extras.toolTip = TranslateString(stringPrintf("Tooltip Register 0x%x", unsigned(var.regid)));
-        extras.initialText = '0';
         auto* field = new ReadWriteTextMitLabelUndEinheit(parent, Regid(var.regid), port(),
                                                           TranslateString(stringPrintf("Var%d", var.n)), "",
                                                           wxSize(120, -1), &varLists_, extras);

@@ -2,7 +2,10 @@
 // The Logic page: the functions of the drive's digital inputs and outputs and four logic
 // variables. Each input row (Limit1, Limit2, Din1, Din2) is a function drop-down with an
 // AL/AH pair, each output row (Dout1 to Dout4) a source register and two codes; a change is
-// written to the drive at once and read back. The variables are plain register fields.
+// written to the drive at once and read back. A row the drive has not filled shows no value
+// (nothing chosen, the AL/AH pair disabled) and its first change reads the register before it
+// writes, keeping what the user did not change as the drive holds it. The variables are plain
+// register fields.
 // The rows are laid out by sizers inside one group box; UP and DOWN step the selected variable.
 //
 // The page's "GUI=Logic" items and its background come from the page base; the variables

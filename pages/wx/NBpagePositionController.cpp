@@ -152,9 +152,10 @@ bool NBpagePositionController::readOwnFields() {
             if (!field->refreshFromRegisterAsync()) return false;
             continue;
         }
-        // A failed read shows the last text again and goes on, as on the window thread.
+        // A failed read shows the last text again and goes on, as on the window thread; a
+        // close meanwhile is no error to tell.
         int32_t value = 0;
-        const bool read = readRegisterNumber(port(), field->regids().at(0), value, true);
+        const bool read = readRegisterNumber(port(), field->regids().at(0), value, false);
         const std::optional<int32_t> number = read ? std::optional<int32_t>(value) : std::nullopt;
         handOff_.post([this, field, number] { showScaledNumber(*field, number); });
     }

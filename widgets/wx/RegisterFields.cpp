@@ -538,7 +538,7 @@ std::optional<RegisterWrittenNotice> EditableRegisterField::commit(bool checkCha
     resolveUnits();
     const std::string before = controlText();
     std::string text = before;
-    std::optional<RegisterWrittenNotice> notice = editor_.commit(port_, text, false, checkChanged, asText(), asChars());
+    std::optional<RegisterWrittenNotice> notice = editor_.commit(port_, text, checkChanged, asText(), asChars());
     if (text != before) ChangeValue(toWxString(text));
     return notice;
 }
