@@ -696,9 +696,7 @@ bool ConnectionControl::updateAll(bool afterConnect) {
 }
 
 void ConnectionControl::fillPageOnDriveWorker(PageRefreshHooks& page) {
-    // On the short lane, in the order of the user's drive work: an Offline chosen meanwhile
-    // closes the port after the fill, never in the middle of its reads.
-    runOnDriveWorker(
+    runLongOnDriveWorker(
         handOff_,
         [this, &page] {
             if (!portOpen() || driveWorkStopRequested()) return;

@@ -97,7 +97,7 @@ public:
     bool updateStatusBar();
     bool updateAll(bool afterConnect);
     // User-interface thread: a page whose controls were built after the full refresh that
-    // should have filled it is filled the same way, its reads on the drive worker's short lane
+    // should have filled it is filled the same way, its reads on the drive worker's long lane
     // (a failed one asked once more, as the connect's are) and its finishUpdateAll here.
     void fillPageOnDriveWorker(PageRefreshHooks& page);
     bool readFirmwareWithRetries(bool first);
