@@ -364,6 +364,14 @@ bool ConnectionControl::showRegisterFileFromMaps(const std::string& title, const
     setOnlineControls(true);
     window_.refreshVisibility(true);
     window_.updatePageSet();
+    // The pages read the file's image on the drive worker, as they read a drive.
+    DriveWorker* worker = getDriveWorker();
+    if (worker != nullptr && onUiThread() && !worker->onWorker()) {
+        runLongOnDriveWorker(handOff_, [this] {
+            if (!updateAll(false)) closeCom("MyFrame::showRegisterFileFromMaps !updateAll()", "", false);
+        });
+        return true;
+    }
     if (!updateAll(false)) {
         closeCom("MyFrame::showRegisterFileFromMaps !updateAll()", "", false);
         return false;
@@ -685,6 +693,17 @@ bool ConnectionControl::updateAll(bool afterConnect) {
     inUpdateAll_ = 0;
     if (ui) window_.setBusy(false);
     return ok;
+}
+
+void ConnectionControl::fillPageOnDriveWorker(PageRefreshHooks& page) {
+    runLongOnDriveWorker(
+        handOff_,
+        [this, &page] {
+            if (!portOpen() || driveWorkStopRequested()) return;
+            ZolmarPort::ReaskFailedReads reask;
+            page.updateAll(commErrorCount());
+        },
+        [&page] { page.finishUpdateAll(); });
 }
 
 void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {

@@ -77,7 +77,8 @@ public:
     void onSerialBoot();
     // The close sequence: the port, then the refresh threads and the timer, before any window goes.
     void shutdown();
-    // File view: the maps through the port's virtual mode.
+    // File view: the maps through the port's virtual mode. On the user-interface thread with a
+    // drive worker the pages read them on its long lane (a failure closes the view there).
     bool showRegisterFileFromMaps(const std::string& title, const RegisterMaps& maps);
     // User-interface thread, `afterCloseMs` after a close that chose `mode`.
     void onAfterClose(int32_t mode);
@@ -95,6 +96,10 @@ public:
     void roGuiPhase(bool readOnline);
     bool updateStatusBar();
     bool updateAll(bool afterConnect);
+    // User-interface thread: a page whose controls were built after the full refresh that
+    // should have filled it is filled the same way, its reads on the drive worker's long lane
+    // (a failed one asked once more, as the connect's are) and its finishUpdateAll here.
+    void fillPageOnDriveWorker(PageRefreshHooks& page);
     bool readFirmwareWithRetries(bool first);
     // User-interface thread: every shown page's controls of the written registers read them
     // again (the writer's own control excepted); while the drive worker has work, once it is

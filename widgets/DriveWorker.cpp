@@ -74,28 +74,26 @@ struct DroppedCallGuard {
 
 constexpr auto kPumpPause = std::chrono::milliseconds(2);
 
-struct LongWaitReporting {
+struct CallReporting {
     std::mutex mutex;
-    std::chrono::milliseconds bound{0};
-    DriveWorkerCalls::LongWaitReport report;
+    DriveWorkerCalls::CallReport report;
 };
-LongWaitReporting& longWaitReporting() {
-    static LongWaitReporting reporting;
+CallReporting& callReporting() {
+    static CallReporting reporting;
     return reporting;
 }
-thread_local int longWaitsAllowed = 0;
+thread_local int testsOwnLooks = 0;
 
 }  // namespace
 
-void DriveWorkerCalls::reportWaitsLongerThan(std::chrono::milliseconds bound, LongWaitReport report) {
-    LongWaitReporting& reporting = longWaitReporting();
+void DriveWorkerCalls::reportWindowThreadCalls(CallReport report) {
+    CallReporting& reporting = callReporting();
     std::lock_guard hold(reporting.mutex);
-    reporting.bound = bound;
     reporting.report = std::move(report);
 }
 
-DriveWorkerCalls::LongWaitAllowed::LongWaitAllowed() { ++longWaitsAllowed; }
-DriveWorkerCalls::LongWaitAllowed::~LongWaitAllowed() { --longWaitsAllowed; }
+DriveWorkerCalls::TestsOwnLook::TestsOwnLook() { ++testsOwnLooks; }
+DriveWorkerCalls::TestsOwnLook::~TestsOwnLook() { --testsOwnLooks; }
 
 bool DriveWorkerCalls::run(const char* what, const std::function<void()>& call) {
     const char* name = what != nullptr && *what != 0 ? what : "drive call";
@@ -111,13 +109,14 @@ bool DriveWorkerCalls::run(const char* what, const std::function<void()>& call) 
         return false;
     guard.reset();
 
-    LongWaitReport report;
-    std::chrono::milliseconds reportAfter{0};
-    if (longWaitsAllowed == 0) {
-        LongWaitReporting& reporting = longWaitReporting();
-        std::lock_guard hold(reporting.mutex);
-        report = reporting.report;
-        reportAfter = reporting.bound;
+    if (testsOwnLooks == 0) {
+        CallReport report;
+        {
+            CallReporting& reporting = callReporting();
+            std::lock_guard hold(reporting.mutex);
+            report = reporting.report;
+        }
+        if (report) report(std::string("the window thread called the drive: ") + name);
     }
     const auto asked = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::time_point> gaveUp;
@@ -134,11 +133,6 @@ bool DriveWorkerCalls::run(const char* what, const std::function<void()>& call) 
             }
         }
         const auto waited = std::chrono::steady_clock::now() - asked;
-        if (report && waited > reportAfter) {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
-            report(std::string("the window thread waited more than ") + std::to_string(ms) + " ms for the drive in " + name);
-            report = nullptr;
-        }
         if (waited > startDeadline_ && routed->giveUpUnstarted()) {
             logPrintf("ERROR %s not started: the drive was kept busy for %lld ms\n", name,
                       static_cast<long long>(startDeadline_.count()));

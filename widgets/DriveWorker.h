@@ -100,18 +100,19 @@ public:
     // time or gave it up running.
     bool run(const char* what, const std::function<void()>& call) override;
 
-    // For the test programs: `report` is called (on the waiting thread, once per wait) with a
-    // text naming the call as soon as a wait lasts longer than `bound`. Null removes it.
-    using LongWaitReport = std::function<void(const std::string& text)>;
-    static void reportWaitsLongerThan(std::chrono::milliseconds bound, LongWaitReport report);
-    // Within its scope the calling thread's waits are not reported (a test's own look at the
+    // For the test programs: `report` is called at once, on the window thread, with a text
+    // naming the call, for every call that thread makes into the drive (null removes it). The
+    // window thread never asks the drive: any such call is a fault, however short.
+    using CallReport = std::function<void(const std::string& text)>;
+    static void reportWindowThreadCalls(CallReport report);
+    // Within its scope the calling thread's calls are not reported (a test's own look at the
     // drive, which may wait behind the work it set up on purpose).
-    class LongWaitAllowed {
+    class TestsOwnLook {
     public:
-        LongWaitAllowed();
-        ~LongWaitAllowed();
-        LongWaitAllowed(const LongWaitAllowed&) = delete;
-        LongWaitAllowed& operator=(const LongWaitAllowed&) = delete;
+        TestsOwnLook();
+        ~TestsOwnLook();
+        TestsOwnLook(const TestsOwnLook&) = delete;
+        TestsOwnLook& operator=(const TestsOwnLook&) = delete;
     };
 
 private:

@@ -90,15 +90,6 @@ bool FieldEditor::canCommit(const std::string& controlText, bool checkChanged) c
     return !visible_ || visible_();
 }
 
-FieldEditor::WriteResult FieldEditor::writeToDrive(ZolmarPort& port, std::string& controlText, bool checkChanged,
-                                                   bool* refocus) {
-    if (refocus) *refocus = false;
-    WriteResult decided = kNothingToWrite;
-    std::optional<FieldEntry> entry = beginWrite(port, controlText, checkChanged, decided);
-    if (!entry) return decided;
-    return endWrite(port, *entry, runFieldDriveJob(port, entry->job), controlText, refocus);
-}
-
 std::optional<FieldEntry> FieldEditor::beginWrite(ZolmarPort& port, std::string& controlText, bool checkChanged,
                                                   WriteResult& decided) {
     decided = kNothingToWrite;
@@ -150,7 +141,7 @@ bool FieldEditor::commitOnFocusLoss(const std::string& controlText) const {
     return !writing() && canCommit(controlText, true);
 }
 
-std::optional<RegisterWrittenNotice> FieldEditor::commit(ZolmarPort& port, std::string& controlText, bool writeFirst,
+std::optional<RegisterWrittenNotice> FieldEditor::commit(ZolmarPort& port, std::string& controlText,
                                                          bool checkChanged, const ReadWriteText* self,
                                                          const ReadWriteTextChars* selfChars) {
     if (!bound()) {
@@ -158,7 +149,6 @@ std::optional<RegisterWrittenNotice> FieldEditor::commit(ZolmarPort& port, std::
         return std::nullopt;
     }
     if (!canCommit(controlText, checkChanged)) return std::nullopt;
-    if (writeFirst) writeToDrive(port, controlText, checkChanged);
     // The record is taken in any case, so that a stale entry never announces a later write.
     const bool recorded = port.takeWrittenRegister(field_.regids.at(0));
     if (!recorded || !lastWriteSucceeded_) return std::nullopt;

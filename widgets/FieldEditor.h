@@ -120,15 +120,14 @@ public:
     bool writing() const { return pendingWrites_ > 0; }
 
     bool canCommit(const std::string& controlText, bool checkChanged) const;
-    // Writes the control's text. `controlText` becomes what the control must show: the
-    // read-back text, or after a failure the drive's value (or the last shown text when
-    // the drive cannot be read). `refocus` asks the window to give the field the focus.
-    WriteResult writeToDrive(ZolmarPort& port, std::string& controlText, bool checkChanged, bool* refocus = nullptr);
-    // The same write in halves, for a window that hands the drive's part (runFieldDriveJob of
-    // the entry's job) to a worker. beginWrite decides on the window thread what is written,
-    // with the boxes that refuse an entry: none when nothing is to be asked of the drive
-    // (`decided` says why, `controlText` as writeToDrive leaves it). Otherwise the field is
-    // writing until endWrite, which takes the drive's answer and gives the result.
+    // Writes the control's text in halves: the window hands the drive's part (runFieldDriveJob
+    // of the entry's job) to the drive worker. beginWrite decides on the window thread what is
+    // written, with the boxes that refuse an entry: none when nothing is to be asked of the
+    // drive (`decided` says why; `controlText` becomes the last shown text when offline).
+    // Otherwise the field is writing until endWrite, which takes the drive's answer and gives
+    // the result; `controlText` becomes what the control must show: the read-back text, or
+    // after a failure the drive's value (or the last shown text when the drive could not be
+    // read). `refocus` asks the window to give the field the focus.
     std::optional<FieldEntry> beginWrite(ZolmarPort& port, std::string& controlText, bool checkChanged,
                                          WriteResult& decided);
     WriteResult endWrite(ZolmarPort& port, const FieldEntry& entry, const FieldDriveResult& result,
@@ -136,11 +135,11 @@ public:
     // Focus loss: whether the field sends EVT_EDIT_COMMITTED to its page (a changed text,
     // not while it is writing).
     bool commitOnFocusLoss(const std::string& controlText) const;
-    // The page's commit: writes first when asked, then a notice when this field's last
-    // write succeeded and the port recorded it. An unbound field answers
+    // The page's commit after the field's write: a notice when this field's last write
+    // succeeded and the port recorded it. An unbound field answers
     // "Noch nicht implementiert!".
-    std::optional<RegisterWrittenNotice> commit(ZolmarPort& port, std::string& controlText, bool writeFirst,
-                                                bool checkChanged, const ReadWriteText* self = nullptr,
+    std::optional<RegisterWrittenNotice> commit(ZolmarPort& port, std::string& controlText, bool checkChanged,
+                                                const ReadWriteText* self = nullptr,
                                                 const ReadWriteTextChars* selfChars = nullptr);
 
     // Refresh in two halves: the read (any thread; none when it failed or the field does

@@ -191,13 +191,17 @@ std::string charactersOf(uint32_t raw) {
 
 // The registers a job reads: none for regid 0 (as the read functions leave the text alone).
 std::optional<std::vector<RegisterReading>> readJob(ZolmarPort& port, const FieldDriveJob& job) {
+    // A refresh's read fails without a box: the refresh that asked counts the failure (and an
+    // Offline chosen while a page is filled has told the user itself). A write's read-back
+    // tells why it failed.
+    const bool tell = !job.writes.empty();
     std::vector<RegisterReading> readings;
     const Regid first = job.regids.at(0);
     switch (job.kind) {
         case FieldDriveJob::Kind::Number: {
             if (first.id() == 0) return readings;
             RegisterReading reading;
-            if (!readRegisterBits(port, first, reading.value, reading.raw, true, job.bits ? &*job.bits : nullptr,
+            if (!readRegisterBits(port, first, reading.value, reading.raw, tell, job.bits ? &*job.bits : nullptr,
                                   &reading.missing))
                 return std::nullopt;
             readings.push_back(reading);
@@ -208,7 +212,7 @@ std::optional<std::vector<RegisterReading>> readJob(ZolmarPort& port, const Fiel
             const size_t count = std::min(job.regids.size(), FieldFormatText::kMaxConversions);
             for (size_t i = 0; i < count; ++i) {
                 RegisterReading reading;
-                if (!readRegisterBits(port, job.regids.at(i), reading.value, reading.raw, true, nullptr))
+                if (!readRegisterBits(port, job.regids.at(i), reading.value, reading.raw, tell, nullptr))
                     return std::nullopt;
                 readings.push_back(reading);
             }
@@ -217,7 +221,7 @@ std::optional<std::vector<RegisterReading>> readJob(ZolmarPort& port, const Fiel
         case FieldDriveJob::Kind::Characters: {
             if (first.id() == 0) return readings;
             RegisterReading reading;
-            if (!port.readRegisterLocked(first, reading.value, reading.raw, true)) return std::nullopt;
+            if (!port.readRegisterLocked(first, reading.value, reading.raw, tell)) return std::nullopt;
             readings.push_back(reading);
             break;
         }

@@ -284,8 +284,9 @@ void BuiltInPage::applyDescribedConditions() {
 bool BuiltInPage::updateAll(int32_t /*commErrorCount*/) {
     if (!context_.port.isOpen()) return false;
     if (!onUiThread()) {
-        // A full refresh on a worker (a command file's connection) reads and queues here;
-        // the windows follow in finishUpdateAll.
+        // The full refresh reads on the drive worker and hands each reading over; the windows
+        // follow in finishUpdateAll.
+        if (!readOwnFields()) return false;
         if (describedItems().frozen) return true;
         if (conditions_) conditions_->evaluateAll(true);
         readWidgetsForCycle(describedLists_, nullptr);
@@ -310,7 +311,17 @@ void BuiltInPage::finishUpdateAll() {
         applyDescribedConditions();
         applyCycleReadings(describedLists_, nullptr);
     }
-    if (refreshOwnFields()) ownFieldsRefreshed();
+    ownFieldsRefreshed();
+}
+
+bool BuiltInPage::readOwnFields() {
+    for (ReadWriteText* field : readWriteTexts) {
+        if (!field->refreshFromRegisterAsync()) return false;
+    }
+    for (ReadWriteTextChars* field : readWriteTextChars) {
+        if (!field->refreshFromRegisterAsync()) return false;
+    }
+    return true;
 }
 
 bool BuiltInPage::refreshOwnFields() {

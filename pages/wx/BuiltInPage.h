@@ -22,9 +22,10 @@
 // helpers: readWidgetsForCycle(*this, selection().selected()) in updateReadOnly (worker) and
 // applyCycleReadings(*this, selection().selected()) in finishReadOnly.
 //
-// Threads: updateReadOnly and (when the full refresh runs on a worker) updateAll run on a
-// worker and only read: they never touch a window and skip the selected field through an
-// atomic copy. Everything else runs on the user-interface thread.
+// Threads: updateReadOnly and (when the full refresh runs on a worker, as it does in the
+// program) updateAll run on a worker and only read: they never touch a window and skip the
+// selected field through an atomic copy. Everything else runs on the user-interface thread
+// and never reads the drive.
 
 #include "pages/PageFieldSpec.h"
 #include "settings/MorvexSettings.h"
@@ -100,10 +101,11 @@ public:
     // without the drive (offline: evaluate elements see x = 0), and group boxes take their
     // condition's picture.
     void finishReadOnly(bool online) override;
-    // Full refresh. On the user-interface thread: the described items' read-only widgets,
-    // the own fields (refreshOwnFields, then ownFieldsRefreshed) and every described widget
-    // in turn; false at the first failed read. On a worker only the described items are read
-    // here; finishUpdateAll shows them and reads the own fields on the user-interface thread.
+    // Full refresh. On the drive worker (the program's way): the own fields (readOwnFields)
+    // and the described items read and hand their readings over; finishUpdateAll shows them
+    // and reads nothing. On the user-interface thread (tests without a drive worker): the own
+    // fields (refreshOwnFields, then ownFieldsRefreshed) and every described widget in turn;
+    // false at the first failed read.
     bool updateAll(int32_t commErrorCount) override;
     void finishUpdateAll() override;
     // The conditions of the described items (none before endConstruction).
@@ -162,10 +164,14 @@ protected:
     // ---- hooks for the pages ----
     // Worker, start of updateReadOnly (only reads).
     virtual void prepareReadOnly() {}
-    // User-interface thread: the own fields read and show their registers; false at the first
-    // failure. The base refreshes every own text field.
+    // Drive worker, full refresh: the own fields read and hand their readings to the
+    // user-interface thread; false at the first failure. The base reads every own text field.
+    virtual bool readOwnFields();
+    // User-interface thread without a drive worker: the own fields read and show their
+    // registers; false at the first failure. The base refreshes every own text field.
     virtual bool refreshOwnFields();
-    // User-interface thread, after refreshOwnFields succeeded (values computed from fields).
+    // User-interface thread, once the own fields show the full refresh's readings (values
+    // computed from fields).
     virtual void ownFieldsRefreshed() {}
     // User-interface thread, after a field event wrote `field` (a page's follow-up).
     virtual void fieldWritten(wxWindow* field) { (void)field; }

@@ -44,6 +44,31 @@ bool NBpageBus::refreshOwnFields() {
     return BuiltInPage::refreshOwnFields();
 }
 
+bool NBpageBus::readOwnFields() {
+    for (ReadWriteText* field : {rxId_, txId_}) {
+        if (field != nullptr && !field->refreshFromRegisterAsync()) return false;
+    }
+    if (btr_ == nullptr) return true;
+    std::optional<EditableRegisterField::Reading> reading;
+    if (!btr_->readForLater(reading)) return false;
+    std::lock_guard<std::mutex> hold(btrMutex_);
+    btrReading_ = std::move(reading);
+    return true;
+}
+
+void NBpageBus::ownFieldsRefreshed() {
+    std::optional<EditableRegisterField::Reading> reading;
+    {
+        std::lock_guard<std::mutex> hold(btrMutex_);
+        reading.swap(btrReading_);
+    }
+    if (reading && btr_ != nullptr) {
+        btr_->setDisplayKind(btrDisplayKind(port().firmwareVersion()));
+        btr_->showReading(*reading);
+    }
+    showNbt();
+}
+
 void NBpageBus::fieldWritten(wxWindow* field) {
     if (btr_ != nullptr && field == static_cast<wxWindow*>(btr_)) showNbt();
 }

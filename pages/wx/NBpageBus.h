@@ -4,9 +4,11 @@
 // behaviour of BuiltInPage.
 
 #include "pages/wx/BuiltInPage.h"
+#include "widgets/wx/RegisterFields.h"
 
-class ReadOnlyText;
-class ReadWriteText;
+#include <mutex>
+#include <optional>
+
 
 class NBpageBus : public BuiltInPage {
 public:
@@ -25,14 +27,19 @@ public:
     void showNbt();
 
 protected:
-    // The BTR field shows the register in the base the connected firmware asks for; set here,
-    // on the user-interface thread, before the field reads.
+    // The BTR field shows the register in the base the connected firmware asks for; set on
+    // the user-interface thread before the field shows its reading.
     bool refreshOwnFields() override;
-    void ownFieldsRefreshed() override { showNbt(); }
+    // The full refresh on the drive worker: BTR's reading waits for ownFieldsRefreshed, which
+    // sets the base, shows it and then NBT.
+    bool readOwnFields() override;
+    void ownFieldsRefreshed() override;
     void fieldWritten(wxWindow* field) override;
 
 private:
     void createControls() override;
+    std::mutex btrMutex_;
+    std::optional<EditableRegisterField::Reading> btrReading_;  // the full refresh's, not yet shown
     ReadWriteText* rxId_ = nullptr;
     ReadWriteText* txId_ = nullptr;
     ReadWriteText* btr_ = nullptr;

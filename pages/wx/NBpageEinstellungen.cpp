@@ -255,9 +255,9 @@ bool NBpageEinstellungen::updateAll(int32_t commErrorCount) {
         workerReading_.deviceCurrent = current;
     }
     if (!readOnlyCycle()) return false;
-    // A worker reads the own fields here and the base reads the described items; on the
-    // user-interface thread the base asks refreshOwnFields, then refreshes the described items.
-    if (!ui) return readOwnFieldsOnWorker() && BuiltInPage::updateAll(commErrorCount);
+    // A worker: the base reads the own fields (readOwnFields) and the described items; on the
+    // user-interface thread it asks refreshOwnFields, then refreshes the described items.
+    if (!ui) return BuiltInPage::updateAll(commErrorCount);
     // One busy cursor over the own fields and the described items: the cursor is set on every
     // window of the program, which costs as much as a tenth of the reads; the inner ones
     // (own fields, each list's refresh) only count.
@@ -283,15 +283,13 @@ void NBpageEinstellungen::finishUpdateAll() {
         shown->setValueText(text);
     }
     for (ComboBoxWidget* box : comboBoxes) box->applyRefreshReading(true);
-    if (reading.divisor) {
-        setDivisor(*reading.divisor);
-        if (divisorField_ != nullptr) divisorField_->refreshFromRegister();
-    }
+    if (reading.divisor) setDivisor(*reading.divisor);
+    if (divisorField_ != nullptr && reading.divided) divisorField_->showReading(*reading.divided);
     showAmps(true);
     showAmps(false);
 }
 
-bool NBpageEinstellungen::readOwnFieldsOnWorker() {
+bool NBpageEinstellungen::readOwnFields() {
     ZolmarPort& drive = BuiltInPage::port();
     if (!drive.isOpen()) return false;
     for (ReadWriteText* field : readWriteTexts) {
@@ -303,8 +301,14 @@ bool NBpageEinstellungen::readOwnFieldsOnWorker() {
             }
             continue;
         }
-        // Its divisor comes from 0x7C: the user-interface phase reads it with the divisor.
-        if (field == divisorField_) continue;
+        // Its divisor comes from 0x7C: the user-interface phase shows it with the divisor.
+        if (field == divisorField_) {
+            std::optional<EditableRegisterField::Reading> divided;
+            if (!field->readForLater(divided)) return false;
+            std::lock_guard<std::mutex> lock(workerMutex_);
+            workerReading_.divided = std::move(divided);
+            continue;
+        }
         if (!field->refreshFromRegisterAsync()) return false;
     }
     int32_t divisor = 0;

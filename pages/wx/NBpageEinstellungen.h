@@ -22,6 +22,7 @@
 #include "pages/ScaledSpeed.h"
 #include "pages/SettingsPageFields.h"
 #include "pages/wx/BuiltInPage.h"
+#include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
 
 #include <array>
@@ -100,6 +101,9 @@ protected:
     // User-interface thread: every own field reads and shows its register (the scaled speeds
     // scaled, 0x72 with its divisor), then the currents, the bit pairs and drop-downs.
     bool refreshOwnFields() override;
+    // Drive worker, full refresh: the own fields read and queue what they show (the scaled
+    // speeds and 0x7C for finishUpdateAll).
+    bool readOwnFields() override;
     // Own buttons first, then the bit pairs of the own lists and the described items.
     void onButton(wxCommandEvent& event) override;
 
@@ -110,8 +114,6 @@ private:
     void createRow(size_t index);
     void createButtons();
 
-    // Worker half of the full refresh: the own fields read and queue what they show.
-    bool readOwnFieldsOnWorker();
     // The status register's enable bit (posted) and the own read-only fields.
     bool readOnlyCycle();
     std::string showScaledValue(ReadWriteText* field);
@@ -171,6 +173,7 @@ private:
         std::optional<int32_t> speedScale, deviceCurrent;
         std::map<const ReadWriteText*, int32_t> scaledRaw;
         std::optional<int32_t> divisor;
+        std::optional<EditableRegisterField::Reading> divided;  // the divisor field's
     };
     std::mutex workerMutex_;
     WorkerReading workerReading_;

@@ -154,6 +154,10 @@ wxSizer* NBpageLogik::buildIOBox() {
                                          wxRB_GROUP, wxDefaultValidator, "radioButton");
             input.ah = new wxRadioButton(parent, wxID_ANY, "", wxDefaultPosition, wxSize(radioWidth, -1), 0,
                                          wxDefaultValidator, "radioButton");
+            // GTK always shows one of a pair selected: until the drive filled the row, the pair
+            // is disabled, so that no level reads as the drive's.
+            input.al->Disable();
+            input.ah->Disable();
             setToolTipText(input.al, TranslateString("Tooltip Logic Radio " + caption + " AL"));
             setToolTipText(input.ah, TranslateString("Tooltip Logic Radio " + caption + " AH"));
             row->Add(input.al, 0, wxALL | wxALIGN_CENTER_VERTICAL, 0);
@@ -196,7 +200,6 @@ wxSizer* NBpageLogik::buildIOBox() {
         extras.labelWidth = 55;
         extras.fieldName = TranslateString(stringPrintf("Logic Var%d", var.n));
         extras.toolTip = TranslateString(stringPrintf("Tooltip Register 0x%x", unsigned(var.regid)));
-        extras.initialText = '0';
         auto* field = new ReadWriteTextMitLabelUndEinheit(parent, Regid(var.regid), port(),
                                                           TranslateString(stringPrintf("Var%d", var.n)), "",
                                                           wxSize(120, -1), &varLists_, extras);
@@ -249,33 +252,31 @@ void NBpageLogik::fillRegisterCombo(wxComboBox* box) {
 
 void NBpageLogik::showInput(InputRow& row, uint32_t raw) {
     const LogicInput input = decodeLogicInput(raw);
+    row.lastRead = raw;
     selectEntryOfValue(row.function, input.function);
+    row.al->Enable();
+    row.ah->Enable();
     showLevel(row.al, row.ah, input.activeHigh);
 }
 
 void NBpageLogik::showOutput(OutputRow& row, uint32_t raw) {
     const LogicOutput output = decodeLogicOutput(raw);
+    row.lastRead = raw;
     selectEntryOfValue(row.combos[0], output.source);
     selectEntryOfValue(row.combos[1], output.second);
     selectEntryOfValue(row.combos[2], output.third);
 }
 
-bool NBpageLogik::readInput(InputRow& row) {
-    int32_t value = 0;
-    uint32_t raw = 0;
-    if (!port().readRegisterLocked(Regid(row.spec->regid), value, raw, false)) return false;
-    row.lastRead = raw;
-    showInput(row, raw);
-    return true;
+void NBpageLogik::showNoValue(InputRow& row) {
+    row.lastRead.reset();
+    row.function->SetSelection(wxNOT_FOUND);
+    row.al->Disable();
+    row.ah->Disable();
 }
 
-bool NBpageLogik::readOutput(OutputRow& row) {
-    int32_t value = 0;
-    uint32_t raw = 0;
-    if (!port().readRegisterLocked(Regid(row.spec->regid), value, raw, false)) return false;
-    row.lastRead = raw;
-    showOutput(row, raw);
-    return true;
+void NBpageLogik::showNoValue(OutputRow& row) {
+    row.lastRead.reset();
+    for (wxComboBox* combo : row.combos) combo->SetSelection(wxNOT_FOUND);
 }
 
 void NBpageLogik::writeInput(InputRow& row) {
@@ -283,42 +284,60 @@ void NBpageLogik::writeInput(InputRow& row) {
         nothingSelected(stringPrintf("Nothing selected in Logic Input %s!", row.spec->caption));
         return;
     }
-    const LogicInput input{comboBoxGetSelectedValue(row.function), row.ah->GetValue()};
-    writeRow(row.spec->regid, encodeLogicInput(input), [this, &row](std::optional<uint32_t> shown) {
-        if (shown) showInput(row, *shown);
-    }, row.lastRead);
+    const int32_t function = comboBoxGetSelectedValue(row.function);
+    // A row the drive never filled shows no level: the drive's own goes with the function.
+    const std::optional<bool> activeHigh = row.lastRead ? std::optional<bool>(row.ah->GetValue()) : std::nullopt;
+    writeRow(
+        row.spec->regid,
+        [function, activeHigh](std::optional<uint32_t> drive) -> std::optional<uint32_t> {
+            return encodeLogicInput({function, activeHigh ? *activeHigh : decodeLogicInput(*drive).activeHigh});
+        },
+        !activeHigh,
+        [this, &row](std::optional<uint32_t> shown) {
+            if (shown) showInput(row, *shown);
+        },
+        row.lastRead);
 }
 
 void NBpageLogik::writeOutput(OutputRow& row) {
+    // A row the drive never filled takes the drive's own codes where nothing is chosen.
+    std::array<std::optional<int32_t>, 3> chosen{};
     for (size_t i = 0; i < 3; ++i) {
-        if (row.combos[i]->GetSelection() < 0) {
+        if (row.combos[i]->GetSelection() >= 0) {
+            chosen[i] = comboBoxGetSelectedValue(row.combos[i]);
+        } else if (row.lastRead) {
             nothingSelected(stringPrintf("Nothing selected in Logic %s_%d!", row.spec->caption, int(i) + 1));
             return;
         }
     }
-    const LogicOutput output{comboBoxGetSelectedValue(row.combos[0]), comboBoxGetSelectedValue(row.combos[1]),
-                             comboBoxGetSelectedValue(row.combos[2])};
-    const std::optional<uint16_t> value = encodeLogicOutput(output);
-    auto show = [this, &row](std::optional<uint32_t> shown) {
-        if (shown) showOutput(row, *shown);
-    };
-    if (!value) {
-        show(row.lastRead);
-        return;
-    }
-    writeRow(row.spec->regid, *value, show, row.lastRead);
+    const bool readFirst = !row.lastRead;
+    writeRow(
+        row.spec->regid,
+        [chosen](std::optional<uint32_t> drive) -> std::optional<uint32_t> {
+            const LogicOutput held = drive ? decodeLogicOutput(*drive) : LogicOutput{};
+            const std::optional<uint16_t> value = encodeLogicOutput(
+                {chosen[0].value_or(held.source), chosen[1].value_or(held.second), chosen[2].value_or(held.third)});
+            if (!value) return std::nullopt;
+            return uint32_t(*value);
+        },
+        readFirst,
+        [this, &row](std::optional<uint32_t> shown) {
+            if (shown) showOutput(row, *shown);
+        },
+        row.lastRead);
 }
 
-void NBpageLogik::writeRow(int32_t regid, uint32_t value, std::function<void(std::optional<uint32_t>)> show,
-                           std::optional<uint32_t>& lastRead) {
+void NBpageLogik::writeRow(int32_t regid, ComposeValue compose, bool readFirst,
+                           std::function<void(std::optional<uint32_t>)> show, std::optional<uint32_t>& lastRead) {
     // Offline the port says so at once, and the row shows the drive's last values again.
     if (!port().checkOnline(true)) {
         show(lastRead);
         return;
     }
-    // Written and read back on the drive worker, in the order changed: a change never waits
-    // behind the drive. The row shows what the drive holds after it, or after a failed write
-    // the last values read.
+    // Composed, written and read back on the drive worker, in the order changed: a change
+    // never waits behind the drive. A row never filled reads the register first and keeps
+    // what the user did not change as the drive holds it. The row shows what the drive holds
+    // after it, or after a failed write the last values read.
     struct Result {
         bool wrote = false;
         std::optional<uint32_t> readBack;
@@ -326,10 +345,19 @@ void NBpageLogik::writeRow(int32_t regid, uint32_t value, std::function<void(std
     auto result = std::make_shared<Result>();
     runOnDriveWorker(
         handOff_,
-        [drive = &port(), regid, value, result] {
-            result->wrote = drive->writeRegisterLocked(Regid(regid), int32_t(value), true);
+        [drive = &port(), regid, compose = std::move(compose), readFirst, result] {
             int32_t read = 0;
             uint32_t raw = 0;
+            std::optional<uint32_t> held;
+            if (readFirst) {
+                if (!drive->readRegisterLocked(Regid(regid), read, raw, false)) return;
+                held = raw;
+                result->readBack = raw;
+            }
+            const std::optional<uint32_t> value = compose(held);
+            if (!value) return;
+            result->wrote = drive->writeRegisterLocked(Regid(regid), int32_t(*value), true);
+            result->readBack.reset();
             if (result->wrote && drive->readRegisterLocked(Regid(regid), read, raw, false)) result->readBack = raw;
         },
         [result, show = std::move(show), &lastRead] {
@@ -350,15 +378,12 @@ bool NBpageLogik::readIoRegisters(std::array<std::optional<uint32_t>, 8>& raws) 
 }
 
 void NBpageLogik::showIoRegisters(const std::array<std::optional<uint32_t>, 8>& raws) {
+    // A row this refresh did not read shows no value: what it showed may be another drive's.
     for (size_t i = 0; i < 4; ++i) {
-        if (raws[i]) {
-            inputs_[i].lastRead = *raws[i];
-            showInput(inputs_[i], *raws[i]);
-        }
-        if (raws[i + 4]) {
-            outputs_[i].lastRead = *raws[i + 4];
-            showOutput(outputs_[i], *raws[i + 4]);
-        }
+        if (raws[i]) showInput(inputs_[i], *raws[i]);
+        else showNoValue(inputs_[i]);
+        if (raws[i + 4]) showOutput(outputs_[i], *raws[i + 4]);
+        else showNoValue(outputs_[i]);
     }
 }
 
@@ -390,6 +415,12 @@ void NBpageLogik::finishUpdateAll() {
     }
     if (raws) showIoRegisters(*raws);
     BuiltInPage::finishUpdateAll();
+}
+
+bool NBpageLogik::readOwnFields() {
+    for (ReadWriteTextMitLabelUndEinheit* field : varFields_)
+        if (!field->field()->refreshFromRegisterAsync()) return false;
+    return true;
 }
 
 bool NBpageLogik::refreshOwnFields() {

@@ -2,7 +2,10 @@
 // The Logic page: the functions of the drive's digital inputs and outputs and four logic
 // variables. Each input row (Limit1, Limit2, Din1, Din2) is a function drop-down with an
 // AL/AH pair, each output row (Dout1 to Dout4) a source register and two codes; a change is
-// written to the drive at once and read back. The variables are plain register fields.
+// written to the drive at once and read back. A row the drive has not filled shows no value
+// (nothing chosen, the AL/AH pair disabled) and its first change reads the register before it
+// writes, keeping what the user did not change as the drive holds it. The variables are plain
+// register fields.
 // The rows are laid out by sizers inside one group box; UP and DOWN step the selected variable.
 //
 // The page's "GUI=Logic" items and its background come from the page base; the variables
@@ -55,7 +58,7 @@ public:
         wxComboBox* function = nullptr;
         wxRadioButton* al = nullptr;
         wxRadioButton* ah = nullptr;
-        std::optional<uint32_t> lastRead;  // the register as last read from the drive
+        std::optional<uint32_t> lastRead;  // the register as last read from the drive; none: not live
     };
     struct OutputRow {
         const LogicIoRow* spec = nullptr;
@@ -63,9 +66,6 @@ public:
         std::optional<uint32_t> lastRead;
     };
 
-    // Reads the row's register and shows it; false when the read failed.
-    bool readInput(InputRow& row);
-    bool readOutput(OutputRow& row);
     // Writes what the row shows and reads it back, on the drive worker (the change never waits
     // behind the drive); the row shows the value read back once it came. Nothing selected: the
     // row's message, nothing written. Offline or a failed write: the row shows the last values
@@ -85,6 +85,8 @@ public:
 protected:
     // The Var fields read their registers (user-interface thread, busy cursor).
     bool refreshOwnFields() override;
+    // The Var fields read their registers on the drive worker and hand them over.
+    bool readOwnFields() override;
     // UP/DOWN step the selected Var field; other buttons go to the described items.
     void onButton(wxCommandEvent& event) override;
 
@@ -95,11 +97,20 @@ private:
     void fillOpnCombo(wxComboBox* box);
     void fillOp2Combo(wxComboBox* box);
     void fillRegisterCombo(wxComboBox* box);
+    // A row shows the drive's value (and is live from then on), or no value: no function, no
+    // code, the level pair disabled.
     void showInput(InputRow& row, uint32_t raw);
     void showOutput(OutputRow& row, uint32_t raw);
-    // Writes a row's register on the drive worker and reads it back; `show` gets what the row
-    // shows then (none: it stays), `lastRead` the value read back.
-    void writeRow(int32_t regid, uint32_t value, std::function<void(std::optional<uint32_t>)> show,
+    void showNoValue(InputRow& row);
+    void showNoValue(OutputRow& row);
+    // The value a row writes, made on the drive worker from what the user chose and, for a row
+    // never filled, the register as the drive holds it (none: not read first); none: nothing
+    // to write.
+    using ComposeValue = std::function<std::optional<uint32_t>(std::optional<uint32_t> drive)>;
+    // Writes a row's register on the drive worker (reading it first when `readFirst`) and
+    // reads it back; `show` gets what the row shows then (none: it stays), `lastRead` the
+    // value read back.
+    void writeRow(int32_t regid, ComposeValue compose, bool readFirst, std::function<void(std::optional<uint32_t>)> show,
                   std::optional<uint32_t>& lastRead);
     // Reads the eight I/O registers into `raws`; false at the first failure.
     bool readIoRegisters(std::array<std::optional<uint32_t>, 8>& raws);

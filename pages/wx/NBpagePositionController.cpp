@@ -148,6 +148,44 @@ bool NBpagePositionController::refreshOwnFields() {
     return true;
 }
 
+bool NBpagePositionController::readOwnFields() {
+    DivisorReading divisor;
+    if (!readRegisterNumber(port(), Regid(kDivisorRegister), divisor.divisor, false)) return false;
+    for (ReadWriteText* field : readWriteTexts) {
+        if (field == readWriteDivisorField_) {
+            if (!field->readForLater(divisor.divided)) return false;
+            continue;
+        }
+        if (!isScaled(*field)) {
+            if (!field->refreshFromRegisterAsync()) return false;
+            continue;
+        }
+        // A failed read shows the last text again and goes on, as on the window thread; a
+        // close meanwhile is no error to tell.
+        int32_t value = 0;
+        const bool read = readRegisterNumber(port(), field->regids().at(0), value, false);
+        const std::optional<int32_t> number = read ? std::optional<int32_t>(value) : std::nullopt;
+        handOff_.post([this, field, number] { showScaledNumber(*field, number); });
+    }
+    std::lock_guard<std::mutex> hold(divisorMutex_);
+    divisorReading_ = std::move(divisor);
+    return true;
+}
+
+void NBpagePositionController::finishUpdateAll() {
+    SchematicPage::finishUpdateAll();
+    std::optional<DivisorReading> divisor;
+    {
+        std::lock_guard<std::mutex> hold(divisorMutex_);
+        divisor.swap(divisorReading_);
+    }
+    if (!divisor) return;
+    // The read-only divisor fields show their last reading in the new divisor at once.
+    if (setDivisor(divisor->divisor))
+        for (ReadOnlyText* field : readOnlyDivisorFields_) field->showAgain();
+    if (divisor->divided) readWriteDivisorField_->showReading(*divisor->divided);
+}
+
 bool NBpagePositionController::setDivisor(int32_t divisor) {
     if (divisor_ == divisor) return false;
     divisor_ = divisor;

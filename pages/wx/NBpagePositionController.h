@@ -13,11 +13,13 @@
 #include "pages/ScaledSpeed.h"
 #include "pages/PositionPageFields.h"
 #include "pages/wx/SchematicPage.h"
+#include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
 
 #include <array>
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -35,6 +37,7 @@ public:
     // follow (scaled fields in speed units); one of 0xC8 or 0x59 reads 0xCE again on the
     // drive worker.
     void onRegisterWritten(const RegisterWrittenNotice& notice) override;
+    void finishUpdateAll() override;
 
     // User-interface thread. Reads a scaled speed field's register and shows it in speed
     // units; the empty text when the read failed (the field shows its last text again).
@@ -55,6 +58,9 @@ protected:
     // The read-write fields from the drive (scaled fields in speed units), then the divisor
     // fields with the divisor of 0x7C.
     bool refreshOwnFields() override;
+    // The same on the drive worker: the fields hand their readings over (the scaled ones as
+    // numbers, shown in speed units); finishUpdateAll then applies the divisor.
+    bool readOwnFields() override;
     // The computed value, indicators and pictures of one cycle's readings.
     void showCycleReadings(const std::vector<uint32_t>& raws) override;
     void commitField(ReadWriteText& field, bool onlyIfChanged) override;
@@ -86,5 +92,13 @@ private:
     // The scaled fields whose write is on its way, with the text of the value written: the
     // focus loss after an Enter writes it no second time, and a step steps on from it.
     std::map<const ReadWriteText*, std::string> scaledWriting_;
+    // What the full refresh on the drive worker read for finishUpdateAll: 0x7C and the
+    // read-write divisor field's reading, shown once its divisor is set.
+    struct DivisorReading {
+        int32_t divisor = 0;  // 0x7C
+        std::optional<EditableRegisterField::Reading> divided;
+    };
+    std::mutex divisorMutex_;
+    std::optional<DivisorReading> divisorReading_;
     WindowHandOff handOff_{this};  // a write's read-back for a page that has gone is dropped
 };

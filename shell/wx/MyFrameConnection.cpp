@@ -63,11 +63,12 @@ private:
 // except the read-only cycle's user-interface phase, which has nothing to show of a page that
 // was never shown. On a worker a page without controls has nothing to read: the read-only
 // cycle reads only the shown page, and a full refresh on a worker leaves such a page to its
-// finishUpdateAll, which builds it and reads it on the user-interface thread.
+// finishUpdateAll, which builds it and has it filled on the drive worker as the refresh
+// would have.
 class DeferredPageHooks : public PageRefreshHooks {
 public:
-    DeferredPageHooks(PageRefreshHooks& page, wxWindow* window, const MyFrame& frame)
-        : page_(page), window_(window), frame_(frame) {}
+    DeferredPageHooks(PageRefreshHooks& page, wxWindow* window, const MyFrame& frame, ConnectionControl& control)
+        : page_(page), window_(window), frame_(frame), control_(control) {}
     Kind kind() const override { return page_.kind(); }
     std::string name() const override { return page_.name(); }
     bool updateReadOnly() override { return !built() || page_.updateReadOnly(); }
@@ -78,7 +79,6 @@ public:
         if (onUiThread()) {
             build();
         } else if (!built()) {
-            unreadErrorCount_.store(commErrorCount);
             unread_.store(true);
             return true;
         }
@@ -87,7 +87,7 @@ public:
     void finishUpdateAll() override {
         if (unread_.exchange(false)) {
             build();
-            page_.updateAll(unreadErrorCount_.load());
+            control_.fillPageOnDriveWorker(page_);
             return;
         }
         page_.finishUpdateAll();
@@ -117,8 +117,8 @@ private:
     PageRefreshHooks& page_;
     wxWindow* window_;
     const MyFrame& frame_;
+    ConnectionControl& control_;
     std::atomic<bool> unread_{false};
-    std::atomic<int32_t> unreadErrorCount_{0};
 };
 
 }  // namespace
@@ -144,7 +144,7 @@ MyFrameConnection::MyFrameConnection(MyFrame& frame)
         }
         if (hooks == nullptr) continue;
         if (!frame_.pageControlsBuilt(record.page)) {
-            adapters_.push_back(std::make_unique<DeferredPageHooks>(*hooks, record.page, frame_));
+            adapters_.push_back(std::make_unique<DeferredPageHooks>(*hooks, record.page, frame_, *control_));
             hooks = adapters_.back().get();
         }
         pages_.push_back({hooks, record.page});

@@ -257,15 +257,14 @@ TEST_F(RoutedDriveCallThreads, RunOnTheWorkerForTheCallerWhoseHandedWorkWaitsUnt
 
 // The window never waits without end: a call the worker cannot start in time (its lane kept
 // by other work) is given up and fails, the log names it, and it never reaches the drive later.
-// The test programs' report of a long wait names the call as soon as the wait passes its bound.
+// The test programs' report of a window-thread call names the call at once.
 TEST_F(RoutedDriveCallThreads, ACallTheWorkerCannotStartInTimeIsGivenUpAndNeverSent) {
     LogCapture log;
     DriveWorker worker(&sim.port.driveLock());
     DriveWorkerCalls calls(worker, [] {}, std::chrono::milliseconds(300));
     setDriveCallRouter(&calls);
     std::vector<std::string> reports;
-    DriveWorkerCalls::reportWaitsLongerThan(std::chrono::milliseconds(100),
-                                            [&](const std::string& text) { reports.push_back(text); });
+    DriveWorkerCalls::reportWindowThreadCalls([&](const std::string& text) { reports.push_back(text); });
     std::promise<void> release;
     ASSERT_TRUE(worker.post([held = release.get_future().share()] { held.wait(); }));
 
@@ -276,8 +275,8 @@ TEST_F(RoutedDriveCallThreads, ACallTheWorkerCannotStartInTimeIsGivenUpAndNeverS
     EXPECT_NE(reports[0].find("writeRegisterLocked"), std::string::npos) << reports[0];
     EXPECT_NE(log.text().find("ERROR writeRegisterLocked not started"), std::string::npos) << log.text();
     {
-        // A test's own look may wait as long as it must.
-        DriveWorkerCalls::LongWaitAllowed looking;
+        // A test's own look is no call of the window's, and may wait as long as it must.
+        DriveWorkerCalls::TestsOwnLook looking;
         std::thread releaser([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             release.set_value();
@@ -288,7 +287,7 @@ TEST_F(RoutedDriveCallThreads, ACallTheWorkerCannotStartInTimeIsGivenUpAndNeverS
         releaser.join();
     }
     EXPECT_EQ(reports.size(), 1u);
-    DriveWorkerCalls::reportWaitsLongerThan(std::chrono::milliseconds(0), nullptr);
+    DriveWorkerCalls::reportWindowThreadCalls(nullptr);
     setDriveCallRouter(nullptr);
     worker.stopAndJoin();
     for (const std::string& request : sim.link.requests()) EXPECT_EQ(request.rfind("30", 0), std::string::npos) << request;

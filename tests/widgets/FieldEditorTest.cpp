@@ -14,6 +14,17 @@ namespace {
 
 using Requests = std::vector<std::string>;
 
+// A field's write as the window makes it, with the drive's part run in place: decided, sent
+// and read back, then taken.
+FieldEditor::WriteResult writeNow(FieldEditor& editor, ZolmarPort& port, std::string& control, bool checkChanged,
+                                  bool* refocus = nullptr) {
+    if (refocus) *refocus = false;
+    FieldEditor::WriteResult decided = FieldEditor::kNothingToWrite;
+    std::optional<FieldEntry> entry = editor.beginWrite(port, control, checkChanged, decided);
+    if (!entry) return decided;
+    return editor.endWrite(port, *entry, runFieldDriveJob(port, entry->job), control, refocus);
+}
+
 std::vector<std::string> boxes;
 int32_t recordBox(const std::string& message, const std::string& caption, int32_t) {
     boxes.push_back(caption + ": " + message);
@@ -73,9 +84,9 @@ TEST_F(Editor, EnterWritesOnceAndAnnouncesTheWrite) {
 
     // Enter: the page writes without the changed test, then commits without writing.
     control = "42";
-    EXPECT_EQ(editor.writeToDrive(sim.port, control, false), FieldEditor::kWritten);
+    EXPECT_EQ(writeNow(editor, sim.port, control, false), FieldEditor::kWritten);
     EXPECT_EQ(sim.sent(2), (Requests{"20002aX", "3d0020X"}));
-    std::optional<RegisterWrittenNotice> notice = editor.commit(sim.port, control, false, false);
+    std::optional<RegisterWrittenNotice> notice = editor.commit(sim.port, control, false);
     ASSERT_TRUE(notice);
     // It carries the value the drive took.
     ASSERT_EQ(notice->values.size(), 1u);
@@ -85,12 +96,12 @@ TEST_F(Editor, EnterWritesOnceAndAnnouncesTheWrite) {
 
     // Leaving the field afterwards: the text is the read-back one, nothing to commit.
     EXPECT_FALSE(editor.commitOnFocusLoss(control));
-    EXPECT_EQ(editor.writeToDrive(sim.port, control, true), FieldEditor::kNothingToWrite);
-    EXPECT_FALSE(editor.commit(sim.port, control, true, true));
+    EXPECT_EQ(writeNow(editor, sim.port, control, true), FieldEditor::kNothingToWrite);
+    EXPECT_FALSE(editor.commit(sim.port, control, true));
 
     // Enter again without editing: written and announced again.
-    EXPECT_EQ(editor.writeToDrive(sim.port, control, false), FieldEditor::kWritten);
-    EXPECT_TRUE(editor.commit(sim.port, control, false, false));
+    EXPECT_EQ(writeNow(editor, sim.port, control, false), FieldEditor::kWritten);
+    EXPECT_TRUE(editor.commit(sim.port, control, false));
     EXPECT_EQ(sim.sent(2).size(), 2u);
     EXPECT_TRUE(boxes.empty());
 }
@@ -102,7 +113,8 @@ TEST_F(Editor, LeavingAChangedFieldCommitsOnce) {
     EXPECT_FALSE(editor.commitOnFocusLoss(control));  // unchanged: no event
     control = "7";
     EXPECT_TRUE(editor.commitOnFocusLoss(control));
-    std::optional<RegisterWrittenNotice> notice = editor.commit(sim.port, control, true, true);
+    writeNow(editor, sim.port, control, true);
+    std::optional<RegisterWrittenNotice> notice = editor.commit(sim.port, control, false);
     ASSERT_TRUE(notice);
     EXPECT_EQ(sim.sent(2), (Requests{"200007X", "3d0020X"}));
     EXPECT_FALSE(editor.commitOnFocusLoss(control));
@@ -155,13 +167,13 @@ TEST_F(Editor, FailedWritesShowTheDrivesValueAndAnnounceNothing) {
     sim.sent(1);
     control = "12abc";
     bool refocus = false;
-    EXPECT_EQ(editor.writeToDrive(sim.port, control, false, &refocus), FieldEditor::kWriteFailed);
+    EXPECT_EQ(writeNow(editor, sim.port, control, false, &refocus), FieldEditor::kWriteFailed);
     EXPECT_EQ(control, "9");  // the drive's value, never the typed text
     EXPECT_TRUE(refocus);
     EXPECT_EQ(sim.sent(1), Requests{"3d0020X"});  // nothing written
     EXPECT_EQ(boxes, std::vector<std::string>{"Error: Speed: Falsche Eingabe (keine Nummer)!"});
     // The stale record of the other write does not make this one announced.
-    EXPECT_FALSE(editor.commit(sim.port, control, false, false));
+    EXPECT_FALSE(editor.commit(sim.port, control, false));
 
     // Offline: the last shown text comes back with "Drive is not online!", and is back in
     // the control before the message shows.
@@ -172,7 +184,7 @@ TEST_F(Editor, FailedWritesShowTheDrivesValueAndAnnounceNothing) {
     editor.setShowText([&](const std::string& text) { window = text; });
     shownControlSource = &window;
     setMessageFunction(recordBoxAndControl);
-    EXPECT_EQ(editor.writeToDrive(sim.port, control, false, &refocus), FieldEditor::kWriteFailed);
+    EXPECT_EQ(writeNow(editor, sim.port, control, false, &refocus), FieldEditor::kWriteFailed);
     EXPECT_EQ(boxes, std::vector<std::string>{"control 9 Error: Drive is not online!"});
     setMessageFunction(recordBox);
     boxes = {"Error: Drive is not online!"};
@@ -224,21 +236,21 @@ TEST_F(Editor, AWriteInHalvesSendsNothingBeforeItsDrivePart) {
 TEST_F(Editor, UnboundKilledAndHiddenFieldsNeverWrite) {
     FieldEditor unbound(FieldEditor::Kind::Number, registers(0));
     std::string control = "5";
-    EXPECT_EQ(unbound.writeToDrive(sim.port, control, false), FieldEditor::kNothingToWrite);
-    EXPECT_FALSE(unbound.commit(sim.port, control, true, false));
+    EXPECT_EQ(writeNow(unbound, sim.port, control, false), FieldEditor::kNothingToWrite);
+    EXPECT_FALSE(unbound.commit(sim.port, control, false));
     EXPECT_EQ(boxes, std::vector<std::string>{"Error: Noch nicht implementiert!"});
 
     FieldEditor killed(FieldEditor::Kind::Number, registers(0x20));
     killed.kill();
-    EXPECT_EQ(killed.writeToDrive(sim.port, control, false), FieldEditor::kNothingToWrite);
+    EXPECT_EQ(writeNow(killed, sim.port, control, false), FieldEditor::kNothingToWrite);
     EXPECT_FALSE(killed.readText(sim.port));
 
     bool visible = false;
     FieldEditor hidden(FieldEditor::Kind::Number, registers(0x20));
     hidden.setVisibility([&] { return visible; });
-    EXPECT_EQ(hidden.writeToDrive(sim.port, control, false), FieldEditor::kNothingToWrite);
+    EXPECT_EQ(writeNow(hidden, sim.port, control, false), FieldEditor::kNothingToWrite);
     visible = true;
-    EXPECT_EQ(hidden.writeToDrive(sim.port, control, false), FieldEditor::kWritten);
+    EXPECT_EQ(writeNow(hidden, sim.port, control, false), FieldEditor::kWritten);
     EXPECT_EQ(sim.sent(2), (Requests{"200005X", "3d0020X"}));
 }
 
@@ -247,10 +259,10 @@ TEST_F(Editor, CharacterFieldNoticeHoldsItsFirstRegister) {
     FieldEditor editor = refreshed(FieldEditor::Kind::Characters, registers(0x21), control);
     EXPECT_EQ(control, "");
     control = "ok";
-    EXPECT_EQ(editor.writeToDrive(sim.port, control, true), FieldEditor::kWritten);
+    EXPECT_EQ(writeNow(editor, sim.port, control, true), FieldEditor::kWritten);
     EXPECT_EQ(sim.sent(2), (Requests{"216b6fX", "3d0021X"}));
     const auto* self = reinterpret_cast<const ReadWriteTextChars*>(&editor);
-    std::optional<RegisterWrittenNotice> notice = editor.commit(sim.port, control, false, false, nullptr, self);
+    std::optional<RegisterWrittenNotice> notice = editor.commit(sim.port, control, false, nullptr, self);
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->writerCharsField, self);
     EXPECT_EQ(notice->writerTextField, nullptr);

@@ -25,7 +25,6 @@ ReadWriteTextMitLabelUndEinheit::ReadWriteTextMitLabelUndEinheit(wxWindow* paren
     field_ = new ReadWriteText(parent, port, regid, wxDefaultPosition, size, lists);
     if (!extras.fieldName.empty()) field_->SetName(toWxString(extras.fieldName));
     if (!extras.toolTip.empty()) setToolTipText(field_, extras.toolTip);
-    if (!extras.initialText.empty()) field_->setValueText(extras.initialText);
     sizer_->Add(field_, 0, wxALL, 1);
     if (!unit.empty()) {
         unit_ = newStaticText(parent, toWxString(unit), wxDefaultPosition, wxDefaultSize, 0, "staticText");

@@ -18,13 +18,12 @@ class ZolmarPort;
 class ReadWriteTextMitLabelUndEinheit {
 public:
     // What a row may add to the plain one: a fixed label width (-1: as wide as its text), the
-    // field's window name and tool tip (both already translated; empty: none) and the text
-    // the field shows until its register is read.
+    // field's window name and tool tip (both already translated; empty: none). Until its
+    // register is read the field shows nothing: no value.
     struct Extras {
         int labelWidth = -1;
         std::string fieldName;
         std::string toolTip;
-        std::string initialText;
     };
 
     // `size` is the field's; an empty `unit` makes no unit text. `lists` (may be none)

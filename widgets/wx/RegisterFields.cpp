@@ -493,6 +493,21 @@ bool EditableRegisterField::refreshFromRegisterAsync() {
     return true;
 }
 
+bool EditableRegisterField::readForLater(std::optional<Reading>& reading) {
+    reading.reset();
+    if (isKilled() || !editor_.bound()) return true;
+    const StampedReading started = StampedReading::start();
+    FieldDriveResult answer = runFieldDriveJob(port_, editor_.readJob());
+    if (!answer.readings) return false;
+    reading = Reading{started, std::move(*answer.readings)};
+    return true;
+}
+
+void EditableRegisterField::showReading(const Reading& reading) {
+    resolveUnits();
+    showReadText(editor_.readingText(port_, reading.readings), reading.started);
+}
+
 void EditableRegisterField::showReadText(const std::string& text, const StampedReading& started) {
     if (isKilled() || editor_.writing()) return;
     const RegidList& regids = editor_.registers().regids;
@@ -566,7 +581,7 @@ std::optional<RegisterWrittenNotice> EditableRegisterField::commit(bool checkCha
     resolveUnits();
     const std::string before = controlText();
     std::string text = before;
-    std::optional<RegisterWrittenNotice> notice = editor_.commit(port_, text, false, checkChanged, asText(), asChars());
+    std::optional<RegisterWrittenNotice> notice = editor_.commit(port_, text, checkChanged, asText(), asChars());
     if (text != before) ChangeValue(toWxString(text));
     return notice;
 }

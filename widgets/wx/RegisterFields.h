@@ -8,6 +8,7 @@
 // queues a program event that owns a copy of the reading; only the event's handler on the
 // user-interface thread touches the window, and it sets the text only when it changed.
 
+#include "drive/RegisterWriteGenerations.h"
 #include "widgets/BinaryLamp.h"
 #include "widgets/ElementChanger.h"
 #include "widgets/FieldEditor.h"
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class MorvexSettingsGUIElement;
 class WidgetLists;
@@ -186,6 +188,16 @@ public:
     // field alone that the user is editing (its text differs from the last shown one). False
     // when reading failed.
     bool refreshFromRegisterAsync();
+    // The same read in two halves, for a page that prepares the field's format on the
+    // user-interface thread first (a divisor, a base): the reading without its text on the
+    // drive worker (false when it failed; none for a field that reads nothing), and showing
+    // it, as refreshFromRegisterAsync's hand-over would, on the user-interface thread.
+    struct Reading {
+        StampedReading started;
+        std::vector<RegisterReading> readings;
+    };
+    bool readForLater(std::optional<Reading>& reading);
+    void showReading(const Reading& reading);
     // Writes the control's text: what decides the write (the offline check, parsing, the
     // register's range and the boxes that refuse an entry) at once, the drive's part on the
     // drive worker, then on this thread the read-back text (or after a failure the drive's

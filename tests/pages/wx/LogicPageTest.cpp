@@ -201,11 +201,11 @@ TEST_F(LogicPage, OutputRowSplitsItsRegisterIntoThreeDropDowns) {
     NBpageLogik::OutputRow& dout2 = page->outputRows()[1];
     const int32_t sourceBefore = selectedValue(dout2.combos[0]);
     ASSERT_EQ(sourceBefore, 0);
-    ASSERT_TRUE(page->readOutput(dout2));
+    ASSERT_TRUE(page->updateAll(0));
     EXPECT_EQ(selectedValue(dout2.combos[0]), sourceBefore);
     EXPECT_EQ(selectedValue(dout2.combos[1]), 0);  // 1 is hidden
     EXPECT_EQ(selectedValue(dout2.combos[2]), 0);  // 0xF has no entry
-    sim.sent(1);
+    sim.sent(12);
 }
 
 TEST_F(LogicPage, DropDownsHoldTheirTranslatedEntriesAndOnlySourcesThatFitEightBits) {

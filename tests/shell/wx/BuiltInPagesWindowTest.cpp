@@ -16,9 +16,12 @@
 #include "shell/MainWindowLayout.h"
 #include "drive/ZolmarPort.h"
 #include "shell/wx/MyFrame.h"
+#include "tests/support/TextCatalogue.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/wx/BrowserLaunch.h"
+#include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/ReadWriteBinary.h"
@@ -30,13 +33,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// A test's own catalogue of translations, for the window it opens.
+struct CatalogueInUse {
+    explicit CatalogueInUse(const TextCatalogue& catalogue) { setTranslationCatalogue(&catalogue); }
+    ~CatalogueInUse() { setTranslationCatalogue(nullptr); }
+    CatalogueInUse(const CatalogueInUse&) = delete;
+    CatalogueInUse& operator=(const CatalogueInUse&) = delete;
+};
 
 class BuiltInPagesWindowTest : public SimulatedComWindowTest {
 protected:
@@ -172,7 +185,7 @@ TEST_F(BuiltInPagesWindowTest, APageNeverShownIsFilledByTheRefreshAndFollowsAScr
 }
 
 // A connection made by a command file refreshes on the file's worker, which finds a page whose
-// controls are not built yet: the page is built and read on the window's thread after it.
+// controls are not built yet: the page is built after it and filled on the drive worker.
 TEST_F(BuiltInPagesWindowTest, AConnectionOnACommandFilesWorkerFillsAPageNeverShown) {
     describe({"pageOrder=Home,BUS"});
     open();
@@ -188,6 +201,100 @@ TEST_F(BuiltInPagesWindowTest, AConnectionOnACommandFilesWorkerFillsAPageNeverSh
     EXPECT_EQ(bus->btr()->controlText(), "28");
     EXPECT_EQ(frame->notebook()->GetSelection(), 0);
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
+}
+
+// The pages a connect fills are read on the drive worker, those built after its refresh too:
+// a key typed into the shown page while the drive is kept in the middle of such a fill (an
+// EEPROM store asked just as the Logic page's first register was read) is answered while the
+// store still holds the drive.
+TEST_F(BuiltInPagesWindowTest, AKeyDuringTheConnectsPageFillIsAnsweredWhileTheDriveIsHeld) {
+    describe({"pageOrder=Home,Extra,Logic", "GUI=Extra", "GUIitem=editWrite regid=0x68 pos=150,40 size=80,28"});
+    open();
+    MorvexSettingsGUIPage* extra = nullptr;
+    for (const PageRecord& record : frame->pageRecords())
+        if (auto* described = dynamic_cast<MorvexSettingsGUIPage*>(record.page)) extra = described;
+    ASSERT_NE(extra, nullptr);
+    ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), tabOf(extra)));
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->notebook()->GetCurrentPage() == extra; }));
+    ZolmarPort* port = &frame->port();
+    std::atomic<bool> storeAsked{false};
+    link.setRequestHook([&storeAsked, port](uint32_t code, uint32_t value) {
+        if (code == 0x3d && value == 0xbe && !storeAsked.exchange(true))
+            postToInstalledDriveWorker([port] { port->writeAndSleep(Regid(0x84), 0, 2000); });
+        return std::vector<uint16_t>{};
+    });
+    auto requestsAfterStore = [this] {
+        const std::vector<std::string> sent = link.requests();
+        const auto store = std::find(sent.begin(), sent.end(), "840000X");
+        return store == sent.end() ? 0u : size_t(sent.end() - store - 1);
+    };
+    ASSERT_NO_FATAL_FAILURE(connect());
+    // The Logic page, never shown, is built after the connect's refresh, then filled.
+    ASSERT_TRUE(guitest::waitUntil([&] { return countOf("840000X") >= 1; }, guitest::Deadline(10000)));
+    auto* field = dynamic_cast<EditableRegisterField*>(extra->page().description.elements.at(0)->widget.value);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "416"; })) << field->controlText();
+
+    guitest::clickOn(field);
+    guitest::typeText("7");
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() != "416"; }));
+    // Nothing went to the drive after the store yet: it still held the drive.
+    EXPECT_EQ(requestsAfterStore(), 0u);
+    // The fill goes on once the store gave the drive up.
+    EXPECT_TRUE(guitest::waitUntil([&] { return countOf("3d00c3X") >= 1; }, guitest::Deadline(10000)));
+    link.setRequestHook(nullptr);
+}
+
+// A connect whose read of a Logic row went unanswered (late, and late again when asked once
+// more) leaves that row with no value: no function chosen and the level pair disabled, not
+// AL. A function chosen then reads the register on the drive worker first and writes it with
+// the drive's own level: AH (bit 15) stays set.
+TEST_F(BuiltInPagesWindowTest, ALogicRowTheConnectCouldNotReadHasNoValueAndWritesWithTheDrivesLevel) {
+    drive.define(Regid(0xBE), 16, 0x8000);
+    const TextCatalogue catalogue(std::map<std::string, std::string>{{"ComboLogicInput_0", "Off"},
+                                                                     {"ComboLogicInput_1", "Enable"}});
+    const CatalogueInUse inUse(catalogue);
+    describe({"pageOrder=Home,Logic"});
+    open();
+    std::atomic<int> lateReads{0};
+    link.setRequestHook([&lateReads](uint32_t code, uint32_t value) {
+        // Past the 50 ms read time-out.
+        if (code == 0x3d && value == 0xbe && lateReads.load() < 2) {
+            ++lateReads;
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        }
+        return std::vector<uint16_t>{};
+    });
+    // The Logic page, never shown, is built after the connect's refresh, then filled.
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(guitest::waitUntil([&] { return lateReads.load() >= 1; }, guitest::Deadline(10000)));
+    // The fill has given up on the row once the drive worker has nothing left to do.
+    ASSERT_TRUE(guitest::waitUntil([] { return !getDriveWorker()->busy(); }, guitest::Deadline(10000)));
+    link.setRequestHook(nullptr);
+    auto* logic = dynamic_cast<NBpageLogik*>(frame->builtInPage(kPageLogic));
+    ASSERT_NE(logic, nullptr);
+    NBpageLogik::InputRow& limit1 = logic->inputRows()[0];
+    ASSERT_EQ(limit1.spec->regid, 0xBE);
+    EXPECT_EQ(limit1.function->GetSelection(), wxNOT_FOUND);
+    EXPECT_FALSE(limit1.al->IsEnabled());
+    EXPECT_FALSE(limit1.ah->IsEnabled());
+    EXPECT_FALSE(limit1.lastRead.has_value());
+
+    link.clearRequests();
+    const int32_t enable = comboBoxFindValue(limit1.function, 1);
+    ASSERT_GE(enable, 0);
+    limit1.function->SetSelection(enable);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, limit1.function->GetId());
+    chosen.SetEventObject(limit1.function);
+    limit1.function->GetEventHandler()->ProcessEvent(chosen);
+    ASSERT_TRUE(guitest::waitUntil([&] { return drive.value(Regid(0xBE)) == 0x8001u; }, guitest::Deadline(10000)))
+        << std::hex << drive.value(Regid(0xBE));
+    std::vector<std::string> writes;
+    for (const std::string& request : link.requests())
+        if (request.rfind("be", 0) == 0) writes.push_back(request);
+    EXPECT_EQ(writes, (std::vector<std::string>{"be8001X"}));
+    EXPECT_TRUE(guitest::waitUntil([&] { return limit1.ah->IsEnabled() && limit1.ah->GetValue() && limit1.lastRead == 0x8001u; }));
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
 // A tab clicked shows its page with the keyboard focus on the page's selected field, not on

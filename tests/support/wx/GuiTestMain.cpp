@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 namespace {
@@ -95,10 +94,9 @@ int main(int argc, char** argv) {
     testing::AddGlobalTestEnvironment(new ToolkitEnvironment(argc, argv));
     testing::UnitTest::GetInstance()->listeners().Append(new ToolkitSinkPerTest);
     testing::UnitTest::GetInstance()->listeners().Append(new ScreenshotOnFailure);
-    // The window thread never waits for the drive longer than one request takes (the tests'
-    // read time-outs keep that well under this bound): a click that waits behind other drive
-    // work, such as an EEPROM store, fails its test at once, naming the call.
-    DriveWorkerCalls::reportWaitsLongerThan(std::chrono::milliseconds(1500),
-                                            [](const std::string& text) { ADD_FAILURE() << text; });
+    // The window thread never calls into the drive: every read and write goes to the drive
+    // worker and comes back through a hand-off. A call it makes fails its test at once,
+    // naming the call.
+    DriveWorkerCalls::reportWindowThreadCalls([](const std::string& text) { ADD_FAILURE() << text; });
     return RUN_ALL_TESTS();
 }

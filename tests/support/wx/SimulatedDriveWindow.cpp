@@ -88,7 +88,7 @@ std::vector<std::string> DriveWindowTest::shownBoxes() const { return recordedMe
 FileDialogRequest DriveWindowTest::lastDialog() const { return dialogs.empty() ? FileDialogRequest{} : dialogs.back(); }
 
 int32_t DriveWindowTest::driveValue(int32_t id) {
-    DriveWorkerCalls::LongWaitAllowed looking;  // the test may have kept the drive busy itself
+    DriveWorkerCalls::TestsOwnLook looking;  // the test may have kept the drive busy itself
     int32_t value = 0;
     uint32_t raw = 0;
     EXPECT_TRUE(frame->port().readRegisterLocked(Regid(id), value, raw, false)) << std::hex << "0x" << id;
@@ -97,7 +97,7 @@ int32_t DriveWindowTest::driveValue(int32_t id) {
 
 
 void DriveWindowTest::setDriveValue(int32_t id, int32_t value) {
-    DriveWorkerCalls::LongWaitAllowed looking;
+    DriveWorkerCalls::TestsOwnLook looking;
     ASSERT_TRUE(frame->port().writeRegisterLocked(Regid(id), value, false)) << std::hex << "0x" << id;
 }
 
