@@ -146,7 +146,7 @@ TEST_F(Editor, TheBoxOfAKeptValueCommitsTheEntryNoSecondTime) {
         focusLossCommits = focusLossCommits || writing->commitOnFocusLoss(*typed);
         return kMessageOk;
     });
-    EXPECT_EQ(editor.writeToDrive(sim.port, control, false), FieldEditor::kWritten);
+    EXPECT_EQ(writeNow(editor, sim.port, control, false), FieldEditor::kWritten);
     setMessageFunction(recordBox);
     EXPECT_EQ(sim.sent(4), (Requests{"200007X", "210009X", "3d0020X", "3d0021X"}));
     ASSERT_EQ(boxes.size(), 1u);
