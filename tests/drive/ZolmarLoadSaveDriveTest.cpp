@@ -283,10 +283,13 @@ TEST_F(ZolmarLoadSaveDrive, ASaveStoppedByItsCallerWritesNothing) {
 // Before, a late answer could be kept as another register's reading (a register held the
 // firmware's value in the partial file) while that register was not named missing.
 TEST_F(ZolmarLoadSaveDrive, ASaveAgainstLateOrRepeatedAnswersHoldsTheDrivesValuesAndNamesTheRest) {
+    // The firmware register among the others, read 9th: the first answer a fault delays.
     std::vector<Regid> regids;
-    auto valueOf = [](int32_t id) { return uint16_t(0x0100 + id * 0x101); };
-    for (int32_t id = 0x40; id < 0x70; ++id) {
-        if (id == 0x3d) continue;
+    auto valueOf = [](int32_t id) { return uint16_t(id == 0x1b ? 0x0105 : 0x0100 + id * 0x101); };
+    std::vector<int32_t> ids;
+    for (int32_t id = 0x40; id < 0x60; ++id) ids.push_back(id);
+    ids.insert(ids.begin() + 8, {0x1b, 0xb5});
+    for (int32_t id : ids) {
         drive.define(Regid(id), 16, valueOf(id));
         definitions.add(stringPrintf("regid=0x%02x is32Bit=0 type=RW firmware=0-4095", id));
         regids.push_back(Regid(id));
@@ -294,14 +297,14 @@ TEST_F(ZolmarLoadSaveDrive, ASaveAgainstLateOrRepeatedAnswersHoldsTheDrivesValue
     port.close();
     settings.readTimeout = 50;
     ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
+    port.setWaitCommand(20);  // as the program's own default
     struct Case {
         const char* name;
         std::function<void()> fault;
     };
     const Case cases[] = {
         {"every 9th read 220 ms late", [&] { link.setLateAnswers(9, 220); }},
-        {"every 3rd answer again 2 ms later", [&] { link.setRepeatAnswers(3, 2); }},
-        {"every 4th answer again 40 ms later", [&] { link.setRepeatAnswers(4, 40); }},
+        {"every 5th answer again 30 ms later", [&] { link.setRepeatAnswers(5, 30); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

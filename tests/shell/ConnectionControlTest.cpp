@@ -81,9 +81,9 @@ TEST_F(ConnectionControlTest, TheReadOnlyCycleAlternatesWithItsUiPhaseAndSeesDri
     EXPECT_EQ(window_.wrongThread, "");
 }
 
-// A drive whose line sometimes delivers an answer twice, the second copy after the drain
-// before the next request: that request reads the copy as its own reply, and its own reply is
-// found as stray bytes only at the drain before the request after it. Every reading that
+// A drive whose line sometimes delivers an answer twice, the copy after the drain before the
+// next request (20 ms command wait): that request reads the copy as its own reply, and its own
+// reply, 5 ms behind, is found as stray bytes only at the drain before the request after it. Every reading that
 // reaches the window side is the drive's value of its register. Before, each reading was
 // handed over as soon as it was read, and a page showed another register's value until the
 // next cycle.
@@ -94,14 +94,15 @@ TEST_F(ConnectionControlTest, TheWindowGetsOnlyReadingsTheLineProved) {
     home().registers = registers;
     control_->setShownPages(shown());
     page(Kind::Home).showsReadings = true;
+    getMorvexSettings().comWaitCommand = 20;  // as the program's own default
     ASSERT_NO_FATAL_FAILURE(connect());
     struct Case {
         const char* name;
         int32_t every, delayMs;
     };
+    link_.setAnswerDelayMs(5);
     // Sparse enough that cycles without a doubt keep the drive online.
-    for (const Case& c : {Case{"every 7th answer again 2 ms later", 7, 2}, Case{"every 9th again 20 ms later", 9, 20},
-                          Case{"every 11th again 60 ms later", 11, 60}}) {
+    for (const Case& c : {Case{"every 7th answer again 30 ms later", 7, 30}, Case{"every 9th again 60 ms later", 9, 60}}) {
         SCOPED_TRACE(c.name);
         page(Kind::Home).shown.clear();
         link_.setRepeatAnswers(c.every, c.delayMs);

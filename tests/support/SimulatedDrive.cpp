@@ -535,7 +535,8 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
     } else {
         sendBytes(answer);
     }
-    if (read ? due(repeatEvery_, readsSinceRepeat_) : due(repeatBlockEvery_, blocksSinceRepeat_)) {
+    const bool block = !read && words.size() > 1;
+    if (read ? due(repeatEvery_, readsSinceRepeat_) : block && due(repeatBlockEvery_, blocksSinceRepeat_)) {
         if (waitForStop(read ? repeatDelayMs_ : repeatBlockDelayMs_)) return;
         sendBytes(answer);
     }

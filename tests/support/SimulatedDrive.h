@@ -195,8 +195,8 @@ public:
     // Every `every`-th read request's answer is sent once more `delayMs` after it, as a line
     // that delivers a frame twice; the requests behind it wait their turn. 0: off.
     void setRepeatAnswers(int32_t every, int32_t delayMs);
-    // The same for the answers to writes that are answered (a capture buffer's blocks, its
-    // fill count): every `every`-th is sent once more `delayMs` after it. 0: off.
+    // The same for blocks (answers of more than one word to a write, as a capture buffer's):
+    // every `every`-th is sent once more `delayMs` after it. 0: off.
     void setRepeatBlocks(int32_t every, int32_t delayMs);
     // Every `every`-th answer goes out in two parts, its first byte `gapMs` before the rest.
     // 0: off.
