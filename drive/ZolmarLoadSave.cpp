@@ -7,7 +7,6 @@
 #include "core/TextFunctions.h"
 #include "drive/MorvexSettingsReg.h"
 #include "drive/MorvexSettingsRegList.h"
-#include "drive/ReadingRelease.h"
 #include "drive/RegisterWriteGenerations.h"
 #include "drive/RegistersInfo.h"
 #include "drive/ZolmarPort.h"
@@ -20,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <optional>
 #include <strings.h>
 #include <sys/stat.h>
 #include <thread>
@@ -342,88 +340,94 @@ void appendRecord(std::string& out, const Regid& regid, uint32_t raw, bool is32,
 constexpr int kDoubtedRetries = 8;
 
 // Reads each regid with a locked read without message and hands the proven ones to `store`
-// (regid, raw value) in order. Only readings the line proved are kept (ZolmarPort::
-// ProvenReadings: the drain before the next request, or a closing drain after the last one);
-// a reading that stray bytes doubted, and a read that they failed, is asked again in a later
-// round, a few times at most; a read that timed out is asked again once, after the line was
-// quiet. A register that still cannot be read is left out and added to `missing`, and so is
-// every register after the port closed (the connection was given up for failures: a silent
-// drive must not hold the transfer for a time-out per register) or the line began to send
-// without pause. A register that a shown file does not hold is no value of the drive: with
-// `skipNotHeld` it is left out without counting as missing. Returns the count of registers
-// stored.
+// (regid, raw value) in order. A reading is proven by the request after it: bytes found
+// where no reply was due doubt the reading before that request and fail the one it begins
+// (RegisterWriteGenerations::doubted), and both registers are asked again, in order; the last
+// reading is proven by a drain of its own. A read that timed out is asked again once, after
+// the line was quiet. A register that still cannot be read is left out and added to
+// `missing`, and so is every register after the port closed (the connection was given up
+// for failures: a silent drive must not hold the transfer for a time-out per register) or the
+// line began to send without pause. A
+// register that a shown file does not hold is no value of the drive: with `skipNotHeld` it
+// is left out without counting as missing. Returns the count of registers stored.
 template <typename Store>
 size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store, std::vector<Regid>& missing,
                 bool skipNotHeld, const ZolmarLoadSave::SaveProgress& progress = {}, bool* cancelled = nullptr) {
     struct Reading {
-        std::optional<uint32_t> proven;
+        bool ok = false;
         bool notHeld = false;
         bool retriedTimeOut = false;
         int32_t doubts = 0;
+        uint32_t raw = 0;
+        RegisterWriteGenerations::Stamp since = 0;
     };
-    const RegisterWriteGenerations& ledger = registerWriteGenerations();
+    RegisterWriteGenerations& ledger = registerWriteGenerations();
     const size_t count = regids.size();
     std::vector<Reading> readings(count);
-    std::vector<size_t> round(count);
-    for (size_t j = 0; j < count; ++j) round[j] = j;
-    ZolmarPort::ProvenReadings proof(port);
-    bool stopped = false;
-    while (!round.empty() && !stopped) {
-        std::vector<size_t> again;
-        // A reading that stray bytes touched is no value of the drive: asked again, unless it
-        // was asked too often already.
-        auto askAgain = [&](size_t j) {
-            if (++readings[j].doubts <= kDoubtedRetries) again.push_back(j);
-        };
-        for (size_t k = 0; k < round.size(); ++k) {
+    // A reading that stray bytes touched is no value of the drive: it is asked again, unless
+    // it was asked too often already.
+    auto askAgainDoubted = [&](size_t j) {
+        Reading& reading = readings[j];
+        if (!reading.ok || !ledger.doubtedSince(regids[j], reading.since)) return false;
+        reading.ok = false;
+        return ++reading.doubts <= kDoubtedRetries;
+    };
+    size_t end = count;  // the registers from here on were not read
+    size_t i = 0;
+    for (;;) {
+        while (i < count) {
             // A line that keeps sending answers nothing that can be trusted: the rest is missing.
             if (!port.isOpen() || !port.floodText().empty()) {
-                stopped = true;
+                end = i;
                 break;
             }
-            const size_t j = round[k];
-            Reading& reading = readings[j];
-            const RegisterWriteGenerations::Stamp since = ledger.now();
+            Reading& reading = readings[i];
+            reading.since = ledger.now();
             int32_t value = 0;
-            uint32_t raw = 0;
-            bool notHeld = false;
-            if (port.readRegisterLocked(regids[j], value, raw, false, &notHeld)) {
-                ReadingRelease::ofThisThread()->hold(
-                    [&reading, raw, notHeld] {
-                        reading.proven = raw;
-                        reading.notHeld = notHeld;
-                    },
-                    [&askAgain, j] { askAgain(j); });
-            } else if (ledger.doubtedSince(regids[j], since)) {
-                askAgain(j);
-            } else if (!std::exchange(reading.retriedTimeOut, true)) {
-                again.push_back(j);
-            } else {
+            reading.ok = port.readRegisterLocked(regids[i], value, reading.raw, false, &reading.notHeld);
+            // The request found the line out of step: the reading before it goes first.
+            if (i > 0 && askAgainDoubted(i - 1)) {
+                --i;
+                continue;
+            }
+            if (!reading.ok) {
+                const bool doubted = ledger.doubtedSince(regids[i], reading.since);
+                if (doubted ? ++reading.doubts <= kDoubtedRetries : !std::exchange(reading.retriedTimeOut, true)) {
+                    // A stop between a failed read and its retry ends the work as one between two
+                    // registers does: a close never waits for a silent drive's second time-out.
+                    if (progress && !progress(i, count)) {
+                        end = i;
+                        if (cancelled) *cancelled = true;
+                        break;
+                    }
+                    continue;
+                }
                 // Waiters for the drive-access lock poll every 2 ms: without a pause this loop
                 // takes it again at once, and the refresh cycle, which gives up a silent drive
                 // after its failures, would never get its turn.
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            // A stop ends the work between two requests: a close never waits for a silent
-            // drive's second time-out.
-            if (progress && !progress(count - round.size() + k + 1, count)) {
+            if (progress && !progress(i + 1, count)) {
+                // The registers a stop leaves unread are missing too.
+                end = i + 1;
                 if (cancelled) *cancelled = true;
-                stopped = true;
                 break;
             }
+            ++i;
         }
-        // No request follows the round's last reading: a closing drain proves it.
-        proof.prove();
-        std::sort(again.begin(), again.end());
-        round.swap(again);
+        if (end != count || count == 0) break;
+        // No request follows the last reading: it is proven as the next request would.
+        port.proveLastReading();
+        if (!askAgainDoubted(count - 1)) break;
+        i = count - 1;
     }
     size_t stored = 0;
     for (size_t j = 0; j < count; ++j) {
         const Reading& reading = readings[j];
-        if (!reading.proven) {
+        if (j >= end || !reading.ok) {
             missing.push_back(regids[j]);
         } else if (!reading.notHeld || !skipNotHeld) {
-            store(regids[j], *reading.proven);
+            store(regids[j], reading.raw);
             ++stored;
         }
     }

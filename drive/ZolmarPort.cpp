@@ -560,6 +560,23 @@ void ZolmarPort::doubtReading(const Regid& regid) {
     for (auto& [thread, cache] : readCaches_) cache->take(cacheKey(regid));
 }
 
+bool ZolmarPort::closingDrain() {
+    MinimumZolmarPort* link = transport();
+    if (!link || !link->isOpen()) return false;
+    const int32_t flushedBefore = flushedTotal;
+    if (link->drainBeforeRequest() > 0) doubtReading(previousReadRegid_);
+    checkFlushed(previousReadRegid_, flushedBefore, "ZolmarPort::closingDrain");
+    return true;
+}
+
+void ZolmarPort::proveLastReading() {
+    routed(__func__, [&] {
+        LockGuard guard(*this, "ZolmarPort::proveLastReading");
+        if (guard.acquired() && !virtualMode_) closingDrain();
+        return true;
+    });
+}
+
 void ZolmarPort::drainedForRelease() {
     if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->drained();
 }
@@ -567,19 +584,16 @@ void ZolmarPort::drainedForRelease() {
 void ZolmarPort::proveHeldReadings() {
     ReadingRelease* release = ReadingRelease::ofThisThread();
     if (release == nullptr || !release->holds()) return;
-    {
+    if (!release->waitsForProof()) {
+        // Nothing held rests on a reading: no drain, and no wait for the lock.
+        release->drained();
+    } else {
         LockGuard guard(*this, "ZolmarPort::proveHeldReadings");
-        MinimumZolmarPort* link = transport();
-        if (!release->waitsForProof()) {
-            release->drained();
-        } else if (!guard.acquired() || !link || !link->isOpen()) {
-            // A reading that no drain can prove any more (the lock or the line is gone) is
-            // not proven: what rests on it is dropped.
+        // A reading that no drain can prove any more (the lock or the line is gone) is not
+        // proven: what rests on it is dropped.
+        if (!guard.acquired() || !closingDrain()) {
             release->unprovable();
         } else {
-            const int32_t flushedBefore = flushedTotal;
-            if (link->drainBeforeRequest() > 0) doubtReading(previousReadRegid_);
-            checkFlushed(previousReadRegid_, flushedBefore, "ZolmarPort::proveHeldReadings");
             release->drained();
         }
     }

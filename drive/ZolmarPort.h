@@ -287,6 +287,10 @@ public:
     // thread's running cycle, if any, now holds the written value, so that the displays read
     // it without asking the drive.
     bool showTakenWrite(const TakenWrite& write);
+    // Proves the last reading on the line as the next request would: the command wait, then
+    // the drain; bytes found doubt that reading (RegisterWriteGenerations::doubtedSince). For
+    // a transfer's last register, which no request of its own follows.
+    void proveLastReading();
     // Takes the register out of the set of written registers; true when it was in it.
     bool takeWrittenRegister(const Regid& regid);
     bool wasWritten(const Regid& regid);
@@ -406,6 +410,8 @@ private:
     // rests on has not met a drain yet (the command wait, then the drain; bytes found doubt
     // the last reading), and lets what was decided go.
     void proveHeldReadings();
+    // The closing drain, under the lock the caller holds; false when the line is gone.
+    bool closingDrain();
     // False, the read failed and the flood kept, when the drain before it met a line that
     // keeps sending: no reply on such a line can be told from the noise.
     bool lineQuiet(MinimumZolmarPort& link, const Regid& regid);
