@@ -100,8 +100,9 @@ void RegisterRefresh::run(uint64_t generation) {
             lastPost = Clock::now();
         }
     }
-    port_.readCacheCycle(false);
+    // Inside the cycle: its closing drain proves the last batch too.
     post(batch);
+    port_.readCacheCycle(false);
     port_.driveLock().removeThread();
     handOff_.post([this, generation] { finish(generation); });
 }

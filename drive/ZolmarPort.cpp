@@ -1,5 +1,6 @@
 #include "drive/ZolmarPort.h"
 
+#include "drive/ReadingRelease.h"
 #include "drive/RegisterWriteGenerations.h"
 #include "drive/RegisterWriteWatch.h"
 
@@ -35,6 +36,9 @@ uint32_t callerThread() { return actingFor != 0 ? actingFor : WrapSemaphore::cur
 
 // A ReaskFailedReads lives on this thread.
 thread_local bool reaskingFailedReads = false;
+
+// A refresh cycle of this thread holds its hand-offs in the thread's ReadingRelease.
+thread_local bool cycleRelease = false;
 
 std::atomic<DriveCallRouter*> callRouter{nullptr};
 // The give-up flag of the routed call this thread runs for its router (null: none).
@@ -171,7 +175,10 @@ ZolmarPort::LockGuard::~LockGuard() {
     if (!acquired_) return;
     if (--port_.guardDepth_ == 0) port_.publishCopies();
     port_.lock_.unLock();
-    if (--lockGuardDepth > 0 || keepingBoxes || pendingBoxes.empty()) return;
+    if (--lockGuardDepth > 0) return;
+    // What the drains under the lock decided goes on without it: hand-offs never wait there.
+    if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->runDecided();
+    if (keepingBoxes || pendingBoxes.empty()) return;
     std::vector<PendingBox> boxes;
     boxes.swap(pendingBoxes);
     for (const PendingBox& box : boxes) messageFunction(box.message, box.caption, box.style);
@@ -208,11 +215,6 @@ bool ZolmarPort::Transaction::setReadRequestEnd(char end) {
 
 void ZolmarPort::Transaction::clearTransportError() {
     if (MinimumZolmarPort* link = port_.transport()) link->clearError();
-}
-
-int32_t ZolmarPort::Transaction::drainStrayInput() {
-    MinimumCOMZolmarPort* line = port_.comTransport();
-    return line && line->isOpen() ? line->drain(0, nullptr, 0) : 0;
 }
 
 std::optional<uint32_t> ZolmarPort::Transaction::canChannelStatus() const {
@@ -409,6 +411,13 @@ ZolmarPort::ReaskFailedReads::~ReaskFailedReads() {
     if (outer_) reaskingFailedReads = false;
 }
 
+ZolmarPort::ProvenReadings::ProvenReadings(ZolmarPort& port) : port_(port) { ReadingRelease::open(); }
+
+ZolmarPort::ProvenReadings::~ProvenReadings() {
+    port_.proveHeldReadings();
+    ReadingRelease::close();
+}
+
 bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
     const auto asked = std::chrono::steady_clock::now();
     const int32_t drainedBefore = flushedTotal;
@@ -479,6 +488,8 @@ bool ZolmarPort::readOnce(const Regid& regid, uint32_t& out, bool is32) {
         if (ok) out = is32 ? (uint32_t(words[1]) << 16) + (uint32_t(words[0]) & 0xffffu) : uint32_t(words[0]) & 0xffffu;
         if (ok) unansweredReads_.clear();
     }
+    if (ok)
+        if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->taken(regid);
     checkFlushed(regid, flushedBefore, "ZolmarPort::_ReadInternal");
     if (!ok) {
         noteFailedRead(regid, is32);
@@ -504,6 +515,7 @@ bool ZolmarPort::writeInternal(const Regid& regid, int32_t value, bool is32, boo
         doubtEarlierReadings();
         noteLateAnswer(*link);
     }
+    drainedForRelease();
     if (!sent) {
         logError(std::string("COM fail write ") + command + ", " + link->lastError());
         return false;
@@ -612,16 +624,45 @@ void ZolmarPort::doubtReading(const Regid& regid) {
     for (auto& [thread, cache] : readCaches_) cache->take(cacheKey(regid));
 }
 
+bool ZolmarPort::closingDrain() {
+    MinimumZolmarPort* link = transport();
+    if (!link || !link->isOpen()) return false;
+    const int32_t flushedBefore = flushedTotal;
+    if (link->drainBeforeRequest() > 0) doubtEarlierReadings();
+    checkFlushed(previousReadRegid_, flushedBefore, "ZolmarPort::closingDrain");
+    return true;
+}
+
 void ZolmarPort::proveLastReading() {
     routed(__func__, [&] {
         LockGuard guard(*this, "ZolmarPort::proveLastReading");
-        MinimumZolmarPort* link = transport();
-        if (!guard.acquired() || virtualMode_ || !link || !link->isOpen()) return true;
-        const int32_t flushedBefore = flushedTotal;
-        if (link->drainBeforeRequest() > 0) doubtEarlierReadings();
-        checkFlushed(previousReadRegid_, flushedBefore, "ZolmarPort::proveLastReading");
+        if (guard.acquired() && !virtualMode_) closingDrain();
         return true;
     });
+}
+
+void ZolmarPort::drainedForRelease() {
+    if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->drained();
+}
+
+void ZolmarPort::proveHeldReadings() {
+    ReadingRelease* release = ReadingRelease::ofThisThread();
+    if (release == nullptr || !release->holds()) return;
+    if (!release->waitsForProof()) {
+        // Nothing held rests on a reading: no drain, and no wait for the lock.
+        release->drained();
+    } else {
+        LockGuard guard(*this, "ZolmarPort::proveHeldReadings");
+        // A reading that no drain can prove any more (the lock or the line is gone) is not
+        // proven: what rests on it is dropped.
+        if (!guard.acquired() || !closingDrain()) {
+            release->unprovable();
+        } else {
+            release->drained();
+        }
+    }
+    // The caller's work (a round of a transfer, a capture block) is decided once this returns.
+    release->runDecided();
 }
 
 void ZolmarPort::record(const Regid& regid, uint32_t value, bool is32) {
@@ -727,6 +768,8 @@ ZolmarPort::CycleLookup ZolmarPort::lookUpInOwnCycle(const Regid& regid, int32_t
     if (it == readCaches_.end() || !it->second->usableBy(self)) return {};
     ThreadReadCache::Entry entry;
     if (!it->second->find(cacheKey(regid), entry)) return {false, it->second.get()};
+    // A reading from the cycle is given out again: what rests on it waits for its proof too.
+    if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->taken(regid);
     if (cachedAsWhole(regid)) {
         partOfWhole(regid, entry.raw, value, raw);
     } else {
@@ -1004,6 +1047,8 @@ int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is
     }
     checkFlushed(regid, flushedBefore, "ZolmarPort::writeNbitRead");
     previousReadRegid_ = regid;
+    if (got == count && count > 0)
+        if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->taken(regid);
     if (timing()) addTiming(statistics_.blockRead, statistics_.blockRead, guard.waited(), guard.held(), false);
     return got;
 }
@@ -1011,6 +1056,20 @@ int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is
 // ---- read caches and written registers ----
 
 bool ZolmarPort::readCacheCycle(bool begin, bool force) {
+    // The cycle's readings reach the window once proven: its own release holds its
+    // hand-offs from the begin (a restart proves the previous cycle's) to the closing drain
+    // at its end. Not on a thread whose drive calls run elsewhere (the window thread's).
+    if (cycleRelease) proveHeldReadings();
+    if (!begin && cycleRelease) {
+        ReadingRelease::close();
+        cycleRelease = false;
+    } else if (begin && !cycleRelease) {
+        DriveCallRouter* router = callRouter.load();
+        if (router == nullptr || !router->routes()) {
+            ReadingRelease::open();
+            cycleRelease = true;
+        }
+    }
     const uint32_t self = callerThread();
     std::lock_guard<std::mutex> hold(cachesMutex_);
     auto it = readCaches_.find(self);

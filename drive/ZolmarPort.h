@@ -184,8 +184,6 @@ public:
         bool setReadRequestEnd(char end);
         // Empties the transport's error text (nothing without a transport).
         void clearTransportError();
-        // Reads away the input waiting on an open RS232 line; the bytes removed (0 without).
-        int32_t drainStrayInput();
         // The CAN channel's last adapter status while a CAN transport exists, else none.
         std::optional<uint32_t> canChannelStatus() const;
 
@@ -217,6 +215,24 @@ public:
     };
     // How many reply time-outs the line must stay quiet before a read is asked again.
     static constexpr int32_t kReaskQuietReplies = 3;
+
+    // While one lives on a thread, what the thread makes of its readings (its hand-offs to
+    // the window, the holds of a transfer or a capture) waits in the thread's ReadingRelease
+    // (drive/ReadingRelease.h) until the line has proven them, and is dropped when it rests
+    // on a doubted reading. For work that reads outside a refresh cycle (a page fill, a
+    // transfer, a capture block); a refresh cycle opens one of its own. Its end, and
+    // prove(), proves what is still held with a closing drain and lets it go. Nested ones
+    // share the outermost.
+    class ProvenReadings : private ::ZolmarClassNonCopyOrAssign {
+    public:
+        explicit ProvenReadings(ZolmarPort& port);
+        ~ProvenReadings();
+        // The closing drain now, for what was held so far.
+        void prove() { port_.proveHeldReadings(); }
+
+    private:
+        ZolmarPort& port_;
+    };
 
     ZolmarPort();
     ~ZolmarPort() override;
@@ -400,6 +416,14 @@ private:
     bool requestWrite(const Regid& regid, int32_t value, bool isWrite);
     int readWordsInternal(const Regid& regid, int32_t* words, int count);
     void checkFlushed(const Regid& regid, int32_t before, const char* why);
+    // The calling thread's release after a drain of the line (or with no line to drain).
+    void drainedForRelease();
+    // Proves what the calling thread's release holds: the closing drain when a reading it
+    // rests on has not met a drain yet (the command wait, then the drain; bytes found doubt
+    // the last reading), and lets what was decided go.
+    void proveHeldReadings();
+    // The closing drain, under the lock the caller holds; false when the line is gone.
+    bool closingDrain();
     // False, the read failed and the flood kept, when the drain before it met a line that
     // keeps sending: no reply on such a line can be told from the noise.
     bool lineQuiet(MinimumZolmarPort& link, const Regid& regid);

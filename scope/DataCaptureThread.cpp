@@ -2,6 +2,7 @@
 
 #include "core/MessageFunction.h"
 #include "core/Stopwatch.h"
+#include "drive/ReadingRelease.h"
 #include "drive/ZolmarPort.h"
 #include "scope/ScopePageState.h"
 #include "settings/MorvexSettings.h"
@@ -55,13 +56,6 @@ int32_t DataCaptureThread::fail(const std::string& message) {
     if (!stopRequested()) error_ = message;
     if (!message.empty()) error(message);
     return kFailed;
-}
-
-bool DataCaptureThread::strayInput() {
-    // Every later word would land one place off: better no capture than a shifted one.
-    int32_t drained = 0;
-    port_.inTransaction("", [&](ZolmarPort::Transaction& drive) { drained = drive.drainStrayInput(); });
-    return drained > 0;
 }
 
 int32_t DataCaptureThread::capture() {
@@ -156,18 +150,31 @@ int32_t DataCaptureThread::capture() {
         status(texts.reading, colours.reading);
         if (stopRequested()) return kStopped;
 
+        // Each block counts once the line proved it (the drain before the next block's
+        // request, the closing drain after the last): a block that stray bytes doubted may be
+        // another request's answer, and every later word would land one place off. The
+        // capture ends naming the first such block instead of keeping it.
+        std::string doubtedBlock;
+        ZolmarPort::ProvenReadings proof(port_);
+        const auto holdBlock = [&doubtedBlock](std::string named) {
+            ReadingRelease::ofThisThread()->hold({}, [&doubtedBlock, named = std::move(named)] {
+                if (doubtedBlock.empty()) doubtedBlock = named;
+            });
+        };
         const uint32_t first = std::min(count, chunk);
         if (port_.writeNbitRead16(bufferRegister, uint16_t(first), target->values.data(), int(first)) < int(first))
             return fail(withCount(texts.firstError, first));
+        holdBlock(withCount(texts.firstError, first));
         for (uint32_t done = first; done < count; done += chunk) {
             if (stopRequested()) return kStopped;
             const uint32_t n = std::min(chunk, count - done);
             if (port_.writeNbitRead16(bufferRegister, uint16_t(n | CaptureRegister::kContinue), target->values.data() + done,
                                       int(n)) < int(n))
                 return fail(withCount(texts.nextError, n));
+            holdBlock(withCount(texts.nextError, n));
         }
-
-        if (strayInput()) return fail(withCount(texts.nextError, count));
+        proof.prove();
+        if (!doubtedBlock.empty()) return fail(doubtedBlock);
 
         if (continuous) {
             host_.postContinuousBlock();

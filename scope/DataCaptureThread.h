@@ -87,8 +87,6 @@ private:
     int32_t fail(const std::string& message);
     void error(const std::string& message);
     void status(const std::string& text, int32_t colour) { host_.postStatus(run_.generation, text, colour); }
-    // Input left on the line after a pass's reads: a drive that answered more than asked.
-    bool strayInput();
 
     ZolmarPort& port_;
     ScopePageState& page_;

@@ -578,6 +578,8 @@ bool ConnectionControl::updateStatusBar() {
             port().readCacheCycle(true, true);
             bool ok = true;
             for (PageRefreshHooks* page : statusBars) ok = ok && page->updateStatus(commErrorCount());
+            // Its readings reach the status bar once the cycle's closing drain proved them.
+            port().readCacheCycle(false);
             bool stillOnline = countCommError(ok, "updateStatusBar Errors", "");
             if (!ok) {
                 inUpdateStatusBar_ = 0;

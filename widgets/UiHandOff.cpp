@@ -1,9 +1,11 @@
 #include "widgets/UiHandOff.h"
 
+#include "drive/ReadingRelease.h"
+
 namespace {
 std::atomic<UiWorkSink*> currentSink{nullptr};
 
-bool postFor(const std::shared_ptr<std::atomic<bool>>& alive, UiWork work) {
+bool postNow(const std::shared_ptr<std::atomic<bool>>& alive, UiWork work) {
     UiWorkSink* sink = getUiWorkSink();
     if (sink == nullptr || !alive->load()) return false;
     // The flag travels with the work: the receiver may be gone when it runs, the flag not.
@@ -11,6 +13,17 @@ bool postFor(const std::shared_ptr<std::atomic<bool>>& alive, UiWork work) {
         if (alive->load()) work();
     });
     return true;
+}
+
+bool postFor(const std::shared_ptr<std::atomic<bool>>& alive, UiWork work) {
+    // A thread whose readings the line has not proven yet (a refresh cycle, a page fill)
+    // hands nothing over before the proof; what rests on a doubted reading never goes.
+    if (ReadingRelease* release = ReadingRelease::ofThisThread()) {
+        if (getUiWorkSink() == nullptr || !alive->load()) return false;
+        release->hold([alive, work = std::move(work)]() mutable { postNow(alive, std::move(work)); });
+        return true;
+    }
+    return postNow(alive, std::move(work));
 }
 }  // namespace
 

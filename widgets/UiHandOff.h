@@ -4,7 +4,10 @@
 // later on the user-interface thread, unless the receiver was closed in the meantime: then it
 // is dropped. Where the work goes is the process-wide sink: the toolkit's queue once the
 // windows start (installToolkitUiSink, widgets/wx), or a UiWorkQueue that a test drains.
-// Without a sink (batch mode, before start-up) posted work is dropped.
+// Without a sink (batch mode, before start-up) posted work is dropped. Work posted by a
+// thread with an open ReadingRelease (drive/ReadingRelease.h: a refresh cycle, a page fill)
+// waits there until the line has proven the readings it rests on, and is dropped when one
+// was doubted.
 
 #include <atomic>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
+#include "core/TextFunctions.h"
 #include "core/WidgetHelperText.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -271,6 +275,61 @@ TEST_F(ZolmarLoadSaveDrive, ASaveStoppedByItsCallerWritesNothing) {
         else
             EXPECT_FALSE(std::ifstream(path).good());
         EXPECT_FALSE(std::ifstream(ZolmarLoadSave::incompleteFileName(path)).good());
+    }
+}
+
+// A save from a drive that answers some reads late or twice: the file it writes, whole or
+// partial, holds only the drive's values, and every register it leaves out is named missing.
+// Before, a late answer could be kept as another register's reading (a register held the
+// firmware's value in the partial file) while that register was not named missing.
+TEST_F(ZolmarLoadSaveDrive, ASaveAgainstLateOrRepeatedAnswersHoldsTheDrivesValuesAndNamesTheRest) {
+    // The firmware register among the others, read 9th: the first answer a fault delays.
+    std::vector<Regid> regids;
+    auto valueOf = [](int32_t id) { return uint16_t(id == 0x1b ? 0x0105 : 0x0100 + id * 0x101); };
+    std::vector<int32_t> ids;
+    for (int32_t id = 0x40; id < 0x60; ++id) ids.push_back(id);
+    ids.insert(ids.begin() + 8, {0x1b, 0xb5});
+    for (int32_t id : ids) {
+        drive.define(Regid(id), 16, valueOf(id));
+        definitions.add(stringPrintf("regid=0x%02x is32Bit=0 type=RW firmware=0-4095", id));
+        regids.push_back(Regid(id));
+    }
+    port.close();
+    settings.readTimeout = 50;
+    ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
+    port.setWaitCommand(20);  // as the program's own default
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+    };
+    const Case cases[] = {
+        {"every 9th read 220 ms late", [&] { link.setLateAnswers(9, 220); }},
+        {"every 5th answer again 30 ms later", [&] { link.setRepeatAnswers(5, 30); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir.file("drive.qrf");
+        ::unlink(name.c_str());
+        ::unlink(ZolmarLoadSave::incompleteFileName(name).c_str());
+        c.fault();
+        std::vector<Regid> missing;
+        const int32_t result = ZolmarLoadSave::saveRegistersToFile(port, name, regids, 1.1, &missing);
+        link.setLateAnswers(0, 0);
+        link.setRepeatAnswers(0, 0);
+        ASSERT_TRUE(result == ZolmarLoadSave::kSaveComplete || result == ZolmarLoadSave::kSavePartly) << result;
+        RegisterMaps maps;
+        ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(
+                      result == ZolmarLoadSave::kSaveComplete ? name : ZolmarLoadSave::incompleteFileName(name), maps,
+                      nullptr),
+                  0);
+        for (const auto& [regid, value] : maps.values16) EXPECT_EQ(value, valueOf(regid.id())) << regid.toString();
+        // Each register is either in the file or named missing, never both.
+        for (const Regid& regid : regids) {
+            const bool saved = maps.values16.count(regid) != 0;
+            const bool named = std::find(missing.begin(), missing.end(), regid) != missing.end();
+            EXPECT_NE(saved, named) << regid.toString();
+        }
+        ASSERT_TRUE(port.isOpen());
     }
 }
 

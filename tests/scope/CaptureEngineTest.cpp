@@ -623,3 +623,39 @@ TEST_F(CaptureEngineTest, ACaptureOnAFaultyLineShowsOnlyTheDrivesValues) {
         }
     }
 }
+
+// A line that delivers every 3rd block of the capture buffer twice, the copy
+// after the drain before the next request (20 ms command wait): that request reads the copy
+// as its block, and its own block, 5 ms behind, follows as stray bytes. A capture keeps no block the line did not prove: it
+// holds the drive's samples, or it ends naming the block. Before, the capture kept the copy,
+// and the trace and its file held another block's samples from instant 250 on.
+TEST_F(CaptureEngineTest, ACaptureKeepsNoBlockTheLineDidNotProve) {
+    selections.channelSource[1] = Regid(0x32);
+    selections.buffer = 1000;
+    engine.settings.chunk = 100;
+    sim.port.setWaitCommand(20);
+    sim.link.setAnswerDelayMs(5);
+    for (int32_t delayMs : {30, 60}) {
+        SCOPED_TRACE(delayMs);
+        {
+            std::lock_guard<std::mutex> hold(page.dataLock);
+            page.numberOfValuesCaptured = 0;
+        }
+        ASSERT_TRUE(engine.startCapture());
+        sim.link.setRepeatBlocks(3, delayMs);
+        ASSERT_TRUE(waitUntilIdle(20000));
+        sim.link.setRepeatBlocks(0, 0);
+        const std::vector<std::string> boxes = ShownBoxes::take();
+        std::lock_guard<std::mutex> hold(page.dataLock);
+        if (boxes.empty()) {
+            ASSERT_EQ(page.numberOfValuesCaptured, 1000u);
+        } else {
+            EXPECT_TRUE(boxes.back() == "Error: Error reading 100 datas!" ||
+                        boxes.back() == "Error: Error reading first 100 datas" ||
+                        boxes.back() == "Error: Fehler beim Lesen der Anzahl Bytes im Capturepuffer!")
+                << boxes.back();
+        }
+        for (uint32_t i = 0; i < page.numberOfValuesCaptured; ++i)
+            ASSERT_EQ(uint16_t(page.blockInUse->values[i]), SimulatedDrive::recordedValue(i / 2, i % 2)) << i;
+    }
+}

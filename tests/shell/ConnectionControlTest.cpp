@@ -81,6 +81,48 @@ TEST_F(ConnectionControlTest, TheReadOnlyCycleAlternatesWithItsUiPhaseAndSeesDri
     EXPECT_EQ(window_.wrongThread, "");
 }
 
+// A drive whose line sometimes delivers an answer twice, the copy after the drain before the
+// next request (20 ms command wait): that request reads the copy as its own reply, and its own
+// reply, 5 ms behind, is found as stray bytes only at the drain before the request after it. Every reading that
+// reaches the window side is the drive's value of its register. Before, each reading was
+// handed over as soon as it was read, and a page showed another register's value until the
+// next cycle.
+TEST_F(ConnectionControlTest, TheWindowGetsOnlyReadingsTheLineProved) {
+    const std::vector<int32_t> registers{0x30, 0x31, 0x32, 0x33};
+    auto valueOf = [](int32_t reg) { return uint32_t(0x1000 + reg * 0x111); };
+    for (int32_t reg : registers) drive_.define(Regid(reg), session_->port().is32Bit(Regid(reg)) ? 32 : 16, valueOf(reg));
+    home().registers = registers;
+    control_->setShownPages(shown());
+    page(Kind::Home).showsReadings = true;
+    getMorvexSettings().comWaitCommand = 20;  // as the program's own default
+    ASSERT_NO_FATAL_FAILURE(connect());
+    struct Case {
+        const char* name;
+        int32_t every, delayMs;
+    };
+    link_.setAnswerDelayMs(5);
+    // Sparse enough that cycles without a doubt keep the drive online.
+    for (const Case& c : {Case{"every 7th answer again 30 ms later", 7, 30}, Case{"every 9th again 60 ms later", 9, 60}}) {
+        SCOPED_TRACE(c.name);
+        page(Kind::Home).shown.clear();
+        link_.setRepeatAnswers(c.every, c.delayMs);
+        auto shownEnough = [&] {
+            for (int32_t reg : registers)
+                if (page(Kind::Home).shown[reg].size() < 3) return false;
+            return true;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMachineWaitMs);
+        while (!shownEnough() && std::chrono::steady_clock::now() < deadline &&
+               session_->connectionState() == DriveSession::kOnline)
+            cycle();
+        link_.setRepeatAnswers(0, 0);
+        EXPECT_TRUE(shownEnough()) << log_.text();
+        for (const auto& [reg, values] : page(Kind::Home).shown)
+            for (uint32_t value : values) EXPECT_EQ(value, valueOf(reg)) << std::hex << "register 0x" << reg;
+        ASSERT_EQ(session_->connectionState(), DriveSession::kOnline);
+    }
+}
+
 // A full refresh on a worker (a command file's connection) takes the read-only cycle's turn:
 // a user-interface phase still queued runs before it reads, and the next worker phase waits
 // until the pages' user-interface half of the refresh ran (it may move the registers that the

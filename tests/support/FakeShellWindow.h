@@ -8,6 +8,7 @@
 #include "drive/ZolmarPort.h"
 #include "shell/Preferences.h"
 #include "widgets/PageRefreshHooks.h"
+#include "widgets/UiHandOff.h"
 #include "shell/ShellWindowSide.h"
 #include "tests/support/MemoryPreferences.h"
 
@@ -137,6 +138,10 @@ public:
 
     bool answerRo = true, answerAll = true, answerUnits = true;
     std::function<void()> onUpdateAll;  // a test's look into a full refresh
+    // When set, each reading is handed to the user-interface thread as a page's display is,
+    // and lands in `shown` (register -> raw values in their order); user-interface thread.
+    bool showsReadings = false;
+    std::map<int32_t, std::vector<uint32_t>> shown;
     // A user-interface hook (the notice) came on another thread than the page's builder's.
     std::atomic<bool> offThread{false};
 
@@ -151,6 +156,7 @@ private:
             int32_t value = 0;
             uint32_t raw = 0;
             if (!port_.readRegisterLocked(Regid(reg), value, raw, false)) return false;
+            if (showsReadings) handOff_.post([this, reg, raw] { shown[reg].push_back(raw); });
             std::lock_guard<std::mutex> lock(valuesLock_);
             values_[reg] = raw;
         }
@@ -166,4 +172,5 @@ private:
     std::mutex& journalLock_;
     std::mutex valuesLock_;
     std::map<int32_t, uint32_t> values_;
+    UiHandOff handOff_;
 };

@@ -456,6 +456,11 @@ void SimulatedSerialLink::setRepeatAnswers(int32_t every, int32_t delayMs) {
     repeatEvery_ = every;
 }
 
+void SimulatedSerialLink::setRepeatBlocks(int32_t every, int32_t delayMs) {
+    repeatBlockDelayMs_ = delayMs;
+    repeatBlockEvery_ = every;
+}
+
 void SimulatedSerialLink::setSplitAnswers(int32_t every, int32_t gapMs) {
     splitGapMs_ = gapMs;
     splitEvery_ = every;
@@ -544,8 +549,9 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
     } else {
         sendBytes(answer);
     }
-    if (read && due(repeatEvery_, readsSinceRepeat_)) {
-        if (waitForStop(repeatDelayMs_)) return;
+    const bool block = !read && words.size() > 1;
+    if (read ? due(repeatEvery_, readsSinceRepeat_) : block && due(repeatBlockEvery_, blocksSinceRepeat_)) {
+        if (waitForStop(read ? repeatDelayMs_ : repeatBlockDelayMs_)) return;
         sendBytes(answer);
     }
 }

@@ -200,6 +200,9 @@ public:
     // Every `every`-th read request's answer is sent once more `delayMs` after it, as a line
     // that delivers a frame twice; the requests behind it wait their turn. 0: off.
     void setRepeatAnswers(int32_t every, int32_t delayMs);
+    // The same for blocks (answers of more than one word to a write, as a capture buffer's):
+    // every `every`-th is sent once more `delayMs` after it. 0: off.
+    void setRepeatBlocks(int32_t every, int32_t delayMs);
     // Every `every`-th answer goes out in two parts, its first byte `gapMs` before the rest.
     // 0: off.
     void setSplitAnswers(int32_t every, int32_t gapMs);
@@ -273,6 +276,8 @@ private:
     std::chrono::steady_clock::time_point floodUntil_;  // the link thread's
     std::atomic<int32_t> repeatEvery_{0};
     std::atomic<int32_t> repeatDelayMs_{0};
+    std::atomic<int32_t> repeatBlockEvery_{0};
+    std::atomic<int32_t> repeatBlockDelayMs_{0};
     std::atomic<int32_t> splitEvery_{0};
     std::atomic<int32_t> splitGapMs_{0};
     std::atomic<int32_t> dropEvery_{0};
@@ -280,6 +285,7 @@ private:
     int32_t requestsServed_ = 0;
     int32_t readsSinceLate_ = 0;
     int32_t readsSinceRepeat_ = 0;
+    int32_t blocksSinceRepeat_ = 0;
     int32_t answersSinceSplit_ = 0;
     int32_t answersSinceDrop_ = 0;
 
