@@ -3,30 +3,30 @@
 // the line. Closing the window leaves the drive at rest: the step generator's register ends
 // at 0 and nothing follows it; a close during a save from a silent drive ends the program
 // soon and leaves the old file as it was.
+#include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
 #include "core/WidgetHelperText.h"
 #include "dialogs/wx/WindowManual.h"
-#include "pages/wx/DriveStatusBar.h"
 #include "drive/ZolmarPort.h"
+#include "pages/wx/DriveStatusBar.h"
 #include "scope/wx/NBpageOszilloskop.h"
 #include "settings/MorvexSettings.h"
+#include "shell/CommandFileRunner.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/MenuCommands.h"
 #include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/MyFrameConnection.h"
-#include "shell/CommandFileRunner.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "tests/support/wx/WindowThreadWatch.h"
 #include "widgets/DriveWorker.h"
 #include "widgets/wx/Buttons.h"
-#include "widgets/wx/DescribedPageWindow.h"
-#include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/ComboBoxTools.h"
+#include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/MessageBoxDialog.h"
 #include "widgets/wx/ModalBoxes.h"
-#include "core/MessageFunction.h"
+#include "widgets/wx/RegisterFields.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -308,7 +308,11 @@ TEST_F(DriveWorkWindowTest, NothingHandedToTheWindowRunsInsideItsWaitForTheDrive
         ranInsideTheWait = !callReturned;
         handedWorkRan = true;
     });
-    written = frame->port().writeRegisterLocked(Regid(0x32), 5, false);
+    {
+        // The routed call itself is what this test looks at.
+        DriveWorkerCalls::TestsOwnLook routedCallOnPurpose;
+        written = frame->port().writeRegisterLocked(Regid(0x32), 5, false);
+    }
     callReturned = true;
     ASSERT_TRUE(guitest::waitUntil([&] { return handedWorkRan.load(); }, kLoadedMachineWait));
     link.setAnswerDelayMs(0);

@@ -13,6 +13,7 @@
 #include "shell/wx/MyFrame.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/DescribedPageWindow.h"
@@ -77,6 +78,8 @@ protected:
 };
 
 TEST_F(ExampleDriveWindowTest, TheExampleRegisterFileAndTheSimulatedDriveShowValues) {
+    // The file view still opens and closes its virtual drive on the window thread.
+    DriveWorkerCalls::TestsOwnLook fileViewStillOnTheWindowThread;
     // After the nine pages built into the program.
     constexpr size_t kConveyor = 9, kDiagnostics = 10;
     ReadOnlyText* beltSpeed = field<ReadOnlyText>(kConveyor, 0x30);
