@@ -240,6 +240,9 @@ TEST_F(NBpageMonitorTest, DescribedItemsStandOnThePageAndFollowTheDrive) {
     // A written register: the described fields of it show the value its notice carries, the
     // rows wait for the cycle.
     ASSERT_TRUE(sim.port.writeRegisterLocked(Regid(0x31), 8, false));
+    // The drive's side serves the line on a thread of its own: the write is in its list
+    // before the hidden page's cycle below looks at what was asked.
+    ASSERT_TRUE(sim.link.waitForRequest("310008X", 5000)) << ::testing::PrintToString(sim.link.requests());
     std::optional<RegisterWrittenNotice> notice = noticeOfScriptWrite(Regid(0x31), sim.port);
     ASSERT_TRUE(notice);
     page->onRegisterWritten(*notice);
@@ -250,7 +253,7 @@ TEST_F(NBpageMonitorTest, DescribedItemsStandOnThePageAndFollowTheDrive) {
     page->setShownInNotebook(false);
     sim.link.clearRequests();
     ASSERT_TRUE(cycle());
-    EXPECT_TRUE(sim.link.requests().empty());
+    EXPECT_TRUE(sim.link.requests().empty()) << ::testing::PrintToString(sim.link.requests());
 }
 
 // A value field shows its text whole: the fields grow, all alike, to the widest text shown
