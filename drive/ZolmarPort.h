@@ -86,10 +86,10 @@ public:
     // run (the worker stopped for a close, or could not start it in time): the call then fails.
     virtual bool run(const char* what, const std::function<void()>& call) = 0;
 
-protected:
-    // Runs `call` on the calling thread (the router's). Once `givenUp` is set (its waiter
-    // would wait no longer), each further wait of the call for the drive-access lock fails at
-    // once: the call ends within the request on the line.
+    // Runs `call` on the calling thread (the router's, or a drive worker's long job). Once
+    // `givenUp` is set (its waiter would wait no longer, or a close asked the work to end),
+    // each further wait of the call for the drive-access lock fails at once: the call ends
+    // within the request on the line.
     static void runUntilGivenUp(const std::function<void()>& call, const std::atomic<bool>& givenUp);
 };
 // nullptr removes it.

@@ -703,7 +703,9 @@ void ConnectionControl::fillPageOnDriveWorker(PageRefreshHooks& page) {
         [this, &page] {
             if (!portOpen() || driveWorkStopRequested()) return;
             ZolmarPort::ReaskFailedReads reask;
-            page.updateAll(commErrorCount());
+            // A close ends the fill within the request on the line: the pages' reads have no
+            // stop check of their own between registers.
+            DriveCallRouter::runUntilGivenUp([&] { page.updateAll(commErrorCount()); }, getDriveWorker()->stopFlag());
         },
         [&page] { page.finishUpdateAll(); });
 }

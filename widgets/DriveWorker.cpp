@@ -186,6 +186,7 @@ void DriveWorker::stopAndJoin() {
     {
         std::lock_guard<std::mutex> hold(mutex_);
         stop_ = true;
+        stopFlag_ = true;
         long_.work.clear();
     }
     wake_.notify_all();

@@ -24,6 +24,7 @@
 #include "widgets/UiHandOff.h"
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -50,6 +51,8 @@ public:
     bool post(std::function<void()> work, Lane lane = Lane::Short);
     // On either lane: true once a close asked the running work to end.
     bool stopRequested() const;
+    // The same as a flag that drive work can watch (DriveCallRouter::runUntilGivenUp).
+    const std::atomic<bool>& stopFlag() const { return stopFlag_; }
     bool onWorker() const;
     // True while a request of either lane runs or waits in its queue.
     bool busy() const;
@@ -72,6 +75,7 @@ private:
     Queue short_, long_;
     std::thread::id shortId_, longId_;  // set once before any request
     bool stop_ = false;
+    std::atomic<bool> stopFlag_{false};  // stop_, for watchers that take no mutex
 };
 
 // Routes the user-interface thread's drive calls (drive/ZolmarPort.h) to the drive worker's
