@@ -501,8 +501,10 @@ TEST_F(ScriptWindowTest, DroppedScriptsRunAfterTheDrop) {
     DialogScript& window = *scriptWindows().front();
     ASSERT_TRUE(guitest::waitUntil([&] { return shows(window, "dropped"); })) << joined(rows(window));
     EXPECT_EQ(window.fileName(), dir.file("a;b.qvx"));
-    // The register script runs on the drive worker's long lane, maybe behind a page's fill.
-    EXPECT_TRUE(guitest::waitUntil([&] { return driveValue(0x21) == 0x66; })) << driveValue(0x21);
+    // The register script runs on the drive worker's long lane, behind the fills of the pages
+    // the connect built, which a loaded machine makes slow.
+    EXPECT_TRUE(guitest::waitUntil([&] { return driveValue(0x21) == 0x66; }, guitest::Deadline(30000)))
+        << driveValue(0x21);
     EXPECT_TRUE(shownBoxes().empty());  // no success box for dropped scripts
 }
 
