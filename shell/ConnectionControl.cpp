@@ -711,10 +711,10 @@ void ConnectionControl::fillPageOnDriveWorker(PageRefreshHooks& page) {
 }
 
 void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
-    // The controls that follow a write read the drive on this thread. While the drive worker
+    // The controls follow a write with the value its notice carries. While the drive worker
     // has work (an EEPROM store keeps it for 2 s) the notice waits for its turn on the
-    // worker's short lane instead of the window waiting for those reads; later notices wait
-    // behind it, so that they are followed in their order.
+    // worker's short lane, so that it is followed after the writes queued before it; later
+    // notices wait behind it, so that they are followed in their order.
     DriveWorker* worker = getDriveWorker();
     if (worker != nullptr && onUiThread() && !worker->onWorker() && (worker->busy() || noticesWaiting_ > 0)) {
         ++noticesWaiting_;
