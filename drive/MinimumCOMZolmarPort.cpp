@@ -4,6 +4,7 @@
 #include "core/TextFunctions.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -194,6 +195,16 @@ int MinimumCOMZolmarPort::drainLateAnswer(int32_t quietMs) {
     outOfStep_ = false;
     readTimedOut_ = false;
     return noteDrained(removed);
+}
+
+int MinimumCOMZolmarPort::awaitOwedAnswer(int32_t withinMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(withinMs);
+    int removed = 0;
+    do {
+        readTimedOut_ = true;  // whatever comes now is the owed answer, not a flood
+        removed = drainLateAnswer(quietMs());
+    } while (removed == 0 && !lineFloods() && std::chrono::steady_clock::now() < until);
+    return removed;
 }
 
 int32_t MinimumCOMZolmarPort::quietMs() const { return std::clamp(replyTimeoutMs(), 1, kTurnRoundMs); }

@@ -27,6 +27,9 @@ public:
     // has been quiet for quietMs, and tells whether it came (answeredLate()). Returns the
     // bytes removed.
     int drainLateAnswer(int32_t quietMs);
+    // Waits up to withinMs for an answer still owed to a read that timed out, and removes it
+    // as drainLateAnswer does. For the end of work, where no later request would catch it.
+    int awaitOwedAnswer(int32_t withinMs);
 
     // The character that ends a read request ("X" unless the settings name another).
     char readRequestEnd() const { return readRequestEnd_; }

@@ -636,9 +636,23 @@ bool ZolmarPort::closingDrain() {
 void ZolmarPort::proveLastReading() {
     routed(__func__, [&] {
         LockGuard guard(*this, "ZolmarPort::proveLastReading");
-        if (guard.acquired() && !virtualMode_) closingDrain();
+        if (guard.acquired() && !virtualMode_ && closingDrain()) awaitOwedAnswers();
         return true;
     });
+}
+
+void ZolmarPort::awaitOwedAnswers() {
+    MinimumCOMZolmarPort* line = comTransport();
+    if (!line || unansweredReads_.empty()) return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto silentUntil = silentSince_.value_or(now) + std::chrono::milliseconds(kSilenceMs);
+    if (silentUntil <= now) return;
+    const int32_t flushedBefore = flushedTotal;
+    const auto within = std::chrono::duration_cast<std::chrono::milliseconds>(silentUntil - now).count();
+    if (line->awaitOwedAnswer(int32_t(within)) > 0) doubtEarlierReadings();
+    noteLateAnswer(*line);
+    noteFlood(*line);
+    checkFlushed(previousReadRegid_, flushedBefore, "ZolmarPort::awaitOwedAnswers");
 }
 
 void ZolmarPort::drainedForRelease() {

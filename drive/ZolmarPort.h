@@ -293,7 +293,9 @@ public:
     bool showTakenWrite(const TakenWrite& write);
     // Proves the last reading on the line as the next request would: the command wait, then
     // the drain; bytes found doubt that reading (RegisterWriteGenerations::doubtedSince). For
-    // a transfer's last register, which no request of its own follows.
+    // a transfer's last register, which no request of its own follows. Answers the drive
+    // still owes for reads that timed out are waited for first, until they come or the drive
+    // counts as silent (kSilenceMs): no later request would catch them.
     void proveLastReading();
     // Takes the register out of the set of written registers; true when it was in it.
     bool takeWrittenRegister(const Regid& regid);
@@ -424,6 +426,10 @@ private:
     void proveHeldReadings();
     // The closing drain, under the lock the caller holds; false when the line is gone.
     bool closingDrain();
+    // Under the lock: drains until an answer owed for a read that timed out (unansweredReads_)
+    // comes, which doubts the readings it may have shifted, or until the drive has been silent
+    // for kSilenceMs since it was last heard.
+    void awaitOwedAnswers();
     // False, the read failed and the flood kept, when the drain before it met a line that
     // keeps sending: no reply on such a line can be told from the noise.
     bool lineQuiet(MinimumZolmarPort& link, const Regid& regid);

@@ -333,6 +333,38 @@ TEST_F(ZolmarLoadSaveDrive, ASaveAgainstLateOrRepeatedAnswersHoldsTheDrivesValue
     }
 }
 
+// The last register's answer comes after its read and the read asked again have both timed
+// out: no later request catches it, so the save waits for it (the drive is not yet silent),
+// asks once more and completes. Before, the register was left out and the save was partial.
+TEST_F(ZolmarLoadSaveDrive, ALateAnswerToTheLastRegisterIsWaitedFor) {
+    std::vector<Regid> regids;
+    for (int32_t id = 0x40; id < 0x48; ++id) {
+        drive.define(Regid(id), 16, uint32_t(0x0100 + id));
+        definitions.add(stringPrintf("regid=0x%02x is32Bit=0 type=RW firmware=0-4095", id));
+        regids.push_back(Regid(id));
+    }
+    port.close();
+    settings.readTimeout = 50;
+    ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
+    std::atomic<bool> delayed{false};
+    // The drive answers in order: the hook holds its first answer to the last register, and
+    // every request behind it.
+    link.setRequestHook([&](uint32_t code, uint32_t value) {
+        if (code == 0x3d && value == 0x47 && !delayed.exchange(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return std::vector<uint16_t>{};
+    });
+    std::vector<Regid> missing;
+    const std::string name = dir.file("drive.qrf");
+    EXPECT_EQ(ZolmarLoadSave::saveRegistersToFile(port, name, regids, 1.1, &missing), ZolmarLoadSave::kSaveComplete);
+    link.setRequestHook({});
+    EXPECT_TRUE(missing.empty());
+    RegisterMaps maps;
+    ASSERT_EQ(ZolmarLoadSave::registersFromFileToMaps(name, maps, nullptr), 0);
+    EXPECT_EQ(maps.values16.size(), regids.size());
+    for (const auto& [regid, value] : maps.values16) EXPECT_EQ(value, 0x0100 + regid.id()) << regid.toString();
+}
+
 TEST_F(ZolmarLoadSaveDrive, SavesTheCollectedRegisters) {
     ASSERT_EQ(ZolmarLoadSave::saveDriveRegistersToFile(port, dir.file("all.qrf"), false, 1.0, false, false), 0);
     RegisterMaps maps;
