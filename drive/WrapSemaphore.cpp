@@ -124,8 +124,9 @@ void WrapSemaphore::releaseGuard() { guard_.store(0, std::memory_order_release);
 
 void WrapSemaphore::lock(const char* label, int32_t value, int32_t priority) { doLock(label, value, priority, 0); }
 
-bool WrapSemaphore::lockWithin(double seconds, const char* label, int32_t value, int32_t priority) {
-    return doLock(label, value, priority, seconds > 0 ? seconds : 1e-9);
+bool WrapSemaphore::lockWithin(double seconds, const char* label, int32_t value, int32_t priority,
+                               const std::atomic<bool>* giveUp) {
+    return doLock(label, value, priority, seconds > 0 ? seconds : 1e-9, giveUp);
 }
 
 // Whether the calling thread may have the lock now (guard held): always when it owns it
@@ -138,7 +139,8 @@ bool WrapSemaphore::mayTake(uint32_t self, int entry) {
 }
 
 // `deadlineSeconds` 0: no deadline.
-bool WrapSemaphore::doLock(const char* label, int32_t value, int32_t priority, double deadlineSeconds) {
+bool WrapSemaphore::doLock(const char* label, int32_t value, int32_t priority, double deadlineSeconds,
+                           const std::atomic<bool>* giveUp) {
     const uint32_t self = currentThreadId();
     bool hurry = false;
     int entry = -1;
@@ -181,7 +183,7 @@ bool WrapSemaphore::doLock(const char* label, int32_t value, int32_t priority, d
             releaseGuard();
         }
         longWait.update(seconds, longWaits_);
-        if (deadlineSeconds > 0 && seconds >= deadlineSeconds) {
+        if ((deadlineSeconds > 0 && seconds >= deadlineSeconds) || (giveUp != nullptr && giveUp->load())) {
             grabUniqueAccess(true, label);
             if (entry >= 0) {  // out of the line, or the next in it would wait for this thread
                 entries_[entry].ticket = 0;

@@ -55,9 +55,10 @@ public:
     // Blocks until the calling thread owns the lock. The label (may be null) and value are
     // kept for the diagnostics; a higher priority moves the caller forward in the fair order.
     void lock(const char* label = "", int32_t value = 0, int32_t priority = 0);
-    // The same, but gives up after `seconds` without the lock: false, and the thread has left
-    // the fair order's line.
-    bool lockWithin(double seconds, const char* label = "", int32_t value = 0, int32_t priority = 0);
+    // The same, but gives up after `seconds` without the lock, or as soon as `giveUp` (may be
+    // null) is set: false, and the thread has left the fair order's line.
+    bool lockWithin(double seconds, const char* label = "", int32_t value = 0, int32_t priority = 0,
+                    const std::atomic<bool>* giveUp = nullptr);
     // Releases one level of the calling thread's ownership; from any other thread it does nothing.
     void unLock();
 
@@ -106,7 +107,8 @@ private:
 
     bool grabUniqueAccess(bool wait, const char* label);
     void releaseGuard();
-    bool doLock(const char* label, int32_t value, int32_t priority, double deadlineSeconds);
+    bool doLock(const char* label, int32_t value, int32_t priority, double deadlineSeconds,
+                const std::atomic<bool>* giveUp = nullptr);
     bool mayTake(uint32_t self, int entry);
     void taken(const char* label, int32_t value, uint32_t self, int32_t spins, int entry);
 

@@ -158,9 +158,15 @@ ZolmarPort::LockGuard::LockGuard(ZolmarPort& port, const char* label, int32_t pr
         return;
     }
     const double deadline = port_.lockDeadlineSeconds_.load();
-    acquired_ = port_.lock_.lockWithin(deadline, label, 0, priority);
+    // A call given up while it waits leaves the wait at once: its worker is wanted for the next.
+    acquired_ = port_.lock_.lockWithin(deadline, label, 0, priority, routedCallGivenUp);
     if (!acquired_) {
         const std::string holder = port_.lock_.status().ownerLabel;
+        if (routedCallGivenUp && routedCallGivenUp->load()) {
+            logPrintf("ERROR COM: the window thread gave its drive call up while the lock was held by \"%s\": \"%s\" not done\n",
+                      holder.c_str(), label != nullptr ? label : "");
+            return;
+        }
         logPrintf("ERROR COM: the drive-access lock was not free for %.1lf s (held by \"%s\"): \"%s\" not done\n",
                   deadline, holder.c_str(), label != nullptr ? label : "");
         return;

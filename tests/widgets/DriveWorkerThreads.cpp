@@ -27,6 +27,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Sleeps until `done` holds or `ms` have passed: whether it held.
+bool sleepUntil(const std::function<bool()>& done, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 class DriveWorkerThreads : public testing::Test {
 protected:
     void SetUp() override { setUiWorkSink(&queue); }
@@ -321,6 +331,38 @@ TEST_F(RoutedDriveCallThreads, ACallThatRunsPastItsDeadlineIsGivenUpAndEndsAtIts
     int32_t value = 0;
     uint32_t raw = 0;
     EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, false));
+    setDriveCallRouter(nullptr);
+    worker.stopAndJoin();
+}
+
+// A call given up while it waits for the drive-access lock leaves that wait at once: the worker
+// serves the next call while another thread still holds the drive. Before, the given-up call
+// waited on for the lock's own deadline (30 s), and every later call of the window behind it.
+TEST_F(RoutedDriveCallThreads, ACallGivenUpWhileWaitingForTheLockLeavesTheWait) {
+    LogCapture log;
+    DriveWorker worker(&sim.port.driveLock());
+    DriveWorkerCalls calls(worker, [] {}, DriveWorkerCalls::kStartDeadline, std::chrono::milliseconds(200));
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        sim.port.inTransaction("the holder", [&](ZolmarPort::Transaction&) {
+            holding = true;
+            sleepUntil([&] { return release.load(); }, 20000);
+        });
+    });
+    ASSERT_TRUE(sleepUntil([&] { return holding.load(); }, 5000));
+    setDriveCallRouter(&calls);
+    int32_t value = 0;
+    uint32_t raw = 0;
+    EXPECT_FALSE(sim.port.readRegisterLocked(Regid(0x30), value, raw, false));
+    std::atomic<bool> next{false};
+    ASSERT_TRUE(worker.post([&] { next = true; }));
+    EXPECT_TRUE(sleepUntil([&] { return next.load(); }, 5000));
+    EXPECT_FALSE(release.load());  // the drive is still held
+    release = true;
+    holder.join();
+    EXPECT_NE(log.text().find("gave its drive call up while the lock was held by \"the holder\""), std::string::npos)
+        << log.text();
     setDriveCallRouter(nullptr);
     worker.stopAndJoin();
 }
