@@ -1048,8 +1048,18 @@ TEST_F(ConnectionWindowTest, MailOfTheSettingsAttachesTheSavedRegisters) {
 
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(readOnlyCyclesRun(1));
+    // The save waits for a drive kept by a store: the window answers the user's keys meanwhile.
+    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(4000));
     frame->tools().mailSettings(nullptr);
-    ASSERT_TRUE(guitest::waitUntil([&] { return boxShown("(Mail send) Mail send succesful!"); }, guitest::Deadline(10000)));
+    guitest::clickOn(setPoint());
+    guitest::typeText("42");
+    bool sentBeforeTheKeys = false;
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        sentBeforeTheKeys = boxShown("(Mail send) Mail send succesful!");
+        return setPoint()->controlText().find("42") != std::string::npos;
+    })) << setPoint()->controlText();
+    EXPECT_FALSE(sentBeforeTheKeys);
+    ASSERT_TRUE(guitest::waitUntil([&] { return boxShown("(Mail send) Mail send succesful!"); }, guitest::Deadline(15000)));
     const std::string arguments = readFileBytes(dir.file("bin/arguments"));
     const std::string attachment = arguments.substr(arguments.find("--attach\n") + 9,
                                                     arguments.find("\nservice@") - arguments.find("--attach\n") - 9);
