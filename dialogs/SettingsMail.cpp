@@ -105,12 +105,17 @@ std::string makeMailFolder(const std::string& parent, int64_t keepSeconds, std::
     return folder;
 }
 
+std::string SettingsMailer::refusal(const MailDraft& draft) const {
+    if (!isPlainMailAddress(draft.recipient)) return TranslateString("Recipient is not a plain mail address!");
+    if (attachmentFileName(draft.fileName).empty()) return TranslateString("Filename is not a file name!");
+    if (!isOnline || !isOnline()) return TranslateString("Drive is not online!");
+    return {};
+}
+
 std::string SettingsMailer::prepare(const MailDraft& draft, std::string& attachmentPath) const {
     attachmentPath.clear();
-    if (!isPlainMailAddress(draft.recipient)) return TranslateString("Recipient is not a plain mail address!");
+    if (std::string refused = refusal(draft); !refused.empty()) return refused;
     const std::string name = attachmentFileName(draft.fileName);
-    if (name.empty()) return TranslateString("Filename is not a file name!");
-    if (!isOnline || !isOnline()) return TranslateString("Drive is not online!");
 
     std::string error;
     const std::string folder = makeMailFolder(foldersParent, keepSeconds, error);

@@ -56,7 +56,11 @@ struct SettingsMailer {
     std::string foldersParent = mailFoldersParent();
     int64_t keepSeconds = 7 * 24 * 3600;
 
-    // Checks and prepares a mail: empty with `attachmentPath` set, or the message to show.
+    // The checks of a mail, with no effect: empty when it may be prepared, or the message to
+    // show.
+    std::string refusal(const MailDraft& draft) const;
+    // Checks and prepares a mail: empty with `attachmentPath` set, or the message to show. It
+    // saves the register file: on the drive worker when a window asks.
     std::string prepare(const MailDraft& draft, std::string& attachmentPath) const;
     // Starts the mail program on a prepared mail. `told` gets the message to show (empty when
     // the program exited with 0) when it ended, or at once when it could not start: then the

@@ -345,8 +345,8 @@ void ConnectionControl::shutdown() {
     handOff_.close();
 }
 
-bool ConnectionControl::showRegisterFileFromMaps(const std::string& title, const RegisterMaps& maps) {
-    if (portOpen()) closeCom("", "OnShowFile", false);
+bool ConnectionControl::showRegisterFileFromMaps(const std::string& title, const RegisterMaps& maps,
+                                                 std::function<void()> shown) {
     uint32_t firmware = uint32_t(port().defaultFirmware());
     Regid firmwareRegister(AdvancedZolmarPort::kFirmwareRegister);
     auto found16 = maps.values16.find(firmwareRegister);
@@ -355,7 +355,35 @@ bool ConnectionControl::showRegisterFileFromMaps(const std::string& title, const
         firmware = found16->second;
     else if (found32 != maps.values32.end())
         firmware = found32->second;
-    port().openVirtual(maps, int32_t(firmware & 0xfff));
+    // The port that serves the file instead of a drive: the connection shown so far closes first.
+    auto serveFile = [this, maps, firmware] {
+        if (portOpen()) closeCom("", "OnShowFile", false);
+        port().openVirtual(maps, int32_t(firmware & 0xfff));
+    };
+    DriveWorker* worker = getDriveWorker();
+    if (worker == nullptr || !onUiThread() || worker->onWorker()) {
+        serveFile();
+        showFileOnUi(title);
+        const bool read = updateAll(false);
+        if (!read) closeCom("MyFrame::showRegisterFileFromMaps !updateAll()", "", false);
+        if (shown) shown();
+        return read;
+    }
+    // The port changes on the drive worker in the order of the user's other drive work; the
+    // window shows the file once the port serves it, and the pages read the file's image on
+    // the long lane, as they read a drive (a failure closes the view there).
+    if (portOpen()) window_.stopOscilloscope();
+    runOnDriveWorker(handOff_, serveFile, [this, title, shown = std::move(shown)] {
+        showFileOnUi(title);
+        runLongOnDriveWorker(handOff_, [this] {
+            if (!updateAll(false)) closeCom("MyFrame::showRegisterFileFromMaps !updateAll()", "", false);
+        });
+        if (shown) shown();
+    });
+    return true;
+}
+
+void ConnectionControl::showFileOnUi(const std::string& title) {
     checkConnection(kMenuViewFile);
     window_.setStatusText(ShellWindowSide::kConnectionField, TranslateString("File is shown."));
     statusShowsDrive_ = true;
@@ -364,19 +392,6 @@ bool ConnectionControl::showRegisterFileFromMaps(const std::string& title, const
     setOnlineControls(true);
     window_.refreshVisibility(true);
     window_.updatePageSet();
-    // The pages read the file's image on the drive worker, as they read a drive.
-    DriveWorker* worker = getDriveWorker();
-    if (worker != nullptr && onUiThread() && !worker->onWorker()) {
-        runLongOnDriveWorker(handOff_, [this] {
-            if (!updateAll(false)) closeCom("MyFrame::showRegisterFileFromMaps !updateAll()", "", false);
-        });
-        return true;
-    }
-    if (!updateAll(false)) {
-        closeCom("MyFrame::showRegisterFileFromMaps !updateAll()", "", false);
-        return false;
-    }
-    return true;
 }
 
 void ConnectionControl::startAfterCloseTimer(int32_t mode) {
@@ -428,25 +443,27 @@ bool ConnectionControl::afterClosePending() const {
 void ConnectionControl::onAfterClose(int32_t mode) {
     RegisterMaps image = port().recorder();
     if (image.empty() || mode < 1 || mode > 3) return;
-    showRegisterFileFromMaps(TranslateString("after close unsaved"), image);
-    if (mode == 2) {
-        window_.postMenuCommand(kMenuSaveRegisters);
-    } else if (mode == 3 && afterCloseSave_) {
-        // The automatic name comes from the translation table; a name with a folder is taken
-        // as it stands and is not remembered as the user's choice.
-        std::string name = TranslateString("after close save");
-        std::string folder = getRegisterDataDirectory();
-        bool explicitName = name.find_first_of("/\\") != std::string::npos;
-        if (explicitName) {
-            folder = folderPart(name);
-            name = fileNamePart(name);
+    // The save asks the port that serves the image, after the pages' reading of it.
+    showRegisterFileFromMaps(TranslateString("after close unsaved"), image, [this, mode] {
+        if (mode == 2) {
+            window_.postMenuCommand(kMenuSaveRegisters);
+        } else if (mode == 3 && afterCloseSave_) {
+            // The automatic name comes from the translation table; a name with a folder is
+            // taken as it stands and is not remembered as the user's choice.
+            std::string name = TranslateString("after close save");
+            std::string folder = getRegisterDataDirectory();
+            bool explicitName = name.find_first_of("/\\") != std::string::npos;
+            if (explicitName) {
+                folder = folderPart(name);
+                name = fileNamePart(name);
+            }
+            if (name == "lastused") name = getRegisterDataFilename();
+            std::string path = joinPath(folder, name);
+            afterCloseSave_(path, !explicitName, [this, path, explicitName](bool complete) {
+                if (complete && explicitName) window_.setTitleText(path);
+            });
         }
-        if (name == "lastused") name = getRegisterDataFilename();
-        std::string path = joinPath(folder, name);
-        afterCloseSave_(path, !explicitName, [this, path, explicitName](bool complete) {
-            if (complete && explicitName) window_.setTitleText(path);
-        });
-    }
+    });
 }
 
 // ---------------------------------------------------------------- refresh

@@ -78,8 +78,12 @@ public:
     // The close sequence: the port, then the refresh threads and the timer, before any window goes.
     void shutdown();
     // File view: the maps through the port's virtual mode. On the user-interface thread with a
-    // drive worker the pages read them on its long lane (a failure closes the view there).
-    bool showRegisterFileFromMaps(const std::string& title, const RegisterMaps& maps);
+    // drive worker the port closes and serves the maps on the worker, the window then shows the
+    // file and the pages read it on the long lane (a failure closes the view there); the
+    // result is then true. Elsewhere all of it runs in place. `shown` runs on the
+    // user-interface thread once the window shows the file and the pages' reading is asked for.
+    bool showRegisterFileFromMaps(const std::string& title, const RegisterMaps& maps,
+                                  std::function<void()> shown = {});
     // User-interface thread, `afterCloseMs` after a close that chose `mode`.
     void onAfterClose(int32_t mode);
     bool afterClosePending() const;
@@ -160,6 +164,8 @@ private:
     void followWrite(const RegisterWrittenNotice& notice);
     void closeComAsked(const std::string& info, bool allowAfterClose, std::function<void()> then = {});
     void checkConnection(int32_t menuId);
+    // The window's part of the file view once the port serves the file (user-interface thread).
+    void showFileOnUi(const std::string& title);
     std::vector<PageRefreshHooks*> pagesInOrder(const std::vector<PageRefreshHooks::Kind>& order, bool withDescribed);
     void tickLoop(std::atomic<int32_t>& tick, int32_t divider, bool readOnly);
     void startAfterCloseTimer(int32_t mode);

@@ -109,8 +109,8 @@ public:
     // window thread never asks the drive: any such call is a fault, however short.
     using CallReport = std::function<void(const std::string& text)>;
     static void reportWindowThreadCalls(CallReport report);
-    // Within its scope the calling thread's calls are not reported (a test's own look at the
-    // drive, which may wait behind the work it set up on purpose).
+    // Within its scope the calling thread's calls are not reported: for the tests of the
+    // report and of the routed call themselves, which make such a call on purpose.
     class TestsOwnLook {
     public:
         TestsOwnLook();

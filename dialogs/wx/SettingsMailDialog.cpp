@@ -3,6 +3,7 @@
 #include "core/LogFile.h"
 #include "core/MessageFunction.h"
 #include "core/TranslateString.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/button.h>
@@ -66,21 +67,34 @@ MailDraft DialogEmail::draft() const {
 bool settingsMailAvailable() { return programOnPath("xdg-email"); }
 
 bool sendSettingsMail(const SettingsMailer& mailer, const MailDraft& draft,
-                      std::function<void(const std::string& recipient)> storeRecipient) {
-    std::string attachment;
-    wxBusyCursor busy;
-    const std::string refused = mailer.prepare(draft, attachment);
+                      std::function<void(const std::string& recipient)> storeRecipient, const UiHandOff& receiver) {
+    const std::string refused = mailer.refusal(draft);
     if (!refused.empty()) {
         messageFunction(refused, TranslateString("Error"), kMessageErrorStyle);
         return false;
     }
-    return mailer.send(draft, attachment, [recipient = draft.recipient, storeRecipient](const std::string& failure) {
-        if (!failure.empty()) {
-            messageFunction(failure, TranslateString("Error"), kMessageErrorStyle);
-            return;
-        }
-        if (storeRecipient) storeRecipient(recipient);
-        messageFunction(TranslateString("Mail send succesful!"), TranslateString("Mail send"),
-                        kMessageIconInformation | kMessageOk);
-    });
+    // The save reads the drive register by register; a close ends it between two of them.
+    auto prepared = std::make_shared<SettingsMailer>(mailer);
+    auto failure = std::make_shared<std::string>();
+    auto attachment = std::make_shared<std::string>();
+    wxBeginBusyCursor();
+    runLongOnDriveWorker(
+        receiver, [prepared, draft, failure, attachment] { *failure = prepared->prepare(draft, *attachment); },
+        [prepared, draft, failure, attachment, storeRecipient = std::move(storeRecipient)] {
+            wxEndBusyCursor();
+            if (!failure->empty()) {
+                messageFunction(*failure, TranslateString("Error"), kMessageErrorStyle);
+                return;
+            }
+            prepared->send(draft, *attachment, [recipient = draft.recipient, storeRecipient](const std::string& told) {
+                if (!told.empty()) {
+                    messageFunction(told, TranslateString("Error"), kMessageErrorStyle);
+                    return;
+                }
+                if (storeRecipient) storeRecipient(recipient);
+                messageFunction(TranslateString("Mail send succesful!"), TranslateString("Mail send"),
+                                kMessageIconInformation | kMessageOk);
+            });
+        });
+    return true;
 }

@@ -4,6 +4,7 @@
 // mail program started without waiting, its result shown when it ends.
 
 #include "dialogs/SettingsMail.h"
+#include "widgets/UiHandOff.h"
 #include "widgets/wx/DialogWidget.h"
 
 #include <functional>
@@ -32,9 +33,10 @@ private:
 // "Mail to" is offered only where the desktop has a mail program to hand the message to.
 bool settingsMailAvailable();
 
-// After "Send email": checks and saves (`mailer.prepare`), then starts the mail program
-// without waiting. When it ends, a sent mail stores the recipient (`storeRecipient`) and shows
-// "Mail send succesful!"; anything else shows its message. Returns false when nothing was
-// started (the message is shown already).
+// After "Send email": checks (a refusal's message is shown at once), then saves the register
+// file on the drive worker's long lane (`mailer.prepare`) while the window goes on answering
+// under a busy cursor, then, back through `receiver`, starts the mail program without waiting.
+// When it ends, a sent mail stores the recipient (`storeRecipient`) and shows "Mail send
+// succesful!"; anything else shows its message. Returns false when the mail was refused.
 bool sendSettingsMail(const SettingsMailer& mailer, const MailDraft& draft,
-                      std::function<void(const std::string& recipient)> storeRecipient);
+                      std::function<void(const std::string& recipient)> storeRecipient, const UiHandOff& receiver);

@@ -19,6 +19,7 @@
 #include "shell/ShellWindowSide.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/ShellEvents.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/PageCommonStuff.h"
 #include "widgets/TextPlaceholders.h"
 #include "widgets/WidgetLists.h"
@@ -180,15 +181,19 @@ void MyFrameTools::mailSettings(wxWindow* parent) {
     SettingsMailer mailer;
     ZolmarPort& port = frame_.session().port();
     mailer.isOnline = [&port] { return port.isOpen() && !port.isVirtual(); };
+    // On the drive worker (sendSettingsMail): a close ends the save between two registers.
     mailer.saveRegisterFile = [&port, &settings](const std::string& path) {
-        return ZolmarLoadSave::saveDriveRegistersToFile(port, path, settings.verboseRegisterFile,
-                                                        settings.versionRegisterFile, false, false);
+        std::vector<Regid> regids;
+        ZolmarLoadSave::collectRegisterList(port, regids, settings.verboseRegisterFile, false, false);
+        return ZolmarLoadSave::saveRegistersToFile(port, path, regids, settings.versionRegisterFile, nullptr,
+                                                   [](size_t, size_t) { return !driveWorkStopRequested(); });
     };
     mailer.startMailProgram = [](const std::vector<std::string>& arguments, std::string& error,
                                  SettingsMailer::MailProgramEnded ended) {
         return actionLauncher().startProgram(arguments, error, std::move(ended));
     };
-    sendSettingsMail(mailer, draft, [](const std::string& recipient) { setEmailRecipient(recipient); });
+    sendSettingsMail(mailer, draft, [](const std::string& recipient) { setEmailRecipient(recipient); },
+                     frame_.handOff());
 }
 
 // ---------------------------------------------------------------- rescaling

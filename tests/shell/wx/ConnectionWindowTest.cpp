@@ -436,8 +436,6 @@ TEST_F(ConnectionWindowTest, ADeviceThatSendsWithoutPauseIsNamedAndLetGo) {
 // log says how much of the file reached the drive, as batch mode says it. Before, a close left
 // no word of it (the failure's box was for a window that had gone).
 TEST_F(ConnectionWindowTest, ACloseDuringALoadLogsHowMuchReachedTheDrive) {
-    // A close during a load still sets the port's data from the window thread.
-    DriveWorkerCalls::TestsOwnLook closeStillOnTheWindowThread;
     std::string file = kFileHeader;
     for (uint32_t id = 0x60; id < 0x78; ++id) {
         definitions.add(stringPrintf("regid=0x%x is32Bit=0 type=RW firmware=0-4095", unsigned(id)));
@@ -449,7 +447,8 @@ TEST_F(ConnectionWindowTest, ACloseDuringALoadLogsHowMuchReachedTheDrive) {
     dir.write("load.qrf", file);
     answer = dir.file("load.qrf");
     ASSERT_TRUE(readOnlyCyclesRun(1));
-    frame->port().setWaitCommand(30);  // the load's 48 writes last: the close comes amid them
+    // The load's 48 writes last: the close comes amid them.
+    offTheWindowThread([](ZolmarPort& port) { port.setWaitCommand(30); });
     link.clearRequests();
     choose(kMenuLoadRegisters);
     // The window's events run meanwhile: the menu command starts the load.
@@ -761,8 +760,6 @@ TEST_F(ConnectionWindowTest, DamagedFilesReachNoDriveAndASaveThatLosesTheDriveKe
 // A register file in file view: its values on the page, "File is shown.", its name in the
 // title, and not one request to the drive.
 TEST_F(ConnectionWindowTest, FileViewShowsAFileWithoutTouchingTheDrive) {
-    // The file view still opens and closes its virtual drive on the window thread.
-    DriveWorkerCalls::TestsOwnLook fileViewStillOnTheWindowThread;
     open();
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1500"; }));
@@ -799,8 +796,6 @@ TEST_F(ConnectionWindowTest, FileViewShowsAFileWithoutTouchingTheDrive) {
 // it keeps the new connection; after an orderly close the drive's recorded image is shown as
 // a file and saved under the automatic name, without a request to the drive.
 TEST_F(ConnectionWindowTest, AfterAnOrderlyCloseTheRecordedImageIsShownAndSaved) {
-    // The file view still opens and closes its virtual drive on the window thread.
-    DriveWorkerCalls::TestsOwnLook fileViewStillOnTheWindowThread;
     getMorvexSettings().afterClosePortMode = 31;
     preferences.values["RegisterDataDirectory"] = dir.path();
     open();
@@ -1032,8 +1027,6 @@ TEST_F(ConnectionWindowTest, ABitRateRefusedWhileOnlineOverComIsToldOnce) {
 // Mail of the settings: the register file is saved as File > Save registers saves it and
 // handed to the desktop's mail program with one argument per option; refusals send nothing.
 TEST_F(ConnectionWindowTest, MailOfTheSettingsAttachesTheSavedRegisters) {
-    // The settings mail still saves the drive's registers on the window thread.
-    DriveWorkerCalls::TestsOwnLook mailStillOnTheWindowThread;
     // A stand-in mail program: writes its arguments and the attachment's bytes beside it.
     dir.write("bin/xdg-email",
               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/arguments\"\n"
@@ -1055,8 +1048,18 @@ TEST_F(ConnectionWindowTest, MailOfTheSettingsAttachesTheSavedRegisters) {
 
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(readOnlyCyclesRun(1));
+    // The save waits for a drive kept by a store: the window answers the user's keys meanwhile.
+    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(4000));
     frame->tools().mailSettings(nullptr);
-    ASSERT_TRUE(guitest::waitUntil([&] { return boxShown("(Mail send) Mail send succesful!"); }, guitest::Deadline(10000)));
+    guitest::clickOn(setPoint());
+    guitest::typeText("42");
+    bool sentBeforeTheKeys = false;
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        sentBeforeTheKeys = boxShown("(Mail send) Mail send succesful!");
+        return setPoint()->controlText().find("42") != std::string::npos;
+    })) << setPoint()->controlText();
+    EXPECT_FALSE(sentBeforeTheKeys);
+    ASSERT_TRUE(guitest::waitUntil([&] { return boxShown("(Mail send) Mail send succesful!"); }, guitest::Deadline(15000)));
     const std::string arguments = readFileBytes(dir.file("bin/arguments"));
     const std::string attachment = arguments.substr(arguments.find("--attach\n") + 9,
                                                     arguments.find("\nservice@") - arguments.find("--attach\n") - 9);

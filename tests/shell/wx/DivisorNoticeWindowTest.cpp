@@ -15,6 +15,11 @@
 #include "shell/wx/MyFrameConnection.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
+#include "widgets/DriveWorker.h"
+#include "widgets/wx/Buttons.h"
+#include "widgets/wx/DescribedPageWindow.h"
+#include "widgets/wx/DropDowns.h"
+#include "widgets/wx/Leds.h"
 #include "widgets/wx/RegisterFields.h"
 
 #include <wx/notebook.h>
@@ -42,20 +47,79 @@ std::ostream& operator<<(std::ostream& out, const DivisorWrite& write) { return 
 
 class DivisorNoticeWindowTest : public SimulatedDriveWindowTest, public testing::WithParamInterface<DivisorWrite> {
 public:
-    // The Settings page first, the Position page after it.
+    // The Settings page first, the Position page after it, and a described page whose
+    // controls write 0x7C: a drop-down, a row of clickable LEDs, a button and a button whose
+    // action reads the register back after its write.
     void prepareFolder() override {
         const std::string path = dir.file("settings.txt");
         std::ifstream in(path);
         std::stringstream text;
         std::string line;
         while (std::getline(in, line)) {
-            if (line.rfind("pageOrder=", 0) == 0) line = "pageOrder=Settings,Position";
+            if (line.rfind("pageOrder=", 0) == 0) line = "pageOrder=Settings,Position,Divisor";
             if (line.rfind("startPage=", 0) == 0) line = "startPage=Settings";
             if (line.rfind("mainWindowPos=", 0) == 0) line = "mainWindowPos=0,0 mainWindowSize=900,720";
             text << line << "\n";
         }
         in.close();
+        text << "GUI=Divisor\n"
+                "GUIitem=dropDown regid=0x7c format=\"#:1000:1000 inc#:2000:2000 inc\" pos=20,20 size=140,30\n"
+                "GUIitem=bitList title=Bits regid=0x7c from=0 to=3 pos=220,20 clickable=1\n"
+                "GUIitem=button label=Thousand regid=0x7c expression=\"1000\" pos=20,80 size=120,34\n"
+                "GUIitem=button label=Reread regid=0x7c expression=\"1000\" action=\"readFromDrive=0x7c\" "
+                "pos=20,130 size=120,34\n";
         std::ofstream(path) << text.str();
+    }
+
+    MorvexSettingsGUIPage* divisorPage() {
+        for (const PageRecord& record : frame->pageRecords())
+            if (record.name == "Divisor") return dynamic_cast<MorvexSettingsGUIPage*>(record.page);
+        return nullptr;
+    }
+    template <typename Control>
+    Control* divisorControl(size_t element) {
+        return dynamic_cast<Control*>(divisorPage()->page().description.elements.at(element)->widget.value);
+    }
+    // `write` on the shown Divisor page; the Settings page is shown again once the drive
+    // worker has taken the writes.
+    void onDivisorPage(const std::function<void()>& write) {
+        ASSERT_NE(divisorPage(), nullptr);
+        ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), size_t(frame->notebook()->FindPage(divisorPage()))));
+        write();
+        ASSERT_TRUE(guitest::waitUntil([] { return !getDriveWorker()->busy(); }, guitest::Deadline(10000)));
+        ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), size_t(frame->notebook()->FindPage(settingsPage()))));
+    }
+    // The drop-down's "1000 inc" as the user picks it, although it is the entry shown.
+    void chooseThousand() {
+        onDivisorPage([&] {
+            auto* dropDown = divisorControl<ComboBoxWidget>(0);
+            ASSERT_NE(dropDown, nullptr);
+            dropDown->SetSelection(0);
+            wxCommandEvent chosen(wxEVT_COMBOBOX, dropDown->GetId());
+            chosen.SetEventObject(dropDown);
+            chosen.SetInt(0);
+            dropDown->GetEventHandler()->ProcessEvent(chosen);
+        });
+    }
+    // Bit 3 of 1000 clicked off and on again: the LED's second write is 1000.
+    void clickLedTwice() {
+        onDivisorPage([&] {
+            ASSERT_EQ(divisorPage()->ledLists.size(), 1u);
+            AnAusAnzeigeList* leds = divisorPage()->ledLists[0];
+            ASSERT_TRUE(guitest::waitUntil([&] { return leds->led(3)->shownOn(); }));
+            guitest::clickOn(leds->led(3));
+            ASSERT_TRUE(guitest::waitUntil([&] { return fieldOf(*positionPage(), 0x7C)->controlText() == "992"; }))
+                << fieldOf(*positionPage(), 0x7C)->controlText();
+            guitest::clickOn(leds->led(3));
+            ASSERT_TRUE(guitest::waitUntil([&] { return leds->led(3)->shownOn(); }));
+        });
+    }
+    void clickButton(size_t element) {
+        onDivisorPage([&] {
+            auto* button = divisorControl<ButtonWidget>(element);
+            ASSERT_NE(button, nullptr);
+            guitest::clickOn(button);
+        });
     }
 
     NBpageEinstellungen* settingsPage() {
@@ -175,7 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
                          test.runMachine("  r = registers.fromFile '" + test.registerFile() + "'\n  r.toDrive\n");
                      }},
         DivisorWrite{"LoadFileAction", [](DivisorNoticeWindowTest& test) { test.loadFileAction(); }},
-        DivisorWrite{"WriteThenTell", [](DivisorNoticeWindowTest& test) { test.writeThenTell(); }}),
+        DivisorWrite{"WriteThenTell", [](DivisorNoticeWindowTest& test) { test.writeThenTell(); }},
+        DivisorWrite{"DropDown", [](DivisorNoticeWindowTest& test) { test.chooseThousand(); }},
+        DivisorWrite{"ClickableLed", [](DivisorNoticeWindowTest& test) { test.clickLedTwice(); }},
+        DivisorWrite{"Button", [](DivisorNoticeWindowTest& test) { test.clickButton(2); }},
+        DivisorWrite{"ButtonAction", [](DivisorNoticeWindowTest& test) { test.clickButton(3); }}),
     [](const testing::TestParamInfo<DivisorWrite>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -78,8 +78,6 @@ protected:
 };
 
 TEST_F(ExampleDriveWindowTest, TheExampleRegisterFileAndTheSimulatedDriveShowValues) {
-    // The file view still opens and closes its virtual drive on the window thread.
-    DriveWorkerCalls::TestsOwnLook fileViewStillOnTheWindowThread;
     // After the nine pages built into the program.
     constexpr size_t kConveyor = 9, kDiagnostics = 10;
     ReadOnlyText* beltSpeed = field<ReadOnlyText>(kConveyor, 0x30);

@@ -22,10 +22,12 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -87,18 +89,34 @@ std::vector<std::string> DriveWindowTest::shownBoxes() const { return recordedMe
 
 FileDialogRequest DriveWindowTest::lastDialog() const { return dialogs.empty() ? FileDialogRequest{} : dialogs.back(); }
 
+void DriveWindowTest::offTheWindowThread(const std::function<void(ZolmarPort&)>& look) {
+    // The window thread never asks the drive itself, not even for a test: the look runs on a
+    // thread of its own while the window goes on answering, as long as work the test set up
+    // on purpose keeps the drive.
+    ZolmarPort& port = frame->port();
+    std::atomic<bool> done{false};
+    std::thread looking([&] {
+        look(port);
+        port.driveLock().removeThread();
+        done = true;
+    });
+    EXPECT_TRUE(guitest::waitUntil([&] { return done.load(); }, guitest::Deadline(20000)));
+    looking.join();
+}
+
 int32_t DriveWindowTest::driveValue(int32_t id) {
-    DriveWorkerCalls::TestsOwnLook looking;  // the test may have kept the drive busy itself
+    bool read = false;
     int32_t value = 0;
     uint32_t raw = 0;
-    EXPECT_TRUE(frame->port().readRegisterLocked(Regid(id), value, raw, false)) << std::hex << "0x" << id;
+    offTheWindowThread([&](ZolmarPort& port) { read = port.readRegisterLocked(Regid(id), value, raw, false); });
+    EXPECT_TRUE(read) << std::hex << "0x" << id;
     return value;
 }
 
-
 void DriveWindowTest::setDriveValue(int32_t id, int32_t value) {
-    DriveWorkerCalls::TestsOwnLook looking;
-    ASSERT_TRUE(frame->port().writeRegisterLocked(Regid(id), value, false)) << std::hex << "0x" << id;
+    bool written = false;
+    offTheWindowThread([&](ZolmarPort& port) { written = port.writeRegisterLocked(Regid(id), value, false); });
+    ASSERT_TRUE(written) << std::hex << "0x" << id;
 }
 
 void DriveWindowTest::saveFramePicture(const std::string& name, const char* copyTo) {

@@ -28,12 +28,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 class MyFrame;
+class ZolmarPort;
 
 // What both fixtures share: the recorded boxes and dialogs, and the user's way through the
 // menus.
@@ -57,9 +59,13 @@ protected:
     std::vector<std::string> shownBoxes() const;
     // The last file dialog the window asked for (a default request when none).
     FileDialogRequest lastDialog() const;
-    // A register of the drive, through the window's port.
+    // A register of the drive, through the window's port, read or written off the window
+    // thread (offTheWindowThread).
     int32_t driveValue(int32_t id);
     void setDriveValue(int32_t id, int32_t value);
+    // Runs the test's own `look` at the drive on a thread of its own and waits, with a
+    // deadline, while the window goes on answering.
+    void offTheWindowThread(const std::function<void(ZolmarPort&)>& look);
     // Saves the window as the screen shows it as `name` in the screenshot folder, and also at
     // the path the environment variable `copyTo` names when set. The pointer is moved off the
     // window's fields first, so that no tool tip hides them.
