@@ -52,6 +52,8 @@ void portToFile(benchmark::State& state) {
             state.SkipWithError("save failed");
             break;
         }
+        // The requests of one save, for the cost per request.
+        if (count == 0) state.counters["requests"] = double(link.requests().size());
         if (++count % kClearEvery == 0) link.clearRequests();
     }
     port.close();
