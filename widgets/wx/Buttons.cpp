@@ -70,13 +70,7 @@ ActionItem actionOf(const MorvexSettingsGUIElement& element, const void* pageLin
     if (runsExpression(element)) {
         initActionItem(action, element, pageLink, true);
     } else {
-        action.url = element.url;
-        action.command = element.command;
-        action.script = element.script;
-        action.action = element.action;
-        // Checked here as for every other action text, so a mistyped one is logged at start-up.
-        if (!action.action.empty()) ActionItemThings::verifyAction(action.action);
-        action.pageLink = pageLink;
+        takeActionTexts(action, element, pageLink);
     }
     if (action.hasAction()) action.popup = element.popup;
     return action;
