@@ -365,14 +365,18 @@ bool ActionItemThings::addPendingMachineEvent(ShellServices& shell, const std::s
     return true;
 }
 
-void initActionItem(ActionItemThings& things, const MorvexSettingsGUIElement& element, const void* pageLink,
-                    bool withRegid) {
+void takeActionTexts(ActionItemThings& things, const MorvexSettingsGUIElement& element, const void* pageLink) {
     things.url = element.url;
     things.command = element.command;
     things.script = element.script;
     things.action = element.action;
     if (!things.action.empty()) ActionItemThings::verifyAction(things.action);
     things.pageLink = pageLink;
+}
+
+void initActionItem(ActionItemThings& things, const MorvexSettingsGUIElement& element, const void* pageLink,
+                    bool withRegid) {
+    takeActionTexts(things, element, pageLink);
     if (!element.expression.empty()) {
         things.expressionIndex = getGlobalExpressionItemList().addStatementWithSource(
             element.expression, element.sourceLocation() + ", action");

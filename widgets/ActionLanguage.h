@@ -130,10 +130,13 @@ public:
 };
 
 class MorvexSettingsGUIElement;
-// Fills the things from an element (buttons, action panels, evaluate elements): the URL,
-// command, script and action (verified, so bad commands are logged where they were read),
-// the page link, the element's "expression=" registered in the global expression list, and
-// with `withRegid` its first register and bits as the target of the expression's value.
+// Takes an element's URL, command, script and action (verified, so bad commands are logged
+// where they were read) and the page link into the things; nothing else.
+void takeActionTexts(ActionItemThings& things, const MorvexSettingsGUIElement& element, const void* pageLink);
+// Fills the things from an element (buttons, action panels, evaluate elements): its action
+// texts and page link (takeActionTexts), the element's "expression=" registered in the global
+// expression list, and with `withRegid` its first register and bits as the target of the
+// expression's value.
 void initActionItem(ActionItemThings& things, const MorvexSettingsGUIElement& element, const void* pageLink,
                     bool withRegid);
 

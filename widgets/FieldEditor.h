@@ -12,6 +12,7 @@
 #include "drive/RegidTextList.h"
 #include "drive/RegisterWriteWatch.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -62,6 +63,19 @@ void addTakenValues(RegisterWrittenNotice& notice);
 bool textFieldFollows(const RegidList& fieldRegids, const RegisterWrittenNotice& notice);
 // Controls of one register (bit buttons, LEDs, drop-downs, buttons, read-only fields).
 bool singleRegisterFollows(const Regid& regid, const RegisterWrittenNotice& notice);
+// Every control of one register in `controls` that follows the notice, except the one that
+// wrote it, shows what the notice carries (its followNotice); returns how many did.
+template <typename Control>
+int32_t followNoticeInEach(const std::vector<Control*>& controls, const RegisterWrittenNotice& notice) {
+    int32_t followed = 0;
+    for (Control* control : controls) {
+        if (static_cast<const void*>(control) == notice.writerWidget || !singleRegisterFollows(control->regid(), notice))
+            continue;
+        control->followNotice(notice);
+        ++followed;
+    }
+    return followed;
+}
 
 // The notice of a write by a control of one register (bit buttons, drop-downs, LEDs), with
 // the register's value: none for the regid 0. A notice crosses threads as a copy.

@@ -45,6 +45,18 @@ bool hasDescribedBox(const PageDescription& description, const std::string& labe
     });
 }
 
+// Every text and character field of `lists` reads its registers the one way `read` gives
+// (shown at once, or handed to the user-interface thread); false at the first failure.
+bool readTextFields(const WidgetLists& lists, bool (EditableRegisterField::*read)()) {
+    for (ReadWriteText* field : lists.readWriteTexts) {
+        if (!(field->*read)()) return false;
+    }
+    for (ReadWriteTextChars* field : lists.readWriteTextChars) {
+        if (!(field->*read)()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 BuiltInPage::BuiltInPage(wxWindow* parent, const BuiltInPageContext& context, Kind kind, FixedPage which,
@@ -289,19 +301,14 @@ bool BuiltInPage::updateAll(int32_t /*commErrorCount*/) {
         if (!readOwnFields()) return false;
         if (describedItems().frozen) return true;
         if (conditions_) conditions_->evaluateAll(true);
-        readWidgetsForCycle(describedLists_, nullptr);
-        for (ReadWriteText* field : describedLists_.readWriteTexts) field->refreshFromRegisterAsync();
-        for (ReadWriteTextChars* field : describedLists_.readWriteTextChars) field->refreshFromRegisterAsync();
+        readWidgetsForFullRefresh(describedLists_);
         return true;
     }
     if (!refreshOwnFields()) return false;
     ownFieldsRefreshed();
     if (describedItems().frozen) return true;
     if (conditions_) conditions_->evaluateAll(true);
-    for (ReadOnlyText* field : describedLists_.readOnlyTexts) {
-        if (!field->refreshFromRegister()) return false;
-    }
-    if (!refreshAll(describedLists_, true, true, true)) return false;
+    if (!refreshWidgetsNow(describedLists_)) return false;
     applyDescribedConditions();
     return true;
 }
@@ -314,25 +321,9 @@ void BuiltInPage::finishUpdateAll() {
     ownFieldsRefreshed();
 }
 
-bool BuiltInPage::readOwnFields() {
-    for (ReadWriteText* field : readWriteTexts) {
-        if (!field->refreshFromRegisterAsync()) return false;
-    }
-    for (ReadWriteTextChars* field : readWriteTextChars) {
-        if (!field->refreshFromRegisterAsync()) return false;
-    }
-    return true;
-}
+bool BuiltInPage::readOwnFields() { return readTextFields(*this, &EditableRegisterField::refreshFromRegisterAsync); }
 
-bool BuiltInPage::refreshOwnFields() {
-    for (ReadWriteText* field : readWriteTexts) {
-        if (!field->refreshFromRegister()) return false;
-    }
-    for (ReadWriteTextChars* field : readWriteTextChars) {
-        if (!field->refreshFromRegister()) return false;
-    }
-    return true;
-}
+bool BuiltInPage::refreshOwnFields() { return readTextFields(*this, &EditableRegisterField::refreshFromRegister); }
 
 void BuiltInPage::onRegisterWritten(const RegisterWrittenNotice& notice) {
     refreshFieldsOfRegister(*this, notice);

@@ -146,7 +146,7 @@ wxSizer* NBpageLogik::buildIOBox() {
             input.spec = &spec;
             input.function = createComboBox(parent, wxID_ANY, "", wxDefaultPosition, wxSize(150, -1));
             setToolTipText(input.function, TranslateString("Tooltip Logic Combo " + caption));
-            fillInputCombo(input.function);
+            fillFunctionCombo(input.function, "ComboLogicInput_", 31);
             ignoreWheel(input.function);
             row->Add(input.function, 1, wxALL, 1);
             row->Add(spacerText(parent, 20), 0, 0, 0);
@@ -176,8 +176,8 @@ wxSizer* NBpageLogik::buildIOBox() {
                 wxComboBox* combo = createComboBox(parent, wxID_ANY, "", wxDefaultPosition, wxSize(widths[i], -1));
                 setToolTipText(combo, TranslateString(stringPrintf("Tooltip Logic Combo %s_%d", spec.caption, i + 1)));
                 if (i == 0) fillRegisterCombo(combo);
-                if (i == 1) fillOpnCombo(combo);
-                if (i == 2) fillOp2Combo(combo);
+                if (i == 1) fillFunctionCombo(combo, "ComboLogicOPN_", 15);
+                if (i == 2) fillFunctionCombo(combo, "ComboLogicOP2_", 15);
                 ignoreWheel(combo);
                 output.combos[size_t(i)] = combo;
                 row->Add(combo, 0, wxALL, 1);
@@ -217,25 +217,10 @@ wxSizer* NBpageLogik::buildIOBox() {
     return box;
 }
 
-void NBpageLogik::fillInputCombo(wxComboBox* box) {
+void NBpageLogik::fillFunctionCombo(wxComboBox* box, const std::string& prefix, int32_t last) {
     bool registersListed = false;
     int32_t mergeFactor = 0;
-    comboBoxFillFromSpec(box, "ComboLogicInput_", 0, 31, ".", "%s%d", registersListed, mergeFactor,
-                         port().firmwareVersion());
-}
-
-void NBpageLogik::fillOpnCombo(wxComboBox* box) {
-    bool registersListed = false;
-    int32_t mergeFactor = 0;
-    comboBoxFillFromSpec(box, "ComboLogicOPN_", 0, 15, ".", "%s%d", registersListed, mergeFactor,
-                         port().firmwareVersion());
-}
-
-void NBpageLogik::fillOp2Combo(wxComboBox* box) {
-    bool registersListed = false;
-    int32_t mergeFactor = 0;
-    comboBoxFillFromSpec(box, "ComboLogicOP2_", 0, 15, ".", "%s%d", registersListed, mergeFactor,
-                         port().firmwareVersion());
+    comboBoxFillFromSpec(box, prefix, 0, last, ".", "%s%d", registersListed, mergeFactor, port().firmwareVersion());
 }
 
 void NBpageLogik::fillRegisterCombo(wxComboBox* box) {

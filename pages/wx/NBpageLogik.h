@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 class ButtonWidget;
@@ -93,9 +94,8 @@ protected:
 private:
     void createControls() override;
     wxSizer* buildIOBox();
-    void fillInputCombo(wxComboBox* box);
-    void fillOpnCombo(wxComboBox* box);
-    void fillOp2Combo(wxComboBox* box);
+    // A function drop-down from the translation-key series "<prefix>0" to "<prefix><last>".
+    void fillFunctionCombo(wxComboBox* box, const std::string& prefix, int32_t last);
     void fillRegisterCombo(wxComboBox* box);
     // A row shows the drive's value (and is live from then on), or no value: no function, no
     // code, the level pair disabled.

@@ -26,6 +26,7 @@
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/Looks.h"
 #include "widgets/wx/PageBuilder.h"
+#include "widgets/wx/PageInteraction.h"
 #include "widgets/wx/Panels.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/DriveWorker.h"
@@ -1262,15 +1263,10 @@ bool NBpageOszilloskop::updateFromDrive(bool onlyShown) {
     // Then the described items, the same way: on a worker they read and queue here.
     if (describedItems().frozen) return true;
     if (!onUiThread()) {
-        readWidgetsForCycle(describedLists_, nullptr);
-        for (ReadWriteText* field : describedLists_.readWriteTexts) field->refreshFromRegisterAsync();
-        for (ReadWriteTextChars* field : describedLists_.readWriteTextChars) field->refreshFromRegisterAsync();
+        readWidgetsForFullRefresh(describedLists_);
         return true;
     }
-    for (ReadOnlyText* field : describedLists_.readOnlyTexts) {
-        if (!field->refreshFromRegister()) return false;
-    }
-    return refreshAll(describedLists_, true, true, true);
+    return refreshWidgetsNow(describedLists_);
 }
 
 void NBpageOszilloskop::onRegisterWritten(const RegisterWrittenNotice& notice) {

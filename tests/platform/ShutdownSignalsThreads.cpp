@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -38,33 +40,65 @@ int exitStatus(pid_t child) {
     return -1;
 }
 
-TEST(ShutdownSignalsThreads, TheFirstSignalStartsTheCloseAndTheSecondEndsAtOnce) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
+// A child process that installs the handlers `install` makes and then waits for signals. The
+// child tells the parent a byte at a time through the `tell` it is given ('r' once the
+// handlers are in, 'n' when they are not); the parent reads them with heard().
+class SignalledChild {
+public:
+    using Tell = std::function<void(char)>;
+    using Install = std::function<std::unique_ptr<platform::ShutdownSignals>(const Tell& tell)>;
+
+    explicit SignalledChild(const Install& install) {
         int toParent[2];
-        ASSERT_EQ(pipe(toParent), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        if (pipe(toParent) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
             close(toParent[0]);
-            // A close that never finishes: only the second signal can end this process.
-            platform::ShutdownSignals signals([&] {
-                const char started = 'c';
-                if (write(toParent[1], &started, 1) != 1) _exit(2);
-            });
-            const char ready = signals.installed() ? 'r' : 'n';
-            if (write(toParent[1], &ready, 1) != 1) _exit(2);
+            const int out = toParent[1];
+            const Tell tell = [out](char byte) {
+                if (write(out, &byte, 1) != 1) _exit(2);
+            };
+            const std::unique_ptr<platform::ShutdownSignals> signals = install(tell);
+            tell(signals->installed() ? 'r' : 'n');
             for (;;) pause();
         }
         close(toParent[1]);
-        ASSERT_EQ(readByte(toParent[0]), 'r');
-        kill(child, signal);
-        EXPECT_EQ(readByte(toParent[0]), 'c');
+        if (pid_ > 0)
+            fromChild_ = toParent[0];
+        else
+            close(toParent[0]);
+    }
+    ~SignalledChild() {
+        if (fromChild_ >= 0) close(fromChild_);
+    }
+    SignalledChild(const SignalledChild&) = delete;
+    SignalledChild& operator=(const SignalledChild&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // The child's next byte within five seconds; 0 when none came.
+    char heard() const { return readByte(fromChild_); }
+
+private:
+    pid_t pid_ = -1;
+    int fromChild_ = -1;
+};
+
+TEST(ShutdownSignalsThreads, TheFirstSignalStartsTheCloseAndTheSecondEndsAtOnce) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        // A close that never finishes: only the second signal can end this process.
+        SignalledChild child([](const SignalledChild::Tell& tell) {
+            return std::make_unique<platform::ShutdownSignals>([&tell] { tell('c'); });
+        });
+        ASSERT_TRUE(child.started());
+        ASSERT_EQ(child.heard(), 'r');
+        kill(child.pid(), signal);
+        EXPECT_EQ(child.heard(), 'c');
         int status = 0;
-        EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the first signal only starts the close";
-        kill(child, signal);
-        EXPECT_EQ(exitStatus(child), 128 + signal);
-        close(toParent[0]);
+        EXPECT_EQ(waitpid(child.pid(), &status, WNOHANG), 0) << "the first signal only starts the close";
+        kill(child.pid(), signal);
+        EXPECT_EQ(exitStatus(child.pid()), 128 + signal);
     }
 }
 
@@ -72,31 +106,20 @@ TEST(ShutdownSignalsThreads, TheFirstSignalStartsTheCloseAndTheSecondEndsAtOnce)
 // the window program still sets the motions at rest), not inside the handler. Before, the
 // handler ended the process at once with 128 + the signal and nothing else ran.
 TEST(ShutdownSignalsThreads, TheSecondSignalEndsThroughTheGivenEnd) {
-    int toParent[2];
-    ASSERT_EQ(pipe(toParent), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(toParent[0]);
-        auto tell = [&](char byte) {
-            if (write(toParent[1], &byte, 1) != 1) _exit(2);
-        };
-        platform::ShutdownSignals signals([&](int) { tell('c'); },
-                                          [&](int signal) {
-                                              tell(signal == SIGINT ? 'i' : 'e');
-                                              _exit(5);
-                                          });
-        tell(signals.installed() ? 'r' : 'n');
-        for (;;) pause();
-    }
-    close(toParent[1]);
-    ASSERT_EQ(readByte(toParent[0]), 'r');
-    kill(child, SIGTERM);
-    EXPECT_EQ(readByte(toParent[0]), 'c');
-    kill(child, SIGINT);
-    EXPECT_EQ(readByte(toParent[0]), 'i');
-    EXPECT_EQ(exitStatus(child), 5);
-    close(toParent[0]);
+    SignalledChild child([](const SignalledChild::Tell& tell) {
+        return std::make_unique<platform::ShutdownSignals>([&tell](int) { tell('c'); },
+                                                           [&tell](int signal) {
+                                                               tell(signal == SIGINT ? 'i' : 'e');
+                                                               _exit(5);
+                                                           });
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.heard(), 'r');
+    kill(child.pid(), SIGTERM);
+    EXPECT_EQ(child.heard(), 'c');
+    kill(child.pid(), SIGINT);
+    EXPECT_EQ(child.heard(), 'i');
+    EXPECT_EQ(exitStatus(child.pid()), 5);
 }
 
 TEST(ShutdownSignalsThreads, OnceRemovedTheSignalActsAsBefore) {

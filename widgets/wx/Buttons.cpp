@@ -13,6 +13,7 @@
 #include "settings/MorvexSettingsGUIElement.h"
 #include "widgets/BitSelection.h"
 #include "widgets/DriveWorker.h"
+#include "widgets/FieldEditor.h"
 #include "widgets/ShellServices.h"
 #include "widgets/ValueText.h"
 #include "widgets/WidgetLists.h"
@@ -70,13 +71,7 @@ ActionItem actionOf(const MorvexSettingsGUIElement& element, const void* pageLin
     if (runsExpression(element)) {
         initActionItem(action, element, pageLink, true);
     } else {
-        action.url = element.url;
-        action.command = element.command;
-        action.script = element.script;
-        action.action = element.action;
-        // Checked here as for every other action text, so a mistyped one is logged at start-up.
-        if (!action.action.empty()) ActionItemThings::verifyAction(action.action);
-        action.pageLink = pageLink;
+        takeActionTexts(action, element, pageLink);
     }
     if (action.hasAction()) action.popup = element.popup;
     return action;
@@ -784,18 +779,6 @@ CheckBoxClick dispatchCheckBoxToButtons(const std::vector<ButtonWidget*>& button
 }
 
 int32_t refreshButtonsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
-    int32_t refreshed = 0;
-    for (ButtonWidget* button : lists.buttons) {
-        if (static_cast<const void*>(button) == notice.writerWidget || !singleRegisterFollows(button->regid(), notice))
-            continue;
-        button->followNotice(notice);
-        ++refreshed;
-    }
-    for (InfoImageWidget* image : lists.infoImages) {
-        if (static_cast<const void*>(image) == notice.writerWidget || !singleRegisterFollows(image->regid(), notice))
-            continue;
-        image->followNotice(notice);
-        ++refreshed;
-    }
-    return refreshed;
+    const int32_t buttons = followNoticeInEach(lists.buttons, notice);
+    return buttons + followNoticeInEach(lists.infoImages, notice);
 }

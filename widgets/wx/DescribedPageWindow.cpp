@@ -169,11 +169,9 @@ bool MorvexSettingsGUIPage::readAfterConnect(bool onlyIfShown) {
 
 void MorvexSettingsGUIPage::readWriteFieldsOnce(bool onlyIfShown) {
     // The plain write fields are read once after a connection; the cycles after it only read
-    // the read-back ones. A field whose text the user changed keeps it (the queued text is
-    // dropped).
+    // the read-back ones.
     if (frozen_ || (onlyIfShown && !shown_)) return;
-    for (ReadWriteText* field : readWriteTexts) field->refreshFromRegisterAsync();
-    for (ReadWriteTextChars* field : readWriteTextChars) field->refreshFromRegisterAsync();
+    readWriteFields(*this);
 }
 
 bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate, int32_t* index) {

@@ -11,6 +11,7 @@
 #include "settings/RegisterTextLookup.h"
 #include "widgets/BitSelection.h"
 #include "widgets/DriveWorker.h"
+#include "widgets/FieldEditor.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/ControlPlacement.h"
 #include "widgets/wx/FieldCommits.h"
@@ -243,12 +244,5 @@ int32_t itemNumber(const wxComboBox& box, unsigned index) {
 }
 
 int32_t refreshComboBoxesOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
-    int32_t refreshed = 0;
-    for (ComboBoxWidget* box : lists.comboBoxes) {
-        if (static_cast<const void*>(box) == notice.writerWidget || !singleRegisterFollows(box->regid(), notice))
-            continue;
-        box->followNotice(notice);
-        ++refreshed;
-    }
-    return refreshed;
+    return followNoticeInEach(lists.comboBoxes, notice);
 }

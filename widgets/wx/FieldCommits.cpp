@@ -63,24 +63,25 @@ PageFieldCommits::~PageFieldCommits() {
     page_->Unbind(EVT_EDIT_COMMITTED, &PageFieldCommits::onEditCommitted, this);
 }
 
-void PageFieldCommits::onTextEnter(wxCommandEvent& event) {
+EditableRegisterField* PageFieldCommits::fieldToWrite(wxCommandEvent& event) {
     EditableRegisterField* field = findEditableFieldOfEvent(event, lists_, global_);
     if (field == nullptr) {
         event.Skip();
-        return;
+        return nullptr;
     }
-    if (field->ignoreAfterFocusChange()) return;
+    return field->ignoreAfterFocusChange() ? nullptr : field;
+}
+
+void PageFieldCommits::onTextEnter(wxCommandEvent& event) {
+    EditableRegisterField* field = fieldToWrite(event);
+    if (field == nullptr) return;
     wxWindow* page = page_;
     field->writeToDrive(false, [page, field](int) { commitEditableField(page, field, false, false); });
 }
 
 void PageFieldCommits::onEditCommitted(wxCommandEvent& event) {
-    EditableRegisterField* field = findEditableFieldOfEvent(event, lists_, global_);
-    if (field == nullptr) {
-        event.Skip();
-        return;
-    }
-    if (field->ignoreAfterFocusChange()) return;
+    EditableRegisterField* field = fieldToWrite(event);
+    if (field == nullptr) return;
     // The read-back text equals the last shown one after a good write, so the commit must
     // not test for a change again, or the other fields of the register would not follow.
     wxWindow* page = page_;

@@ -63,6 +63,9 @@ public:
 private:
     void onTextEnter(wxCommandEvent& event);
     void onEditCommitted(wxCommandEvent& event);
+    // The page's field the event is for, when it is to write: none for a stranger's event
+    // (skipped, for the next handler) or right after a focus change.
+    EditableRegisterField* fieldToWrite(wxCommandEvent& event);
 
     wxWindow* page_;
     WidgetLists& lists_;

@@ -7,6 +7,7 @@
 #include "settings/MorvexSettingsGUIElement.h"
 #include "settings/RegisterTextLookup.h"
 #include "widgets/DriveWorker.h"
+#include "widgets/FieldEditor.h"
 #include "widgets/ShellServices.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/Bitmaps.h"
@@ -312,12 +313,5 @@ AnAusAnzeigeList* createLedList(wxWindow* parent, ZolmarPort& port, MorvexSettin
 }
 
 int32_t refreshLedListsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
-    int32_t refreshed = 0;
-    for (AnAusAnzeigeList* list : lists.ledLists) {
-        if (static_cast<const void*>(list) == notice.writerWidget || !singleRegisterFollows(list->regid(), notice))
-            continue;
-        list->followNotice(notice);
-        ++refreshed;
-    }
-    return refreshed;
+    return followNoticeInEach(lists.ledLists, notice);
 }

@@ -19,6 +19,7 @@
 #include "settings/BitListText.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
+#include "widgets/wx/WidgetListsOperations.h"
 
 #include <wx/dc.h>
 #include <wx/event.h>
@@ -182,6 +183,23 @@ void applyCycleReadings(WidgetLists& lists, const wxWindow* except) {
     for (ButtonWidget* button : lists.buttons) button->applyRefreshReading();
     for (ButtonWidget* button : lists.moreButtons) button->applyRefreshReading();
     for (ComboBoxWidget* box : lists.comboBoxes) box->applyRefreshReading(static_cast<wxWindow*>(box) != except);
+}
+
+void readWriteFields(WidgetLists& lists) {
+    for (ReadWriteText* field : lists.readWriteTexts) field->refreshFromRegisterAsync();
+    for (ReadWriteTextChars* field : lists.readWriteTextChars) field->refreshFromRegisterAsync();
+}
+
+void readWidgetsForFullRefresh(WidgetLists& lists) {
+    readWidgetsForCycle(lists, nullptr);
+    readWriteFields(lists);
+}
+
+bool refreshWidgetsNow(WidgetLists& lists) {
+    for (ReadOnlyText* field : lists.readOnlyTexts) {
+        if (!field->refreshFromRegister()) return false;
+    }
+    return refreshAll(lists, true, true, true);
 }
 
 // ---- building ----

@@ -121,6 +121,17 @@ bool readWidgetsForCycle(WidgetLists& lists, const wxWindow* except);
 // User-interface phase after readWidgetsForCycle: buttons and drop-downs show what was read
 // for them (the drop-down being edited keeps its choice).
 void applyCycleReadings(WidgetLists& lists, const wxWindow* except);
+// Worker: every write field of `lists` (text and character fields), which the cycle leaves
+// alone, reads its registers and hands its text over; a field whose text the user changed
+// keeps it (the queued text is dropped), a failed read leaves a field as it was.
+void readWriteFields(WidgetLists& lists);
+// A full refresh of `lists` in the same two halves: on the worker readWidgetsForCycle with
+// none excepted, then readWriteFields; applyCycleReadings follows on the user-interface thread.
+void readWidgetsForFullRefresh(WidgetLists& lists);
+// A full refresh of `lists` on the user-interface thread (no drive worker): the read-only
+// fields, then every other register widget (refreshAll), read and show at once; false at the
+// first failed read.
+bool refreshWidgetsNow(WidgetLists& lists);
 
 // The LED groups of the description's "bitList" texts, made under `parent` into `lists`. A
 // group that gives no position starts a new column beside the previous column, "where=below"

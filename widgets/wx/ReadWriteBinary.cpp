@@ -6,6 +6,7 @@
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "widgets/DriveWorker.h"
+#include "widgets/FieldEditor.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/ControlPlacement.h"
 #include "widgets/wx/FieldCommits.h"
@@ -190,12 +191,5 @@ bool dispatchClickToReadWriteBinaries(const std::vector<ReadWriteBinary*>& list,
 }
 
 int32_t refreshReadWriteBinariesOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice) {
-    int32_t refreshed = 0;
-    for (ReadWriteBinary* control : lists.readWriteBinaries) {
-        if (static_cast<const void*>(control) == notice.writerWidget || !singleRegisterFollows(control->regid(), notice))
-            continue;
-        control->followNotice(notice);
-        ++refreshed;
-    }
-    return refreshed;
+    return followNoticeInEach(lists.readWriteBinaries, notice);
 }

@@ -168,6 +168,21 @@ protected:
                                                   page->tracePanel()->statusLine()->text() == " idle"; },
                                   std::chrono::milliseconds(10000));
     }
+    // Waits until some pixel of the canvas on the screen carries the first channel's colour
+    // (yellow).
+    bool firstTraceShows() {
+        CanvasOszilloskop* canvas = page->tracePanel()->canvas();
+        return guitest::waitUntil([&] {
+            guitest::pumpEvents();
+            const wxSize size = canvas->GetClientSize();
+            for (int x = 10; x < size.x; x += 7)
+                for (int y = 0; y < size.y; ++y) {
+                    const wxColour c = guitest::screenPixel(canvas, wxPoint(x, y));
+                    if (c.IsOk() && c.Red() == 255 && c.Green() == 255 && c.Blue() == 0) return true;
+                }
+            return false;
+        });
+    }
     // A Single capture of two channels started from the Start button.
     void captureTwoChannels() {
         ASSERT_NO_FATAL_FAILURE(connect());
@@ -282,19 +297,8 @@ TEST_F(OscilloscopePageTest, ASingleCaptureFromStartWritesTheConfigurationAndSho
     EXPECT_TRUE(page->triggerRun()->IsEnabled());
     EXPECT_TRUE(takeBoxes().empty());
 
-    // The first channel's trace in its colour (yellow) on the canvas: some pixel of the
-    // visible picture carries it.
-    CanvasOszilloskop* canvas = page->tracePanel()->canvas();
-    ASSERT_TRUE(guitest::waitUntil([&] {
-        guitest::pumpEvents();
-        const wxSize size = canvas->GetClientSize();
-        for (int x = 10; x < size.x; x += 7)
-            for (int y = 0; y < size.y; ++y) {
-                const wxColour c = guitest::screenPixel(canvas, wxPoint(x, y));
-                if (c.IsOk() && c.Red() == 255 && c.Green() == 255 && c.Blue() == 0) return true;
-            }
-        return false;
-    }));
+    // The first channel's trace in its colour on the canvas.
+    ASSERT_TRUE(firstTraceShows());
     // For the picture: the two traces apart, at a scale where the ramps show.
     page->channelUDiv(0)->ChangeValue("300");
     page->channelPos(0)->ChangeValue("-20");
@@ -558,16 +562,7 @@ TEST_F(OscilloscopePageTest, AnAutoCaptureAfterARollDrawsFromTheStartOfThePictur
     }));
     EXPECT_TRUE(canvas->isAtHome());
     // The first channel's trace (yellow) shows in the view.
-    EXPECT_TRUE(guitest::waitUntil([&] {
-        guitest::pumpEvents();
-        const wxSize size = canvas->GetClientSize();
-        for (int x = 10; x < size.x; x += 7)
-            for (int y = 0; y < size.y; ++y) {
-                const wxColour c = guitest::screenPixel(canvas, wxPoint(x, y));
-                if (c.IsOk() && c.Red() == 255 && c.Green() == 255 && c.Blue() == 0) return true;
-            }
-        return false;
-    }));
+    EXPECT_TRUE(firstTraceShows());
     EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/oscilloscope-auto-after-roll.png"));
     guitest::clickOn(page->captureStopButton());
     EXPECT_TRUE(captureIdle());

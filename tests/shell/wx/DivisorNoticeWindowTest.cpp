@@ -8,11 +8,8 @@
 #include "drive/ZolmarPort.h"
 #include "pages/wx/NBpageEinstellungen.h"
 #include "pages/wx/NBpagePositionController.h"
-#include "scripting/StateMachineManager.h"
 #include "scripting/StateMachineShell.h"
-#include "shell/CommandFileRunner.h"
 #include "shell/wx/MyFrame.h"
-#include "shell/wx/MyFrameConnection.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/DriveWorker.h"
@@ -144,21 +141,17 @@ public:
         guitest::pressKey(WXK_RETURN);
     }
 
-    void runScript(const std::string& file, const std::string& lines) {
-        dir.write(file, lines);
-        frame->executeScriptFile(dir.file(file), false);
-    }
+    // The cases of the table below start the work.
+    using DriveWindowTest::loadFileAction;
+    using DriveWindowTest::runCommandFile;
+    using DriveWindowTest::runMachine;
+    using DriveWindowTest::runScript;
+
     // A register set of one record: 0x7C = 1000.
     std::string registerFile() {
         dir.write("divisor.qrf", "identifier=Drive data V1.0\nregid=\"0x7c\" value=1000 size=4\n");
         return dir.file("divisor.qrf");
     }
-    void runCommandFile(const std::string& lines) {
-        dir.write("commands.txt", lines);
-        ASSERT_TRUE(frame->connection().runner().start(dir.file("commands.txt"), false));
-    }
-    // What a button's "loadFile=" action asks.
-    void loadFileAction() { frame->postRegisterFileRequest(false, "registers=" + registerFile()); }
     // What a machine's register statement, an action's write and the Test box do: write on a
     // thread of their own, then tell the window.
     void writeThenTell() {
@@ -167,18 +160,6 @@ public:
             port->driveLock().removeThread();
         });
         writer.join();
-    }
-    void runMachine(const std::string& statements) {
-        dir.write("write.sm", "state init\n" + statements + "  done = 1\nend state\n");
-        ASSERT_TRUE(frame->runMenuAction("add write " + dir.file("write.sm"), true));
-        StateMachineManager* machine = frame->machines().at(0);
-        ASSERT_NE(machine, nullptr);
-        double done = 0;
-        ASSERT_TRUE(guitest::waitUntil([&] {
-            frame->runMenuAction("tick write 100", true);
-            machine->script().variables().getDouble("done", done);
-            return done == 1.0;
-        })) << machine->script().errorText();
     }
 };
 
@@ -238,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](DivisorNoticeWindowTest& test) {
                          test.runMachine("  r = registers.fromFile '" + test.registerFile() + "'\n  r.toDrive\n");
                      }},
-        DivisorWrite{"LoadFileAction", [](DivisorNoticeWindowTest& test) { test.loadFileAction(); }},
+        DivisorWrite{"LoadFileAction", [](DivisorNoticeWindowTest& test) { test.loadFileAction(test.registerFile()); }},
         DivisorWrite{"WriteThenTell", [](DivisorNoticeWindowTest& test) { test.writeThenTell(); }},
         DivisorWrite{"DropDown", [](DivisorNoticeWindowTest& test) { test.chooseThousand(); }},
         DivisorWrite{"ClickableLed", [](DivisorNoticeWindowTest& test) { test.clickLedTwice(); }},

@@ -5,14 +5,11 @@
 // "driveOnline==1", "readAllFromDrive" set by a script).
 
 #include "core/GlobalExpressionLists.h"
-#include "scripting/StateMachineManager.h"
 #include "scripting/StateMachineShell.h"
 #include "settings/MorvexSettings.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
-#include "shell/CommandFileRunner.h"
 #include "shell/wx/MyFrame.h"
-#include "shell/wx/MyFrameConnection.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/ActionLanguage.h"
@@ -109,29 +106,12 @@ std::ostream& operator<<(std::ostream& out, const LongWork& work) { return out <
 
 class LongWorkNoticeWindowTest : public RegisterNoticeWindowTest, public testing::WithParamInterface<LongWork> {
 public:
-    void runScript(const std::string& file, const std::string& lines) {
-        dir.write(file, lines);
-        frame->executeScriptFile(dir.file(file), false);
-    }
-    // A machine that writes a register set, ticked until it has.
-    void runMachine(const std::string& statements) {
-        dir.write("write.sm", "state init\n" + statements + "  done = 1\nend state\n");
-        ASSERT_TRUE(frame->runMenuAction("add write " + dir.file("write.sm"), true));
-        StateMachineManager* machine = frame->machines().at(0);
-        ASSERT_NE(machine, nullptr);
-        double done = 0;
-        ASSERT_TRUE(guitest::waitUntil([&] {
-            frame->runMenuAction("tick write 100", true);
-            machine->script().variables().getDouble("done", done);
-            return done == 1.0;
-        })) << machine->script().errorText();
-    }
-    void runCommandFile(const std::string& lines) {
-        dir.write("commands.txt", lines);
-        ASSERT_TRUE(frame->connection().runner().start(dir.file("commands.txt"), false));
-    }
-    // What a button's "loadFile=" action asks.
-    void loadFileAction() { frame->postRegisterFileRequest(false, "registers=" + registerFile()); }
+    // The cases of the table below start the work.
+    using DriveWindowTest::loadFileAction;
+    using DriveWindowTest::runCommandFile;
+    using DriveWindowTest::runMachine;
+    using DriveWindowTest::runScript;
+
     // A register set of one record: 0x31 = 1234.
     std::string registerFile() {
         dir.write("set.qrf", "identifier=Drive data V1.0\nregid=\"0x31\" value=1234 size=2\n");
@@ -173,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](LongWorkNoticeWindowTest& test) {
                      test.runMachine("  r = registers.fromFile '" + test.registerFile() + "'\n  r.toDrive\n");
                  }},
-        LongWork{"LoadFileAction", [](LongWorkNoticeWindowTest& test) { test.loadFileAction(); }}),
+        LongWork{"LoadFileAction", [](LongWorkNoticeWindowTest& test) { test.loadFileAction(test.registerFile()); }}),
     [](const testing::TestParamInfo<LongWork>& info) { return std::string(info.param.name); });
 
 // A script writes the register of a field the user is typing into: the other field follows,
@@ -188,8 +168,7 @@ TEST_F(RegisterNoticeWindowTest, AFieldBeingTypedIntoKeepsItsTextWhileAScriptWri
     ASSERT_TRUE(typed && other);
     ASSERT_TRUE(guitest::waitUntil([&] { return typed->controlText() == "1000" && other->controlText() == "1000"; }));
     typed->ChangeValue("55");
-    dir.write("write.qsf", "SETREGISTER 0x31 1234\nSLEEP 60000\n");
-    frame->executeScriptFile(dir.file("write.qsf"), false);
+    runScript("write.qsf", "SETREGISTER 0x31 1234\nSLEEP 60000\n");
     ASSERT_TRUE(guitest::waitUntil([&] { return other->controlText() == "1234"; })) << other->controlText();
     EXPECT_EQ(typed->controlText(), "55");
 }

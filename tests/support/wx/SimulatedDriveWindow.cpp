@@ -4,11 +4,14 @@
 #include "core/MessageFunction.h"
 #include "core/TranslateString.h"
 #include "drive/ZolmarPort.h"
+#include "scripting/StateMachineManager.h"
 #include "settings/DescriptionReader.h"
+#include "shell/CommandFileRunner.h"
 #include "shell/DriveSession.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
+#include "shell/wx/MyFrameConnection.h"
 #include "tests/support/ExamplesFolder.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/wx/GuiTest.h"
@@ -131,6 +134,33 @@ void DriveWindowTest::saveFramePicture(const std::string& name, const char* copy
     }
 }
 
+void DriveWindowTest::runScript(const std::string& file, const std::string& lines) {
+    dir.write(file, lines);
+    frame->executeScriptFile(dir.file(file), false);
+}
+
+void DriveWindowTest::runCommandFile(const std::string& lines) {
+    dir.write("commands.txt", lines);
+    ASSERT_TRUE(frame->connection().runner().start(dir.file("commands.txt"), false));
+}
+
+void DriveWindowTest::runMachine(const std::string& statements) {
+    dir.write("write.sm", "state init\n" + statements + "  done = 1\nend state\n");
+    ASSERT_TRUE(frame->runMenuAction("add write " + dir.file("write.sm"), true));
+    StateMachineManager* machine = frame->machines().at(0);
+    ASSERT_NE(machine, nullptr);
+    double done = 0;
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        frame->runMenuAction("tick write 100", true);
+        machine->script().variables().getDouble("done", done);
+        return done == 1.0;
+    })) << machine->script().errorText();
+}
+
+void DriveWindowTest::loadFileAction(const std::string& registerFile) {
+    frame->postRegisterFileRequest(false, "registers=" + registerFile);
+}
+
 // ---- the whole program on morvex-simdrive ----
 
 void SimulatedDriveWindowTest::SetUp() {
@@ -177,7 +207,8 @@ void SimulatedDriveWindowTest::standStill() {
 // ---- a described window on the drive of the test process ----
 
 SimulatedComWindowTest::SimulatedComWindowTest(std::initializer_list<std::string> moreDefinitions)
-    : definitions({"regid=0x1b is32Bit=0 type=RO firmware=0-4095", "regid=0x40 is32Bit=1 type=RO firmware=0-4095",
+    : DriveWindowTest(false),
+      definitions({"regid=0x1b is32Bit=0 type=RO firmware=0-4095", "regid=0x40 is32Bit=1 type=RO firmware=0-4095",
                    "regid=0xf8 is32Bit=1 type=RO firmware=0-4095"},
                   false) {
     for (const std::string& line : moreDefinitions) definitions.add(line);

@@ -37,10 +37,12 @@
 class MyFrame;
 class ZolmarPort;
 
-// What both fixtures share: the recorded boxes and dialogs, and the user's way through the
-// menus.
+// What both fixtures share: the working folder, the recorded boxes and dialogs, the user's way
+// through the menus, and the window's own work that writes registers.
 class DriveWindowTest : public testing::Test {
 protected:
+    // `folderIsCurrent`: the temporary folder is also the current working folder.
+    explicit DriveWindowTest(bool folderIsCurrent) : dir(folderIsCurrent) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -73,6 +75,17 @@ protected:
     // Records the boxes again after something installed a box of its own.
     void recordBoxes();
 
+    // Work the window runs on threads of its own, from files written into `dir`:
+    // a register or line script (by its ending) without its end box,
+    void runScript(const std::string& file, const std::string& lines);
+    // a command file without its end box,
+    void runCommandFile(const std::string& lines);
+    // a state machine whose one state runs `statements` once, ticked until it has,
+    void runMachine(const std::string& statements);
+    // and the register file a button's "loadFile=" action asks for.
+    void loadFileAction(const std::string& registerFile);
+
+    TempDir dir;
     MyFrame* frame = nullptr;
     std::string answer;  // the file every file dialog answers with; empty: Cancel
     std::vector<FileDialogRequest> dialogs;
@@ -80,6 +93,7 @@ protected:
 
 class SimulatedDriveWindowTest : public DriveWindowTest {
 protected:
+    SimulatedDriveWindowTest() : DriveWindowTest(true) {}
     void SetUp() override;
     void TearDown() override;
     // Also ends window mode.
@@ -91,7 +105,6 @@ protected:
     // The copied examples (the working folder), before the drive and the window start.
     virtual void prepareFolder() {}
 
-    TempDir dir{true};
     std::unique_ptr<SimulatedDriveProcess> drive;
     std::string device;  // the drive's pseudo-terminal
 };
@@ -126,7 +139,6 @@ protected:
     SimulatedSerialLink& link = com.link;
     LogCapture log;
     MemoryPreferences preferences;
-    TempDir dir;
     MorvexSettings settings;
 
 private:
