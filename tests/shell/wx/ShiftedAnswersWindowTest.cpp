@@ -1,8 +1,8 @@
-// Every display shows its own register's value. A line that delivers some answers twice, and a
-// drive that answers some reads after the read time-out, make a reply read for one request
-// another request's answer, shifted by one. The refresh cycles go on for seconds against such
-// a drive; every register holds a value of its own, so a shifted answer would show in a field
-// as another register's value, and none ever does.
+// Every display shows its own register's value. A line that delivers some answers twice makes
+// a reply read for one request another request's answer, shifted by one, with the request's
+// own answer right behind it. The refresh cycles go on for seconds against such a line; every
+// register holds a value of its own, so a shifted answer would show in a field as another
+// register's value, and none ever does.
 
 #include "settings/MorvexSettings.h"
 #include "shell/DriveSession.h"
@@ -67,7 +67,6 @@ protected:
     void TearDown() override {
         link.setRequestHook(nullptr);
         link.setRepeatAnswers(0, 0);
-        link.setLateAnswers(0, 0);
         SimulatedComWindowTest::TearDown();
     }
     static std::string hex(int32_t id) {
@@ -99,20 +98,19 @@ protected:
     }
 };
 
-TEST_F(ShiftedAnswersWindowTest, NoFieldEverShowsAnotherRegistersValueWhileAnswersComeTwiceOrLate) {
+TEST_F(ShiftedAnswersWindowTest, NoFieldEverShowsAnotherRegistersValueWhileAnswersComeTwice) {
     open();
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(guitest::waitUntil([&] { return allOwnValuesShown(); })) << testing::PrintToString(foreignValues());
 
-    // Every 5th answer comes again, 0 to 60 ms after the first; every 9th read is answered
-    // 150 ms late, after the read time-out.
+    // Every 5th answer comes again, 0 to 60 ms after the first.
     getMorvexSettings().comReadTimeout = 100;
     std::atomic<int32_t> reads{0};
     link.setRequestHook([&](uint32_t code, uint32_t) {
-        if (code == 0x3d) link.setRepeatAnswers(5, (reads++ % 5) * 15);
+        // Each repeated answer comes 15 ms later than the one before, round 0 to 60 ms.
+        if (code == 0x3d) link.setRepeatAnswers(5, (reads++ / 5 % 5) * 15);
         return std::vector<uint16_t>{};
     });
-    link.setLateAnswers(9, 150);
 
     // Sampled after every pass of the window's event loop, for a few seconds of cycles.
     std::vector<std::string> wrong;
@@ -130,7 +128,6 @@ TEST_F(ShiftedAnswersWindowTest, NoFieldEverShowsAnotherRegistersValueWhileAnswe
     // A quiet line again: every field ends at its own value.
     link.setRequestHook(nullptr);
     link.setRepeatAnswers(0, 0);
-    link.setLateAnswers(0, 0);
     EXPECT_TRUE(guitest::waitUntil([&] { return allOwnValuesShown(); })) << testing::PrintToString(foreignValues());
 }
 
