@@ -48,6 +48,7 @@ void ReadingRelease::drained() {
     for (Held& held : held_) {
         const bool doubted = std::any_of(held.regids.begin(), held.regids.end(),
                                          [&](const Regid& regid) { return ledger.doubtedSince(regid, held.since); });
+        if (doubted) ++droppedCount_;
         Work& next = doubted ? held.dropped : held.deliver;
         if (next) decided_.push_back(std::move(next));
     }
@@ -56,6 +57,7 @@ void ReadingRelease::drained() {
 
 void ReadingRelease::unprovable() {
     for (Held& held : held_) {
+        if (!held.regids.empty()) ++droppedCount_;
         Work& next = held.regids.empty() ? held.deliver : held.dropped;
         if (next) decided_.push_back(std::move(next));
     }

@@ -18,6 +18,7 @@
 #include "drive/Regid.h"
 #include "drive/RegisterWriteGenerations.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     void unprovable();
     // Runs what was decided; only outside the drive-access lock.
     void runDecided();
+    // How much held work rested on a doubted reading and was dropped on this thread so far.
+    uint64_t droppedCount() const { return droppedCount_; }
 
     // Opens the calling thread's release (or joins the one open); the last close forgets
     // what is still held: the closer proves and runs it first.
@@ -64,4 +67,5 @@ private:
     RegisterWriteGenerations::Stamp since_ = 0;  // the ledger's stamp at the last hold
     std::vector<Held> held_;
     std::vector<Work> decided_;
+    uint64_t droppedCount_ = 0;
 };

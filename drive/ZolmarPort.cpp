@@ -417,7 +417,14 @@ ZolmarPort::ReaskFailedReads::~ReaskFailedReads() {
     if (outer_) reaskingFailedReads = false;
 }
 
-ZolmarPort::ProvenReadings::ProvenReadings(ZolmarPort& port) : port_(port) { ReadingRelease::open(); }
+ZolmarPort::ProvenReadings::ProvenReadings(ZolmarPort& port) : port_(port) {
+    ReadingRelease::open();
+    droppedBefore_ = ReadingRelease::ofThisThread()->droppedCount();
+}
+
+bool ZolmarPort::ProvenReadings::droppedSome() const {
+    return ReadingRelease::ofThisThread()->droppedCount() != droppedBefore_;
+}
 
 ZolmarPort::ProvenReadings::~ProvenReadings() {
     port_.proveHeldReadings();

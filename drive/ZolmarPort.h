@@ -229,9 +229,13 @@ public:
         ~ProvenReadings();
         // The closing drain now, for what was held so far.
         void prove() { port_.proveHeldReadings(); }
+        // After prove(): whether work held since this one opened rested on a doubted reading
+        // and was dropped, so that its display still wants a fresh read.
+        bool droppedSome() const;
 
     private:
         ZolmarPort& port_;
+        uint64_t droppedBefore_;
     };
 
     ZolmarPort();

@@ -657,15 +657,14 @@ bool ConnectionControl::updateAll(bool afterConnect) {
         ok = readFirmwareWithRetries(afterConnect);
         if (afterConnect) reask.emplace();
         if (ok) ok = readRegidTableFromDrive(port(), getMorvexSettings().regList, getMorvexSettings().regidTableFromDrive == 1);
-        if (ok) {
+        if (ok) ok = fillProven([this] {
             int32_t value = 0;
             uint32_t raw = 0;
-            ok = port().readRegisterLocked(Regid(kAxisRegister), value, raw, false);
-            if (ok) {
-                std::string text = axisText(raw);
-                onUi([this, text] { window_.setStatusText(ShellWindowSide::kAxisField, text); });
-            }
-        }
+            if (!port().readRegisterLocked(Regid(kAxisRegister), value, raw, false)) return false;
+            std::string text = axisText(raw);
+            onUi([this, text] { window_.setStatusText(ShellWindowSide::kAxisField, text); });
+            return true;
+        });
         if (ok) {
             show("EVL Feedback");
             window_.refreshSharedVariables();
@@ -676,7 +675,7 @@ bool ConnectionControl::updateAll(bool afterConnect) {
             // A close or a given-up connect ends the refresh between pages.
             if (ok && (driveWorkStopRequested() || connectGivenUp())) ok = false;
             for (PageRefreshHooks* page : pagesInOrder({kind}, false)) {
-                if (ok) ok = page->updateAll(commErrorCount());
+                if (ok) ok = fillProven([this, page] { return page->updateAll(commErrorCount()); });
                 if (ok) updated.push_back(page);
             }
             progress = std::max(progress, progress / 10 * 10 + (full ? 10 : 5));
@@ -685,7 +684,7 @@ bool ConnectionControl::updateAll(bool afterConnect) {
         std::vector<PageRefreshHooks*> described = pagesInOrder({}, true);
         for (size_t i = 0; i < described.size() && ok; ++i) {
             show("UPD " + described[i]->name());
-            ok = described[i]->updateAll(commErrorCount());
+            ok = fillProven([this, page = described[i]] { return page->updateAll(commErrorCount()); });
             if (ok) updated.push_back(described[i]);
             progress = std::max(progress, progress / 10 * 10 + int32_t(i * 10 / described.size()));
         }
@@ -722,9 +721,23 @@ void ConnectionControl::fillPageOnDriveWorker(PageRefreshHooks& page) {
             ZolmarPort::ReaskFailedReads reask;
             // A close ends the fill within the request on the line: the pages' reads have no
             // stop check of their own between registers.
-            DriveCallRouter::runUntilGivenUp([&] { page.updateAll(commErrorCount()); }, getDriveWorker()->stopFlag());
+            DriveCallRouter::runUntilGivenUp([&] { fillProven([&] { return page.updateAll(commErrorCount()); }); },
+                                             getDriveWorker()->stopFlag());
         },
         [&page] { page.finishUpdateAll(); });
+}
+
+bool ConnectionControl::fillProven(const std::function<bool()>& fill) {
+    for (int32_t refills = 0;; ++refills) {
+        ZolmarPort::ProvenReadings proof(port());
+        const bool ok = fill();
+        proof.prove();
+        // A display whose reading was dropped keeps no value of another register: it waits
+        // for a fresh read, which a fill of write fields (read nowhere else) must ask itself.
+        const bool again = ok && proof.droppedSome() && refills < kDoubtedRefills && portOpen() &&
+                           !driveWorkStopRequested() && !connectGivenUp();
+        if (!again) return ok;
+    }
 }
 
 void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {

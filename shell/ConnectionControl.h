@@ -22,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -157,6 +158,13 @@ public:
     void closed(const std::string& error, const std::string& info, bool wasOpen, int32_t mode) override;
 
 private:
+    // Runs `fill` (reads whose values it hands to the window: a page's full refresh, the axis
+    // name) inside a ZolmarPort::ProvenReadings, so that what it shows reaches the window
+    // once the line has proven the readings and what rests on a doubted reading is dropped.
+    // A fill that lost something that way runs again, kDoubtedRefills times at most.
+    bool fillProven(const std::function<bool()>& fill);
+    static constexpr int32_t kDoubtedRefills = 3;
+
     // A close a window command asked for: the oscilloscope stops first, the port closes on the
     // drive worker's short lane (in the order of the user's other drive work) and `then` runs
     // on the user-interface thread afterwards. Without a worker, or on its thread, in place.

@@ -218,6 +218,50 @@ TEST_F(ConnectionWindowTest, AWriteFieldWhoseReadingAtTheConnectWasDoubtedAsksAg
     link.setRepeatAnswers(0, 0);
 }
 
+// The connect's fill reads 0x30, then 0x31 last. The line delivers 0x30's answer a second time
+// after 0x31 was asked, and 0x31's own answer comes a little later: 0x31's read takes 0x30's
+// value, and only the drain after it (which waits for stray bytes here) finds 0x31's answer.
+// The write field, read only at the connect, must never show 0x30's value, but its own from
+// a fresh read.
+TEST_F(ConnectionWindowTest, AFieldOfTheConnectsFillNeverShowsTheValueOfARegisterReadBeforeIt) {
+    const int32_t savedFlush = getMorvexSettings().comFlushBeforeCommand;
+    getMorvexSettings().comFlushBeforeCommand = 20;
+    open();
+    std::atomic<int32_t> shifted{0};
+    link.setRequestHook([&](uint32_t code, uint32_t value) {
+        const bool first = code == 0x3d && (value == 0x30 || value == 0x31) && shifted.load() < 2;
+        if (first && value == 0x30 && shifted.load() == 0) {
+            link.setRepeatAnswers(1, 40);
+            shifted = 1;
+        } else if (first && value == 0x31 && shifted.load() == 1) {
+            link.setRepeatAnswers(0, 0);
+            link.setLateAnswers(1, 10);
+            shifted = 2;
+        } else {
+            link.setRepeatAnswers(0, 0);
+            link.setLateAnswers(0, 0);
+        }
+        return std::vector<uint16_t>{};
+    });
+    ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
+    // Sampled after every pass of the window's event loop, from the connect on.
+    bool wrong = false;
+    const bool shown = guitest::waitUntil(
+        [&] {
+            if (setPoint() == nullptr) return false;
+            wrong = wrong || setPoint()->controlText() == "1500";
+            return setPoint()->controlText() == "1000" && status(0) == "Drive is online (COM1, 9600).";
+        },
+        guitest::Deadline(10000));
+    EXPECT_TRUE(shown) << setPoint()->controlText() << " " << status(0);
+    EXPECT_EQ(shifted.load(), 2);
+    EXPECT_FALSE(wrong) << "0x31's field showed 0x30's value";
+    link.setRequestHook(nullptr);
+    link.setRepeatAnswers(0, 0);
+    link.setLateAnswers(0, 0);
+    getMorvexSettings().comFlushBeforeCommand = savedFlush;
+}
+
 // A drive that stops answering goes offline on the 13th failed read-only cycle in a row; one
 // that hangs up the line likewise. The refresh worker finds the failure, the window's part of
 // the close runs on the window's thread, and the window answers input all the while.
