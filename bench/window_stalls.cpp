@@ -42,6 +42,7 @@
 #include "settings/MorvexSettings.h"
 #include "settings/PageDescription.h"
 #include "shell/ConnectionControl.h"
+#include "shell/DeferredPageHooks.h"
 #include "shell/DriveSession.h"
 #include "tests/support/FakeShellWindow.h"
 #include "tests/support/SimulatedDrive.h"
@@ -324,44 +325,6 @@ private:
     MorvexSettingsGUIPage& page_;
 };
 
-// A page whose controls wait until it is first shown, as the main window wraps it
-// (shell/wx/MyFrameConnection.cpp): a full refresh on the worker passes over it while it has
-// none, and its showing builds them on the window thread and has them filled on the drive
-// worker.
-class DeferredPageHooks : public PageRefreshHooks {
-public:
-    DeferredPageHooks(BuiltInPage& page, ConnectionControl& control) : page_(page), control_(control) {}
-    Kind kind() const override { return page_.kind(); }
-    bool updateAll(int32_t commErrorCount) override {
-        if (!page_.controlsBuilt()) {
-            unread_ = true;
-            return true;
-        }
-        return page_.updateAll(commErrorCount);
-    }
-    void finishUpdateAll() override {
-        if (unread_.exchange(false)) {
-            page_.ensureControls();
-            control_.fillPageOnDriveWorker(page_);
-            return;
-        }
-        page_.finishUpdateAll();
-    }
-    void onRegisterWritten(const RegisterWrittenNotice& notice) override {
-        page_.ensureControls();
-        page_.onRegisterWritten(notice);
-    }
-    void setOnlineControls(bool online) override {
-        page_.ensureControls();
-        page_.setOnlineControls(online);
-    }
-
-private:
-    BuiltInPage& page_;
-    ConnectionControl& control_;
-    std::atomic<bool> unread_{false};
-};
-
 // The connection control on COM1 (the slow drive's pseudo-terminal) with the built-in pages
 // (Home to Monitor) and the described page in a shown window, every wait of the port at zero.
 // The described page is the one shown, its controls built; with `deferControls` the built-in
@@ -394,7 +357,8 @@ struct MachineryWithPages {
             if (page == nullptr) continue;
             notebook->AddPage(page, "page");
             if (deferControls) {
-                deferred.push_back(std::make_unique<DeferredPageHooks>(*page, *control));
+                deferred.push_back(std::make_unique<DeferredPageHooks>(
+                    *page, [page] { return page->controlsBuilt(); }, [page] { page->ensureControls(); }, *control));
                 pages.push_back(deferred.back().get());
             } else {
                 pages.push_back(page);

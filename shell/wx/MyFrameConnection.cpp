@@ -1,4 +1,5 @@
 #include "shell/wx/MyFrameConnection.h"
+#include "shell/DeferredPageHooks.h"
 
 #include "core/GlobalExpressionLists.h"
 #include "core/LogFile.h"
@@ -58,69 +59,6 @@ private:
     std::string name_;
 };
 
-// A notebook page whose controls are built when it is first shown or asked for
-// (MyFrame::ensurePageControls). Every hook on the user-interface thread builds them first,
-// except the read-only cycle's user-interface phase, which has nothing to show of a page that
-// was never shown. On a worker a page without controls has nothing to read: the read-only
-// cycle reads only the shown page, and a full refresh on a worker leaves such a page to its
-// finishUpdateAll, which builds it and has it filled on the drive worker as the refresh
-// would have.
-class DeferredPageHooks : public PageRefreshHooks {
-public:
-    DeferredPageHooks(PageRefreshHooks& page, wxWindow* window, const MyFrame& frame, ConnectionControl& control)
-        : page_(page), window_(window), frame_(frame), control_(control) {}
-    Kind kind() const override { return page_.kind(); }
-    std::string name() const override { return page_.name(); }
-    bool updateReadOnly() override { return !built() || page_.updateReadOnly(); }
-    void finishReadOnly(bool online) override {
-        if (built()) page_.finishReadOnly(online);
-    }
-    bool updateAll(int32_t commErrorCount) override {
-        if (onUiThread()) {
-            build();
-        } else if (!built()) {
-            unread_.store(true);
-            return true;
-        }
-        return page_.updateAll(commErrorCount);
-    }
-    void finishUpdateAll() override {
-        if (unread_.exchange(false)) {
-            build();
-            control_.fillPageOnDriveWorker(page_);
-            return;
-        }
-        page_.finishUpdateAll();
-    }
-    bool updateStatus(int32_t commErrorCount) override { return page_.updateStatus(commErrorCount); }
-    void onRegisterWritten(const RegisterWrittenNotice& notice) override {
-        build();
-        page_.onRegisterWritten(notice);
-    }
-    bool refreshUnits(int32_t unitsMode) override {
-        build();
-        return page_.refreshUnits(unitsMode);
-    }
-    void setOnlineControls(bool online) override {
-        build();
-        page_.setOnlineControls(online);
-    }
-    void setShownInNotebook(bool shown) override {
-        if (shown) build();
-        page_.setShownInNotebook(shown);
-    }
-
-private:
-    bool built() const { return frame_.pageControlsBuilt(window_); }
-    void build() { frame_.ensurePageControls(window_); }
-
-    PageRefreshHooks& page_;
-    wxWindow* window_;
-    const MyFrame& frame_;
-    ConnectionControl& control_;
-    std::atomic<bool> unread_{false};
-};
-
 }  // namespace
 
 MyFrameConnection::MyFrameConnection(MyFrame& frame)
@@ -144,7 +82,10 @@ MyFrameConnection::MyFrameConnection(MyFrame& frame)
         }
         if (hooks == nullptr) continue;
         if (!frame_.pageControlsBuilt(record.page)) {
-            adapters_.push_back(std::make_unique<DeferredPageHooks>(*hooks, record.page, frame_, *control_));
+            wxWindow* window = record.page;
+            adapters_.push_back(std::make_unique<DeferredPageHooks>(
+                *hooks, [this, window] { return frame_.pageControlsBuilt(window); },
+                [this, window] { frame_.ensurePageControls(window); }, *control_));
             hooks = adapters_.back().get();
         }
         pages_.push_back({hooks, record.page});
