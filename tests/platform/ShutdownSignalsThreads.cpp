@@ -18,18 +18,22 @@
 
 namespace {
 
-// One byte from `fd` within five seconds; 0 when none came.
+// How long a child may take to answer: a sanitized child on a busy machine takes seconds to
+// start its threads after the fork.
+constexpr int kChildAnswerMs = 20000;
+
+// One byte from `fd` within kChildAnswerMs; 0 when none came.
 char readByte(int fd) {
     pollfd readable{fd, POLLIN, 0};
-    if (poll(&readable, 1, 5000) != 1) return 0;
+    if (poll(&readable, 1, kChildAnswerMs) != 1) return 0;
     char byte = 0;
     return read(fd, &byte, 1) == 1 ? byte : 0;
 }
 
 // The child's exit status (128 + the signal that ended it), or -1 when it did not end within
-// five seconds.
+// kChildAnswerMs.
 int exitStatus(pid_t child) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < kChildAnswerMs / 10; ++i) {
         int status = 0;
         if (waitpid(child, &status, WNOHANG) == child)
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -76,7 +80,7 @@ public:
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
-    // The child's next byte within five seconds; 0 when none came.
+    // The child's next byte within kChildAnswerMs; 0 when none came.
     char heard() const { return readByte(fromChild_); }
 
 private:
