@@ -64,7 +64,9 @@ public:
             };
             const std::unique_ptr<platform::ShutdownSignals> signals = install(tell);
             tell(signals->installed() ? 'r' : 'n');
-            for (;;) pause();
+            // Woken often: a thread sanitizer hands a signal on only at a call it watches,
+            // and a child parked in pause() may get its first signal only with the second.
+            for (;;) usleep(10000);
         }
         close(toParent[1]);
         if (pid_ > 0)
