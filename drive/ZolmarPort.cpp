@@ -13,6 +13,7 @@
 #include "drive/MinimumCOMZolmarPort.h"
 #include "drive/PCANPort.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -315,6 +316,8 @@ int ZolmarPort::openInPlace(const std::string& name, uint32_t baud) {
     resetData();
     resetTimingRecords();
     unansweredReads_.clear();
+    lastReply_ = {};
+    outOfStepSeen_ = false;
     {
         std::lock_guard<std::mutex> hold(errorMutex_);
         floodText_.clear();
@@ -471,36 +474,23 @@ bool ZolmarPort::readOnce(const Regid& regid, uint32_t& out, bool is32) {
     if (!link) return false;
 
     int32_t flushedBefore = flushedTotal;
-    // The drain before the request (inside the write) may have met a line that keeps sending.
-    bool ok = (isPlainId(regid) ? writeInternal(Regid(kReadRequestRegister), regid.idWithoutHalf(), false, true)
-                                : writeInternal(regid, 0, false, false)) &&
-              lineQuiet(*link, regid);
-    if (ok) {
-        if (waitReply != 0) sleepMs(waitReply);
-        int32_t words[2] = {0, 0};
-        int count = is32 ? 2 : 1;
-        const int got = readWordsInternal(regid, words, count);
-        ok = got == count;
-        partOfAReply_ = partOfAReply_ || got > 0;
-        // Bytes where no reply was due, before the request (writeInternal doubted the read
-        // before it) or behind this reply: the line was out of step, and what was read may be
-        // another request's answer, shifted into this register.
-        const int strayBehind = ok ? link->strayAfterReply() : 0;
-        if (strayBehind > 0 || link->strayBeforeRequest() > 0) {
-            if (strayBehind > 0) {
-                logError(std::string("COM fail read ") + command + ", " + link->lastError());
-                noteFlood(*link);
-                doubtEarlierReadings();
-            }
-            doubtReading(regid);
-            ok = false;
-        } else if (!ok) {
-            // Its answer may still come, behind later requests.
-            if (unansweredReads_.size() < kUnansweredReadsKept) unansweredReads_.push_back(regid);
-        }
-        if (ok) out = is32 ? (uint32_t(words[1]) << 16) + (uint32_t(words[0]) & 0xffffu) : uint32_t(words[0]) & 0xffffu;
-        if (ok) unansweredReads_.clear();
+    int32_t words[2] = {0, 0};
+    const int count = is32 ? 2 : 1;
+    const ReceivedReply replyBefore = lastReply_;
+    bool ok = askForReply(*link, regid, words, count);
+    if (ok && outOfStepSeen_ && replyBefore.mayBeRepeatedAs(regid, words, count) && comTransport() != nullptr) {
+        // The reply repeats the previous reply's bytes, on a line that has been out of step: a
+        // line that delivered that answer twice may have handed the copy over as this reply,
+        // with this register's own answer still to come, later than the drain before the next
+        // request would see it. Asked once more, the reply is this register's own either way,
+        // or the read fails. Bytes the drain before the second request finds belong to the
+        // first: nothing read before rests on them. (A line that never was out of step pays
+        // nothing for neighbours of equal value.)
+        if (debug()) logPrintf("DEBUG COM %012.6lf: reply %s as before, asked again\n", clock(), reply);
+        previousReadRegid_ = Regid();
+        ok = askForReply(*link, regid, words, count);
     }
+    if (ok) out = is32 ? (uint32_t(words[1]) << 16) + (uint32_t(words[0]) & 0xffffu) : uint32_t(words[0]) & 0xffffu;
     if (ok)
         if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->taken(regid);
     checkFlushed(regid, flushedBefore, "ZolmarPort::_ReadInternal");
@@ -515,6 +505,49 @@ bool ZolmarPort::readOnce(const Regid& regid, uint32_t& out, bool is32) {
     previousReadRegid_ = regid;
     if (ok) record(regid, out, is32);
     return ok;
+}
+
+bool ZolmarPort::askForReply(MinimumZolmarPort& link, const Regid& regid, int32_t* words, int count) {
+    // The drain before the request (inside the write) may have met a line that keeps sending.
+    bool ok = (isPlainId(regid) ? writeInternal(Regid(kReadRequestRegister), regid.idWithoutHalf(), false, true)
+                                : writeInternal(regid, 0, false, false)) &&
+              lineQuiet(link, regid);
+    if (!ok) return false;
+    if (waitReply != 0) sleepMs(waitReply);
+    const int got = readWordsInternal(regid, words, count);
+    ok = got == count;
+    partOfAReply_ = partOfAReply_ || got > 0;
+    if (ok) {
+        lastReply_.regid = withoutHalf(regid);
+        lastReply_.count = count;
+        std::copy(words, words + count, lastReply_.words);
+    }
+    // Bytes where no reply was due, before the request (writeInternal doubted the read
+    // before it) or behind this reply: the line was out of step, and what was read may be
+    // another request's answer, shifted into this register.
+    const int strayBehind = ok ? link.strayAfterReply() : 0;
+    if (strayBehind > 0 || link.strayBeforeRequest() > 0) {
+        if (strayBehind > 0) {
+            logError(std::string("COM fail read ") + command + ", " + link.lastError());
+            noteFlood(link);
+            doubtEarlierReadings();
+        }
+        doubtReading(regid);
+        return false;
+    }
+    if (!ok) {
+        // Its answer may still come, behind later requests.
+        if (unansweredReads_.size() < kUnansweredReadsKept) unansweredReads_.push_back(regid);
+        return false;
+    }
+    unansweredReads_.clear();
+    return true;
+}
+
+bool ZolmarPort::ReceivedReply::mayBeRepeatedAs(const Regid& asked, const int32_t* replyWords, int replyCount) const {
+    // A second reading of the same register (either half too: the request is the same) would
+    // read the same value anyway.
+    return replyCount == count && !(withoutHalf(asked) == regid) && std::equal(replyWords, replyWords + replyCount, words);
 }
 
 bool ZolmarPort::writeInternal(const Regid& regid, int32_t value, bool is32, bool isWrite) {
@@ -631,6 +664,7 @@ void ZolmarPort::doubtEarlierReadings() {
 }
 
 void ZolmarPort::doubtReading(const Regid& regid) {
+    outOfStepSeen_ = true;
     if (regid.id() == 0) return;
     registerWriteGenerations().doubted(regid);
     std::lock_guard<std::mutex> hold(cachesMutex_);

@@ -416,6 +416,9 @@ private:
     // more, after the line fell quiet, under a ReaskFailedReads of the calling thread.
     bool readInternal(const Regid& regid, uint32_t& out, bool is32);
     bool readOnce(const Regid& regid, uint32_t& out, bool is32);
+    // One read request and its reply of `count` words; false when no whole reply came, or
+    // stray bytes before the request or behind the reply make it doubtful.
+    bool askForReply(MinimumZolmarPort& link, const Regid& regid, int32_t* words, int count);
     // After a failed read, under a ReaskFailedReads: asks once more once the line is quiet.
     bool readOnceMore(const Regid& regid, uint32_t& out, bool is32);
     bool writeInternal(const Regid& regid, int32_t value, bool is32, bool isWrite);
@@ -491,6 +494,19 @@ private:
     // come late. Under the lock.
     std::vector<Regid> unansweredReads_;
     static constexpr size_t kUnansweredReadsKept = 16;
+    // The last whole reply a read took, of any register. Under the lock.
+    struct ReceivedReply {
+        Regid regid;
+        int count = 0;
+        int32_t words[2] = {0, 0};
+        // Whether a reply of `replyCount` words to a read of `asked` may be this one's answer
+        // delivered a second time: the same words, asked for another register.
+        bool mayBeRepeatedAs(const Regid& asked, const int32_t* replyWords, int replyCount) const;
+    };
+    ReceivedReply lastReply_;
+    // Stray bytes have shown the line out of step since the port opened: a reply equal to the
+    // one before it may then be a repeat. Under the lock.
+    bool outOfStepSeen_ = false;
     // The read being made got a word of its reply at least: the drive answers. Under the lock.
     bool partOfAReply_ = false;
 

@@ -897,6 +897,66 @@ TEST_F(PortFixture, ABlockReadIsNeverAcceptedWithShiftedWords) {
     }
 }
 
+// A line that delivers an answer twice hands the copy over as the next read's reply. When that
+// read's own answer is quick it follows as stray bytes and refutes the reading; when it comes
+// after the read's time-out, nothing but the reply's bytes (the previous reply's again) tells.
+// On a line that has been out of step such a read is asked once more, and what it gives is its
+// own register's value or nothing; two registers that really hold the same value read as they
+// are, for one request more. A line that never was out of step pays no request for them.
+TEST_F(PortFixture, AReplyThatRepeatsThePreviousOneIsNeverTakenAsAnotherRegistersValue) {
+    settings.readTimeout = 100;
+    struct Case {
+        const char* name;
+        uint32_t valueOf20;
+        bool repeated;       // 0x1b's answer comes a second time, 30 ms after the first
+        bool ownAnswerLate;  // 0x20's answers come 150 ms late, past the time-out
+        bool outOfStepBefore;
+        bool readOk;
+        size_t asked;  // requests for 0x20
+    };
+    for (const Case& c : {Case{"a copy of 0x1b's answer, 0x20's own late", 0x1234, true, true, true, false, 2},
+                          Case{"a copy of 0x1b's answer, 0x20's own quick", 0x1234, true, false, true, false, 1},
+                          Case{"equal values on a line that was out of step", 0x2105, false, false, true, true, 2},
+                          Case{"equal values on a line never out of step", 0x2105, false, false, false, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        drive.write(Regid(0x20), c.valueOf20, 16);
+        openPort();
+        if (c.outOfStepBefore) {
+            link.sendNow("\x01");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            port.proveLastReading();  // drains the stray byte
+            EXPECT_EQ(read(Regid(0x05)), 0);  // the first reply after it is checked with a wait
+        }
+        link.setRequestHook([&](uint32_t code, uint32_t value) {
+            if (code == 0x3d && value == 0x1b) link.setRepeatAnswers(c.repeated ? 1 : 0, 30);
+            if (code == 0x3d && value == 0x20) {
+                link.setRepeatAnswers(0, 0);
+                link.setLateAnswers(c.ownAnswerLate ? 1 : 0, 150);
+            }
+            return std::vector<uint16_t>{};
+        });
+        EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+        int32_t value = 0;
+        uint32_t raw = 0;
+        const bool ok = port.readRegisterLocked(Regid(0x20), value, raw, false);
+        EXPECT_EQ(ok, c.readOk);
+        if (ok) EXPECT_EQ(value, int32_t(c.valueOf20));
+        link.setRequestHook(nullptr);
+        link.setLateAnswers(0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const std::vector<std::string> requests = link.requests();
+        EXPECT_EQ(size_t(std::count(requests.begin(), requests.end(), "3d0020X")), c.asked)
+            << testing::PrintToString(requests);
+        // Once the late answers are in and drained, the line is in step again.
+        port.proveLastReading();
+        EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+        EXPECT_EQ(read(Regid(0x20)), int32_t(c.valueOf20));
+        port.close();
+        port.clearErrorText();
+        link.takeRequests(0);
+    }
+}
+
 TEST_F(PortFixture, WriteAndOfflineClosesEvenWhenTheWriteFails) {
     openPort();
     EXPECT_TRUE(port.writeRegisterAndOffline(Regid(0x20), 9));

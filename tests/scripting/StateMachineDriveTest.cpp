@@ -34,7 +34,7 @@ class StateMachineDriveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setMessageFunction(noBox);
-        settings.readTimeout = 200;  // the drive always answers; only a loaded machine is slow
+        settings.readTimeout = 1000;  // the drive always answers; only a loaded machine is slow
         port.setComSettings(&settings);
         port.setWaitCommand(0);
         drive.define(Regid(0x1b), 16, 0x2105);

@@ -1,6 +1,6 @@
 // Every display shows its own register's value. A line that delivers some answers twice makes
 // a reply read for one request another request's answer, shifted by one, with the request's
-// own answer right behind it. The refresh cycles go on for seconds against such a line; every
+// own answer right behind it, or, when that answer is late, after the next request. The refresh cycles go on for seconds against such a line; every
 // register holds a value of its own, so a shifted answer would show in a field as another
 // register's value, and none ever does.
 
@@ -67,6 +67,7 @@ protected:
     void TearDown() override {
         link.setRequestHook(nullptr);
         link.setRepeatAnswers(0, 0);
+        link.setLateAnswers(0, 0);
         SimulatedComWindowTest::TearDown();
     }
     static std::string hex(int32_t id) {
@@ -103,8 +104,10 @@ TEST_F(ShiftedAnswersWindowTest, NoFieldEverShowsAnotherRegistersValueWhileAnswe
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(guitest::waitUntil([&] { return allOwnValuesShown(); })) << testing::PrintToString(foreignValues());
 
-    // Every 5th answer comes again, 0 to 60 ms after the first.
+    // Every 5th answer comes again, 0 to 60 ms after the first, and every 9th read is answered
+    // after its time-out: a reading that took a repeated answer may have its own still coming.
     getMorvexSettings().comReadTimeout = 100;
+    link.setLateAnswers(9, 150);
     std::atomic<int32_t> reads{0};
     link.setRequestHook([&](uint32_t code, uint32_t) {
         // Each repeated answer comes 15 ms later than the one before, round 0 to 60 ms.
@@ -128,6 +131,7 @@ TEST_F(ShiftedAnswersWindowTest, NoFieldEverShowsAnotherRegistersValueWhileAnswe
     // A quiet line again: every field ends at its own value.
     link.setRequestHook(nullptr);
     link.setRepeatAnswers(0, 0);
+    link.setLateAnswers(0, 0);
     EXPECT_TRUE(guitest::waitUntil([&] { return allOwnValuesShown(); })) << testing::PrintToString(foreignValues());
 }
 
