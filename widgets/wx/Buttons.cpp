@@ -315,15 +315,13 @@ bool InfoImageWidget::refreshFromRegister() {
         handOff_.runHereOrPost([this] { setValue(0); });
         return true;
     }
-    int32_t value = 0;
-    const StampedReading started = StampedReading::start();
-    if (!readRegisterBitsNumber(*port_, regid_, bits_ ? &*bits_ : nullptr, value)) return false;
-    // The picture changes on the user-interface thread only, and never back to a value read
-    // before a write of its register.
-    handOff_.runHereOrPost([this, value, started] {
-        if (started.current(regid_)) setValue(value);
-    });
-    return true;
+    return binding_.readAndShow(
+        [this]() -> std::optional<int32_t> {
+            int32_t value = 0;
+            if (!readRegisterBitsNumber(*port_, regid_, bits_ ? &*bits_ : nullptr, value)) return std::nullopt;
+            return value;
+        },
+        [this](int32_t value) { setValue(value); });
 }
 
 bool InfoImageWidget::chooseImage() {
@@ -528,16 +526,16 @@ void ButtonWidget::followNotice(const RegisterWrittenNotice& notice) {
 
 bool ButtonWidget::readForRefresh() {
     if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return true;
-    const StampedReading started = StampedReading::start();
+    const ReadingStamp stamp = binding_.start();
     int32_t bits = 0;
     uint32_t raw = 0;
     if (!readRegisterBits(*port_, regid_, bits, raw, false, bits_ ? &*bits_ : nullptr)) return false;
-    pending_.put(regid_, bits, started);
+    pending_.put(stamp, bits);
     return true;
 }
 
 void ButtonWidget::applyRefreshReading() {
-    std::optional<int32_t> bits = pending_.take(regid_);
+    std::optional<int32_t> bits = pending_.take(binding_);
     // A check box shows the state clicked while its write is on its way.
     if (bits && !logic_.writing()) showRegisterBits(*bits);
 }

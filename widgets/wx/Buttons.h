@@ -20,6 +20,7 @@
 #include "widgets/ClickLanguage.h"
 #include "widgets/ElementChanger.h"
 #include "widgets/PendingReading.h"
+#include "widgets/RegisterBinding.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/ClickableBitmap.h"
 #include "widgets/wx/RegisterFields.h"
@@ -161,6 +162,7 @@ private:
     InfoImageWidget* previous_ = nullptr;
     InfoImageWidget* next_ = nullptr;
     WindowHandOff handOff_{this};
+    RegisterBinding binding_{handOff_, [this] { return regidList(regid_); }};
 };
 
 class ButtonWidget : public ElementChanger, public wxButton, public WidgetKiller, public ExpressionItemListIndex,
@@ -257,6 +259,7 @@ private:
     wxBitmapButton* bitmapButton_ = nullptr;
     FieldLabels labels_;
     WindowHandOff handOff_{this};
+    RegisterBinding binding_{handOff_, [this] { return regidList(regid_); }};
 };
 
 // The description label of a check box: "descText", else the label after a leading "<DESC>",

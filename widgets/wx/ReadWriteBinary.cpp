@@ -1,7 +1,6 @@
 #include "widgets/wx/ReadWriteBinary.h"
 
 #include "core/TranslateString.h"
-#include "drive/RegisterWriteGenerations.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -97,16 +96,10 @@ void ReadWriteBinary::followNotice(const RegisterWrittenNotice& notice) {
 
 bool ReadWriteBinary::refreshFromRegisterAsync() {
     if (isKilled() || !switch_.bound()) return true;
-    const StampedReading started = StampedReading::start();
-    std::optional<bool> bit = switch_.read(port_);
-    if (!bit) return false;
-    const bool on = *bit;
-    handOff_.runHereOrPost([this, on, started] {
-        // A reading from before a click's write would light the old state, and the next click
-        // would write what the drive already holds.
-        if (!isKilled() && started.current(switch_.regid())) setState(on);
-    });
-    return true;
+    return binding_.readAndShow([this] { return switch_.read(port_); },
+                                [this](bool on) {
+                                    if (!isKilled()) setState(on);
+                                });
 }
 
 bool ReadWriteBinary::refreshRegidIndex() {

@@ -7,6 +7,7 @@
 #include "widgets/BitSwitch.h"
 #include "widgets/ElementChanger.h"
 #include "widgets/FieldEditor.h"
+#include "widgets/RegisterBinding.h"
 #include "widgets/RegisterTexts.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/RegisterFields.h"
@@ -83,6 +84,7 @@ private:
     wxButton* right_ = nullptr;
     FieldLabels labels_;
     WindowHandOff handOff_{this};
+    RegisterBinding binding_{handOff_, [this] { return regidList(switch_.regid()); }};
 };
 
 // Offers a button event to each bit control of the list in order; true when one took it.
