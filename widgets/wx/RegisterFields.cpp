@@ -466,15 +466,18 @@ void EditableRegisterField::followNotice(const RegisterWrittenNotice& notice) {
         refreshOnDriveWorker();
         return;
     }
+    setValueText(textOfReadings(*readings));
+}
+
+std::string EditableRegisterField::textOfReadings(const std::vector<RegisterReading>& readings) {
     resolveUnits();
-    const Regid first = job.regids.at(0);
-    if (valueDisplay_ && job.kind == FieldDriveJob::Kind::Number && readings->size() == 1) {
-        const RegisterReading& reading = readings->front();
+    const FieldDriveJob job = editor_.readJob();
+    if (valueDisplay_ && job.kind == FieldDriveJob::Kind::Number && readings.size() == 1) {
+        const RegisterReading& reading = readings.front();
         const BitField* bits = job.bits ? &*job.bits : nullptr;
-        setValueText(valueDisplay_(readsUnsigned(port_, first, bits) ? int32_t(reading.raw) : reading.value));
-        return;
+        return valueDisplay_(readsUnsigned(port_, job.regids.at(0), bits) ? int32_t(reading.raw) : reading.value);
     }
-    setValueText(editor_.readingText(port_, *readings));
+    return editor_.readingText(port_, readings);
 }
 
 bool EditableRegisterField::refreshFromRegisterAsync() {
@@ -502,8 +505,7 @@ bool EditableRegisterField::readForLater(std::optional<Reading>& reading) {
 }
 
 void EditableRegisterField::showReading(const Reading& reading) {
-    resolveUnits();
-    showReadText(editor_.readingText(port_, reading.readings), reading.stamp);
+    showReadText(textOfReadings(reading.readings), reading.stamp);
 }
 
 void EditableRegisterField::showReadText(const std::string& text, const ReadingStamp& stamp) {
@@ -533,7 +535,7 @@ void EditableRegisterField::refreshOnDriveWorker() {
             *answer = runFieldDriveJob(*drive, job);
         },
         [this, stamp, answer] {
-            if (answer->readings) showReadText(editor_.readingText(port_, *answer->readings), *stamp);
+            if (answer->readings) showReadText(textOfReadings(*answer->readings), *stamp);
         });
 }
 

@@ -189,10 +189,11 @@ public:
     // field alone that the user is editing (its text differs from the last shown one). False
     // when reading failed.
     bool refreshFromRegisterAsync();
-    // The same read in two halves, for a page that prepares the field's format on the
-    // user-interface thread first (a divisor, a base): the reading without its text on the
-    // drive worker (false when it failed; none for a field that reads nothing), and showing
-    // it, as refreshFromRegisterAsync's hand-over would, on the user-interface thread.
+    // The same read in two halves, for a page that prepares the field's format or value
+    // display on the user-interface thread first (a divisor, a base, a speed scale): the
+    // reading without its text on the drive worker (false when it failed; none for a field
+    // that reads nothing), and showing it, as refreshFromRegisterAsync's hand-over would, on
+    // the user-interface thread.
     struct Reading {
         ReadingStamp stamp;
         std::vector<RegisterReading> readings;
@@ -272,6 +273,9 @@ private:
     void onKillFocus(wxFocusEvent& event);
     void onSetFocus(wxFocusEvent& event);
     void showReadText(const std::string& text, const ReadingStamp& stamp);
+    // The text the field shows for readings of its registers (through the page's value
+    // display where it has one). User-interface thread.
+    std::string textOfReadings(const std::vector<RegisterReading>& readings);
 
     // How often in a row a doubted reading is asked again before the field waits for the
     // next connect: a line that keeps sending stray bytes fails the cycles anyway.
