@@ -58,7 +58,8 @@ ReadWriteBinary::ReadWriteBinary(wxWindow* parent, ZolmarPort& port, MorvexSetti
     }
     // The labels stand beside the designed rectangle, not the widened buttons.
     labels_ = createFieldLabels(parent, layout, wxRect(x, y, w, h), texts_);
-    setState(false);
+    // Until the drive filled it, neither button stands for the drive's state.
+    dress(false, false);
 }
 
 void ReadWriteBinary::kill() {
@@ -68,13 +69,15 @@ void ReadWriteBinary::kill() {
 }
 
 void ReadWriteBinary::setState(bool state) {
-    const bool changed = state != state_;
+    const bool changed = state_ != state;
     state_ = state;
-    // The first call dresses the buttons whatever the state; later ones only a change.
-    if (left_ == nullptr || right_ == nullptr || (!changed && repaints_ > 0)) return;
-    const bool leftOn = switch_.leftButtonLit(state);
+    if (changed) dress(switch_.leftButtonLit(state), !switch_.leftButtonLit(state));
+}
+
+void ReadWriteBinary::dress(bool leftOn, bool rightOn) {
+    if (left_ == nullptr || right_ == nullptr) return;
     applyLook(look(leftOn ? kLookEditBinaryOn : kLookEditBinaryOff), left_, true);
-    applyLook(look(leftOn ? kLookEditBinaryOff : kLookEditBinaryOn), right_, true);
+    applyLook(look(rightOn ? kLookEditBinaryOn : kLookEditBinaryOff), right_, true);
     left_->Refresh();
     right_->Refresh();
     ++repaints_;

@@ -482,13 +482,15 @@ TEST_F(RegisterFields, BitButtonsShowTheBitAndWriteOnlyIt) {
     EXPECT_EQ(sim.drive.value(Regid(0x21)), 0xF4u);
 }
 
-// The buttons take their looks when made and again only when the bit changed: the worker's
-// readings of a steady bit, a read on this thread and a click on the lit button repaint nothing.
+// The buttons take their looks when made, for the first reading and again only when the bit
+// changed: the worker's readings of a steady bit, a read on this thread and a click on the lit
+// button repaint nothing.
 TEST_F(RegisterFields, BitButtonsRepaintOnlyWhenTheirBitChanges) {
     sim.drive.write(Regid(0x21), 0xF0, 16);  // bit 2 clear
     auto* bit = new ReadWriteBinary(page, sim.port, element("editBinary regid=0x21 bit=2 pos=220,20 size=120,28"),
                                     "off", "on", &lists);
     EXPECT_EQ(bit->repaints(), 1) << "dressed when made";
+    int32_t repaints = 2;  // the first reading lights a button
     // Each reading on a worker, with its queued state handled here.
     auto readOnWorker = [&] {
         std::thread worker([&] { EXPECT_TRUE(bit->refreshFromRegisterAsync()); });
@@ -499,25 +501,49 @@ TEST_F(RegisterFields, BitButtonsRepaintOnlyWhenTheirBitChanges) {
     readOnWorker();
     ASSERT_TRUE(bit->refreshFromRegister());
     EXPECT_FALSE(bit->state());
-    EXPECT_EQ(bit->repaints(), 1) << "the first reading matched what the buttons wear";
+    EXPECT_EQ(bit->repaints(), repaints);
 
     sim.drive.write(Regid(0x21), 0xF4, 16);
     readOnWorker();
     EXPECT_TRUE(bit->state());
     readOnWorker();
-    EXPECT_EQ(bit->repaints(), 2);
+    EXPECT_EQ(bit->repaints(), ++repaints);
     EXPECT_FALSE(bit->leftLit());
 
     // A click on the button already lit writes the bit again; its looks stay.
     guitest::clickOn(bit->rightButton());
     for (int i = 0; i < 3; ++i) guitest::pumpEvents();
     EXPECT_EQ(sim.drive.value(Regid(0x21)), 0xF4u);
-    EXPECT_EQ(bit->repaints(), 2);
+    EXPECT_EQ(bit->repaints(), repaints);
     guitest::clickOn(bit->leftButton());
     // The buttons may change before the simulated line has taken the write: wait for both.
     ASSERT_TRUE(guitest::waitUntil([&] { return !bit->state() && sim.drive.value(Regid(0x21)) == 0xF0u; }))
         << std::hex << sim.drive.value(Regid(0x21));
-    EXPECT_EQ(bit->repaints(), 3);
+    EXPECT_EQ(bit->repaints(), ++repaints);
+}
+
+// Bit buttons the drive never filled light neither button: no state reads as the drive's. A
+// click writes its bit alone, the drive's other bits read past any cache.
+TEST_F(RegisterFields, BitButtonsShowNoStateUntilTheDriveFilledThem) {
+    MorvexSettingsGUIElement& on = getMorvexSettings().looks[kLookEditBinaryOn];
+    MorvexSettingsGUIElement& off = getMorvexSettings().looks[kLookEditBinaryOff];
+    const Colour savedOn = on.colourBack, savedOff = off.colourBack;
+    on.colourBack = Colour::rgb(0, 200, 0);
+    off.colourBack = Colour::rgb(90, 90, 90);
+    sim.drive.write(Regid(0x21), 0xF0, 16);  // bit 2 clear
+    auto* bit = new ReadWriteBinary(page, sim.port, element("editBinary regid=0x21 bit=2 pos=220,20 size=120,28"),
+                                    "off", "on", &lists);
+    const wxColour unlit = bit->leftButton()->GetBackgroundColour();
+    EXPECT_EQ(unlit, wxColour(90, 90, 90));
+    EXPECT_EQ(bit->rightButton()->GetBackgroundColour(), unlit) << "a button stands for a state never read";
+
+    guitest::clickOn(bit->rightButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return bit->state(); }));
+    EXPECT_EQ(sim.sent(2), (Requests{"3d0021X", "2100f4X"}));
+    EXPECT_EQ(bit->rightButton()->GetBackgroundColour(), wxColour(0, 200, 0));
+    EXPECT_EQ(bit->leftButton()->GetBackgroundColour(), unlit);
+    on.colourBack = savedOn;
+    off.colourBack = savedOff;
 }
 
 // The style of a field comes from its kind's look, then its own element; the bit that makes
