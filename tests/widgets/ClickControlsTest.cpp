@@ -137,9 +137,13 @@ TEST(ButtonClick, SharedVariableWithoutRegister) {
     EXPECT_TRUE(on.changed);
     EXPECT_FALSE(on.wrote || on.notice);
     EXPECT_EQ(list.resultText(item), "1");
-    check.setSelected(false, nullptr, nullptr);
+    // A selection of the other state goes to the variable at once; the same one changes nothing.
+    ASSERT_TRUE(check.selectionChanges(false));
+    ButtonLogic::Outcome off;
+    EXPECT_FALSE(check.beginWrite(0, nullptr, off));
+    EXPECT_TRUE(off.changed);
     EXPECT_EQ(list.resultText(item), "0");
-    EXPECT_FALSE(check.setSelected(false, nullptr, nullptr).changed);
+    EXPECT_FALSE(check.selectionChanges(false));
 }
 
 TEST(LedLogic, ClickValuesLabelsAndTheClickedRefresh) {

@@ -566,9 +566,9 @@ void ButtonWidget::writeToDrive(int32_t shownBefore) {
     });
 }
 
-void ButtonWidget::writeOnWorker(int32_t value, AfterWrite after) {
+void ButtonWidget::writeOnWorker(int32_t value, AfterWrite after, bool toggleDriveState) {
     ButtonLogic::Outcome immediate;
-    const std::optional<ButtonLogic::Write> write = logic_.beginWrite(value, port_, immediate);
+    const std::optional<ButtonLogic::Write> write = logic_.beginWrite(value, port_, immediate, toggleDriveState);
     if (!write) {
         after(immediate, std::nullopt);
         return;
@@ -594,7 +594,11 @@ bool ButtonWidget::isClickable() const { return logic_.click() != ButtonClick::k
 void ButtonWidget::onClick() {
     if (const std::optional<int32_t> next = logic_.clickValue()) {
         if (!confirmClick(logic_.popup())) return;  // answered No: no click
-        writeOnWorker(*next, [this](const ButtonLogic::Outcome& outcome, std::optional<int32_t>) { afterWrite(outcome); });
+        // A toggle of a button the drive never filled toggles what the drive holds, not the
+        // state it shows.
+        writeOnWorker(
+            *next, [this](const ButtonLogic::Outcome& outcome, std::optional<int32_t>) { afterWrite(outcome); },
+            logic_.togglesDriveState(driveValue_ != ButtonLogic::kUnknown));
     } else {
         showValue();
     }

@@ -229,10 +229,11 @@ protected:
     // What follows a write on the user-interface thread: the outcome, and after a failed
     // write the register's bits read then (none when not read).
     using AfterWrite = std::function<void(const ButtonLogic::Outcome&, std::optional<int32_t> held)>;
-    // Writes `value` on the drive worker's short lane (in click order, behind whatever is
-    // queued) and runs `after` on the user-interface thread once it is done, unless the button
-    // has gone meanwhile; offline or without register, `after` runs at once.
-    void writeOnWorker(int32_t value, AfterWrite after);
+    // Writes `value` (the inverse of the drive's state when `toggleDriveState`) on the drive
+    // worker's short lane (in click order, behind whatever is queued) and runs `after` on the
+    // user-interface thread once it is done, unless the button has gone meanwhile; offline or
+    // without register, `after` runs at once.
+    void writeOnWorker(int32_t value, AfterWrite after, bool toggleDriveState = false);
     void afterWrite(const ButtonLogic::Outcome& outcome);
     void showValue();
     void showRegisterBits(int32_t bits);
@@ -245,7 +246,7 @@ protected:
     bool checkable_;
     int32_t conditionIndex_ = -1;
     std::string shownLabel_;
-    int32_t driveValue_ = ButtonLogic::kUnknown;  // what the drive last held, as far as known
+    int32_t driveValue_ = ButtonLogic::kUnknown;  // what the drive last held, as far as known; none: not live
     PendingReading pending_;
 
 private:

@@ -246,6 +246,27 @@ TEST_F(ClickControls, DrawnButtonTogglesItsBitAfterTheConfirmation) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A toggle button the drive never filled toggles what the drive holds: the "off" it shows was
+// never read, and writing "on" from it would leave a set bit as it was. Once filled by that
+// write, it toggles from what it shows.
+TEST_F(ClickControls, AToggleOfAButtonNeverFilledTogglesTheDrivesState) {
+    sim.drive.define(Regid(0x21), 16, 0x0007);  // bit 2 set
+    ButtonWidget* button = createButton(
+        page, &sim.port,
+        element("button regid=0x21 bit=2 bits=1 clickable=1 image=background label=Brake pos=20,20 size=90,30"),
+        &lists);
+    ASSERT_NE(button->customButtonPart(), nullptr);
+    guitest::clickOn(button->customButtonPart());
+    ASSERT_TRUE(guitest::waitUntil([&] { return notices == 1; }));
+    EXPECT_EQ(sim.drive.value(Regid(0x21)), 0x03u);
+    EXPECT_EQ(button->value(), 0);
+    EXPECT_FALSE(button->customButtonPart()->isSelected());
+    guitest::clickOn(button->customButtonPart());
+    ASSERT_TRUE(guitest::waitUntil([&] { return notices == 2; }));
+    EXPECT_EQ(sim.drive.value(Regid(0x21)), 0x07u);
+    EXPECT_EQ(button->value(), 1);
+}
+
 // A button with a register and an expression writes the expression's value (clamped to
 // the register) once the question is answered Yes; a mistyped action is logged when the
 // button is made.

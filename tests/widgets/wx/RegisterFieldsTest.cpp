@@ -17,6 +17,7 @@
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/MessageBoxDialog.h"
+#include "widgets/wx/Leds.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
@@ -544,6 +545,42 @@ TEST_F(RegisterFields, BitButtonsShowNoStateUntilTheDriveFilledThem) {
     EXPECT_EQ(bit->leftButton()->GetBackgroundColour(), unlit);
     on.colourBack = savedOn;
     off.colourBack = savedOff;
+}
+
+// Every kind of register control hands its worker's reading to the window thread through the
+// register binding: a reading that a write of its register overtook before it landed reaches
+// none of them, and the next one, read after the write, does.
+TEST_F(RegisterFields, AWorkersReadingOvertakenByAWriteReachesNoControl) {
+    ReadOnlyText* shown = readField("regid=0x21 pos=120,20 size=80,28");
+    ReadWriteText* edited = editField("regid=0x21 pos=120,60 size=80,28");  // reads 3
+    sim.drive.write(Regid(0x21), 0x04, 16);
+    auto* bit = new ReadWriteBinary(page, sim.port, element("editBinary regid=0x21 bit=2 pos=220,20 size=120,28"),
+                                    "off", "on", &lists);
+    AnAusAnzeigeList* leds = createLedList(page, sim.port, element("bitList regid=0x21 bit=2 bits=1 pos=20,120"), &lists);
+    auto readOnWorker = [&] {
+        std::thread worker([&] {
+            EXPECT_TRUE(shown->refreshFromRegister());
+            EXPECT_TRUE(edited->refreshFromRegisterAsync());
+            EXPECT_TRUE(bit->refreshFromRegisterAsync());
+            EXPECT_TRUE(leds->readValue());
+            sim.port.driveLock().removeThread();
+        });
+        worker.join();
+    };
+    readOnWorker();
+    // A write the controls hear nothing of (a script's before its notice) goes out first.
+    ASSERT_TRUE(sim.port.writeRegisterLocked(Regid(0x21), 0, false));
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_NE(shown->shownText(), "4");
+    EXPECT_EQ(edited->controlText(), "3");
+    EXPECT_FALSE(bit->live());
+    EXPECT_FALSE(leds->led(0)->shownOn());
+
+    sim.drive.write(Regid(0x21), 0x04, 16);
+    readOnWorker();
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        return shown->shownText() == "4" && edited->controlText() == "4" && bit->state() && leds->led(0)->shownOn();
+    }));
 }
 
 // The style of a field comes from its kind's look, then its own element; the bit that makes
