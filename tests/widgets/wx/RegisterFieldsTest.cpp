@@ -17,6 +17,7 @@
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/MessageBoxDialog.h"
+#include "widgets/wx/Gauges.h"
 #include "widgets/wx/Leds.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
@@ -557,12 +558,14 @@ TEST_F(RegisterFields, AWorkersReadingOvertakenByAWriteReachesNoControl) {
     auto* bit = new ReadWriteBinary(page, sim.port, element("editBinary regid=0x21 bit=2 pos=220,20 size=120,28"),
                                     "off", "on", &lists);
     AnAusAnzeigeList* leds = createLedList(page, sim.port, element("bitList regid=0x21 bit=2 bits=1 pos=20,120"), &lists);
+    ReadOnlyGauge* gauge = createGauge(page, sim.port, element("gauge regid=0x21 percent100=100 pos=120,160 size=100,20"), &lists);
     auto readOnWorker = [&] {
         std::thread worker([&] {
             EXPECT_TRUE(shown->refreshFromRegister());
             EXPECT_TRUE(edited->refreshFromRegisterAsync());
             EXPECT_TRUE(bit->refreshFromRegisterAsync());
             EXPECT_TRUE(leds->readValue());
+            EXPECT_TRUE(gauge->refreshFromRegister());
             sim.port.driveLock().removeThread();
         });
         worker.join();
@@ -575,11 +578,13 @@ TEST_F(RegisterFields, AWorkersReadingOvertakenByAWriteReachesNoControl) {
     EXPECT_EQ(edited->controlText(), "3");
     EXPECT_FALSE(bit->live());
     EXPECT_FALSE(leds->led(0)->shownOn());
+    EXPECT_NE(gauge->value(), 4);
 
     sim.drive.write(Regid(0x21), 0x04, 16);
     readOnWorker();
     EXPECT_TRUE(guitest::waitUntil([&] {
-        return shown->shownText() == "4" && edited->controlText() == "4" && bit->state() && leds->led(0)->shownOn();
+        return shown->shownText() == "4" && edited->controlText() == "4" && bit->state() && leds->led(0)->shownOn() &&
+               gauge->value() == 4;
     }));
 }
 
