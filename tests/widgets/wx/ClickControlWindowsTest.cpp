@@ -256,14 +256,15 @@ TEST_F(ClickControls, AToggleOfAButtonNeverFilledTogglesTheDrivesState) {
         element("button regid=0x21 bit=2 bits=1 clickable=1 image=background label=Brake pos=20,20 size=90,30"),
         &lists);
     ASSERT_NE(button->customButtonPart(), nullptr);
+    // The button may follow before the simulated line has taken the write: wait for both.
     guitest::clickOn(button->customButtonPart());
-    ASSERT_TRUE(guitest::waitUntil([&] { return notices == 1; }));
-    EXPECT_EQ(sim.drive.value(Regid(0x21)), 0x03u);
+    EXPECT_TRUE(guitest::waitUntil([&] { return notices == 1 && sim.drive.value(Regid(0x21)) == 0x03u; }))
+        << std::hex << sim.drive.value(Regid(0x21));
     EXPECT_EQ(button->value(), 0);
     EXPECT_FALSE(button->customButtonPart()->isSelected());
     guitest::clickOn(button->customButtonPart());
-    ASSERT_TRUE(guitest::waitUntil([&] { return notices == 2; }));
-    EXPECT_EQ(sim.drive.value(Regid(0x21)), 0x07u);
+    EXPECT_TRUE(guitest::waitUntil([&] { return notices == 2 && sim.drive.value(Regid(0x21)) == 0x07u; }))
+        << std::hex << sim.drive.value(Regid(0x21));
     EXPECT_EQ(button->value(), 1);
 }
 
