@@ -7,7 +7,6 @@
 #include "core/WidgetHelperText.h"
 #include "core/TranslateString.h"
 #include "drive/RegidTextList.h"
-#include "drive/RegisterWriteGenerations.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
