@@ -65,11 +65,6 @@ bool ButtonLogic::selectionChanges(bool on) const {
     return current == kUnknown || (current != 0) != on;
 }
 
-ButtonLogic::Outcome ButtonLogic::setSelected(bool on, ZolmarPort* port, const void* writer) {
-    if (!selectionChanges(on)) return {};
-    return changeAndWrite(on ? 1 : 0, port, writer);
-}
-
 ButtonLogic::Outcome ButtonLogic::changeAndWrite(int32_t value, ZolmarPort* port, const void* writer) {
     Outcome immediate;
     const std::optional<Write> write = beginWrite(value, port, immediate);
@@ -77,7 +72,8 @@ ButtonLogic::Outcome ButtonLogic::changeAndWrite(int32_t value, ZolmarPort* port
     return finishWrite(*write, write->run(*port), writer);
 }
 
-std::optional<ButtonLogic::Write> ButtonLogic::beginWrite(int32_t value, ZolmarPort* port, Outcome& immediate) {
+std::optional<ButtonLogic::Write> ButtonLogic::beginWrite(int32_t value, ZolmarPort* port, Outcome& immediate,
+                                                          bool toggleDriveState) {
     immediate = {};
     if (!bound() || !port) {
         // Only a shared variable (or nothing) behind the button.
@@ -90,7 +86,8 @@ std::optional<ButtonLogic::Write> ButtonLogic::beginWrite(int32_t value, ZolmarP
     write.regid.setCacheAllowed(false);
     write.bits = bits_;
     write.value = value;
-    requested_ = value;
+    write.toggleDriveState = toggleDriveState;
+    requested_ = toggleDriveState ? kUnknown : value;
     ++writesOnTheirWay_;
     return write;
 }
@@ -98,8 +95,13 @@ std::optional<ButtonLogic::Write> ButtonLogic::beginWrite(int32_t value, ZolmarP
 ButtonLogic::Write::Result ButtonLogic::Write::run(ZolmarPort& port) const {
     Result result;
     const BitField* selection = bits ? &*bits : nullptr;
-    result.wrote = writeRegisterBits(port, value != 0 ? 1 : 0, regid, selection);
+    result.value = value;
     int32_t held = 0;
+    if (toggleDriveState) {
+        if (!readRegisterBitsNumber(port, regid, selection, held)) return result;
+        result.value = held != 0 ? 0 : 1;
+    }
+    result.wrote = writeRegisterBits(port, result.value != 0 ? 1 : 0, regid, selection);
     if (!result.wrote && readRegisterBitsNumber(port, regid, selection, held)) result.held = held;
     return result;
 }
@@ -108,7 +110,7 @@ ButtonLogic::Outcome ButtonLogic::finishWrite(const Write& write, const Write::R
     if (writesOnTheirWay_ > 0) --writesOnTheirWay_;
     Outcome outcome;
     if (result.wrote) {
-        outcome.changed = setValue(write.value);
+        outcome.changed = setValue(result.value);
         outcome.wrote = true;
         Regid written = write.regid;
         written.setCacheAllowed(true);

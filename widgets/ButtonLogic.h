@@ -64,10 +64,6 @@ public:
     // A click: asks the popup, then sets, resets or toggles the value and writes it. Answered
     // No: nothing changes and nothing is written.
     Outcome onClick(ZolmarPort* port, const void* writer);
-    // Writes the value held (a check box took its state); a failure shows the drive's state.
-    Outcome writeValue(ZolmarPort* port, const void* writer) { return changeAndWrite(value_, port, writer); }
-    // A selection from a linked picture or check box: the new state, written at once.
-    Outcome setSelected(bool on, ZolmarPort* port, const void* writer);
 
     // The same changes in three steps, for a window that hands the drive work to a worker:
     // what a click of the click kind gives (none for kNone), counted from the last value asked
@@ -77,23 +73,34 @@ public:
     bool writing() const { return writesOnTheirWay_ > 0; }
     // Whether a selection of `on` changes the value asked for last.
     bool selectionChanges(bool on) const;
+    // Whether a click toggles what the drive holds rather than the value shown: a toggle of a
+    // button that is not `live` (the drive never filled it), or one behind such a toggle still
+    // on its way.
+    bool togglesDriveState(bool live) const {
+        return click_ == ButtonClick::kToggle && (!live || (writesOnTheirWay_ > 0 && requested_ == kUnknown));
+    }
     // One write of the value's bit, made of value types only: `run` may go to any thread.
     struct Write {
         Regid regid;                  // not from a refresh cycle's cache
         std::optional<BitField> bits;
         int32_t value = 0;
+        bool toggleDriveState = false;  // `value` is the inverse of what the drive holds
         struct Result {
             bool wrote = false;
+            int32_t value = 0;            // the value written
             std::optional<int32_t> held;  // after a failed write: the register's bits, when read
         };
         // Writes the bit selection (the drive's other bits stay, read and written under one
-        // hold of the drive) and, when that fails, reads what the drive holds.
+        // hold of the drive) and, when that fails, reads what the drive holds. A toggle of the
+        // drive's state reads the bits first, past any cache.
         Result run(ZolmarPort& port) const;
     };
     // User-interface thread, before the drive: an unbound button takes `value` at once and
     // `immediate` says so; offline the box says so and nothing is written. Otherwise the write
-    // to run, counted as on its way until finishWrite.
-    std::optional<Write> beginWrite(int32_t value, ZolmarPort* port, Outcome& immediate);
+    // to run (of the inverse of the drive's state when `toggleDriveState`), counted as on its
+    // way until finishWrite.
+    std::optional<Write> beginWrite(int32_t value, ZolmarPort* port, Outcome& immediate,
+                                    bool toggleDriveState = false);
     // User-interface thread, after the drive: the value taken, or the drive's state (the old
     // value when even that could not be read) after a failure.
     Outcome finishWrite(const Write& write, const Write::Result& result, const void* writer);
@@ -108,7 +115,7 @@ private:
     ButtonClick click_;
     std::string popup_;
     int32_t value_ = kUnknown;
-    int32_t requested_ = kUnknown;  // the value of the last write asked for
+    int32_t requested_ = kUnknown;  // the value of the last write asked for (none: the drive's toggled)
     int32_t writesOnTheirWay_ = 0;
     bool killed_ = false;
     ExpressionItemList* expressions_ = nullptr;

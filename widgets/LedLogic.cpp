@@ -45,20 +45,16 @@ LedGroup::LedGroup(const Regid& regid, int32_t firstBit, int32_t bitCount)
 
 bool LedGroup::refreshRegidIndex() { return refreshRegidExpansionIndex(regid_); }
 
-bool LedGroup::read(ZolmarPort& port) {
-    if (regid_.id() == 0) return true;
-    const StampedReading started = StampedReading::start();
+std::optional<uint32_t> LedGroup::read(ZolmarPort& port) const {
+    if (!bound()) return std::nullopt;
     int32_t value = 0;
     uint32_t raw = 0;
-    if (!port.readRegisterLocked(regid_, value, raw, false)) return false;
-    value_ = raw;
-    reading_ = started;
-    return true;
+    if (!port.readRegisterLocked(regid_, value, raw, false)) return std::nullopt;
+    return raw;
 }
 
 std::vector<std::pair<size_t, bool>> LedGroup::update() {
     std::vector<std::pair<size_t, bool>> changes;
-    if (!reading_.current(regid_)) return changes;
     for (size_t i = 0; i < leds_.size(); ++i) {
         const bool on = (value_ >> (firstBit_ + int32_t(i))) & 1u;
         if (std::optional<bool> show = leds_[i].set(on, false)) changes.emplace_back(i, *show);

@@ -6,7 +6,6 @@
 #include "widgets/FieldEditor.h"
 
 #include "drive/Regid.h"
-#include "drive/RegisterWriteGenerations.h"
 
 #include <cstdint>
 #include <optional>
@@ -51,19 +50,14 @@ public:
     size_t size() const { return leds_.size(); }
     LedState& led(size_t index) { return leds_[index]; }
 
-    // Reads the register (without message); false on a failed read, which changes nothing.
-    // An unbound group (id 0) reads nothing and succeeds.
-    bool read(ZolmarPort& port);
-    // What a read would have given now (a write's value, known without the drive).
-    void showValue(uint32_t raw) {
-        value_ = raw;
-        reading_ = StampedReading::start();
-    }
+    bool bound() const { return regid_.id() != 0; }
+    // Reads the register (without message, any thread); none on a failed read or for an
+    // unbound group (id 0).
+    std::optional<uint32_t> read(ZolmarPort& port) const;
+    // The register's value to show: a reading still current, or a write's value.
+    void showValue(uint32_t raw) { value_ = raw; }
     uint32_t value() const { return value_; }
-    // When the last read started: a picture from it is shown only while it is current.
-    const StampedReading& reading() const { return reading_; }
-    // For every LED whose picture must change: its index and the state to show. None when the
-    // register was written after the last read started (the write's own follow-up shows it).
+    // For every LED whose picture must change: its index and the state to show.
     std::vector<std::pair<size_t, bool>> update();
 
     // A click on the LED of `index`: the register operation of `kind` through the port. A read
@@ -99,7 +93,6 @@ private:
     int32_t firstBit_;
     int32_t lastBit_;
     uint32_t value_ = 0;
-    StampedReading reading_;
     std::vector<LedState> leds_;
 };
 

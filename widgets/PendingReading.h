@@ -3,13 +3,11 @@
 // cycle: controls that the user changes on the user-interface thread (check boxes,
 // drop-downs) are read inside the worker's read cache, so that a register shown by several
 // controls is read once per cycle, and show the reading only on their own thread. A reading
-// is taken once, and only for the register it came from (a regid that followed its index
-// meanwhile drops it) and only when the register was not written after the reading started
-// (the user's click in between would otherwise be shown undone, and the next click would
-// write the old state again).
+// is taken once, and only while it is still current (widgets/RegisterBinding.h): the user's
+// click in between would otherwise be shown undone, and the next click would write the old
+// state again.
 
-#include "drive/Regid.h"
-#include "drive/RegisterWriteGenerations.h"
+#include "widgets/RegisterBinding.h"
 
 #include <cstdint>
 #include <mutex>
@@ -17,25 +15,28 @@
 
 class PendingReading {
 public:
-    // Worker: `started` was taken before the register was read.
-    void put(const Regid& regid, int32_t number, const StampedReading& started) {
+    // Worker: `stamp` was taken (RegisterBinding::start) before the register was read.
+    void put(const ReadingStamp& stamp, int32_t number) {
         std::lock_guard<std::mutex> lock(mutex_);
-        reading_.emplace(Held{regid, number, started});
+        reading_.emplace(Held{stamp, number});
     }
-    // User-interface thread: the reading of `regid`, or none; either way nothing stays.
-    std::optional<int32_t> take(const Regid& regid) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::optional<Held> taken = std::move(reading_);
-        reading_.reset();
-        if (!taken || !(taken->regid == regid) || !taken->started.current(regid)) return std::nullopt;
-        return taken->number;
+    // User-interface thread: the reading, when still current for the control of `binding`;
+    // either way nothing stays.
+    std::optional<int32_t> take(const RegisterBinding& binding) {
+        std::optional<Held> taken;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            taken.swap(reading_);
+        }
+        std::optional<int32_t> shown;
+        if (taken) binding.showIfCurrent(taken->stamp, [&] { shown = taken->number; });
+        return shown;
     }
 
 private:
     struct Held {
-        Regid regid;
+        ReadingStamp stamp;
         int32_t number;
-        StampedReading started;
     };
     std::mutex mutex_;
     std::optional<Held> reading_;

@@ -738,7 +738,6 @@ bool DriveStatusBar::updateStatus(int32_t commErrorCount) {
             return false;
         }
     }
-    reading.leds = !ledLists.empty();
     int32_t value = 0;
     if (!readRegister(port(), kSpeedRegister, value)) {
         handOver(reading);
@@ -803,9 +802,6 @@ void DriveStatusBar::showStatus(const StatusReading& reading) {
         const ErrorWordTexts texts = errorWordTexts(errorWord_, connectionText_, statusBitTexts());
         setBoxText(warnings_, warningsShown_, texts.warnings);
         setBoxText(errors_, errorsShown_, texts.errors);
-    }
-    if (reading.leds) {
-        for (AnAusAnzeigeList* group : ledLists) group->updateLeds();
     }
     if (reading.speed) {
         const SpeedDisplay display = speedDisplay(kSpeedRegister, speedScale_.load(), *reading.speed);

@@ -32,14 +32,14 @@ class GaugeWidget;
 class GaugeWithBar;
 class MorvexSettingsGUIElement;
 
-// What one status cycle read; each part is shown when present.
+// What one status cycle read; each part is shown when present. The LED groups hand their
+// readings over themselves.
 struct StatusReading {
     struct Errors {
         uint32_t word = 0;
         std::string connectionText;
     };
     std::optional<Errors> errors;
-    bool leds = false;  // the LED groups read their registers
     std::optional<int32_t> speed;
     std::optional<int32_t> current;
     bool described = false;  // the described items read their registers

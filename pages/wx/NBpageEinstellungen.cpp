@@ -277,11 +277,7 @@ void NBpageEinstellungen::finishUpdateAll() {
     }
     if (reading.speedScale) speed_.setScale(*reading.speedScale);
     if (reading.deviceCurrent) deviceCurrent_ = *reading.deviceCurrent;
-    for (const auto& [field, value] : reading.scaledRaw) {
-        auto* shown = const_cast<ReadWriteText*>(field);
-        const std::string text = speed_.shownText(value);
-        shown->setValueText(text);
-    }
+    for (const auto& [field, scaled] : reading.scaled) field->showReading(scaled);
     for (ComboBoxWidget* box : comboBoxes) box->applyRefreshReading(true);
     if (reading.divisor) setDivisor(*reading.divisor);
     if (divisorField_ != nullptr && reading.divided) divisorField_->showReading(*reading.divided);
@@ -293,11 +289,13 @@ bool NBpageEinstellungen::readOwnFields() {
     ZolmarPort& drive = BuiltInPage::port();
     if (!drive.isOpen()) return false;
     for (ReadWriteText* field : readWriteTexts) {
+        // Shown in speed units through the field's value display, with the scale this refresh
+        // read; a failed read leaves the field as it is.
         if (isScaled(field)) {
-            int32_t value = 0;
-            if (readRegisterNumber(drive, field->regids().at(0), value, false)) {
+            std::optional<EditableRegisterField::Reading> scaled;
+            if (field->readForLater(scaled) && scaled) {
                 std::lock_guard<std::mutex> lock(workerMutex_);
-                workerReading_.scaledRaw[field] = value;
+                workerReading_.scaled.insert_or_assign(field, std::move(*scaled));
             }
             continue;
         }

@@ -171,7 +171,7 @@ private:
     // What a full refresh on a worker read for the user-interface phase.
     struct WorkerReading {
         std::optional<int32_t> speedScale, deviceCurrent;
-        std::map<const ReadWriteText*, int32_t> scaledRaw;
+        std::map<ReadWriteText*, EditableRegisterField::Reading> scaled;  // shown in speed units
         std::optional<int32_t> divisor;
         std::optional<EditableRegisterField::Reading> divided;  // the divisor field's
     };

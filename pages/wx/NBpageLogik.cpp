@@ -352,23 +352,30 @@ void NBpageLogik::writeRow(int32_t regid, ComposeValue compose, bool readFirst,
         });
 }
 
-bool NBpageLogik::readIoRegisters(std::array<std::optional<uint32_t>, 8>& raws) {
+bool NBpageLogik::readIoRegisters(IoReadings& readings) {
     for (size_t i = 0; i < kLogicIoRows.size(); ++i) {
+        const Regid regid(kLogicIoRows[i].regid);
+        const ReadingStamp stamp = ReadingStamp::start(regidList(regid));
         int32_t value = 0;
         uint32_t raw = 0;
-        if (!port().readRegisterLocked(Regid(kLogicIoRows[i].regid), value, raw, false)) return false;
-        raws[i] = raw;
+        if (!port().readRegisterLocked(regid, value, raw, false)) return false;
+        readings[i] = IoReading{stamp, raw};
     }
     return true;
 }
 
-void NBpageLogik::showIoRegisters(const std::array<std::optional<uint32_t>, 8>& raws) {
-    // A row this refresh did not read shows no value: what it showed may be another drive's.
+void NBpageLogik::showIoRegisters(const IoReadings& readings) {
+    auto show = [&readings](size_t i, auto& row, auto showRow, auto showNone) {
+        const std::optional<IoReading>& reading = readings[i];
+        // A row this refresh did not read shows no value: what it showed may be another drive's.
+        if (!reading) showNone(row);
+        else showIfCurrent(reading->stamp, regidList(Regid(row.spec->regid)), [&] { showRow(row, reading->raw); });
+    };
     for (size_t i = 0; i < 4; ++i) {
-        if (raws[i]) showInput(inputs_[i], *raws[i]);
-        else showNoValue(inputs_[i]);
-        if (raws[i + 4]) showOutput(outputs_[i], *raws[i + 4]);
-        else showNoValue(outputs_[i]);
+        show(i, inputs_[i], [this](InputRow& row, uint32_t raw) { showInput(row, raw); },
+             [this](InputRow& row) { showNoValue(row); });
+        show(i + 4, outputs_[i], [this](OutputRow& row, uint32_t raw) { showOutput(row, raw); },
+             [this](OutputRow& row) { showNoValue(row); });
     }
 }
 
@@ -379,13 +386,13 @@ bool NBpageLogik::updateAll(int32_t commErrorCount) {
     // (switching the cursor of every window costs as much as a register read).
     std::optional<wxBusyCursor> busy;
     if (onUiThread()) busy.emplace();
-    std::array<std::optional<uint32_t>, 8> raws{};
-    const bool ok = readIoRegisters(raws);
+    IoReadings readings{};
+    const bool ok = readIoRegisters(readings);
     if (onUiThread()) {
-        showIoRegisters(raws);
+        showIoRegisters(readings);
     } else {
         std::lock_guard<std::mutex> hold(pendingMutex_);
-        pendingRaws_ = raws;
+        pendingReadings_ = readings;
     }
     if (!ok) return false;
     // The described items and (on this thread, else in finishUpdateAll) the Var fields.
@@ -393,12 +400,12 @@ bool NBpageLogik::updateAll(int32_t commErrorCount) {
 }
 
 void NBpageLogik::finishUpdateAll() {
-    std::optional<std::array<std::optional<uint32_t>, 8>> raws;
+    std::optional<IoReadings> readings;
     {
         std::lock_guard<std::mutex> hold(pendingMutex_);
-        raws.swap(pendingRaws_);
+        readings.swap(pendingReadings_);
     }
-    if (raws) showIoRegisters(*raws);
+    if (readings) showIoRegisters(*readings);
     BuiltInPage::finishUpdateAll();
 }
 

@@ -18,6 +18,7 @@
 
 #include "pages/LogicEncoding.h"
 #include "pages/wx/BuiltInPage.h"
+#include "widgets/RegisterBinding.h"
 #include "widgets/wx/UiThread.h"
 
 #include <wx/combobox.h>
@@ -112,9 +113,17 @@ private:
     // value read back.
     void writeRow(int32_t regid, ComposeValue compose, bool readFirst, std::function<void(std::optional<uint32_t>)> show,
                   std::optional<uint32_t>& lastRead);
-    // Reads the eight I/O registers into `raws`; false at the first failure.
-    bool readIoRegisters(std::array<std::optional<uint32_t>, 8>& raws);
-    void showIoRegisters(const std::array<std::optional<uint32_t>, 8>& raws);
+    // One I/O register as a refresh read it.
+    struct IoReading {
+        ReadingStamp stamp;
+        uint32_t raw = 0;
+    };
+    using IoReadings = std::array<std::optional<IoReading>, 8>;
+    // Reads the eight I/O registers into `readings`; false at the first failure.
+    bool readIoRegisters(IoReadings& readings);
+    // A row shows its reading while it is current (a change of the row since the read shows
+    // what the drive took instead); a row the refresh did not read shows no value.
+    void showIoRegisters(const IoReadings& readings);
     ReadWriteText* selectedVarField() const;
     // Enter or a focus-loss commit: described fields first, then the Var fields.
     void onLogicFieldEvent(wxCommandEvent& event, bool onlyIfChanged);
@@ -141,5 +150,5 @@ private:
 
     // A full refresh on a worker leaves its readings here for finishUpdateAll.
     std::mutex pendingMutex_;
-    std::optional<std::array<std::optional<uint32_t>, 8>> pendingRaws_;
+    std::optional<IoReadings> pendingReadings_;
 };

@@ -160,12 +160,11 @@ bool NBpagePositionController::readOwnFields() {
             if (!field->refreshFromRegisterAsync()) return false;
             continue;
         }
-        // A failed read shows the last text again and goes on, as on the window thread; a
-        // close meanwhile is no error to tell.
-        int32_t value = 0;
-        const bool read = readRegisterNumber(port(), field->regids().at(0), value, false);
-        const std::optional<int32_t> number = read ? std::optional<int32_t>(value) : std::nullopt;
-        handOff_.post([this, field, number] { showScaledNumber(*field, number); });
+        // Shown in speed units through the field's value display. A failed read leaves the
+        // field as it is and goes on; a close meanwhile is no error to tell.
+        std::optional<EditableRegisterField::Reading> reading;
+        if (field->readForLater(reading) && reading)
+            handOff_.post([field, reading = std::move(*reading)] { field->showReading(reading); });
     }
     std::lock_guard<std::mutex> hold(divisorMutex_);
     divisorReading_ = std::move(divisor);

@@ -137,9 +137,13 @@ TEST(ButtonClick, SharedVariableWithoutRegister) {
     EXPECT_TRUE(on.changed);
     EXPECT_FALSE(on.wrote || on.notice);
     EXPECT_EQ(list.resultText(item), "1");
-    check.setSelected(false, nullptr, nullptr);
+    // A selection of the other state goes to the variable at once; the same one changes nothing.
+    ASSERT_TRUE(check.selectionChanges(false));
+    ButtonLogic::Outcome off;
+    EXPECT_FALSE(check.beginWrite(0, nullptr, off));
+    EXPECT_TRUE(off.changed);
     EXPECT_EQ(list.resultText(item), "0");
-    EXPECT_FALSE(check.setSelected(false, nullptr, nullptr).changed);
+    EXPECT_FALSE(check.selectionChanges(false));
 }
 
 TEST(LedLogic, ClickValuesLabelsAndTheClickedRefresh) {
@@ -711,12 +715,17 @@ TEST_F(OnDrive, DropDownNumbersTheRegisterCannotHoldAreNotWritten) {
 TEST_F(OnDrive, LedGroupFollowsTheRegisterAndClicks) {
     LedGroup leds(Regid(0x20), 4, 3);
     EXPECT_EQ(leds.lastBit(), 6);
+    auto read = [&] {
+        const std::optional<uint32_t> raw = leds.read(sim.port);
+        ASSERT_TRUE(raw.has_value());
+        leds.showValue(*raw);
+    };
     sim.drive.write(Regid(0x20), 0x20, 16);
-    ASSERT_TRUE(leds.read(sim.port));
+    read();
     using Changes = std::vector<std::pair<size_t, bool>>;
     EXPECT_EQ(leds.update(), (Changes{{0, false}, {1, true}, {2, false}}));  // only bit 5 lit
     sim.drive.write(Regid(0x20), 0x50, 16);
-    ASSERT_TRUE(leds.read(sim.port));
+    read();
     EXPECT_EQ(leds.update(), (Changes{{0, true}, {1, false}, {2, true}}));
     EXPECT_EQ(leds.update(), Changes{});  // unchanged LEDs are not redrawn
 
@@ -749,6 +758,8 @@ TEST_F(OnDrive, AReadingStartedBeforeAWriteOfItsRegisterIsNeverShown) {
         {"a write of another register", 0x21, false, true},
         {"a write that came before the reading started", 0x20, true, true},
     };
+    UiHandOff handOff;
+    const RegisterBinding binding(handOff, [] { return regidList(Regid(0x20)); });
     for (const Case& c : cases) {
         auto write = [&] {
             if (c.written == 0) return;
@@ -757,24 +768,12 @@ TEST_F(OnDrive, AReadingStartedBeforeAWriteOfItsRegisterIsNeverShown) {
         sim.drive.write(Regid(0x20), 0, 16);
         if (c.writtenBeforeStart) write();
         PendingReading pending;
-        const StampedReading started = StampedReading::start();
+        const ReadingStamp stamp = binding.start();
         const uint32_t held = this->held(0x20);
         if (!c.writtenBeforeStart) write();
-        pending.put(Regid(0x20), int32_t(held), started);
-        EXPECT_EQ(pending.take(Regid(0x20)).has_value(), c.shown) << c.what;
-        EXPECT_FALSE(pending.take(Regid(0x20)).has_value()) << c.what << ": taken once";
-
-        LedGroup leds(Regid(0x20), 0, 1);
-        if (c.writtenBeforeStart) write();
-        sim.drive.write(Regid(0x20), 1, 16);
-        ASSERT_TRUE(leds.read(sim.port));
-        if (!c.writtenBeforeStart) write();
-        EXPECT_EQ(leds.update().empty(), !c.shown) << c.what;
-        EXPECT_EQ(leds.reading().current(Regid(0x20)), c.shown) << c.what;
-        // The next reading, started after the write, shows.
-        sim.drive.write(Regid(0x20), 0, 16);
-        ASSERT_TRUE(leds.read(sim.port));
-        EXPECT_FALSE(leds.update().empty()) << c.what;
+        pending.put(stamp, int32_t(held));
+        EXPECT_EQ(pending.take(binding).has_value(), c.shown) << c.what;
+        EXPECT_FALSE(pending.take(binding).has_value()) << c.what << ": taken once";
     }
 }
 

@@ -7,7 +7,6 @@
 #include "core/WidgetHelperText.h"
 #include "core/TranslateString.h"
 #include "drive/RegidTextList.h"
-#include "drive/RegisterWriteGenerations.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -315,15 +314,13 @@ bool InfoImageWidget::refreshFromRegister() {
         handOff_.runHereOrPost([this] { setValue(0); });
         return true;
     }
-    int32_t value = 0;
-    const StampedReading started = StampedReading::start();
-    if (!readRegisterBitsNumber(*port_, regid_, bits_ ? &*bits_ : nullptr, value)) return false;
-    // The picture changes on the user-interface thread only, and never back to a value read
-    // before a write of its register.
-    handOff_.runHereOrPost([this, value, started] {
-        if (started.current(regid_)) setValue(value);
-    });
-    return true;
+    return binding_.readAndShow(
+        [this]() -> std::optional<int32_t> {
+            int32_t value = 0;
+            if (!readRegisterBitsNumber(*port_, regid_, bits_ ? &*bits_ : nullptr, value)) return std::nullopt;
+            return value;
+        },
+        [this](int32_t value) { setValue(value); });
 }
 
 bool InfoImageWidget::chooseImage() {
@@ -528,16 +525,16 @@ void ButtonWidget::followNotice(const RegisterWrittenNotice& notice) {
 
 bool ButtonWidget::readForRefresh() {
     if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return true;
-    const StampedReading started = StampedReading::start();
+    const ReadingStamp stamp = binding_.start();
     int32_t bits = 0;
     uint32_t raw = 0;
     if (!readRegisterBits(*port_, regid_, bits, raw, false, bits_ ? &*bits_ : nullptr)) return false;
-    pending_.put(regid_, bits, started);
+    pending_.put(stamp, bits);
     return true;
 }
 
 void ButtonWidget::applyRefreshReading() {
-    std::optional<int32_t> bits = pending_.take(regid_);
+    std::optional<int32_t> bits = pending_.take(binding_);
     // A check box shows the state clicked while its write is on its way.
     if (bits && !logic_.writing()) showRegisterBits(*bits);
 }
@@ -568,9 +565,9 @@ void ButtonWidget::writeToDrive(int32_t shownBefore) {
     });
 }
 
-void ButtonWidget::writeOnWorker(int32_t value, AfterWrite after) {
+void ButtonWidget::writeOnWorker(int32_t value, AfterWrite after, bool toggleDriveState) {
     ButtonLogic::Outcome immediate;
-    const std::optional<ButtonLogic::Write> write = logic_.beginWrite(value, port_, immediate);
+    const std::optional<ButtonLogic::Write> write = logic_.beginWrite(value, port_, immediate, toggleDriveState);
     if (!write) {
         after(immediate, std::nullopt);
         return;
@@ -596,7 +593,11 @@ bool ButtonWidget::isClickable() const { return logic_.click() != ButtonClick::k
 void ButtonWidget::onClick() {
     if (const std::optional<int32_t> next = logic_.clickValue()) {
         if (!confirmClick(logic_.popup())) return;  // answered No: no click
-        writeOnWorker(*next, [this](const ButtonLogic::Outcome& outcome, std::optional<int32_t>) { afterWrite(outcome); });
+        // A toggle of a button the drive never filled toggles what the drive holds, not the
+        // state it shows.
+        writeOnWorker(
+            *next, [this](const ButtonLogic::Outcome& outcome, std::optional<int32_t>) { afterWrite(outcome); },
+            logic_.togglesDriveState(driveValue_ != ButtonLogic::kUnknown));
     } else {
         showValue();
     }

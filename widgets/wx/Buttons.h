@@ -20,6 +20,7 @@
 #include "widgets/ClickLanguage.h"
 #include "widgets/ElementChanger.h"
 #include "widgets/PendingReading.h"
+#include "widgets/RegisterBinding.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/ClickableBitmap.h"
 #include "widgets/wx/RegisterFields.h"
@@ -161,6 +162,7 @@ private:
     InfoImageWidget* previous_ = nullptr;
     InfoImageWidget* next_ = nullptr;
     WindowHandOff handOff_{this};
+    RegisterBinding binding_{handOff_, [this] { return regidList(regid_); }};
 };
 
 class ButtonWidget : public ElementChanger, public wxButton, public WidgetKiller, public ExpressionItemListIndex,
@@ -227,10 +229,11 @@ protected:
     // What follows a write on the user-interface thread: the outcome, and after a failed
     // write the register's bits read then (none when not read).
     using AfterWrite = std::function<void(const ButtonLogic::Outcome&, std::optional<int32_t> held)>;
-    // Writes `value` on the drive worker's short lane (in click order, behind whatever is
-    // queued) and runs `after` on the user-interface thread once it is done, unless the button
-    // has gone meanwhile; offline or without register, `after` runs at once.
-    void writeOnWorker(int32_t value, AfterWrite after);
+    // Writes `value` (the inverse of the drive's state when `toggleDriveState`) on the drive
+    // worker's short lane (in click order, behind whatever is queued) and runs `after` on the
+    // user-interface thread once it is done, unless the button has gone meanwhile; offline or
+    // without register, `after` runs at once.
+    void writeOnWorker(int32_t value, AfterWrite after, bool toggleDriveState = false);
     void afterWrite(const ButtonLogic::Outcome& outcome);
     void showValue();
     void showRegisterBits(int32_t bits);
@@ -243,7 +246,7 @@ protected:
     bool checkable_;
     int32_t conditionIndex_ = -1;
     std::string shownLabel_;
-    int32_t driveValue_ = ButtonLogic::kUnknown;  // what the drive last held, as far as known
+    int32_t driveValue_ = ButtonLogic::kUnknown;  // what the drive last held, as far as known; none: not live
     PendingReading pending_;
 
 private:
@@ -257,6 +260,7 @@ private:
     wxBitmapButton* bitmapButton_ = nullptr;
     FieldLabels labels_;
     WindowHandOff handOff_{this};
+    RegisterBinding binding_{handOff_, [this] { return regidList(regid_); }};
 };
 
 // The description label of a check box: "descText", else the label after a leading "<DESC>",

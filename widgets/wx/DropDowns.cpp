@@ -116,13 +116,13 @@ void ComboBoxWidget::followNotice(const RegisterWrittenNotice& notice) {
 
 void ComboBoxWidget::readForRefresh() {
     if (isKilled()) return;
-    const StampedReading started = StampedReading::start();
+    const ReadingStamp stamp = binding_.start();
     if (std::optional<int32_t> number = readDropDownValue(port_, regid_, bits_ ? &*bits_ : nullptr))
-        pending_.put(regid_, *number, started);
+        pending_.put(stamp, *number);
 }
 
 void ComboBoxWidget::applyRefreshReading(bool show) {
-    std::optional<int32_t> number = pending_.take(regid_);
+    std::optional<int32_t> number = pending_.take(binding_);
     if (!number || !show || isKilled() || writesOnTheirWay_ > 0) return;
     if (selectDropDownValue(list_, *number, nullptr, true, list_.mergeFactor)) {
         showList();

@@ -12,6 +12,7 @@
 #include "widgets/DropDownList.h"
 #include "widgets/ElementChanger.h"
 #include "widgets/PendingReading.h"
+#include "widgets/RegisterBinding.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
@@ -82,6 +83,7 @@ private:
     FieldLabels labels_;
     PendingReading pending_;
     WindowHandOff handOff_{this};
+    RegisterBinding binding_{handOff_, [this] { return regidList(regid_); }};
 };
 
 // The tool tip of a box without its own: the register part ("reg 0x..") of an untranslated

@@ -237,14 +237,15 @@ ReadOnlyGauge::ReadOnlyGauge(wxWindow* parent, ZolmarPort& port, MorvexSettingsG
 
 bool ReadOnlyGauge::refreshFromRegister() {
     if (isKilled()) return true;
+    const ReadingStamp stamp = binding_.start();
     int32_t value = 0;
     uint32_t raw = 0;
     if (!readRegisterBits(port_, regid_, value, raw, false, bits_ ? &*bits_ : nullptr)) return false;
     // The port widens a 16-bit word as signed: the raw word is the unsigned reading.
-    return setValue(value, raw);
+    return postValue(value, raw, stamp);
 }
 
-bool ReadOnlyGauge::setValue(int32_t value, uint32_t unsignedValue) {
+bool ReadOnlyGauge::postValue(int32_t value, uint32_t unsignedValue, const std::optional<ReadingStamp>& stamp) {
     if (isKilled()) return true;
     const bool isUnsigned = readsUnsigned(port_, regid_, bits_ ? &*bits_ : nullptr);
     if (expressionIndex >= 0) {
@@ -262,7 +263,10 @@ bool ReadOnlyGauge::setValue(int32_t value, uint32_t unsignedValue) {
         });
     }
     const int32_t shown = isUnsigned ? int32_t(unsignedValue) : value;
-    handOff_.post([this, shown] { GaugeWidget::setValue(shown, false); });
+    handOff_.post([this, shown, stamp] {
+        if (!stamp) GaugeWidget::setValue(shown, false);
+        else binding_.showIfCurrent(*stamp, [&] { GaugeWidget::setValue(shown, false); });
+    });
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "widgets/ElementChanger.h"
 #include "widgets/GaugeBar.h"
+#include "widgets/RegisterBinding.h"
 #include "widgets/ValueHolder.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/RegisterFields.h"
@@ -107,8 +108,8 @@ public:
 
     // Refresh worker (or any thread): reads and posts the value; false when the read failed.
     bool refreshFromRegister() override;
-    // The refresh side of a reading: follows the range and mark, then posts the value.
-    bool setValue(int32_t value, uint32_t unsignedValue);
+    // A value known without a reading (0 offline): follows the range and mark, then posts it.
+    bool setValue(int32_t value, uint32_t unsignedValue) { return postValue(value, unsignedValue, std::nullopt); }
     // The register's description and unit labels beside the bar (none where the layout makes none).
     const FieldLabels& labels() const override { return labels_; }
 
@@ -116,9 +117,13 @@ protected:
     void kill() override { Show(false); }
 
 private:
+    // The value of a reading stamped `stamp` is shown only while it is current.
+    bool postValue(int32_t value, uint32_t unsignedValue, const std::optional<ReadingStamp>& stamp);
+
     ZolmarPort& port_;
     FieldLabels labels_;
     WindowHandOff handOff_{this};
+    RegisterBinding binding_{handOff_, [this] { return regidList(regid_); }};
     std::optional<BitField> bits_;
     ImmmediateOrVariableInt fullScale_;
     ImmmediateOrVariableDouble markPercent_;

@@ -71,12 +71,6 @@ void AnAusAnzeige::showState(bool on) {
     setBitmap(on ? on_ : off_);
 }
 
-void AnAusAnzeige::postState(bool on, const StampedReading& started) {
-    handOff_.runHereOrPost([this, on, started] {
-        if (started.current(list_.regid())) showState(on);
-    });
-}
-
 AnAusAnzeigeList::AnAusAnzeigeList(wxWindow* parent, ZolmarPort& port, const std::string& label, const wxBitmap* on,
                                    const wxBitmap* off, const wxPoint& position)
     : parent_(parent), port_(port), label_(label), on_(on), off_(off),
@@ -161,8 +155,16 @@ void AnAusAnzeigeList::setSize(const wxSize& size) {
 }
 
 bool AnAusAnzeigeList::readValue() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return !group_ || group_->read(port_);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!group_ || !group_->bound()) return true;
+    }
+    return binding_.readAndShow(
+        [this] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return group_->read(port_);
+        },
+        [this](uint32_t raw) { showValue(raw); });
 }
 
 uint32_t AnAusAnzeigeList::value() {
@@ -180,23 +182,15 @@ bool AnAusAnzeigeList::refreshRegidIndex() {
     return group || listed;
 }
 
-void AnAusAnzeigeList::updateLeds() {
+void AnAusAnzeigeList::showValue(uint32_t raw) {
     std::vector<std::pair<size_t, bool>> changes;
-    StampedReading started;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (group_) {
-            changes = group_->update();
-            started = group_->reading();
-        }
+        if (!group_) return;
+        group_->showValue(raw);
+        changes = group_->update();
     }
-    for (const auto& [index, on] : changes) leds_[index]->postState(on, started);
-}
-
-bool AnAusAnzeigeList::refreshNow() {
-    if (!readValue()) return false;
-    updateLeds();
-    return true;
+    for (const auto& [index, on] : changes) leds_[index]->showState(on);
 }
 
 void AnAusAnzeigeList::showNoValue() {
@@ -209,14 +203,13 @@ void AnAusAnzeigeList::showNoValue() {
 }
 
 void AnAusAnzeigeList::followNotice(const RegisterWrittenNotice& notice) {
+    std::optional<RegisterReading> reading;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!group_) return;
-        std::optional<RegisterReading> reading = notice.readingOf(group_->regid(), port_);
-        if (!reading) return;
-        group_->showValue(reading->raw);
+        reading = notice.readingOf(group_->regid(), port_);
     }
-    updateLeds();
+    if (reading) showValue(reading->raw);
 }
 
 void AnAusAnzeigeList::clickLed(size_t index) {

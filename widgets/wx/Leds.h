@@ -4,10 +4,12 @@
 // clicks forwarded.
 //
 // Threads: readValue runs on the refresh worker (through the port, which takes the
-// drive-access lock); updateLeds may run on any thread: each LED whose picture changes
-// shows it through its own hand-off, so only the user-interface thread touches a window. A LED whose state did not change is not repainted.
+// drive-access lock) and hands the reading to the user-interface thread through the group's
+// register binding; only that thread touches a window. A LED whose state did not change is
+// not repainted.
 
 #include "widgets/LedLogic.h"
+#include "widgets/RegisterBinding.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/ClickableBitmap.h"
 #include "widgets/wx/UiThread.h"
@@ -37,10 +39,6 @@ public:
     void onClick() override;
     // User-interface thread: shows the on or off picture (repaints only on a change).
     void showState(bool on);
-    // Any thread: shows it on the user-interface thread (at once when called there).
-    // From any thread: shown on the user-interface thread unless the group's register was
-    // written after `started`.
-    void postState(bool on, const StampedReading& started);
     bool shownOn() const { return shownOn_; }
     wxStaticText* label() const { return label_; }
     void setLabel(wxStaticText* label) { label_ = label; }
@@ -69,12 +67,10 @@ public:
     void createLeds(const Regid& regid, int32_t firstBit, int32_t lastBit, const std::string& labelFormat,
                     int32_t clickKind, AnAusAnzeigeList* owner, const MorvexSettingsGUIElement* element);
 
-    // Refresh worker: reads the register; false when the read failed (nothing changes).
+    // Any thread: reads the register, and the LEDs whose bit changed show it on the
+    // user-interface thread (at once when called there); false when the read failed (nothing
+    // changes).
     bool readValue();
-    // Any thread: the LEDs whose bit changed show it (handed over off the user-interface thread).
-    void updateLeds();
-    // User-interface thread: read and show at once (another control wrote the register).
-    bool refreshNow();
     // User-interface thread: no value of the drive (offline): no LED lit, and the next
     // reading shows every LED again.
     void showNoValue();
@@ -105,6 +101,8 @@ public:
 private:
     wxPoint nextLedPosition() const;
     void fitBox();
+    // User-interface thread: the LEDs whose bit changed show the register's `raw` value.
+    void showValue(uint32_t raw);
 
     wxWindow* parent_;
     ZolmarPort& port_;
@@ -122,6 +120,11 @@ private:
     std::vector<AnAusAnzeige*> joined_;  // LEDs of later groups that continue this column
     AnAusAnzeigeList* owner_ = nullptr;
     int32_t ledBorder_ = 1;
+    UiHandOff handOff_;  // closed when the group goes with its parent
+    RegisterBinding binding_{handOff_, [this] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return regidList(group_ ? group_->regid() : Regid());
+    }};
 };
 
 // The LED pictures of a bit list that names none.

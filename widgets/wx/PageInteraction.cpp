@@ -164,9 +164,7 @@ bool readWidgetsForCycle(WidgetLists& lists, const wxWindow* except) {
     for (ReadWriteBinary* bits : lists.readWriteBinaries) bits->refreshFromRegisterAsync();
     // LED groups, info images and gauges read here and post what they show; a failed read
     // leaves a control as it was.
-    for (AnAusAnzeigeList* group : lists.ledLists) {
-        if (group->readValue()) group->updateLeds();
-    }
+    for (AnAusAnzeigeList* group : lists.ledLists) group->readValue();
     for (InfoImageWidget* image : lists.infoImages) image->refreshFromRegister();
     for (ReadOnlyGauge* gauge : lists.gauges) gauge->refreshFromRegister();
     // Buttons and drop-downs are read here too, inside the cycle's read cache (a register that

@@ -1,7 +1,6 @@
 #include "widgets/wx/ReadWriteBinary.h"
 
 #include "core/TranslateString.h"
-#include "drive/RegisterWriteGenerations.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -59,7 +58,8 @@ ReadWriteBinary::ReadWriteBinary(wxWindow* parent, ZolmarPort& port, MorvexSetti
     }
     // The labels stand beside the designed rectangle, not the widened buttons.
     labels_ = createFieldLabels(parent, layout, wxRect(x, y, w, h), texts_);
-    setState(false);
+    // Until the drive filled it, neither button stands for the drive's state.
+    dress(false, false);
 }
 
 void ReadWriteBinary::kill() {
@@ -69,13 +69,15 @@ void ReadWriteBinary::kill() {
 }
 
 void ReadWriteBinary::setState(bool state) {
-    const bool changed = state != state_;
+    const bool changed = state_ != state;
     state_ = state;
-    // The first call dresses the buttons whatever the state; later ones only a change.
-    if (left_ == nullptr || right_ == nullptr || (!changed && repaints_ > 0)) return;
-    const bool leftOn = switch_.leftButtonLit(state);
+    if (changed) dress(switch_.leftButtonLit(state), !switch_.leftButtonLit(state));
+}
+
+void ReadWriteBinary::dress(bool leftOn, bool rightOn) {
+    if (left_ == nullptr || right_ == nullptr) return;
     applyLook(look(leftOn ? kLookEditBinaryOn : kLookEditBinaryOff), left_, true);
-    applyLook(look(leftOn ? kLookEditBinaryOff : kLookEditBinaryOn), right_, true);
+    applyLook(look(rightOn ? kLookEditBinaryOn : kLookEditBinaryOff), right_, true);
     left_->Refresh();
     right_->Refresh();
     ++repaints_;
@@ -97,16 +99,10 @@ void ReadWriteBinary::followNotice(const RegisterWrittenNotice& notice) {
 
 bool ReadWriteBinary::refreshFromRegisterAsync() {
     if (isKilled() || !switch_.bound()) return true;
-    const StampedReading started = StampedReading::start();
-    std::optional<bool> bit = switch_.read(port_);
-    if (!bit) return false;
-    const bool on = *bit;
-    handOff_.runHereOrPost([this, on, started] {
-        // A reading from before a click's write would light the old state, and the next click
-        // would write what the drive already holds.
-        if (!isKilled() && started.current(switch_.regid())) setState(on);
-    });
-    return true;
+    return binding_.readAndShow([this] { return switch_.read(port_); },
+                                [this](bool on) {
+                                    if (!isKilled()) setState(on);
+                                });
 }
 
 bool ReadWriteBinary::refreshRegidIndex() {

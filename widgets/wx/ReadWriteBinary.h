@@ -7,6 +7,7 @@
 #include "widgets/BitSwitch.h"
 #include "widgets/ElementChanger.h"
 #include "widgets/FieldEditor.h"
+#include "widgets/RegisterBinding.h"
 #include "widgets/RegisterTexts.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/RegisterFields.h"
@@ -14,6 +15,7 @@
 #include <wx/button.h>
 #include <wx/stattext.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,13 +49,16 @@ public:
     bool refreshFromRegisterAsync();
     // The bit's regid follows its shared variable when indexed by one; true when changed.
     bool refreshRegidIndex();
-    // Shows the state: the buttons take the looks and repaint on the first call and when the
-    // state changed, never for the same state again.
+    // Shows the state: the buttons take the looks and repaint when the state changed (the
+    // first one from the drive included), never for the same state again.
     void setState(bool state);
-    bool state() const { return state_; }
+    // The bit as last shown; false while not live.
+    bool state() const { return state_.value_or(false); }
+    // Whether the drive filled the control: until then neither button is lit.
+    bool live() const { return state_.has_value(); }
     // How many times the buttons took their looks and repainted.
     int32_t repaints() const { return repaints_; }
-    bool leftLit() const { return switch_.leftButtonLit(state_); }
+    bool leftLit() const { return state_ && switch_.leftButtonLit(*state_); }
     // A click on one of the two buttons: true when the event was this control's. The bit is
     // written alone on the drive worker, in click order; the buttons light the new state and
     // the page hears of the write once the drive took it.
@@ -73,16 +78,20 @@ protected:
     void kill() override;
 
 private:
+    // The looks of a lit button or of an unlit one, and a repaint.
+    void dress(bool leftOn, bool rightOn);
+
     ZolmarPort& port_;
     MorvexSettingsGUIElement& element_;
     BitSwitch switch_;
     RegisterTexts texts_;
-    bool state_ = false;
+    std::optional<bool> state_;  // none: not live
     int32_t repaints_ = 0;
     wxButton* left_ = nullptr;
     wxButton* right_ = nullptr;
     FieldLabels labels_;
     WindowHandOff handOff_{this};
+    RegisterBinding binding_{handOff_, [this] { return regidList(switch_.regid()); }};
 };
 
 // Offers a button event to each bit control of the list in order; true when one took it.

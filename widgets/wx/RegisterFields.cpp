@@ -216,16 +216,15 @@ void ReadOnlyText::kill() {
 }
 
 bool ReadOnlyText::refreshFromRegister() {
-    const StampedReading started = StampedReading::start();
-    std::optional<ReadOnlyField::Reading> reading = field_->read(port_);
-    if (!reading) return true;
-    if (reading->kind == ReadOnlyField::Reading::kFailed) return false;
-    // The work owns its copy of the reading: nothing is shared with the worker once handed over.
-    handOff_.runHereOrPost([this, started, shown = std::move(*reading)] {
-        // Taken before a write of the register: the write's read-back shows the newer value.
-        if (started.current(regids())) showReading(shown);
-    });
-    return true;
+    bool failed = false;
+    binding_.readAndShow(
+        [&] {
+            std::optional<ReadOnlyField::Reading> reading = field_->read(port_);
+            failed = reading && reading->kind == ReadOnlyField::Reading::kFailed;
+            return failed ? std::nullopt : reading;
+        },
+        [this](const ReadOnlyField::Reading& shown) { showReading(shown); });
+    return !failed;
 }
 
 bool ReadOnlyText::refreshNow() {
@@ -318,15 +317,14 @@ ReadOnlyBinaryText::~ReadOnlyBinaryText() {
 
 bool ReadOnlyBinaryText::refreshFromRegister() {
     if (isKilled() || regid_.id() == 0) return true;
-    const StampedReading started = StampedReading::start();
-    int32_t value = 0;
-    uint32_t raw = 0;
-    if (!port_.readRegisterLocked(regid_, value, raw, false)) return false;
-    const int32_t shown = port_.readingNumber(regid_, value, raw);
-    handOff_.runHereOrPost([this, started, shown] {
-        if (started.current(regid_)) showValue(shown);
-    });
-    return true;
+    return binding_.readAndShow(
+        [this]() -> std::optional<int32_t> {
+            int32_t value = 0;
+            uint32_t raw = 0;
+            if (!port_.readRegisterLocked(regid_, value, raw, false)) return std::nullopt;
+            return port_.readingNumber(regid_, value, raw);
+        },
+        [this](int32_t shown) { showValue(shown); });
 }
 
 void ReadOnlyBinaryText::onValue(wxCommandEvent& event) { showValue(event.GetInt()); }
@@ -468,20 +466,23 @@ void EditableRegisterField::followNotice(const RegisterWrittenNotice& notice) {
         refreshOnDriveWorker();
         return;
     }
+    setValueText(textOfReadings(*readings));
+}
+
+std::string EditableRegisterField::textOfReadings(const std::vector<RegisterReading>& readings) {
     resolveUnits();
-    const Regid first = job.regids.at(0);
-    if (valueDisplay_ && job.kind == FieldDriveJob::Kind::Number && readings->size() == 1) {
-        const RegisterReading& reading = readings->front();
+    const FieldDriveJob job = editor_.readJob();
+    if (valueDisplay_ && job.kind == FieldDriveJob::Kind::Number && readings.size() == 1) {
+        const RegisterReading& reading = readings.front();
         const BitField* bits = job.bits ? &*job.bits : nullptr;
-        setValueText(valueDisplay_(readsUnsigned(port_, first, bits) ? int32_t(reading.raw) : reading.value));
-        return;
+        return valueDisplay_(readsUnsigned(port_, job.regids.at(0), bits) ? int32_t(reading.raw) : reading.value);
     }
-    setValueText(editor_.readingText(port_, *readings));
+    return editor_.readingText(port_, readings);
 }
 
 bool EditableRegisterField::refreshFromRegisterAsync() {
     if (isKilled() || !editor_.bound()) return true;
-    const StampedReading started = StampedReading::start();
+    const ReadingStamp stamp = binding_.start();
     std::optional<std::string> text;
     {
         std::lock_guard<std::mutex> lock(unitsMutex_);
@@ -489,59 +490,52 @@ bool EditableRegisterField::refreshFromRegisterAsync() {
         text = editor_.readText(port_);
     }
     if (!text) return false;
-    handOff_.runHereOrPost([this, started, shown = std::move(*text)] { showReadText(shown, started); });
+    handOff_.runHereOrPost([this, stamp, shown = std::move(*text)] { showReadText(shown, stamp); });
     return true;
 }
 
 bool EditableRegisterField::readForLater(std::optional<Reading>& reading) {
     reading.reset();
     if (isKilled() || !editor_.bound()) return true;
-    const StampedReading started = StampedReading::start();
+    const ReadingStamp stamp = binding_.start();
     FieldDriveResult answer = runFieldDriveJob(port_, editor_.readJob());
     if (!answer.readings) return false;
-    reading = Reading{started, std::move(*answer.readings)};
+    reading = Reading{stamp, std::move(*answer.readings)};
     return true;
 }
 
 void EditableRegisterField::showReading(const Reading& reading) {
-    resolveUnits();
-    showReadText(editor_.readingText(port_, reading.readings), reading.started);
+    showReadText(textOfReadings(reading.readings), reading.stamp);
 }
 
-void EditableRegisterField::showReadText(const std::string& text, const StampedReading& started) {
+void EditableRegisterField::showReadText(const std::string& text, const ReadingStamp& stamp) {
     if (isKilled() || editor_.writing()) return;
-    const RegidList& regids = editor_.registers().regids;
-    if (!started.current(regids)) {
-        // Read before a write of one of its registers (by this field, another one, the Test
-        // box or a script): showing it would put the field back to the value before the
-        // write, whose read-back or notice shows the newer value. A reading that stray bytes
-        // on the line made doubtful has nobody else to show it, since a write field is read
-        // only once after a connect: it is asked again, a few times at most.
-        if (started.doubted(regids) && doubtedRereads_++ < kDoubtedRereads) refreshOnDriveWorker();
-        return;
-    }
-    doubtedRereads_ = 0;
-    // A field the user is typing into keeps the typed text until it is committed.
-    if (controlText() != editor_.lastShownText()) return;
-    setValueText(text);
+    const bool shown = binding_.showIfCurrent(stamp, [&] {
+        doubtedRereads_ = 0;
+        // A field the user is typing into keeps the typed text until it is committed.
+        if (controlText() == editor_.lastShownText()) setValueText(text);
+    });
+    // A reading that stray bytes on the line made doubtful has nobody else to show it, since
+    // a write field is read only once after a connect: it is asked again, a few times at most.
+    if (!shown && stamp.doubted() && doubtedRereads_++ < kDoubtedRereads) refreshOnDriveWorker();
 }
 
 void EditableRegisterField::refreshOnDriveWorker() {
     resolveUnits();
     // The worker holds value types and the port only: the field may be gone when it runs.
     ZolmarPort* drive = &port_;
-    auto started = std::make_shared<StampedReading>();
+    auto stamp = std::make_shared<ReadingStamp>();
     auto answer = std::make_shared<FieldDriveResult>();
     runOnDriveWorker(
         handOff_,
-        [drive, job = editor_.readJob(), started, answer] {
+        [drive, job = editor_.readJob(), stamp, answer] {
             // It stands in for the connect's read, which a late answer does not fail either.
             ZolmarPort::ReaskFailedReads reask;
-            *started = StampedReading::start();
+            *stamp = ReadingStamp::start(job.regids);
             *answer = runFieldDriveJob(*drive, job);
         },
-        [this, started, answer] {
-            if (answer->readings) showReadText(editor_.readingText(port_, *answer->readings), *started);
+        [this, stamp, answer] {
+            if (answer->readings) showReadText(textOfReadings(*answer->readings), *stamp);
         });
 }
 

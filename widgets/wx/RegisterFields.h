@@ -8,11 +8,11 @@
 // queues a program event that owns a copy of the reading; only the event's handler on the
 // user-interface thread touches the window, and it sets the text only when it changed.
 
-#include "drive/RegisterWriteGenerations.h"
 #include "widgets/BinaryLamp.h"
 #include "widgets/ElementChanger.h"
 #include "widgets/FieldEditor.h"
 #include "widgets/ReadOnlyField.h"
+#include "widgets/RegisterBinding.h"
 #include "widgets/RegisterTexts.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/UiThread.h"
@@ -30,7 +30,6 @@
 class MorvexSettingsGUIElement;
 class WidgetLists;
 class ZolmarPort;
-struct StampedReading;
 
 // The description and unit labels beside a field (none where the layout makes none).
 struct FieldLabels {
@@ -132,6 +131,7 @@ private:
     std::string shown_;
     int32_t textSets_ = 0;
     WindowHandOff handOff_{this};  // readings of a field that is gone are dropped
+    RegisterBinding binding_{handOff_, [this] { return regids(); }};
 };
 
 // "infoBinary": a fixed label whose look shows one bit of a register ("infoBinaryOn" lit,
@@ -160,6 +160,7 @@ private:
     MorvexSettingsGUIElement& element_;
     BinaryLamp lamp_;
     WindowHandOff handOff_{this};
+    RegisterBinding binding_{handOff_, [this] { return regidList(regid_); }};
 };
 
 // The editable text fields. One class does the window work of both kinds; the two named
@@ -188,12 +189,13 @@ public:
     // field alone that the user is editing (its text differs from the last shown one). False
     // when reading failed.
     bool refreshFromRegisterAsync();
-    // The same read in two halves, for a page that prepares the field's format on the
-    // user-interface thread first (a divisor, a base): the reading without its text on the
-    // drive worker (false when it failed; none for a field that reads nothing), and showing
-    // it, as refreshFromRegisterAsync's hand-over would, on the user-interface thread.
+    // The same read in two halves, for a page that prepares the field's format or value
+    // display on the user-interface thread first (a divisor, a base, a speed scale): the
+    // reading without its text on the drive worker (false when it failed; none for a field
+    // that reads nothing), and showing it, as refreshFromRegisterAsync's hand-over would, on
+    // the user-interface thread.
     struct Reading {
-        StampedReading started;
+        ReadingStamp stamp;
         std::vector<RegisterReading> readings;
     };
     bool readForLater(std::optional<Reading>& reading);
@@ -270,7 +272,10 @@ private:
                                       std::optional<FieldFormatText>& formatText);
     void onKillFocus(wxFocusEvent& event);
     void onSetFocus(wxFocusEvent& event);
-    void showReadText(const std::string& text, const StampedReading& started);
+    void showReadText(const std::string& text, const ReadingStamp& stamp);
+    // The text the field shows for readings of its registers (through the page's value
+    // display where it has one). User-interface thread.
+    std::string textOfReadings(const std::vector<RegisterReading>& readings);
 
     // How often in a row a doubted reading is asked again before the field waits for the
     // next connect: a line that keeps sending stray bytes fails the cycles anyway.
@@ -279,6 +284,7 @@ private:
     std::function<bool()> reread_;
     std::function<std::string(int32_t)> valueDisplay_;
     WindowHandOff handOff_{this};
+    RegisterBinding binding_{handOff_, [this] { return editor_.registers().regids; }};
 };
 
 // "editWrite" and "editWriteRead": a number field of one register (bits, scaling, units)

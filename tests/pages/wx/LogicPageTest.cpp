@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -206,6 +207,25 @@ TEST_F(LogicPage, OutputRowSplitsItsRegisterIntoThreeDropDowns) {
     EXPECT_EQ(selectedValue(dout2.combos[1]), 0);  // 1 is hidden
     EXPECT_EQ(selectedValue(dout2.combos[2]), 0);  // 0xF has no entry
     sim.sent(12);
+}
+
+// A full refresh on a worker leaves its readings for the user-interface phase; a row the user
+// changed in between keeps what the drive took, and the next change is made from it, not from
+// the reading taken before.
+TEST_F(LogicPage, ARowChangedWhileARefreshReadsItKeepsTheChange) {
+    sim.drive.define(Regid(0xBE), 16, 0x8005);
+    openAndRead();
+    NBpageLogik::InputRow& limit1 = page->inputRows()[0];
+    std::thread worker([&] { EXPECT_TRUE(page->updateAll(0)); });
+    worker.join();
+    sim.sent(12);
+    choose(limit1.function, 3);
+    EXPECT_EQ(sim.sent(2), (Requests{"be8003X", "3d00beX"}));
+    page->finishUpdateAll();
+    guitest::pumpEvents();
+    EXPECT_EQ(selectedValue(limit1.function), 3);
+    chooseLevel(limit1.al);
+    EXPECT_EQ(sim.sent(2), (Requests{"be0003X", "3d00beX"}));
 }
 
 TEST_F(LogicPage, DropDownsHoldTheirTranslatedEntriesAndOnlySourcesThatFitEightBits) {

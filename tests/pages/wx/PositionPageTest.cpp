@@ -27,6 +27,7 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -320,6 +321,39 @@ TEST_F(PositionPage, AFullRefreshOnAWorkerShowsEverythingInItsUserInterfaceHalf)
     EXPECT_EQ(toStdString(page->calcLabel()->GetLabel()), "390");
     EXPECT_EQ(page->images()[0]->value(), 1);
     EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
+}
+
+// A speed field in speed units read by a full refresh on a worker: its reading lands only
+// while it is current, so a write that came in between stays shown, and a field being typed
+// into keeps the typed text.
+TEST_F(PositionPage, AWorkerRefreshNeverPutsAScaledFieldBackOrOverTheTypedText) {
+    sim.drive.write(Regid(0xCE), 16384, 16);
+    ReadWriteText* speed = fieldOf(0x76);
+    ASSERT_NE(speed, nullptr);
+    ASSERT_TRUE(page->updateAll(0));
+    for (const bool typing : {false, true}) {
+        SCOPED_TRACE(typing ? "typing" : "written");
+        sim.drive.write(Regid(0x76), 100, 16);
+        bool ok = false;
+        std::thread worker([&] { ok = page->updateAll(0); });
+        worker.join();
+        ASSERT_TRUE(ok);
+        if (typing) {
+            speed->ChangeValue("42");
+        } else {
+            // As a script writes: through the port, then its notice.
+            ASSERT_TRUE(sim.port.writeRegisterLocked(Regid(0x76), 120, false));
+            std::optional<RegisterWrittenNotice> script = noticeOfScriptWrite(Regid(0x76), sim.port);
+            ASSERT_TRUE(script);
+            page->onRegisterWritten(*script);
+            ASSERT_EQ(speed->controlText(), "60");
+        }
+        const std::string shown = speed->controlText();
+        for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+        page->finishUpdateAll();
+        EXPECT_EQ(speed->controlText(), shown);
+        speed->setValueText("0");
+    }
 }
 
 }  // namespace

@@ -613,6 +613,51 @@ TEST_F(SettingsPage, AFullRefreshOnAWorkerReadsThereAndShowsOnTheUserInterfaceTh
     EXPECT_EQ(page->comboBoxes.at(6)->GetStringSelection(), "Analog Torque");
 }
 
+// A speed field in speed units, read by a full refresh on a worker: its user-interface phase
+// shows the reading only while it is current, so a script's write in between stays shown,
+// and a field being typed into keeps the typed text.
+TEST_F(SettingsPage, AWorkerRefreshNeverPutsAScaledFieldBackOrOverTheTypedText) {
+    build();
+    set(0xCE, 6000);
+    struct Case {
+        const char* what;
+        std::string typed;              // empty: the user is not typing
+        std::optional<uint32_t> written;  // by a script, between the read and its showing
+    };
+    const Case cases[] = {{"nothing in between", "", std::nullopt},
+                          {"a script's write in between", "", 8192},
+                          {"the user typing in between", "1234", std::nullopt}};
+    ReadWriteText* speed = page->textField(0x76);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set(0x76, 16384);
+        speed->setValueText("0");
+        bool ok = false;
+        std::thread worker([&] {
+            ok = page->updateAll(0);
+            sim.port.driveLock().removeThread();
+        });
+        worker.join();
+        ASSERT_TRUE(ok);
+        std::string shown = "3000";
+        if (!c.typed.empty()) {
+            speed->ChangeValue(c.typed);
+            shown = c.typed;
+        }
+        if (c.written) {
+            ASSERT_TRUE(sim.port.writeRegisterLocked(Regid(0x76), int32_t(*c.written), false));
+            std::optional<RegisterWrittenNotice> script = noticeOfScriptWrite(Regid(0x76), sim.port);
+            ASSERT_TRUE(script);
+            page->onRegisterWritten(*script);
+            shown = speed->controlText();
+            ASSERT_NE(shown, "3000");
+        }
+        page->finishUpdateAll();
+        guitest::pumpEvents();
+        EXPECT_EQ(speed->controlText(), shown);
+    }
+}
+
 TEST_F(SettingsPage, AnyButtonWritesTheSelectedFieldsPendingEditFirst) {
     build();
     ReadWriteText* field = page->textField(0x4F);

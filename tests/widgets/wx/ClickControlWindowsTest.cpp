@@ -164,10 +164,7 @@ TEST_F(ClickControls, LedGroupShowsTheBitsAndFollowsARefreshFromTheWorker) {
     AnAusAnzeigeList* leds = createLedList(page, sim.port, element("bitList regid=0x20 bit=4 bits=3 pos=10,10 label=State"), &lists);
     ASSERT_EQ(leds->size(), 3u);
     // The worker reads and hands the pictures over; the windows change on this thread only.
-    std::thread worker([&] {
-        EXPECT_TRUE(leds->readValue());
-        leds->updateLeds();
-    });
+    std::thread worker([&] { EXPECT_TRUE(leds->readValue()); });
     worker.join();
     EXPECT_EQ(sim.sent(1), Requests{"3d0020X"});
     ASSERT_TRUE(guitest::waitUntil([&] { return leds->led(1)->shownOn(); }));
@@ -180,10 +177,7 @@ TEST_F(ClickControls, LedGroupShowsTheBitsAndFollowsARefreshFromTheWorker) {
     // 0x30: bit 4 comes on, bit 5 stays on; only the LED that changed is repainted.
     sim.drive.define(Regid(0x20), 16, 0x0030);
     const int32_t before = leds->led(1)->repaints();
-    std::thread second([&] {
-        leds->readValue();
-        leds->updateLeds();
-    });
+    std::thread second([&] { leds->readValue(); });
     second.join();
     ASSERT_TRUE(guitest::waitUntil([&] { return leds->led(0)->shownOn(); }));
     settle();
@@ -196,7 +190,7 @@ TEST_F(ClickControls, LedClickTogglesItsBitAloneAndTheOthersOfTheRegisterFollow)
     AnAusAnzeigeList* leds =
         createLedList(page, sim.port, element("bitList regid=0x20 bit=4 bits=2 pos=10,10 clickable=1"), &lists);
     AnAusAnzeigeList* watcher = createLedList(page, sim.port, element("bitList regid=0x20 bit=4 bits=2 pos=200,10"), &lists);
-    ASSERT_TRUE(leds->refreshNow() && watcher->refreshNow());
+    ASSERT_TRUE(leds->readValue() && watcher->readValue());
     sim.sent(2);
     guitest::clickOn(leds->led(0));
     // The click reads the register past any cache and writes it with bit 4 changed; the
@@ -250,6 +244,28 @@ TEST_F(ClickControls, DrawnButtonTogglesItsBitAfterTheConfirmation) {
     guitest::saveScreenshot(guitest::screenshotFolder() + "/drawn-button-on.png");
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(clicks, 1);
+}
+
+// A toggle button the drive never filled toggles what the drive holds: the "off" it shows was
+// never read, and writing "on" from it would leave a set bit as it was. Once filled by that
+// write, it toggles from what it shows.
+TEST_F(ClickControls, AToggleOfAButtonNeverFilledTogglesTheDrivesState) {
+    sim.drive.define(Regid(0x21), 16, 0x0007);  // bit 2 set
+    ButtonWidget* button = createButton(
+        page, &sim.port,
+        element("button regid=0x21 bit=2 bits=1 clickable=1 image=background label=Brake pos=20,20 size=90,30"),
+        &lists);
+    ASSERT_NE(button->customButtonPart(), nullptr);
+    // The button may follow before the simulated line has taken the write: wait for both.
+    guitest::clickOn(button->customButtonPart());
+    EXPECT_TRUE(guitest::waitUntil([&] { return notices == 1 && sim.drive.value(Regid(0x21)) == 0x03u; }))
+        << std::hex << sim.drive.value(Regid(0x21));
+    EXPECT_EQ(button->value(), 0);
+    EXPECT_FALSE(button->customButtonPart()->isSelected());
+    guitest::clickOn(button->customButtonPart());
+    EXPECT_TRUE(guitest::waitUntil([&] { return notices == 2 && sim.drive.value(Regid(0x21)) == 0x07u; }))
+        << std::hex << sim.drive.value(Regid(0x21));
+    EXPECT_EQ(button->value(), 1);
 }
 
 // A button with a register and an expression writes the expression's value (clamped to
@@ -392,7 +408,7 @@ TEST_F(ClickControls, DropDownWritesTheChosenValueAndTheLedsOfTheRegisterFollow)
         createDropDown(page, sim.port, element("dropDown regid=0x20 format=#Off#Slow#:32:Fast pos=20,20 size=140,30"), &lists);
     AnAusAnzeigeList* leds = createLedList(page, sim.port, element("bitList regid=0x20 bit=0 bits=2 pos=200,10"), &lists);
     ASSERT_TRUE(box->refreshFromRegister());
-    ASSERT_TRUE(leds->refreshNow());
+    ASSERT_TRUE(leds->readValue());
     sim.sent(2);
     EXPECT_EQ(box->GetSelection(), 2);  // 0x20 is "Fast"
     box->SetSelection(1);
@@ -776,7 +792,7 @@ TEST_F(ClickControls, ShadowBoxWritesTheEntryTheUserPicked) {
     comboBoxFillFromSpec(shadow, "#Off#:32:Fast#Slow", 0, -1, ".", "", listed, merge, 0);
     ASSERT_TRUE(comboBoxReadAndSelect(shadow, Regid(0x20), sim.port, nullptr, nullptr, true, nullptr, false, 0));
     ASSERT_EQ(shadow->GetSelection(), 1);  // 0x20 is "Fast"
-    ASSERT_TRUE(leds->refreshNow());
+    ASSERT_TRUE(leds->readValue());
     sim.sent(2);
     const std::string context = "mode";
     bool written = false;

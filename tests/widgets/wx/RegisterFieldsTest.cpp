@@ -17,6 +17,8 @@
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/MessageBoxDialog.h"
+#include "widgets/wx/Gauges.h"
+#include "widgets/wx/Leds.h"
 #include "widgets/wx/ReadWriteBinary.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
@@ -482,13 +484,15 @@ TEST_F(RegisterFields, BitButtonsShowTheBitAndWriteOnlyIt) {
     EXPECT_EQ(sim.drive.value(Regid(0x21)), 0xF4u);
 }
 
-// The buttons take their looks when made and again only when the bit changed: the worker's
-// readings of a steady bit, a read on this thread and a click on the lit button repaint nothing.
+// The buttons take their looks when made, for the first reading and again only when the bit
+// changed: the worker's readings of a steady bit, a read on this thread and a click on the lit
+// button repaint nothing.
 TEST_F(RegisterFields, BitButtonsRepaintOnlyWhenTheirBitChanges) {
     sim.drive.write(Regid(0x21), 0xF0, 16);  // bit 2 clear
     auto* bit = new ReadWriteBinary(page, sim.port, element("editBinary regid=0x21 bit=2 pos=220,20 size=120,28"),
                                     "off", "on", &lists);
     EXPECT_EQ(bit->repaints(), 1) << "dressed when made";
+    int32_t repaints = 2;  // the first reading lights a button
     // Each reading on a worker, with its queued state handled here.
     auto readOnWorker = [&] {
         std::thread worker([&] { EXPECT_TRUE(bit->refreshFromRegisterAsync()); });
@@ -499,25 +503,89 @@ TEST_F(RegisterFields, BitButtonsRepaintOnlyWhenTheirBitChanges) {
     readOnWorker();
     ASSERT_TRUE(bit->refreshFromRegister());
     EXPECT_FALSE(bit->state());
-    EXPECT_EQ(bit->repaints(), 1) << "the first reading matched what the buttons wear";
+    EXPECT_EQ(bit->repaints(), repaints);
 
     sim.drive.write(Regid(0x21), 0xF4, 16);
     readOnWorker();
     EXPECT_TRUE(bit->state());
     readOnWorker();
-    EXPECT_EQ(bit->repaints(), 2);
+    EXPECT_EQ(bit->repaints(), ++repaints);
     EXPECT_FALSE(bit->leftLit());
 
     // A click on the button already lit writes the bit again; its looks stay.
     guitest::clickOn(bit->rightButton());
     for (int i = 0; i < 3; ++i) guitest::pumpEvents();
     EXPECT_EQ(sim.drive.value(Regid(0x21)), 0xF4u);
-    EXPECT_EQ(bit->repaints(), 2);
+    EXPECT_EQ(bit->repaints(), repaints);
     guitest::clickOn(bit->leftButton());
     // The buttons may change before the simulated line has taken the write: wait for both.
     ASSERT_TRUE(guitest::waitUntil([&] { return !bit->state() && sim.drive.value(Regid(0x21)) == 0xF0u; }))
         << std::hex << sim.drive.value(Regid(0x21));
-    EXPECT_EQ(bit->repaints(), 3);
+    EXPECT_EQ(bit->repaints(), ++repaints);
+}
+
+// Bit buttons the drive never filled light neither button: no state reads as the drive's. A
+// click writes its bit alone, the drive's other bits read past any cache.
+TEST_F(RegisterFields, BitButtonsShowNoStateUntilTheDriveFilledThem) {
+    MorvexSettingsGUIElement& on = getMorvexSettings().looks[kLookEditBinaryOn];
+    MorvexSettingsGUIElement& off = getMorvexSettings().looks[kLookEditBinaryOff];
+    const Colour savedOn = on.colourBack, savedOff = off.colourBack;
+    on.colourBack = Colour::rgb(0, 200, 0);
+    off.colourBack = Colour::rgb(90, 90, 90);
+    sim.drive.write(Regid(0x21), 0xF0, 16);  // bit 2 clear
+    auto* bit = new ReadWriteBinary(page, sim.port, element("editBinary regid=0x21 bit=2 pos=220,20 size=120,28"),
+                                    "off", "on", &lists);
+    const wxColour unlit = bit->leftButton()->GetBackgroundColour();
+    EXPECT_EQ(unlit, wxColour(90, 90, 90));
+    EXPECT_EQ(bit->rightButton()->GetBackgroundColour(), unlit) << "a button stands for a state never read";
+
+    guitest::clickOn(bit->rightButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return bit->state(); }));
+    EXPECT_EQ(sim.sent(2), (Requests{"3d0021X", "2100f4X"}));
+    EXPECT_EQ(bit->rightButton()->GetBackgroundColour(), wxColour(0, 200, 0));
+    EXPECT_EQ(bit->leftButton()->GetBackgroundColour(), unlit);
+    on.colourBack = savedOn;
+    off.colourBack = savedOff;
+}
+
+// Every kind of register control hands its worker's reading to the window thread through the
+// register binding: a reading that a write of its register overtook before it landed reaches
+// none of them, and the next one, read after the write, does.
+TEST_F(RegisterFields, AWorkersReadingOvertakenByAWriteReachesNoControl) {
+    ReadOnlyText* shown = readField("regid=0x21 pos=120,20 size=80,28");
+    ReadWriteText* edited = editField("regid=0x21 pos=120,60 size=80,28");  // reads 3
+    sim.drive.write(Regid(0x21), 0x04, 16);
+    auto* bit = new ReadWriteBinary(page, sim.port, element("editBinary regid=0x21 bit=2 pos=220,20 size=120,28"),
+                                    "off", "on", &lists);
+    AnAusAnzeigeList* leds = createLedList(page, sim.port, element("bitList regid=0x21 bit=2 bits=1 pos=20,120"), &lists);
+    ReadOnlyGauge* gauge = createGauge(page, sim.port, element("gauge regid=0x21 percent100=100 pos=120,160 size=100,20"), &lists);
+    auto readOnWorker = [&] {
+        std::thread worker([&] {
+            EXPECT_TRUE(shown->refreshFromRegister());
+            EXPECT_TRUE(edited->refreshFromRegisterAsync());
+            EXPECT_TRUE(bit->refreshFromRegisterAsync());
+            EXPECT_TRUE(leds->readValue());
+            EXPECT_TRUE(gauge->refreshFromRegister());
+            sim.port.driveLock().removeThread();
+        });
+        worker.join();
+    };
+    readOnWorker();
+    // A write the controls hear nothing of (a script's before its notice) goes out first.
+    ASSERT_TRUE(sim.port.writeRegisterLocked(Regid(0x21), 0, false));
+    for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    EXPECT_NE(shown->shownText(), "4");
+    EXPECT_EQ(edited->controlText(), "3");
+    EXPECT_FALSE(bit->live());
+    EXPECT_FALSE(leds->led(0)->shownOn());
+    EXPECT_NE(gauge->value(), 4);
+
+    sim.drive.write(Regid(0x21), 0x04, 16);
+    readOnWorker();
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        return shown->shownText() == "4" && edited->controlText() == "4" && bit->state() && leds->led(0)->shownOn() &&
+               gauge->value() == 4;
+    }));
 }
 
 // The style of a field comes from its kind's look, then its own element; the bit that makes
