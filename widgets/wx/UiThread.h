@@ -2,8 +2,9 @@
 // The toolkit side of the hand-off to the user-interface thread (widgets/UiHandOff.h) and the
 // program events that workers queue to windows.
 //
-// installToolkitUiSink runs once when the toolkit has started: from then on posted work goes
-// through the application's CallAfter, which any thread may call. WindowHandOff is the
+// installToolkitUiSink runs once when the toolkit has started: from then on posted work runs
+// in the application's idle events, a few milliseconds of it per turn, so that the user's input
+// and the drawing come between two turns however fast workers hand work over. WindowHandOff is the
 // hand-off of one window: it closes itself when the window is destroyed, so work posted for a
 // closed window is dropped instead of running on freed memory.
 
