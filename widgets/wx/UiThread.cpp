@@ -31,6 +31,7 @@ public:
         wxWakeUpIdle();
     }
     bool isUiThread() const override { return wxThread::IsMain(); }
+    void runAll() { queue_.drain(); }
     // Once per application object: its idle events run the turns.
     void attachTo(wxAppConsole* app) {
         if (app == nullptr || app == attached_) return;
@@ -62,6 +63,12 @@ void installToolkitUiSink() {
 void removeToolkitUiSink() {
     if (getUiWorkSink() == &toolkitSink) setUiWorkSink(nullptr);
     setTimeMarkStatistics(nullptr);
+}
+
+void runQueuedWork() {
+    toolkitSink.runAll();
+    if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
+    toolkitSink.runAll();
 }
 
 void pumpToolkitDrawing() {

@@ -19,6 +19,10 @@
 void installToolkitUiSink();
 // Before the toolkit ends: later posts are dropped.
 void removeToolkitUiSink();
+// For a loop that pumps the toolkit itself instead of running its event loop (benchmarks):
+// runs the work handed over that waits and the toolkit's queued events, all of it at once,
+// not in the idle turns of the event loop.
+void runQueuedWork();
 // For a thread that waits on a worker: draws what the toolkit has waiting (paints, sizes) and
 // nothing else; the user's keys and clicks and the work posted to this thread stay queued, in
 // their order, until the wait ends.
