@@ -42,6 +42,10 @@ public:
 private:
     void onIdle(wxIdleEvent& event) {
         event.Skip();
+        // A wait that draws only (pumpToolkitDrawing) keeps the workers' work queued until it
+        // ends; a full yield runs it.
+        const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (loop != nullptr && loop->IsYielding() && !loop->IsEventAllowedInsideYield(wxEVT_CATEGORY_THREAD)) return;
         if (queue_.drainFor(kUiWorkTurn)) event.RequestMore();
     }
 
@@ -78,7 +82,10 @@ void pumpToolkitDrawing() {
     // to this thread (the workers' hand-offs, the program's queued events): run here, a
     // hand-off could open a modal box inside the wait that takes the user's queued click.
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (loop != nullptr && !loop->IsYielding()) loop->YieldFor(wxEVT_CATEGORY_UI);
+    if (loop == nullptr || loop->IsYielding()) return;
+    loop->YieldFor(wxEVT_CATEGORY_UI);
+    // The yield took the toolkit's idle turn away: the work still queued asks for the next.
+    wxWakeUpIdle();
 }
 
 WindowHandOff::WindowHandOff(wxWindow* window) : window_(window) {
