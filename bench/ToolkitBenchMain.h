@@ -37,7 +37,7 @@ inline int runToolkitBenchmarks(int argc, char** argv, bool imageHandlers = fals
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    wxTheApp->ProcessPendingEvents();
+    runQueuedWork();
     removeToolkitUiSink();
     wxEventLoopBase::SetActive(nullptr);
     wxEntryCleanup();

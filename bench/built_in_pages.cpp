@@ -49,7 +49,7 @@ void settle() {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
     do {
-        wxTheApp->ProcessPendingEvents();
+        runQueuedWork();
         while (loop->Pending()) loop->Dispatch();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     } while (std::chrono::steady_clock::now() < until);
@@ -154,7 +154,7 @@ void readOnlyCycleAgainstBareReads(benchmark::State& state) {
     timeAgainstBareReads(state, bench.lines.bare, bench.registers, bench.lines.sim.link,
                          [&] { return bench.workerPhase(); },
                          [&] {
-                             wxTheApp->ProcessPendingEvents();
+                             runQueuedWork();
                              bench.page->finishReadOnly(true);
                          });
 }
@@ -167,7 +167,7 @@ void userInterfacePhase(benchmark::State& state, bool changing) {
     if (!bench.ok) return state.SkipWithError("open failed");
     for (int i = 0; i < 5; ++i) {
         if (!bench.workerPhase()) return state.SkipWithError("read failed");
-        wxTheApp->ProcessPendingEvents();
+        runQueuedWork();
         bench.page->finishReadOnly(true);
         settle();
     }
@@ -187,7 +187,7 @@ void userInterfacePhase(benchmark::State& state, bool changing) {
         const int64_t before = bench.textSets();
         state.ResumeTiming();
         if (!read) return state.SkipWithError("read failed");
-        wxTheApp->ProcessPendingEvents();
+        runQueuedWork();
         bench.page->finishReadOnly(true);
         state.PauseTiming();
         const int64_t paintsBefore = counter.paints;

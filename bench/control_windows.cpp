@@ -81,7 +81,7 @@ struct ControlPage {
 
 // The queued changes are handled and the windows painted.
 void userInterfacePhase() {
-    wxTheApp->ProcessPendingEvents();
+    runQueuedWork();
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     while (loop->Pending()) loop->Dispatch();
 }

@@ -123,7 +123,7 @@ void createPage(benchmark::State& state) {
         MorvexSettingsGUIPage* page = bench.create();
         state.PauseTiming();
         delete page;
-        wxTheApp->ProcessPendingEvents();
+        runQueuedWork();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(bench.description.page.description.elements.size()));
@@ -142,7 +142,7 @@ void workerPhase(benchmark::State& state) {
             return;
         }
         state.PauseTiming();
-        wxTheApp->ProcessPendingEvents();
+        runQueuedWork();
         state.counters["requests"] = double(bench.sim.link.requests().size());
         bench.sim.link.clearRequests();
         state.ResumeTiming();
@@ -166,7 +166,7 @@ void workerPhaseAgainstBareReads(benchmark::State& state) {
     MorvexSettingsGUIPage* page = bench.create();
     const std::vector<int32_t> all = bench.allRegisters();
     timeAgainstBareReads(state, bench.bare, all, bench.sim.link, [&] { return bench.workerPhase(page); },
-                         [] { wxTheApp->ProcessPendingEvents(); });
+                         [] { runQueuedWork(); });
 }
 
 // The same reads through the program's port (read cache, definitions, traces) on a worker,
@@ -208,7 +208,7 @@ void userInterfacePhase(benchmark::State& state) {
             state.SkipWithError("read failed");
             return;
         }
-        wxTheApp->ProcessPendingEvents();
+        runQueuedWork();
         page->finishRefresh(false);
     }
 }

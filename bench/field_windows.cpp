@@ -80,7 +80,7 @@ void fieldWindowsRefresh(benchmark::State& state, bool timeShowing) {
     for (auto _ : state) {
         if (!page.refreshOnWorker()) return state.SkipWithError("read failed");
         if (!timeShowing) state.PauseTiming();
-        wxTheApp->ProcessPendingEvents();
+        runQueuedWork();
         open.sim.link.clearRequests();
         if (!timeShowing) state.ResumeTiming();
     }
@@ -110,7 +110,7 @@ void workerPhaseAgainstTransportReads(benchmark::State& state) {
     FieldPage page(open.sim.port);
     const std::vector<int32_t> registers = fieldRegisters();
     timeAgainstBareReads(state, bare, registers, open.sim.link, [&] { return page.refreshOnWorker(); },
-                         [] { wxTheApp->ProcessPendingEvents(); });
+                         [] { runQueuedWork(); });
 }
 
 // The user-interface phase alone: the queued readings of 200 fields become texts, each one
@@ -133,7 +133,7 @@ void userInterfacePhase(benchmark::State& state) {
             state.SkipWithError("read failed");
             return;
         }
-        wxTheApp->ProcessPendingEvents();
+        runQueuedWork();
     }
     state.SetItemsProcessed(state.iterations() * kFields);
 }

@@ -47,7 +47,7 @@ void BM_LogicFullRefreshAgainstBareReads(benchmark::State& state) {
     }
     timing.report(state);
     frame->Destroy();
-    wxTheApp->ProcessPendingEvents();
+    runQueuedWork();
 }
 BENCHMARK(BM_LogicFullRefreshAgainstBareReads)->Unit(benchmark::kMillisecond)->Iterations(50);
 

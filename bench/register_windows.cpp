@@ -55,7 +55,7 @@ private:
 void pump() {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     while (loop != nullptr && loop->Pending()) loop->Dispatch();
-    wxTheApp->ProcessPendingEvents();
+    runQueuedWork();
 }
 
 // Waits for the next event (at most 5 ms) instead of spinning, so that the waiting

@@ -52,7 +52,7 @@ private:
 void pump() {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     while (loop != nullptr && loop->Pending()) loop->Dispatch();
-    wxTheApp->ProcessPendingEvents();
+    runQueuedWork();
 }
 
 void waitAndPump() {

@@ -53,7 +53,7 @@ void settingsPageCreate(benchmark::State& state) {
         benchmark::DoNotOptimize(page);
         state.PauseTiming();
         page->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        runQueuedWork();
         state.ResumeTiming();
     }
 }
@@ -89,7 +89,7 @@ void settingsPageFullRefresh(benchmark::State& state) {
         if (!timing.time(false, [&] { return page->updateAll(0); })) return state.SkipWithError("refresh failed");
         if (!timing.time(true, [&] { return bare.readAll(registers); })) return state.SkipWithError("bare read failed");
     }
-    wxTheApp->ProcessPendingEvents();
+    runQueuedWork();
     timing.report(state);
     state.counters["registers"] = double(registers.size());
 }

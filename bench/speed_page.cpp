@@ -47,7 +47,7 @@ struct Bench {
         page = new NBpageSpeedController(frame, BuiltInPageContext{lines.sim.port, limits, getMorvexSettings()});
         page->setShownInNotebook(true);
         frame->Show();
-        wxTheApp->ProcessPendingEvents();
+        runQueuedWork();
     }
     ~Bench() { delete frame; }
     bool workerPhase() {
@@ -80,7 +80,7 @@ void readOnlyCycleAgainstBareReads(benchmark::State& state) {
     if (!bench.ok) return state.SkipWithError("open failed");
     timeAgainstBareReads(state, bench.lines.bare, cycleRequests(), bench.lines.sim.link, [&] { return bench.workerPhase(); },
                          [&] {
-                             wxTheApp->ProcessPendingEvents();
+                             runQueuedWork();
                              bench.page->finishReadOnly(true);
                          });
 }
@@ -113,7 +113,7 @@ void userInterfacePhase(benchmark::State& state, bool changing) {
     // Settle the first display (and the repeated looks of a status text that just changed).
     for (int i = 0; i < 10; ++i) {
         if (!bench.workerPhase()) return state.SkipWithError("read failed");
-        wxTheApp->ProcessPendingEvents();
+        runQueuedWork();
         bench.page->finishReadOnly(true);
     }
     int64_t sets = 0;
@@ -125,7 +125,7 @@ void userInterfacePhase(benchmark::State& state, bool changing) {
         const int64_t before = bench.textSets();
         state.ResumeTiming();
         if (!read) return state.SkipWithError("read failed");
-        wxTheApp->ProcessPendingEvents();
+        runQueuedWork();
         bench.page->finishReadOnly(true);
         state.PauseTiming();
         sets += bench.textSets() - before;

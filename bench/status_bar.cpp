@@ -36,7 +36,7 @@ void setDrive(SimulatedDrive& drive, bool flip) {
 }
 
 void userInterfacePhase() {
-    wxTheApp->ProcessPendingEvents();
+    runQueuedWork();
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     while (loop->Pending()) loop->Dispatch();
 }

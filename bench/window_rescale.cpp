@@ -23,7 +23,7 @@ void BM_FullRescaleOfTheExampleWindow(benchmark::State& state) {
         return;
     }
     frame->Show();
-    wxTheApp->ProcessPendingEvents();
+    runQueuedWork();
     const wxSize start = frame->GetClientSize();
     bool wide = false;
     for (auto _ : state) {
@@ -32,7 +32,7 @@ void BM_FullRescaleOfTheExampleWindow(benchmark::State& state) {
         frame->tools().checkRescale();
     }
     frame->Close(true);
-    wxTheApp->ProcessPendingEvents();
+    runQueuedWork();
     endWindowMode();
 }
 BENCHMARK(BM_FullRescaleOfTheExampleWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -6,23 +6,24 @@
 // without a drive worker; argument 1 hands it to the drive worker, and the calling thread
 // (playing the window thread) only asks, drains what comes back and, while a drive call of its
 // own runs on the worker, goes on draining. The time of each iteration is the longest stretch
-// between two moments at which the thread could take the next event: a drain runs all the
-// work handed over (as the toolkit runs its queued calls, those queued meanwhile too), and
-// each of the toolkit's own events (layout, drawing) is a stretch of its own. Aim: at most
-// 16 ms (one frame at 60 Hz). The label is the order of the requests one operation sent,
+// between two moments at which the thread could take the next event: a turn of the work
+// handed over (kUiWorkTurn at most, with what arrives meanwhile, as the toolkit's sink runs
+// it), and each of the toolkit's own events (layout, drawing) is a stretch of its own. Aim: at
+// most 16 ms (one frame at 60 Hz). The label is the order of the requests one operation sent,
 // which the worker must not change. The counters give the longest of all iterations: the
-// stall ("worst_ms"), one drain of handed-over work ("work_ms") and one toolkit event
-// ("drawing_ms"); a stall longer than both is time the busy machine did not run the thread.
+// stall ("worst_ms"), one turn of handed-over work ("work_ms") and one toolkit event
+// ("drawing_ms"); a stall longer than both is time the busy machine did not run the thread;
+// a single piece of work longer than a turn is a turn of its own.
 //
 // Two operations run on the main window's connection machinery, with the drive worker, on
 // the pages built in code and a shown described page of 100 registers, against a drive that
 // answers after 20 ms or at once ("answer_ms"): a connect (the firmware read and the full
 // refresh that reads every page on the drive worker, then the pages' showing of it on the
 // window thread; with "deferred" 1 the built-in pages have no controls yet, as in the
-// program, and that showing builds them and has each filled on the drive worker), and a
-// register script writing the described page's 100 registers, each write's notice followed
-// by the controls of that register on every page. Needs a display: run under
-// tests/support/run-under-xvfb.
+// program, and the connect passes them by), the first showing of such a page after the
+// connect (it builds its controls and is filled on the drive worker), and a register script
+// writing the described page's 100 registers, each write's notice followed by the controls of
+// that register on every page. Needs a display: run under tests/support/run-under-xvfb.
 
 #include "bench/NoCaptureView.h"
 #include "bench/SimulatedLine.h"
@@ -125,17 +126,20 @@ private:
         lastFree_ = now;
         return now;
     }
-    // The handed-over work (all of it at once, as the toolkit runs its queued calls), then
-    // each of the toolkit's own events, each a stretch of its own, as the event loop takes them.
+    // As the toolkit's sink runs it: a turn of the handed-over work (kUiWorkTurn at most),
+    // then each of the toolkit's own events, each a stretch of its own, as the event loop
+    // takes them; turns and events alternate until no work is left.
     void pump() {
-        const auto start = free();
-        queue_.drain();
-        wxTheApp->ProcessPendingEvents();
-        longestWork_ = std::max(longestWork_, seconds(start, Clock::now()));
-        for (wxEventLoopBase* loop = wxEventLoopBase::GetActive(); loop != nullptr && loop->Pending();) {
-            const auto event = free();
-            loop->Dispatch();
-            longestDrawing_ = std::max(longestDrawing_, seconds(event, Clock::now()));
+        for (bool more = true; more;) {
+            const auto start = free();
+            more = queue_.drainFor(kUiWorkTurn);
+            wxTheApp->ProcessPendingEvents();
+            longestWork_ = std::max(longestWork_, seconds(start, Clock::now()));
+            for (wxEventLoopBase* loop = wxEventLoopBase::GetActive(); loop != nullptr && loop->Pending();) {
+                const auto event = free();
+                loop->Dispatch();
+                longestDrawing_ = std::max(longestDrawing_, seconds(event, Clock::now()));
+            }
         }
     }
     UiWorkSink* toolkitSink_;
@@ -328,7 +332,7 @@ private:
 // The connection control on COM1 (the slow drive's pseudo-terminal) with the built-in pages
 // (Home to Monitor) and the described page in a shown window, every wait of the port at zero.
 // The described page is the one shown, its controls built; with `deferControls` the built-in
-// pages have none until the connect's showing builds them, as in the program.
+// pages have none until they are first shown, as in the program.
 struct MachineryWithPages {
     explicit MachineryWithPages(bool deferControls = false) : registers(pageRegisters()), described("Registers") {
         defineBuiltInRegisters(drive);
@@ -387,7 +391,7 @@ struct MachineryWithPages {
     static void settle() {
         const auto until = Clock::now() + std::chrono::milliseconds(200);
         while (Clock::now() < until) {
-            wxTheApp->ProcessPendingEvents();
+            runQueuedWork();
             for (wxEventLoopBase* loop = wxEventLoopBase::GetActive(); loop != nullptr && loop->Pending();) loop->Dispatch();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -421,7 +425,7 @@ struct MachineryWithPages {
 
 // A connect: the firmware read and the full refresh of every page on the drive worker, and the
 // pages' showing of what it read on the window thread; with argument `deferred` the built-in
-// pages' controls are built by that showing and filled on the drive worker after it. Each
+// pages have no controls, and the connect leaves them to their first showing. Each
 // connect is the first of a new window, so that every control has its first reading to show.
 void connectPageFillStall(benchmark::State& state) {
     WindowThread window(true);
@@ -434,6 +438,36 @@ void connectPageFillStall(benchmark::State& state) {
         if (!machinery->ok) return state.SkipWithError("the pages were not built");
         state.SetIterationTime(worst(machinery->connect(window)));
         if (!machinery->online()) return state.SkipWithError("not online");
+        state.PauseTiming();
+        state.counters["requests"] = double(machinery->link.requests().size());
+        machinery->close(window);
+        machinery.reset();
+        state.ResumeTiming();
+    }
+    worst.report(state);
+}
+
+// The first showing of a built-in page after a connect that passed it by (its controls not
+// built yet): the page builds its controls on the window thread, then is filled on the drive
+// worker and shows what it read. Argument: the page.
+void firstShowingStall(benchmark::State& state) {
+    WindowThread window(true);
+    WorstStall worst(window);
+    const auto which = PageRefreshHooks::Kind(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto machinery = std::make_unique<MachineryWithPages>(true);
+        if (!machinery->ok) return state.SkipWithError("the pages were not built");
+        machinery->connect(window);
+        if (!machinery->online()) return state.SkipWithError("not online");
+        MachineryWithPages::settle();
+        machinery->link.clearRequests();
+        DeferredPageHooks* page = nullptr;
+        for (const auto& hooks : machinery->deferred)
+            if (hooks->kind() == which) page = hooks.get();
+        if (page == nullptr) return state.SkipWithError("no such page");
+        state.ResumeTiming();
+        state.SetIterationTime(worst(window.longestStall([page] { page->setShownInNotebook(true); }, [] { return true; })));
         state.PauseTiming();
         state.counters["requests"] = double(machinery->link.requests().size());
         machinery->close(window);
@@ -490,6 +524,9 @@ BENCHMARK(scriptStall)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillis
 BENCHMARK(manualReadStall)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(fieldCommitStall)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(connectPageFillStall)->ArgNames({"answer_ms", "deferred"})->ArgsProduct({{kAnswerDelayMs, 0}, {0, 1}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(firstShowingStall)->ArgName("page")
+    ->Arg(int64_t(PageRefreshHooks::Kind::Settings))->Arg(int64_t(PageRefreshHooks::Kind::Speed))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(noticeBurstStall)->ArgName("answer_ms")->Arg(kAnswerDelayMs)->Arg(0)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(3);

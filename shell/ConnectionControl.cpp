@@ -702,8 +702,10 @@ bool ConnectionControl::updateAll(bool afterConnect) {
     // The window's connect runs on the drive worker: its repaint goes to the window thread.
     if (getMorvexSettings().refreshPageAfterConnect) onUi([this] { window_.repaintSelectedPage(); });
     if (!ui) {
-        const bool posted = handOff_.post([this, updated, holdsCycle] {
-            for (PageRefreshHooks* page : updated) page->finishUpdateAll();
+        // Each page shows what it read in a piece of work of its own: the window takes the
+        // user's input between two pages instead of after all of them.
+        for (PageRefreshHooks* page : updated) handOff_.post([page] { page->finishUpdateAll(); });
+        const bool posted = handOff_.post([this, holdsCycle] {
             if (holdsCycle) roCycleState_ = kRoIdle;
         });
         if (!posted && holdsCycle) roCycleState_ = kRoIdle;

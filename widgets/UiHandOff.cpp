@@ -75,17 +75,28 @@ void UiWorkQueue::post(UiWork work) {
 
 int UiWorkQueue::drain() {
     int ran = 0;
-    for (;;) {
-        UiWork work;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (queue_.empty()) return ran;
-            work = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        work();
-        ++ran;
+    while (runNext()) ++ran;
+    return ran;
+}
+
+bool UiWorkQueue::drainFor(std::chrono::steady_clock::duration budget) {
+    const auto end = std::chrono::steady_clock::now() + budget;
+    while (runNext()) {
+        if (std::chrono::steady_clock::now() >= end) return pending() != 0;
     }
+    return false;
+}
+
+bool UiWorkQueue::runNext() {
+    UiWork work;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.empty()) return false;
+        work = std::move(queue_.front());
+        queue_.pop_front();
+    }
+    work();
+    return true;
 }
 
 size_t UiWorkQueue::pending() const {

@@ -10,6 +10,7 @@
 // was doubted.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -27,6 +28,11 @@ public:
     // True on the thread that runs the posted work.
     virtual bool isUiThread() const = 0;
 };
+
+// How long the window thread runs handed-over work in one turn before it takes the user's
+// input and the drawing that wait (the toolkit's sink; the window-stall benchmark plays it).
+// Well under one frame at 60 Hz, long enough that the turns themselves cost little.
+constexpr std::chrono::milliseconds kUiWorkTurn{4};
 
 // Installed once at start-up (or by a test), before workers start; nullptr removes it.
 void setUiWorkSink(UiWorkSink* sink);
@@ -65,7 +71,8 @@ private:
     std::shared_ptr<std::atomic<bool>> alive_;
 };
 
-// A sink for tests and for code without a toolkit: work waits in a queue until drain().
+// A sink for tests and for code without a toolkit: work waits in a queue until drain(). The
+// toolkit's sink keeps its work in one too and runs it in turns (drainFor).
 class UiWorkQueue : public UiWorkSink {
 public:
     // The thread that builds the queue is its user-interface thread (the one that drains).
@@ -74,9 +81,15 @@ public:
     bool isUiThread() const override;
     // Runs everything queued, including work that the drained work posts; returns how much ran.
     int drain();
+    // Runs queued work in its order until none is left or `budget` has passed (the piece that
+    // runs then ends first). True when work is left for a later turn.
+    bool drainFor(std::chrono::steady_clock::duration budget);
     size_t pending() const;
 
 private:
+    // Runs the oldest work; false when none was queued.
+    bool runNext();
+
     mutable std::mutex mutex_;
     std::deque<UiWork> queue_;
     const std::thread::id owner_;

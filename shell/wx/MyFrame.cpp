@@ -615,6 +615,7 @@ void MyFrame::ensurePageControls(wxWindow* window) const {
     } else {
         return;
     }
+    if (connection_) connection_->pageControlsBuilt(window);
     if (!IsShown()) return;
     logTimeMark(", after building the controls of a page MyFrame::ensurePageControls");
     // Built after the window was shown: its drop-downs fit as fitComboBoxes fitted the others.

@@ -151,6 +151,13 @@ void MyFrameConnection::pagesChanged() {
     control_->setShownPages(std::move(shown));
 }
 
+void MyFrameConnection::pageControlsBuilt(const wxWindow* window) {
+    for (const PageEntry& page : pages_) {
+        if (page.window != window) continue;
+        if (auto* deferred = dynamic_cast<DeferredPageHooks*>(page.hooks)) deferred->controlsBuilt();
+    }
+}
+
 void MyFrameConnection::start() { control_->startRefreshThreads(); }
 
 void MyFrameConnection::shutdown() {

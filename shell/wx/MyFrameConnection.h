@@ -42,6 +42,9 @@ public:
 
     // Hands the control the described pages now in the notebook.
     void pagesChanged();
+    // User-interface thread: a page's controls were built just now (whoever asked for them):
+    // a page the refresh passed by while it had none catches up.
+    void pageControlsBuilt(const wxWindow* page);
     // Window mode: the refresh threads run from now on.
     void start();
     // The close sequence: command files, then the port and the refresh threads.

@@ -149,6 +149,19 @@ TEST_F(ConnectionControlTest, AFullRefreshOnAWorkerHoldsTheReadOnlyCycleUntilIts
     link_.clearRequests();
     EXPECT_FALSE(control_->updateReadOnly());
     EXPECT_TRUE(link_.requests().empty());
+    // Each page shows what it read in a piece of work of its own, so that the window takes
+    // input between two pages; the cycle waits until the last one ran.
+    auto finishes = [](const std::vector<std::string>& entries) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [](const std::string& entry) { return entry.find(":finish") != std::string::npos; });
+    };
+    journal.clear();
+    while (finishes(journal) == 0 && queue_.pending() > 0) {
+        queue_.drainFor(std::chrono::milliseconds(0));  // one piece
+        for (const std::string& entry : takeJournal()) journal.push_back(entry);
+    }
+    EXPECT_EQ(finishes(journal), 1) << ::testing::PrintToString(journal);
+    EXPECT_NE(control_->roCycleState(), ConnectionControl::kRoIdle);
     queue_.drain();
     journal = takeJournal();
     EXPECT_EQ(std::count(journal.begin(), journal.end(), name(Kind::Described, "finish")), 1) << ::testing::PrintToString(journal);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -71,6 +72,28 @@ TEST_F(UiHandOffTest, DrainRunsWorkThatDrainedWorkPosts) {
     receiver.post([&] { order.push_back(2); });
     EXPECT_EQ(queue.drain(), 3);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// A turn of the toolkit's sink: the work runs in its order, the piece running when the turn
+// is up ends first, and the rest (with what the drained work posted) waits for the next turn.
+TEST_F(UiHandOffTest, ATurnEndsAfterItsTimeAndTheNextGoesOnInOrder) {
+    UiHandOff receiver;
+    std::vector<int> order;
+    for (int i = 0; i < 5; ++i) {
+        receiver.post([&, i] {
+            order.push_back(i);
+            if (i == 0) receiver.post([&] { order.push_back(5); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
+    // A turn with no time left still runs one piece: a stream of work always moves on.
+    EXPECT_TRUE(queue.drainFor(std::chrono::milliseconds(0)));
+    EXPECT_EQ(order, (std::vector<int>{0}));
+    EXPECT_TRUE(queue.drainFor(std::chrono::milliseconds(1)));
+    EXPECT_EQ(order, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(queue.drainFor(std::chrono::seconds(10)));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_FALSE(queue.drainFor(std::chrono::seconds(10)));
 }
 
 // Run-here-or-post: on the user-interface thread (the queue's) the work runs before the call

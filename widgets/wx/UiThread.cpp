@@ -17,15 +17,40 @@ wxDEFINE_EVENT(EVT_BINARY_VALUE, wxCommandEvent);
 
 namespace {
 
-// The application object lives as long as the toolkit; its CallAfter queues an event, which
-// is safe from any thread.
+// Work handed over waits in a queue of its own and runs in turns of the application's idle
+// event: a turn runs kUiWorkTurn of it at most, then asks for another turn. The toolkit takes
+// its input and drawing between two turns, so a stream of readings or notices never keeps a
+// key or a click waiting longer than one turn; the work still runs in the order it came.
+// Queued as CallAfter events instead, all of it would run in one go, with what arrives
+// meanwhile, before the next input event.
 class ToolkitUiSink : public UiWorkSink {
 public:
     void post(UiWork work) override {
-        wxAppConsole* app = wxAppConsole::GetInstance();
-        if (app != nullptr) app->CallAfter(std::move(work));
+        queue_.post(std::move(work));
+        // Any thread may wake the loop; idle events follow once the toolkit has nothing else.
+        wxWakeUpIdle();
     }
     bool isUiThread() const override { return wxThread::IsMain(); }
+    void runAll() { queue_.drain(); }
+    // Once per application object: its idle events run the turns.
+    void attachTo(wxAppConsole* app) {
+        if (app == nullptr || app == attached_) return;
+        app->Bind(wxEVT_IDLE, &ToolkitUiSink::onIdle, this);
+        attached_ = app;
+    }
+
+private:
+    void onIdle(wxIdleEvent& event) {
+        event.Skip();
+        // A wait that draws only (pumpToolkitDrawing) keeps the workers' work queued until it
+        // ends; a full yield runs it.
+        const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (loop != nullptr && loop->IsYielding() && !loop->IsEventAllowedInsideYield(wxEVT_CATEGORY_THREAD)) return;
+        if (queue_.drainFor(kUiWorkTurn)) event.RequestMore();
+    }
+
+    UiWorkQueue queue_;
+    wxAppConsole* attached_ = nullptr;
 };
 
 ToolkitUiSink toolkitSink;
@@ -33,6 +58,7 @@ ToolkitUiSink toolkitSink;
 }  // namespace
 
 void installToolkitUiSink() {
+    toolkitSink.attachTo(wxAppConsole::GetInstance());
     setUiWorkSink(&toolkitSink);
     installModalBoxWatch();
     installFontStatistics();  // the log's time marks now report the font work
@@ -43,6 +69,12 @@ void removeToolkitUiSink() {
     setTimeMarkStatistics(nullptr);
 }
 
+void runQueuedWork() {
+    toolkitSink.runAll();
+    if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
+    toolkitSink.runAll();
+}
+
 void pumpToolkitDrawing() {
     if (wxTheApp == nullptr) return;
     // Drawing and resizing only; the toolkit yields only once at a time, so not inside a yield
@@ -50,7 +82,10 @@ void pumpToolkitDrawing() {
     // to this thread (the workers' hand-offs, the program's queued events): run here, a
     // hand-off could open a modal box inside the wait that takes the user's queued click.
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (loop != nullptr && !loop->IsYielding()) loop->YieldFor(wxEVT_CATEGORY_UI);
+    if (loop == nullptr || loop->IsYielding()) return;
+    loop->YieldFor(wxEVT_CATEGORY_UI);
+    // The yield took the toolkit's idle turn away: the work still queued asks for the next.
+    wxWakeUpIdle();
 }
 
 WindowHandOff::WindowHandOff(wxWindow* window) : window_(window) {

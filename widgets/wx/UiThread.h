@@ -2,8 +2,9 @@
 // The toolkit side of the hand-off to the user-interface thread (widgets/UiHandOff.h) and the
 // program events that workers queue to windows.
 //
-// installToolkitUiSink runs once when the toolkit has started: from then on posted work goes
-// through the application's CallAfter, which any thread may call. WindowHandOff is the
+// installToolkitUiSink runs once when the toolkit has started: from then on posted work runs
+// in the application's idle events, a few milliseconds of it per turn, so that the user's input
+// and the drawing come between two turns however fast workers hand work over. WindowHandOff is the
 // hand-off of one window: it closes itself when the window is destroyed, so work posted for a
 // closed window is dropped instead of running on freed memory.
 
@@ -18,6 +19,10 @@
 void installToolkitUiSink();
 // Before the toolkit ends: later posts are dropped.
 void removeToolkitUiSink();
+// For a loop that pumps the toolkit itself instead of running its event loop (benchmarks):
+// runs the work handed over that waits and the toolkit's queued events, all of it at once,
+// not in the idle turns of the event loop.
+void runQueuedWork();
 // For a thread that waits on a worker: draws what the toolkit has waiting (paints, sizes) and
 // nothing else; the user's keys and clicks and the work posted to this thread stay queued, in
 // their order, until the wait ends.

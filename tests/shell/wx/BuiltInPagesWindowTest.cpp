@@ -158,35 +158,57 @@ TEST_F(BuiltInPagesWindowTest, TheBusPageIsFilledOnConnectAndReadOnlyWhileShown)
     }
 }
 
-// Pages the user never chose, built in code or described: the full refresh after connecting
-// fills them, and a script's write of its register reaches the described one (the Bus page
-// takes no notices), while Home stays shown.
-TEST_F(BuiltInPagesWindowTest, APageNeverShownIsFilledByTheRefreshAndFollowsAScriptsWrite) {
+// Pages the user never chose, built in code or described: the connect builds none of them
+// and reads none of their registers (building them all kept the window from the user for a
+// third of a second). Each is built at its first showing and filled then with the drive's
+// values, a write that came meanwhile included; once built, a script's write of its register
+// reaches the described one (the Bus page takes no notices).
+TEST_F(BuiltInPagesWindowTest, APageNeverShownIsBuiltAndFilledAtItsFirstShowingAndFollowsAScriptsWriteThen) {
     describe({"pageOrder=Home,BUS,Extra", "GUI=Extra", "GUIitem=editWrite regid=0x68 pos=150,40 size=80,28"});
     open();
-    ASSERT_NO_FATAL_FAILURE(connect());
-    // The refresh asked the drive before the test touched either page.
-    EXPECT_GE(countOf("3d0068X"), 1u);
-    EXPECT_GE(countOf("3d0073X"), 1u);
-    auto* bus = dynamic_cast<NBpageBus*>(frame->builtInPage(kPageBus));
     auto* extra = dynamic_cast<MorvexSettingsGUIPage*>(frame->pageRecords().at(2).page);
-    ASSERT_TRUE(bus && extra);
-    auto* field = dynamic_cast<EditableRegisterField*>(extra->page().description.elements.at(0)->widget.value);
-    ASSERT_NE(field, nullptr);
-    EXPECT_TRUE(guitest::waitUntil([&] { return bus->rxId()->controlText() == "1a0"; })) << bus->rxId()->controlText();
-    EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "416"; })) << field->controlText();
+    ASSERT_NE(extra, nullptr);
+    wxWindow* busWindow = frame->notebook()->GetPage(1);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(guitest::waitUntil([] { return !getDriveWorker()->busy(); }, guitest::Deadline(10000)));
+    guitest::pumpEvents();
+    EXPECT_FALSE(frame->pageControlsBuilt(busWindow));
+    EXPECT_FALSE(frame->pageControlsBuilt(extra));
+    EXPECT_EQ(countOf("3d0068X"), 0u);
+    EXPECT_EQ(countOf("3d0073X"), 0u);
+    EXPECT_EQ(frame->notebook()->GetSelection(), 0);
 
+    // A write while the page has no controls: its first showing reads the drive's value.
     drive.write(Regid(0x68), 0x1b0, 16);
     std::thread script([] { stateMachineShell().notifyRegisterWritten(Regid(0x68)); });
     script.join();
+    guitest::pumpEvents();
+
+    ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), 1));
+    auto* bus = dynamic_cast<NBpageBus*>(busWindow);
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->pageControlsBuilt(busWindow); }));
+    ASSERT_NE(bus, nullptr);
+    EXPECT_TRUE(guitest::waitUntil([&] { return bus->rxId()->controlText() == "1b0"; })) << bus->rxId()->controlText();
+    EXPECT_EQ(bus->btr()->controlText(), "28");
+
+    ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), 2));
+    ASSERT_TRUE(guitest::waitUntil([&] { return frame->pageControlsBuilt(extra); }));
+    auto* field = dynamic_cast<EditableRegisterField*>(extra->page().description.elements.at(0)->widget.value);
+    ASSERT_NE(field, nullptr);
     EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "432"; })) << field->controlText();
-    EXPECT_EQ(frame->notebook()->GetSelection(), 0);
+
+    ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), 0));
+    drive.write(Regid(0x68), 0x1c0, 16);
+    std::thread again([] { stateMachineShell().notifyRegisterWritten(Regid(0x68)); });
+    again.join();
+    EXPECT_TRUE(guitest::waitUntil([&] { return field->controlText() == "448"; })) << field->controlText();
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
 }
 
 // A connection made by a command file refreshes on the file's worker, which finds a page whose
-// controls are not built yet: the page is built after it and filled on the drive worker.
-TEST_F(BuiltInPagesWindowTest, AConnectionOnACommandFilesWorkerFillsAPageNeverShown) {
+// controls are not built yet and passes it by: the page asked for later (here by the test, as
+// the Info window asks for the Diagnostics page) is built and filled on the drive worker.
+TEST_F(BuiltInPagesWindowTest, AConnectionOnACommandFilesWorkerFillsAPageNeverShownOnceItIsBuilt) {
     describe({"pageOrder=Home,BUS"});
     open();
     dir.write("open.cmd", "-portname COM1\n-openport\n");
@@ -194,7 +216,6 @@ TEST_F(BuiltInPagesWindowTest, AConnectionOnACommandFilesWorkerFillsAPageNeverSh
     ASSERT_TRUE(frame->postMenuCommandId(kMenuExecuteCommandFile));
     ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOnline; },
                                    guitest::Deadline(10000)));
-    EXPECT_TRUE(guitest::waitUntil([&] { return countOf("3d0068X") >= 1; }, guitest::Deadline(10000)));
     auto* bus = dynamic_cast<NBpageBus*>(frame->builtInPage(kPageBus));
     ASSERT_NE(bus, nullptr);
     EXPECT_TRUE(guitest::waitUntil([&] { return bus->rxId()->controlText() == "1a0"; })) << bus->rxId()->controlText();
@@ -229,11 +250,12 @@ TEST_F(BuiltInPagesWindowTest, AKeyDuringTheConnectsPageFillIsAnsweredWhileTheDr
         return store == sent.end() ? 0u : size_t(sent.end() - store - 1);
     };
     ASSERT_NO_FATAL_FAILURE(connect());
-    // The Logic page, never shown, is built after the connect's refresh, then filled.
-    ASSERT_TRUE(guitest::waitUntil([&] { return countOf("840000X") >= 1; }, guitest::Deadline(10000)));
     auto* field = dynamic_cast<EditableRegisterField*>(extra->page().description.elements.at(0)->widget.value);
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "416"; })) << field->controlText();
+    // The Logic page, never shown, is built once asked for, then filled.
+    ASSERT_NE(frame->builtInPage(kPageLogic), nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return countOf("840000X") >= 1; }, guitest::Deadline(10000)));
 
     guitest::clickOn(field);
     guitest::typeText("7");
@@ -245,11 +267,11 @@ TEST_F(BuiltInPagesWindowTest, AKeyDuringTheConnectsPageFillIsAnsweredWhileTheDr
     link.setRequestHook(nullptr);
 }
 
-// A connect whose read of a Logic row went unanswered (late, and late again when asked once
+// A fill whose read of a Logic row went unanswered (late, and late again when asked once
 // more) leaves that row with no value: no function chosen and the level pair disabled, not
 // AL. A function chosen then reads the register on the drive worker first and writes it with
 // the drive's own level: AH (bit 15) stays set.
-TEST_F(BuiltInPagesWindowTest, ALogicRowTheConnectCouldNotReadHasNoValueAndWritesWithTheDrivesLevel) {
+TEST_F(BuiltInPagesWindowTest, ALogicRowTheFillCouldNotReadHasNoValueAndWritesWithTheDrivesLevel) {
     drive.define(Regid(0xBE), 16, 0x8000);
     const TextCatalogue catalogue(std::map<std::string, std::string>{{"ComboLogicInput_0", "Off"},
                                                                      {"ComboLogicInput_1", "Enable"}});
@@ -265,14 +287,15 @@ TEST_F(BuiltInPagesWindowTest, ALogicRowTheConnectCouldNotReadHasNoValueAndWrite
         }
         return std::vector<uint16_t>{};
     });
-    // The Logic page, never shown, is built after the connect's refresh, then filled.
+    // The Logic page, never shown, is built once asked for after the connect, then filled.
     ASSERT_NO_FATAL_FAILURE(connect());
+    auto* logic = dynamic_cast<NBpageLogik*>(frame->builtInPage(kPageLogic));
+    ASSERT_NE(logic, nullptr);
     ASSERT_TRUE(guitest::waitUntil([&] { return lateReads.load() >= 1; }, guitest::Deadline(10000)));
     // The fill has given up on the row once the drive worker has nothing left to do.
     ASSERT_TRUE(guitest::waitUntil([] { return !getDriveWorker()->busy(); }, guitest::Deadline(10000)));
+    guitest::pumpEvents();
     link.setRequestHook(nullptr);
-    auto* logic = dynamic_cast<NBpageLogik*>(frame->builtInPage(kPageLogic));
-    ASSERT_NE(logic, nullptr);
     NBpageLogik::InputRow& limit1 = logic->inputRows()[0];
     ASSERT_EQ(limit1.spec->regid, 0xBE);
     EXPECT_EQ(limit1.function->GetSelection(), wxNOT_FOUND);

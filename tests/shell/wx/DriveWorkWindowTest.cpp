@@ -123,11 +123,20 @@ protected:
     }
 
     // A control of the described page, by its place in the description; none without the page.
+    // A page never shown gets its controls when asked for, then is filled on the drive worker:
+    // the control is returned once that fill has ended.
     template <typename Control>
     Control* describedControl(size_t element) {
-        for (const auto& record : frame->pageRecords())
-            if (auto* page = dynamic_cast<MorvexSettingsGUIPage*>(record.page))
-                return dynamic_cast<Control*>(page->page().description.elements.at(element)->widget.value);
+        for (const auto& record : frame->pageRecords()) {
+            auto* page = dynamic_cast<MorvexSettingsGUIPage*>(record.page);
+            if (page == nullptr) continue;
+            if (!frame->pageControlsBuilt(page)) {
+                frame->ensurePageControls(page);
+                guitest::waitUntil([] { return !getDriveWorker()->busy(); }, kLoadedMachineWait);
+                guitest::pumpEvents();
+            }
+            return dynamic_cast<Control*>(page->page().description.elements.at(element)->widget.value);
+        }
         return nullptr;
     }
 

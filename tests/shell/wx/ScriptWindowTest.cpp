@@ -77,14 +77,16 @@ protected:
 
 TEST_F(ScriptWindowTest, AButtonsMachineActionsRunTheRampOnTheDrive) {
     ASSERT_NO_FATAL_FAILURE(connect());
-    // The diagnostics page, wherever the page order puts it.
+    // The diagnostics page, wherever the page order puts it; shown, it builds its controls.
     wxWindow* button = nullptr;
     for (size_t index = 0; index < frame->notebook()->GetPageCount() && button == nullptr; ++index) {
         auto* page = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(index));
         if (page == nullptr) continue;
-        for (const auto& element : page->page().description.elements)
-            if (element->label == "Ramp") button = element->widget.value;
-        if (button != nullptr) frame->notebook()->SetSelection(index);
+        for (const auto& element : page->page().description.elements) {
+            if (element->label != "Ramp") continue;
+            frame->notebook()->SetSelection(index);
+            button = element->widget.value;
+        }
     }
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(guitest::waitUntil([&] { return button->IsShownOnScreen(); }));
@@ -118,16 +120,15 @@ TEST_F(ScriptWindowTest, AButtonsMachineActionsRunTheRampOnTheDrive) {
 // "Tick machines" runs them on, and an Extras item starts its machine again.
 TEST_F(ScriptWindowTest, TheExampleMachinesStartFromTheDiagnosticsPageAndTheExtrasMenu) {
     ASSERT_NO_FATAL_FAILURE(connect());
+    // The diagnostics page, wherever the page order puts it; shown, it builds its controls.
     std::map<std::string, wxWindow*> buttons;
-    for (size_t index = 0; index < frame->notebook()->GetPageCount(); ++index) {
+    for (size_t index = 0; index < frame->notebook()->GetPageCount() && buttons.empty(); ++index) {
         auto* page = dynamic_cast<MorvexSettingsGUIPage*>(frame->notebook()->GetPage(index));
         if (page == nullptr) continue;
-        for (const auto& element : page->page().description.elements)
-            if (element->label == "Load machines" || element->label == "Tick machines")
-                buttons[element->label] = element->widget.value;
-        if (buttons.size() == 2) {
+        for (const auto& element : page->page().description.elements) {
+            if (element->label != "Load machines" && element->label != "Tick machines") continue;
             frame->notebook()->SetSelection(index);
-            break;
+            buttons[element->label] = element->widget.value;
         }
     }
     ASSERT_EQ(buttons.size(), 2u);

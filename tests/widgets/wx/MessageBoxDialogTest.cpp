@@ -97,8 +97,11 @@ TEST_F(MessageBoxDialogTest, ModeTwoListsQuestionsAndClosingEmptiesTheList) {
     EXPECT_TRUE(dialog->messages().empty());
     EXPECT_EQ(MessageBoxDialog::current(), dialog);  // kept for the next message
 
+    guitest::EventCounter paints(dialog, wxEVT_PAINT);
     messageFunction("again", "Info", kMessageIconInformation);
-    ASSERT_TRUE(guitest::waitUntil([&] { return dialog->IsShown(); }));
+    // Drawn, so on the screen: a window hidden while the toolkit still puts it there comes
+    // back when it arrives.
+    ASSERT_TRUE(guitest::waitUntil([&] { return dialog->IsShown() && paints.count() > 0; }));
     queueProgramEvent(dialog, EVT_CLEAR_MESSAGES, 0, "");
     ASSERT_TRUE(guitest::waitUntil([&] { return !dialog->IsShown(); }));
     EXPECT_TRUE(dialog->messages().empty());

@@ -8,9 +8,12 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/textctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -51,6 +54,34 @@ TEST_F(UiThreadTest, WorkForADestroyedWindowIsDropped) {
     guitest::pumpEvents();
     EXPECT_FALSE(ran);
     EXPECT_FALSE(handOff.post([&] { ran = true; }));
+}
+
+// Work handed over as fast as the window runs it (each piece hands the next one over, as a
+// worker reading a drive that answers at once) never lets the queue run empty; a key the
+// user types meanwhile still shows before the stream ends. The stream stops once the key
+// shows, or after 5000 pieces of at least a millisecond each.
+TEST_F(UiThreadTest, AKeyTypedWhileWorkKeepsComingShowsBeforeTheWorkEnds) {
+    auto* field = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(20, 20), wxSize(200, 34));
+    ASSERT_TRUE(guitest::showAndWait(frame));
+    field->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return wxWindow::FindFocus() == field; }));
+    WindowHandOff handOff(frame);
+    constexpr int kPieces = 5000;
+    int ran = 0;
+    bool shownWhileWorking = false;
+    std::function<void()> piece = [&] {
+        ++ran;
+        if (field->GetValue() == "7") {
+            shownWhileWorking = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (ran < kPieces) handOff.post(piece);
+    };
+    handOff.post(piece);
+    guitest::typeText("7");
+    ASSERT_TRUE(guitest::waitUntil([&] { return shownWhileWorking || ran >= kPieces; }, guitest::Deadline(60000)));
+    EXPECT_TRUE(shownWhileWorking) << "the key showed only after all " << ran << " pieces";
 }
 
 TEST_F(UiThreadTest, ProgramEventsCarryTheirIntegerAndTextAcrossThreads) {
