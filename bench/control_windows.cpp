@@ -56,10 +56,7 @@ struct ControlPage {
     bool refreshOnWorker() {
         bool allRead = true;
         std::thread worker([&] {
-            for (AnAusAnzeigeList* list : leds) {
-                allRead = list->readValue() && allRead;
-                list->updateLeds();
-            }
+            for (AnAusAnzeigeList* list : leds) allRead = list->readValue() && allRead;
             for (ReadOnlyGauge* gauge : gauges) allRead = gauge->refreshFromRegister() && allRead;
         });
         worker.join();
