@@ -1,6 +1,7 @@
 // Which registers the all-registers list holds and how a register becomes a line of the
 // window or of the printout.
 
+#include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "core/UiTextSettings.h"
 #include "dialogs/RegisterLines.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -219,6 +221,42 @@ TEST(RegisterLines, PrintoutLinesTellTheirProgressAndStopWhenAsked) {
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_EQ(stopped[0].rfind("0x20 (RW): 0x0001", 0), 0u) << stopped[0];
     EXPECT_EQ(sim.sent(1).size(), 1u) << "0x23 was not asked";
+}
+
+// A drive that falls silent part-way through: the printout's reads end once it counts as
+// silent instead of asking every register left for a read time-out each; those registers print
+// "unable to read", and the silence is named.
+TEST(RegisterLines, PrintoutReadsEndOnADriveThatFallsSilentAndNameIt) {
+    SimulatedPort sim;
+    sim.settings.readTimeout = 100;
+    sim.drive.define(Regid(0x1b), 16, 100);
+    std::vector<Regid> regids;
+    for (int32_t id = 0x20; id < 0x20 + 200; ++id) {
+        sim.drive.define(Regid(id), 16, uint32_t(id));
+        regids.emplace_back(id);
+    }
+    ASSERT_TRUE(sim.open());
+    sim.sent(1);  // the firmware read
+    sim.link.setRequestHook([&](uint32_t code, uint32_t value) {
+        if (code == 0x3d && value == 0x30) sim.link.setSilent(true);
+        return std::vector<uint16_t>{};
+    });
+    std::string endedWhy;
+    const std::vector<std::string> lines = registerPrintoutLines(sim.port, regids, {}, &endedWhy);
+    sim.link.setRequestHook(nullptr);
+
+    EXPECT_EQ(endedWhy.rfind("the drive does not answer: nothing received for ", 0), 0u) << endedWhy;
+    ASSERT_EQ(lines.size(), regids.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const bool answered = i < 0x10;
+        EXPECT_EQ(lines[i].find(stringPrintf("0x%04x", unsigned(0x20 + i))) != std::string::npos, answered) << lines[i];
+        EXPECT_EQ(lines[i].ends_with("unable to read"), !answered) << lines[i];
+    }
+    // The silence was asked for about its two seconds' worth of reads, not once per register left.
+    const std::vector<std::string> asked = sim.link.requests();
+    const auto silent = std::find(asked.begin(), asked.end(), "3d0030X");
+    ASSERT_NE(silent, asked.end());
+    EXPECT_LT(size_t(asked.end() - silent), regids.size() / 2) << testing::PrintToString(asked);
 }
 
 }  // namespace
