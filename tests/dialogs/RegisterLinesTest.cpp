@@ -223,6 +223,59 @@ TEST(RegisterLines, PrintoutLinesTellTheirProgressAndStopWhenAsked) {
     EXPECT_EQ(sim.sent(1).size(), 1u) << "0x23 was not asked";
 }
 
+// Answers out of step: a register asked gets its neighbour's answer, and only bytes found
+// after it tell. Every value the printout shows is the register's own, proven by the line
+// before it prints; a reading the line put in doubt is asked again, the last register's too,
+// which no request of its own follows. (Read one by one without the proof, a register printed
+// its neighbour's value, or "unable to read" where asking again would have read it.)
+TEST(RegisterLines, PrintoutShowsOnlyReadingsTheLineProved) {
+    auto valueOf = [](int32_t id) { return uint16_t(0x0100 + id * 0x101); };
+    SimulatedPort sim;
+    sim.drive.define(Regid(0x1b), 16, 100);
+    std::vector<Regid> regids;
+    for (int32_t id = 0x40; id < 0x48; ++id) {
+        sim.drive.define(Regid(id), 16, valueOf(id));
+        regids.emplace_back(id);
+    }
+    ASSERT_TRUE(sim.open());
+    sim.sent(1);  // the firmware read
+    struct Case {
+        const char* name;
+        int32_t outOfStep;  // the register whose first read meets the fault
+        bool ownAnswerLater;  // its own answer comes with the next request's, else right behind
+    };
+    const Case cases[] = {
+        {"the neighbour's answer stands in, its own comes with the next request's", 0x44, true},
+        {"the neighbour's answer again right ahead of its own", 0x44, false},
+        {"the same for the last register", 0x47, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enum { kNotYet, kOutOfStep, kOver } fault = kNotYet;
+        sim.link.setRequestHook([&](uint32_t code, uint32_t asked) {
+            if (code != 0x3d) return std::vector<uint16_t>{};
+            if (fault == kNotYet && int32_t(asked) == c.outOfStep) {
+                fault = c.ownAnswerLater ? kOutOfStep : kOver;
+                if (c.ownAnswerLater) return std::vector<uint16_t>{valueOf(c.outOfStep - 1)};
+                return std::vector<uint16_t>{valueOf(c.outOfStep - 1), valueOf(c.outOfStep)};
+            }
+            if (fault == kOutOfStep) {
+                fault = kOver;
+                const uint16_t own = valueOf(c.outOfStep);
+                sim.link.sendNow(std::string{char(own & 0xff), char(own >> 8)});
+            }
+            return std::vector<uint16_t>{};
+        });
+        const std::vector<std::string> lines = registerPrintoutLines(sim.port, regids);
+        sim.link.setRequestHook(nullptr);
+        ASSERT_EQ(fault, kOver);
+        ASSERT_EQ(lines.size(), regids.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].substr(0, 17), stringPrintf("0x%02x (UK): 0x%04x", unsigned(regids[i].id()),
+                                                           unsigned(valueOf(regids[i].id()))));
+    }
+}
+
 // A drive that falls silent part-way through: the printout's reads end once it counts as
 // silent instead of asking every register left for a read time-out each; those registers print
 // "unable to read", and the silence is named.
