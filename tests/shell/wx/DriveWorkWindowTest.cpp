@@ -362,7 +362,8 @@ TEST_F(DriveWorkWindowTest, PrintRegistersFromASilentDriveLeavesTheWindowAnsweri
     guitest::WindowThreadWatch watch;
     link.setSilent(true);
     choose(kMenuPrintRegisters);
-    // Far sooner than the refresh cycle's failures give the connection up.
+    // The reads end on the silence, long before the refresh cycle's failures would give the
+    // connection up (the registers left would print "offline").
     ASSERT_TRUE(guitest::waitUntil([&] { return !readFileBytes(printout).empty(); }, kLoadedMachineWait))
         << joinStrings(shownBoxes(), " | ");
     link.setSilent(false);  // the steps' 0 reaches the drive
