@@ -238,6 +238,9 @@ TEST(RegisterLines, PrintoutShowsOnlyReadingsTheLineProved) {
         regids.emplace_back(id);
     }
     ASSERT_TRUE(sim.open());
+    // The line's quiet before each request is what proves the reading before it: as the
+    // program waits, and long enough that a busy machine has sent the bytes that tell.
+    sim.port.setWaitCommand(50);
     sim.sent(1);  // the firmware read
     struct Case {
         const char* name;
