@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <string>
@@ -254,7 +255,8 @@ TEST(RegisterLines, PrintoutShowsOnlyReadingsTheLineProved) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        enum { kNotYet, kOutOfStep, kOver } fault = kNotYet;
+        enum Fault { kNotYet, kOutOfStep, kOver };
+        std::atomic<Fault> fault{kNotYet};  // the drive's thread asks the hook
         sim.link.setRequestHook([&](uint32_t code, uint32_t asked) {
             if (code != 0x3d) return std::vector<uint16_t>{};
             if (fault == kNotYet && int32_t(asked) == c.outOfStep) {
@@ -271,7 +273,7 @@ TEST(RegisterLines, PrintoutShowsOnlyReadingsTheLineProved) {
         });
         const std::vector<std::string> lines = registerPrintoutLines(sim.port, regids);
         sim.link.setRequestHook(nullptr);
-        ASSERT_EQ(fault, kOver);
+        ASSERT_EQ(fault.load(), kOver);
         ASSERT_EQ(lines.size(), regids.size());
         for (size_t i = 0; i < lines.size(); ++i)
             EXPECT_EQ(lines[i].substr(0, 17), stringPrintf("0x%02x (UK): 0x%04x", unsigned(regids[i].id()),
