@@ -6,14 +6,14 @@
 #include "drive/DriveValueFile.h"
 #include "drive/MorvexSettingsRegList.h"
 #include "drive/RegistersInfo.h"
+#include "drive/ZolmarLoadSave.h"
 #include "drive/ZolmarPort.h"
 #include "settings/LabelUnitLayout.h"
 #include "settings/MorvexSettings.h"
 #include "settings/RegisterTextLookup.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
+#include <map>
 
 namespace {
 
@@ -196,36 +196,66 @@ std::string fitToCharacters(const std::string& text, size_t count) {
 }
 
 std::vector<std::string> registerPrintoutLines(ZolmarPort& port, const std::vector<Regid>& regids,
-                                               const std::function<bool(size_t done, size_t total)>& progress) {
-    std::vector<std::string> lines;
-    lines.reserve(regids.size());
+                                               const std::function<bool(size_t done, size_t total)>& progress,
+                                               std::string* endedWhy) {
+    // Write-only registers get no line and are not asked; the progress counts them all the same.
+    std::vector<Regid> listed;
+    std::vector<size_t> positions;  // of each listed register in `regids`
     for (size_t i = 0; i < regids.size(); ++i) {
-        const Regid& regid = regids[i];
-        const int32_t type = port.registerType(regid);
-        if (type != kRegisterTypeWriteOnly) {
-            std::string text = registerLinePrefix(regid) + stringPrintf("(%s): ", registerTypeName(type).c_str());
-            int32_t value = 0;
-            uint32_t raw = 0;
-            // Asked per register: a connection given up meanwhile (a silent drive) makes the
-            // rest "offline" at once rather than a read time-out each.
-            if (!port.isOpen()) {
-                text += "offline";
-            } else if (!port.readRegisterLocked(regid, value, raw, false)) {
-                text += "unable to read";
-                // Waiters for the drive-access lock poll every 2 ms: without a pause the next
-                // read takes it again at once, and the refresh cycle, which gives up a silent
-                // drive after its failures, would never get its turn.
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            } else {
-                const RegisterValueTexts values = registerValueTexts(port, regid, value, raw);
-                const std::string display = registerDisplayText(regid);
-                text += stringPrintf("%-10s %-11s %-20s (%s) %s", values.hex.c_str(), values.decimal.c_str(),
-                                     display.c_str(), fitToCharacters(registerNameText(regid), 13).c_str(),
-                                     registerCommentText(regid).c_str());
-            }
-            lines.push_back(std::move(text));
+        if (port.registerType(regids[i]) == kRegisterTypeWriteOnly) continue;
+        listed.push_back(regids[i]);
+        positions.push_back(i);
+    }
+    size_t told = 0;   // registers of `regids` the progress heard of
+    size_t ended = 0;  // listed registers whose reads ended
+    bool goOn = true;
+    auto tell = [&](size_t upTo) {
+        while (goOn && told < upTo) {
+            ++told;
+            if (progress) goOn = progress(told, regids.size());
         }
-        if (progress && !progress(i + 1, regids.size())) break;
+        return goOn;
+    };
+    // Read as the saves read: a value is printed once the line proved its reading, and a
+    // drive that stopped answering or a line that floods ends the reads rather than costing a
+    // read time-out for each register left.
+    std::map<Regid, uint32_t, RegidCodeOrder> values;
+    std::vector<Regid> missing;
+    std::string why;
+    ZolmarLoadSave::readRegisters(
+        port, listed, [&](const Regid& regid, uint32_t raw) { values.emplace(regid, raw); }, missing,
+        [&](size_t done, size_t) {
+            ended = std::max(ended, done);
+            return tell(done < positions.size() ? positions[done] : regids.size());
+        },
+        nullptr, &why);
+    if (listed.empty()) tell(regids.size());
+    if (endedWhy) *endedWhy = why;
+
+    std::vector<std::string> lines;
+    lines.reserve(listed.size());
+    for (size_t j = 0; j < listed.size(); ++j) {
+        // A stop ends the printout after the register it was told of.
+        if (!goOn && positions[j] >= told) break;
+        const Regid& regid = listed[j];
+        std::string text = registerLinePrefix(regid) + stringPrintf("(%s): ", registerTypeName(port.registerType(regid)).c_str());
+        const auto value = values.find(regid);
+        if (value != values.end()) {
+            const uint32_t raw = value->second;
+            const bool whole32 = port.is32Bit(regid) && !regid.isLowHalf() && !regid.isHighHalf();
+            const RegisterValueTexts texts =
+                registerValueTexts(port, regid, whole32 ? int32_t(raw) : int32_t(int16_t(raw & 0xffff)), raw);
+            text += stringPrintf("%-10s %-11s %-20s (%s) %s", texts.hex.c_str(), texts.decimal.c_str(),
+                                 registerDisplayText(regid).c_str(), fitToCharacters(registerNameText(regid), 13).c_str(),
+                                 registerCommentText(regid).c_str());
+        } else if (j < ended || !why.empty()) {
+            // Asked and not answered, or left unasked by the silence or the flood.
+            text += "unable to read";
+        } else {
+            // The port had closed (a silent drive's connection given up) before its turn.
+            text += "offline";
+        }
+        lines.push_back(std::move(text));
     }
     return lines;
 }

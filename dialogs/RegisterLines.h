@@ -63,12 +63,15 @@ std::vector<RegisterLine> buildRegisterLines(const RegistersInfo& info, const st
 // by "regListFile=".
 std::vector<Regid> registerListRegids(const RegistersInfo& info, bool allRegisters, std::string* problem = nullptr);
 
-// The printout's lines, reading every register from the drive now (no error boxes):
-// "offline" when the port is closed, "unable to read" for a failed read. `progress` hears
-// after each register how many of the registers are done; false from it stops the reading
-// there (the lines read so far are returned).
+// The printout's lines, reading every register from the drive now as a save reads them (no
+// error boxes): "offline" when the port was closed before the register's turn, "unable to
+// read" for a failed read and for the registers left once the drive stopped answering or the
+// line flooded, which `endedWhy` (may be null) names. `progress` hears after each register
+// how many of the registers are done; false from it stops the reading there (the lines read
+// so far are returned).
 std::vector<std::string> registerPrintoutLines(ZolmarPort& port, const std::vector<Regid>& regids,
-                                               const std::function<bool(size_t done, size_t total)>& progress = {});
+                                               const std::function<bool(size_t done, size_t total)>& progress = {},
+                                               std::string* endedWhy = nullptr);
 // The first `count` characters of a text (UTF-8 characters when the text is valid UTF-8,
 // else bytes), padded with blanks to `count` characters.
 std::string fitToCharacters(const std::string& text, size_t count);

@@ -776,6 +776,12 @@ int ZolmarLoadSave::registersFromMapsToDrive(ZolmarPort& port, const RegisterMap
     return 0;
 }
 
+size_t ZolmarLoadSave::readRegisters(ZolmarPort& port, const std::vector<Regid>& regids, const StoreReading& store,
+                                     std::vector<Regid>& missing, const SaveProgress& progress, bool* cancelled,
+                                     std::string* endedWhy) {
+    return readEach(port, regids, store, missing, false, progress, cancelled, endedWhy);
+}
+
 int32_t ZolmarLoadSave::registersFromDriveToMaps(ZolmarPort& port, const std::vector<Regid>& regids, RegisterMaps& maps,
                                                  int32_t progressWidth, const GoOn& goOn) {
     maps.clear();

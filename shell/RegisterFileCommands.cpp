@@ -173,13 +173,22 @@ void RegisterFileCommands::runTransfer(const std::string& title, TransferWork wo
 void RegisterFileCommands::readPrintout(bool allRegisters, std::function<void(std::vector<std::string>)> print) {
     ZolmarPort& port = control_.port();
     auto lines = std::make_shared<std::vector<std::string>>();
+    auto endedWhy = std::make_shared<std::string>();
+    const char* title = allRegisters ? "All registers" : "Selection of registers";
     runTransfer(
-        allRegisters ? "All registers" : "Selection of registers",
-        [&port, allRegisters, lines](const ZolmarLoadSave::SaveProgress& progress) {
-            *lines = registerPrintoutLines(port, registerListRegids(port, allRegisters), progress);
+        title,
+        [&port, allRegisters, lines, endedWhy](const ZolmarLoadSave::SaveProgress& progress) {
+            *lines = registerPrintoutLines(port, registerListRegids(port, allRegisters), progress, endedWhy.get());
             return 0;
         },
-        [lines, print = std::move(print)](int32_t) { print(std::move(*lines)); });
+        [lines, endedWhy, title, print = std::move(print)](int32_t) {
+            // The registers after a silence or a flood print as "unable to read": the box says why.
+            if (!endedWhy->empty()) {
+                logPrintf("WARN %s: %s\n", title, endedWhy->c_str());
+                errorBox(TranslateString(title) + "\n" + *endedWhy);
+            }
+            print(std::move(*lines));
+        });
 }
 
 void RegisterFileCommands::loadToDrive(const std::string& path, bool oldFormat, const std::string& failureText,

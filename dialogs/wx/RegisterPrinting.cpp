@@ -65,6 +65,11 @@ bool runPrint(wxWindow* parent, RegisterPagesPrintout& printout, wxPrintData& re
     return false;
 }
 
+PrintDestination& windowDestination() {
+    static PrintDestination destination;
+    return destination;
+}
+
 wxPrintData& registersRecord() {
     static wxPrintData record;
     return record;
@@ -76,6 +81,10 @@ wxPrintData& windowRecord() {
 }
 
 }  // namespace
+
+void setWindowPrintDestination(const PrintDestination& destination) { windowDestination() = destination; }
+
+const PrintDestination& windowPrintDestination() { return windowDestination(); }
 
 RegisterPagesPrintout::RegisterPagesPrintout(const std::string& title, std::vector<std::string> lines,
                                              bool allRegisters, std::string registerFile)

@@ -23,6 +23,12 @@ struct PrintDestination {
     std::string file;  // not empty: print into this file
 };
 
+// Where the printouts go that do not name a destination: through the print dialog, unless a
+// window test sends them into a file, as it answers the file dialogs (a test never waits on the
+// toolkit's modal dialog). User-interface thread.
+void setWindowPrintDestination(const PrintDestination& destination);
+const PrintDestination& windowPrintDestination();
+
 // The pages of a register printout from a list of texts.
 class RegisterPagesPrintout : public wxPrintout {
 public:
@@ -64,10 +70,11 @@ public:
 // `registerFile`: the register data file the main window names in its title (empty: none).
 // True when printed; a cancelled dialog, an empty list or a printer error give false.
 bool printRegisters(wxWindow* parent, ZolmarPort& port, bool allRegisters, const std::string& registerFile,
-                    const PrintDestination& destination = {});
+                    const PrintDestination& destination = windowPrintDestination());
 // Prints lines `registerPrintoutLines` read before (the window's printouts read them as a job of
 // the drive worker), with the print settings of printRegisters.
 bool printRegisterLines(wxWindow* parent, std::vector<std::string> lines, bool allRegisters,
-                        const std::string& registerFile, const PrintDestination& destination = {});
+                        const std::string& registerFile,
+                        const PrintDestination& destination = windowPrintDestination());
 bool printWindowRegisters(wxWindow* parent, std::vector<std::string> lines, bool allRegisters,
-                          const PrintDestination& destination = {});
+                          const PrintDestination& destination = windowPrintDestination());

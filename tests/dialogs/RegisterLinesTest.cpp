@@ -1,6 +1,7 @@
 // Which registers the all-registers list holds and how a register becomes a line of the
 // window or of the printout.
 
+#include "core/TextFunctions.h"
 #include "core/TranslateString.h"
 #include "core/UiTextSettings.h"
 #include "dialogs/RegisterLines.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <string>
@@ -219,6 +222,99 @@ TEST(RegisterLines, PrintoutLinesTellTheirProgressAndStopWhenAsked) {
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_EQ(stopped[0].rfind("0x20 (RW): 0x0001", 0), 0u) << stopped[0];
     EXPECT_EQ(sim.sent(1).size(), 1u) << "0x23 was not asked";
+}
+
+// Answers out of step: a register asked gets its neighbour's answer, and only bytes found
+// after it tell. Every value the printout shows is the register's own, proven by the line
+// before it prints; a reading the line put in doubt is asked again, the last register's too,
+// which no request of its own follows. (Read one by one without the proof, a register printed
+// its neighbour's value, or "unable to read" where asking again would have read it.)
+TEST(RegisterLines, PrintoutShowsOnlyReadingsTheLineProved) {
+    auto valueOf = [](int32_t id) { return uint16_t(0x0100 + id * 0x101); };
+    SimulatedPort sim;
+    sim.drive.define(Regid(0x1b), 16, 100);
+    std::vector<Regid> regids;
+    for (int32_t id = 0x40; id < 0x48; ++id) {
+        sim.drive.define(Regid(id), 16, valueOf(id));
+        regids.emplace_back(id);
+    }
+    ASSERT_TRUE(sim.open());
+    // The line's quiet before each request is what proves the reading before it: as the
+    // program waits, and long enough that a busy machine has sent the bytes that tell.
+    sim.port.setWaitCommand(50);
+    sim.sent(1);  // the firmware read
+    struct Case {
+        const char* name;
+        int32_t outOfStep;  // the register whose first read meets the fault
+        bool ownAnswerLater;  // its own answer comes with the next request's, else right behind
+    };
+    const Case cases[] = {
+        {"the neighbour's answer stands in, its own comes with the next request's", 0x44, true},
+        {"the neighbour's answer again right ahead of its own", 0x44, false},
+        {"the same for the last register", 0x47, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enum Fault { kNotYet, kOutOfStep, kOver };
+        std::atomic<Fault> fault{kNotYet};  // the drive's thread asks the hook
+        sim.link.setRequestHook([&](uint32_t code, uint32_t asked) {
+            if (code != 0x3d) return std::vector<uint16_t>{};
+            if (fault == kNotYet && int32_t(asked) == c.outOfStep) {
+                fault = c.ownAnswerLater ? kOutOfStep : kOver;
+                if (c.ownAnswerLater) return std::vector<uint16_t>{valueOf(c.outOfStep - 1)};
+                return std::vector<uint16_t>{valueOf(c.outOfStep - 1), valueOf(c.outOfStep)};
+            }
+            if (fault == kOutOfStep) {
+                fault = kOver;
+                const uint16_t own = valueOf(c.outOfStep);
+                sim.link.sendNow(std::string{char(own & 0xff), char(own >> 8)});
+            }
+            return std::vector<uint16_t>{};
+        });
+        const std::vector<std::string> lines = registerPrintoutLines(sim.port, regids);
+        sim.link.setRequestHook(nullptr);
+        ASSERT_EQ(fault.load(), kOver);
+        ASSERT_EQ(lines.size(), regids.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].substr(0, 17), stringPrintf("0x%02x (UK): 0x%04x", unsigned(regids[i].id()),
+                                                           unsigned(valueOf(regids[i].id()))));
+    }
+}
+
+// A drive that falls silent part-way through: the printout's reads end once it counts as
+// silent instead of asking every register left for a read time-out each; those registers print
+// "unable to read", and the silence is named.
+TEST(RegisterLines, PrintoutReadsEndOnADriveThatFallsSilentAndNameIt) {
+    SimulatedPort sim;
+    sim.settings.readTimeout = 100;
+    sim.drive.define(Regid(0x1b), 16, 100);
+    std::vector<Regid> regids;
+    for (int32_t id = 0x20; id < 0x20 + 200; ++id) {
+        sim.drive.define(Regid(id), 16, uint32_t(id));
+        regids.emplace_back(id);
+    }
+    ASSERT_TRUE(sim.open());
+    sim.sent(1);  // the firmware read
+    sim.link.setRequestHook([&](uint32_t code, uint32_t value) {
+        if (code == 0x3d && value == 0x30) sim.link.setSilent(true);
+        return std::vector<uint16_t>{};
+    });
+    std::string endedWhy;
+    const std::vector<std::string> lines = registerPrintoutLines(sim.port, regids, {}, &endedWhy);
+    sim.link.setRequestHook(nullptr);
+
+    EXPECT_EQ(endedWhy.rfind("the drive does not answer: nothing received for ", 0), 0u) << endedWhy;
+    ASSERT_EQ(lines.size(), regids.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const bool answered = i < 0x10;
+        EXPECT_EQ(lines[i].find(stringPrintf("0x%04x", unsigned(0x20 + i))) != std::string::npos, answered) << lines[i];
+        EXPECT_EQ(lines[i].ends_with("unable to read"), !answered) << lines[i];
+    }
+    // The silence was asked for about its two seconds' worth of reads, not once per register left.
+    const std::vector<std::string> asked = sim.link.requests();
+    const auto silent = std::find(asked.begin(), asked.end(), "3d0030X");
+    ASSERT_NE(silent, asked.end());
+    EXPECT_LT(size_t(asked.end() - silent), regids.size() / 2) << testing::PrintToString(asked);
 }
 
 }  // namespace

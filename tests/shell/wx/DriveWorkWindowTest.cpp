@@ -17,6 +17,7 @@
 #include "shell/wx/MyApp.h"
 #include "shell/wx/MyFrame.h"
 #include "shell/wx/MyFrameConnection.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "tests/support/wx/WindowThreadWatch.h"
@@ -354,11 +355,12 @@ TEST_F(DriveWorkWindowTest, AStopThenExitDuringASaveStillWritesTheZero) {
 }
 
 // Print registers reads every register from the drive before the print dialog opens. With the
-// step generator running and the drive gone silent, the reads run on the drive worker with
-// the window answering meanwhile, and a close ends them between two registers: the steps stop
-// with their 0 and no print dialog comes. (Read on the window thread, each silent register held
-// the window a read time-out, the close waited for the last of them and the dialog came after.)
-TEST_F(DriveWorkWindowTest, PrintRegistersFromASilentDriveLeavesTheWindowAnsweringAndACloseStopsIt) {
+// step generator running and the drive gone silent, the reads run on the drive worker with the
+// window answering meanwhile, and end once the drive counts as silent: the registers print
+// "unable to read", a box names the silence, and the steps still stop with their 0 at a close.
+// (Read on the window thread, each silent register held the window a read time-out; read one
+// by one, the printout waited a time-out for every register until the connection was given up.)
+TEST_F(DriveWorkWindowTest, PrintRegistersFromASilentDriveLeavesTheWindowAnsweringAndEndsOnTheSilence) {
     constexpr std::chrono::milliseconds kAnswered{1200};  // the room for paints of the test above
     setReadTimeout(1000);  // each silent register holds the drive this long
     openWithOscilloscope();
@@ -369,19 +371,46 @@ TEST_F(DriveWorkWindowTest, PrintRegistersFromASilentDriveLeavesTheWindowAnsweri
     guitest::WindowThreadWatch watch;
     link.setSilent(true);
     choose(kMenuPrintRegisters);
+    // The reads end on the silence, long before the refresh cycle's failures would give the
+    // connection up (the registers left would print "offline").
+    ASSERT_TRUE(guitest::waitUntil([&] { return !readFileBytes(printout).empty(); }, kLoadedMachineWait))
+        << joinStrings(shownBoxes(), " | ");
+    link.setSilent(false);  // the steps' 0 reaches the drive
+    EXPECT_LT(watch.longestWait(), kAnswered);
+    const std::vector<std::string> boxes = shownBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << joinStrings(boxes, " | ");
+    EXPECT_NE(boxes[0].find("All registers\nthe drive does not answer: nothing received for "), std::string::npos)
+        << boxes[0];
+    const std::string printed = readFileBytes(printout);
+    EXPECT_NE(printed.find("unable to read"), std::string::npos);
+    EXPECT_EQ(printed.find("offline"), std::string::npos) << "the connection was not given up";
+
+    choose(kMenuExit);
+    ASSERT_NO_FATAL_FAILURE(expectWindowGoneWithTheStepAtZero());
+}
+
+// A close while the printout reads a silent drive ends the reads between two registers, long
+// before the drive counts as silent: the steps stop with their 0, the program ends soon, and
+// nothing is printed.
+TEST_F(DriveWorkWindowTest, ACloseWhilePrintRegistersReadsASilentDriveStopsTheReadsAndPrintsNothing) {
+    setReadTimeout(1000);  // each silent register holds the drive this long
+    openWithOscilloscope();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    NBpageOszilloskop* page = frame->oscilloscopePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+    link.setSilent(true);
+    choose(kMenuPrintRegisters);
     ASSERT_TRUE(guitest::waitUntil([] { return getDriveWorker() != nullptr && getDriveWorker()->busy(); },
                                    kLoadedMachineWait));
-    // A few silent registers pass, far fewer than the refresh cycle's failures that give the
-    // connection up.
-    guitest::waitUntil([] { return false; }, guitest::Deadline{2500});
-    EXPECT_TRUE(getDriveWorker() != nullptr && getDriveWorker()->busy()) << "the registers are still read";
-    EXPECT_LT(watch.longestWait(), kAnswered);
 
     const auto closing = std::chrono::steady_clock::now();
     choose(kMenuExit);
     link.setSilent(false);  // the steps' 0 reaches the drive
     ASSERT_NO_FATAL_FAILURE(expectWindowGoneWithTheStepAtZero());
     EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(7));
+    EXPECT_EQ(readFileBytes(printout), "");
+    EXPECT_EQ(shownBoxes(), std::vector<std::string>{});
 }
 
 // SIGTERM (a service manager's stop) and SIGINT (Ctrl-C in the terminal) close the window as

@@ -3,6 +3,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
 #include "core/TranslateString.h"
+#include "dialogs/wx/RegisterPrinting.h"
 #include "drive/ZolmarPort.h"
 #include "scripting/StateMachineManager.h"
 #include "settings/DescriptionReader.h"
@@ -51,11 +52,14 @@ void DriveWindowTest::SetUp() {
         return !answer.empty();
     });
     boxBeforeTest = setMessageFunction(&recordMessageBox);
+    printout = dir.file("printout.ps");
+    setWindowPrintDestination(PrintDestination{false, printout});
 }
 
 void DriveWindowTest::TearDown() {
     closeWindow();
     MyFrame::setFileDialogRunner(nullptr);
+    setWindowPrintDestination({});
     setMessageFunction(boxBeforeTest);
     takeRecordedMessageBoxes();
 }

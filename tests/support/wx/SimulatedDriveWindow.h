@@ -9,8 +9,9 @@
 //   simulated drive of the test process on COM1 (SimulatedComDrive: the test reaches the
 //   drive's registers and the exact requests it received), with the log captured and the
 //   preferences in memory.
-// While a test runs, message boxes are recorded as "(caption) text" and answered OK, and file
-// dialogs answer with `answer` (empty: Cancel) and are kept. Tear-down closes the window and
+// While a test runs, message boxes are recorded as "(caption) text" and answered OK, file
+// dialogs answer with `answer` (empty: Cancel) and are kept, and the window's printouts go
+// into the PostScript file `printout` without a print dialog. Tear-down closes the window and
 // puts back everything the set-up changed. Everything that waits for the window or the drive
 // waits for a state with a deadline. Only the shell's window tests link it.
 
@@ -88,6 +89,7 @@ protected:
     TempDir dir;
     MyFrame* frame = nullptr;
     std::string answer;  // the file every file dialog answers with; empty: Cancel
+    std::string printout;  // the file the window's printouts go into
     std::vector<FileDialogRequest> dialogs;
 };
 
