@@ -403,15 +403,16 @@ TEST_F(ConnectionWindowTest, TheWindowAnswersWhileAConnectReadsAndAGivenUpConnec
     }
 }
 
-// A drive that answers every 9th read 150 ms late (past the read time-out) still connects,
+// A drive that answers every 9th read 300 ms late (past the read time-out) still connects,
 // again and again: each read of the connect is asked once more after the late answer came.
 // Before, the connect's one late read failed it with "Drive comm failed".
 TEST_F(ConnectionWindowTest, ADriveThatAnswersSomeReadsLateStillConnects) {
-    // The late answer comes well inside the quiet wait before the second request, also on a
-    // loaded machine (the simulated drive puts the setting back).
-    getMorvexSettings().comReadTimeout = 100;
+    // The late answer comes well inside the quiet wait before the second request, and the
+    // time-out leaves a loaded machine room for the answers in time (the simulated drive puts
+    // the setting back).
+    getMorvexSettings().comReadTimeout = 200;
     open();
-    link.setLateAnswers(9, 150);
+    link.setLateAnswers(9, 300);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         log.take();
