@@ -378,13 +378,10 @@ TEST_F(BuiltInPagesWindowTest, ALogicRowChangedDuringAStoreAnswersAtOnceAndGoesO
     ASSERT_EQ(limit1.spec->regid, 0xBE);
     ASSERT_TRUE(guitest::waitUntil([&] { return limit1.al->GetValue(); }));
     link.clearRequests();
-    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
-    for (wxRadioButton* level : {limit1.ah, limit1.al, limit1.ah}) {
-        const auto clicked = std::chrono::steady_clock::now();
-        guitest::clickOn(level);
-        EXPECT_LT(std::chrono::steady_clock::now() - clicked, guitest::kAnsweredAtOnce);
-    }
-    EXPECT_GT(frame->port().driveLock().status().depth, 0);  // the store still holds the drive
+    ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
+    for (wxRadioButton* level : {limit1.ah, limit1.al, limit1.ah}) guitest::clickOn(level);
+    EXPECT_TRUE(driveStillHeld());  // the clicks returned without waiting for the store
+    releaseDrive();
 
     auto writes = [&] {
         std::vector<std::string> sent;

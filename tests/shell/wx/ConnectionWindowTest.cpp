@@ -594,13 +594,13 @@ TEST_F(ConnectionWindowTest, ConnectionCommandsDuringAStoreAnswerAtOnceAndCloseA
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(connect());
         ASSERT_TRUE(guitest::waitUntil([&] { return frame->GetMenuBar()->IsEnabled(c.menuId); }));
-        ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore());
+        ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
         link.clearRequests();
         wxCommandEvent command(wxEVT_MENU, c.menuId);
-        const auto asked = std::chrono::steady_clock::now();
         frame->GetEventHandler()->ProcessEvent(command);
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, guitest::kAnsweredAtOnce);
+        EXPECT_TRUE(driveStillHeld());  // the command returned without waiting for the store
         EXPECT_TRUE(frame->port().isOpen());  // still, until the store is through
+        releaseDrive();
         if (c.menuId != kMenuCom1)
             ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOffline; },
                                            guitest::Deadline(8000)));

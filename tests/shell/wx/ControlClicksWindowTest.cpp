@@ -122,14 +122,12 @@ TEST_F(ControlClicksWindowTest, ClicksDuringAStoreAnswerAtOnceAndGoOutInOrderAft
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         link.clearRequests();
-        ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
-        for (const std::function<void()>* click : {&c.first, &c.second}) {
-            const auto clicked = std::chrono::steady_clock::now();
-            (*click)();
-            EXPECT_LT(std::chrono::steady_clock::now() - clicked, guitest::kAnsweredAtOnce);
-        }
-        EXPECT_TRUE(frame->port().driveLock().status().depth > 0);  // the store still holds the drive
+        ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
+        c.first();
+        c.second();
+        EXPECT_TRUE(driveStillHeld());  // both clicks returned without waiting for the store
         EXPECT_TRUE(writesTo(c.prefix).empty());
+        releaseDrive();
         EXPECT_TRUE(guitest::waitUntil([&] { return writesTo(c.prefix).size() >= 2; }, kAfterTheStore))
             << writesTo(c.prefix).size();
         EXPECT_EQ(writesTo(c.prefix), c.written);
@@ -143,14 +141,15 @@ TEST_F(ControlClicksWindowTest, ClicksDuringAStoreAnswerAtOnceAndGoOutInOrderAft
 // bit pair and the LED show the old state, then the new one.
 TEST_F(ControlClicksWindowTest, TheControlShowsTheNewStateOnceTheDriveTookIt) {
     ASSERT_NO_FATAL_FAILURE(openControls());
-    // Long enough that the three clicks are through before it ends, also on a loaded machine.
-    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(3000));
+    ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
     guitest::clickOn(bitPair->rightButton());
     guitest::clickOn(leds->led(1));
     guitest::clickOn(drawn->customButtonPart());
+    EXPECT_TRUE(driveStillHeld());
     EXPECT_FALSE(bitPair->state());
     EXPECT_FALSE(leds->led(1)->shownOn());
     EXPECT_EQ(drawn->value(), 0);
+    releaseDrive();
     EXPECT_TRUE(guitest::waitUntil([&] { return bitPair->state() && leds->led(1)->shownOn() && drawn->value() == 1; },
                                    kAfterTheStore));
     EXPECT_EQ(drive.value(Regid(0x33)), 1u);
@@ -165,13 +164,12 @@ TEST_F(ControlClicksWindowTest, AWriteThatFailsAfterTheStoreSaysSoAndShowsTheDri
     ASSERT_NO_FATAL_FAILURE(openControls());
     const int32_t readTimeout = getMorvexSettings().comReadTimeout;
     getMorvexSettings().comReadTimeout = 300;
-    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
+    ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
     link.setSilent(true);  // the drive answers nothing once the store is over
-    for (wxWindow* control : std::initializer_list<wxWindow*>{bitPair->rightButton(), leds->led(0)}) {
-        const auto clicked = std::chrono::steady_clock::now();
-        guitest::clickOn(control);
-        EXPECT_LT(std::chrono::steady_clock::now() - clicked, guitest::kAnsweredAtOnce);
-    }
+    guitest::clickOn(bitPair->rightButton());
+    guitest::clickOn(leds->led(0));
+    EXPECT_TRUE(driveStillHeld());  // the clicks returned without waiting for the store
+    releaseDrive();
     auto failed = [&] {
         int errors = 0;
         for (const std::string& box : shownBoxes()) errors += box.rfind("(Error)", 0) == 0 ? 1 : 0;

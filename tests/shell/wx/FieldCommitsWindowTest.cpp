@@ -83,12 +83,6 @@ protected:
         wheel.SetEventObject(page());
         page()->GetEventHandler()->ProcessEvent(wheel);
     }
-    // How long `act` kept the window thread.
-    std::chrono::milliseconds timed(const std::function<void()>& act) {
-        const auto start = std::chrono::steady_clock::now();
-        act();
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    }
     // The writes to registers 0x31 and 0x32 in the order they came over the line.
     std::vector<std::string> fieldWrites() {
         std::vector<std::string> writes;
@@ -135,11 +129,13 @@ TEST_F(FieldCommitsWindowTest, ACommitDuringAStoreReturnsAtOnceAndGoesOutAfterIt
         SCOPED_TRACE(commit.name);
         ASSERT_NO_FATAL_FAILURE(focus(commit.field));
         const uint32_t before = drive.value(commit.regid);
-        ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore());
-        EXPECT_LT(timed(commit.act), guitest::kAnsweredAtOnce);
+        ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
+        commit.act();
+        EXPECT_TRUE(driveStillHeld());  // the commit returned without waiting for the store
         EXPECT_TRUE(guitest::waitUntil([&] { return commit.field->editor().writing(); }));
         EXPECT_EQ(commit.field->controlText(), commit.shownMeanwhile);
         EXPECT_EQ(drive.value(commit.regid), before);
+        releaseDrive();
 
         ASSERT_TRUE(guitest::waitUntil([&] { return drive.value(commit.regid) == commit.driveValue; }, kAfterTheStore))
             << std::hex << drive.value(commit.regid);
@@ -159,19 +155,18 @@ TEST_F(FieldCommitsWindowTest, ACommitDuringAStoreReturnsAtOnceAndGoesOutAfterIt
 TEST_F(FieldCommitsWindowTest, QuickCommitsDuringAStoreGoOutInOrderAndOnce) {
     ASSERT_NO_FATAL_FAILURE(focus(first));
     link.clearRequests();
-    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore());
-    const std::chrono::milliseconds kept = timed([&] {
-        enter(first, "11");
-        // The focus leaves the first field while its write waits.
-        focus(second);
-        enter(second, "22");
-        focus(first);
-        enter(first, "12");
-        wheelUp();
-    });
-    EXPECT_LT(kept, std::chrono::milliseconds(1500));  // four commits, each at once
+    ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
+    enter(first, "11");
+    // The focus leaves the first field while its write waits.
+    focus(second);
+    enter(second, "22");
+    focus(first);
+    enter(first, "12");
+    wheelUp();
+    EXPECT_TRUE(driveStillHeld());  // four commits, none waiting for the store
     EXPECT_EQ(first->controlText(), "13");
     saveFramePicture("field-commits-pending.png");
+    releaseDrive();
 
     ASSERT_TRUE(guitest::waitUntil([&] { return fieldWrites().size() >= 4; }, kAfterTheStore)) << fieldWrites().size();
     ASSERT_TRUE(guitest::waitUntil([&] { return !first->editor().writing() && !second->editor().writing(); }));
@@ -186,9 +181,11 @@ TEST_F(FieldCommitsWindowTest, QuickCommitsDuringAStoreGoOutInOrderAndOnce) {
 // fields of the register show what was written, and the new text is still a change to commit.
 TEST_F(FieldCommitsWindowTest, TextTypedWhileTheWriteWaitsStays) {
     ASSERT_NO_FATAL_FAILURE(focus(first));
-    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore());
-    EXPECT_LT(timed([&] { enter(first, "40"); }), guitest::kAnsweredAtOnce);
+    ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
+    enter(first, "40");
+    EXPECT_TRUE(driveStillHeld());
     first->ChangeValue("41");
+    releaseDrive();
     ASSERT_TRUE(guitest::waitUntil([&] { return follower->shownText() == "40"; }, kAfterTheStore))
         << follower->shownText();
     ASSERT_TRUE(guitest::waitUntil([&] { return !first->editor().writing(); }));
@@ -204,11 +201,13 @@ TEST_F(FieldCommitsWindowTest, TextTypedWhileTheWriteWaitsStays) {
 TEST_F(FieldCommitsWindowTest, ARefusedEntryIsToldAtOnceAndTheFieldShowsTheDrivesValue) {
     ASSERT_NO_FATAL_FAILURE(focus(first));
     link.clearRequests();
-    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore());
-    EXPECT_LT(timed([&] { enter(first, "abc"); }), guitest::kAnsweredAtOnce);
+    ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
+    enter(first, "abc");
+    EXPECT_TRUE(driveStillHeld());
     EXPECT_EQ(shownBoxes().size(), 1u);
     // Elsewhere meanwhile: the failed write gives the focus back.
     guitest::clickOn(second);
+    releaseDrive();
     ASSERT_TRUE(guitest::waitUntil([&] { return first->controlText() == "100"; }, kAfterTheStore))
         << first->controlText();
     EXPECT_TRUE(guitest::waitUntil([&] { return wxWindow::FindFocus() == first; }));

@@ -134,6 +134,13 @@ protected:
     // the lock is held and the store's write has reached the drive, so that the requests
     // recorded after it are the test's own.
     void holdDriveLikeAStore(int milliseconds = 2000);
+    // The same hold, until the test lets go (releaseDrive(), or the test's end), at the latest
+    // after `safetyMs`, so that a click that wrongly waits for the drive ends and fails instead
+    // of hanging. A click that returns while driveStillHeld() did not wait for the drive: the
+    // tests check that by state, not by a time a loaded machine stretches.
+    void holdDriveUntilReleased(int safetyMs = 20000);
+    bool driveStillHeld() const;
+    void releaseDrive();
 
     TestDefinitions definitions;
     SimulatedComDrive com{50};
@@ -144,5 +151,7 @@ protected:
     MorvexSettings settings;
 
 private:
+    struct DriveHold;
+    std::shared_ptr<DriveHold> driveHold_;
     bool savedUseRegidTable_ = true;
 };
