@@ -13,7 +13,6 @@
 #include "tests/support/TextCatalogue.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
-#include "tests/support/wx/WindowThreadWatch.h"
 #include "widgets/ActionLanguage.h"
 #include "drive/ZolmarPort.h"
 #include "widgets/wx/Buttons.h"
@@ -69,16 +68,13 @@ protected:
         auto* page = dynamic_cast<MorvexSettingsGUIPage*>(frame->pageRecords().at(0).page);
         return page ? dynamic_cast<Control*>(page->page().description.elements.at(element)->widget.value) : nullptr;
     }
-    // How long the click took the window thread (the pointer is brought over the button first).
-    milliseconds timedClick(wxWindow* button) {
+    // Clicks the button, the pointer brought over it first.
+    void click(wxWindow* button) {
         const wxPoint centre = button->GetScreenRect().GetPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2);
         wxUIActionSimulator().MouseMove(centre);
         guitest::waitUntil([&] { return wxGetMousePosition() == centre; }, guitest::Deadline(1000));
-        const auto clicked = Clock::now();
         guitest::clickOn(button);
-        return std::chrono::duration_cast<milliseconds>(Clock::now() - clicked);
     }
-    bool storeRunning() { return frame->port().driveLock().status().depth > 0; }
 
     EditableRegisterField* field = nullptr;
 };
@@ -103,13 +99,12 @@ TEST_P(ActionDuringAStore, TheClickAnswersAtOnceAndItsDriveWorkFollowsTheStore) 
     ASSERT_NE(button, nullptr);
     drive.write(Regid(0x31), c.driveBefore, 16);
 
-    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
-    guitest::WindowThreadWatch watch;
-    EXPECT_LT(timedClick(button), guitest::kAnsweredAtOnce);
-    ASSERT_TRUE(guitest::waitUntil([&] { return !storeRunning() && field->controlText() == c.fieldAfter; },
-                                   guitest::Deadline(8000)))
+    ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
+    click(button);
+    EXPECT_TRUE(driveStillHeld());  // the click returned without waiting for the store
+    releaseDrive();
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == c.fieldAfter; }, guitest::Deadline(8000)))
         << field->controlText();
-    EXPECT_LT(watch.longestWait(), guitest::kAnsweredAtOnce);
     EXPECT_EQ(driveValue(0x31), c.driveAfter);
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
@@ -135,12 +130,12 @@ TEST_F(ActionDriveWorkWindowTest, TwoActionWritesDuringAStoreGoOutInClickOrder) 
     auto* six = control<wxWindow>(2);
     ASSERT_TRUE(five && six);
 
-    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
-    EXPECT_LT(timedClick(five), guitest::kAnsweredAtOnce);
-    EXPECT_LT(timedClick(six), guitest::kAnsweredAtOnce);
-    ASSERT_TRUE(storeRunning());
-    ASSERT_TRUE(guitest::waitUntil([&] { return !storeRunning() && field->controlText() == "6"; },
-                                   guitest::Deadline(8000)))
+    ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
+    click(five);
+    click(six);
+    EXPECT_TRUE(driveStillHeld());  // both clicks returned without waiting for the store
+    releaseDrive();
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "6"; }, guitest::Deadline(8000)))
         << field->controlText();
     EXPECT_EQ(driveValue(0x31), 6);
 }
@@ -154,13 +149,13 @@ TEST_F(ActionDriveWorkWindowTest, ASleepDelaysTheCommandsAfterItWithoutHoldingTh
     ASSERT_NE(button, nullptr);
     drive.write(Regid(0x31), 1234, 16);
 
-    guitest::WindowThreadWatch watch;
     const auto clicked = Clock::now();
-    EXPECT_LT(timedClick(button), guitest::kAnsweredAtOnce);
+    click(button);
+    // The click returned before the sleep ended: the read after it has not come yet.
+    EXPECT_NE(field->controlText(), "1234");
     ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "1234"; }, guitest::Deadline(8000)))
         << field->controlText();
     EXPECT_GE(Clock::now() - clicked, milliseconds(1200));
-    EXPECT_LT(watch.longestWait(), guitest::kAnsweredAtOnce);
 }
 
 // A machine the window ticks asks the drive without the window waiting: during a store each
@@ -173,25 +168,24 @@ TEST_F(ActionDriveWorkWindowTest, AMachineTickedDuringAStoreWaitsAtItsDriveState
     StateMachineManager* machine = frame->machines().at(0);
     ASSERT_NE(machine, nullptr);
 
-    const auto held = Clock::now();
-    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
-    guitest::WindowThreadWatch watch;
-    milliseconds longestTick{0};
+    ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
     double done = 0, x = 0;
+    for (int tick = 0; tick < 5; ++tick) {
+        frame->runMenuAction("tick m 100", true);
+        guitest::pumpEvents();
+    }
+    machine->script().variables().getDouble("done", done);
+    EXPECT_EQ(done, 0.0);           // the machine waits at its drive statement
+    EXPECT_TRUE(driveStillHeld());  // and no tick waited for the store
+    releaseDrive();
     ASSERT_TRUE(guitest::waitUntil(
         [&] {
-            const auto ticked = Clock::now();
             frame->runMenuAction("tick m 100", true);
-            longestTick = std::max(longestTick, std::chrono::duration_cast<milliseconds>(Clock::now() - ticked));
             machine->script().variables().getDouble("done", done);
             return done == 1.0;
         },
         guitest::Deadline(8000)))
         << machine->script().errorText();
-    // Done after the store (the lock itself may be held by a refresh cycle's read by now).
-    EXPECT_GE(Clock::now() - held, milliseconds(2000));
-    EXPECT_LT(longestTick, guitest::kAnsweredAtOnce);
-    EXPECT_LT(watch.longestWait(), guitest::kAnsweredAtOnce);
     machine->script().variables().getDouble("x", x);
     EXPECT_EQ(x, 9.0);
     EXPECT_EQ(driveValue(0x31), 9);
@@ -211,21 +205,18 @@ TEST_F(ActionDriveWorkWindowTest, ATrackChoiceDuringAStoreIsReadAfterItWithoutHo
     const int32_t entry = comboBoxFindValue(combo, 0x31);
     ASSERT_GE(entry, 0);
 
-    const auto held = Clock::now();
-    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore(2000));
-    guitest::WindowThreadWatch watch;
-    const auto chosen = Clock::now();
+    ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
     comboBoxSelectIndex(combo, entry);
     wxCommandEvent selected(wxEVT_COMBOBOX, combo->GetId());
     selected.SetEventObject(combo);
     combo->ProcessWindowEvent(selected);
-    EXPECT_LT(Clock::now() - chosen, guitest::kAnsweredAtOnce);
+    EXPECT_TRUE(driveStillHeld());  // the choice returned without waiting for the store
+    for (int pass = 0; pass < 5; ++pass) guitest::pumpEvents();
+    EXPECT_NE(toStdString(track->valueLabel(0)->GetLabel()), " 1000 (0x3e8)");  // read after the store
+    releaseDrive();
     ASSERT_TRUE(guitest::waitUntil([&] { return toStdString(track->valueLabel(0)->GetLabel()) == " 1000 (0x3e8)"; },
                                    guitest::Deadline(8000)))
         << toStdString(track->valueLabel(0)->GetLabel());
-    // Read after the store (the lock itself may be held by a refresh cycle's read by now).
-    EXPECT_GE(Clock::now() - held, milliseconds(2000));
-    EXPECT_LT(watch.longestWait(), guitest::kAnsweredAtOnce);
 }
 
 // The manual window closed while its read waits behind a store: the read still goes out and

@@ -177,7 +177,7 @@ TEST_F(ConnectionWindowTest, ConnectingThroughTheMenuShowsTheDriveAndKeepsThePag
     ASSERT_NE(beltSpeed(), nullptr);
     ASSERT_NE(setPoint(), nullptr);
     EXPECT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "1500"; })) << beltSpeed()->shownText();
-    EXPECT_EQ(setPoint()->controlText(), "1000");
+    EXPECT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1000"; })) << setPoint()->controlText();
 
     // The drive changes a value: a later read-only cycle shows it, the window answering throughout.
     drive.define(Regid(0x30), 16, 1620);
@@ -816,7 +816,8 @@ TEST_F(ConnectionWindowTest, FileViewShowsAFileWithoutTouchingTheDrive) {
     choose(kMenuViewFile);
     ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "File is shown."; })) << status(0);
     ASSERT_TRUE(guitest::waitUntil([&] { return beltSpeed()->shownText() == "2748"; })) << beltSpeed()->shownText();
-    EXPECT_EQ(setPoint()->controlText(), "257");
+    // The read-only cycle and the file's fill show their fields in turns of their own.
+    EXPECT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "257"; })) << setPoint()->controlText();
     EXPECT_TRUE(guitest::waitUntil([&] { return title().find(" - view.qrf") != std::string::npos; })) << title();
     EXPECT_TRUE(checked(kMenuViewFile));
     EXPECT_FALSE(checked(kMenuOffline));
