@@ -511,24 +511,23 @@ void ButtonWidget::setValue(int32_t value, bool write) {
 bool ButtonWidget::refreshFromRegister() {
     if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return true;
     int32_t bits = 0;
-    uint32_t raw = 0;
-    if (!readRegisterBits(*port_, regid_, bits, raw, false, bits_ ? &*bits_ : nullptr)) return false;
+    if (!readRegisterBitsNumber(*port_, regid_, bits_ ? &*bits_ : nullptr, bits)) return false;
     showRegisterBits(bits);
     return true;
 }
 
 void ButtonWidget::followNotice(const RegisterWrittenNotice& notice) {
     if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr || logic_.writing()) return;
-    if (std::optional<RegisterReading> reading = notice.readingOf(regid_, *port_, bits_ ? &*bits_ : nullptr))
-        showRegisterBits(reading->value);
+    const BitField* bits = bits_ ? &*bits_ : nullptr;
+    if (std::optional<RegisterReading> reading = notice.readingOf(regid_, *port_, bits))
+        showRegisterBits(readsUnsigned(*port_, regid_, bits) ? int32_t(reading->raw) : reading->value);
 }
 
 bool ButtonWidget::readForRefresh() {
     if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return true;
     const ReadingStamp stamp = binding_.start();
     int32_t bits = 0;
-    uint32_t raw = 0;
-    if (!readRegisterBits(*port_, regid_, bits, raw, false, bits_ ? &*bits_ : nullptr)) return false;
+    if (!readRegisterBitsNumber(*port_, regid_, bits_ ? &*bits_ : nullptr, bits)) return false;
     pending_.put(stamp, bits);
     return true;
 }

@@ -498,6 +498,33 @@ TEST_F(ClickControls, GaugeTakesTheRegistersSignedness) {
     }
 }
 
+// A check box holds its register's value as the register's signedness (or its bit
+// selection's) gives it, as a gauge does: an unsigned 16-bit register above 0x7fff is not a
+// negative number to the box's condition or label.
+TEST_F(ClickControls, ACheckBoxTakesTheRegistersSignedness) {
+    struct Case {
+        uint16_t id;
+        const char* bits;
+        uint16_t word;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {0x20, "", 40000, 40000},
+        {0x22, "", 40000, 40000 - 65536},
+        {0x22, "bit=0 bits=16 isSigned=0", 40000, 40000},
+        {0x20, "bit=8 bits=8 isSigned=1", 0xfe00, -2},
+    };
+    int y = 100;
+    for (const Case& c : cases) {
+        const std::string text =
+            stringPrintf("checkBox regid=0x%02x %s label=Value pos=20,%d size=120,24", c.id, c.bits, y += 30);
+        ButtonWidget* box = createButton(page, &sim.port, element(text), &lists);
+        sim.drive.define(Regid(c.id), 16, c.word);
+        ASSERT_TRUE(box->refreshFromRegister()) << text;
+        EXPECT_EQ(box->value(), c.value) << text;
+    }
+}
+
 // A gauge is named like a read-only field of its register: the catalogue's description
 // left of the bar, its unit right of it, its comment as the tool tip; a gauge designed away
 // (size 0,0) gets no labels.
