@@ -7,6 +7,7 @@
 #include "drive/RegisterMinMax.h"
 #include "pages/wx/NBpagePositionController.h"
 #include "settings/MorvexSettings.h"
+#include "tests/support/HeldDrive.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/TextCatalogue.h"
@@ -202,9 +203,9 @@ TEST_F(PositionPage, AScaledEntryDuringAStoreReturnsAtOnceAndGoesOutOnceAfterIt)
     ASSERT_TRUE(speed && other);
     ASSERT_TRUE(page->updateAll(0));
     EXPECT_EQ(speed->controlText(), "50");
-    ZolmarPort* port = &sim.port;
-    ASSERT_TRUE(worker.post([port] { port->writeAndSleep(Regid(0x84), 0, 2000); }));
-    ASSERT_TRUE(guitest::waitUntil([&] { return sim.port.driveLock().status().depth > 0; }));
+    HeldDrive store(sim.port);
+    ASSERT_TRUE(worker.post(store.work()));
+    ASSERT_TRUE(guitest::waitUntil([&] { return store.holding(); }));
     // The store's write has reached the drive: the requests recorded from here are the test's.
     ASSERT_TRUE(guitest::waitUntil([&] {
         const std::vector<std::string> requests = sim.link.requests();
@@ -214,11 +215,11 @@ TEST_F(PositionPage, AScaledEntryDuringAStoreReturnsAtOnceAndGoesOutOnceAfterIt)
 
     focus(speed);
     speed->ChangeValue("60");
-    const auto start = std::chrono::steady_clock::now();
     guitest::pressKey(WXK_RETURN);
     focus(other);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, guitest::kAnsweredAtOnce);
+    EXPECT_TRUE(store.holding());  // the entry returned without waiting for the store
     EXPECT_EQ(speed->controlText(), "60");
+    store.release();
 
     EXPECT_EQ(sim.sent(2), (Requests{"760078X", "3d0076X"}));
     EXPECT_TRUE(guitest::waitUntil([&] { return speed->controlText() == "60"; })) << speed->controlText();

@@ -11,6 +11,7 @@
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/FakeShellServices.h"
+#include "tests/support/HeldDrive.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
@@ -535,9 +536,9 @@ TEST_F(SettingsPage, ScaledFieldCommitsDuringAStoreReturnAtOnceAndGoOutAfterIt) 
     ReadWriteText* speed = page->textField(0x76);
     ASSERT_NE(speed, nullptr);
     EXPECT_EQ(speed->controlText(), "1500");
-    ZolmarPort* port = &sim.port;
-    ASSERT_TRUE(driveWorker.post([port] { port->writeAndSleep(Regid(0x84), 0, 2000); }));
-    ASSERT_TRUE(guitest::waitUntil([&] { return sim.port.driveLock().status().depth > 0; }));
+    HeldDrive store(sim.port);
+    ASSERT_TRUE(driveWorker.post(store.work()));
+    ASSERT_TRUE(guitest::waitUntil([&] { return store.holding(); }));
     // The store's write has reached the drive: the requests recorded from here are the test's.
     ASSERT_TRUE(guitest::waitUntil([&] {
         const std::vector<std::string> requests = sim.link.requests();
@@ -545,14 +546,14 @@ TEST_F(SettingsPage, ScaledFieldCommitsDuringAStoreReturnAtOnceAndGoOutAfterIt) 
     }));
     sim.link.clearRequests();
 
-    const auto start = std::chrono::steady_clock::now();
     focus(speed);
     speed->ChangeValue("1000");
     guitest::pressKey(WXK_RETURN);
     click(SettingsButton::Up);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, guitest::kAnsweredAtOnce);
+    EXPECT_TRUE(store.holding());  // the entry and the step returned without waiting for the store
     EXPECT_EQ(speed->controlText(), "1001");
     EXPECT_EQ(sim.drive.value(Regid(0x76)), 16384u);
+    store.release();
 
     // 1000 and 1001 speed units at a scale of 3000: raw 10922 and 10933.
     EXPECT_EQ(sim.sent(4), (Requests{"762aaaX", readOf(0x76), "762ab5X", readOf(0x76)}));

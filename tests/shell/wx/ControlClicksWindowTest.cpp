@@ -151,10 +151,13 @@ TEST_F(ControlClicksWindowTest, TheControlShowsTheNewStateOnceTheDriveTookIt) {
     EXPECT_EQ(drawn->value(), 0);
     releaseDrive();
     EXPECT_TRUE(guitest::waitUntil([&] { return bitPair->state() && leds->led(1)->shownOn() && drawn->value() == 1; },
-                                   kAfterTheStore));
-    EXPECT_EQ(drive.value(Regid(0x33)), 1u);
-    EXPECT_EQ(drive.value(Regid(0x34)), 2u);
-    EXPECT_EQ(drive.value(Regid(0x32)), 1u);
+                                   kAfterTheStore))
+        << bitPair->state() << leds->led(1)->shownOn() << drawn->value() << " drive " << drive.value(Regid(0x33))
+        << drive.value(Regid(0x34)) << drive.value(Regid(0x32)) << " " << testing::PrintToString(link.requests());
+    // The simulated drive takes a write on its own thread, maybe a moment after the port sent it.
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        return drive.value(Regid(0x33)) == 1u && drive.value(Regid(0x34)) == 2u && drive.value(Regid(0x32)) == 1u;
+    })) << drive.value(Regid(0x33)) << " " << drive.value(Regid(0x34)) << " " << drive.value(Regid(0x32));
 }
 
 // A click whose read-modify-write the drive does not answer, handed over during a store: the

@@ -28,11 +28,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -274,44 +272,20 @@ void SimulatedComWindowTest::holdDriveLikeAStore(int milliseconds) {
     ASSERT_TRUE(guitest::waitUntil([&] { return port->driveLock().status().depth > 0 && stores() > before; }));
 }
 
-struct SimulatedComWindowTest::DriveHold {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool letGo = false;
-    std::atomic<bool> holding{false};
-};
-
 void SimulatedComWindowTest::holdDriveUntilReleased(int safetyMs) {
     releaseDrive();
-    auto hold = std::make_shared<DriveHold>();
-    driveHold_ = hold;
     ZolmarPort* port = &frame->port();
+    driveHold_ = std::make_unique<HeldDrive>(*port, std::chrono::milliseconds(safetyMs));
+    HeldDrive* hold = driveHold_.get();
     link.clearRequests();
-    ASSERT_TRUE(postToInstalledDriveWorker([port, hold, safetyMs] {
-        port->inTransaction("test: drive held", [&](ZolmarPort::Transaction& transaction) {
-            // The store of bank 0 (register 0x84), as holdDriveLikeAStore sends it.
-            transaction.writeRegister(Regid(0x84), 0, false);
-            hold->holding = true;
-            std::unique_lock<std::mutex> lock(hold->mutex);
-            hold->released.wait_for(lock, std::chrono::milliseconds(safetyMs), [&] { return hold->letGo; });
-            hold->holding = false;
-        });
-    }));
-    ASSERT_TRUE(guitest::waitUntil([&] { return hold->holding.load() && port->driveLock().status().depth > 0; }));
+    ASSERT_TRUE(postToInstalledDriveWorker(hold->work()));
+    ASSERT_TRUE(guitest::waitUntil([&] { return hold->holding() && port->driveLock().status().depth > 0; }));
     ASSERT_TRUE(guitest::waitUntil([&] {
         const std::vector<std::string> requests = link.requests();
         return std::count(requests.begin(), requests.end(), "840000X") > 0;
     }));
 }
 
-bool SimulatedComWindowTest::driveStillHeld() const { return driveHold_ && driveHold_->holding.load(); }
+bool SimulatedComWindowTest::driveStillHeld() const { return driveHold_ && driveHold_->holding(); }
 
-void SimulatedComWindowTest::releaseDrive() {
-    if (!driveHold_) return;
-    {
-        std::lock_guard<std::mutex> lock(driveHold_->mutex);
-        driveHold_->letGo = true;
-    }
-    driveHold_->released.notify_all();
-    driveHold_.reset();
-}
+void SimulatedComWindowTest::releaseDrive() { driveHold_.reset(); }

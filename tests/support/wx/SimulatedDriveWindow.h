@@ -16,6 +16,7 @@
 // waits for a state with a deadline. Only the shell's window tests link it.
 
 #include "settings/MorvexSettings.h"
+#include "tests/support/HeldDrive.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPreferences.h"
 #include "tests/support/SimulatedComDrive.h"
@@ -134,10 +135,9 @@ protected:
     // the lock is held and the store's write has reached the drive, so that the requests
     // recorded after it are the test's own.
     void holdDriveLikeAStore(int milliseconds = 2000);
-    // The same hold, until the test lets go (releaseDrive(), or the test's end), at the latest
-    // after `safetyMs`, so that a click that wrongly waits for the drive ends and fails instead
-    // of hanging. A click that returns while driveStillHeld() did not wait for the drive: the
-    // tests check that by state, not by a time a loaded machine stretches.
+    // The same hold until the test lets go (releaseDrive(), or the test's end), at the latest
+    // after `safetyMs` (tests/support/HeldDrive.h). A click that returns while
+    // driveStillHeld() did not wait for the drive.
     void holdDriveUntilReleased(int safetyMs = 20000);
     bool driveStillHeld() const;
     void releaseDrive();
@@ -151,7 +151,6 @@ protected:
     MorvexSettings settings;
 
 private:
-    struct DriveHold;
-    std::shared_ptr<DriveHold> driveHold_;
+    std::unique_ptr<HeldDrive> driveHold_;
     bool savedUseRegidTable_ = true;
 };
