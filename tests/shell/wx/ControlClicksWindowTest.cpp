@@ -150,8 +150,11 @@ TEST_F(ControlClicksWindowTest, TheControlShowsTheNewStateOnceTheDriveTookIt) {
     EXPECT_FALSE(leds->led(1)->shownOn());
     EXPECT_EQ(drawn->value(), 0);
     releaseDrive();
-    EXPECT_TRUE(guitest::waitUntil([&] { return bitPair->state() && leds->led(1)->shownOn() && drawn->value() == 1; },
-                                   kAfterTheStore))
+    // The button's bit is a one-bit field, signed as elements are unless told otherwise: its
+    // value is 1 after its own write and -1 after a refresh reads it; either way it is on.
+    EXPECT_TRUE(guitest::waitUntil(
+        [&] { return bitPair->state() && leds->led(1)->shownOn() && drawn->customButtonPart()->isSelected(); },
+        kAfterTheStore))
         << bitPair->state() << leds->led(1)->shownOn() << drawn->value() << " drive " << drive.value(Regid(0x33))
         << drive.value(Regid(0x34)) << drive.value(Regid(0x32)) << " " << testing::PrintToString(link.requests());
     // The simulated drive takes a write on its own thread, maybe a moment after the port sent it.

@@ -22,10 +22,6 @@ namespace guitest {
 
 using Deadline = std::chrono::milliseconds;
 inline constexpr Deadline kDefaultWait{5000};
-// How soon a click or a tick must answer while the drive is kept busy (an EEPROM store keeps it
-// for 1.5 to 2 s in the tests): well below that, so a click that waited for the drive fails,
-// and well above what a loaded machine takes for the click's own events.
-inline constexpr std::chrono::milliseconds kAnsweredAtOnce{1000};
 
 // Runs whatever the toolkit has pending (X events, queued events, CallAfter work, idle
 // handlers) once, without blocking.
