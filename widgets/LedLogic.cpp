@@ -45,11 +45,11 @@ LedGroup::LedGroup(const Regid& regid, int32_t firstBit, int32_t bitCount)
 
 bool LedGroup::refreshRegidIndex() { return refreshRegidExpansionIndex(regid_); }
 
-std::optional<uint32_t> LedGroup::read(ZolmarPort& port) const {
-    if (!bound()) return std::nullopt;
+std::optional<uint32_t> LedGroup::read(ZolmarPort& port, const Regid& regid) {
+    if (regid.id() == 0) return std::nullopt;
     int32_t value = 0;
     uint32_t raw = 0;
-    if (!port.readRegisterLocked(regid_, value, raw, false)) return std::nullopt;
+    if (!port.readRegisterLocked(regid, value, raw, false)) return std::nullopt;
     return raw;
 }
 

@@ -51,9 +51,9 @@ public:
     LedState& led(size_t index) { return leds_[index]; }
 
     bool bound() const { return regid_.id() != 0; }
-    // Reads the register (without message, any thread); none on a failed read or for an
-    // unbound group (id 0).
-    std::optional<uint32_t> read(ZolmarPort& port) const;
+    // Reads the group's register `regid` (without message, any thread, without the group:
+    // its owner reads outside its lock); none on a failed read or for id 0.
+    static std::optional<uint32_t> read(ZolmarPort& port, const Regid& regid);
     // The register's value to show: a reading still current, or a write's value.
     void showValue(uint32_t raw) { value_ = raw; }
     uint32_t value() const { return value_; }

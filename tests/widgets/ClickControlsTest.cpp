@@ -716,7 +716,7 @@ TEST_F(OnDrive, LedGroupFollowsTheRegisterAndClicks) {
     LedGroup leds(Regid(0x20), 4, 3);
     EXPECT_EQ(leds.lastBit(), 6);
     auto read = [&] {
-        const std::optional<uint32_t> raw = leds.read(sim.port);
+        const std::optional<uint32_t> raw = LedGroup::read(sim.port, leds.regid());
         ASSERT_TRUE(raw.has_value());
         leds.showValue(*raw);
     };

@@ -155,16 +155,16 @@ void AnAusAnzeigeList::setSize(const wxSize& size) {
 }
 
 bool AnAusAnzeigeList::readValue() {
+    Regid regid;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!group_ || !group_->bound()) return true;
+        regid = group_->regid();
     }
-    return binding_.readAndShow(
-        [this] {
-            std::lock_guard<std::mutex> lock(mutex_);
-            return group_->read(port_);
-        },
-        [this](uint32_t raw) { showValue(raw); });
+    // The read may wait for the drive (a store keeps it for seconds): it waits outside the
+    // group's lock, so that a click or a paint on the window thread never waits behind it.
+    return binding_.readAndShow([this, regid] { return LedGroup::read(port_, regid); },
+                                [this](uint32_t raw) { showValue(raw); });
 }
 
 uint32_t AnAusAnzeigeList::value() {

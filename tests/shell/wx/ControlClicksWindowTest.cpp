@@ -24,6 +24,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -188,6 +189,30 @@ TEST_F(ControlClicksWindowTest, AWriteThatFailsAfterTheStoreSaysSoAndShowsTheDri
     EXPECT_FALSE(leds->led(0)->shownOn());
     EXPECT_EQ(drive.value(Regid(0x33)), 0u);
     EXPECT_EQ(drive.value(Regid(0x34)), 0u);
+}
+
+// A click on an LED while a refresh's read of the LEDs' register waits for the held drive:
+// the click returns at once. Before, the read kept the LED group's lock while it waited, and
+// the click waited with it until the store ended.
+TEST_F(ControlClicksWindowTest, AnLedClickDoesNotWaitBehindARefreshReadThatWaitsForTheDrive) {
+    ASSERT_NO_FATAL_FAILURE(openControls());
+    ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased(5000));
+    auto lockWaits = [&] { return frame->port().driveLock().status().lockWaits; };
+    // The window's own refresh worker comes to wait for the drive first, if it reads now.
+    const int32_t held = lockWaits();
+    guitest::waitUntil([&] { return lockWaits() > held; }, guitest::Deadline(1000));
+    const int32_t before = lockWaits();
+    std::thread refresh([&] {
+        leds->readValue();
+        frame->port().driveLock().removeThread();
+    });
+    ASSERT_TRUE(guitest::waitUntil([&] { return lockWaits() > before; }));
+    guitest::clickOn(leds->led(0));
+    EXPECT_TRUE(driveStillHeld());  // the click did not wait for the read, nor for the drive
+    releaseDrive();
+    refresh.join();
+    EXPECT_TRUE(guitest::waitUntil([&] { return drive.value(Regid(0x34)) == 1u; }, kAfterTheStore))
+        << drive.value(Regid(0x34));
 }
 
 // The page closes while the writes of its controls wait behind a store: they still go out,
