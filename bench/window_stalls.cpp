@@ -423,6 +423,15 @@ struct MachineryWithPages {
     bool ok = false;
 };
 
+// Untimed: counts the iteration's requests and closes its window and drive.
+void endIteration(benchmark::State& state, std::unique_ptr<MachineryWithPages>& machinery, WindowThread& window) {
+    state.PauseTiming();
+    state.counters["requests"] = double(machinery->link.requests().size());
+    machinery->close(window);
+    machinery.reset();
+    state.ResumeTiming();
+}
+
 // A connect: the firmware read and the full refresh of every page on the drive worker, and the
 // pages' showing of what it read on the window thread; with argument `deferred` the built-in
 // pages have no controls, and the connect leaves them to their first showing. Each
@@ -438,11 +447,7 @@ void connectPageFillStall(benchmark::State& state) {
         if (!machinery->ok) return state.SkipWithError("the pages were not built");
         state.SetIterationTime(worst(machinery->connect(window)));
         if (!machinery->online()) return state.SkipWithError("not online");
-        state.PauseTiming();
-        state.counters["requests"] = double(machinery->link.requests().size());
-        machinery->close(window);
-        machinery.reset();
-        state.ResumeTiming();
+        endIteration(state, machinery, window);
     }
     worst.report(state);
 }
@@ -468,11 +473,7 @@ void firstShowingStall(benchmark::State& state) {
         if (page == nullptr) return state.SkipWithError("no such page");
         state.ResumeTiming();
         state.SetIterationTime(worst(window.longestStall([page] { page->setShownInNotebook(true); }, [] { return true; })));
-        state.PauseTiming();
-        state.counters["requests"] = double(machinery->link.requests().size());
-        machinery->close(window);
-        machinery.reset();
-        state.ResumeTiming();
+        endIteration(state, machinery, window);
     }
     worst.report(state);
 }

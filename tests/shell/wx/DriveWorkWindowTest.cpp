@@ -184,6 +184,16 @@ protected:
         ASSERT_TRUE(guitest::waitUntil([&] { return drive.value(Regid(0x32)) == 111u; }, kLoadedMachineWait));
     }
 
+    // The window with the oscilloscope, online, its step generator running; `page` is the
+    // oscilloscope page.
+    void connectWithStepsRunning(NBpageOszilloskop*& page) {
+        openWithOscilloscope();
+        ASSERT_NO_FATAL_FAILURE(connect());
+        page = frame->oscilloscopePage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+    }
+
     // The step generator as the user starts it: Speed, the default values (15000 and -15000,
     // 500 ms each), Start.
     void startStepGenerator(NBpageOszilloskop* page) {
@@ -254,11 +264,8 @@ TEST_F(DriveWorkWindowTest, ClosingTheWindowLeavesTheStepRegisterAtZero) {
 // last line, 15 s late, when the script and the Stop shared one queue).
 TEST_F(DriveWorkWindowTest, AStopDuringAScriptsSleepReachesTheDriveAtOnce) {
     constexpr std::chrono::milliseconds kAtOnce{500};
-    openWithOscilloscope();
-    ASSERT_NO_FATAL_FAILURE(connect());
-    NBpageOszilloskop* page = frame->oscilloscopePage();
-    ASSERT_NE(page, nullptr);
-    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+    NBpageOszilloskop* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(connectWithStepsRunning(page));
     ASSERT_NO_FATAL_FAILURE(startSleepingScript());
 
     const auto clicked = std::chrono::steady_clock::now();
@@ -336,11 +343,8 @@ TEST_F(DriveWorkWindowTest, AStopThenExitDuringASaveStillWritesTheZero) {
     // The save must still be reading when the Stop comes: a loaded machine answers late, and a
     // read that timed out would end it at once.
     setReadTimeout(2000);
-    openWithOscilloscope();
-    ASSERT_NO_FATAL_FAILURE(connect());
-    NBpageOszilloskop* page = frame->oscilloscopePage();
-    ASSERT_NE(page, nullptr);
-    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+    NBpageOszilloskop* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(connectWithStepsRunning(page));
     answer = dir.file("saved.qrf");
     link.setAnswerDelayMs(20);
     choose(kMenuSaveRegisters);
@@ -363,11 +367,8 @@ TEST_F(DriveWorkWindowTest, AStopThenExitDuringASaveStillWritesTheZero) {
 TEST_F(DriveWorkWindowTest, PrintRegistersFromASilentDriveLeavesTheWindowAnsweringAndEndsOnTheSilence) {
     constexpr std::chrono::milliseconds kAnswered{1200};  // the room for paints of the test above
     setReadTimeout(1000);  // each silent register holds the drive this long
-    openWithOscilloscope();
-    ASSERT_NO_FATAL_FAILURE(connect());
-    NBpageOszilloskop* page = frame->oscilloscopePage();
-    ASSERT_NE(page, nullptr);
-    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+    NBpageOszilloskop* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(connectWithStepsRunning(page));
     guitest::WindowThreadWatch watch;
     link.setSilent(true);
     choose(kMenuPrintRegisters);
@@ -394,11 +395,8 @@ TEST_F(DriveWorkWindowTest, PrintRegistersFromASilentDriveLeavesTheWindowAnsweri
 // nothing is printed.
 TEST_F(DriveWorkWindowTest, ACloseWhilePrintRegistersReadsASilentDriveStopsTheReadsAndPrintsNothing) {
     setReadTimeout(1000);  // each silent register holds the drive this long
-    openWithOscilloscope();
-    ASSERT_NO_FATAL_FAILURE(connect());
-    NBpageOszilloskop* page = frame->oscilloscopePage();
-    ASSERT_NE(page, nullptr);
-    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+    NBpageOszilloskop* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(connectWithStepsRunning(page));
     link.setSilent(true);
     choose(kMenuPrintRegisters);
     ASSERT_TRUE(guitest::waitUntil([] { return getDriveWorker() != nullptr && getDriveWorker()->busy(); },
@@ -707,11 +705,8 @@ TEST_F(DriveWorkWindowTest, ASignalWhileABoxWaitsClosesTheBoxThenTheWindow) {
 // holds no motion the user could not stop (the steps went on behind it for minutes).
 TEST_F(DriveWorkWindowTest, ACaptureErrorBoxStopsTheStepGeneratorFirst) {
     setReadTimeout(300);
-    openWithOscilloscope();
-    ASSERT_NO_FATAL_FAILURE(connect());
-    NBpageOszilloskop* page = frame->oscilloscopePage();
-    ASSERT_NE(page, nullptr);
-    ASSERT_NO_FATAL_FAILURE(startStepGenerator(page));
+    NBpageOszilloskop* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(connectWithStepsRunning(page));
     const MessageFunction recorded = setMessageFunction(&standardMessageBox);
     ASSERT_TRUE(comboBoxSelectRegid(page->channelSource(0), Regid(0x30), nullptr, true, false) >= 0);
     for (int channel = 1; channel < 8; ++channel)

@@ -473,28 +473,29 @@ TEST_F(ClickControls, GaugeBarCoversTheValuesShareOnScreen) {
 
 // A 16-bit word above 0x7fff is a large number in an unsigned register and a negative one in
 // a signed register; a signed bit selection decides for its bits.
+struct SignednessCase {
+    uint16_t id;
+    const char* bits;
+    uint16_t word;
+    int32_t number;
+};
+constexpr SignednessCase kSignednessCases[] = {
+    {0x20, "", 40000, 40000},
+    {0x22, "", 40000, 40000 - 65536},
+    {0x22, "bit=0 bits=16 isSigned=0", 40000, 40000},
+    {0x20, "bit=8 bits=8 isSigned=1", 0xfe00, -2},
+};
+
 TEST_F(ClickControls, GaugeTakesTheRegistersSignedness) {
-    struct Case {
-        uint16_t id;
-        const char* bits;
-        uint16_t word;
-        int32_t shown;
-    };
-    const Case cases[] = {
-        {0x20, "", 40000, 40000},
-        {0x22, "", 40000, 40000 - 65536},
-        {0x22, "bit=0 bits=16 isSigned=0", 40000, 40000},
-        {0x20, "bit=8 bits=8 isSigned=1", 0xfe00, -2},
-    };
     int y = 100;
-    for (const Case& c : cases) {
+    for (const SignednessCase& c : kSignednessCases) {
         const std::string text = stringPrintf("gauge regid=0x%02x %s pos=20,%d size=102,20 percent100=65535", c.id,
                                               c.bits, y += 30);
         ReadOnlyGauge* gauge = createGauge(page, sim.port, element(text), &lists);
         sim.drive.define(Regid(c.id), 16, c.word);
         std::thread worker([&] { EXPECT_TRUE(gauge->refreshFromRegister()); });
         worker.join();
-        EXPECT_TRUE(guitest::waitUntil([&] { return gauge->value() == c.shown; })) << text << ": " << gauge->value();
+        EXPECT_TRUE(guitest::waitUntil([&] { return gauge->value() == c.number; })) << text << ": " << gauge->value();
     }
 }
 
@@ -502,26 +503,14 @@ TEST_F(ClickControls, GaugeTakesTheRegistersSignedness) {
 // selection's) gives it, as a gauge does: an unsigned 16-bit register above 0x7fff is not a
 // negative number to the box's condition or label.
 TEST_F(ClickControls, ACheckBoxTakesTheRegistersSignedness) {
-    struct Case {
-        uint16_t id;
-        const char* bits;
-        uint16_t word;
-        int32_t value;
-    };
-    const Case cases[] = {
-        {0x20, "", 40000, 40000},
-        {0x22, "", 40000, 40000 - 65536},
-        {0x22, "bit=0 bits=16 isSigned=0", 40000, 40000},
-        {0x20, "bit=8 bits=8 isSigned=1", 0xfe00, -2},
-    };
     int y = 100;
-    for (const Case& c : cases) {
+    for (const SignednessCase& c : kSignednessCases) {
         const std::string text =
             stringPrintf("checkBox regid=0x%02x %s label=Value pos=20,%d size=120,24", c.id, c.bits, y += 30);
         ButtonWidget* box = createButton(page, &sim.port, element(text), &lists);
         sim.drive.define(Regid(c.id), 16, c.word);
         ASSERT_TRUE(box->refreshFromRegister()) << text;
-        EXPECT_EQ(box->value(), c.value) << text;
+        EXPECT_EQ(box->value(), c.number) << text;
     }
 }
 
