@@ -157,7 +157,10 @@ TEST_F(OscilloscopeWindowTest, ASavedCaptureKeepsTheDrivesFirmwareForItsReloadOf
     ZolmarPort& port = frame->session().port();
     const int32_t firmware = port.firmwareVersion();
     ASSERT_NE(firmware, 0);
-    EXPECT_EQ(page->tracePanel()->view().firmwareText, "Firmware: " + std::to_string(firmware));
+    // The label follows with the redraw that the capture's last data schedule.
+    const std::string firmwareLabel = "Firmware: " + std::to_string(firmware);
+    EXPECT_TRUE(guitest::waitUntil([&] { return page->tracePanel()->view().firmwareText == firmwareLabel; }))
+        << page->tracePanel()->view().firmwareText;
 
     const std::string path = dir.file("capture.qof");
     frame->postRegisterFileRequest(true, "oscillo=" + path);
@@ -174,7 +177,8 @@ TEST_F(OscilloscopeWindowTest, ASavedCaptureKeepsTheDrivesFirmwareForItsReloadOf
     frame->postRegisterFileRequest(false, "oscillo=" + path);
     EXPECT_TRUE(guitest::waitUntil([&] { return port.firmwareVersion() == firmware; }));
     EXPECT_STREQ(port.versionSource(), "oscillo");
-    EXPECT_EQ(page->tracePanel()->view().firmwareText, "Firmware: " + std::to_string(firmware));
+    EXPECT_TRUE(guitest::waitUntil([&] { return page->tracePanel()->view().firmwareText == firmwareLabel; }))
+        << page->tracePanel()->view().firmwareText;
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
