@@ -12,6 +12,7 @@
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/DropDowns.h"
 #include "widgets/wx/Looks.h"
+#include "widgets/wx/PageInteraction.h"
 #include "widgets/wx/ReadWriteTextMitLabelUndEinheit.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/StyleKeywords.h"
@@ -281,7 +282,7 @@ void NBpageLogik::writeInput(InputRow& row) {
         [this, &row](std::optional<uint32_t> shown) {
             if (shown) showInput(row, *shown);
         },
-        row.lastRead);
+        row);
 }
 
 void NBpageLogik::writeOutput(OutputRow& row) {
@@ -309,14 +310,14 @@ void NBpageLogik::writeOutput(OutputRow& row) {
         [this, &row](std::optional<uint32_t> shown) {
             if (shown) showOutput(row, *shown);
         },
-        row.lastRead);
+        row);
 }
 
 void NBpageLogik::writeRow(int32_t regid, ComposeValue compose, bool readFirst,
-                           std::function<void(std::optional<uint32_t>)> show, std::optional<uint32_t>& lastRead) {
+                           std::function<void(std::optional<uint32_t>)> show, RowState& row) {
     // Offline the port says so at once, and the row shows the drive's last values again.
     if (!port().checkOnline(true)) {
-        show(lastRead);
+        show(row.lastRead);
         return;
     }
     // Composed, written and read back on the drive worker, in the order changed: a change
@@ -328,6 +329,7 @@ void NBpageLogik::writeRow(int32_t regid, ComposeValue compose, bool readFirst,
         std::optional<uint32_t> readBack;
     };
     auto result = std::make_shared<Result>();
+    ++row.writesOnTheirWay;
     runOnDriveWorker(
         handOff_,
         [drive = &port(), regid, compose = std::move(compose), readFirst, result] {
@@ -345,10 +347,12 @@ void NBpageLogik::writeRow(int32_t regid, ComposeValue compose, bool readFirst,
             result->readBack.reset();
             if (result->wrote && drive->readRegisterLocked(Regid(regid), read, raw, false)) result->readBack = raw;
         },
-        [result, show = std::move(show), &lastRead] {
-            if (result->readBack) lastRead = *result->readBack;
-            if (!result->wrote) show(lastRead);
+        [this, regid, result, show = std::move(show), &row] {
+            --row.writesOnTheirWay;
+            if (result->readBack) row.lastRead = *result->readBack;
+            if (!result->wrote) show(row.lastRead);
             else if (result->readBack) show(*result->readBack);
+            if (result->wrote) notifyRegisterWritten(this, Regid(regid), &row, port());
         });
 }
 
@@ -424,6 +428,20 @@ bool NBpageLogik::refreshOwnFields() {
 }
 
 void NBpageLogik::onRegisterWritten(const RegisterWrittenNotice& notice) {
+    // A row follows with the value the drive took, unless it wrote it or its own write is on
+    // its way (the row shows the user's choice until its read-back).
+    auto follows = [&notice](const auto& row) {
+        return static_cast<const void*>(&row) != notice.writerWidget && row.writesOnTheirWay == 0 &&
+               singleRegisterFollows(Regid(row.spec->regid), notice);
+    };
+    for (InputRow& row : inputs_)
+        if (follows(row))
+            if (std::optional<RegisterReading> reading = notice.readingOf(Regid(row.spec->regid), port()))
+                showInput(row, reading->raw);
+    for (OutputRow& row : outputs_)
+        if (follows(row))
+            if (std::optional<RegisterReading> reading = notice.readingOf(Regid(row.spec->regid), port()))
+                showOutput(row, reading->raw);
     // The Var fields are kept in a list of their own: they follow as every field does.
     refreshFieldsOfRegister(varLists_, notice);
     BuiltInPage::onRegisterWritten(notice);
@@ -504,9 +522,9 @@ void NBpageLogik::onButton(wxCommandEvent& event) {
     }
     wxObject* source = event.GetEventObject();
     if (source == upButton_ || source == downButton_) {
-        // Stepped and written without a register-written notice: other controls of the
-        // register catch up at their next refresh.
-        if (ReadWriteText* field = selectedVarField()) field->incrementValue(source == upButton_ ? 1 : -1);
+        // The step is committed as any field's write: the other controls of the register follow.
+        if (ReadWriteText* field = selectedVarField())
+            stepSelectedField({&describedLists(), &varLists_}, field, source == upButton_ ? 1 : -1, false, this);
         return;
     }
     BuiltInPage::onButton(event);

@@ -55,17 +55,20 @@ public:
     void ensureSelection() override;
     void selectDefaultField() override;
 
-    struct InputRow {
+    // What a row knows of its register besides what it shows.
+    struct RowState {
+        std::optional<uint32_t> lastRead;  // the register as last read from the drive; none: not live
+        int32_t writesOnTheirWay = 0;      // while one is, the row shows the user's choice
+    };
+    struct InputRow : RowState {
         const LogicIoRow* spec = nullptr;
         wxComboBox* function = nullptr;
         wxRadioButton* al = nullptr;
         wxRadioButton* ah = nullptr;
-        std::optional<uint32_t> lastRead;  // the register as last read from the drive; none: not live
     };
-    struct OutputRow {
+    struct OutputRow : RowState {
         const LogicIoRow* spec = nullptr;
         std::array<wxComboBox*, 3> combos{};  // source register, second code, third code
-        std::optional<uint32_t> lastRead;
     };
 
     // Writes what the row shows and reads it back, on the drive worker (the change never waits
@@ -109,10 +112,11 @@ private:
     // to write.
     using ComposeValue = std::function<std::optional<uint32_t>(std::optional<uint32_t> drive)>;
     // Writes a row's register on the drive worker (reading it first when `readFirst`) and
-    // reads it back; `show` gets what the row shows then (none: it stays), `lastRead` the
-    // value read back.
+    // reads it back; `show` gets what the row shows then (none: it stays), the row's
+    // `lastRead` the value read back. A write the drive took is told to every other control
+    // of the register, with the value it took.
     void writeRow(int32_t regid, ComposeValue compose, bool readFirst, std::function<void(std::optional<uint32_t>)> show,
-                  std::optional<uint32_t>& lastRead);
+                  RowState& row);
     // One I/O register as a refresh read it.
     struct IoReading {
         ReadingStamp stamp;

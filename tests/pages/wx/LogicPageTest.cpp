@@ -16,6 +16,7 @@
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/DropDowns.h"
+#include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -348,6 +350,77 @@ TEST_F(LogicPage, AVariableFollowsAWriteOfItsRegisterWithTheValueTheDriveTook) {
         page->onRegisterWritten(*notice);
         EXPECT_EQ(toStdString(var->GetValue()), c.shown);
     }
+}
+
+// A write of an I/O register from anywhere else (a script, another page's control) shows in
+// its row at once, with the value the drive took; a row the drive never filled is live from it.
+TEST_F(LogicPage, ARowFollowsAWriteOfItsRegisterWithTheValueTheDriveTook) {
+    ASSERT_TRUE(sim.open());
+    sim.sent(1);
+    NBpageLogik::InputRow& limit1 = page->inputRows()[0];
+    NBpageLogik::OutputRow& dout1 = page->outputRows()[0];
+    ASSERT_FALSE(limit1.ah->IsEnabled());  // never filled
+    struct Case {
+        int32_t regid;
+        int32_t written;
+    };
+    for (const Case& c : {Case{0xBE, 0x8003}, Case{0xBE, 0x0005}, Case{0xC2, 0x5F34}}) {
+        SCOPED_TRACE(c.written);
+        ASSERT_TRUE(sim.port.writeRegisterLocked(Regid(c.regid), c.written, false));
+        std::optional<RegisterWrittenNotice> notice = noticeOfWrite(Regid(c.regid), nullptr);
+        ASSERT_TRUE(notice);
+        page->onRegisterWritten(*notice);
+    }
+    EXPECT_EQ(selectedValue(limit1.function), 5);
+    EXPECT_TRUE(limit1.ah->IsEnabled());
+    EXPECT_TRUE(limit1.al->GetValue());
+    EXPECT_EQ(selectedValue(dout1.combos[0]), 0x5F);
+    EXPECT_EQ(selectedValue(dout1.combos[1]), 4);
+    EXPECT_EQ(selectedValue(dout1.combos[2]), 3);
+    // The next change is composed from the value followed, not from the one read before.
+    choose(limit1.function, 3);
+    EXPECT_EQ(sim.sent(5), (Requests{"be8003X", "be0005X", "c25f34X", "be0003X", "3d00beX"}));
+}
+
+// Every write the page makes is told to the other controls of its register, with the value the
+// drive took: a row's function, level or output code, and a Var stepped by UP.
+TEST_F(LogicPage, EveryWriteOfThePageTellsTheOtherControlsOfItsRegister) {
+    sim.drive.define(Regid(0xBE), 16, 0x8005);
+    sim.drive.define(Regid(0xD2), 16, 7);
+    openAndRead();
+    std::vector<RegisterWrittenNotice> notices;
+    frame->Bind(EVT_REGISTER_WRITTEN, [&notices](RegisterWrittenEvent& event) { notices.push_back(event.notice()); });
+    page->setOnlineControls(true);
+    NBpageLogik::InputRow& limit1 = page->inputRows()[0];
+    NBpageLogik::OutputRow& dout2 = page->outputRows()[1];
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        int32_t regid;
+        uint32_t taken;
+    };
+    const Case cases[] = {
+        {"a function", [&] { choose(limit1.function, 3); }, 0xBE, 0x8003},
+        {"a level", [&] { chooseLevel(limit1.al); }, 0xBE, 0x0003},
+        {"an output code", [&] { choose(dout2.combos[0], 0x12); }, 0xC3, 0x1200},
+        {"UP on a Var",
+         [&] {
+             page->varField(2)->SetFocus();
+             ASSERT_TRUE(guitest::waitUntil([&] { return page->selectedWidget == page->varField(2); }));
+             fire(page->upButton(), wxEVT_BUTTON);
+         },
+         0xD2, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        notices.clear();
+        c.make();
+        ASSERT_TRUE(guitest::waitUntil([&] { return !notices.empty(); }));
+        const std::optional<RegisterReading> taken = notices.front().readingOf(Regid(c.regid), sim.port);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->raw, c.taken);
+    }
+    sim.link.clearRequests();
 }
 
 // The page's "GUI=Logic" items stand on the page over its background picture and are read

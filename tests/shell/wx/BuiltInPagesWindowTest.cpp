@@ -320,6 +320,28 @@ TEST_F(BuiltInPagesWindowTest, ALogicRowTheFillCouldNotReadHasNoValueAndWritesWi
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
+// A script's write of a Logic row's register shows in the row at once, with the value the
+// drive took (no refresh reads the rows again).
+TEST_F(BuiltInPagesWindowTest, ALogicRowFollowsAScriptsWriteOfItsRegister) {
+    drive.define(Regid(0xBE), 16, 0);
+    const TextCatalogue catalogue(std::map<std::string, std::string>{{"ComboLogicInput_0", "Off"},
+                                                                     {"ComboLogicInput_1", "Enable"}});
+    const CatalogueInUse inUse(catalogue);
+    describe({"pageOrder=Home,Logic"});
+    open();
+    auto* logic = dynamic_cast<NBpageLogik*>(frame->builtInPage(kPageLogic));
+    ASSERT_NE(logic, nullptr);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(guitest::clickOnTab(frame->notebook(), tabOf(logic)));
+    NBpageLogik::InputRow& limit1 = logic->inputRows()[0];
+    ASSERT_TRUE(guitest::waitUntil([&] { return limit1.lastRead == 0u && limit1.al->GetValue(); }));
+    runScript("logic.qsf", "SETREGISTER 0xBE 0x8001\nSLEEP 60000\n");
+    EXPECT_TRUE(guitest::waitUntil([&] { return limit1.lastRead == 0x8001u; }));
+    EXPECT_EQ(limit1.function->GetSelection(), comboBoxFindValue(limit1.function, 1));
+    EXPECT_TRUE(limit1.ah->GetValue());
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+}
+
 // A tab clicked shows its page with the keyboard focus on the page's selected field, not on
 // the first control the toolkit gives it (a drop-down there would take the next arrow key and
 // write to the drive): on the Logic page Var1, or the Var field selected when the page was
