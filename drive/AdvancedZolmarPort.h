@@ -83,15 +83,15 @@ public:
     bool isSkipped(const Regid& regid) const;
 
 protected:
-    // Transport-level register access, without skipping. Writes: 0 success, else 1.
-    // The one read of a register's content, left to the port, which proves every reply
-    // against the line: 0 with `value` set to the content the drive answered (16 or 32 bits,
-    // unsigned, a half asked for and answered as its whole register), else non-zero with
-    // `value` unchanged. The firmware record follows register 0x1B in readRegister, not here.
+    // Register access without skipping. The one read of a register's content, left to the
+    // port, which proves every reply against the line: 0 with `value` set to the content the
+    // drive answered (16 or 32 bits, unsigned; a half is asked for and answered as its whole
+    // register), else non-zero with `value` unchanged. The firmware record follows register
+    // 0x1B in readRegister and open, not here.
     virtual int read16(const Regid& regid, uint16_t& value) = 0;
     virtual int read32(const Regid& regid, uint32_t& value) = 0;
-    // A 16-bit write; a 32-bit register whose definition widens 16-bit writes gets the
-    // widened value, or with the promotion "mask" its low half alone.
+    // Writes: 0 success, else 1. A 16-bit write; a 32-bit register whose definition widens
+    // 16-bit writes gets the widened value, or with the promotion "mask" its low half alone.
     virtual int write16(const Regid& regid, uint16_t value);
     virtual int write32(const Regid& regid, uint32_t value);
     // The register operations without the lock: the *Locked ones above and the port's own
