@@ -6,6 +6,7 @@
 
 #include "drive/MinimumCOMZolmarPort.h"
 #include "tests/support/SimulatedPort.h"
+#include "tests/support/TransportRead.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,9 +35,9 @@ public:
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
 
-    // One read; false (error() says why) when it failed.
+    // One read request and its reply; false (error() says why) when it failed.
     bool read(int32_t id, int32_t& value) {
-        if (port_.readRegister(Regid(id), value, false)) return true;
+        if (askTransport(port_, Regid(id), value, false)) return true;
         error_ = port_.lastError();
         return false;
     }

@@ -35,7 +35,9 @@ int AdvancedZolmarPort::open(const std::string& name, uint32_t baud) {
     int result = transport_->open(name, baud);
     if (result != 0) return result;
     uint16_t version = 0;
-    return read16(Regid(kFirmwareRegister), version);
+    const int read = read16(Regid(kFirmwareRegister), version);
+    if (read == 0) trackFirmware(Regid(kFirmwareRegister), version);
+    return read;
 }
 
 bool AdvancedZolmarPort::isOpen() const { return transport_ && transport_->isOpen(); }
@@ -46,35 +48,8 @@ void AdvancedZolmarPort::close() {
 
 // ---- transport level ----
 
-bool AdvancedZolmarPort::transportRead(const Regid& regid, uint32_t& value, bool is32) {
-    // Without its half flags the request is the read request of the register; with them a
-    // transport could take the regid for an extended one and send a write instead.
-    int32_t word = 0;
-    if (!transport_->readRegister(wholeRegister(regid), word, is32)) return false;
-    value = uint32_t(word);
-    return true;
-}
-
 bool AdvancedZolmarPort::transportWrite(const Regid& regid, uint32_t value, bool is32) {
     return transport_->writeRegister(regid, int32_t(value), is32, true);
-}
-
-int AdvancedZolmarPort::read16(const Regid& regid, uint16_t& value) {
-    if (!transport_) return -1;
-    uint32_t word = 0;
-    if (!transportRead(regid, word, false)) return 1;
-    value = uint16_t(word);
-    trackFirmware(regid, value);
-    return 0;
-}
-
-int AdvancedZolmarPort::read32(const Regid& regid, uint32_t& value) {
-    if (!transport_) return -1;
-    uint32_t whole = 0;
-    if (!transportRead(regid, whole, true)) return 1;
-    value = whole;
-    trackFirmware(regid, value);
-    return 0;
 }
 
 int AdvancedZolmarPort::write16(const Regid& regid, uint16_t value) {

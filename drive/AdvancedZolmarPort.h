@@ -7,12 +7,12 @@
 //
 // The port (ZolmarPort) derives from it privately: it creates and deletes the transport, adds
 // the drive-access lock to the *Locked operations, the read caches to readRegister and
-// writeRegister, the virtual offline drive, and fills in the hooks below (the message
-// function, translation, its error log around each request). Nothing here is locked, so
-// the single steps (transport-level reads and writes, readRegister, writeRegister and the
-// half writes) are protected, and the port does not let its callers name this class's own
-// *Locked operations either (they lock nothing here): outside the port every step is
-// reached only with its lock held.
+// writeRegister, the virtual offline drive, and fills in the hooks below: the read itself
+// (read16, read32), the message function, translation, its error log around each request.
+// Nothing here is locked, so the single steps (transport-level reads and writes,
+// readRegister, writeRegister and the half writes) are protected, and the port does not let
+// its callers name this class's own *Locked operations either (they lock nothing here):
+// outside the port every step is reached only with its lock held.
 
 #include "core/MessageFunction.h"
 #include "core/ZolmarMutex.h"
@@ -47,7 +47,7 @@ public:
     void firmwareVersionChanged(int32_t previousVersion) override;
 
     // -1 without a transport; else the transport's open result (0 success) and, when it
-    // opened, the result of reading register 0x1B.
+    // opened, the result of reading register 0x1B, whose firmware version it takes.
     virtual int open(const std::string& name, uint32_t baud);
     bool hasTransport() const { return transport_ != nullptr; }
     virtual bool isOpen() const;
@@ -83,12 +83,15 @@ public:
     bool isSkipped(const Regid& regid) const;
 
 protected:
-    // Transport-level register access, without halves or skipping. Reads: 0 success, 1
-    // failure, -1 without a transport. Writes: 0 success, else 1.
-    virtual int read16(const Regid& regid, uint16_t& value);
-    virtual int read32(const Regid& regid, uint32_t& value);
-    // A 16-bit write; a 32-bit register whose definition widens 16-bit writes gets the
-    // widened value, or with the promotion "mask" its low half alone.
+    // Register access without skipping. The one read of a register's content, left to the
+    // port, which proves every reply against the line: 0 with `value` set to the content the
+    // drive answered (16 or 32 bits, unsigned; a half is asked for and answered as its whole
+    // register), else non-zero with `value` unchanged. The firmware record follows register
+    // 0x1B in readRegister and open, not here.
+    virtual int read16(const Regid& regid, uint16_t& value) = 0;
+    virtual int read32(const Regid& regid, uint32_t& value) = 0;
+    // Writes: 0 success, else 1. A 16-bit write; a 32-bit register whose definition widens
+    // 16-bit writes gets the widened value, or with the promotion "mask" its low half alone.
     virtual int write16(const Regid& regid, uint16_t value);
     virtual int write32(const Regid& regid, uint32_t value);
     // The register operations without the lock: the *Locked ones above and the port's own
@@ -102,9 +105,6 @@ protected:
     // Replaces (and deletes) the transport; null leaves none.
     void setTransport(std::unique_ptr<MinimumZolmarPort> transport);
 
-    // The one place a read request and its reply go through: a half is asked for as its
-    // whole register. The port adds its error log and traces around it.
-    virtual bool transportRead(const Regid& regid, uint32_t& value, bool is32);
     // The one place a write request goes through.
     virtual bool transportWrite(const Regid& regid, uint32_t value, bool is32);
 

@@ -3,7 +3,8 @@
 // the PC and one drive. The port owns one transport at a time (RS232 or CAN) and calls it
 // only under the drive-access lock, so transports are not thread-safe. Register logic
 // (widths, halves, signedness, masks) lives above; a transport knows regids, 16- or 32-bit
-// values and reply words.
+// values and reply words. It has no read of its own: the port makes each read of a request,
+// the reply words and the line's proof around them (ZolmarPort::askForReply).
 
 #include "core/ZolmarMutex.h"
 #include "drive/Regid.h"
@@ -63,9 +64,6 @@ public:
     // Sends one request: a write, or with isWrite false for an extended or indexed regid the
     // read request for it. Plain ids ignore isWrite (a read request is a write of 0x3d).
     virtual bool writeRegister(const Regid& regid, int32_t value, bool is32, bool isWrite) = 0;
-    // A read request and its reply of 1 word or 2 (is32, low word first); the value is taken
-    // unsigned. Left unchanged on failure.
-    virtual bool readRegister(const Regid& regid, int32_t& value, bool is32);
     // Reads up to `count` reply words, each sign-extended into `words` when given; returns how
     // many arrived complete.
     virtual int readWords(const Regid& regid, int32_t* words, int count) = 0;

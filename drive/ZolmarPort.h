@@ -389,6 +389,7 @@ protected:
 
 private:
     // Unlocked: reached through a Transaction (or from the port's own locked operations).
+    // read16 and read32 are every register read of the program: readInternal.
     int read16(const Regid& regid, uint16_t& value) override;
     int read32(const Regid& regid, uint32_t& value) override;
     int write16(const Regid& regid, uint16_t value) override;

@@ -5,6 +5,7 @@
 #include "drive/ParaTab.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedDrive.h"
+#include "tests/support/TransportRead.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,9 @@ namespace {
 
 using Requests = std::vector<std::string>;
 
-// The register logic with the hooks the port fills in: boxes are recorded, translations
-// come from a small catalogue.
+// The register logic with the hooks the port fills in: reads are the request and its reply
+// on the transport (the port's proof of the line is tested with the port), boxes are
+// recorded, translations come from a small catalogue.
 class TestPort : public AdvancedZolmarPort {
 public:
     struct Box {
@@ -32,8 +34,6 @@ public:
 
     using AdvancedZolmarPort::setTransport;
     // The single steps, tested here on their own; the port keeps them behind its lock.
-    using AdvancedZolmarPort::read16;
-    using AdvancedZolmarPort::read32;
     using AdvancedZolmarPort::readRegister;
     using AdvancedZolmarPort::write16;
     using AdvancedZolmarPort::write32;
@@ -43,6 +43,19 @@ public:
 
     std::vector<Box> boxes;
     std::map<std::string, std::string> catalogue;
+
+    int read16(const Regid& regid, uint16_t& value) override {
+        int32_t word = 0;
+        if (!transport() || !askTransport(*transport(), regid, word, false)) return 1;
+        value = uint16_t(word);
+        return 0;
+    }
+    int read32(const Regid& regid, uint32_t& value) override {
+        int32_t whole = 0;
+        if (!transport() || !askTransport(*transport(), regid, whole, true)) return 1;
+        value = uint32_t(whole);
+        return 0;
+    }
 
 protected:
     int32_t showMessage(const std::string& message, const std::string& caption, int32_t style) override {
@@ -226,14 +239,6 @@ TEST_F(AdvancedZolmarPortTest, ReadsGiveTheSignedValueAndTheRawContent) {
         EXPECT_EQ(raw, c.raw);
     }
     EXPECT_EQ(sent(std::size(cases)).size(), std::size(cases));
-
-    uint16_t word = 0;
-    uint32_t whole = 0;
-    drive.define(Regid(0x05), 32, 0x12345678);
-    EXPECT_EQ(port.read16(0x20, word), 0);
-    EXPECT_EQ(word, 0x8001);
-    EXPECT_EQ(port.read32(0x05, whole), 0);
-    EXPECT_EQ(whole, 0x12345678u);
 }
 
 TEST_F(AdvancedZolmarPortTest, SkippedRegistersSucceedWithoutARequest) {
@@ -280,8 +285,7 @@ TEST_F(AdvancedZolmarPortTest, ReadingRegister1BTracksTheFirmwareVersion) {
     EXPECT_EQ(log.take(), "INFO  firmware version changed from 261 to 262, from drive\n");
 
     drive.define(Regid(0x1b), 16, 0x2107);
-    uint16_t word = 0;
-    EXPECT_EQ(port.read16(0x1b, word), 0);  // the transport-level read tracks as well
+    EXPECT_TRUE(port.readRegister(0x1b, value, raw, true));
     EXPECT_EQ(port.firmwareVersion(), 0x107);
     EXPECT_EQ(log.take(), "INFO  firmware version changed from 262 to 263, from drive\n");
 
@@ -319,13 +323,9 @@ TEST_F(AdvancedZolmarPortTest, OpenReadsTheFirmwareAndClosedPortsFailQuietly) {
     EXPECT_FALSE(port.isOpen());
 
     port.setTransport(nullptr);
-    uint16_t word = 0;
-    uint32_t whole = 0;
     EXPECT_FALSE(port.hasTransport());
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(port.open(link.deviceName(), 115200), -1);
-    EXPECT_EQ(port.read16(0x20, word), -1);
-    EXPECT_EQ(port.read32(0x05, whole), -1);
     EXPECT_EQ(port.write16(0x20, 1), 1);
     EXPECT_EQ(port.write32(0x05, 1), 1);
     EXPECT_FALSE(port.readRegister(0x20, value, raw, true));
@@ -403,42 +403,6 @@ TEST_F(AdvancedZolmarPortTest, HalvesOnA16BitRegisterDoNotLoopTheWritePath) {
     EXPECT_EQ(sent(2), (Requests{"3d0040X", "40abcd5678X"}));
     EXPECT_TRUE(port.writeRegister(withWidth(0x40, 16), 0x1234, true));
     EXPECT_EQ(sent(1), Requests{"401234X"});
-}
-
-// The RS232 transport that notes the regid of every read it is asked for.
-class ReadNotingTransport : public MinimumCOMZolmarPort {
-public:
-    using MinimumCOMZolmarPort::MinimumCOMZolmarPort;
-    bool readRegister(const Regid& regid, int32_t& value, bool is32) override {
-        ids.push_back(regid.id());
-        return MinimumCOMZolmarPort::readRegister(regid, value, is32);
-    }
-    std::vector<int32_t> ids;
-};
-
-// A read of a half once went out through the extended-register path, where a transport
-// takes the plain id and sends the caller's value as a write.
-TEST_F(AdvancedZolmarPortTest, AReadOfAHalfIsAReadOfItsRegister) {
-    auto noting = std::make_unique<ReadNotingTransport>(&data, &settings);
-    ReadNotingTransport& transport = *noting;
-    port.setTransport(std::move(noting));
-    ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
-    sent(1);
-    drive.define(Regid(0x05), 32, 0x11112222);
-    int32_t value = 0x3333;
-    uint32_t raw = 0x4444;
-    EXPECT_TRUE(port.readRegister(0x2005, value, raw, true));
-    EXPECT_EQ(value, 0x1111);
-    uint16_t word = 0x5555;
-    EXPECT_EQ(port.read16(0x2020, word), 0);
-    uint32_t whole = 0x66667777;
-    EXPECT_EQ(port.read32(0x1005, whole), 0);
-    EXPECT_EQ(whole, 0x11112222u);
-    EXPECT_EQ(sent(3), (Requests{"3d0005X", "3d0020X", "3d0005X"}));
-    EXPECT_EQ(drive.value(0x05), 0x11112222u);
-    EXPECT_EQ(drive.value(0x20), 0u);
-    // The transport is asked for the registers themselves, never for their halves.
-    EXPECT_EQ(transport.ids, (std::vector<int32_t>{0x1b, 0x05, 0x20, 0x05}));
 }
 
 TEST_F(AdvancedZolmarPortTest, ReadBackWarnsWithACheckedFormat) {

@@ -3,6 +3,7 @@
 #include "drive/PCANPort.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedCanBus.h"
+#include "tests/support/TransportRead.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,8 @@ protected:
         reopen();
     }
     void reopen() { ASSERT_EQ(port_.open("PCAN_USBBUS1", 0), 0) << port_.lastError(); }
+    // A read request and its reply, as the port asks them (without its proof of the line).
+    bool ask(const Regid& regid, int32_t& value, bool is32 = false) { return askTransport(port_, regid, value, is32); }
     PCANPort& channel() { return *static_cast<PCANPort*>(port_.channel()); }
 
     SimulatedDrive drive_;
@@ -159,21 +162,17 @@ TEST_F(MinimumCANZolmarPortTest, ReadsTakeTheWordsAfterTheRegisterNumber) {
         SCOPED_TRACE(c.request);
         bus_.clearRequests();
         int32_t value = 0;
-        EXPECT_TRUE(port_.readRegister(c.regid, value, c.is32)) << port_.lastError();
+        EXPECT_TRUE(ask(c.regid, value, c.is32)) << port_.lastError();
         EXPECT_EQ(value, c.value);
         ASSERT_EQ(bus_.requests().size(), 1u);
         EXPECT_EQ(bytesOf(bus_.requests()[0]), c.request);
         EXPECT_STREQ(data_.reply, c.trace);
     }
-    EXPECT_EQ(data_.failedReads, 0);
     EXPECT_EQ(data_.readsCompleted, 5);
     EXPECT_EQ(data_.wordsRead, 7);
 
-    // readWords hands the words on sign-extended, readRegister takes them unsigned.
+    // readWords hands the words on sign-extended.
     drive_.define(0x30, 16, 0x8001);
-    int32_t value = 0;
-    ASSERT_TRUE(port_.readRegister(0x30, value, false));
-    EXPECT_EQ(value, 0x8001);
     int32_t words[2] = {};
     ASSERT_TRUE(port_.writeRegister(0x3d, 0x30, false, false));
     EXPECT_EQ(port_.readWords(0x30, words, 1), 1);
@@ -200,14 +199,14 @@ TEST_F(MinimumCANZolmarPortTest, FramesOfAnotherRegisterAreDropped) {
         SimulatedCanBus::frame(0x126, {0x01, 0x23, 0x11, 0x11}),
     });
     int32_t value = 0;
-    EXPECT_TRUE(port_.readRegister(0x1b, value, false)) << port_.lastError();
+    EXPECT_TRUE(ask(0x1b, value)) << port_.lastError();
     EXPECT_EQ(value, 0x2105);
-    EXPECT_TRUE(port_.readRegister(0x123, value, false)) << port_.lastError();
+    EXPECT_TRUE(ask(0x123, value)) << port_.lastError();
     EXPECT_EQ(value, 0xbeef);
 
     // Only stray frames: the read fails as if nothing had come.
     bus_.setSilent(true);
-    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
+    EXPECT_FALSE(ask(0x1b, value));
     EXPECT_EQ(port_.lastError(), "Timed out after reading 0 of 2 bytes, ");
     EXPECT_EQ(value, 0xbeef);
 }
@@ -227,14 +226,14 @@ TEST_F(MinimumCANZolmarPortTest, RepliesAreTakenOnlyFromTheReceiveIdentifier) {
     bus_.sendNow(remote);
     bus_.sendNow(status);
     int32_t value = 0;
-    EXPECT_TRUE(port_.readRegister(0x1b, value, false)) << port_.lastError();
+    EXPECT_TRUE(ask(0x1b, value)) << port_.lastError();
     EXPECT_EQ(value, 0x2105);
     EXPECT_EQ(bus_.waitingFrames(), 0u);
 
     // A drive answering on another identifier is not heard at all.
     bus_.setStrayFrames({});
     bus_.setIds(0x124, false, 0x127, false);
-    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
+    EXPECT_FALSE(ask(0x1b, value));
     EXPECT_EQ(port_.lastError(), "Timed out after reading 0 of 2 bytes, ");
 
     // 29-bit identifiers both ways.
@@ -243,9 +242,9 @@ TEST_F(MinimumCANZolmarPortTest, RepliesAreTakenOnlyFromTheReceiveIdentifier) {
     parameters_.rxId = 0x18ff0002;
     parameters_.rxExtended = 1;
     bus_.setIds(0x18ff0001, true, 0x18ff0002, true);
-    EXPECT_TRUE(port_.readRegister(0x1b, value, false)) << port_.lastError();
+    EXPECT_TRUE(ask(0x1b, value)) << port_.lastError();
     bus_.setIds(0x18ff0001, true, 0x18ff0002, false);  // the right number without the 29-bit format
-    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
+    EXPECT_FALSE(ask(0x1b, value));
 }
 
 TEST_F(MinimumCANZolmarPortTest, ASilentDriveFailsWithinTheDeadline) {
@@ -321,14 +320,11 @@ TEST_F(MinimumCANZolmarPortTest, AFailedReadKeepsItsFirstTextAndLogsItsResult) {
     bus_.setSilent(true);
     LogCapture log;
     int32_t value = 0;
-    EXPECT_FALSE(port_.readRegister(0x90, value, true));
+    EXPECT_FALSE(ask(0x90, value, true));
     EXPECT_EQ(port_.lastError(), "Timed out after reading 0 of 4 bytes, ");
     // A later failure keeps the first text until it is cleared.
-    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
+    EXPECT_FALSE(ask(0x1b, value));
     EXPECT_EQ(port_.lastError(), "Timed out after reading 0 of 4 bytes, ");
-    EXPECT_EQ(data_.failedReads, 2);
-    EXPECT_EQ(data_.firstFailedRegid, Regid(0x90));
-    EXPECT_TRUE(data_.firstFailedIs32);
     // The result line is written for failures also without debug.
     EXPECT_EQ(maskTimes(log.text()),
               "DEBUG CAN <clock>:   result ok=0 0/2 0000 0000 t=<spent>/0.210000\n"
@@ -341,10 +337,10 @@ TEST_F(MinimumCANZolmarPortTest, AShortReplyEndsTheReadAtOnce) {
     bus_.setShortAnswers(true);
     int32_t value = 0;
     auto start = Clock::now();
-    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
+    EXPECT_FALSE(ask(0x1b, value));
     EXPECT_EQ(port_.lastError(), "Timed out after reading 0 of 2 bytes, ");
     port_.clearError();
-    EXPECT_FALSE(port_.readRegister(0x90, value, true));
+    EXPECT_FALSE(ask(0x90, value, true));
     EXPECT_EQ(port_.lastError(), "Timed out after reading 0 of 4 bytes, ");
     EXPECT_LT(secondsSince(start), 0.2);
     EXPECT_STREQ(data_.reply, "");
@@ -380,7 +376,7 @@ TEST_F(MinimumCANZolmarPortTest, DebugTracesEveryFrame) {
     bus_.setStrayFrames({SimulatedCanBus::frame(0x1abcdef0, {0x1c}, true)});
     LogCapture log;
     int32_t value = 0;
-    ASSERT_TRUE(port_.readRegister(0x1b, value, false));
+    ASSERT_TRUE(ask(0x1b, value));
     EXPECT_STREQ(data_.command, "3d1b00");
     EXPECT_STREQ(data_.reply, "2105");
     std::string logged = log.text();
@@ -397,31 +393,35 @@ TEST_F(MinimumCANZolmarPortTest, TheDrainDiscardsWaitingFrames) {
     drive_.define(0x1b, 16, 0x2105);
     for (int i = 0; i < 3; ++i) bus_.sendNow(SimulatedCanBus::frame(0x126, {0x1b, 0xee, 0xee}));
     // A waiting frame of the right register (a repeat, a late answer) is never taken for the
-    // answer: the drain before the request removes it, and the read it found out of step
-    // fails. Before, without a drain set, the first waiting frame was the reading.
+    // answer: the drain before the request removes it and tells (the port then fails the read
+    // before and this one). Before, without a drain set, the first waiting frame was the reading.
     int32_t value = 7;
-    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
-    EXPECT_EQ(value, 7);
+    EXPECT_TRUE(ask(0x1b, value));
     EXPECT_EQ(data_.flushedTotal, 3);
     EXPECT_EQ(port_.strayBeforeRequest(), 3);
-    EXPECT_TRUE(port_.readRegister(0x1b, value, false));
+    EXPECT_EQ(value, 0x2105);
+    EXPECT_TRUE(ask(0x1b, value));
     EXPECT_EQ(value, 0x2105);
     EXPECT_EQ(data_.flushedTotal, 3);
+    EXPECT_EQ(port_.strayBeforeRequest(), 0);
     // Frames of other identifiers are removed but prove nothing.
     bus_.sendNow(SimulatedCanBus::frame(0x300, {0x1b, 0xee, 0xee}));
-    EXPECT_TRUE(port_.readRegister(0x1b, value, false));
+    EXPECT_TRUE(ask(0x1b, value));
     EXPECT_EQ(data_.flushedTotal, 4);
+    EXPECT_EQ(port_.strayBeforeRequest(), 0);
 
     // An answer delivered twice: the repeat is never the next reading of its register, which
     // the drive has changed meanwhile.
     bus_.setRepeatAnswers(5);
-    EXPECT_TRUE(port_.readRegister(0x1b, value, false));
+    EXPECT_TRUE(ask(0x1b, value));
     bus_.setRepeatAnswers(0);
     drive_.define(0x1b, 16, 0x3333);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
-    EXPECT_EQ(value, 0x2105);
-    EXPECT_TRUE(port_.readRegister(0x1b, value, false));
+    EXPECT_TRUE(ask(0x1b, value));
+    EXPECT_EQ(port_.strayBeforeRequest(), 1);
+    EXPECT_EQ(value, 0x3333);
+    EXPECT_TRUE(ask(0x1b, value));
+    EXPECT_EQ(port_.strayBeforeRequest(), 0);
     EXPECT_EQ(value, 0x3333);
 
     // At most 999 frames a drain.
@@ -438,9 +438,9 @@ TEST_F(MinimumCANZolmarPortTest, ARefusedFrameKeepsItsBytesAndSaysWhy) {
     EXPECT_EQ(port_.lastError(), "CAN write failed, status 0x00000004, 363412");
     EXPECT_EQ(channel().lastStatus(), 0x4u);
     int32_t value = 0;
-    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
-    EXPECT_EQ(data_.failedReads, 1);
+    EXPECT_FALSE(ask(0x1b, value));  // nor does a read request
     EXPECT_EQ(data_.writesCompleted, 0);
+    EXPECT_EQ(data_.readsCompleted, 0);
 }
 
 TEST_F(MinimumCANZolmarPortTest, TracesAndStatisticsMoveOnAndReset) {
@@ -448,8 +448,8 @@ TEST_F(MinimumCANZolmarPortTest, TracesAndStatisticsMoveOnAndReset) {
     drive_.define(0x90, 32, 0x00010002);
     port_.setDebug(true);
     int32_t value;
-    ASSERT_TRUE(port_.readRegister(0x1b, value, false));
-    ASSERT_TRUE(port_.readRegister(0x90, value, true));
+    ASSERT_TRUE(ask(0x1b, value));
+    ASSERT_TRUE(ask(0x90, value, true));
     EXPECT_STREQ(data_.command, "3d9000");
     EXPECT_STREQ(data_.reply, "00010002");
     EXPECT_STREQ(data_.previousCommand, "3d1b00");
@@ -481,11 +481,13 @@ TEST_F(MinimumCANZolmarPortTest, AnInvalidRegidIsRefusedWithoutSending) {
         SCOPED_TRACE(c.error);
         EXPECT_FALSE(port_.writeRegister(c.regid, 1, false, true));
         EXPECT_EQ(port_.lastError(), c.error);
+        port_.clearError();
         int32_t value = 0;
-        EXPECT_FALSE(port_.readRegister(c.regid, value, false));
+        EXPECT_FALSE(ask(c.regid, value));  // the read request is refused alike
+        EXPECT_EQ(port_.lastError(), c.error);
     }
     EXPECT_TRUE(bus_.requests().empty());
-    EXPECT_EQ(data_.failedReads, 3);
+    EXPECT_EQ(data_.writesCompleted, 0);
 }
 
 TEST_F(MinimumCANZolmarPortTest, CloseHandsTheChannelBackBeforeUnloading) {
@@ -500,7 +502,7 @@ TEST_F(MinimumCANZolmarPortTest, CloseHandsTheChannelBackBeforeUnloading) {
     // A closed port sends nothing and reads nothing.
     int32_t value = 7;
     EXPECT_FALSE(port_.writeRegister(0x36, 1, false, true));
-    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
+    EXPECT_FALSE(ask(0x1b, value));
     EXPECT_EQ(value, 7);
     EXPECT_EQ(port_.readWords(0x1b, &value, 1), 0);
     data_.flushBeforeCommand = 10;
@@ -510,7 +512,7 @@ TEST_F(MinimumCANZolmarPortTest, CloseHandsTheChannelBackBeforeUnloading) {
     // The channel is free for the next open, which loads the library again.
     drive_.define(0x1b, 16, 0x2105);
     reopen();
-    EXPECT_TRUE(port_.readRegister(0x1b, value, false)) << port_.lastError();
+    EXPECT_TRUE(ask(0x1b, value)) << port_.lastError();
     EXPECT_EQ(value, 0x2105);
 }
 
@@ -742,13 +744,13 @@ TEST(MinimumCANZolmarPortChannel, WithoutParametersTheDefaultsServe) {
     drive.define(0x1b, 16, 0x2105);
     bus.setStrayFrames({SimulatedCanBus::frame(0x126, {0x1b, 0x11, 0x11})});
     int32_t value = 0;
-    EXPECT_TRUE(port.readRegister(0x1b, value, false)) << port.lastError();
+    EXPECT_TRUE(askTransport(port, 0x1b, value, false)) << port.lastError();
     EXPECT_EQ(value, 0x2105);
     EXPECT_EQ(bus.requests().back().id, 0u);
 
     bus.setSilent(true);
     auto start = Clock::now();
-    EXPECT_FALSE(port.readRegister(0x1b, value, false));
+    EXPECT_FALSE(askTransport(port, 0x1b, value, false));
     EXPECT_LT(secondsSince(start), 0.205 + 0.1);
 }
 
@@ -766,7 +768,7 @@ TEST(PcanBasicLoader, AnIncompleteLibraryGivesTheLoadersErrorWithoutACall) {
     EXPECT_FALSE(port.isOpen());
     EXPECT_FALSE(pcanBasicLoaded());
     int32_t value = 0;
-    EXPECT_FALSE(port.readRegister(0x1b, value, false));
+    EXPECT_FALSE(askTransport(port, 0x1b, value, false));
 
     EXPECT_FALSE(loadPcanBasic());
     EXPECT_EQ(pcanBasicMessage(), "PCAN: Some functions could not be found in " + bus.libraryPath() + "!");

@@ -1,5 +1,6 @@
 #include "drive/MinimumCOMZolmarPort.h"
 #include "tests/support/SimulatedDrive.h"
+#include "tests/support/TransportRead.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ protected:
         reopen();
     }
     void reopen() { ASSERT_EQ(port_.open(link_.deviceName(), 115200), 0) << port_.lastError(); }
+    // A read request and its reply, as the port asks them (without its proof of the line).
+    bool ask(const Regid& regid, int32_t& value, bool is32 = false) { return askTransport(port_, regid, value, is32); }
     // The request the drive received as number `count` (from 1).
     std::string request(size_t count) {
         if (!link_.waitForRequests(count, 2000)) return "<none>";
@@ -93,9 +96,9 @@ TEST_F(MinimumCOMZolmarPortTest, AnotherReadTerminatorChangesOnlyReadRequests) {
     drive_.define(0x1b, 16, 0x2105);
     drive_.define(indexed(0x805, 3), 16, 0x4242);
     int32_t value = 0;
-    EXPECT_TRUE(port_.readRegister(0x1b, value, false)) << port_.lastError();
+    EXPECT_TRUE(ask(0x1b, value)) << port_.lastError();
     EXPECT_EQ(value, 0x2105);
-    EXPECT_TRUE(port_.readRegister(indexed(0x805, 3), value, false)) << port_.lastError();
+    EXPECT_TRUE(ask(indexed(0x805, 3), value)) << port_.lastError();
     EXPECT_EQ(value, 0x4242);
     EXPECT_TRUE(port_.writeRegister(0x36, 0x1234, false, true));
     EXPECT_TRUE(port_.writeRegister(indexed(0x805, 3), 1, false, true));
@@ -128,23 +131,18 @@ TEST_F(MinimumCOMZolmarPortTest, ReadsTakeRepliesLowByteFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
         int32_t value = 0;
-        EXPECT_TRUE(port_.readRegister(c.regid, value, c.is32)) << port_.lastError();
+        EXPECT_TRUE(ask(c.regid, value, c.is32)) << port_.lastError();
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(request(++count), c.request);
         EXPECT_STREQ(data_.reply, c.trace);
+        EXPECT_EQ(port_.strayAfterReply(), 0);
     }
-    EXPECT_EQ(data_.failedReads, 0);
+    EXPECT_EQ(data_.readsCompleted, int32_t(std::size(cases)));
 }
 
-TEST_F(MinimumCOMZolmarPortTest, ReadWordsSignExtendsButReadRegisterDoesNot) {
+TEST_F(MinimumCOMZolmarPortTest, ReadWordsSignExtendsEachWord) {
     drive_.define(0x30, 16, 0x8001);
     drive_.define(0x90, 32, 0x8001fffe);
-    int32_t value = 0;
-    ASSERT_TRUE(port_.readRegister(0x30, value, false));
-    EXPECT_EQ(value, 0x8001);
-    ASSERT_TRUE(port_.readRegister(0x90, value, true));
-    EXPECT_EQ(uint32_t(value), 0x8001fffeu);
-
     int32_t words[2] = {};
     ASSERT_TRUE(port_.writeRegister(0x3d, 0x30, false, false));
     EXPECT_EQ(port_.readWords(0x30, words, 1), 1);
@@ -201,13 +199,12 @@ TEST_F(MinimumCOMZolmarPortTest, ASilentDriveTimesOutWithinTheConfiguredTime) {
         reopen();
         int32_t value = 1234;
         auto start = Clock::now();
-        EXPECT_FALSE(port_.readRegister(0x1b, value, c.is32));
+        EXPECT_FALSE(ask(0x1b, value, c.is32));
         double took = msSince(start);
         EXPECT_GE(took, c.timeoutMs - 1);
         EXPECT_LT(took, c.timeoutMs + 400);
         EXPECT_EQ(value, 1234);
         EXPECT_EQ(port_.lastError(), c.error);
-        EXPECT_EQ(data_.failedReads, 1);
         EXPECT_EQ(data_.readsCompleted, 0);
         EXPECT_EQ(data_.writesCompleted, 1);
     }
@@ -218,15 +215,12 @@ TEST_F(MinimumCOMZolmarPortTest, AShortAnswerLeavesOneOfTwoBytesAndAnEmptyTrace)
     drive_.define(0x90, 32, 0x12345678);
     link_.setShortAnswers(true);
     int32_t value = 0;
-    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
+    EXPECT_FALSE(ask(0x1b, value));
     EXPECT_EQ(port_.lastError(), "Timed out after reading 1 of 2 bytes, ");
     EXPECT_STREQ(data_.reply, "");
-    EXPECT_FALSE(port_.readRegister(0x90, value, true));
+    EXPECT_FALSE(ask(0x90, value, true));
     EXPECT_EQ(port_.lastError(), "Timed out after reading 1 of 4 bytes, ");
-    // The first failed read is kept, every one is counted.
-    EXPECT_EQ(data_.failedReads, 2);
-    EXPECT_EQ(data_.firstFailedRegid, Regid(0x1b));
-    EXPECT_FALSE(data_.firstFailedIs32);
+    EXPECT_EQ(data_.readsCompleted, 0);
 }
 
 TEST_F(MinimumCOMZolmarPortTest, TheDrainRemovesALateAnswerBeforeTheNextRead) {
@@ -236,77 +230,51 @@ TEST_F(MinimumCOMZolmarPortTest, TheDrainRemovesALateAnswerBeforeTheNextRead) {
     reopen();
     link_.setAnswerDelayMs(300);
     int32_t value = 0;
-    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
+    EXPECT_FALSE(ask(0x1b, value));
     link_.setAnswerDelayMs(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(350));  // the late answer arrives
 
-    // Bytes found where no reply was due prove the line out of step: the read whose request
-    // follows them fails too (before, it was taken as in step), and the next is.
+    // Bytes found where no reply was due prove the line out of step: the drain before the
+    // next request removes them and tells (the port then fails that read too), and the
+    // request's reply is its own.
     data_.flushBeforeCommand = 20;
-    value = 7;
-    EXPECT_FALSE(port_.readRegister(0x1c, value, false));
-    EXPECT_EQ(value, 7);
+    EXPECT_TRUE(ask(0x1c, value)) << port_.lastError();
     EXPECT_EQ(port_.strayBeforeRequest(), 2);
     EXPECT_EQ(data_.flushedTotal, 2);
     EXPECT_EQ(data_.flushed[0], 0x05);
     EXPECT_EQ(data_.flushed[1], 0x21);
-    EXPECT_TRUE(port_.readRegister(0x1c, value, false)) << port_.lastError();
+    EXPECT_EQ(value, 0x42);
+    EXPECT_EQ(port_.strayAfterReply(), 0);
+    EXPECT_TRUE(ask(0x1c, value)) << port_.lastError();
     EXPECT_EQ(value, 0x42);
     EXPECT_EQ(port_.strayBeforeRequest(), 0);
+    EXPECT_EQ(port_.strayAfterReply(), 0);
 
     // Without a drain wait, what was already received is still removed, at once.
     data_.flushBeforeCommand = 0;
     const int32_t before = data_.flushedTotal;
     link_.sendNow("ab");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // received before the request
-    EXPECT_FALSE(port_.readRegister(0x1c, value, false));
+    EXPECT_TRUE(ask(0x1c, value)) << port_.lastError();
+    EXPECT_EQ(port_.strayBeforeRequest(), 2);
     EXPECT_EQ(data_.flushedTotal - before, 2);
     EXPECT_EQ(data_.flushed[0], 'a');
     EXPECT_EQ(data_.flushed[1], 'b');
-    EXPECT_TRUE(port_.readRegister(0x1c, value, false)) << port_.lastError();
+    EXPECT_EQ(port_.strayAfterReply(), 0);
+    EXPECT_TRUE(ask(0x1c, value)) << port_.lastError();
     EXPECT_EQ(value, 0x42);
+    EXPECT_EQ(port_.strayBeforeRequest(), 0);
+    EXPECT_EQ(port_.strayAfterReply(), 0);
     EXPECT_EQ(port_.flush(), 0);
 
     // Stray bytes in front of the answer are no stray input yet when the drain runs, but the
-    // answer's last byte stands behind the reply: the read fails and keeps the value.
+    // answer's last byte stands behind the reply, and the check behind it finds it.
     data_.flushBeforeCommand = 20;
-    port_.flush();  // the late 0x42 of the previous read
     link_.setStrayBytes("\xff");
-    value = 7;
-    EXPECT_FALSE(port_.readRegister(0x1c, value, false));
-    EXPECT_EQ(value, 7);
+    EXPECT_TRUE(ask(0x1c, value)) << port_.lastError();
+    EXPECT_EQ(port_.strayBeforeRequest(), 0);
+    EXPECT_EQ(port_.strayAfterReply(), 1);
     EXPECT_EQ(port_.lastError(), "1 stray bytes after the reply 42ff");
-}
-
-// A drive that answers some reads after the time-out: every read either fails or gives the
-// value of the register it asked for, never the late answer to an earlier request. Before, a
-// late answer was read as the next request's reply, and each value after it was another
-// register's.
-TEST_F(MinimumCOMZolmarPortTest, ALateAnswerIsNeverTakenAsAnotherRequestsReply) {
-    const int32_t ids[] = {0x21, 0x22, 0x23, 0x24, 0x25};
-    for (int32_t id : ids) drive_.define(id, 16, uint32_t(id * 0x101));
-    settings_.readTimeout = 60;
-    reopen();
-    for (int32_t delayMs : {90, 200}) {
-        SCOPED_TRACE(delayMs);
-        link_.setLateAnswers(4, delayMs);
-        int failed = 0, right = 0;
-        for (int i = 0; i < 40; ++i) {
-            const int32_t id = ids[i % 5];
-            int32_t value = -1;
-            if (!port_.readRegister(id, value, false)) {
-                ++failed;
-                continue;
-            }
-            EXPECT_EQ(value, id * 0x101) << "read " << i << " of 0x" << std::hex << id;
-            ++right;
-        }
-        EXPECT_GT(failed, 0);  // the late answers were late
-        EXPECT_GT(right, 10);  // most reads still succeed, also on a busy machine
-        link_.setLateAnswers(0, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs + 50));
-        port_.flush();
-    }
 }
 
 // An answer delivered twice, the second during the next request's command wait: the drain
@@ -319,14 +287,16 @@ TEST_F(MinimumCOMZolmarPortTest, ARepeatDuringTheCommandWaitIsNeverTheNextReply)
     data_.waitCommand = 20;
     link_.setRepeatAnswers(1, 5);
     int32_t value = 0;
-    EXPECT_TRUE(port_.readRegister(0x21, value, false));
+    EXPECT_TRUE(ask(0x21, value));
     EXPECT_EQ(value, 0x2121);
+    EXPECT_EQ(port_.strayAfterReply(), 0);  // the repeat comes 5 ms later
     link_.setRepeatAnswers(0, 0);
-    value = 7;
-    EXPECT_FALSE(port_.readRegister(0x22, value, false));
-    EXPECT_EQ(value, 7);
+    EXPECT_TRUE(ask(0x22, value));
     EXPECT_EQ(port_.strayBeforeRequest(), 2);
-    EXPECT_TRUE(port_.readRegister(0x22, value, false));
+    EXPECT_EQ(value, 0x2222);
+    EXPECT_EQ(port_.strayAfterReply(), 0);
+    EXPECT_TRUE(ask(0x22, value));
+    EXPECT_EQ(port_.strayBeforeRequest(), 0);
     EXPECT_EQ(value, 0x2222);
 }
 
@@ -364,12 +334,12 @@ TEST_F(MinimumCOMZolmarPortTest, StatisticsAndTraces) {
     EXPECT_STREQ(data_.command, "361234X");
     EXPECT_STREQ(data_.reply, "");
     int32_t value;
-    ASSERT_TRUE(port_.readRegister(0x1b, value, false));
+    ASSERT_TRUE(ask(0x1b, value));
     EXPECT_STREQ(data_.command, "3d001bX");
     EXPECT_STREQ(data_.reply, "2105");
     EXPECT_STREQ(data_.previousCommand, "361234X");
     EXPECT_STREQ(data_.previousReply, "");
-    ASSERT_TRUE(port_.readRegister(0x90, value, true));
+    ASSERT_TRUE(ask(0x90, value, true));
     EXPECT_STREQ(data_.command, "3d0090X");
     EXPECT_STREQ(data_.reply, "00010002");
     EXPECT_STREQ(data_.previousCommand, "3d001bX");
@@ -384,7 +354,7 @@ TEST_F(MinimumCOMZolmarPortTest, StatisticsAndTraces) {
     data_.bytesWritten = INT_MAX - 3;
     data_.readsCompleted = INT_MAX;
     data_.wordsRead = INT_MAX - 1;
-    ASSERT_TRUE(port_.readRegister(0x90, value, true));
+    ASSERT_TRUE(ask(0x90, value, true));
     EXPECT_EQ(data_.writesCompleted, INT_MAX);
     EXPECT_EQ(data_.bytesWritten, INT_MAX);
     EXPECT_EQ(data_.readsCompleted, INT_MAX);
@@ -417,15 +387,15 @@ TEST_F(MinimumCOMZolmarPortTest, StatisticsAndTraces) {
     EXPECT_STREQ(data_.previousReply, "");
 }
 
-TEST_F(MinimumCOMZolmarPortTest, WaitsBeforeTheRequestAndTheReply) {
+// The wait between a read request and its reply is the port's (ZolmarPortTest).
+TEST_F(MinimumCOMZolmarPortTest, WaitsBeforeTheRequest) {
     drive_.define(0x1b, 16, 0x2105);
     data_.waitCommand = 40;
-    data_.waitReply = 40;
     data_.flushAfterWrite = true;
     int32_t value = 0;
     auto start = Clock::now();
-    EXPECT_TRUE(port_.readRegister(0x1b, value, false));
-    EXPECT_GE(msSince(start), 80);
+    EXPECT_TRUE(ask(0x1b, value));
+    EXPECT_GE(msSince(start), 40);
     EXPECT_EQ(value, 0x2105);
 }
 
@@ -449,11 +419,11 @@ TEST_F(MinimumCOMZolmarPortTest, AnInvalidRegidIsRefusedWithoutSending) {
         EXPECT_FALSE(port_.writeRegister(c.regid, 1, false, true));
         EXPECT_EQ(port_.lastError(), c.error);
         EXPECT_STREQ(data_.command, "");
+        port_.clearError();
         int32_t value = 0;
-        EXPECT_FALSE(port_.readRegister(c.regid, value, false));
+        EXPECT_FALSE(ask(c.regid, value));  // the read request is refused alike
         EXPECT_EQ(port_.lastError(), c.error);
     }
-    EXPECT_EQ(data_.failedReads, 5);
     EXPECT_EQ(data_.writesCompleted, 0);
     // Nothing reached the drive: the next request is the first it sees.
     ASSERT_TRUE(port_.writeRegister(0x36, 1, false, true));
@@ -465,7 +435,7 @@ TEST_F(MinimumCOMZolmarPortTest, AHungUpLineFailsAtOnce) {
     link_.hangUp();
     int32_t value = 0;
     auto start = Clock::now();
-    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
+    EXPECT_FALSE(ask(0x1b, value));
     EXPECT_EQ(port_.lastError(), "Timed out after writing 0 of 7 bytes, 3d001bX");
     EXPECT_FALSE(port_.writeRegister(0x90, 5, true, true));
     EXPECT_EQ(port_.lastError(), "Timed out after writing 0 of 11 bytes, 9000000005X");
@@ -473,7 +443,7 @@ TEST_F(MinimumCOMZolmarPortTest, AHungUpLineFailsAtOnce) {
     EXPECT_EQ(port_.readWords(0x1b, words, 2), 0);
     EXPECT_EQ(port_.lastError(), "Timed out after reading 0 of 4 bytes, ");
     EXPECT_LT(msSince(start), 500);
-    EXPECT_EQ(data_.failedReads, 1);
+    EXPECT_EQ(data_.readsCompleted, 0);
 }
 
 TEST_F(MinimumCOMZolmarPortTest, AClosedPortDoesNothing) {
@@ -481,7 +451,7 @@ TEST_F(MinimumCOMZolmarPortTest, AClosedPortDoesNothing) {
     EXPECT_FALSE(port_.isOpen());
     int32_t value = 7;
     EXPECT_FALSE(port_.writeRegister(0x36, 1, false, true));
-    EXPECT_FALSE(port_.readRegister(0x1b, value, false));
+    EXPECT_FALSE(ask(0x1b, value));
     EXPECT_EQ(value, 7);
     int32_t words[2];
     EXPECT_EQ(port_.readWords(0x1b, words, 2), 0);
@@ -517,7 +487,7 @@ TEST(MinimumCOMZolmarPortOpen, UsesTheBuiltInSettingsWithoutARecord) {
     EXPECT_EQ(port.readRequestEnd(), 'X');
     int32_t value;
     auto start = Clock::now();
-    EXPECT_FALSE(port.readRegister(0x1b, value, false));
+    EXPECT_FALSE(askTransport(port, 0x1b, value, false));
     EXPECT_GE(msSince(start), 110 - 1);  // 5 ms per character and 100 ms
     EXPECT_LT(msSince(start), 1000 + 5 * 6 + 400);
 }

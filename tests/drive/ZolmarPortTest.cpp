@@ -550,10 +550,20 @@ TEST_F(PortFixture, FailuresAreReportedWithTheFirstErrorText) {
     EXPECT_FALSE(port.readRegisterLocked(Regid(0x05), value, raw, false));
     EXPECT_EQ(port.errorText(), first);
     EXPECT_EQ(port.transportData().failedReads, 2);
+    // The first failed read is kept, every one is counted.
+    EXPECT_EQ(port.transportData().firstFailedRegid.toString(), "0x20");
+    EXPECT_FALSE(port.transportData().firstFailedIs32);
     EXPECT_EQ(maskClock(log.take()), "ERROR COM <t>: " + first +
                                          "\n"
                                          "ERROR COM <t>: COM fail read 0/2 3d0005X, Timed out after reading 0 of "
                                          "4 bytes, \n");
+    // An open starts the count again; a 32-bit read kept as the first says so.
+    openPort();
+    EXPECT_FALSE(port.readRegisterLocked(Regid(0x05), value, raw, false));
+    EXPECT_EQ(port.transportData().failedReads, 1);
+    EXPECT_EQ(port.transportData().firstFailedRegid.toString(), "0x05");
+    EXPECT_TRUE(port.transportData().firstFailedIs32);
+    log.take();
 }
 
 // Bytes that arrive where no reply is due prove the line out of step: the read whose request
@@ -608,6 +618,57 @@ TEST_F(PortFixture, AReplyWithBytesBehindItFailsAndTheBytesAreDrained) {
               "this regid=0x20, why=ZolmarPort::_ReadInternal\n"
               "INFO  firmware version changed from 0 to 261, from drive\n");
     EXPECT_EQ(port.transportData().failedReads, 1);
+}
+
+// A drive that answers some reads after the time-out: every read either fails or gives the
+// value of the register it asked for, never the late answer to an earlier request. Before, a
+// late answer was read as the next request's reply, and each value after it was another
+// register's.
+TEST_F(PortFixture, ALateAnswerIsNeverTakenAsAnotherRequestsReply) {
+    struct Register {
+        Regid regid;
+        uint32_t value;
+    };
+    const Register registers[] = {{Regid(0x20), 0x2020}, {Regid(0x21), 0x2121}, {Regid(0x1b), 0x2105},
+                                  {indexed(0x805, 1), 0x0851}, {indexed(0x805, 2), 0x0852}};
+    for (const Register& r : registers) drive.define(r.regid, 16, r.value);
+    settings.readTimeout = 60;
+    openPort();
+    for (int32_t delayMs : {90, 200}) {
+        SCOPED_TRACE(delayMs);
+        link.setLateAnswers(4, delayMs);
+        int failed = 0, right = 0;
+        for (int i = 0; i < 40; ++i) {
+            const Register& r = registers[i % 5];
+            int32_t value = -1;
+            uint32_t raw = 0;
+            if (!port.readRegisterLocked(r.regid, value, raw, false)) {
+                ++failed;
+                continue;
+            }
+            EXPECT_EQ(raw, r.value) << "read " << i << " of " << r.regid.toString();
+            ++right;
+        }
+        EXPECT_GT(failed, 0);  // the late answers were late
+        EXPECT_GT(right, 10);  // most reads still succeed, also on a busy machine
+        link.setLateAnswers(0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs + 50));
+        port.proveLastReading();
+    }
+    log.take();
+}
+
+// The command wait comes before every request, the reply wait between a read request and its
+// reply.
+TEST_F(PortFixture, AReadWaitsBeforeItsRequestAndBeforeItsReply) {
+    openPort();
+    port.setWaitCommand(40);
+    port.setWaitReply(40);
+    port.setFlushAfterWrite(true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(80));
+    log.take();
 }
 
 // A drive that starts sending without pause (a wrong device, a wrong baud rate), at the first
