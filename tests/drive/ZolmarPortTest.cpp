@@ -973,12 +973,14 @@ TEST_F(PortFixture, AReplyThatRepeatsThePreviousOneIsNeverTakenAsAnotherRegister
         bool ownAnswerLate;  // 0x20's answers come 150 ms late, past the time-out
         bool outOfStepBefore;
         bool readOk;
-        size_t asked;  // requests for 0x20
+        size_t asked;        // requests for 0x20
+        size_t askedAtMost;  // a quick answer right behind the copy refutes the reply when the
+                             // reader sees it there, else it refutes the second request's
     };
-    for (const Case& c : {Case{"a copy of 0x1b's answer, 0x20's own late", 0x1234, true, true, true, false, 2},
-                          Case{"a copy of 0x1b's answer, 0x20's own quick", 0x1234, true, false, true, false, 1},
-                          Case{"equal values on a line that was out of step", 0x2105, false, false, true, true, 2},
-                          Case{"equal values on a line never out of step", 0x2105, false, false, false, true, 1}}) {
+    for (const Case& c : {Case{"a copy of 0x1b's answer, 0x20's own late", 0x1234, true, true, true, false, 2, 2},
+                          Case{"a copy of 0x1b's answer, 0x20's own quick", 0x1234, true, false, true, false, 1, 2},
+                          Case{"equal values on a line that was out of step", 0x2105, false, false, true, true, 2, 2},
+                          Case{"equal values on a line never out of step", 0x2105, false, false, false, true, 1, 1}}) {
         SCOPED_TRACE(c.name);
         drive.write(Regid(0x20), c.valueOf20, 16);
         openPort();
@@ -1006,8 +1008,9 @@ TEST_F(PortFixture, AReplyThatRepeatsThePreviousOneIsNeverTakenAsAnotherRegister
         link.setLateAnswers(0, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         const std::vector<std::string> requests = link.requests();
-        EXPECT_EQ(size_t(std::count(requests.begin(), requests.end(), "3d0020X")), c.asked)
-            << testing::PrintToString(requests);
+        const size_t asked = size_t(std::count(requests.begin(), requests.end(), "3d0020X"));
+        EXPECT_GE(asked, c.asked) << testing::PrintToString(requests);
+        EXPECT_LE(asked, c.askedAtMost) << testing::PrintToString(requests);
         // Once the late answers are in and drained, the line is in step again.
         port.proveLastReading();
         EXPECT_EQ(read(Regid(0x1b)), 0x2105);
