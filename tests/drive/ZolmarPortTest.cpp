@@ -972,13 +972,15 @@ TEST_F(PortFixture, AReplyThatRepeatsThePreviousOneIsNeverTakenAsAnotherRegister
         bool repeated;       // 0x1b's answer comes a second time, 30 ms after the first
         bool ownAnswerLate;  // 0x20's answers come 150 ms late, past the time-out
         bool outOfStepBefore;
-        bool readOk;
-        size_t asked;        // requests for 0x20
-        size_t askedAtMost;  // a quick answer right behind the copy refutes the reply when the
-                             // reader sees it there, else it refutes the second request's
+        // A quick answer right behind the copy refutes the reply when the reader sees it there;
+        // seen only later, the copy is asked again and the quick answer is the second request's
+        // reply, or refutes it: either way, what is read is 0x20's own value (none: either).
+        std::optional<bool> readOk;
+        size_t asked;  // requests for 0x20
+        size_t askedAtMost;
     };
     for (const Case& c : {Case{"a copy of 0x1b's answer, 0x20's own late", 0x1234, true, true, true, false, 2, 2},
-                          Case{"a copy of 0x1b's answer, 0x20's own quick", 0x1234, true, false, true, false, 1, 2},
+                          Case{"a copy of 0x1b's answer, 0x20's own quick", 0x1234, true, false, true, std::nullopt, 1, 2},
                           Case{"equal values on a line that was out of step", 0x2105, false, false, true, true, 2, 2},
                           Case{"equal values on a line never out of step", 0x2105, false, false, false, true, 1, 1}}) {
         SCOPED_TRACE(c.name);
@@ -1002,7 +1004,7 @@ TEST_F(PortFixture, AReplyThatRepeatsThePreviousOneIsNeverTakenAsAnotherRegister
         int32_t value = 0;
         uint32_t raw = 0;
         const bool ok = port.readRegisterLocked(Regid(0x20), value, raw, false);
-        EXPECT_EQ(ok, c.readOk);
+        if (c.readOk) EXPECT_EQ(ok, *c.readOk);
         if (ok) EXPECT_EQ(value, int32_t(c.valueOf20));
         link.setRequestHook(nullptr);
         link.setLateAnswers(0, 0);
