@@ -365,6 +365,10 @@ TEST_F(ClickControls, ACheckBoxShowsNoValueUntilTheDriveFilledIt) {
         ASSERT_NE(box->checkBoxPart(), nullptr);
         wxCheckBox* part = box->checkBoxPart();
         EXPECT_EQ(part->Get3StateValue(), wxCHK_UNDETERMINED);
+        if (&c == cases) {
+            settle();
+            guitest::saveScreenshot(guitest::screenshotFolder() + "/check-box-no-value.png");
+        }
         const int before = notices;
         if (c.clicks == 0) {
             ASSERT_TRUE(box->refreshFromRegister());
@@ -378,6 +382,8 @@ TEST_F(ClickControls, ACheckBoxShowsNoValueUntilTheDriveFilledIt) {
             << std::hex << sim.drive.value(Regid(0x21));
         EXPECT_TRUE(guitest::waitUntil([&] { return part->Get3StateValue() == c.shown; })) << part->Get3StateValue();
     }
+    settle();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/check-box-filled.png");
     EXPECT_TRUE(boxes.empty());
 }
 
