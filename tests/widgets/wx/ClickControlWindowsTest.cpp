@@ -387,6 +387,39 @@ TEST_F(ClickControls, ACheckBoxShowsNoValueUntilTheDriveFilledIt) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// A click on a box without value that writes nothing (its question answered No, or the drive
+// offline: the last case) leaves the box without value: GTK's flip of it is no drive state.
+TEST_F(ClickControls, ACheckBoxWithoutValueKeepsNoValueWhenItsClickWritesNothing) {
+    struct Case {
+        const char* what;
+        const char* popup;
+        int32_t answer;
+        bool online;
+    };
+    const Case cases[] = {
+        {"refused", "popup=question:Enable?", kMessageNo, true},
+        {"offline", "", kMessageYes, false},
+    };
+    int y = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ButtonWidget* box = createButton(
+            page, &sim.port,
+            element(stringPrintf("checkBox regid=0x21 bit=3 bits=1 %s label=Enable pos=20,%d size=120,24", c.popup, y += 30)),
+            &lists);
+        ASSERT_NE(box->checkBoxPart(), nullptr);
+        EXPECT_EQ(box->checkBoxPart()->Get3StateValue(), wxCHK_UNDETERMINED);
+        boxes.clear();
+        answer = c.answer;
+        if (!c.online) sim.port.close();
+        guitest::clickOn(box->checkBoxPart());
+        ASSERT_TRUE(guitest::waitUntil([] { return !boxes.empty(); }));
+        EXPECT_EQ(quietRequests(), Requests{});
+        EXPECT_EQ(box->checkBoxPart()->Get3StateValue(), wxCHK_UNDETERMINED);
+    }
+    EXPECT_EQ(notices, 0);
+}
+
 // Clicks on a box without value while the drive is busy: each toggles what the drive will hold
 // by then (not GTK's flip of the box), and the box shows no value until the drive took the last.
 TEST_F(ClickControls, QuickClicksOnACheckBoxWithoutValueEachToggleTheDrivesState) {
