@@ -73,12 +73,14 @@ public:
     bool writing() const { return writesOnTheirWay_ > 0; }
     // Whether a selection of `on` changes the value asked for last.
     bool selectionChanges(bool on) const;
-    // Whether a click toggles what the drive holds rather than the value shown: a toggle of a
-    // button that is not `live` (the drive never filled it), or one behind such a toggle still
-    // on its way.
-    bool togglesDriveState(bool live) const {
-        return click_ == ButtonClick::kToggle && (!live || (writesOnTheirWay_ > 0 && requested_ == kUnknown));
+    // Whether the button has no value to show: the drive never filled it (not `live`), or the
+    // last write asked for toggles what the drive holds and is still on its way.
+    bool showsNoValue(bool live) const {
+        return bound() && (!live || (writesOnTheirWay_ > 0 && requested_ == kUnknown));
     }
+    // Whether a click toggles what the drive holds rather than the value shown: a toggle of a
+    // button that shows no value.
+    bool togglesDriveState(bool live) const { return click_ == ButtonClick::kToggle && showsNoValue(live); }
     // One write of the value's bit, made of value types only: `run` may go to any thread.
     struct Write {
         Regid regid;                  // not from a refresh cycle's cache

@@ -597,6 +597,27 @@ TEST_F(OnDrive, TogglesOnTheirWayCountFromTheValueAskedForLast) {
     EXPECT_FALSE(boxes.empty());
 }
 
+// A button shows no value while the drive never filled it, and again while a toggle of what
+// the drive holds is on its way: the state it ends in is the drive's, not known before the
+// drive took it. A button without register always has its value.
+TEST_F(OnDrive, AToggleOfTheDrivesStateLeavesTheButtonWithoutValueUntilTheDriveTookIt) {
+    sim.drive.write(Regid(0x21), 0x0004, 16);
+    BitField bit2(2, 1, false);
+    ButtonLogic button(Regid(0x21), &bit2, ButtonClick::kNone, "");
+    EXPECT_TRUE(button.showsNoValue(false));
+    EXPECT_FALSE(button.showsNoValue(true));
+    ButtonLogic::Outcome immediate;
+    const std::optional<ButtonLogic::Write> toggle = button.beginWrite(1, &sim.port, immediate, true);
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(button.showsNoValue(true));
+    EXPECT_TRUE(button.finishWrite(*toggle, toggle->run(sim.port), &writer).wrote);
+    EXPECT_EQ(button.value(), 0);
+    EXPECT_FALSE(button.showsNoValue(true));
+    EXPECT_EQ(held(0x21), 0u);
+
+    EXPECT_FALSE(ButtonLogic(Regid(0), nullptr, ButtonClick::kToggle, "").showsNoValue(false));
+}
+
 // A button's value (and so its variable) is the register's number as its signedness says:
 // a 16-bit word above 0x7fff is large in an unsigned register, negative in a signed one, and a
 // bit selection decides for its own bits.

@@ -439,7 +439,9 @@ ButtonWidget::ButtonWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUI
             // is as large as its text (a label set later leaves it at the size of the bare box).
             const wxString text =
                 element.label.rfind(kDescriptionMark, 0) != 0 ? toWxString(TranslateString(element.label)) : wxString();
-            checkBox_ = new wxCheckBox(parent, wxID_ANY, text, position, size, 0, wxDefaultValidator, "check");
+            // A box bound to a register has a third state, for no value; the user cannot choose it.
+            const long style = logic_.bound() ? wxCHK_3STATE : wxCHK_2STATE;
+            checkBox_ = new wxCheckBox(parent, wxID_ANY, text, position, size, style, wxDefaultValidator, "check");
             checkBox_->Bind(wxEVT_CHECKBOX, &ButtonWidget::onCheckBox, this);
         }
         if (custom_ == nullptr && bitmapButton_ == nullptr && !isKilled()) createDescriptionLabel(parent, element);
@@ -489,15 +491,24 @@ void ButtonWidget::createDescriptionLabel(wxWindow* parent, MorvexSettingsGUIEle
 
 void ButtonWidget::showValue() {
     const bool on = logic_.isOn();
-    if (checkBox_ != nullptr && checkBox_->GetValue() != on) checkBox_->SetValue(on);
+    if (checkBox_ != nullptr) {
+        // GTK's third state is checked underneath: only the three-state calls tell it apart.
+        const wxCheckBoxState state =
+            logic_.showsNoValue(live()) ? wxCHK_UNDETERMINED : on ? wxCHK_CHECKED : wxCHK_UNCHECKED;
+        if (checkBox_->Get3StateValue() != state) checkBox_->Set3StateValue(state);
+    }
     if (custom_ != nullptr) custom_->setState(on);
     if (infoImage_ != nullptr && checkable_) infoImage_->setValue(on ? 1 : 0);
 }
 
 bool ButtonWidget::getValue(bool write) {
     const int32_t before = logic_.value();
-    if (checkBox_ != nullptr) logic_.setValue(checkBox_->GetValue() ? 1 : 0);
-    if (write) writeToDrive(before);
+    // A click unchecks a box without value (GTK keeps that state checked underneath): no state
+    // the user chose. The click toggles what the drive holds, read on the drive worker.
+    const bool toggleDriveState = checkBox_ != nullptr && logic_.showsNoValue(live());
+    if (toggleDriveState) showValue();
+    else if (checkBox_ != nullptr) logic_.setValue(checkBox_->GetValue() ? 1 : 0);
+    if (write) writeToDrive(before, toggleDriveState);
     return logic_.isOn();
 }
 
@@ -541,8 +552,10 @@ void ButtonWidget::applyRefreshReading() {
 void ButtonWidget::showRegisterBits(int32_t bits) {
     const int32_t value =
         conditionIndex_ >= 0 ? getGlobalExpressionItemList().evaluateNumber(conditionIndex_, bits, false) : bits;
-    setValue(value, false);
+    logic_.setValue(value);
     driveValue_ = logic_.value();
+    // Shown even when the value stays: a control that had no value has one now.
+    showValue();
 }
 
 bool ButtonWidget::refreshRegidIndex() {
@@ -551,17 +564,18 @@ bool ButtonWidget::refreshRegidIndex() {
     return written || read;
 }
 
-void ButtonWidget::writeToDrive(int32_t shownBefore) {
+void ButtonWidget::writeToDrive(int32_t shownBefore, bool toggleDriveState) {
     if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return;
-    writeOnWorker(logic_.value(), [this, shownBefore](const ButtonLogic::Outcome& outcome, std::optional<int32_t> held) {
+    auto after = [this, shownBefore](const ButtonLogic::Outcome& outcome, std::optional<int32_t> held) {
         if (!outcome.wrote) {
             // Offline or a failed write: the control shows the drive's state again (the one it
-            // showed before, when even reading failed).
+            // showed before, or no value, when even reading failed).
             if (held) showRegisterBits(*held);
-            else logic_.setValue(driveValue_ != ButtonLogic::kUnknown ? driveValue_ : shownBefore);
+            else logic_.setValue(live() ? driveValue_ : shownBefore);
         }
         afterWrite(outcome);
-    });
+    };
+    writeOnWorker(logic_.value(), after, toggleDriveState);
 }
 
 void ButtonWidget::writeOnWorker(int32_t value, AfterWrite after, bool toggleDriveState) {
@@ -596,7 +610,7 @@ void ButtonWidget::onClick() {
         // state it shows.
         writeOnWorker(
             *next, [this](const ButtonLogic::Outcome& outcome, std::optional<int32_t>) { afterWrite(outcome); },
-            logic_.togglesDriveState(driveValue_ != ButtonLogic::kUnknown));
+            logic_.togglesDriveState(live()));
     } else {
         showValue();
     }
@@ -766,8 +780,7 @@ CheckBoxClick dispatchCheckBoxToButtons(const std::vector<ButtonWidget*>& button
     for (ButtonWidget* button : buttons) {
         if (button->checkBoxPart() == nullptr || event.GetEventObject() != button->checkBoxPart()) continue;
         if (!button->isEventFromMe(event, true)) {
-            button->setValue(button->value(), false);
-            button->checkBoxPart()->SetValue(button->value() != 0 && button->value() != ButtonLogic::kUnknown);
+            button->showValue();
             // A refused click is no click: nobody above the page hears of it.
             event.StopPropagation();
             return CheckBoxClick::kRefused;

@@ -173,7 +173,9 @@ public:
                  WidgetLists* lists = nullptr);
     ~ButtonWidget() override;
 
-    // The value (the check box part's when there is one); written to the drive when asked.
+    // The value (the check box part's when there is one); written to the drive when asked. A
+    // check box that showed no value takes no state from the toolkit's flip of it: its write
+    // toggles what the drive holds, and it shows no value until the drive took it.
     bool getValue(bool write);
     void setValue(int32_t value, bool write);
     int32_t value() const { return logic_.value(); }
@@ -187,9 +189,10 @@ public:
     // failed), the user-interface phase shows them.
     bool readForRefresh();
     void applyRefreshReading();
-    // Writes the value held on the drive worker; the control follows once the drive took it
-    // (after a failure: the drive's state, else `shownBefore` when even reading fails).
-    void writeToDrive(int32_t shownBefore);
+    // Writes the value held (the inverse of the drive's state when `toggleDriveState`) on the
+    // drive worker; the control follows once the drive took it (after a failure: the drive's
+    // state, else `shownBefore` when even reading fails).
+    void writeToDrive(int32_t shownBefore, bool toggleDriveState = false);
     // The regid follows its shared index variable (reads and writes alike); true when it
     // changed.
     bool refreshRegidIndex();
@@ -205,6 +208,10 @@ public:
     // Shared variables changed: the parts' expressions and the formatted label follow.
     void onVariableChanged(bool xAllowed, int32_t x);
 
+    // The value held, or that the drive never filled the control: a check box bound to a
+    // register shows no value in the toolkit's third state, so that an off never read does not
+    // pass for the drive's.
+    void showValue();
     // Exactly one control shows: the check box, else the parts, else the button.
     void showWidget(bool show);
     // The button and every part it shows through.
@@ -235,8 +242,8 @@ protected:
     // without register, `after` runs at once.
     void writeOnWorker(int32_t value, AfterWrite after, bool toggleDriveState = false);
     void afterWrite(const ButtonLogic::Outcome& outcome);
-    void showValue();
     void showRegisterBits(int32_t bits);
+    bool live() const { return driveValue_ != ButtonLogic::kUnknown; }
 
     ZolmarPort* port_;
     MorvexSettingsGUIElement& element_;

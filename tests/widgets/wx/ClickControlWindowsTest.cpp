@@ -12,12 +12,14 @@
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "tests/support/FakeShellServices.h"
+#include "tests/support/HeldDrive.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/TextCatalogue.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/WidgetLists.h"
 #include "widgets/wx/BitmapHelper.h"
 #include "widgets/wx/Bitmaps.h"
@@ -332,6 +334,119 @@ TEST_F(ClickControls, CheckBoxWritesItsBitAndGoesBackWhenOffline) {
     EXPECT_EQ(quietRequests(), Requests{});
     EXPECT_TRUE(box->checkBoxPart()->GetValue());  // the drive still holds it on
     EXPECT_EQ(notices, 1);
+}
+
+// A check box bound to a register shows no value (the toolkit's third state) until the drive
+// filled it, so that an off never read does not pass for the drive's. A click on it toggles
+// what the drive holds, whatever GTK made of the click (it unchecks an undetermined box), and
+// the box then shows the drive's state; two clicks toggle twice.
+TEST_F(ClickControls, ACheckBoxShowsNoValueUntilTheDriveFilledIt) {
+    struct Case {
+        const char* what;
+        uint16_t held;
+        int clicks;  // none: a refresh fills the box
+        uint16_t after;
+        wxCheckBoxState shown;
+    };
+    const Case cases[] = {
+        {"refresh, bit set", 0x000b, 0, 0x000b, wxCHK_CHECKED},
+        {"refresh, bit clear", 0x0003, 0, 0x0003, wxCHK_UNCHECKED},
+        {"click, bit set", 0x000b, 1, 0x0003, wxCHK_UNCHECKED},
+        {"click, bit clear", 0x0003, 1, 0x000b, wxCHK_CHECKED},
+        {"two clicks, bit set", 0x000b, 2, 0x000b, wxCHK_CHECKED},
+    };
+    int y = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.drive.define(Regid(0x21), 16, c.held);
+        ButtonWidget* box = createButton(
+            page, &sim.port, element(stringPrintf("checkBox regid=0x21 bit=3 bits=1 label=Enable pos=20,%d size=120,24", y += 30)),
+            &lists);
+        ASSERT_NE(box->checkBoxPart(), nullptr);
+        wxCheckBox* part = box->checkBoxPart();
+        EXPECT_EQ(part->Get3StateValue(), wxCHK_UNDETERMINED);
+        if (&c == cases) {
+            settle();
+            guitest::saveScreenshot(guitest::screenshotFolder() + "/check-box-no-value.png");
+        }
+        const int before = notices;
+        if (c.clicks == 0) {
+            ASSERT_TRUE(box->refreshFromRegister());
+        }
+        for (int i = 1; i <= c.clicks; ++i) {
+            guitest::clickOn(part);
+            // The box may follow before the simulated line has taken the write: wait for both.
+            EXPECT_TRUE(guitest::waitUntil([&] { return notices == before + i; })) << "click " << i;
+        }
+        EXPECT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x21)) == c.after; }))
+            << std::hex << sim.drive.value(Regid(0x21));
+        EXPECT_TRUE(guitest::waitUntil([&] { return part->Get3StateValue() == c.shown; })) << part->Get3StateValue();
+    }
+    settle();
+    guitest::saveScreenshot(guitest::screenshotFolder() + "/check-box-filled.png");
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A click on a box without value that writes nothing (its question answered No, or the drive
+// offline: the last case) leaves the box without value: GTK's flip of it is no drive state.
+TEST_F(ClickControls, ACheckBoxWithoutValueKeepsNoValueWhenItsClickWritesNothing) {
+    struct Case {
+        const char* what;
+        const char* popup;
+        int32_t answer;
+        bool online;
+    };
+    const Case cases[] = {
+        {"refused", "popup=question:Enable?", kMessageNo, true},
+        {"offline", "", kMessageYes, false},
+    };
+    int y = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ButtonWidget* box = createButton(
+            page, &sim.port,
+            element(stringPrintf("checkBox regid=0x21 bit=3 bits=1 %s label=Enable pos=20,%d size=120,24", c.popup, y += 30)),
+            &lists);
+        ASSERT_NE(box->checkBoxPart(), nullptr);
+        EXPECT_EQ(box->checkBoxPart()->Get3StateValue(), wxCHK_UNDETERMINED);
+        boxes.clear();
+        answer = c.answer;
+        if (!c.online) sim.port.close();
+        guitest::clickOn(box->checkBoxPart());
+        ASSERT_TRUE(guitest::waitUntil([] { return !boxes.empty(); }));
+        EXPECT_EQ(quietRequests(), Requests{});
+        EXPECT_EQ(box->checkBoxPart()->Get3StateValue(), wxCHK_UNDETERMINED);
+    }
+    EXPECT_EQ(notices, 0);
+}
+
+// Clicks on a box without value while the drive is busy: each toggles what the drive will hold
+// by then (not GTK's flip of the box), and the box shows no value until the drive took the last.
+TEST_F(ClickControls, QuickClicksOnACheckBoxWithoutValueEachToggleTheDrivesState) {
+    DriveWorker worker;
+    setDriveWorker(&worker);
+    struct Uninstall {
+        DriveWorker& worker;
+        ~Uninstall() {
+            worker.stopAndJoin();
+            setDriveWorker(nullptr);
+        }
+    } uninstall{worker};
+    sim.drive.define(Regid(0x21), 16, 0x000b);
+    ButtonWidget* box = createButton(page, &sim.port,
+                                     element("checkBox regid=0x21 bit=3 bits=1 label=Enable pos=20,20 size=120,24"), &lists);
+    ASSERT_NE(box->checkBoxPart(), nullptr);
+    wxCheckBox* part = box->checkBoxPart();
+    HeldDrive store(sim.port);
+    ASSERT_TRUE(worker.post(store.work()));
+    ASSERT_TRUE(guitest::waitUntil([&] { return store.holding(); }));
+    for (int i = 0; i < 2; ++i) guitest::clickOn(part);
+    EXPECT_TRUE(store.holding());  // the clicks returned without waiting for the drive
+    EXPECT_EQ(part->Get3StateValue(), wxCHK_UNDETERMINED);
+    store.release();
+    EXPECT_TRUE(guitest::waitUntil([&] { return notices == 2 && sim.drive.value(Regid(0x21)) == 0x000bu; }))
+        << notices << " notices, " << std::hex << sim.drive.value(Regid(0x21));
+    EXPECT_TRUE(guitest::waitUntil([&] { return part->Get3StateValue() == wxCHK_CHECKED; })) << part->Get3StateValue();
 }
 
 // A check box the description gives no size is as large as its text (it stood 10 x 10 with its
