@@ -22,6 +22,12 @@ inline bool openWithoutWaits(SimulatedPort& sim) {
     return sim.open();
 }
 
+// A read request and its reply with the look behind the reply that the port's every read makes
+// (bytes there refute it): what a read costs at the transport.
+inline bool askTransportAndLookBehind(MinimumZolmarPort& link, const Regid& regid, int32_t& value, bool is32) {
+    return askTransport(link, regid, value, is32) && link.strayAfterReply() == 0;
+}
+
 // The RS232 transport alone, every wait at zero, on a simulated drive of its own.
 class BareTransport {
 public:
@@ -37,7 +43,7 @@ public:
 
     // One read request and its reply; false (error() says why) when it failed.
     bool read(int32_t id, int32_t& value) {
-        if (askTransport(port_, Regid(id), value, false)) return true;
+        if (askTransportAndLookBehind(port_, Regid(id), value, false)) return true;
         error_ = port_.lastError();
         return false;
     }

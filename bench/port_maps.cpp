@@ -3,6 +3,7 @@
 // the transport's bare round trips for the same registers on the same pseudo-terminal and
 // simulated drive. The difference is what the port, the maps and the file cost.
 
+#include "bench/SimulatedLine.h"
 #include "drive/MinimumCOMZolmarPort.h"
 #include "drive/ParaTab.h"
 #include "drive/RegistersInfo.h"
@@ -10,7 +11,6 @@
 #include "drive/ZolmarPort.h"
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TransportRead.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,7 +97,7 @@ void transportFloor(benchmark::State& state) {
         int32_t value = 0;
         // Register 0 is no register: the port sends nothing for it either.
         for (size_t i = 1; i < regids.size(); ++i) {
-            if (!askTransport(transport, regids[i], value, wide[i])) {
+            if (!askTransportAndLookBehind(transport, regids[i], value, wide[i])) {
                 state.SkipWithError(transport.lastError().c_str());
                 return;
             }
@@ -140,7 +140,7 @@ void interleaved(benchmark::State& state) {
                   ZolmarLoadSave::registersFromMapsToFile(file, maps, 1.1, &port) == 0;
         auto middle = Clock::now();
         int32_t value = 0;
-        for (size_t i = 1; i < regids.size(); ++i) ok = askTransport(transport, regids[i], value, wide[i]) && ok;
+        for (size_t i = 1; i < regids.size(); ++i) ok = askTransportAndLookBehind(transport, regids[i], value, wide[i]) && ok;
         auto end = Clock::now();
         if (!ok) {
             state.SkipWithError("read failed");
