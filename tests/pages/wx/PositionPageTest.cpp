@@ -8,6 +8,7 @@
 #include "pages/wx/NBpagePositionController.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/HeldDrive.h"
+#include "tests/support/InstalledDriveWorker.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/TextCatalogue.h"
@@ -187,15 +188,8 @@ TEST_F(PositionPage, ScaledSpeedFieldsConvertEntriesAndSteps) {
 // field before the write went out writes it no second time; after the store the field shows
 // the read-back.
 TEST_F(PositionPage, AScaledEntryDuringAStoreReturnsAtOnceAndGoesOutOnceAfterIt) {
-    DriveWorker worker;
-    setDriveWorker(&worker);
-    struct Uninstall {
-        DriveWorker& worker;
-        ~Uninstall() {
-            worker.stopAndJoin();
-            setDriveWorker(nullptr);
-        }
-    } uninstall{worker};
+    InstalledDriveWorker installed;
+    DriveWorker& worker = installed.worker();
     sim.drive.write(Regid(0xCE), 16384, 16);
     sim.drive.write(Regid(0x76), 100, 16);
     ReadWriteText* speed = fieldOf(0x76);

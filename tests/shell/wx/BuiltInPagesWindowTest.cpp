@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,12 @@ protected:
         const std::vector<std::string> sent = link.requests();
         return size_t(std::count(sent.begin(), sent.end(), request));
     }
+    // The window of the Home and Logic pages, with the Logic input functions "Off" and "Enable".
+    void openWithLogicPage() {
+        logicCatalogueInUse.emplace(logicCatalogue);
+        describe({"pageOrder=Home,Logic"});
+        open();
+    }
     wxMouseEvent mouseAt(wxEventType type, int x, int y) {
         wxMouseEvent event(type);
         event.SetPosition(wxPoint(x, y));
@@ -109,6 +116,9 @@ protected:
     BrowserStarter starter;
     std::vector<std::string> opened;
     int64_t seconds = 1000;
+    const TextCatalogue logicCatalogue{std::map<std::string, std::string>{{"ComboLogicInput_0", "Off"},
+                                                                          {"ComboLogicInput_1", "Enable"}}};
+    std::optional<CatalogueInUse> logicCatalogueInUse;
 };
 
 // Home first, then the pages of "pageOrder=" that exist, the described pages after them; the
@@ -273,11 +283,7 @@ TEST_F(BuiltInPagesWindowTest, AKeyDuringTheConnectsPageFillIsAnsweredWhileTheDr
 // the drive's own level: AH (bit 15) stays set.
 TEST_F(BuiltInPagesWindowTest, ALogicRowTheFillCouldNotReadHasNoValueAndWritesWithTheDrivesLevel) {
     drive.define(Regid(0xBE), 16, 0x8000);
-    const TextCatalogue catalogue(std::map<std::string, std::string>{{"ComboLogicInput_0", "Off"},
-                                                                     {"ComboLogicInput_1", "Enable"}});
-    const CatalogueInUse inUse(catalogue);
-    describe({"pageOrder=Home,Logic"});
-    open();
+    openWithLogicPage();
     std::atomic<int> lateReads{0};
     link.setRequestHook([&lateReads](uint32_t code, uint32_t value) {
         // Past the 50 ms read time-out.
@@ -324,11 +330,7 @@ TEST_F(BuiltInPagesWindowTest, ALogicRowTheFillCouldNotReadHasNoValueAndWritesWi
 // drive took (no refresh reads the rows again).
 TEST_F(BuiltInPagesWindowTest, ALogicRowFollowsAScriptsWriteOfItsRegister) {
     drive.define(Regid(0xBE), 16, 0);
-    const TextCatalogue catalogue(std::map<std::string, std::string>{{"ComboLogicInput_0", "Off"},
-                                                                     {"ComboLogicInput_1", "Enable"}});
-    const CatalogueInUse inUse(catalogue);
-    describe({"pageOrder=Home,Logic"});
-    open();
+    openWithLogicPage();
     auto* logic = dynamic_cast<NBpageLogik*>(frame->builtInPage(kPageLogic));
     ASSERT_NE(logic, nullptr);
     ASSERT_NO_FATAL_FAILURE(connect());

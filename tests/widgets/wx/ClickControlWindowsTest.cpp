@@ -13,6 +13,7 @@
 #include "settings/MorvexSettingsGUIElement.h"
 #include "tests/support/FakeShellServices.h"
 #include "tests/support/HeldDrive.h"
+#include "tests/support/InstalledDriveWorker.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
@@ -423,15 +424,8 @@ TEST_F(ClickControls, ACheckBoxWithoutValueKeepsNoValueWhenItsClickWritesNothing
 // Clicks on a box without value while the drive is busy: each toggles what the drive will hold
 // by then (not GTK's flip of the box), and the box shows no value until the drive took the last.
 TEST_F(ClickControls, QuickClicksOnACheckBoxWithoutValueEachToggleTheDrivesState) {
-    DriveWorker worker;
-    setDriveWorker(&worker);
-    struct Uninstall {
-        DriveWorker& worker;
-        ~Uninstall() {
-            worker.stopAndJoin();
-            setDriveWorker(nullptr);
-        }
-    } uninstall{worker};
+    InstalledDriveWorker installed;
+    DriveWorker& worker = installed.worker();
     sim.drive.define(Regid(0x21), 16, 0x000b);
     ButtonWidget* box = createButton(page, &sim.port,
                                      element("checkBox regid=0x21 bit=3 bits=1 label=Enable pos=20,20 size=120,24"), &lists);
