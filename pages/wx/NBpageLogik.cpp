@@ -430,18 +430,17 @@ bool NBpageLogik::refreshOwnFields() {
 void NBpageLogik::onRegisterWritten(const RegisterWrittenNotice& notice) {
     // A row follows with the value the drive took, unless it wrote it or its own write is on
     // its way (the row shows the user's choice until its read-back).
-    auto follows = [&notice](const auto& row) {
-        return static_cast<const void*>(&row) != notice.writerWidget && row.writesOnTheirWay == 0 &&
-               singleRegisterFollows(Regid(row.spec->regid), notice);
+    auto follow = [this, &notice](auto& rows, auto show) {
+        for (auto& row : rows) {
+            const Regid regid(row.spec->regid);
+            if (static_cast<const void*>(&row) == notice.writerWidget || row.writesOnTheirWay > 0 ||
+                !singleRegisterFollows(regid, notice))
+                continue;
+            if (std::optional<RegisterReading> reading = notice.readingOf(regid, port())) (this->*show)(row, reading->raw);
+        }
     };
-    for (InputRow& row : inputs_)
-        if (follows(row))
-            if (std::optional<RegisterReading> reading = notice.readingOf(Regid(row.spec->regid), port()))
-                showInput(row, reading->raw);
-    for (OutputRow& row : outputs_)
-        if (follows(row))
-            if (std::optional<RegisterReading> reading = notice.readingOf(Regid(row.spec->regid), port()))
-                showOutput(row, reading->raw);
+    follow(inputs_, &NBpageLogik::showInput);
+    follow(outputs_, &NBpageLogik::showOutput);
     // The Var fields are kept in a list of their own: they follow as every field does.
     refreshFieldsOfRegister(varLists_, notice);
     BuiltInPage::onRegisterWritten(notice);
