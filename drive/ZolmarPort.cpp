@@ -438,7 +438,22 @@ bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
     const auto asked = std::chrono::steady_clock::now();
     const int32_t drainedBefore = flushedTotal;
     partOfAReply_ = false;
-    const bool ok = readOnce(regid, out, is32) || readOnceMore(regid, out, is32);
+    bool ok = readOnce(regid, out, is32);
+    // A failed read is asked once more after the line fell quiet (readOnceMore). It is asked
+    // a third time when the two tries failed differently, one without a reply in time and one
+    // with a reply that stray bytes spoiled: a late answer and a repeated one, line faults
+    // that come and go. Tries that fail alike (a silent drive, a reply longer than its
+    // register's definition) end after the second.
+    bool answeredBefore = partOfAReply_;
+    for (int32_t reask = 0; !ok && reask < kReasksOfAFailedRead; ++reask) {
+        const bool answeredSoFar = partOfAReply_;
+        partOfAReply_ = false;
+        ok = readOnceMore(regid, out, is32);
+        const bool answered = partOfAReply_;
+        partOfAReply_ = answered || answeredSoFar;
+        if (reask > 0 || answered == answeredBefore) break;
+        answeredBefore = answered;
+    }
     if (!virtualMode_) noteSilence(asked, ok || partOfAReply_ || flushedTotal != drainedBefore);
     return ok;
 }

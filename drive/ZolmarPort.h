@@ -215,6 +215,8 @@ public:
     };
     // How many reply time-outs the line must stay quiet before a read is asked again.
     static constexpr int32_t kReaskQuietReplies = 3;
+    // How often a failed read is asked again, at most (readInternal says when).
+    static constexpr int32_t kReasksOfAFailedRead = 2;
 
     // While one lives on a thread, what the thread makes of its readings (its hand-offs to
     // the window, the holds of a transfer or a capture) waits in the thread's ReadingRelease
@@ -413,8 +415,8 @@ private:
     // empty written set and caches.
     void resetFirmware(int32_t raw);
     // The register read of the transport level: the request, the reply words, the checks and
-    // traces around them. `out` keeps its content when the register is skipped. Asked once
-    // more, after the line fell quiet, under a ReaskFailedReads of the calling thread.
+    // traces around them. `out` keeps its content when the register is skipped. Asked again
+    // after the line fell quiet, under a ReaskFailedReads of the calling thread.
     bool readInternal(const Regid& regid, uint32_t& out, bool is32);
     bool readOnce(const Regid& regid, uint32_t& out, bool is32);
     // One read request and its reply of `count` words; false when no whole reply came, or

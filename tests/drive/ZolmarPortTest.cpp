@@ -958,6 +958,36 @@ TEST_F(PortFixture, ABlockReadIsNeverAcceptedWithShiftedWords) {
     }
 }
 
+// A re-asked read whose reply the line spoils again (the drive's answer came, with a copy of it
+// behind) is asked once more: the drive answers, the line failed. The third reply is clean.
+TEST_F(PortFixture, AReaskedReadThatTheDriveAnswersIsAskedAgainUntilItsReplyIsClean) {
+    SimulatedSerialLink line{drive};
+    ASSERT_EQ(port.open(line.deviceName(), 115200), 0) << port.errorText();
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    int asked = 0;
+    line.setRequestHook([&](uint32_t code, uint32_t value) {
+        if (code == 0x3d && value == 0x20) {
+            ++asked;
+            line.setLateAnswers(asked == 1 ? 1 : 0, 450);   // past the 300 ms read time-out
+            line.setRepeatAnswers(asked == 2 ? 1 : 0, 30);  // a copy right behind the reply
+        }
+        return std::vector<uint16_t>{};
+    });
+    ZolmarPort::ReaskFailedReads reask;
+    int32_t value = 0;
+    uint32_t raw = 0;
+    EXPECT_TRUE(port.readRegisterLocked(Regid(0x20), value, raw, false));
+    EXPECT_EQ(value, int32_t(drive.value(Regid(0x20))));
+    EXPECT_EQ(asked, 3);
+    line.setRequestHook(nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    port.proveLastReading();
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    port.close();
+    port.clearErrorText();
+    log.take();
+}
+
 // A line that delivers an answer twice hands the copy over as the next read's reply. When that
 // read's own answer is quick it follows as stray bytes and refutes the reading; when it comes
 // after the read's time-out, nothing but the reply's bytes (the previous reply's again) tells.
