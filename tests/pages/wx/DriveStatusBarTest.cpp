@@ -6,6 +6,7 @@
 #include "core/GlobalExpressionLists.h"
 #include "core/MessageFunction.h"
 #include "drive/RegisterMinMax.h"
+#include "drive/ZolmarPort.h"
 #include "pages/wx/DriveStatusBar.h"
 #include "settings/DescriptionReader.h"
 #include "settings/MorvexSettings.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,10 +94,20 @@ protected:
         sim.link.clearRequests();
     }
     void set(int32_t id, uint32_t value) { sim.drive.write(Regid(id), value, sim.drive.width(Regid(id))); }
-    // A full refresh on a worker, as the connection runs it, then its hand-off shown.
-    bool fullRefresh(int32_t errorCount = 0) {
+    // A full refresh on a worker, as the connection runs it, then its hand-off shown. As the
+    // connect runs it (`proven`), its readings reach the bar once the line proved them, and a
+    // failed read is asked again.
+    bool fullRefresh(int32_t errorCount = 0, bool proven = false) {
         bool ok = false;
-        std::thread worker([&] { ok = bar->updateAll(errorCount); });
+        std::thread worker([&] {
+            std::optional<ZolmarPort::ProvenReadings> proof;
+            std::optional<ZolmarPort::ReaskFailedReads> reask;
+            if (proven) {
+                proof.emplace(sim.port);
+                reask.emplace();
+            }
+            ok = bar->updateAll(errorCount);
+        });
         worker.join();
         // Work posted after the refresh's runs after it: once it ran, the bar shows the cycle.
         UiHandOff marker;
@@ -191,6 +203,32 @@ TEST_F(DriveStatusBarTest, TheStatusCycleShowsSpeedCurrentAndTheirGauges) {
         EXPECT_EQ(text(bar->currentRawText()), c.currentRaw);
         EXPECT_EQ(bar->currentGauge()->value(), c.currentGauge);
     }
+}
+
+// The scales a connect reads reach the bar only once the line proved them: a device current
+// that a repeated answer doubts never scales the current shown (before, the bar took it at
+// once and showed 5.00 A for the 10.00 A of the same reading).
+TEST_F(DriveStatusBarTest, ADoubtedScaleReadingNeverScalesTheCurrent) {
+    build();
+    set(0xce, 3000);
+    set(0xc6, 100);
+    set(0x5f, 500);
+    set(0xd9, 1000);
+    ASSERT_TRUE(fullRefresh(0, true));
+    ASSERT_EQ(text(bar->currentText()), " 10.00");
+    // 0xC6 now answers 50, and its answer comes a second time 25 ms later: the drain before
+    // the next request (the port waits 200 ms before each) finds the copy and doubts it.
+    set(0xc6, 50);
+    sim.port.setWaitCommand(200);
+    sim.link.setRequestHook([this](uint32_t code, uint32_t value) {
+        sim.link.setRepeatAnswers(code == 0x3d && value == 0xc6 ? 1 : 0, 25);
+        return std::vector<uint16_t>{};
+    });
+    fullRefresh(0, true);
+    sim.link.setRequestHook(nullptr);
+    sim.link.setRepeatAnswers(0, 0);
+    EXPECT_EQ(text(bar->currentText()), " 10.00");
+    EXPECT_EQ(text(bar->currentRawText()), " 0x5f\n 500");
 }
 
 TEST_F(DriveStatusBarTest, LedsWarningsAndErrorsFollowTheirRegisters) {
