@@ -710,19 +710,19 @@ bool DriveStatusBar::refreshUnits(int32_t unitsMode) {
 
 bool DriveStatusBar::updateAll(int32_t commErrorCount) {
     if (!port().isOpen()) return false;
-    // The scales are taken through the hand-off as every reading is shown: only once the line
-    // proved them, so that a repeated or late answer never scales the speed or the current.
-    int32_t scale = 0, limit = 0, at200 = 0, device = 0;
-    if (!readRegister(port(), kSpeedScaleRegister, scale) || !readRegister(port(), kSpeedLimitRegister, limit) ||
-        !readRegister(port(), kCurrentAt200Register, at200) || !readRegister(port(), kDeviceCurrentRegister, device))
-        return false;
-    handOff_.runHereOrPost([this, scale, marker = speedMarkerOfRaw(limit), at200, device] {
-        speedScale_ = scale;
-        setSpeedMarker(marker);
-        currentAt200_ = at200;
-        deviceCurrent_ = device;
-        followFirmware();
-    });
+    // Each scale is taken through the hand-off as every reading is shown: only once the line
+    // proved it, so that a repeated or late answer never scales the speed or the current (a
+    // doubted one leaves its scale unknown, and the value it scales shows no value).
+    int32_t value = 0;
+    if (!readRegister(port(), kSpeedScaleRegister, value)) return false;
+    handOff_.runHereOrPost([this, value] { speedScale_ = value; });
+    if (!readRegister(port(), kSpeedLimitRegister, value)) return false;
+    handOff_.runHereOrPost([this, marker = speedMarkerOfRaw(value)] { setSpeedMarker(marker); });
+    if (!readRegister(port(), kCurrentAt200Register, value)) return false;
+    handOff_.runHereOrPost([this, value] { currentAt200_ = value; });
+    if (!readRegister(port(), kDeviceCurrentRegister, value)) return false;
+    handOff_.runHereOrPost([this, value] { deviceCurrent_ = value; });
+    handOff_.runHereOrPost([this] { followFirmware(); });
     // The described items read after connecting (on a worker they are shown by finishUpdateAll).
     if (!BuiltInPage::updateAll(commErrorCount)) return false;
     return updateStatus(commErrorCount);
