@@ -145,31 +145,28 @@ bool StateMachineManager::waitingForDriveAnswer() {
     return term && dynamic_cast<StateMachineTermRegid*>(term) && term->isWaiting();
 }
 
-int32_t StateMachineManager::takeResumeBudget() {
-    if (resumeBudget_ <= 0 || waitingForDriveAnswer()) return 0;
-    const int32_t budget = resumeBudget_;
-    resumeBudget_ = 0;
-    return budget;
+bool StateMachineManager::resumeTick(bool debugWindows) {
+    if (!tickLeft_ || waitingForDriveAnswer()) return false;
+    TickLeft left = *tickLeft_;
+    tickLeft_.reset();
+    runSteps(left, debugWindows);
+    return true;
 }
 
 bool StateMachineManager::tick(int32_t& budget, bool debugWindows) {
-    resumeBudget_ = 0;
+    // The tick before, still owed steps whose drive answer is back, goes first.
+    resumeTick(debugWindows);
     if (!enabled_ || budget <= 0) return true;
     StateMachineScript& script = runner_.script;
-    StateMachineTerm* debug = script.debugTerm(false);
-    auto control = [&]() { return debug ? scriptNumberToInt(script.termNumber(debug)) : 0; };
-    auto setControl = [&](int32_t value) {
-        if (debug) script.setTermNumber(debug, value);
-    };
     bool stepMode = false;
     bool scale = true;
     if (budget == 2) {
-        setControl(0);
+        setDebugValue(0, false);
     } else {
-        const int32_t d = control();
+        const int32_t d = debugValue();
         if (d == 2) {
             budget = 1;
-            setControl(1);
+            setDebugValue(1, false);
             stepMode = true;
             scale = false;
         } else if (d == 1) {
@@ -188,8 +185,23 @@ bool StateMachineManager::tick(int32_t& budget, bool debugWindows) {
             if (f != 1.0) budget = scaledBudget(budget, f);
         }
     }
+    TickLeft left{budget, budget, stepMode};
+    const bool result = runSteps(left, debugWindows);
+    budget = left.budget;
+    return result;
+}
+
+bool StateMachineManager::runSteps(TickLeft& left, bool debugWindows) {
+    StateMachineScript& script = runner_.script;
+    int32_t& budget = left.budget;
+    bool& stepMode = left.stepMode;
+    StateMachineTerm* debug = script.debugTerm(false);
+    auto control = [&]() { return debug ? scriptNumberToInt(script.termNumber(debug)) : 0; };
+    auto setControl = [&](int32_t value) {
+        if (debug) script.setTermNumber(debug, value);
+    };
     bool stoppedWaiting = false;
-    for (int32_t rounds = budget; rounds > 0; --rounds) {
+    for (; left.rounds > 0; --left.rounds) {
         if (budget <= 0 || !enabled_) return true;
         if (status_ == machineIDLE || status_ == machineERROR) return false;
         if (script.isPaused()) {
@@ -204,7 +216,9 @@ bool StateMachineManager::tick(int32_t& budget, bool debugWindows) {
             stoppedWaiting = true;
             break;
         }
-        if (script.errorText().empty() && script.currentLine() >= 0 &&
+        // A statement that takes its drive answer met these checks when it sent its request:
+        // its breakpoint does not stop it a second time.
+        if (!script.resumesAwaitedStatement() && script.errorText().empty() && script.currentLine() >= 0 &&
             size_t(script.currentLine()) < script.lineCount()) {
             if (StateMachineLine* u = script.nextLine()) {
                 if (u->type == LINE_GOTO || u->type == LINE_RETURN || u->type == LINE_END_FUNCTION) {
@@ -271,12 +285,16 @@ bool StateMachineManager::tick(int32_t& budget, bool debugWindows) {
             runner_.setStatusText("", true);
             continue;
         }
-        // A drive statement whose request went out has not run yet: it runs (and counts) when
-        // it takes the answer.
-        if (!waitingForDriveAnswer()) --budget;
+        if (waitingForDriveAnswer()) {
+            // The statement's request is out: it runs, and counts, when it takes the answer.
+            // The tick stops here and goes on from here with what is left of it.
+            tickLeft_ = left;
+            stoppedWaiting = true;
+            break;
+        }
+        --budget;
         if (!stepMode && control() == 1) return true;
     }
-    if (waitingForDriveAnswer()) resumeBudget_ = std::max(budget, 1);
     if (stoppedWaiting && debugWindows) runner_.setStatusText("", true);
     return status_ != machineIDLE && status_ != machineERROR ? true : false;
 }
@@ -355,11 +373,10 @@ bool StateMachineList::tick(int32_t index, int32_t& budget) {
 int32_t StateMachineList::resumeAnswered() {
     if (mustQueue()) return 0;
     int32_t resumed = 0;
-    for (size_t i = 0; i < machines_.size(); ++i) {
-        int32_t budget = machines_[i] ? machines_[i]->takeResumeBudget() : 0;
-        if (budget <= 0) continue;
-        tick(int32_t(i), budget);
-        ++resumed;
+    for (const auto& machine : machines_) {
+        if (!machine) continue;
+        BusyScope busy(busy_);
+        if (machine->resumeTick(debugWindows_)) ++resumed;
     }
     runPending();
     return resumed;

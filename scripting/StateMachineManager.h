@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,12 +57,14 @@ public:
     int32_t debugValue();
     bool setDebugValue(int32_t value, bool create);
     // Runs up to `budget` steps (scaled by turbo, updated in place); false when the machine is
-    // or becomes IDLE or ERROR.
+    // or becomes IDLE or ERROR. A tick that stops at a drive statement whose request is out
+    // (drive.read, drive.write, drive.writeRead) goes on with resumeTick once the answer is back.
     bool tick(int32_t& budget, bool debugWindows);
-    // What is left of the last tick, which stopped at a drive statement whose request is out
-    // (drive.read, drive.write, drive.writeRead), once its answer is back; 0 otherwise. Taken
-    // once: the tick goes on with it, as it would have gone on had the drive answered at once.
-    int32_t takeResumeBudget();
+    // Goes on with the tick that stopped at a drive statement, once its answer is back: the
+    // steps that tick had left, under the rules it started with (turbo and the debug control
+    // are not applied again), as it would have gone on had the drive answered at once. False
+    // when no tick is owed steps or the answer is still out.
+    bool resumeTick(bool debugWindows);
     // An idle machine jumps at once; a running one takes the state when its current one ends.
     bool queueState(const std::string& name);
     // Writes the listing of the script to the log.
@@ -85,13 +88,22 @@ public:
     static void resetUniqueIds();
 
 private:
+    // What a tick has left: its budget, the rounds of its loop and its step mode.
+    struct TickLeft {
+        int32_t budget = 0;
+        int32_t rounds = 0;
+        bool stepMode = false;
+    };
+    // The tick's loop from where `left` stands.
+    bool runSteps(TickLeft& left, bool debugWindows);
     void setStatusVariable();
 
     // The statement of the script that waits for its drive request's answer, if any.
     bool waitingForDriveAnswer();
 
     int32_t status_ = machineCREATED;
-    int32_t resumeBudget_ = 0;
+    // The tick that stopped at a drive statement whose answer is owed.
+    std::optional<TickLeft> tickLeft_;
     std::string pendingState_;
     wzvariable* statusVariable_ = nullptr;
     std::string statusVariableName_;
@@ -162,8 +174,8 @@ public:
     int32_t addEach(const std::string& prefix, const std::string& pattern, ZolmarPort* port);
     bool replace(int32_t index, const std::string& name, const std::string& fileName, ZolmarPort* port);
     bool tick(int32_t index, int32_t& budget);
-    // Ticks on every machine whose tick stopped at a drive statement and whose answer is back,
-    // with what was left of that tick; on the owning thread outside a step. How many went on.
+    // Every machine whose tick stopped at a drive statement and whose answer is back goes on
+    // with that tick (resumeTick); on the owning thread outside a step. How many went on.
     int32_t resumeAnswered();
     bool reload(int32_t index, bool keepDebugValue);
     bool getInfo(int32_t index, StateMachineInfo& out, bool refresh, bool fullListing);

@@ -10,6 +10,7 @@
 #include "scripting/StateMachineTermValueMap.h"
 #include "scripting/StateMachineTermVariable.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <climits>
@@ -139,14 +140,14 @@ bool StateMachineScript::addError(const std::string& text, int32_t lineIndex) {
         currentLine_ = lineIndex;
     }
     errorText_ += text;
-    terms_.closeAll();
+    closeTerms();
     return true;
 }
 
 void StateMachineScript::addWarning(const std::string& text, int32_t lineIndex) {
     if (!warningText_.empty() || text.empty()) return;
     warningText_ = (lineIndex >= 0 ? lineText(lineIndex) + ", " : std::string()) + text;
-    terms_.closeAll();
+    closeTerms();
 }
 
 void StateMachineScript::logSourceEvent(const char* word, const std::string& name) const {
@@ -203,7 +204,7 @@ bool StateMachineScript::load(const std::string& fileName) {
     if (!sources_.push(fileName)) {
         if (errorText_.empty())
             errorText_ = "failed to open state machine file " + fileName + " (" + sources_.lastProblem() + ")";
-        terms_.closeAll();
+        closeTerms();
         return false;
     }
     StateMachineFunction* openFunction = nullptr;
@@ -613,6 +614,11 @@ void StateMachineScript::endLoopsOf(const StateMachineFunction& f) {
         if (record->forLine > f.definitionLine && record->forLine < end) record->active = false;
 }
 
+void StateMachineScript::closeTerms() {
+    terms_.closeAll();
+    dropOwedAnswers();
+}
+
 bool StateMachineScript::gotoState(const std::string& name, bool quiet) {
     const int32_t index = findState(name);
     if (index < 0) {
@@ -620,23 +626,41 @@ bool StateMachineScript::gotoState(const std::string& name, bool quiet) {
         return false;
     }
     currentStateName_ = name;
+    // A statement left waiting for its drive work would take that old answer when the machine
+    // came back to it, instead of asking again.
+    dropOwedAnswers();
     // Leaving a function or loop by a jump must not leave its return point or loop state behind.
     resetCallsAndLoops();
     return setCurrentLine(index + 1) != nullptr;
 }
 
 namespace {
-// The first operand of the statement that waits (for the user, or for its drive work).
+// The operands of a statement that may wait (for the user, or for its drive work).
+std::array<StateMachineTerm*, 4> waitingCandidates(const StateMachineStatement& statement) {
+    return {statement.leftHand(), statement.rightHand(), statement.secondRightHand(), statement.registerOperand()};
+}
+// The first operand of the statement that waits.
 StateMachineTerm* waitingOperand(const StateMachineStatement& statement) {
-    for (StateMachineTerm* term :
-         {statement.leftHand(), statement.rightHand(), statement.secondRightHand(), statement.registerOperand()})
+    for (StateMachineTerm* term : waitingCandidates(statement))
         if (term && term->isWaiting()) return term;
     return nullptr;
 }
 }  // namespace
 
+void StateMachineScript::dropOwedAnswers() {
+    // Only the statement the machine waits at can be owed an answer.
+    const StateMachineLine* awaited = line(awaitedLine_);
+    if (awaited && awaited->statement) {
+        for (StateMachineTerm* term : waitingCandidates(*awaited->statement))
+            if (term) term->dropOwedAnswer();
+    }
+    awaitedLine_ = -1;
+}
+
 bool StateMachineScript::step() {
-    ++stepCounter_;  // counts on for a long run with 32-bit wrap-around
+    // A statement taking the answer to its drive request finishes the step that sent it.
+    if (!resumesAwaitedStatement()) ++stepCounter_;  // counts on for a long run with 32-bit wrap-around
+    awaitedLine_ = -1;
     if (!errorText_.empty()) return false;
     StateMachineLine* r = nextLine();
     if (!r || r->type == LINE_DEFINE) return false;
@@ -647,7 +671,7 @@ bool StateMachineScript::step() {
             const std::string message = "Expression: " + r->statement->firstError();
             if (findState(catchStateName_) >= 0) {
                 addWarning(message, currentLine_);
-                terms_.closeAll();
+                closeTerms();
                 r->statement->clearFirstError();
                 if (debug_) {
                     const int32_t control = scriptNumberToInt(termNumber(debug_));
@@ -661,6 +685,7 @@ bool StateMachineScript::step() {
             // Its drive work runs elsewhere: the machine waits at this line, which runs again
             // (and only then takes its value) once the work is back.
             waitingTerm_ = waitingOperand(*r->statement);
+            awaitedLine_ = currentLine_;
             return true;
         }
     }

@@ -132,7 +132,14 @@ public:
     void setActivityText(const std::string& text);
     // Writes the listing to the log.
     void dumpListing() const;
-    void closeTerms() { terms_.closeAll(); }
+    // Closes every term; no answer stays owed (dropOwedAnswers).
+    void closeTerms();
+    // The statement the machine waits at forgets the answer still owed to its drive work:
+    // after a jump or a stop it asks afresh when it runs next.
+    void dropOwedAnswers();
+    // The program counter stands at a statement whose drive work went out: its next step
+    // takes the answer, which finishes the step that sent the request.
+    bool resumesAwaitedStatement() const { return awaitedLine_ >= 0 && awaitedLine_ == currentLine_; }
 
     const std::string& machineName() const { return machineName_; }
     const std::string& fileName() const { return fileName_; }
@@ -184,6 +191,9 @@ private:
     int32_t stepCounter_ = 0;
     std::string currentStateName_;
     StateMachineTerm* waitingTerm_ = nullptr;
+    // The line whose statement waits for its drive work (-1: none); a jump or a stop forgets it
+    // with the answer it waits for.
+    int32_t awaitedLine_ = -1;
     StateMachineTerm* turbo_ = nullptr;
     StateMachineTerm* atomic_ = nullptr;
     StateMachineTerm* name_ = nullptr;

@@ -62,6 +62,7 @@ bool StateMachineTerm::close() { return false; }
 bool StateMachineTerm::nextLine() { return false; }
 double StateMachineTerm::size() { return 0.0; }
 bool StateMachineTerm::isWaiting() { return false; }
+void StateMachineTerm::dropOwedAnswer() {}
 
 void StateMachineTerm::assignFrom(const StateMachineParameters*, ExpressionItemList*, const ExpressionResult& value) {
     storeValue(value);

@@ -119,6 +119,11 @@ public:
     virtual double setNumber(const StateMachineParameters* params, ExpressionItemList* variables, double x,
                              const std::string& text);
 
+    // Forgets the answer still owed to work the term started for its statement (a drive
+    // request, a register set's transfer): a jump or a stop makes that answer old news, and
+    // the statement asks afresh when it runs next. Nothing for other terms.
+    virtual void dropOwedAnswer();
+
     // ---- common state ----
     const std::string& name() const { return name_.text; }
     const QuotedString& quotedName() const { return name_; }

@@ -74,6 +74,9 @@ bool StateMachineTermRegid::validForDrive() {
 }
 
 bool StateMachineTermRegid::readNumber(ZolmarPort& port, const Regid& regid, double& number) {
+    // A read that a line fault spoiled (a late or a repeated answer) is asked again once the
+    // line fell quiet, as the window's own reads are, rather than failing the machine.
+    ZolmarPort::ReaskFailedReads reask;
     int32_t reading = 0;
     uint32_t raw = 0;
     if (!port.readRegisterLocked(regid, reading, raw, false)) return false;

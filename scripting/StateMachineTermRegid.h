@@ -46,7 +46,8 @@ public:
     bool writeToDrive(ZolmarPort& port, double value, uint32_t& word);
     // False (with the term's error) when the current register cannot be asked of the drive.
     bool validForDrive();
-    // The same reads and writes on any thread, with values only.
+    // The same reads and writes on any thread, with values only. A read spoiled by a line
+    // fault is asked again as every read of the program is (ZolmarPort::ReaskFailedReads).
     static bool readNumber(ZolmarPort& port, const Regid& regid, double& number);
     static bool writeWord(ZolmarPort& port, const Regid& regid, uint32_t word);
 
@@ -67,6 +68,8 @@ public:
     // The answer of the request started last, once it is back (taken once).
     std::optional<DriveAnswer> takeAnswer();
     bool isWaiting() override;
+    // The request may still run; its answer goes nowhere.
+    void dropOwedAnswer() override { pending_.reset(); }
 
 private:
     // A text must read whole as one register: "0x20x" names none rather than register 0x20,

@@ -73,6 +73,8 @@ public:
     // while it runs or when that statement started none.
     std::optional<bool> takeTransferResult(const void* statement);
     bool isWaiting() override;
+    // The transfer may still run; its result goes nowhere.
+    void dropOwedAnswer() override { transfer_.reset(); }
 
     void refresh(const StateMachineParameters* params, ExpressionItemList* variables, double x,
                  const std::string& argument) override;

@@ -5,13 +5,17 @@
 #include "drive/ComSettings.h"
 #include "drive/ZolmarPort.h"
 #include "scripting/StateMachineManager.h"
+#include "core/TextFunctions.h"
 #include "tests/support/ExamplesFolder.h"
+#include "tests/support/InstalledDriveWorker.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/TestStateMachineExtern.h"
 #include "tests/support/TestStateMachineShell.h"
+#include "widgets/DriveWorker.h"
+#include "widgets/UiHandOff.h"
 
 #include <gmock/gmock.h>
 
@@ -22,6 +26,7 @@
 #include <thread>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using ::testing::HasSubstr;
@@ -351,6 +356,307 @@ TEST_F(StateMachineDriveTest, ARegisterSetTransferRunsOnTheDriveWorkerAndTheMach
     EXPECT_EQ(settled(Regid(0x21), 77), 77u);
     ASSERT_EQ(shell.workThreads.size(), 2u);
     for (std::thread::id worker : shell.workThreads) EXPECT_NE(worker, std::this_thread::get_id());
+}
+
+// ---------------------------------------------------------------- ticks across drive statements
+
+// The machines' drive requests as the window runs them: on the drive worker's short lane, the
+// answer handed back to this thread (which drains it as the window's event loop does), and then
+// every machine whose answer is back goes on with its tick.
+class DriveWorkerShell : public TestStateMachineShell {
+public:
+    explicit DriveWorkerShell(StateMachineList& machines) : machines_(machines) { setUiWorkSink(&queue_); }
+    ~DriveWorkerShell() override { setUiWorkSink(nullptr); }
+    void runDriveRequest(std::function<void()> work, std::function<void()> done) override {
+        runOnDriveWorker(handOff_, std::move(work), [this, done = std::move(done)] {
+            if (done) done();
+            machines_.resumeAnswered();
+        });
+    }
+    // Hands answers back until no request is out and none waits: from then on no machine moves
+    // until it is ticked again. False when that did not come in time.
+    bool settle() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (queue_.drain() > 0) continue;
+            if (!worker_.worker().busy() && queue_.pending() == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+private:
+    StateMachineList& machines_;
+    UiWorkQueue queue_;
+    InstalledDriveWorker worker_;
+    UiHandOff handOff_;
+};
+
+// How a test's drive answers the machines' drive statements: at once (the request runs in
+// place, as in batch mode) or later, through the window's drive worker.
+enum class Answering { AtOnce, ThroughTheDriveWorker };
+constexpr Answering kAnswerings[] = {Answering::AtOnce, Answering::ThroughTheDriveWorker};
+const char* describe(Answering answering) {
+    return answering == Answering::AtOnce ? "answered at once" : "answered through the drive worker";
+}
+
+struct Answers {
+    Answers(Answering answering, StateMachineList& machines) {
+        if (answering == Answering::ThroughTheDriveWorker) worker.emplace(machines);
+    }
+    // Every answer is back and every tick that waited for one has gone on.
+    bool settle() { return !worker || worker->settle(); }
+    std::optional<DriveWorkerShell> worker;
+};
+
+// The values written to a register, in order, from the line's requests.
+std::vector<uint32_t> valuesWritten(const std::vector<std::string>& requests, const std::string& code) {
+    std::vector<uint32_t> values;
+    for (const std::string& request : requests)
+        if (request.rfind(code, 0) == 0 && request.back() == 'X')
+            values.push_back(uint32_t(std::stoul(request.substr(code.size(), request.size() - code.size() - 1),
+                                                 nullptr, 16)));
+    return values;
+}
+
+std::vector<uint32_t> oneTo(uint32_t last) {
+    std::vector<uint32_t> values;
+    for (uint32_t v = 1; v <= last; ++v) values.push_back(v);
+    return values;
+}
+
+// A script of `count` statements in its state init, "drive.write 0x21 k" or "n = k" for the
+// k-th, and a state it never enters that names turbo, so that turbo scales its ticks.
+std::string countingScript(bool driveStatements, int32_t count) {
+    std::string text = "state init\n";
+    for (int32_t k = 1; k <= count; ++k)
+        text += driveStatements ? stringPrintf("  drive.write 0x21 %d\n", k) : stringPrintf("  n = %d\n", k);
+    return text + "end state\nstate spare\n  turbo = 1\nend state\n";
+}
+
+// A tick runs the steps its budget and turbo give, whether its statements wait for the drive or
+// not, and nothing runs after it: a statement that waited goes on with what was left of its
+// tick, never with the tick's rules applied again.
+TEST_F(StateMachineDriveTest, ATickRunsItsScaledStepsWhetherOrNotItsStatementsWaitForTheDrive) {
+    struct Case {
+        double turbo;
+        int32_t budget;
+        uint32_t steps;
+    };
+    const Case cases[] = {{0.05, 1, 1}, {0.05, 4, 1},  {0.05, 25, 2},  {0.5, 1, 1},  {0.5, 4, 2},   {0.5, 25, 12},
+                          {1, 1, 1},    {1, 4, 4},     {1, 25, 25},    {3, 1, 3},    {3, 4, 12},    {3, 25, 75},
+                          {10, 1, 10},  {10, 4, 40},   {10, 25, 250},  {50, 1, 10},  {50, 4, 40},   {50, 25, 250}};
+    dir.write("writes.sm", countingScript(true, 300));
+    dir.write("sets.sm", countingScript(false, 300));
+    list.setPort(&port);
+    for (Answering answering : kAnswerings) {
+        Answers answers(answering, list);
+        for (bool driveStatements : {true, false}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(stringPrintf("%s, %s, turbo %g, tick %d", describe(answering),
+                                          driveStatements ? "drive statements" : "assignments", c.turbo, c.budget));
+                const int32_t index = list.add("t", dir.file(driveStatements ? "writes.sm" : "sets.sm"), &port);
+                ASSERT_GE(index, 0);
+                StateMachineManager& m = *list.at(index);
+                ASSERT_EQ(m.script().errorText(), "");
+                m.script().setTermNumber(m.script().turboTerm(), c.turbo);
+                link.clearRequests();
+                ASSERT_TRUE(list.runCommand(stringPrintf("tick t %d", c.budget)));
+                ASSERT_TRUE(answers.settle());
+                EXPECT_EQ(uint32_t(m.script().stepCounter()), c.steps);
+                if (driveStatements) {
+                    EXPECT_EQ(valuesWritten(link.takeRequests(c.steps), "21"), oneTo(c.steps));
+                } else {
+                    EXPECT_EQ(variable(m, "n"), double(c.steps));
+                }
+            }
+        }
+    }
+}
+
+// "tickEach" gives every machine its own tick: each goes on from its own drive statements with
+// what its own tick left.
+TEST_F(StateMachineDriveTest, TickEachGivesEveryMachineItsScaledStepsAcrossItsDriveStatements) {
+    dir.write("a.sm", countingScript(true, 100));
+    dir.write("b.sm", countingScript(true, 100));
+    list.setPort(&port);
+    for (Answering answering : kAnswerings) {
+        SCOPED_TRACE(describe(answering));
+        Answers answers(answering, list);
+        list.clear();
+        ASSERT_EQ(list.add("a", dir.file("a.sm"), &port), 0);
+        ASSERT_EQ(list.add("b", dir.file("b.sm"), &port), 1);
+        list.at(0)->script().setTermNumber(list.at(0)->script().turboTerm(), 3.0);
+        list.at(1)->script().setTermNumber(list.at(1)->script().turboTerm(), 10.0);
+        link.clearRequests();
+        ASSERT_TRUE(list.runCommand("tickEach 6"));
+        ASSERT_TRUE(answers.settle());
+        EXPECT_EQ(list.at(0)->script().stepCounter(), 18);
+        EXPECT_EQ(list.at(1)->script().stepCounter(), 60);
+        EXPECT_EQ(valuesWritten(link.takeRequests(78), "21").size(), 78u);
+    }
+}
+
+// The debug control decides a tick when it starts; a drive statement's wait inside the tick
+// changes nothing of that: "state" halts at the goto, "none" passes breakpoints, "step" and
+// "stopped" run one statement.
+TEST_F(StateMachineDriveTest, TheDebugControlHoldsAcrossDriveStatements) {
+    std::string text = "state init\n";
+    for (int k = 1; k <= 7; ++k) text += stringPrintf("  drive.write 0x21 %d\n", k);
+    text += "  goto b\nend state\nstate b\n";
+    for (int k = 101; k <= 110; ++k) text += stringPrintf("  drive.write 0x21 %d\n", k);
+    dir.write("debug.sm", text + "end state\n");
+    struct Case {
+        const char* name;
+        int32_t control;
+        int32_t breakpointLine;  // index of the line with a breakpoint, 0 for none
+        std::vector<int32_t> ticks;
+        std::vector<uint32_t> written;
+        int32_t controlAfter;
+        const char* stateAfter;
+    };
+    const Case cases[] = {
+        {"state: halts at the goto", 3, 0, {5, 5, 5}, oneTo(7), 1, "b"},
+        {"none: passes the breakpoint", -1, 4, {5}, oneTo(5), -1, "init"},
+        {"run: stops before the breakpoint's line", 0, 4, {5}, oneTo(3), 1, "init"},
+        {"step: one statement", 2, 0, {5, 5}, oneTo(1), 1, "init"},
+        {"stopped: one statement for a tick of 1", 1, 0, {5, 1, 5, 1}, oneTo(2), 1, "init"},
+    };
+    list.setPort(&port);
+    for (Answering answering : kAnswerings) {
+        Answers answers(answering, list);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(stringPrintf("%s, %s", describe(answering), c.name));
+            const int32_t index = list.add("d", dir.file("debug.sm"), &port);
+            ASSERT_GE(index, 0);
+            StateMachineManager& m = *list.at(index);
+            ASSERT_TRUE(list.setDebugValue(index, c.control));
+            if (c.breakpointLine > 0) m.script().line(c.breakpointLine)->breakpoint = 1;
+            link.clearRequests();
+            for (int32_t budget : c.ticks) {
+                list.runCommand(stringPrintf("tick d %d", budget));
+                ASSERT_TRUE(answers.settle());
+            }
+            EXPECT_EQ(valuesWritten(link.takeRequests(c.written.size()), "21"), c.written);
+            EXPECT_EQ(m.debugValue(), c.controlAfter);
+            EXPECT_EQ(m.script().currentStateName(), c.stateAfter);
+        }
+    }
+}
+
+// A breakpoint on a drive statement stops the machine once per pass, before the line runs; the
+// status report counts each statement once.
+TEST_F(StateMachineDriveTest, ABreakpointOnADriveStatementStopsOncePerPass) {
+    dir.write("loop.sm",
+              "state init\n"
+              "  drive.write 0x21 1\n"
+              "  drive.write 0x21 2\n"
+              "  drive.write 0x21 3\n"
+              "  continue\n"
+              "end state\n");
+    list.setPort(&port);
+    for (Answering answering : kAnswerings) {
+        SCOPED_TRACE(describe(answering));
+        Answers answers(answering, list);
+        const int32_t index = list.add("loop", dir.file("loop.sm"), &port);
+        ASSERT_GE(index, 0);
+        StateMachineManager& m = *list.at(index);
+        m.script().line(2)->breakpoint = 1;
+        link.clearRequests();
+
+        list.runCommand("tick loop 10");
+        ASSERT_TRUE(answers.settle());
+        EXPECT_EQ(valuesWritten(link.takeRequests(1), "21"), std::vector<uint32_t>{1});
+        EXPECT_EQ(m.debugValue(), 1);
+        EXPECT_EQ(m.script().currentLine(), 2);
+        EXPECT_THAT(m.script().activityText(), HasSubstr("breakpoint"));
+
+        // "run", then a tick: the line with the breakpoint runs, and the next pass stops there again.
+        ASSERT_TRUE(list.setDebugValue(index, 0));
+        list.runCommand("tick loop 10");
+        ASSERT_TRUE(answers.settle());
+        EXPECT_EQ(valuesWritten(link.takeRequests(3), "21"), (std::vector<uint32_t>{2, 3, 1}));
+        EXPECT_EQ(m.debugValue(), 1);
+        EXPECT_EQ(m.script().currentLine(), 2);
+        EXPECT_EQ(m.script().stepCounter(), 5);
+        StateMachineInfo info;
+        list.getInfo(index, info, true, false);
+        EXPECT_THAT(info.statusReport, HasSubstr(", ticked=5"));
+
+        // A single step runs the line and leaves the breakpoint armed for the next pass.
+        list.runCommand("tick loop 1");
+        ASSERT_TRUE(answers.settle());
+        EXPECT_EQ(valuesWritten(link.takeRequests(1), "21"), std::vector<uint32_t>{2});
+        EXPECT_EQ(m.script().currentLine(), 3);
+        EXPECT_EQ(m.script().line(2)->breakpoint, 1);
+    }
+}
+
+// A goto from outside while a write waits for the drive drops the answer the write was owed:
+// when the machine comes back to that write it sends its new value instead of taking the old
+// answer. The tick that waited goes on in the new state with what was left of it.
+TEST_F(StateMachineDriveTest, AGotoWhileAWriteWaitsDropsItsAnswer) {
+    dir.write("gt.sm",
+              "state init\n"
+              "  v = v + 1\n"
+              "  drive.write 0x21 v\n"
+              "  drive.write 0x20 v\n"
+              "end state\n"
+              "state other\n"
+              "  v = v + 100\n"
+              "  goto init\n"
+              "end state\n");
+    list.setPort(&port);
+    Answers answers(Answering::ThroughTheDriveWorker, list);
+    ASSERT_TRUE(list.runCommand("add gt " + dir.file("gt.sm")));
+    StateMachineManager& m = *list.at(0);
+    link.clearRequests();
+    // As a button's "tickMachine=gt 10;gotoMachine=gt other": the goto comes while the first
+    // write is out.
+    ASSERT_TRUE(list.runCommand("tick gt 10"));
+    ASSERT_TRUE(list.runCommand("goto gt other"));
+    ASSERT_TRUE(answers.settle());
+    const std::vector<std::string> requests = link.takeRequests(3);
+    EXPECT_EQ(valuesWritten(requests, "21"), (std::vector<uint32_t>{1, 102}));
+    EXPECT_EQ(valuesWritten(requests, "20"), std::vector<uint32_t>{102});
+    EXPECT_EQ(variable(m, "v"), 102.0);
+    EXPECT_EQ(m.status(), machineIDLE);
+    EXPECT_EQ(m.script().errorText(), "");
+}
+
+// Against a line that delivers answers twice, a machine's reads are asked again as the
+// window's own reads are, and the machine goes on with the drive's values.
+TEST_F(StateMachineDriveTest, AMachinesReadsOnALineThatRepeatsAnswersAreAskedAgain) {
+    dir.write("reads.sm",
+              "state init\n"
+              "  x = drive.read 0x20\n"
+              "  if x != 7\n"
+              "    wrong = wrong + 1\n"
+              "  endif\n"
+              "  reads = reads + 1\n"
+              "  if reads < 12\n"
+              "    continue\n"
+              "  endif\n"
+              "end state\n");
+    port.close();
+    settings.readTimeout = 50;  // the quiet wait before a read is asked again is a few of these
+    ASSERT_EQ(port.open(link.deviceName(), 115200), 0);
+    drive.write(Regid(0x20), 7, 16);
+    list.setPort(&port);
+    for (Answering answering : kAnswerings) {
+        SCOPED_TRACE(describe(answering));
+        Answers answers(answering, list);
+        ASSERT_TRUE(list.runCommand("add reads " + dir.file("reads.sm")));
+        StateMachineManager& m = *list.at(list.find("reads"));
+        link.setRepeatAnswers(3, 30);
+        list.runCommand("tick reads 1000");
+        ASSERT_TRUE(answers.settle());
+        link.setRepeatAnswers(0, 0);
+        EXPECT_EQ(m.script().errorText(), "");
+        EXPECT_EQ(m.status(), machineIDLE);
+        EXPECT_EQ(variable(m, "reads"), 12.0);
+        EXPECT_EQ(variable(m, "wrong"), 0.0);
+    }
 }
 
 }  // namespace

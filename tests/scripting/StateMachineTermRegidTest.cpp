@@ -250,12 +250,13 @@ TEST_F(RegisterTerms, FailuresLeaveTheNumberAndTouchNothingOutOfRange) {
     EXPECT_FALSE(outside.writeToDrive(port, 1, word));
     EXPECT_EQ(sent(0), Requests{});
 
-    // A drive that does not answer makes the read fail.
+    // A drive that does not answer makes the read fail, once it was asked again as every read
+    // of the program is.
     link.setSilent(true);
     StateMachineTermRegid silent = constant("0x20");
     EXPECT_FALSE(silent.readFromDrive(port, number));
     EXPECT_EQ(number, 123.0);
-    EXPECT_EQ(sent(1), Requests{"3d0020X"});
+    EXPECT_EQ(sent(2), (Requests{"3d0020X", "3d0020X"}));
 }
 
 class RegisterSets : public RegisterTerms {

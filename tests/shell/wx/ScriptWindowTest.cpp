@@ -15,6 +15,7 @@
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/ActionLanguage.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/WxText.h"
 
@@ -165,6 +166,31 @@ TEST_F(ScriptWindowTest, TheExampleMachinesStartFromTheDiagnosticsPageAndTheExtr
     EXPECT_TRUE(guitest::waitUntil([&] { return state("counter") == "init" && counter.status() == machineRUNNING; }))
         << state("counter");
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+}
+
+// A machine ticked once from the window writes the steps of that one tick and stops, though
+// each write waits for the drive worker's answer: turbo 3 makes a tick of 4 twelve writes.
+TEST_F(ScriptWindowTest, AMachineTickedOnceWritesItsTicksStepsAndStops) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    {
+        std::ofstream file(dir.file("writes.sm"));
+        file << "state init\n";
+        for (int k = 1; k <= 60; ++k) file << "  drive.write 0xd1 " << k << "\n";
+        file << "end state\nstate spare\n  turbo = 1\nend state\n";
+    }
+    ASSERT_TRUE(frame->runMenuAction("add writes writes.sm", true));
+    StateMachineManager& machine = *frame->machines().at(frame->machines().find("writes"));
+    ASSERT_EQ(machine.script().errorText(), "");
+    machine.script().setTermNumber(machine.script().turboTerm(), 3.0);
+    ASSERT_TRUE(frame->runMenuAction("tick writes 4", true));
+    auto settled = [&] { return machine.script().stepCounter() >= 12 && !getDriveWorker()->busy(); };
+    ASSERT_TRUE(guitest::waitUntil(settled)) << machine.script().stepCounter();
+    // The last answer, handed back, lets the tick end; nothing is asked after it.
+    guitest::pumpEvents();
+    ASSERT_TRUE(guitest::waitUntil(settled));
+    EXPECT_EQ(machine.script().stepCounter(), 12);
+    EXPECT_EQ(driveValue(0xd1), 12);
+    EXPECT_EQ(machine.script().errorText(), "");
 }
 
 TEST_F(ScriptWindowTest, AMachinesMenuItemQueuesItsState) {
