@@ -1,9 +1,11 @@
 #include "scope/CaptureSource.h"
 #include "scope/DataCaptureThread.h"
 #include "tests/scope/CaptureFixture.h"
+#include "tests/support/InstalledDriveWorker.h"
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 using Requests = std::vector<std::string>;
 
@@ -302,6 +304,49 @@ TEST_F(CaptureEngineTest, RollArmsEachBlockAndKeepsTimeStampedBlocks) {
     EXPECT_DOUBLE_EQ(a->endTime - a->startTime, 12 * page.roll.sampleInterval);
     EXPECT_LE(a->endTime, b->startTime + 1e-9);
     EXPECT_EQ(page.rollBlocks.firstStartTime, a->startTime);
+}
+
+// Stopping a roll capture leaves its view once the thread has ended, with the stop known:
+// the recorded instants stay as the block in use (what the picture, the readouts and a save
+// take), with or without a drive worker to join the thread on. Before, the view was left while
+// the stop still waited for the thread: without a stop time the resampling published an
+// empty block, and a save wrote no channel.
+TEST_F(CaptureEngineTest, AStoppedRollKeepsTheRecordedView) {
+    selections.runMode = kRunRoll;
+    selections.channelSource[1] = Regid(0x32);
+    engine.settings.rollMode = kRollModeArmEach;
+    engine.settings.rollBufferDataSets = 0;
+    engine.settings.rollBufferDataCount = 24;
+    engine.settings.rollUpdateGraphFreq = 100;
+    for (const bool onAWorker : {false, true}) {
+        SCOPED_TRACE(onAWorker ? "joined on a drive worker" : "joined at once");
+        std::optional<InstalledDriveWorker> worker;
+        if (onAWorker) worker.emplace();
+        ASSERT_TRUE(engine.startCapture());
+        ASSERT_TRUE(drainUntil([&] {
+            // The page's clock moves the view while the capture runs.
+            page.updateRollWindow(secondsSinceStart());
+            std::lock_guard<std::mutex> hold(page.dataLock);
+            return page.rolling && page.rollBlocks.size() >= 3 && page.rollBlocks.at(2)->count != 0;
+        }, 20000));
+        bool left = false;
+        engine.stopCapture([&] { left = page.leaveRoll(); });
+        ASSERT_TRUE(drainUntil([&] { return left; }));
+        EXPECT_FALSE(page.rolling);
+        EXPECT_NE(page.roll.stopTime, 0.0);
+        EXPECT_FALSE(engine.rollTickerRunning());
+
+        std::lock_guard<std::mutex> hold(page.dataLock);
+        const SampleBlock& shown = *page.blockInUse;
+        EXPECT_EQ(page.numberOfChannelsCaptured, 2u);
+        ASSERT_GE(page.numberOfValuesCaptured, 2u * 12u);
+        // Each instant is one the recorder took: both channels of the same sample.
+        for (uint32_t i = 0; i + 1 < page.numberOfValuesCaptured; i += 2) {
+            ASSERT_LT(uint32_t(shown.values[i]), 0x1000u) << i;
+            ASSERT_EQ(uint32_t(shown.values[i + 1]), uint32_t(shown.values[i]) | 0x1000u) << i;
+        }
+    }
+    EXPECT_TRUE(ShownBoxes::take().empty());
 }
 
 TEST_F(CaptureEngineTest, ContinuousRollArmsOnceAndDropsToPerBlockArmingWhenTheDriveRunsAhead) {
