@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -89,6 +90,7 @@ bool MinimumCOMZolmarPort::writeRegister(const Regid& regid, int32_t value, bool
         errorText_ = stringPrintf("Timed out after writing %d of %d bytes, %s", written, length, request);
         return false;
     }
+    requestSentAt_ = std::chrono::steady_clock::now();
     if (data_->flushAfterWrite && COMPort::flush() != 0) return false;
     addSaturating(data_->writesCompleted, 1);
     addSaturating(data_->bytesWritten, length);
@@ -129,6 +131,8 @@ int MinimumCOMZolmarPort::readWords(const Regid& /*regid*/, int32_t* words, int 
         }
     }
     if (complete == count) {
+        replyEndedAt_ = std::chrono::steady_clock::now();
+        replyTook_ = replyEndedAt_ - requestSentAt_;
         addSaturating(data_->readsCompleted, 1);
         addSaturating(data_->wordsRead, count);
     } else {
@@ -205,6 +209,16 @@ int MinimumCOMZolmarPort::awaitOwedAnswer(int32_t withinMs) {
         removed = drainLateAnswer(quietMs());
     } while (removed == 0 && !lineFloods() && std::chrono::steady_clock::now() < until);
     return removed;
+}
+
+void MinimumCOMZolmarPort::awaitReplyTime() {
+    using Clock = std::chrono::steady_clock;
+    if (replyEndedAt_ == Clock::time_point{}) return;
+    const Clock::duration quiet = std::min<Clock::duration>(replyTook_, std::chrono::milliseconds(quietMs())) -
+                                  std::chrono::milliseconds(std::max(data_->waitCommand, 0));
+    const Clock::time_point until = replyEndedAt_ + quiet;
+    const Clock::time_point now = Clock::now();
+    if (until > now) std::this_thread::sleep_for(until - now);
 }
 
 int32_t MinimumCOMZolmarPort::quietMs() const { return std::clamp(replyTimeoutMs(), 1, kTurnRoundMs); }

@@ -7,6 +7,8 @@
 #include "drive/COMPort.h"
 #include "drive/MinimumZolmarPort.h"
 
+#include <chrono>
+
 class MinimumCOMZolmarPort : public MinimumZolmarPort, public COMPort {
 public:
     MinimumCOMZolmarPort(MinimumZolmarPortData* data, const ComSettings* settings, char readRequestEnd = 'X');
@@ -31,6 +33,13 @@ public:
     // as drainLateAnswer does. For the end of work, where no later request would catch it.
     int awaitOwedAnswer(int32_t withinMs);
 
+    // Before a drain that is to prove the readings taken before it (the closing drain of
+    // work): waits until the line has been quiet since the last reply for as long as that
+    // reply took from its request, at most quietMs, less the command wait the drain makes
+    // anyway. An answer the drive still owes (its own, behind another answer read in its
+    // place) comes within that time; a drain right behind the reply would find nothing.
+    void awaitReplyTime();
+
     // The character that ends a read request ("X" unless the settings name another).
     char readRequestEnd() const { return readRequestEnd_; }
     void setReadRequestEnd(char end) { readRequestEnd_ = end; }
@@ -52,4 +61,7 @@ private:
     int checkedRepliesLeft_ = 0;
     // The last drain after a read that timed out found its answer, followed by quiet.
     bool answeredLate_ = false;
+    // When the last request went out, and when the last whole reply ended and how long it took.
+    std::chrono::steady_clock::time_point requestSentAt_{}, replyEndedAt_{};
+    std::chrono::steady_clock::duration replyTook_{};
 };

@@ -690,6 +690,11 @@ bool ZolmarPort::closingDrain() {
     MinimumZolmarPort* link = transport();
     if (!link || !link->isOpen()) return false;
     const int32_t flushedBefore = flushedTotal;
+    // Without a command wait the drain would come right behind the last reply, before an
+    // answer still owed to the line (the real one behind another answer read in its place)
+    // could arrive: the readings in step with such a shift would count as proven, and their
+    // refuting bytes be drained later by whichever thread asks next.
+    if (MinimumCOMZolmarPort* line = comTransport()) line->awaitReplyTime();
     if (link->drainBeforeRequest() > 0) doubtEarlierReadings();
     checkFlushed(previousReadRegid_, flushedBefore, "ZolmarPort::closingDrain");
     return true;

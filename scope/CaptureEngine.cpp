@@ -355,19 +355,27 @@ void CaptureEngine::joinCaptureThread() {
     stopping->join();
 }
 
-void CaptureEngine::stopCapture() {
+void CaptureEngine::stopCapture(std::function<void()> stopped) {
     // The thread ends after its current register access, which a silent drive draws out:
     // it is joined on the drive worker.
+    const auto afterStop = [this, stopped = std::move(stopped)] {
+        showStopped();
+        if (stopped) stopped();
+    };
     if (!isCapturing()) {
         // Nothing talks to the drive: the page is idle now, before whatever the caller does next.
         stopCaptureThread();
-        showStopped();
+        afterStop();
         return;
     }
-    runOnDriveWorker(handOff_, [this] { stopCaptureThread(); }, [this] { showStopped(); });
+    runOnDriveWorker(handOff_, [this] { stopCaptureThread(); }, afterStop);
 }
 
 void CaptureEngine::showStopped() {
+    // The thread is joined: a roll capture recorded nothing after now. Its end, posted by the
+    // thread, may still wait behind this call; the view must not wait for it.
+    if (page_.rolling && page_.roll.stopTime == 0.0) page_.roll.stopTime = secondsSinceStart();
+    stopTicker();
     view_.showStatus(TranslateString(" idle"), colours.idle);
     view_.setCaptureControlsEnabled(true, true);
 }
@@ -394,10 +402,10 @@ void CaptureEngine::requestRerun() {
     handOff_.post([this] { startCapture(); });
 }
 
-void CaptureEngine::applyComboChange(const ComboChangeActions& actions) {
+void CaptureEngine::applyComboChange(const ComboChangeActions& actions, std::function<void()> stopped) {
     if (!actions.error.empty()) return;
     if (actions.writeTriggerSource) writeTriggerSource();
-    if (actions.stopCapture) stopCapture();
+    if (actions.stopCapture) stopCapture(std::move(stopped));
     if (actions.requestRerun) requestRerun();
 }
 

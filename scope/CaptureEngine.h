@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,18 +63,21 @@ public:
     // both halves run at once) a failed write; with a drive worker true once asked for.
     bool startCapture();
     // The thread stopped (joined on the drive worker), then the status " idle" and the
-    // controls enabled.
-    void stopCapture();
+    // controls enabled, then `stopped` (leaving the roll view: it ends where the capture did).
+    void stopCapture(std::function<void()> stopped = {});
     // The status " idle" and the controls enabled, for a caller that has joined the thread
-    // itself (stopCaptureThread) and goes on at once: a file load must find the page idle.
+    // itself (stopCaptureThread) and goes on at once: a file load must find the page idle. A
+    // roll capture's view gets its stop time here when the thread's end has not given it yet,
+    // so that leaving the roll view afterwards keeps what was recorded.
     void showStopped();
     // A running capture stops; with "osciCaptureCombos=" set it starts again once the old
     // thread has ended (" rerun").
     void requestRerun();
     void postStatusText(const std::string& text);
     // Carries out the capture's part of a list change: the trigger write, the stop, the
-    // rerun (the page does the drawing and the buttons).
-    void applyComboChange(const ComboChangeActions& actions);
+    // rerun (the page does the drawing and the buttons); `stopped` runs once a stop it asks
+    // for has ended the capture.
+    void applyComboChange(const ComboChangeActions& actions, std::function<void()> stopped = {});
 
     // The trigger source (with the extended-id flags refreshed) and the trigger level as the
     // lists stand now, written on the drive worker behind the requests before them.

@@ -113,3 +113,10 @@ bool ScopePageState::resampleRollView(bool live, uint32_t maxLiveInstants) {
     }
     return target.count > target.channels;
 }
+
+bool ScopePageState::leaveRoll() {
+    if (!rolling) return false;
+    resampleRollView();
+    rolling = false;
+    return true;
+}

@@ -85,4 +85,8 @@ public:
     // than the block (or `maxLiveInstants`, when non-zero) takes, it starts later instead of
     // losing its right end.
     bool resampleRollView(bool live = false, uint32_t maxLiveInstants = 0);
+    // Leaves the roll view: the roll blocks up to the stop time, resampled, stay as the block
+    // in use (what the picture, the readouts and a save show). Called once the capture thread
+    // has ended and the stop time is known; false when no roll view was active.
+    bool leaveRoll();
 };

@@ -1114,9 +1114,7 @@ void NBpageOszilloskop::stopCaptureThread() {
 }
 
 bool NBpageOszilloskop::stopRoll() {
-    if (!state_.rolling) return false;
-    state_.resampleRollView();
-    state_.rolling = false;
+    if (!state_.leaveRoll()) return false;
     notifyDataReady();
     for (ChannelRow& row : rows_) row.scaling.refValid = false;
     return true;
@@ -1454,10 +1452,9 @@ void NBpageOszilloskop::onButton(wxCommandEvent& event) {
     } else if (object == buttonCaptureStart_) {
         if (!isCapturing()) startCapture();
     } else if (object == buttonCaptureStop_) {
-        if (isCapturing()) {
-            stopCapture();
-            stopRoll();
-        }
+        // The roll view is left once the thread has ended: before, its stop time is unknown
+        // and the recorded view would come out empty.
+        if (isCapturing()) engine_->stopCapture([this] { stopRoll(); });
     } else if (object == buttonPen_) {
         cyclePen();
     } else if (object == buttonOpen_) {
@@ -1559,8 +1556,11 @@ void NBpageOszilloskop::onComboChanged(wxCommandEvent& event) {
     if (actions.updateUnitsButtons) updateUnitsButtons(dynamic_cast<wxComboBox*>(object));
     if (actions.setCaptureButtons) setCaptureButtonsEnabled(actions.captureButtonsEnabled);
     if (actions.stopRoll && !actions.stopCapture) stopRoll();
-    engine_->applyComboChange(actions);
-    if (actions.stopCapture && actions.stopRoll) stopRoll();
+    // A roll view that the stop ends is left once the capture thread has ended.
+    const bool leaveRollAfterStop = actions.stopCapture && actions.stopRoll;
+    engine_->applyComboChange(actions, [this, leaveRollAfterStop] {
+        if (leaveRollAfterStop) stopRoll();
+    });
     if (columnChanged || actions.placeAndRedraw) redraw();
     if (actions.skipEvent) event.Skip();
 }

@@ -1,9 +1,11 @@
 #include "scope/CaptureSource.h"
 #include "scope/DataCaptureThread.h"
 #include "tests/scope/CaptureFixture.h"
+#include "tests/support/InstalledDriveWorker.h"
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 using Requests = std::vector<std::string>;
 
@@ -302,6 +304,49 @@ TEST_F(CaptureEngineTest, RollArmsEachBlockAndKeepsTimeStampedBlocks) {
     EXPECT_DOUBLE_EQ(a->endTime - a->startTime, 12 * page.roll.sampleInterval);
     EXPECT_LE(a->endTime, b->startTime + 1e-9);
     EXPECT_EQ(page.rollBlocks.firstStartTime, a->startTime);
+}
+
+// Stopping a roll capture leaves its view once the thread has ended, with the stop known:
+// the recorded instants stay as the block in use (what the picture, the readouts and a save
+// take), with or without a drive worker to join the thread on. Before, the view was left while
+// the stop still waited for the thread: without a stop time the resampling published an
+// empty block, and a save wrote no channel.
+TEST_F(CaptureEngineTest, AStoppedRollKeepsTheRecordedView) {
+    selections.runMode = kRunRoll;
+    selections.channelSource[1] = Regid(0x32);
+    engine.settings.rollMode = kRollModeArmEach;
+    engine.settings.rollBufferDataSets = 0;
+    engine.settings.rollBufferDataCount = 24;
+    engine.settings.rollUpdateGraphFreq = 100;
+    for (const bool onAWorker : {false, true}) {
+        SCOPED_TRACE(onAWorker ? "joined on a drive worker" : "joined at once");
+        std::optional<InstalledDriveWorker> worker;
+        if (onAWorker) worker.emplace();
+        ASSERT_TRUE(engine.startCapture());
+        ASSERT_TRUE(drainUntil([&] {
+            // The page's clock moves the view while the capture runs.
+            page.updateRollWindow(secondsSinceStart());
+            std::lock_guard<std::mutex> hold(page.dataLock);
+            return page.rolling && page.rollBlocks.size() >= 3 && page.rollBlocks.at(2)->count != 0;
+        }, 20000));
+        bool left = false;
+        engine.stopCapture([&] { left = page.leaveRoll(); });
+        ASSERT_TRUE(drainUntil([&] { return left; }));
+        EXPECT_FALSE(page.rolling);
+        EXPECT_NE(page.roll.stopTime, 0.0);
+        EXPECT_FALSE(engine.rollTickerRunning());
+
+        std::lock_guard<std::mutex> hold(page.dataLock);
+        const SampleBlock& shown = *page.blockInUse;
+        EXPECT_EQ(page.numberOfChannelsCaptured, 2u);
+        ASSERT_GE(page.numberOfValuesCaptured, 2u * 12u);
+        // Each instant is one the recorder took: both channels of the same sample.
+        for (uint32_t i = 0; i + 1 < page.numberOfValuesCaptured; i += 2) {
+            ASSERT_LT(uint32_t(shown.values[i]), 0x1000u) << i;
+            ASSERT_EQ(uint32_t(shown.values[i + 1]), uint32_t(shown.values[i]) | 0x1000u) << i;
+        }
+    }
+    EXPECT_TRUE(ShownBoxes::take().empty());
 }
 
 TEST_F(CaptureEngineTest, ContinuousRollArmsOnceAndDropsToPerBlockArmingWhenTheDriveRunsAhead) {
@@ -658,4 +703,75 @@ TEST_F(CaptureEngineTest, ACaptureKeepsNoBlockTheLineDidNotProve) {
         for (uint32_t i = 0; i < page.numberOfValuesCaptured; ++i)
             ASSERT_EQ(uint16_t(page.blockInUse->values[i]), SimulatedDrive::recordedValue(i / 2, i % 2)) << i;
     }
+}
+
+// The same faults without a command wait (COMWaitCommand=0), while another thread reads a
+// register as the refresh does, on a line as fast as the pseudo-terminal goes and on one
+// paced as a real one. A block's copy read as the next block's reply shifts every later block
+// by one, in step with the requests: each drain before a request comes before the answer it
+// would find, and the answer left over at the end comes after the capture's closing drain, to
+// be drained by whichever thread asks next. A capture holds the drive's samples, or it ends
+// naming the block ("Error reading N datas!"); never blocks the drive did not record there.
+// Before, captures on the paced line completed with blocks 0 1 1 2 3 4 4 5 ...
+TEST_F(CaptureEngineTest, ACaptureKeepsNoDoubtedBlockWhoeverDrainsTheBytes) {
+    struct Case {
+        const char* name;
+        int32_t every, delayMs;
+    };
+    const Case cases[] = {
+        {"every 3rd block first answered with the one before", 3, 1},
+        {"every 5th block repeated 8 ms later", 5, 8},
+    };
+    selections.channelSource[1] = Regid(0x32);
+    selections.buffer = 1000;
+    selections.runMode = kRunSingle;
+    engine.settings.chunk = 50;
+    sim.port.setWaitCommand(0);
+    for (const uint32_t baud : {0u, 115200u}) {
+        sim.link.setBaudRate(baud);
+        for (const Case& c : cases) {
+            for (int32_t run = 0; run < 6; ++run) {
+                SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(baud) + " baud, run " + std::to_string(run));
+                {
+                    std::lock_guard<std::mutex> hold(page.dataLock);
+                    page.numberOfValuesCaptured = 0;
+                }
+                if (!engine.startCapture()) {
+                    // The fault's last copy may spoil the start's own reading of the drive's
+                    // cycle: nothing is armed.
+                    ShownBoxes::take();
+                    continue;
+                }
+                sim.link.setRepeatBlocks(c.every, c.delayMs);
+                std::atomic<bool> reading{true};
+                std::thread refresh([&] {
+                    while (reading) {
+                        int32_t value = 0;
+                        uint32_t raw = 0;
+                        sim.port.readRegisterLocked(Regid(0x1b), value, raw, false);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                });
+                const bool idle = waitUntilIdle(20000);
+                reading = false;
+                refresh.join();
+                sim.link.setRepeatBlocks(0, 0);
+                ASSERT_TRUE(idle);
+                const std::vector<std::string> boxes = ShownBoxes::take();
+                std::lock_guard<std::mutex> hold(page.dataLock);
+                if (boxes.empty()) {
+                    ASSERT_EQ(page.numberOfValuesCaptured, 1000u);
+                } else {
+                    EXPECT_TRUE(boxes.back() == "Error: Error reading 50 datas!" ||
+                                boxes.back() == "Error: Error reading first 50 datas" ||
+                                boxes.back() == "Error: Fehler beim Lesen der Anzahl Bytes im Capturepuffer!")
+                        << boxes.back();
+                }
+                for (uint32_t i = 0; i < page.numberOfValuesCaptured; ++i)
+                    ASSERT_EQ(uint16_t(page.blockInUse->values[i]), SimulatedDrive::recordedValue(i / 2, i % 2))
+                        << "block " << i / 50 << ", value " << i;
+            }
+        }
+    }
+    sim.link.setBaudRate(0);
 }

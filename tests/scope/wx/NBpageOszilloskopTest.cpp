@@ -519,7 +519,7 @@ TEST_F(OscilloscopePageTest, AFailedFillCountReadShowsTheCaptureStoppedWithItsEr
     EXPECT_TRUE(takeBoxes().empty());
 }
 
-TEST_F(OscilloscopePageTest, RollModeRedrawsOnThePagesClockAndStopLeavesIt) {
+TEST_F(OscilloscopePageTest, RollModeRedrawsOnThePagesClockAndStopKeepsTheRecordedView) {
     ASSERT_NO_FATAL_FAILURE(connect());
     twoChannels();
     select(page->triggerRun(), "Roll");
@@ -535,6 +535,34 @@ TEST_F(OscilloscopePageTest, RollModeRedrawsOnThePagesClockAndStopLeavesIt) {
     guitest::clickOn(page->captureStopButton());
     ASSERT_TRUE(guitest::waitUntil([this] { return !page->isCapturing() && !page->state().rolling; }));
     EXPECT_TRUE(guitest::waitUntil([this] { return page->tracePanel()->statusLine()->text() == " idle"; }));
+
+    // What was recorded stays in view once stopped: instants of both channels, as the
+    // recorder took them. Before, the view was left before the thread had ended, with no stop
+    // time yet: the picture went empty and a save wrote no channel.
+    uint32_t shownValues = 0;
+    {
+        std::lock_guard<std::mutex> hold(page->state().dataLock);
+        const ScopePageState& state = page->state();
+        EXPECT_EQ(state.numberOfChannelsCaptured, 2u);
+        shownValues = state.numberOfValuesCaptured;
+        ASSERT_GE(shownValues, 4u);
+        for (uint32_t i = 0; i + 1 < shownValues; i += 2)
+            ASSERT_EQ(uint32_t(state.blockInUse->values[i + 1]), uint32_t(state.blockInUse->values[i]) | 0x1000u) << i;
+    }
+    EXPECT_TRUE(firstTraceShows());
+    EXPECT_TRUE(guitest::saveScreenshot(guitest::screenshotFolder() + "/oscilloscope-roll-stopped.png"));
+    const std::string qof = temp.path() + "/roll.qof";
+    nextPath = qof;
+    guitest::clickOn(page->saveButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return std::filesystem::exists(qof); }));
+    const std::string bytes = readFile(qof);
+    ASSERT_EQ(bytes.size(), 796u + 4u * shownValues);
+    auto word = [&](size_t offset) {
+        return uint32_t(uint8_t(bytes[offset])) | uint32_t(uint8_t(bytes[offset + 1])) << 8 |
+               uint32_t(uint8_t(bytes[offset + 2])) << 16 | uint32_t(uint8_t(bytes[offset + 3])) << 24;
+    };
+    EXPECT_EQ(word(0x120), 2u);
+    EXPECT_EQ(word(0x124), shownValues);
     EXPECT_TRUE(takeBoxes().empty());
 }
 
