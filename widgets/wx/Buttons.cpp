@@ -455,6 +455,8 @@ ButtonWidget::ButtonWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUI
             conditionIndex_ = getGlobalExpressionItemList().addStatementWithSource(
                 element.condition, element.sourceLocation() + ", checkBox");
     }
+    // A killed button's parts are created after it was hidden: they stay hidden with it.
+    if (isKilled()) showWidget(false);
     if (!element.popup.empty() && !(infoImage_ != nullptr && infoImage_->hasAction())) logic_.setPopup(element.popup);
     if (checkBox_ == nullptr && conditionIndex_ < 0 && element.label.find('%') != std::string::npos &&
         !element.condition.empty() && !isClickWord(element.condition))

@@ -244,4 +244,36 @@ TEST_F(CheckBoxQuestionWindowTest, YesWritesTheStateClickedThoughTheRefreshRanDu
     recordBoxes();
 }
 
+// A button of size 0 by 0 is killed as it is made: its check box part does not show, not even
+// when its "visible" condition holds, and the refresh never reads its register.
+TEST_F(CheckBoxQuestionWindowTest, AButtonOfSizeZeroShowsNoPartAndNeverReadsItsRegister) {
+    describe({"GUI=Drive", "GUIitem=button label=\"Zero\" regid=0xc8 bit=0 clickable=1 size=0,0",
+              "GUIitem=checkBox label=\"Gone\" regid=0xc8 bit=1 size=0,0 visible=\"driveOnline==1\"",
+              "GUIitem=editRead regid=0x5d pos=220,20 size=80,28"});
+    open();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    auto* witness = dynamic_cast<wxTextCtrl*>(widgetOf(2));
+    ASSERT_NE(witness, nullptr);
+    // Two values of the witness shown one after the other: a whole refresh cycle ran online.
+    for (uint32_t value : {111u, 222u}) {
+        drive.define(Regid(0x5d), 16, value);
+        ASSERT_TRUE(guitest::waitUntil([&] { return witness->GetValue() == std::to_string(value); }, kRefreshWait))
+            << witness->GetValue();
+    }
+    for (size_t element : {0u, 1u}) {
+        SCOPED_TRACE(element);
+        auto* button = dynamic_cast<ButtonWidget*>(widgetOf(element));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isKilled());
+        EXPECT_FALSE(button->IsShown());
+        for (wxWindow* part : {static_cast<wxWindow*>(button->checkBoxPart()),
+                               static_cast<wxWindow*>(button->descriptionLabel()), button->getVisibleControl()})
+            if (part != nullptr) {
+                EXPECT_FALSE(part->IsShown());
+            }
+    }
+    EXPECT_EQ(requestsNaming("c8"), std::vector<std::string>{});
+    saveFramePicture("zero-size-button.png");
+}
+
 }  // namespace
