@@ -498,6 +498,9 @@ void ButtonWidget::showValue() {
         const wxCheckBoxState state =
             logic_.showsNoValue(live()) ? wxCHK_UNDETERMINED : on ? wxCHK_CHECKED : wxCHK_UNCHECKED;
         if (checkBox_->Get3StateValue() != state) checkBox_->Set3StateValue(state);
+        // The toolkit leaves the third state ticked underneath, which the accessibility tree
+        // reports as "checked": a box without value is unticked underneath.
+        if (state == wxCHK_UNDETERMINED && checkBox_->GetValue()) checkBox_->SetValue(false);
     }
     if (custom_ != nullptr) custom_->setState(on);
     if (infoImage_ != nullptr && checkable_) infoImage_->setValue(on ? 1 : 0);
