@@ -9,6 +9,7 @@
 #include "settings/MorvexSettings.h"
 #include "settings/SettingsUiTexts.h"
 #include "shell/wx/MyFrame.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
 #include "widgets/wx/Buttons.h"
@@ -79,6 +80,14 @@ private:
     void (*buttonClicked_)(void*) = lookUp<void (*)(void*)>("gtk_button_clicked");
 };
 
+// Questions are asked through the toolkit's own box, as the user sees them; any other box (a
+// write that failed) is recorded and answered OK as in every window test, so that no box
+// nobody answers holds the test.
+int32_t questionsInTheToolkitsBox(const std::string& message, const std::string& caption, int32_t style) {
+    if ((style & kMessageYes) != 0) return standardMessageBox(message, caption, style);
+    return recordMessageBox(message, caption, style);
+}
+
 // Runs inside the question's loop, as the user's own clicks would: once a box is open, the
 // witness register takes two new values, each shown by its field before the next, so that at
 // least one whole refresh cycle (its reads and its window half) ran while the box stood. Then
@@ -91,7 +100,13 @@ public:
         Start(20);
     }
     void Notify() override {
-        if (answered || gaveUp || openModalBoxes() == 0) return;
+        if (gaveUp || openModalBoxes() == 0) return;
+        if (answered) {
+            // A second question after the answer: ended, and the test fails.
+            secondBox = true;
+            closeModalBoxesThen([] {});
+            return;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (!openedAt_) openedAt_ = now;
         if (now - *openedAt_ > kRefreshWait) {
@@ -108,7 +123,7 @@ public:
             answered = buttons_.click(response_);
         }
     }
-    bool answered = false, gaveUp = false;
+    bool answered = false, gaveUp = false, secondBox = false;
 
 private:
     static inline const wxString kFirst = "111", kSecond = "222";
@@ -201,8 +216,7 @@ TEST_F(CheckBoxQuestionWindowTest, YesWritesTheStateClickedThoughTheRefreshRanDu
         {"clickable button, checked", 2, 0x5c, 1, true, yes, {"5c0000X"}, 0},
         {"clickable button, unchecked", 2, 0x5c, 0, false, yes, {"5c0001X"}, 1},
     };
-    // The toolkit's own box, as the user sees it.
-    setMessageFunction(&standardMessageBox);
+    setMessageFunction(&questionsInTheToolkitsBox);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto* button = dynamic_cast<ButtonWidget*>(widgetOf(c.element));
@@ -240,8 +254,10 @@ TEST_F(CheckBoxQuestionWindowTest, YesWritesTheStateClickedThoughTheRefreshRanDu
         const wxCheckBoxState shownAfter = c.response == yes ? clicked : shownBefore;
         EXPECT_TRUE(guitest::waitUntil([&] { return box->Get3StateValue() == shownAfter; }, kRefreshWait))
             << box->Get3StateValue();
+        EXPECT_FALSE(answer.secondBox);
     }
     recordBoxes();
+    EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
 }
 
 // A button of size 0 by 0 is killed as it is made: its check box part does not show, not even
