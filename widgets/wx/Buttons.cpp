@@ -455,6 +455,8 @@ ButtonWidget::ButtonWidget(wxWindow* parent, ZolmarPort* port, MorvexSettingsGUI
             conditionIndex_ = getGlobalExpressionItemList().addStatementWithSource(
                 element.condition, element.sourceLocation() + ", checkBox");
     }
+    // A killed button's parts are created after it was hidden: they stay hidden with it.
+    if (isKilled()) showWidget(false);
     if (!element.popup.empty() && !(infoImage_ != nullptr && infoImage_->hasAction())) logic_.setPopup(element.popup);
     if (checkBox_ == nullptr && conditionIndex_ < 0 && element.label.find('%') != std::string::npos &&
         !element.condition.empty() && !isClickWord(element.condition))
@@ -491,25 +493,51 @@ void ButtonWidget::createDescriptionLabel(wxWindow* parent, MorvexSettingsGUIEle
 
 void ButtonWidget::showValue() {
     const bool on = logic_.isOn();
-    if (checkBox_ != nullptr) {
-        // GTK's third state is checked underneath: only the three-state calls tell it apart.
+    if (checkBox_ != nullptr && !clickBeingDecided_) {
+        // Only the three-state calls tell GTK's third state apart.
         const wxCheckBoxState state =
             logic_.showsNoValue(live()) ? wxCHK_UNDETERMINED : on ? wxCHK_CHECKED : wxCHK_UNCHECKED;
         if (checkBox_->Get3StateValue() != state) checkBox_->Set3StateValue(state);
+        // The toolkit leaves the third state ticked underneath, which the accessibility tree
+        // reports as "checked": a box without value is unticked underneath.
+        if (state == wxCHK_UNDETERMINED && checkBox_->GetValue()) checkBox_->SetValue(false);
     }
     if (custom_ != nullptr) custom_->setState(on);
     if (infoImage_ != nullptr && checkable_) infoImage_->setValue(on ? 1 : 0);
 }
 
-bool ButtonWidget::getValue(bool write) {
-    const int32_t before = logic_.value();
-    // A click unchecks a box without value (GTK keeps that state checked underneath): no state
-    // the user chose. The click toggles what the drive holds, read on the drive worker.
-    const bool toggleDriveState = checkBox_ != nullptr && logic_.showsNoValue(live());
-    if (toggleDriveState) showValue();
-    else if (checkBox_ != nullptr) logic_.setValue(checkBox_->GetValue() ? 1 : 0);
-    if (write) writeToDrive(before, toggleDriveState);
+bool ButtonWidget::getValue(bool write) { return applyCheckBoxClick(takeCheckBoxClick(), write); }
+
+ButtonWidget::CheckBoxClickTaken ButtonWidget::takeCheckBoxClick() const {
+    CheckBoxClickTaken clicked;
+    clicked.before = logic_.value();
+    // A click ticks or unticks a box without value as GTK flips it: no state the user chose.
+    // The click toggles what the drive holds, read on the drive worker.
+    clicked.toggleDriveState = checkBox_ != nullptr && logic_.showsNoValue(live());
+    clicked.on = checkBox_ != nullptr ? checkBox_->GetValue() : logic_.isOn();
+    return clicked;
+}
+
+bool ButtonWidget::applyCheckBoxClick(const CheckBoxClickTaken& clicked, bool write) {
+    if (checkBox_ != nullptr && !clicked.toggleDriveState) logic_.setValue(clicked.on ? 1 : 0);
+    showValue();
+    if (write) writeToDrive(clicked.before, clicked.toggleDriveState);
     return logic_.isOn();
+}
+
+CheckBoxClick ButtonWidget::decideCheckBoxClick() {
+    // The question's loop runs the refresh, which puts the drive's state into the control:
+    // what the user clicked is taken before, and the box keeps showing it while asked.
+    const CheckBoxClickTaken clicked = takeCheckBoxClick();
+    clickBeingDecided_ = true;
+    const bool yes = confirmClick(logic_.popup());
+    clickBeingDecided_ = false;
+    if (!yes) {
+        showValue();
+        return CheckBoxClick::kRefused;
+    }
+    applyCheckBoxClick(clicked, true);
+    return CheckBoxClick::kTaken;
 }
 
 void ButtonWidget::setValue(int32_t value, bool write) {
@@ -779,14 +807,10 @@ CheckBoxClick dispatchCheckBoxToButtons(const std::vector<ButtonWidget*>& button
     if (event.GetEventType() != wxEVT_CHECKBOX) return CheckBoxClick::kNotOurs;
     for (ButtonWidget* button : buttons) {
         if (button->checkBoxPart() == nullptr || event.GetEventObject() != button->checkBoxPart()) continue;
-        if (!button->isEventFromMe(event, true)) {
-            button->showValue();
-            // A refused click is no click: nobody above the page hears of it.
-            event.StopPropagation();
-            return CheckBoxClick::kRefused;
-        }
-        button->getValue(true);
-        return CheckBoxClick::kTaken;
+        const CheckBoxClick decided = button->decideCheckBoxClick();
+        // A refused click is no click: nobody above the page hears of it.
+        if (decided == CheckBoxClick::kRefused) event.StopPropagation();
+        return decided;
     }
     return CheckBoxClick::kNotOurs;
 }

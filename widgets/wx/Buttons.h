@@ -165,6 +165,9 @@ private:
     RegisterBinding binding_{handOff_, [this] { return regidList(regid_); }};
 };
 
+// What became of a click on a check box part (dispatchCheckBoxToButtons).
+enum class CheckBoxClick { kNotOurs, kRefused, kTaken };
+
 class ButtonWidget : public ElementChanger, public wxButton, public WidgetKiller, public ExpressionItemListIndex,
                      public SelectOnClick, public SetScaleItem, public SideLabelled {
 public:
@@ -177,6 +180,19 @@ public:
     // check box that showed no value takes no state from the toolkit's flip of it: its write
     // toggles what the drive holds, and it shows no value until the drive took it.
     bool getValue(bool write);
+    // A click on the check box part as the user made it, taken the moment it came: the state
+    // clicked, whether it toggles what the drive holds (a box without value), and the value
+    // held before it.
+    struct CheckBoxClickTaken {
+        bool on = false;
+        bool toggleDriveState = false;
+        int32_t before = ButtonLogic::kUnknown;
+    };
+    CheckBoxClickTaken takeCheckBoxClick() const;
+    // The click on the check box part, decided: its "popup" question (whose loop runs the
+    // refresh meanwhile) and then the state taken before the question, written. While the
+    // question is open the box keeps the state clicked; refused, it shows the value kept.
+    CheckBoxClick decideCheckBoxClick();
     void setValue(int32_t value, bool write);
     int32_t value() const { return logic_.value(); }
     // Reads the register bits (the "condition" turns them into the value); false when the
@@ -261,7 +277,11 @@ private:
     void onCheckBox(wxCommandEvent& event);
     void createDescriptionLabel(wxWindow* parent, MorvexSettingsGUIElement& element);
 
+    // Takes a click taken earlier as the value and writes it when asked.
+    bool applyCheckBoxClick(const CheckBoxClickTaken& clicked, bool write);
+
     wxCheckBox* checkBox_ = nullptr;
+    bool clickBeingDecided_ = false;  // the check box part's question is open: the box shows the click
     CustomButtonWidget* custom_ = nullptr;
     InfoImageWidget* infoImage_ = nullptr;
     wxBitmapButton* bitmapButton_ = nullptr;
@@ -299,7 +319,6 @@ InfoImageWidget* createInfoImage(wxWindow* parent, ZolmarPort* port, MorvexSetti
 
 // The page's handling of a check box part's click: the owning button (asking its popup)
 // takes the check box's state and writes it; refused, the box shows the value kept.
-enum class CheckBoxClick { kNotOurs, kRefused, kTaken };
 CheckBoxClick dispatchCheckBoxToButtons(const std::vector<ButtonWidget*>& buttons, wxCommandEvent& event);
 // Same-register follow-up: every other button and info image of a written register reads it.
 int32_t refreshButtonsOfRegister(const WidgetLists& lists, const RegisterWrittenNotice& notice);

@@ -346,6 +346,9 @@ std::vector<wxWindow*> elementWindows(const MorvexSettingsGUIElement& element) {
 }
 
 bool showElementWidgets(MorvexSettingsGUIElement& element, bool show) {
+    // A control killed when it was made (size 0 by 0) stays hidden whatever its "visible" says.
+    if (auto* killed = dynamic_cast<WidgetKiller*>(element.widget.value); show && killed != nullptr && killed->isKilled())
+        return false;
     bool changed = false;
     if (element.commonStuff.value != nullptr) changed = element.commonStuff.value->show(show, element.raiseWhenShown);
     for (wxWindow* window : elementWindows(element)) {

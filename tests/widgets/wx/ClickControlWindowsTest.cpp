@@ -39,9 +39,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,6 +89,36 @@ void writePicture(const std::string& path, int width, int height, const wxColour
 }
 
 const wxColour kGreen(0, 200, 0), kGrey(90, 90, 90);
+
+// What the accessibility tree reads of a check box (GTK's own accessible object of the box,
+// through the entry points by name from the process); none when they are not there.
+struct AccessibleCheck {
+    bool checked = false;
+    bool indeterminate = false;
+};
+std::optional<AccessibleCheck> accessibleStateOf(wxCheckBox* box) {
+    auto lookUp = [](const char* name) { return dlsym(RTLD_DEFAULT, name); };
+    auto accessible = reinterpret_cast<void* (*)(void*)>(lookUp("gtk_widget_get_accessible"));
+    auto states = reinterpret_cast<void* (*)(void*)>(lookUp("atk_object_ref_state_set"));
+    auto contains = reinterpret_cast<int (*)(void*, int)>(lookUp("atk_state_set_contains_state"));
+    auto stateNamed = reinterpret_cast<int (*)(const char*)>(lookUp("atk_state_type_for_name"));
+    auto unref = reinterpret_cast<void (*)(void*)>(lookUp("g_object_unref"));
+    if (!accessible || !states || !contains || !stateNamed || !unref) return std::nullopt;
+    void* set = states(accessible(static_cast<void*>(box->GetHandle())));
+    if (set == nullptr) return std::nullopt;
+    AccessibleCheck read{contains(set, stateNamed("checked")) != 0, contains(set, stateNamed("indeterminate")) != 0};
+    unref(set);
+    return read;
+}
+
+// A box without value reads as undetermined, never as "checked".
+::testing::AssertionResult readsUndetermined(wxCheckBox* box) {
+    const std::optional<AccessibleCheck> read = accessibleStateOf(box);
+    if (!read) return ::testing::AssertionFailure() << "no accessible object";
+    if (read->indeterminate && !read->checked) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the accessibility tree reads checked=" << read->checked
+                                         << " indeterminate=" << read->indeterminate;
+}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -410,6 +443,7 @@ TEST_F(ClickControls, ACheckBoxWithoutValueKeepsNoValueWhenItsClickWritesNothing
             &lists);
         ASSERT_NE(box->checkBoxPart(), nullptr);
         EXPECT_EQ(box->checkBoxPart()->Get3StateValue(), wxCHK_UNDETERMINED);
+        EXPECT_TRUE(readsUndetermined(box->checkBoxPart()));
         boxes.clear();
         answer = c.answer;
         if (!c.online) sim.port.close();
@@ -417,6 +451,7 @@ TEST_F(ClickControls, ACheckBoxWithoutValueKeepsNoValueWhenItsClickWritesNothing
         ASSERT_TRUE(guitest::waitUntil([] { return !boxes.empty(); }));
         EXPECT_EQ(quietRequests(), Requests{});
         EXPECT_EQ(box->checkBoxPart()->Get3StateValue(), wxCHK_UNDETERMINED);
+        EXPECT_TRUE(readsUndetermined(box->checkBoxPart()));
     }
     EXPECT_EQ(notices, 0);
 }
