@@ -29,7 +29,8 @@ struct RegisterMaps {
     // incomplete and never replaces a saved file.
     std::vector<Regid> unread;
     // Why the read ended before those registers, when the line did ("COM1 sends without
-    // pause: ...", "the drive does not answer: ..."); empty otherwise.
+    // pause: ...", "the drive does not answer: ...", "the drive answered late"); empty
+    // otherwise.
     std::string unreadWhy;
 
     void clear();

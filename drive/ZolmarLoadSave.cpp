@@ -355,13 +355,16 @@ constexpr int kDoubtedRetries = 8;
 // where no reply was due doubt the reading before that request and fail the one it begins
 // (RegisterWriteGenerations::doubted), and both registers are asked again, in order; the last
 // reading is proven by a drain of its own. A read that timed out is asked again once, after
-// the line was quiet. A register that still cannot be read is left out and added to
+// the line was quiet; when it times out again, its answer is waited for (within the silence
+// rule), and a drive that answered late is asked again as often as a doubted reading is,
+// while it keeps answering. A register that still cannot be read is left out and added to
 // `missing`, and so is every register after the port closed (the connection was given up
 // for failures: a silent drive must not hold the transfer for a time-out per register), the
 // line began to send without pause, or the drive stopped answering (ZolmarPort::silenceText). A
 // register that a shown file does not hold is no value of the drive: with `skipNotHeld` it
 // is left out without counting as missing. Returns the count of registers stored; `endedWhy`
-// (may be null) names the flood or the silence that ended the reads early.
+// (may be null) names the flood or the silence that ended the reads early, or the late
+// answers that left registers out.
 template <typename Store>
 size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store, std::vector<Regid>& missing,
                 bool skipNotHeld, const ZolmarLoadSave::SaveProgress& progress = {}, bool* cancelled = nullptr,
@@ -370,6 +373,8 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
         bool ok = false;
         bool notHeld = false;
         bool retriedTimeOut = false;
+        // A read of it timed out and its answer came after all.
+        bool answeredLate = false;
         int32_t doubts = 0;
         uint32_t raw = 0;
         RegisterWriteGenerations::Stamp since = 0;
@@ -409,7 +414,19 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
             }
             if (!reading.ok) {
                 const bool doubted = ledger.doubtedSince(regids[i], reading.since);
-                if (doubted ? ++reading.doubts <= kDoubtedRetries : !std::exchange(reading.retriedTimeOut, true)) {
+                bool again = false;
+                if (doubted) {
+                    again = ++reading.doubts <= kDoubtedRetries;
+                } else if (!std::exchange(reading.retriedTimeOut, true)) {
+                    again = true;
+                } else if (port.awaitLateAnswer()) {
+                    // Timed out again, and the drive's answer came after all: it keeps
+                    // answering, late. Asked again, once its answer is gone, as often as a
+                    // doubted reading is.
+                    reading.answeredLate = true;
+                    again = ++reading.doubts <= kDoubtedRetries;
+                }
+                if (again) {
                     // A stop between a failed read and its retry ends the work as one between two
                     // registers does: a close never waits for a silent drive's second time-out.
                     if (progress && !progress(i, count)) {
@@ -439,10 +456,12 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
         i = count - 1;
     }
     size_t stored = 0;
+    std::vector<Regid> late;
     for (size_t j = 0; j < count; ++j) {
         const Reading& reading = readings[j];
         if (j >= end || !reading.ok) {
             missing.push_back(regids[j]);
+            if (reading.answeredLate) late.push_back(regids[j]);
         } else if (!reading.notHeld || !skipNotHeld) {
             store(regids[j], reading.raw);
             ++stored;
@@ -450,6 +469,10 @@ size_t readEach(ZolmarPort& port, const std::vector<Regid>& regids, Store store,
     }
     // A flood fails every read it meets, the last ones too.
     if (endedWhy && endedWhy->empty() && !missing.empty()) *endedWhy = port.floodText();
+    // Registers the drive kept answering too late for: named when they are all that is missing.
+    if (endedWhy && endedWhy->empty() && !late.empty())
+        *endedWhy = late.size() == missing.size() ? std::string("the drive answered late")
+                                                  : "the drive answered late: " + ZolmarLoadSave::registerNames(late);
     return stored;
 }
 

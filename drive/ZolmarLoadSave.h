@@ -160,11 +160,12 @@ public:
     using SaveProgress = std::function<bool(size_t done, size_t total)>;
 
     // Reads each register as the saves do: every reading proven before it is kept (a
-    // doubted one asked again), a read that timed out asked once more, and the reads ended
-    // when the port closes, the line floods or the drive stopped answering. `store` gets the
-    // proven readings (regid, raw value) in order, `missing` the registers not read; `progress`
-    // as for a save (`cancelled`, may be null, tells that it stopped the reads), and `endedWhy`
-    // (may be null) names the flood or the silence. Returns how many were stored.
+    // doubted one asked again), a read that timed out asked once more (and again while the
+    // drive keeps answering late), and the reads ended when the port closes, the line floods
+    // or the drive stopped answering. `store` gets the proven readings (regid, raw value) in
+    // order, `missing` the registers not read; `progress` as for a save (`cancelled`, may be
+    // null, tells that it stopped the reads), and `endedWhy` (may be null) names the flood,
+    // the silence or the late answers. Returns how many were stored.
     using StoreReading = std::function<void(const Regid& regid, uint32_t raw)>;
     static size_t readRegisters(ZolmarPort& port, const std::vector<Regid>& regids, const StoreReading& store,
                                 std::vector<Regid>& missing, const SaveProgress& progress = {},
@@ -172,7 +173,8 @@ public:
 
     // Register data file straight from the drive ("txt" names in the text form). Reading stops
     // when the port closes meanwhile, the line floods or the drive stopped answering; the rest
-    // counts as missing, and `endedWhy` (may be null) names the flood or the silence.
+    // counts as missing, and `endedWhy` (may be null) names the flood or the silence,
+    // or the late answers that left registers out ("the drive answered late").
     static int32_t saveRegistersToFile(ZolmarPort& port, const std::string& fileName, const std::vector<Regid>& regids,
                                        double version, std::vector<Regid>* missing = nullptr,
                                        const SaveProgress& progress = {}, std::string* endedWhy = nullptr);

@@ -318,10 +318,13 @@ int ZolmarPort::openInPlace(const std::string& name, uint32_t baud) {
     unansweredReads_.clear();
     lastReply_ = {};
     outOfStepSeen_ = false;
+    driveHeard_ = false;
     {
         std::lock_guard<std::mutex> hold(errorMutex_);
         floodText_.clear();
         lastErrorText_.clear();
+        unrecoveredErrorText_.clear();
+        unrecoveredRead_ = Regid();
         silentSince_.reset();
     }
 
@@ -435,7 +438,9 @@ ZolmarPort::ProvenReadings::~ProvenReadings() {
 }
 
 bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
+    if (virtualMode_) return readOnce(regid, out, is32);
     const auto asked = std::chrono::steady_clock::now();
+    noteReadOnLine(regid);
     const int32_t drainedBefore = flushedTotal;
     partOfAReply_ = false;
     bool ok = readOnce(regid, out, is32);
@@ -454,7 +459,8 @@ bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
         if (reask > 0 || answered == answeredBefore) break;
         answeredBefore = answered;
     }
-    if (!virtualMode_) noteSilence(asked, ok || partOfAReply_ || flushedTotal != drainedBefore);
+    noteSilence(asked, ok || partOfAReply_ || flushedTotal != drainedBefore);
+    noteReadOnLine(Regid());
     return ok;
 }
 
@@ -532,6 +538,7 @@ bool ZolmarPort::askForReply(MinimumZolmarPort& link, const Regid& regid, int32_
     const int got = readWordsInternal(regid, words, count);
     ok = got == count;
     partOfAReply_ = partOfAReply_ || got > 0;
+    driveHeard_ = driveHeard_ || got > 0;
     if (ok) {
         lastReply_.regid = withoutHalf(regid);
         lastReply_.count = count;
@@ -556,6 +563,7 @@ bool ZolmarPort::askForReply(MinimumZolmarPort& link, const Regid& regid, int32_
         return false;
     }
     unansweredReads_.clear();
+    lineRecovered(regid);
     return true;
 }
 
@@ -708,18 +716,31 @@ void ZolmarPort::proveLastReading() {
     });
 }
 
-void ZolmarPort::awaitOwedAnswers() {
+bool ZolmarPort::awaitOwedAnswers() {
     MinimumCOMZolmarPort* line = comTransport();
-    if (!line || unansweredReads_.empty()) return;
+    if (!line || unansweredReads_.empty()) return false;
     const auto now = std::chrono::steady_clock::now();
     const auto silentUntil = silentSince_.value_or(now) + std::chrono::milliseconds(kSilenceMs);
-    if (silentUntil <= now) return;
+    if (silentUntil <= now) return false;
     const int32_t flushedBefore = flushedTotal;
     const auto within = std::chrono::duration_cast<std::chrono::milliseconds>(silentUntil - now).count();
     if (line->awaitOwedAnswer(int32_t(within)) > 0) doubtEarlierReadings();
+    const bool late = line->answeredLate();
     noteLateAnswer(*line);
     noteFlood(*line);
     checkFlushed(previousReadRegid_, flushedBefore, "ZolmarPort::awaitOwedAnswers");
+    return late;
+}
+
+bool ZolmarPort::awaitLateAnswer() {
+    return routed(__func__, [&] {
+        LockGuard guard(*this, "ZolmarPort::awaitLateAnswer");
+        if (!guard.acquired() || virtualMode_ || !driveHeard_) return false;
+        const bool late = awaitOwedAnswers();
+        // The drive was heard: its silence starts again from here.
+        if (late) noteSilence(std::chrono::steady_clock::now(), true);
+        return late;
+    });
 }
 
 void ZolmarPort::drainedForRelease() {
@@ -1113,6 +1134,7 @@ int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is
     MinimumZolmarPort* link = transport();
     if (!link || !link->isOpen()) return 0;
     int32_t flushedBefore = flushedTotal;
+    noteReadOnLine(regid);
     int got = writeInternal(regid, int32_t(value), is32, true) && lineQuiet(*link, regid)
                   ? readWordsInternal(regid, words, count)
                   : 0;
@@ -1128,8 +1150,11 @@ int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is
     }
     checkFlushed(regid, flushedBefore, "ZolmarPort::writeNbitRead");
     previousReadRegid_ = regid;
-    if (got == count && count > 0)
+    noteReadOnLine(Regid());
+    if (got == count && count > 0) {
+        lineRecovered(regid);
         if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->taken(regid);
+    }
     if (timing()) addTiming(statistics_.blockRead, statistics_.blockRead, guard.waited(), guard.held(), false);
     return got;
 }
@@ -1199,6 +1224,10 @@ void ZolmarPort::logError(const std::string& text) {
     {
         std::lock_guard<std::mutex> hold(errorMutex_);
         if (errorText_.empty()) errorText_ = text;
+        if (unrecoveredErrorText_.empty()) {
+            unrecoveredErrorText_ = text;
+            unrecoveredRead_ = readOnLine_;
+        }
         lastErrorText_ = text;
     }
     logPrintf("ERROR COM %012.6lf: %s\n", clock(), text.c_str());
@@ -1212,6 +1241,25 @@ std::string ZolmarPort::errorText() const {
 void ZolmarPort::clearErrorText() {
     std::lock_guard<std::mutex> hold(errorMutex_);
     errorText_.clear();
+    unrecoveredErrorText_.clear();
+    unrecoveredRead_ = Regid();
+}
+
+std::string ZolmarPort::unrecoveredErrorText() const {
+    std::lock_guard<std::mutex> hold(errorMutex_);
+    return unrecoveredErrorText_;
+}
+
+void ZolmarPort::noteReadOnLine(const Regid& regid) {
+    std::lock_guard<std::mutex> hold(errorMutex_);
+    readOnLine_ = regid;
+}
+
+void ZolmarPort::lineRecovered(const Regid& regid) {
+    std::lock_guard<std::mutex> hold(errorMutex_);
+    if (unrecoveredRead_.id() != 0 && !(withoutHalf(unrecoveredRead_) == withoutHalf(regid))) return;
+    unrecoveredErrorText_.clear();
+    unrecoveredRead_ = Regid();
 }
 
 std::string ZolmarPort::infoText() const {

@@ -303,6 +303,13 @@ public:
     // still owes for reads that timed out are waited for first, until they come or the drive
     // counts as silent (kSilenceMs): no later request would catch them.
     void proveLastReading();
+    // After a read that timed out: waits for the answer the drive still owes it, until it
+    // comes or the drive counts as silent (kSilenceMs since it was last heard), and removes
+    // it, so that the read asked again meets a quiet line. True when the answer came: the
+    // drive answered late and keeps answering. A drive not heard since the port opened is
+    // not waited for (a silent drive costs no more than its time-outs), nor is a read whose
+    // answer was found already.
+    bool awaitLateAnswer();
     // Takes the register out of the set of written registers; true when it was in it.
     bool takeWrittenRegister(const Regid& regid);
     bool wasWritten(const Regid& regid);
@@ -311,7 +318,13 @@ public:
     // Keeps the first error since the last clearing and logs "ERROR COM %012.6lf: %s".
     void logError(const std::string& text);
     std::string errorText() const;
+    // Empties errorText() and unrecoveredErrorText().
     void clearErrorText();
+    // The first error logged that no later read recovered: empty again once the register
+    // whose read failed (or, for an error outside a read, any register) is read with its
+    // reply proven, so that a time-out the next read recovered does not stand among the
+    // drive's faults. errorText() keeps the first one for the records.
+    std::string unrecoveredErrorText() const;
     // The latest error logged since the port last opened (the first is errorText()).
     std::string lastErrorText() const;
     // "COM1 sends without pause: 4096 bytes in 3 ms" once a read met a line that keeps
@@ -438,8 +451,8 @@ private:
     bool closingDrain();
     // Under the lock: drains until an answer owed for a read that timed out (unansweredReads_)
     // comes, which doubts the readings it may have shifted, or until the drive has been silent
-    // for kSilenceMs since it was last heard.
-    void awaitOwedAnswers();
+    // for kSilenceMs since it was last heard. True when the owed answer came.
+    bool awaitOwedAnswers();
     // False, the read failed and the flood kept, when the drain before it met a line that
     // keeps sending: no reply on such a line can be told from the noise.
     bool lineQuiet(MinimumZolmarPort& link, const Regid& regid);
@@ -447,6 +460,12 @@ private:
     // Logs a late answer the last drain found ("COM read 3d0020X answered late: ..."): the
     // read that timed out failed, its answer is gone, and the line is in step again.
     void noteLateAnswer(MinimumZolmarPort& link);
+    // The read of `regid` is on the line (an empty regid: none); errors logged meanwhile are
+    // that read's.
+    void noteReadOnLine(const Regid& regid);
+    // A read (or block read) of `regid` got its whole reply, proven against the line: an
+    // unrecovered error of that read, or of none, is no longer the line's present state.
+    void lineRecovered(const Regid& regid);
     // Counts a read asked at `asked` towards the silence of the drive, or ends it.
     void noteSilence(std::chrono::steady_clock::time_point asked, bool receivedSomething);
     // Stray bytes touched the reading of `regid`: displays and transfers that read it take it
@@ -512,12 +531,17 @@ private:
     bool outOfStepSeen_ = false;
     // The read being made got a word of its reply at least: the drive answers. Under the lock.
     bool partOfAReply_ = false;
+    // A read got a word of its reply since the port opened. Under the lock.
+    bool driveHeard_ = false;
 
     std::mutex cachesMutex_;
     std::map<uint32_t, std::unique_ptr<ThreadReadCache>> readCaches_;
 
     mutable std::mutex errorMutex_;
     std::string errorText_;
+    std::string unrecoveredErrorText_;
+    Regid unrecoveredRead_;  // the read that unrecoveredErrorText_ belongs to, if any
+    Regid readOnLine_;
     std::string lastErrorText_;
     std::string floodText_;
     // Since when the reads received nothing, and how long the last of them ended after that.

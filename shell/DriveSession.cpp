@@ -116,8 +116,7 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate, uint32_t
         // with the transport's own. Else it is asked once more after a failure, once the line is
         // quiet: one late answer or a stray byte at the open does not fail the connect.
         uint32_t raw = 0;
-        const int32_t attempts = settings.comReadRequestEOL.size() == 1 ? 3 : 2;
-        bool ok = hooks_ ? hooks_->afterOpen(suffix) : readFirmwareTryingRequestEnd(true, attempts, raw);
+        bool ok = hooks_ ? hooks_->afterOpen(suffix) : readFirmwareTryingRequestEnd(true, firmwareReadAttempts(), raw);
         if (ok) {
             logPrintf("INFO  %s%s firmware=%u\n", TranslateString("Drive is online").c_str(), suffix.c_str(),
                       unsigned(port_.firmwareVersion() & 0xfff));
@@ -143,6 +142,8 @@ void DriveSession::InitPort(const std::string& name, uint32_t baudRate, uint32_t
     }
     connectionState_ = port_.isOpen() ? kOnline : kOffline;
 }
+
+int32_t DriveSession::firmwareReadAttempts() { return getMorvexSettings().comReadRequestEOL.size() == 1 ? 3 : 2; }
 
 bool DriveSession::readFirmwareTryingRequestEnd(bool first, int32_t attempts, uint32_t& raw,
                                                 const std::function<bool(bool trial)>& beforeAttempt) {
@@ -181,6 +182,9 @@ bool DriveSession::readFirmwareTryingRequestEnd(bool first, int32_t attempts, ui
             });
         }
         if (beforeAttempt && !beforeAttempt(trial)) break;
+        // The answer of an attempt that timed out may still come: the next attempt would read
+        // it as its reply and fail on its own answer behind it.
+        if (attempt > 0) port_.awaitLateAnswer();
         int32_t value = 0;
         ok = port_.readRegisterLocked(Regid(AdvancedZolmarPort::kFirmwareRegister), value, raw, false);
         if (!ok && trial) port_.inTransaction(label, [](ZolmarPort::Transaction& drive) { drive.clearTransportError(); });
@@ -350,7 +354,10 @@ bool DriveSession::commandClosePort() {
 bool DriveSession::commandReadRegister(Regid regid, uint16_t& value) {
     int32_t signedValue = 0;
     uint32_t raw = 0;
-    if (!port_.readRegisterLocked(regid, signedValue, raw, false)) return false;
+    const bool ok = regid == Regid(AdvancedZolmarPort::kFirmwareRegister)
+                        ? readFirmwareTryingRequestEnd(false, firmwareReadAttempts(), raw)
+                        : port_.readRegisterLocked(regid, signedValue, raw, false);
+    if (!ok) return false;
     value = uint16_t(raw & 0xffff);
     return true;
 }

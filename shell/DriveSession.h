@@ -61,9 +61,14 @@ public:
     // requests with another character ("COMReadRequestEOL=" of one character): with `first`
     // the first two attempts on a serial line end theirs with it, later ones go back to the
     // transport's own. `beforeAttempt` learns whether an attempt is such a trial; false from it
-    // ends the attempts (the connect was given up).
+    // ends the attempts (the connect was given up). Before an attempt after one that timed
+    // out, a drive that has answered on this connection is given the time to send that
+    // answer late (ZolmarPort::awaitLateAnswer), so that it does not spoil the next attempt.
     bool readFirmwareTryingRequestEnd(bool first, int32_t attempts, uint32_t& raw,
                                       const std::function<bool(bool trial)>& beforeAttempt = {});
+    // How often a connect without windows, and the batch mode's firmware check, read the
+    // firmware: twice, three times when a request end is to be tried.
+    static int32_t firmwareReadAttempts();
     // Takes the drive offline: closes the port when open, logs
     // "INFO  COM closed because err=%s, info=%s", keeps the first close reason.
     void closeCom(const std::string& error, const std::string& info, bool allowAfterClose);
@@ -83,6 +88,9 @@ public:
     // ---- ZolmarCommandLine ----
     bool commandOpenPort(const std::string& portName) override;
     bool commandClosePort() override;
+    // The firmware register is read as a connect without windows reads it
+    // (readFirmwareTryingRequestEnd), so that one late answer does not fail the firmware
+    // check of a load; any other register with one locked read.
     bool commandReadRegister(Regid regid, uint16_t& value) override;
     bool commandLoadAndExecuteScript(const std::string& path) override;
     bool commandRegistersFileToMaps(const std::string& path, RegisterMaps& maps) override;

@@ -774,7 +774,9 @@ bool DriveStatusBar::postConnectionState(uint32_t count, StatusReading& reading)
         read = readRegister(port(), kErrorWordRegister, value) ? ErrorWordRead::Read : ErrorWordRead::Failed;
         if (read == ErrorWordRead::Read) word = uint32_t(value);
     }
-    const std::string text = driveConnectionText(read, count, port().errorText(), noReply, noCom);
+    // A communication error that a later read recovered from is no fault of the drive: only
+    // what the line has not recovered from stands here.
+    const std::string text = driveConnectionText(read, count, port().unrecoveredErrorText(), noReply, noCom);
     if (lastPosted_.takeIfChanged(word, text)) reading.errors = StatusReading::Errors{word, text};
     return true;
 }

@@ -774,6 +774,66 @@ TEST_F(PortFixture, AReadAnsweredLateIsAskedAgainAndNoFlood) {
     }
 }
 
+// After a read that timed out, awaitLateAnswer waits for the answer the drive still owes and
+// removes it: the read asked again then gets its own reply, and the line is in step behind it.
+TEST_F(PortFixture, AnAnswerStillOwedIsAwaitedAndRemoved) {
+    settings.readTimeout = 100;
+    drive.write(Regid(0x20), 0x1234, 16);
+    SimulatedSerialLink line{drive};
+    line.setLateAnswers(2, 600);  // the first read of 0x20, far past the 110 ms time-out
+    ASSERT_EQ(port.open(line.deviceName(), 115200), 0) << port.errorText();
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    int32_t value = 0;
+    uint32_t raw = 0;
+    EXPECT_FALSE(port.readRegisterLocked(Regid(0x20), value, raw, false));
+    EXPECT_TRUE(port.awaitLateAnswer());
+    line.setLateAnswers(0, 0);
+    // Nothing more is owed.
+    EXPECT_FALSE(port.awaitLateAnswer());
+    EXPECT_EQ(read(Regid(0x20)), 0x1234);
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    port.close();
+    port.clearErrorText();
+    log.take();
+}
+
+// A read's error stands as the line's unrecovered error until that register is read again
+// with its reply (an error outside a read: until any read is); the first error of all stays
+// in errorText. Before, a time-out that the next read recovered stood among the drive's
+// errors until the user cleared them.
+TEST_F(PortFixture, AnErrorStandsUntilAReadRecoversIt) {
+    openPort();
+    // Only the first read of 0x20 goes unanswered.
+    std::atomic<int> readsOf20{0};
+    link.setRequestHook([&](uint32_t code, uint32_t value) {
+        link.setSilent(code == 0x3d && value == 0x20 && ++readsOf20 == 1);
+        return std::vector<uint16_t>{};
+    });
+    int32_t value = 0;
+    uint32_t raw = 0;
+    EXPECT_FALSE(port.readRegisterLocked(Regid(0x20), value, raw, false));
+    const std::string timedOut = port.unrecoveredErrorText();
+    EXPECT_NE(timedOut.find("3d0020X"), std::string::npos) << timedOut;
+    EXPECT_EQ(port.errorText(), timedOut);
+    // Another register's read does not recover 0x20's.
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    EXPECT_EQ(port.unrecoveredErrorText(), timedOut);
+    EXPECT_EQ(read(Regid(0x20)), 0);
+    EXPECT_EQ(port.unrecoveredErrorText(), "");
+    EXPECT_EQ(port.errorText(), timedOut);
+    link.setRequestHook(nullptr);
+
+    port.logError("outside any read");
+    EXPECT_EQ(port.unrecoveredErrorText(), "outside any read");
+    EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+    EXPECT_EQ(port.unrecoveredErrorText(), "");
+    port.logError("cleared by the user");
+    port.clearErrorText();
+    EXPECT_EQ(port.unrecoveredErrorText(), "");
+    EXPECT_EQ(port.errorText(), "");
+    log.take();
+}
+
 // A device that flooded and then stopped leaves its bytes waiting on the line: the next open
 // throws them away, the log counts them, and the drive answers at once. Before, each of the
 // next connects read 4096 of them and failed as "sends without pause: 4096 bytes in 0 ms".

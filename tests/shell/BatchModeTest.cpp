@@ -148,6 +148,32 @@ TEST_F(BatchModeTest, FirmwareOutsideTheBoundsWritesNothing) {
     EXPECT_NE(drive_.value(Regid(0x20)), 0x7777U);
 }
 
+// The firmware check of a load reads the firmware as the open does: its read answered late
+// once (past the 200 ms time-out) is asked again once the answer came, and the load goes on.
+// Before, the check made one read and failed the load with "unable to read version".
+TEST_F(BatchModeTest, TheFirmwareCheckOutlastsOneLateAnswer) {
+    dir_.write("settings.txt",
+               "logFile=batch.log\nCOMReadTimeout=200\ndefaultBaudrate=115200\nuseRegidTable=0\n"
+               "regid=0x1b name=\"Firmware\" is32Bit=0 type=RE firmware=1-4095\n"
+               "regid=0x20 name=\"Limit\" is32Bit=0 type=RW firmware=1-4095\n");
+    RegisterMaps maps;
+    maps.set16(Regid(0x1b), 0x0123);
+    maps.set16(Regid(0x20), 0x0abc);
+    ASSERT_EQ(ZolmarLoadSave::registersFromMapsToFile(dir_.file("f.qrf"), maps, 1.0, nullptr), 0);
+    // The open reads the firmware first; the check's read is the second.
+    std::atomic<int> firmwareReads{0};
+    link_.setRequestHook([&](uint32_t code, uint32_t value) {
+        if (code == 0x3d && value == 0x1b) link_.setLateAnswers(++firmwareReads == 2 ? 1 : 0, 600);
+        return std::vector<uint16_t>{};
+    });
+    CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-firmwareMin", "200", "-openport", "-loadregisters", "f.qrf"});
+    link_.setRequestHook(nullptr);
+    link_.setLateAnswers(0, 0);
+    EXPECT_EQ(result(run), "OKAY") << run.out;
+    EXPECT_GE(firmwareReads.load(), 3);
+    EXPECT_EQ(drive_.value(Regid(0x20)), 0x0abcU);
+}
+
 TEST_F(BatchModeTest, FileToFileCopyNeedsNoDrive) {
     RegisterMaps maps;
     maps.set16(Regid(0x1b), 0x0123);
@@ -853,6 +879,46 @@ TEST_F(BatchLineFaultTest, ASaveAgainstLateAnswersCompletesWithTheDrivesValues) 
         EXPECT_EQ(run.out.find("without pause"), std::string::npos) << run.out;
         ::unlink(dir_.file("drive.incomplete.qrf").c_str());
     }
+}
+
+// Drives that answer every 3rd to 11th read 150 to 350 ms late, past the 50 ms time-out: a
+// register whose read times out again after its first retry is asked again once its late
+// answer came, as long as the drive keeps answering, and the save completes with the drive's
+// own values. Before, a register whose first and third tries were both late was left out
+// ("registers not read from the drive: 0x3f") and the old file kept.
+TEST_F(BatchLineFaultTest, ASaveAgainstFrequentLateAnswersCompletes) {
+    const std::pair<int32_t, int32_t> cases[] = {{3, 150}, {3, 350}, {5, 250}};
+    for (const auto& [every, lateMs] : cases) {
+        SCOPED_TRACE(testing::Message() << "every " << every << "th read " << lateMs << " ms late");
+        ids_.clear();
+        CommandRun run = saveWith([&](SimulatedSerialLink& link) { link.setLateAnswers(every, lateMs); }, 60);
+        EXPECT_EQ(result(run), "OKAY") << run.out;
+        EXPECT_EQ(expectOnlyTheDrivesValues(), ids_.size() + 1);
+        ::unlink(dir_.file("drive.incomplete.qrf").c_str());
+    }
+}
+
+// A register that the drive answers 400 ms late every time, each answer behind the one before:
+// asked again while the drive keeps answering, up to the save's bound, then left out with the
+// reason named; the old file stays. Before, the message did not say that the drive answered.
+TEST_F(BatchLineFaultTest, ARegisterAlwaysAnsweredLateIsNamedAsAnsweredLate) {
+    std::atomic<uint32_t> lateRegister{0};
+    CommandRun run = saveWith(
+        [&](SimulatedSerialLink& link) {
+            lateRegister = uint32_t(ids_[3]);
+            link.setRequestHook([&](uint32_t code, uint32_t value) {
+                if (code == 0x3d) link_.setLateAnswers(value == lateRegister ? 1 : 0, 400);
+                return std::vector<uint16_t>{};
+            });
+        },
+        8);
+    link_.setRequestHook(nullptr);
+    EXPECT_EQ(result(run), stringPrintf("ERROR ZolmarCommandLine::commandStep commandRegistersWriteMapsToFrom failed "
+                                        "drive.qrf, registers not read from the drive (the drive answered late): 0x%02x; "
+                                        "drive.qrf kept as it was, the registers read are in drive.incomplete.qrf",
+                                        unsigned(lateRegister.load())));
+    EXPECT_EQ(dir_.read("drive.qrf"), "the saved file");
+    expectOnlyTheDrivesValues();
 }
 
 // A drive that stops answering in the middle of a save: the save ends within 5 s of the

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <optional>
@@ -266,6 +267,36 @@ TEST_F(DriveStatusBarTest, LedsWarningsAndErrorsFollowTheirRegisters) {
     ASSERT_TRUE(guitest::waitUntil([&] {
         return toStdString(bar->errorsBox()->GetValue()).starts_with("NOREPLY- No RS232 COM reply from drive\n");
     })) << toStdString(bar->errorsBox()->GetValue());
+}
+
+// A read that timed out puts the port's error into the Errors box while the line has not
+// recovered; once the register is read again, the box holds the drive's errors only. Before,
+// the time-out stood there as if it were a fault of the drive until Clear errors.
+TEST_F(DriveStatusBarTest, ATimeOutTheNextReadRecoveredLeavesTheErrorsBox) {
+    build();
+    set(0x8f, 0x00000003);
+    ASSERT_TRUE(fullRefresh());
+    ASSERT_EQ(toStdString(bar->errorsBox()->GetValue()), "Overcurrent\nOvervoltage\n");
+    auto statusCycle = [&] {
+        std::thread worker([&] { bar->updateStatus(0); });
+        worker.join();
+    };
+    // The next read of the error word goes unanswered.
+    std::atomic<int> errorWordReads{0};
+    sim.link.setRequestHook([&](uint32_t code, uint32_t value) {
+        sim.link.setSilent(code == 0x3d && value == 0x8f && ++errorWordReads == 1);
+        return std::vector<uint16_t>{};
+    });
+    statusCycle();
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        return toStdString(bar->errorsBox()->GetValue()).starts_with("NOREPLY- No RS232 COM reply from drive\nCOM fail read");
+    })) << toStdString(bar->errorsBox()->GetValue());
+    statusCycle();
+    sim.link.setRequestHook(nullptr);
+    EXPECT_TRUE(guitest::waitUntil([&] { return toStdString(bar->errorsBox()->GetValue()) == "Overcurrent\nOvervoltage\n"; }))
+        << toStdString(bar->errorsBox()->GetValue());
+    // The first error stays on record for the Diagnosis page.
+    EXPECT_NE(sim.port.errorText().find("3d008fX"), std::string::npos) << sim.port.errorText();
 }
 
 // Offline (Offline chosen, a connect that failed) the bar shows no drive value as current: the
