@@ -1,6 +1,7 @@
 #include "shell/ConnectionControl.h"
 
 #include "widgets/DriveWorker.h"
+#include "widgets/RegisterViews.h"
 
 #include "core/FileUtil.h"
 #include "core/LogFile.h"
@@ -262,6 +263,9 @@ bool ConnectionControl::countCommError(bool ok, const std::string& error, const 
 }
 
 void ConnectionControl::setOnlineControls(bool online) {
+    // Gone offline: no value of the drive counts for the next connect (every reconnect passes
+    // here; the connect's own fill comes before its online switch).
+    if (!online) registerViews().forgetAll();
     window_.setStatusBlinking(!(online && !port().isVirtual()));
     for (PageRefreshHooks* page : pagesInOrder(kOnlineControlsOrder, false))
         page->setOnlineControls(online);
@@ -770,6 +774,8 @@ void ConnectionControl::followWrite(const RegisterWrittenNotice& notice) {
         if (ownCycle) port().readCacheCycle(false);
         return;
     }
+    // The registers' views first: the controls computed from a written register follow it.
+    registerViews().follow(notice, port());
     if (const TakenWrite* axis = notice.currentValueOf(Regid(kAxisRegister)))
         window_.setStatusText(ShellWindowSide::kAxisField, axisText(axis->raw));
     // The drive status bar follows every notice; the bus page waits for its periodic cycle.

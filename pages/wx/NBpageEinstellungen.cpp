@@ -20,6 +20,7 @@
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/StaticTextWidget.h"
 #include "widgets/RegisterValueFormat.h"
+#include "widgets/RegisterViews.h"
 #include "widgets/WidgetRegisterIO.h"
 #include "widgets/wx/WidgetListsOperations.h"
 
@@ -133,9 +134,17 @@ void NBpageEinstellungen::createRow(size_t index) {
                         showScaledValue(field);
                         return true;  // a failure does not stop the others
                     });
-                    field->setValueDisplay([this](int32_t number) { return speed_.shownText(number); });
+                    field->setValueDisplay([](int32_t number) { return provenSpeedScale().shownText(number); });
+                    field->dependOn(Regid(kSpeedScaleRegister));
                     break;
-                case SettingsRole::Divisor: divisorField_ = field; break;
+                case SettingsRole::Divisor:
+                    divisorField_ = field;
+                    // Shown and written in the drive's "Inc per mm" (0x7C), 3 decimals.
+                    field->dependOn(Regid(kDivisorRegister), [field](int32_t divisor) {
+                        if (RegisterValueFormat* format = field->editor().registers().format)
+                            format->setFloatDivisorText(std::to_string(divisor), 3);
+                    });
+                    break;
                 case SettingsRole::DivisorSource: divisorSource_ = field; break;
                 default: break;
             }
@@ -240,13 +249,14 @@ bool NBpageEinstellungen::updateAll(int32_t commErrorCount) {
         ~CacheCycle() { port.readCacheCycle(false); }
         ZolmarPort& port;
     } cycle(drive);
-    int32_t scale = 0, current = 0;
+    int32_t current = 0;
     // A failed read ends the refresh; the connection's failure handling reports it.
-    if (!readRegisterNumber(drive, Regid(kSpeedScaleRegister), scale, false)) return false;
+    std::optional<ViewReading> scale = readForView(BuiltInPage::port(), Regid(kSpeedScaleRegister));
+    if (!scale) return false;
     if (!readRegisterNumber(drive, Regid(kDeviceCurrentRegister), current, false)) return false;
     const bool ui = onUiThread();
     if (ui) {
-        speed_.setScale(scale);
+        scale->prove();
         deviceCurrent_ = current;
     } else {
         std::lock_guard<std::mutex> lock(workerMutex_);
@@ -275,11 +285,12 @@ void NBpageEinstellungen::finishUpdateAll() {
         reading = std::move(workerReading_);
         workerReading_ = WorkerReading{};
     }
-    if (reading.speedScale) speed_.setScale(*reading.speedScale);
+    // The scale and the divisor first: the fields computed from them show in the drive's.
+    if (reading.speedScale) reading.speedScale->prove();
+    if (reading.divisor) reading.divisor->prove();
     if (reading.deviceCurrent) deviceCurrent_ = *reading.deviceCurrent;
     for (const auto& [field, scaled] : reading.scaled) field->showReading(scaled);
     for (ComboBoxWidget* box : comboBoxes) box->applyRefreshReading(true);
-    if (reading.divisor) setDivisor(*reading.divisor);
     if (divisorField_ != nullptr && reading.divided) divisorField_->showReading(*reading.divided);
     showAmps(true);
     showAmps(false);
@@ -309,9 +320,7 @@ bool NBpageEinstellungen::readOwnFields() {
         }
         if (!field->refreshFromRegisterAsync()) return false;
     }
-    int32_t divisor = 0;
-    uint32_t raw = 0;
-    if (drive.readRegisterLocked(Regid(0x7C), divisor, raw, false)) {
+    if (std::optional<ViewReading> divisor = readForView(BuiltInPage::port(), Regid(kDivisorRegister))) {
         std::lock_guard<std::mutex> lock(workerMutex_);
         workerReading_.divisor = divisor;
     }
@@ -327,9 +336,8 @@ bool NBpageEinstellungen::refreshOwnFields() {
     wxBusyCursor busy;
     for (ReadWriteText* field : readWriteTexts)
         if (!field->refreshFromRegister()) return false;  // the scaled speeds read themselves
-    int32_t divisor = 0;
-    if (divisorSource_ != nullptr && readRegisterNumber(BuiltInPage::port(), Regid(kDivisorRegister), divisor, false)) {
-        setDivisor(divisor);
+    if (std::optional<ViewReading> divisor = readForView(BuiltInPage::port(), Regid(kDivisorRegister))) {
+        divisor->prove();
         if (divisorField_ != nullptr) divisorField_->refreshFromRegister();
     }
     if (nameField_ != nullptr && !nameField_->refreshFromRegister()) return false;
@@ -376,17 +384,8 @@ std::string NBpageEinstellungen::showScaledNumber(ReadWriteText* field, std::opt
         field->setValueText(field->editor().lastShownText());
         return {};
     }
-    const std::string text = speed_.shownText(*value);
-    field->setValueText(text);
-    return text;
-}
-
-bool NBpageEinstellungen::setDivisor(int32_t divisor) {
-    if (divisorField_ == nullptr || divisor_ == divisor) return false;
-    divisor_ = divisor;
-    RegisterValueFormat* format = divisorField_->editor().registers().format;
-    if (format != nullptr) format->setFloatDivisorText(std::to_string(divisor), 3);
-    return true;
+    field->showNumber(*value);
+    return field->valuesProven() ? field->editor().lastShownText() : std::string();
 }
 
 void NBpageEinstellungen::showAmps(bool c4) {
@@ -401,10 +400,8 @@ void NBpageEinstellungen::onRegisterWritten(const RegisterWrittenNotice& notice)
     // A new divisor first, so that its field follows in the new scaling: with the same
     // divisor nothing changes; another one shows the field's value in it, read on the worker.
     ZolmarPort& drive = BuiltInPage::port();
-    if (const std::optional<int32_t> divisor = notice.numberOf(Regid(kDivisorRegister), drive);
-        divisor && setDivisor(*divisor) && !notice.regids.containsSameRegister(divisorField_->regids().at(0)))
-        divisorField_->refreshOnDriveWorker();
-    // Every other control of a written register follows as on any page (the scaled speeds
+    // The fields computed from a written register (0x72 from 0x7C, the speeds from 0xCE)
+    // follow through its view; every other control of a written register follows as on any page (the scaled speeds
     // in their units); then this page's own reactions.
     refreshFieldsOfRegister(*this, notice);
     for (ReadWriteText* field : readWriteTexts) {
@@ -413,12 +410,13 @@ void NBpageEinstellungen::onRegisterWritten(const RegisterWrittenNotice& notice)
         if (field == percentC5_) showAmps(false);
     }
     if (notice.regids.containsSameRegister(Regid(0x59)) || notice.regids.containsSameRegister(Regid(0xC8))) {
-        readSpeedScaleOnDriveWorker(drive, handOff_, [this](int32_t scale) { speed_.setScale(scale); });
+        readSpeedScaleOnDriveWorker(drive, handOff_, {});
     }
     if (!describedItems().frozen) refreshFieldsOfRegister(describedLists(), notice);
 }
 
 // ---------------------------------------------------------------- fields
+
 
 void NBpageEinstellungen::onFieldEvent(wxCommandEvent& event, bool onlyIfChanged) {
     // The focus change's own event (within 0.25 s of the focus) is dropped once.
@@ -458,14 +456,26 @@ void NBpageEinstellungen::checkTypedValue(ReadWriteText* field) {
     if (typed == last) return;
     // Its write is on its way already (an Enter, then the focus left).
     if (auto writing = scaledWriting_.find(field); writing != scaledWriting_.end() && writing->second == typed) return;
+    // Written in the drive's scale only: without one the drive worker reads 0xCE first.
+    scaledWriting_[field] = typed;
+    field->whenValuesProven(
+        [this, field, typed] {
+            scaledWriting_.erase(field);
+            composeScaled(field, typed);
+        },
+        [this, field] { scaledWriting_.erase(field); });
+}
+
+void NBpageEinstellungen::composeScaled(ReadWriteText* field, const std::string& typed) {
     const Regid regid = field->regids().at(0);
     ZolmarPort& drive = BuiltInPage::port();
     const RawRange range = registerRawRange(drive.is32Bit(regid), !drive.isUnsigned(regid));
-    const ScaledEntry entry = speed_.rawOfEntry(typed, range);
+    const ScaledSpeed speed = provenSpeedScale();
+    const ScaledEntry entry = speed.rawOfEntry(typed, range);
     if (entry.status != ScaledEntryStatus::Ok) {
         const std::string prefix = field->texts().toolTip.empty() ? "" : field->texts().toolTip + ": ";
-        messageFunction(prefix + speed_.refusalText(entry, typed, range), TranslateString("Error"), kErrorBoxStyle);
-        field->setValueText(last);
+        messageFunction(prefix + speed.refusalText(entry, typed, range), TranslateString("Error"), kErrorBoxStyle);
+        field->setValueText(field->editor().lastShownText());
         return;
     }
     writeScaled(field, entry, typed, true);
@@ -542,13 +552,14 @@ bool NBpageEinstellungen::stepSelected(int32_t step, bool focusRequired, bool en
     if (!isScaled(selected)) return stepSelectedField({this, &describedLists()}, selected, step, focusRequired, this);
     // A scaled field steps what it shows: one unit of speed, written as its raw conversion.
     ReadWriteText* field = scaledField(selected);
+    if (!field->valuesProven()) return true;  // no value to step from yet
     const Regid regid = field->regids().at(0);
     ZolmarPort& drive = BuiltInPage::port();
     // A step while the last one is on its way steps on from the value being written.
     const auto writing = scaledWriting_.find(field);
     const std::string& from = writing != scaledWriting_.end() ? writing->second : field->editor().lastShownText();
     const ScaledEntry entry =
-        speed_.rawOfStep(from, step, registerRawRange(drive.is32Bit(regid), !drive.isUnsigned(regid)));
+        provenSpeedScale().rawOfStep(from, step, registerRawRange(drive.is32Bit(regid), !drive.isUnsigned(regid)));
     if (entry.status != ScaledEntryStatus::Ok) return true;
     field->ChangeValue(wxString::FromUTF8(entry.shown));
     writeScaled(field, entry, entry.shown, false);
@@ -665,3 +676,5 @@ void NBpageEinstellungen::enableButtonsAfterCommand() {
     ZolmarPort& drive = BuiltInPage::port();
     enableButtons(online_ && drive.isOpen() && !drive.isVirtual());
 }
+
+int32_t NBpageEinstellungen::speedScale() const { return provenSpeedScale().scale(); }

@@ -90,7 +90,7 @@ public:
     ReadWriteText* textField(int32_t regid) const;
     ReadOnlyText* ampsDisplay(bool c4) const { return c4 ? ampsC4_ : ampsC5_; }
     ReadWriteTextChars* nameField() const { return nameField_; }
-    int32_t speedScale() const { return speed_.scale(); }
+    int32_t speedScale() const;
     int32_t deviceCurrent() const { return deviceCurrent_; }
     bool mailAvailable() const { return mapiAvailable_; }
     // A scaled speed field's entry (the Enter of the field): writes it on the drive worker and
@@ -123,9 +123,8 @@ private:
     // Writes a scaled field's raw value on the drive worker, then shows the read-back, warns
     // (when asked) of a value the drive kept otherwise and tells the other controls.
     void writeScaled(ReadWriteText* field, const ScaledEntry& entry, const std::string& typed, bool warnKept);
-    // The divisor of the 0x72 field is 0x7C's value: true when it changed (the field's text
-    // is then in the old scaling until it shows its value again).
-    bool setDivisor(int32_t divisor);
+    // A scaled speed field's entry in the drive's scale, once 0xCE has a proven value.
+    void composeScaled(ReadWriteText* field, const std::string& typed);
     void showAmps(bool c4);
     // The 0x76 or 0x77 field (shown and entered in speed units).
     ReadWriteText* scaledField(const wxWindow* window) const;
@@ -160,19 +159,18 @@ private:
     ReadWriteText* divisorField_ = nullptr;  // 0x72
     ReadWriteText* divisorSource_ = nullptr;  // 0x7C
 
-    // User-interface thread only: the scale the scaled fields are shown with, the device
-    // current, and 0x7C's value that the 0x72 field is scaled with.
-    ScaledSpeed speed_;
+    // User-interface thread only: the device current. The speed scale (0xCE) and the 0x72
+    // field's divisor (0x7C) are their registers' views (widgets/RegisterViews.h).
     int32_t deviceCurrent_ = 0;
-    std::optional<int32_t> divisor_;
     // The scaled fields whose write is on its way, with the text of the value written: the
     // focus loss after an Enter writes it no second time, and a step steps on from it.
     std::map<const wxWindow*, std::string> scaledWriting_;
     // What a full refresh on a worker read for the user-interface phase.
     struct WorkerReading {
-        std::optional<int32_t> speedScale, deviceCurrent;
+        std::optional<ViewReading> speedScale;
+        std::optional<int32_t> deviceCurrent;
         std::map<ReadWriteText*, EditableRegisterField::Reading> scaled;  // shown in speed units
-        std::optional<int32_t> divisor;
+        std::optional<ViewReading> divisor;
         std::optional<EditableRegisterField::Reading> divided;  // the divisor field's
     };
     std::mutex workerMutex_;

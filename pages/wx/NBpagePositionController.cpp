@@ -12,6 +12,7 @@
 #include "settings/MorvexSettingsGUIElement.h"
 #include "widgets/DriveWorker.h"
 #include "widgets/RegisterValueFormat.h"
+#include "widgets/RegisterViews.h"
 #include "widgets/WidgetRegisterIO.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/FieldCommits.h"
@@ -61,18 +62,30 @@ void NBpagePositionController::createSchematic() {
             continue;
         }
         wxWindow* field = addSchematicField(spec, layout);
+        // The divisor fields show and write positions in the drive's "Inc per mm" (0x7C).
         if (spec.kind == PageFieldKind::ReadOnly) {
-            if (spec.role == PageFieldRole::Divisor)
-                readOnlyDivisorFields_.at(readOnlyDivisors++) = static_cast<ReadOnlyText*>(field);
+            if (spec.role == PageFieldRole::Divisor) {
+                auto* divided = static_cast<ReadOnlyText*>(field);
+                readOnlyDivisorFields_.at(readOnlyDivisors++) = divided;
+                divided->dependOn(Regid(kDivisorRegister), [divided](int32_t divisor) {
+                    divided->valueFormat()->setFloatDivisorText(std::to_string(divisor), 3);
+                });
+            }
             continue;
         }
         auto* editable = static_cast<ReadWriteText*>(field);
         switch (spec.role) {
         case PageFieldRole::DivisorSource: divisorSource_ = editable; break;
-        case PageFieldRole::Divisor: readWriteDivisorField_ = editable; break;
+        case PageFieldRole::Divisor:
+            readWriteDivisorField_ = editable;
+            editable->dependOn(Regid(kDivisorRegister), [editable](int32_t divisor) {
+                editable->editor().registers().format->setFloatDivisorText(std::to_string(divisor), 3);
+            });
+            break;
         case PageFieldRole::ScaledSpeed:
             scaledFields_.at(scaled++) = editable;
             editable->setValueDisplay([this](int32_t number) { return scaledText(number); });
+            editable->dependOn(Regid(kSpeedScaleRegister));
             break;
         default: break;
         }
@@ -119,11 +132,13 @@ void NBpagePositionController::showCycleReadings(const std::vector<uint32_t>& ra
 // ---- the full refresh ----
 
 bool NBpagePositionController::readSpeedScale() {
-    int32_t value = 0;
-    if (!readRegisterNumber(port(), Regid(kSpeedScaleRegister), value, false)) return false;
-    speedScale_ = value;
+    std::optional<ViewReading> scale = readForView(port(), Regid(kSpeedScaleRegister));
+    if (!scale) return false;
+    // Proven on the window thread once the line proved it (held by a fill's release).
+    handOff_.runHereOrPost([scale = *scale] { scale.prove(); });
     return true;
 }
+
 
 bool NBpagePositionController::updateAll(int32_t commErrorCount) {
     return readSpeedScale() && SchematicPage::updateAll(commErrorCount);
@@ -139,9 +154,8 @@ bool NBpagePositionController::refreshOwnFields() {
             return false;
         }
     }
-    int32_t divisor = 0;
-    if (readRegisterNumber(port(), Regid(kDivisorRegister), divisor, false)) {
-        setDivisor(divisor);
+    if (std::optional<ViewReading> divisor = readForView(port(), Regid(kDivisorRegister))) {
+        divisor->prove();
         for (ReadOnlyText* field : readOnlyDivisorFields_) field->refreshNow();
         readWriteDivisorField_->refreshFromRegister();
     }
@@ -150,7 +164,9 @@ bool NBpagePositionController::refreshOwnFields() {
 
 bool NBpagePositionController::readOwnFields() {
     DivisorReading divisor;
-    if (!readRegisterNumber(port(), Regid(kDivisorRegister), divisor.divisor, false)) return false;
+    std::optional<ViewReading> source = readForView(port(), Regid(kDivisorRegister));
+    if (!source) return false;
+    divisor.divisor = *source;
     for (ReadWriteText* field : readWriteTexts) {
         if (field == readWriteDivisorField_) {
             if (!field->readForLater(divisor.divided)) return false;
@@ -179,41 +195,22 @@ void NBpagePositionController::finishUpdateAll() {
         divisor.swap(divisorReading_);
     }
     if (!divisor) return;
-    // The read-only divisor fields show their last reading in the new divisor at once.
-    if (setDivisor(divisor->divisor))
-        for (ReadOnlyText* field : readOnlyDivisorFields_) field->showAgain();
+    // The fields it divides follow the view (the read-only ones show their last reading in
+    // the new divisor at once).
+    divisor->divisor.prove();
     if (divisor->divided) readWriteDivisorField_->showReading(*divisor->divided);
 }
 
-bool NBpagePositionController::setDivisor(int32_t divisor) {
-    if (divisor_ == divisor) return false;
-    divisor_ = divisor;
-    const std::string text = std::to_string(divisor);
-    for (ReadOnlyText* field : readOnlyDivisorFields_) field->valueFormat()->setFloatDivisorText(text, 3);
-    readWriteDivisorField_->editor().registers().format->setFloatDivisorText(text, 3);
-    return true;
-}
+std::string NBpagePositionController::scaledText(int32_t number) const { return provenSpeedScale().shownText(number); }
 
-std::string NBpagePositionController::scaledText(int32_t number) const {
-    ScaledSpeed scale;
-    scale.setScale(speedScale_.load());
-    return scale.shownText(number);
-}
+int32_t NBpagePositionController::speedScale() const { return provenSpeedScale().scale(); }
 
 void NBpagePositionController::onRegisterWritten(const RegisterWrittenNotice& notice) {
-    // A new divisor first, so that the fields it scales follow in it: the read-only ones show
-    // their last reading in it, the read-write one its value read on the drive worker.
-    if (const std::optional<int32_t> divisor = notice.numberOf(Regid(kDivisorRegister), port());
-        divisor && setDivisor(*divisor)) {
-        for (ReadOnlyText* field : readOnlyDivisorFields_) field->showAgain();
-        if (!notice.regids.containsSameRegister(readWriteDivisorField_->regids().at(0)))
-            readWriteDivisorField_->refreshOnDriveWorker();
-    }
-    // The scaled fields follow in speed units (their value display).
+    // The fields computed from a written register (the divisor fields from 0x7C, the speeds
+    // from 0xCE) follow through its view; the scaled fields show in speed units.
     refreshFieldsOfRegister(*this, notice);
-    if (notice.regids.containsSameRegister(Regid(0xC8)) || notice.regids.containsSameRegister(Regid(0x59))) {
-        readSpeedScaleOnDriveWorker(port(), handOff_, [this](int32_t scale) { speedScale_ = scale; });
-    }
+    if (notice.regids.containsSameRegister(Regid(0xC8)) || notice.regids.containsSameRegister(Regid(0x59)))
+        readSpeedScaleOnDriveWorker(port(), handOff_, {});
     if (!describedItems().frozen) refreshFieldsOfRegister(describedLists(), notice);
 }
 
@@ -230,9 +227,8 @@ std::string NBpagePositionController::showScaledNumber(ReadWriteText& field, std
         field.setValueText(field.editor().lastShownText());
         return "";
     }
-    const std::string text = scaledText(*value);
-    field.setValueText(text);
-    return text;
+    field.showNumber(*value);
+    return field.valuesProven() ? field.editor().lastShownText() : std::string();
 }
 
 void NBpagePositionController::commitScaledField(ReadWriteText& field) {
@@ -240,9 +236,20 @@ void NBpagePositionController::commitScaledField(ReadWriteText& field) {
     if (typed == field.editor().lastShownText()) return;
     // Its write is on its way already (an Enter, then the focus left).
     if (auto writing = scaledWriting_.find(&field); writing != scaledWriting_.end() && writing->second == typed) return;
+    // Written in the drive's scale only: without one the drive worker reads 0xCE first.
+    ReadWriteText* written = &field;
+    scaledWriting_[written] = typed;
+    field.whenValuesProven(
+        [this, written, typed] {
+            scaledWriting_.erase(written);
+            composeScaled(*written, typed);
+        },
+        [this, written] { scaledWriting_.erase(written); });
+}
+
+void NBpagePositionController::composeScaled(ReadWriteText& field, const std::string& typed) {
     const Regid regid = field.regids().at(0);
-    ScaledSpeed scale;
-    scale.setScale(speedScale_.load());
+    const ScaledSpeed scale = provenSpeedScale();
     const ScaledEntry entry = scale.rawOfEntry(typed, registerRawRange(port().is32Bit(regid), !port().isUnsigned(regid)));
     if (entry.status != ScaledEntryStatus::Ok) {
         refuseScaled(field, entry, typed);
@@ -254,8 +261,7 @@ void NBpagePositionController::commitScaledField(ReadWriteText& field) {
 void NBpagePositionController::refuseScaled(ReadWriteText& field, const ScaledEntry& entry, const std::string& typed) {
     const std::string prefix = field.texts().toolTip.empty() ? "" : field.texts().toolTip + ": ";
     const Regid regid = field.regids().at(0);
-    ScaledSpeed scale;
-    scale.setScale(speedScale_.load());
+    const ScaledSpeed scale = provenSpeedScale();
     const std::string text =
         scale.refusalText(entry, typed, registerRawRange(port().is32Bit(regid), !port().isUnsigned(regid)));
     messageFunction(prefix + text, TranslateString("Error"), kErrorBoxStyle);
@@ -296,10 +302,10 @@ void NBpagePositionController::writeScaled(ReadWriteText& field, const ScaledEnt
 
 bool NBpagePositionController::stepOwnField(ReadWriteText& field, int32_t step) {
     if (!isScaled(field)) return false;
+    if (!field.valuesProven()) return true;  // no value to step from yet
     // A step moves the shown speed by whole units, not the raw value.
     const Regid regid = field.regids().at(0);
-    ScaledSpeed scale;
-    scale.setScale(speedScale_.load());
+    const ScaledSpeed scale = provenSpeedScale();
     // A step while the last one is on its way steps on from the value being written.
     const auto writing = scaledWriting_.find(&field);
     const std::string shown = writing != scaledWriting_.end() ? writing->second : field.controlText();

@@ -47,7 +47,7 @@ public:
     // Converts what the user typed into a scaled speed field and writes it.
     void commitScaledField(ReadWriteText& field);
 
-    int32_t speedScale() const { return speedScale_.load(); }
+    int32_t speedScale() const;
     wxStaticText* calcLabel() const { return calcLabel_; }
     // "Ena", "PosKp > 0", "GO", "Lim -", "Lim +".
     const std::array<ReadOnlyBinaryText*, 5>& indicators() const { return indicators_; }
@@ -74,14 +74,11 @@ private:
     // other fields of the register.
     void writeScaled(ReadWriteText& field, const ScaledEntry& entry, const std::string& typed);
     void refuseScaled(ReadWriteText& field, const ScaledEntry& entry, const std::string& typed);
-    // The divisor fields are scaled by 0x7C's value: true when it changed (their texts are
-    // then in the old scaling until they show their values again).
-    bool setDivisor(int32_t divisor);
+    // A scaled speed field's entry in the drive's scale, once 0xCE has a proven value.
+    void composeScaled(ReadWriteText& field, const std::string& typed);
     // A scaled speed field's text for its register's number.
     std::string scaledText(int32_t number) const;
 
-    std::atomic<int32_t> speedScale_{0};
-    std::optional<int32_t> divisor_;  // user-interface thread
     wxStaticText* calcLabel_ = nullptr;
     std::array<ReadOnlyBinaryText*, 5> indicators_{};
     std::array<InfoImageWidget*, 5> images_{};
@@ -95,7 +92,7 @@ private:
     // What the full refresh on the drive worker read for finishUpdateAll: 0x7C and the
     // read-write divisor field's reading, shown once its divisor is set.
     struct DivisorReading {
-        int32_t divisor = 0;  // 0x7C
+        ViewReading divisor;  // 0x7C
         std::optional<EditableRegisterField::Reading> divided;
     };
     std::mutex divisorMutex_;

@@ -1,7 +1,9 @@
 #include "pages/wx/SpeedScaleRead.h"
 
 #include "pages/SettingsPageFields.h"
+#include "drive/ZolmarPort.h"
 #include "widgets/DriveWorker.h"
+#include "widgets/RegisterViews.h"
 #include "widgets/UiHandOff.h"
 #include "widgets/WidgetRegisterIO.h"
 
@@ -34,9 +36,15 @@ Waiting& waiting() {
 void readForWaiting(ZolmarPort& port, const UiHandOff& receiver) {
     runOnDriveWorker(receiver, [drive = &port] {
         Answers pages = waiting().take();
-        int32_t scale = 0;
-        if (!readRegisterNumber(*drive, Regid(kSpeedScaleRegister), scale, false)) return;
-        for (auto& [post, then] : pages) post([then = std::move(then), scale] { then(scale); });
+        // The scale reaches the view of 0xCE and the pages once the line proved it.
+        ZolmarPort::ProvenReadings proof(*drive);
+        const std::optional<ViewReading> scale = readForView(*drive, Regid(kSpeedScaleRegister));
+        if (!scale) return;
+        for (auto& [post, then] : pages)
+            post([then = std::move(then), scale = *scale] {
+                scale.prove();
+                if (then) then(scale.number);
+            });
     });
 }
 
@@ -52,4 +60,10 @@ void readSpeedScaleOnDriveWorker(ZolmarPort& port, const UiHandOff& receiver, st
     // Started once the window thread is through with the notice, so that every page it
     // reaches waits for the same read.
     if (!receiver.post([&port, &receiver] { readForWaiting(port, receiver); })) queue.take();
+}
+
+ScaledSpeed provenSpeedScale() {
+    ScaledSpeed scale;
+    scale.setScale(registerViews().number(Regid(kSpeedScaleRegister)).value_or(0));
+    return scale;
 }

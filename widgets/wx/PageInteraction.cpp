@@ -42,13 +42,22 @@ bool PageSelection::select(wxWindow* child) {
     return true;
 }
 
+namespace {
+// A field whose text the user changed since it was last shown: its Enter is the user's, also
+// right after the focus came (typed into a page just built).
+bool typedInto(const wxWindow* source) {
+    const auto* field = dynamic_cast<const EditableRegisterField*>(source);
+    return field != nullptr && field->typedInto();
+}
+}  // namespace
+
 bool PageSelection::ignoreFieldEvent(const wxWindow* source) {
     // An expired mark is cleared first, then the mark is used up by this event whatever
     // its source: only the focus change's own event is dropped, and only once.
     if (lastFocused_ != nullptr && now() - selectedAt_ >= FocusCommitGate::kIgnoreSeconds) lastFocused_ = nullptr;
     const wxWindow* taken = lastFocused_;
     lastFocused_ = nullptr;
-    return taken != nullptr && taken == source;
+    return taken != nullptr && taken == source && !typedInto(source);
 }
 
 void PageSelection::forget(const wxWindow* window) {

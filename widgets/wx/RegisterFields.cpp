@@ -260,9 +260,19 @@ void ReadOnlyText::showAgain() {
     if (lastReading_) showReading(*lastReading_);
 }
 
+void ReadOnlyText::dependOn(const Regid& regid, RegisterDependencies::Apply apply) {
+    dependencies_.dependOn(regid, std::move(apply), [this] { showAgain(); });
+}
+
 void ReadOnlyText::showReading(const ReadOnlyField::Reading& reading) {
     if (isKilled()) return;
     lastReading_ = reading;
+    // Never in a scale the drive did not give: the placeholder until the values are read.
+    if (!dependencies_.proven()) {
+        dependencies_.askMissing(port_);
+        showText(texts_.regidText);
+        return;
+    }
     resolveUnits();
     showText(withUnit(field_->display(reading, port_)));
 }
@@ -433,10 +443,31 @@ bool EditableRegisterField::refreshFromRegister() {
     if (isKilled() || !editor_.bound() || editor_.writing()) return true;
     if (reread_) return reread_();
     resolveUnits();
-    std::optional<std::string> text = editor_.readText(port_);
-    if (!text) return false;
-    setValueText(*text);
+    FieldDriveResult read = runFieldDriveJob(port_, editor_.readJob());
+    if (!read.readings) return false;
+    lastReadings_ = std::move(*read.readings);
+    // A field the user is typing into keeps the typed text until it is committed.
+    if (controlText() == editor_.lastShownText()) setValueText(textOfReadings(*lastReadings_));
     return true;
+}
+
+void EditableRegisterField::dependOn(const Regid& regid, RegisterDependencies::Apply apply) {
+    dependencies_.dependOn(regid, std::move(apply), [this] { showLastReadings(); });
+}
+
+void EditableRegisterField::whenValuesProven(std::function<void()> then, std::function<void()> failed) {
+    registerViews().whenProven(port_, dependencies_.missing(), handOff_, std::move(then), std::move(failed));
+}
+
+void EditableRegisterField::showNumber(int32_t number) {
+    lastReadings_ = std::vector<RegisterReading>{RegisterReading{number, uint32_t(number), false}};
+    setValueText(textOfReadings(*lastReadings_));
+}
+
+void EditableRegisterField::showLastReadings() {
+    if (!lastReadings_ || isKilled() || editor_.writing() || waitingForValues_ > 0) return;
+    if (controlText() != editor_.lastShownText()) return;
+    setValueText(textOfReadings(*lastReadings_));
 }
 
 void EditableRegisterField::followNotice(const RegisterWrittenNotice& notice) {
@@ -466,10 +497,16 @@ void EditableRegisterField::followNotice(const RegisterWrittenNotice& notice) {
         refreshOnDriveWorker();
         return;
     }
-    setValueText(textOfReadings(*readings));
+    lastReadings_ = std::move(*readings);
+    setValueText(textOfReadings(*lastReadings_));
 }
 
 std::string EditableRegisterField::textOfReadings(const std::vector<RegisterReading>& readings) {
+    // Never in a scale the drive did not give: the placeholder until the values are read.
+    if (!dependencies_.proven()) {
+        dependencies_.askMissing(port_);
+        return editor_.registers().regids.at(0).toString();
+    }
     resolveUnits();
     const FieldDriveJob job = editor_.readJob();
     if (valueDisplay_ && job.kind == FieldDriveJob::Kind::Number && readings.size() == 1) {
@@ -482,6 +519,13 @@ std::string EditableRegisterField::textOfReadings(const std::vector<RegisterRead
 
 bool EditableRegisterField::refreshFromRegisterAsync() {
     if (isKilled() || !editor_.bound()) return true;
+    if (!dependencies_.empty()) {
+        // Its text is made on the window thread, in the values of the registers it depends on.
+        std::optional<Reading> reading;
+        if (!readForLater(reading)) return false;
+        if (reading) handOff_.runHereOrPost([this, reading = std::move(*reading)] { showReading(reading); });
+        return true;
+    }
     const ReadingStamp stamp = binding_.start();
     std::optional<std::string> text;
     {
@@ -504,8 +548,16 @@ bool EditableRegisterField::readForLater(std::optional<Reading>& reading) {
     return true;
 }
 
-void EditableRegisterField::showReading(const Reading& reading) {
-    showReadText(textOfReadings(reading.readings), reading.stamp);
+void EditableRegisterField::showReading(const Reading& reading) { showReadings(reading.readings, reading.stamp); }
+
+void EditableRegisterField::showReadings(const std::vector<RegisterReading>& readings, const ReadingStamp& stamp) {
+    if (isKilled() || editor_.writing()) return;
+    const bool shown = binding_.showIfCurrent(stamp, [&] {
+        doubtedRereads_ = 0;
+        lastReadings_ = readings;
+        showLastReadings();
+    });
+    if (!shown && stamp.doubted() && doubtedRereads_++ < kDoubtedRereads) refreshOnDriveWorker();
 }
 
 void EditableRegisterField::showReadText(const std::string& text, const ReadingStamp& stamp) {
@@ -535,15 +587,39 @@ void EditableRegisterField::refreshOnDriveWorker() {
             *answer = runFieldDriveJob(*drive, job);
         },
         [this, stamp, answer] {
-            if (answer->readings) showReadText(textOfReadings(*answer->readings), *stamp);
+            if (answer->readings) showReadings(*answer->readings, *stamp);
         });
 }
 
 bool EditableRegisterField::canCommit(bool checkChanged) const { return editor_.canCommit(controlText(), checkChanged); }
 
 int EditableRegisterField::writeToDrive(bool checkChanged, std::function<void(int)> then) {
+    const std::string typed = controlText();
+    if (dependencies_.proven() || !port_.isOpen()) return writeText(typed, checkChanged, std::move(then));
+    if (!editor_.canCommit(typed, checkChanged)) {
+        if (then) then(FieldEditor::kNothingToWrite);
+        return FieldEditor::kNothingToWrite;
+    }
+    // Composed only from the drive's values: the missing ones are read first, and the text
+    // typed now is what is written then.
+    ++waitingForValues_;
+    auto carried = std::make_shared<std::function<void(int)>>(std::move(then));
+    whenValuesProven(
+        [this, typed, checkChanged, carried] {
+            --waitingForValues_;
+            writeText(typed, checkChanged, *carried);
+        },
+        [this, carried] {
+            // Nothing was written; the typed text stays for the next Enter.
+            --waitingForValues_;
+            if (*carried) (*carried)(FieldEditor::kWriteFailed);
+        });
+    return FieldEditor::kWritePending;
+}
+
+int EditableRegisterField::writeText(const std::string& typed, bool checkChanged, std::function<void(int)> then) {
     resolveUnits();
-    const std::string before = controlText();
+    const std::string before = typed;
     std::string text = before;
     FieldEditor::WriteResult decided = FieldEditor::kNothingToWrite;
     std::optional<FieldEntry> entry = editor_.beginWrite(port_, text, checkChanged, decided);
@@ -563,6 +639,7 @@ int EditableRegisterField::writeToDrive(bool checkChanged, std::function<void(in
             std::string shown = before;
             bool refocus = false;
             *result = editor_.endWrite(port_, entry, *answer, shown, &refocus);
+            if (answer->readings) lastReadings_ = *answer->readings;
             // Text typed while the write was on its way stays (the next commit writes it).
             if (controlText() == before && shown != before) ChangeValue(toWxString(shown));
             if (refocus) SetFocus();
@@ -580,7 +657,9 @@ std::optional<RegisterWrittenNotice> EditableRegisterField::commit(bool checkCha
     return notice;
 }
 
-bool EditableRegisterField::ignoreAfterFocusChange() { return focusGate_.ignore(this, clockNow()); }
+bool EditableRegisterField::typedInto() const { return controlText() != editor_.lastShownText(); }
+
+bool EditableRegisterField::ignoreAfterFocusChange() { return focusGate_.ignore(this, clockNow()) && !typedInto(); }
 
 void EditableRegisterField::onSetFocus(wxFocusEvent& event) {
     event.Skip();
@@ -589,7 +668,8 @@ void EditableRegisterField::onSetFocus(wxFocusEvent& event) {
 
 void EditableRegisterField::onKillFocus(wxFocusEvent& event) {
     event.Skip();
-    if (isKilled() || !editor_.commitOnFocusLoss(controlText())) return;
+    // A write that waits for the values it is composed from has the typed text already.
+    if (isKilled() || waitingForValues_ > 0 || !editor_.commitOnFocusLoss(controlText())) return;
     // Posted, never processed here: the page may write, show a box or move the focus, none
     // of which may run inside the toolkit's focus-out handler.
     auto* committed = new wxCommandEvent(EVT_EDIT_COMMITTED, GetId());

@@ -14,6 +14,7 @@
 #include "widgets/ReadOnlyField.h"
 #include "widgets/RegisterBinding.h"
 #include "widgets/RegisterTexts.h"
+#include "widgets/RegisterViews.h"
 #include "widgets/WidgetMixins.h"
 #include "widgets/wx/UiThread.h"
 
@@ -85,6 +86,10 @@ public:
     void followNotice(const RegisterWrittenNotice& notice);
     // User-interface thread: shows the last reading again, after its format changed.
     void showAgain();
+    // The field's shown value is computed from `regid`'s value too (a divisor): `apply` takes
+    // the register's proven value (widgets/RegisterViews.h) into the field's format. Until
+    // every such register has one, the field shows its register placeholder. Construction.
+    void dependOn(const Regid& regid, RegisterDependencies::Apply apply);
     // User-interface thread, without a drive: a field whose condition does not use the
     // register's value (x) shows the condition's result. False when there is none.
     bool refreshFromExpression();
@@ -128,6 +133,7 @@ private:
     FieldLabels labels_;
     WidgetLists* lists_;
     std::optional<ReadOnlyField::Reading> lastReading_;
+    RegisterDependencies dependencies_;
     std::string shown_;
     int32_t textSets_ = 0;
     WindowHandOff handOff_{this};  // readings of a field that is gone are dropped
@@ -176,6 +182,21 @@ public:
     // The text the field shows for its register's number, where a page shows it scaled by
     // another register's value; a notice's value is shown through it.
     void setValueDisplay(std::function<std::string(int32_t number)> display) { valueDisplay_ = std::move(display); }
+    // The field's shown value and its write are computed from `regid`'s value too (a divisor
+    // from 0x7C, a speed scale from 0xCE): `apply` (may be none) takes the register's proven
+    // value (widgets/RegisterViews.h) into the field's format before the field shows or
+    // composes with it. Until every such register has a value the field shows its register
+    // placeholder, and a write waits until the drive worker has read them; it shows again at
+    // each change of one. Construction.
+    void dependOn(const Regid& regid, RegisterDependencies::Apply apply = {});
+    // `then` once every register the field depends on has a proven value (at once, or after
+    // the drive worker read them); `failed` when one could not be read. Both are dropped when
+    // the field has gone. For a page that composes the field's write itself.
+    void whenValuesProven(std::function<void()> then, std::function<void()> failed = {});
+    // Shows a number of the field's register (a page's own read-back) as a reading of it.
+    void showNumber(int32_t number);
+    // Whether the field shows a value: every register it depends on has one.
+    bool valuesProven() const { return dependencies_.proven(); }
     // The one way a write made elsewhere reaches the field (another control, a script, a
     // load, the step generator), user-interface thread: it shows the value the notice
     // carries, never asking the drive; a value that a later write replaced is dropped, and
@@ -217,8 +238,11 @@ public:
     // write; the notice is a copy for the caller to send. commitEditableField writes first.
     std::optional<RegisterWrittenNotice> commit(bool checkChanged);
     // Enter or a focus-loss commit within 0.25 s of this field gaining the focus belongs to
-    // the focus change: true once, and the event is ignored.
+    // the focus change: true once, and the event is ignored; never when the user typed a new
+    // text into the field.
     bool ignoreAfterFocusChange();
+    // Whether the user changed the field's text since it was last shown (and not committed it).
+    bool typedInto() const;
 
     FieldEditor& editor() { return editor_; }
     // After the index of its regid changed: the side labels and the tool tip follow the
@@ -273,6 +297,13 @@ private:
     void onKillFocus(wxFocusEvent& event);
     void onSetFocus(wxFocusEvent& event);
     void showReadText(const std::string& text, const ReadingStamp& stamp);
+    // The same for readings whose text is made here (a field that depends on other registers).
+    void showReadings(const std::vector<RegisterReading>& readings, const ReadingStamp& stamp);
+    // Shows the last readings again, in the values of the registers it depends on, unless the
+    // user is typing into the field or it is being written.
+    void showLastReadings();
+    // writeToDrive of a text taken before a wait.
+    int writeText(const std::string& typed, bool checkChanged, std::function<void(int)> then);
     // The text the field shows for readings of its registers (through the page's value
     // display where it has one). User-interface thread.
     std::string textOfReadings(const std::vector<RegisterReading>& readings);
@@ -283,6 +314,9 @@ private:
     int doubtedRereads_ = 0;  // user-interface thread
     std::function<bool()> reread_;
     std::function<std::string(int32_t)> valueDisplay_;
+    RegisterDependencies dependencies_;
+    std::optional<std::vector<RegisterReading>> lastReadings_;  // what the field shows
+    int waitingForValues_ = 0;  // writes that wait for the values they are composed from
     WindowHandOff handOff_{this};
     RegisterBinding binding_{handOff_, [this] { return editor_.registers().regids; }};
 };

@@ -237,10 +237,18 @@ TEST_F(BusPageTest, TheFirstFieldEventWithinAQuarterSecondOfTheFocusIsDroppedOnc
     testClock += 10.0;
     focus(page->txId());
     testClock += 0.1;
-    enter(page->txId(), "22");
+    enter(page->txId(), page->txId()->editor().lastShownText());
     EXPECT_TRUE(requests().empty()) << "dropped: it belongs to the focus change";
+    enter(page->txId(), page->txId()->editor().lastShownText());
+    EXPECT_EQ(requests().size(), 2u) << "a second one is processed";
+    // A text the user typed is written at once, also within the 0.25 s of its focus.
+    testClock += 10.0;
+    focus(page->rxId());
+    focus(page->txId());
+    sim.link.clearRequests();
+    testClock += 0.1;
     enter(page->txId(), "22");
-    EXPECT_EQ(requests(), (std::vector<std::string>{"690022X", "3d0069X"})) << "a second one is processed";
+    EXPECT_EQ(requests(), (std::vector<std::string>{"690022X", "3d0069X"}));
 
     // An event of another field within the 0.25 s is processed and spends the mark.
     testClock += 10.0;

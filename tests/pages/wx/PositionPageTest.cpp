@@ -63,6 +63,8 @@ TEST_F(PositionPage, TheReadOnlyCycleAsksEachRegisterOnceAndShowsInItsUserInterf
                             "3d00c8X", "3d006aX", "3d0040X", "3d00d8X", "3d0067X"};
     EXPECT_EQ(sim.sent(expected.size()), expected);
     for (int i = 0; i < 5; ++i) guitest::pumpEvents();
+    // The divisor fields of a page never filled ask for the divisor they are shown in, once.
+    EXPECT_EQ(sim.sent(1), Requests{"3d007cX"});
     EXPECT_EQ(toStdString(page->calcLabel()->GetLabel()), "calc") << "nothing shows before the user-interface phase";
     page->finishReadOnly(true);
     EXPECT_EQ(toStdString(page->calcLabel()->GetLabel()), "390");
@@ -306,10 +308,10 @@ TEST_F(PositionPage, AFullRefreshOnAWorkerShowsEverythingInItsUserInterfaceHalf)
     std::thread worker([&] { ok = page->updateAll(0); });
     worker.join();
     ASSERT_TRUE(ok);
-    EXPECT_EQ(page->speedScale(), 16384);
     EXPECT_EQ(toStdString(page->calcLabel()->GetLabel()), "calc") << "nothing shown on the worker";
     for (int i = 0; i < 5; ++i) guitest::pumpEvents();  // the queued texts come first
     page->finishUpdateAll();
+    EXPECT_EQ(page->speedScale(), 16384);
     EXPECT_EQ(fieldOf(0x6B)->controlText(), "77");
     EXPECT_EQ(fieldOf(0x76)->controlText(), "50");
     EXPECT_EQ(fieldOf(0x72)->controlText(), "2.500");

@@ -11,6 +11,7 @@
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
+#include "widgets/RegisterViews.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/RegisterFields.h"
 
@@ -49,6 +50,8 @@ protected:
         ASSERT_EQ(sim.link.error(), "");
         for (int32_t id : registers32_) sim.drive.define(Regid(id), 32, 0);
         ASSERT_TRUE(sim.open());
+        // A drive of its own: no register value of an earlier test counts.
+        registerViews().forgetAll();
         EditableRegisterField::setClock([this] { return now; });
         build();
     }
@@ -66,7 +69,9 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "schematic page", wxPoint(0, 0), size);
         page = new Page(frame, BuiltInPageContext{sim.port, limits, settings});
         page->setShownInNotebook(true);
+        // As the main window does: the registers' views, then the page.
         frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) {
+            registerViews().follow(event.notice(), sim.port);
             if (page != nullptr) page->onRegisterWritten(event.notice());
         });
         ASSERT_TRUE(guitest::showAndWait(frame));

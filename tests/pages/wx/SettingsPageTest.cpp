@@ -28,6 +28,7 @@
 #include <wx/image.h>
 
 #include "widgets/DriveWorker.h"
+#include "widgets/RegisterViews.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,12 @@ protected:
         sim.settings.readTimeout = 1000;
         ASSERT_TRUE(sim.open());
         frame = new wxFrame(nullptr, wxID_ANY, "settings", wxPoint(0, 0), wxSize(860, 660));
+        // A drive of its own: no register value of an earlier test counts.
+        registerViews().forgetAll();
+        // As the main window does: the registers' views, then the page.
         frame->Bind(EVT_REGISTER_WRITTEN, [this](RegisterWrittenEvent& event) {
             ++notices;
+            registerViews().follow(event.notice(), sim.port);
             if (page != nullptr) page->onRegisterWritten(event.notice());
         });
     }
@@ -365,6 +370,7 @@ TEST_F(SettingsPage, AScriptsWriteLeavesAFieldBeingTypedInto) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.regid) + " " + c.typed);
         ReadWriteText* field = page->textField(c.regid);
+        field->ChangeValue(field->editor().lastShownText());  // nothing typed yet
         ASSERT_TRUE(field->refreshFromRegister());
         if (!c.typed.empty()) field->ChangeValue(c.typed);
         // As a script writes: through the port, then its notice.
@@ -374,6 +380,11 @@ TEST_F(SettingsPage, AScriptsWriteLeavesAFieldBeingTypedInto) {
         page->onRegisterWritten(*script);
         EXPECT_EQ(field->controlText(), c.shown);
     }
+    // Nor does a full refresh on the window thread replace what the user is typing.
+    ReadWriteText* motor = page->textField(0x59);
+    motor->ChangeValue("555");
+    ASSERT_TRUE(page->updateAll(0));
+    EXPECT_EQ(motor->controlText(), "555");
 }
 
 TEST_F(SettingsPage, ReadingBankOneKeepsTheDriveSilentForTwoSecondsThenRefreshesAll) {

@@ -254,16 +254,25 @@ TEST_F(RegisterFields, EnterWithinAQuarterSecondOfTheFocusChangeIsIgnoredOnce) {
     field->SetFocus();
     ASSERT_TRUE(guitest::waitUntil([&] { return field->HasFocus(); }));
 
-    field->ChangeValue("45");
-    now = 200.2;  // Enter 0.2 s after the focus came: it belongs to the focus change
+    now = 200.2;  // Enter 0.2 s after the focus came, nothing typed: it belongs to the focus change
     guitest::pressKey(WXK_RETURN);
     EXPECT_EQ(quietRequests(), Requests{});
-    EXPECT_EQ(field->controlText(), "45");
 
-    now = 200.21;  // still within 0.25 s, but the rule holds only once
+    // A text the user typed is the user's: its Enter is written at once, the field just
+    // focused (a page just built) or not.
+    field->ChangeValue("45");
+    now = 200.21;
     guitest::pressKey(WXK_RETURN);
     EXPECT_EQ(sim.sent(2), (Requests{"20002dX", "3d0020X"}));
     EXPECT_EQ(field->controlText(), "45");
+    focus(other);
+    now = 300.0;
+    field->SetFocus();
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->HasFocus(); }));
+    field->ChangeValue("46");
+    now = 300.1;
+    guitest::pressKey(WXK_RETURN);
+    EXPECT_EQ(sim.sent(2), (Requests{"20002eX", "3d0020X"}));
 }
 
 TEST_F(RegisterFields, WritingOneFieldShowsTheValueInEveryOtherFieldOfTheRegister) {
