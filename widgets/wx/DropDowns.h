@@ -97,8 +97,12 @@ ComboBoxWidget* createDropDown(wxWindow* parent, ZolmarPort& port, MorvexSetting
 // Makes the box show the list: the entries it lacks join it (with their numbers as item data
 // when asked), then the selection, or without one the shown text. The box is taken to hold
 // the list's first entries, as only this fills it; with `refill`, or when it holds more than
-// the list, it starts over. Returns how many of the two (entries, selection) changed.
+// the list, it starts over. A list that shows no value (DropDownList::showsNoValue) leaves the
+// box without entry and text. Returns how many of the two (entries, selection) changed.
 int32_t showDropDownList(wxComboBox& box, const DropDownList& list, bool numbersAsItemData, bool refill = false);
+// Makes the box show no entry and no text: a read-only box whose register the drive has not
+// filled yet.
+void showNoDropDownEntry(wxComboBox& box);
 // An entry's number kept as its item data, and read back (0 for a box without item data).
 void* numberAsItemData(int32_t number);
 int32_t itemNumber(const wxComboBox& box, unsigned index);
