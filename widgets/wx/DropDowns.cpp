@@ -133,6 +133,34 @@ void ComboBoxWidget::applyRefreshReading(bool show) {
     }
 }
 
+void ComboBoxWidget::followNewRegister() {
+    if (isKilled()) return;
+    list_.showNoValue();
+    showList();
+    if (regid_.id() == 0 || !port_.isOpen()) return;
+    // The worker holds value types and the port only: the box may be gone when it runs.
+    struct Reading {
+        ReadingStamp stamp;
+        std::optional<int32_t> number;
+    };
+    auto reading = std::make_shared<Reading>();
+    runOnDriveWorker(
+        handOff_,
+        [drive = &port_, regid = regid_, bits = bits_, reading] {
+            reading->stamp = ReadingStamp::start(regidList(regid));
+            reading->number = readDropDownValue(*drive, regid, bits ? &*bits : nullptr);
+        },
+        [this, reading] {
+            if (!reading->number || isKilled() || writesOnTheirWay_ > 0) return;
+            binding_.showIfCurrent(reading->stamp, [&] {
+                if (selectDropDownValue(list_, *reading->number, nullptr, true, list_.mergeFactor)) {
+                    showList();
+                    updateVariable();
+                }
+            });
+        });
+}
+
 void ComboBoxWidget::writeSelection() {
     if (isKilled()) return;
     const int32_t shown = list_.selected;

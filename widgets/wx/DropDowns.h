@@ -47,6 +47,9 @@ public:
     // phase selects what it read (`show` false: the reading is dropped, the box being edited).
     void readForRefresh();
     void applyRefreshReading(bool show);
+    // Its register index moved: the box shows no value until the new register's value, read
+    // on the drive worker, is shown here (while still current).
+    void followNewRegister();
     // Writes the chosen entry on the drive worker, in the order chosen; once the drive took it
     // the shared variable follows and the page hears of the write. A failure (or offline)
     // shows the drive's state again. Meanwhile the box shows the choice and the refresh
