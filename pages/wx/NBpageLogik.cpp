@@ -330,7 +330,6 @@ void NBpageLogik::writeRow(int32_t regid, ComposeValue compose, bool readFirst,
     struct Result {
         bool wrote = false;
         std::optional<uint32_t> readBack;
-        ReadingStamp stamp;  // of the last reading
     };
     auto result = std::make_shared<Result>();
     ++row.writesOnTheirWay;
@@ -340,13 +339,8 @@ void NBpageLogik::writeRow(int32_t regid, ComposeValue compose, bool readFirst,
             int32_t read = 0;
             uint32_t raw = 0;
             std::optional<uint32_t> held;
-            const RegidList registers = regidList(Regid(regid));
             if (readFirst) {
-                result->stamp = ReadingStamp::start(registers);
                 if (!drive->readRegisterLocked(Regid(regid), read, raw, false)) return;
-                // The write keeps what the drive holds: only from a reading the line proved.
-                drive->proveLastReading();
-                if (result->stamp.doubted()) return;
                 held = raw;
                 result->readBack = raw;
             }
@@ -354,14 +348,10 @@ void NBpageLogik::writeRow(int32_t regid, ComposeValue compose, bool readFirst,
             if (!value) return;
             result->wrote = drive->writeRegisterLocked(Regid(regid), int32_t(*value), true);
             result->readBack.reset();
-            result->stamp = ReadingStamp::start(registers);
             if (result->wrote && drive->readRegisterLocked(Regid(regid), read, raw, false)) result->readBack = raw;
         },
         [this, regid, result, show = std::move(show), &row] {
             --row.writesOnTheirWay;
-            // A read-back the line refuted (or a later write overtook) is not the drive's.
-            if (result->readBack && !readingStillCurrent(result->stamp, regidList(Regid(regid))))
-                result->readBack.reset();
             if (result->readBack) row.lastRead = *result->readBack;
             if (!result->wrote) show(row.lastRead);
             else if (result->readBack) show(*result->readBack);
