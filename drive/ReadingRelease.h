@@ -51,6 +51,9 @@ public:
     // How much held work rested on a doubted reading and was dropped on this thread so far.
     uint64_t droppedCount() const { return droppedCount_; }
 
+    // How many opens the release has (0: closed).
+    int32_t depth() const { return depth_; }
+
     // Opens the calling thread's release (or joins the one open); the last close forgets
     // what is still held: the closer proves and runs it first.
     static void open();

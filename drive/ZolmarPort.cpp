@@ -40,6 +40,8 @@ thread_local bool reaskingFailedReads = false;
 
 // A refresh cycle of this thread holds its hand-offs in the thread's ReadingRelease.
 thread_local bool cycleRelease = false;
+// The port whose readings this thread's open release holds, for a ProvenJob's closing drain.
+thread_local ZolmarPort* heldReadingsPort = nullptr;
 
 std::atomic<DriveCallRouter*> callRouter{nullptr};
 // The give-up flag of the routed call this thread runs for its router (null: none).
@@ -437,6 +439,30 @@ ZolmarPort::ProvenReadings::~ProvenReadings() {
     ReadingRelease::close();
 }
 
+ZolmarPort::ProvenJob::ProvenJob() {
+    ReadingRelease::open();
+    outer_ = ReadingRelease::ofThisThread()->depth() == 1;
+    if (outer_) heldReadingsPort = nullptr;
+}
+
+ZolmarPort::ProvenJob::~ProvenJob() {
+    if (outer_) {
+        // What the job's caller makes of its readings after it (a display that takes the job's
+        // result) rests on them too: they are proven before the job counts as done.
+        ReadingRelease::ofThisThread()->hold({});
+        if (ZolmarPort* port = heldReadingsPort) port->proveHeldReadings();
+        heldReadingsPort = nullptr;
+    }
+    ReadingRelease::close();
+}
+
+void ZolmarPort::givenOut(const Regid& regid) {
+    ReadingRelease* release = ReadingRelease::ofThisThread();
+    if (release == nullptr) return;
+    release->taken(regid);
+    heldReadingsPort = this;
+}
+
 bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
     if (virtualMode_) return readOnce(regid, out, is32);
     const auto asked = std::chrono::steady_clock::now();
@@ -512,8 +538,7 @@ bool ZolmarPort::readOnce(const Regid& regid, uint32_t& out, bool is32) {
         ok = askForReply(*link, regid, words, count);
     }
     if (ok) out = is32 ? (uint32_t(words[1]) << 16) + (uint32_t(words[0]) & 0xffffu) : uint32_t(words[0]) & 0xffffu;
-    if (ok)
-        if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->taken(regid);
+    if (ok) givenOut(regid);
     checkFlushed(regid, flushedBefore, "ZolmarPort::_ReadInternal");
     if (!ok) {
         noteFailedRead(regid, is32);
@@ -871,7 +896,7 @@ ZolmarPort::CycleLookup ZolmarPort::lookUpInOwnCycle(const Regid& regid, int32_t
     ThreadReadCache::Entry entry;
     if (!it->second->find(cacheKey(regid), entry)) return {false, it->second.get()};
     // A reading from the cycle is given out again: what rests on it waits for its proof too.
-    if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->taken(regid);
+    givenOut(regid);
     if (cachedAsWhole(regid)) {
         partOfWhole(regid, entry.raw, value, raw);
     } else {
@@ -1153,7 +1178,7 @@ int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is
     noteReadOnLine(Regid());
     if (got == count && count > 0) {
         lineRecovered(regid);
-        if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->taken(regid);
+        givenOut(regid);
     }
     if (timing()) addTiming(statistics_.blockRead, statistics_.blockRead, guard.waited(), guard.held(), false);
     return got;

@@ -240,6 +240,20 @@ public:
         uint64_t droppedBefore_;
     };
 
+    // The same for a job run for another thread (the drive worker's): while one lives, what
+    // the thread makes of its readings waits for their proof; at its end the port that gave
+    // the readings proves them with a closing drain, so that a display of the job's result
+    // after it sees a doubt the line raised against them. Inside a ProvenReadings or a cycle
+    // it joins theirs.
+    class ProvenJob : private ::ZolmarClassNonCopyOrAssign {
+    public:
+        ProvenJob();
+        ~ProvenJob();
+
+    private:
+        bool outer_ = false;
+    };
+
     ZolmarPort();
     ~ZolmarPort() override;
 
@@ -447,6 +461,8 @@ private:
     // rests on has not met a drain yet (the command wait, then the drain; bytes found doubt
     // the last reading), and lets what was decided go.
     void proveHeldReadings();
+    // A reading of `regid` was given out on this thread: its open release waits for its proof.
+    void givenOut(const Regid& regid);
     // The closing drain, under the lock the caller holds; false when the line is gone.
     bool closingDrain();
     // Under the lock: drains until an answer owed for a read that timed out (unansweredReads_)

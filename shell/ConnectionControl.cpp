@@ -1,5 +1,7 @@
 #include "shell/ConnectionControl.h"
 
+#include "drive/RegisterWriteGenerations.h"
+
 #include "widgets/DriveWorker.h"
 #include "widgets/RegisterViews.h"
 
@@ -765,15 +767,12 @@ void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
 
 void ConnectionControl::followWrite(const RegisterWrittenNotice& notice) {
     // The controls of the written register on every page follow with the value the notice
-    // carries; the controls that still read it for themselves find it in this cycle's cache.
-    const bool ownCycle = !port().readCacheCycleRunning() && port().readCacheCycle(true);
+    // carries, without the drive (this is the window thread).
     bool current = notice.values.empty();
-    for (const TakenWrite& value : notice.values) current = port().showTakenWrite(value) || current;
-    if (!current) {
-        // A later write of each register came first: its own notice shows it.
-        if (ownCycle) port().readCacheCycle(false);
-        return;
-    }
+    for (const TakenWrite& value : notice.values)
+        current = registerWriteGenerations().lastTaken(value.regid, value.serial) || current;
+    // A later write of each register came first: its own notice shows it.
+    if (!current) return;
     // The registers' views first: the controls computed from a written register follow it.
     registerViews().follow(notice, port());
     if (const TakenWrite* axis = notice.currentValueOf(Regid(kAxisRegister)))
@@ -787,7 +786,6 @@ void ConnectionControl::followWrite(const RegisterWrittenNotice& notice) {
     for (Kind kind : kNoticeOrder)
         for (PageRefreshHooks* page : pages)
             if (page->kind() == kind) page->onRegisterWritten(notice);
-    if (ownCycle) port().readCacheCycle(false);
 }
 
 void ConnectionControl::notifyRegisterWritten(const RegisterWrittenNotice& notice) {

@@ -240,8 +240,17 @@ void runOnLane(DriveWorker::Lane lane, const UiHandOff& receiver, std::function<
     }
     // The result goes back through the receiver's poster: dropped once the receiver closed.
     // A request cut short by a close reports nothing: the window is going.
-    worker->post([worker, post = receiver.poster(), work = std::move(work), done = std::move(done)]() mutable {
-        work();
+    // A short request's readings are proven before anything is shown of them: what it hands
+    // over itself waits for the proof, and `done` goes once the line was drained behind them,
+    // so a display of the result sees whatever doubt the line raised against them. (Long work
+    // proves its own: a transfer's rounds, a cycle's reads; a script's output is not held
+    // through its waits.)
+    worker->post([worker, lane, post = receiver.poster(), work = std::move(work), done = std::move(done)]() mutable {
+        {
+            std::optional<ZolmarPort::ProvenJob> proven;
+            if (lane == DriveWorker::Lane::Short) proven.emplace();
+            work();
+        }
         if (done && !worker->stopRequested()) post(std::move(done));
     }, lane);
 }

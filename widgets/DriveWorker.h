@@ -136,7 +136,9 @@ bool postToInstalledDriveWorker(std::function<void()> work);
 
 // Runs `work` on the drive worker's short lane, then `done` on the user-interface thread
 // through `receiver` (dropped when the receiver was closed meanwhile). Without a worker, or on
-// the worker itself, both run at once on the calling thread.
+// the worker itself, both run at once on the calling thread. The work's readings are proven
+// (ZolmarPort::ProvenJob) before `done` is posted: what the work hands over itself waits for
+// the proof, and a stamp `done` checks sees the doubts the line raised against them.
 void runOnDriveWorker(const UiHandOff& receiver, std::function<void()> work, std::function<void()> done = {});
 // The same on the long lane, for work that lasts: it must take the drive lock per request.
 void runLongOnDriveWorker(const UiHandOff& receiver, std::function<void()> work, std::function<void()> done = {});

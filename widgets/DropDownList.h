@@ -59,6 +59,13 @@ struct DropDownList {
     void append(const std::string& text, int32_t number, bool untranslated = false);
     // Selects the entry at `index` (an existing one), whose text is then shown.
     void select(int32_t index);
+    // A list bound to a register shows no entry until the drive's value selected one: its
+    // first entry (or one marked "!select!") would pass for the drive's value.
+    void showNoValue() {
+        selected = -1;
+        shownText.clear();
+    }
+    bool showsNoValue() const { return selected < 0 && shownText.empty(); }
 };
 
 // A number of a list specification (":N:") or list file: a whole decimal ("012" is twelve) or

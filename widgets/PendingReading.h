@@ -5,8 +5,10 @@
 // controls is read once per cycle, and show the reading only on their own thread. A reading
 // is taken once, and only while it is still current (widgets/RegisterBinding.h): the user's
 // click in between would otherwise be shown undone, and the next click would write the old
-// state again.
+// state again. The reading joins the control only once the line proved it (the worker's
+// open ReadingRelease holds it until then, and drops it when its reply was doubted).
 
+#include "drive/ReadingRelease.h"
 #include "widgets/RegisterBinding.h"
 
 #include <cstdint>
@@ -17,8 +19,13 @@ class PendingReading {
 public:
     // Worker: `stamp` was taken (RegisterBinding::start) before the register was read.
     void put(const ReadingStamp& stamp, int32_t number) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        reading_.emplace(Held{stamp, number});
+        auto keep = [this, held = Held{stamp, number}] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            reading_.emplace(held);
+        };
+        // Decided within the worker's cycle, before its user-interface phase can take it.
+        if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->hold(std::move(keep));
+        else keep();
     }
     // User-interface thread: the reading, when still current for the control of `binding`;
     // either way nothing stays.

@@ -299,6 +299,9 @@ void NBpageEinstellungen::finishUpdateAll() {
 bool NBpageEinstellungen::readOwnFields() {
     ZolmarPort& drive = BuiltInPage::port();
     if (!drive.isOpen()) return false;
+    // Every control is read even after a failed read: each one read is filled, the others
+    // keep showing no value (a drop-down no entry). A failure still fails the refresh.
+    bool allRead = true;
     for (ReadWriteText* field : readWriteTexts) {
         // Shown in speed units through the field's value display, with the scale this refresh
         // read; a failed read leaves the field as it is.
@@ -313,37 +316,42 @@ bool NBpageEinstellungen::readOwnFields() {
         // Its divisor comes from 0x7C: the user-interface phase shows it with the divisor.
         if (field == divisorField_) {
             std::optional<EditableRegisterField::Reading> divided;
-            if (!field->readForLater(divided)) return false;
+            if (!field->readForLater(divided)) {
+                allRead = false;
+                continue;
+            }
             std::lock_guard<std::mutex> lock(workerMutex_);
             workerReading_.divided = std::move(divided);
             continue;
         }
-        if (!field->refreshFromRegisterAsync()) return false;
+        if (!field->refreshFromRegisterAsync()) allRead = false;
     }
     if (std::optional<ViewReading> divisor = readForView(BuiltInPage::port(), Regid(kDivisorRegister))) {
         std::lock_guard<std::mutex> lock(workerMutex_);
         workerReading_.divisor = divisor;
     }
-    if (nameField_ != nullptr && !nameField_->refreshFromRegisterAsync()) return false;
+    if (nameField_ != nullptr && !nameField_->refreshFromRegisterAsync()) allRead = false;
     for (ReadWriteBinary* binary : readWriteBinaries)
-        if (!binary->refreshFromRegisterAsync()) return false;
+        if (!binary->refreshFromRegisterAsync()) allRead = false;
     for (ComboBoxWidget* box : comboBoxes) box->readForRefresh();
-    return true;
+    return allRead;
 }
 
 bool NBpageEinstellungen::refreshOwnFields() {
     if (!BuiltInPage::port().isOpen()) return false;
     wxBusyCursor busy;
+    // As on the worker: a failed read does not keep the other controls from being filled.
+    bool allRead = true;
     for (ReadWriteText* field : readWriteTexts)
-        if (!field->refreshFromRegister()) return false;  // the scaled speeds read themselves
+        if (!field->refreshFromRegister()) allRead = false;  // the scaled speeds read themselves
     if (std::optional<ViewReading> divisor = readForView(BuiltInPage::port(), Regid(kDivisorRegister))) {
         divisor->prove();
         if (divisorField_ != nullptr) divisorField_->refreshFromRegister();
     }
-    if (nameField_ != nullptr && !nameField_->refreshFromRegister()) return false;
+    if (nameField_ != nullptr && !nameField_->refreshFromRegister()) allRead = false;
     showAmps(true);
     showAmps(false);
-    return refreshAll(*this, false, true, true);
+    return refreshAll(*this, false, true, true) && allRead;
 }
 
 bool NBpageEinstellungen::updateReadOnly() {

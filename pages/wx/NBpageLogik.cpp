@@ -149,6 +149,8 @@ wxSizer* NBpageLogik::buildIOBox() {
             setToolTipText(input.function, TranslateString("Tooltip Logic Combo " + caption));
             fillFunctionCombo(input.function, "ComboLogicInput_", 31);
             ignoreWheel(input.function);
+            // No function until the drive filled the row: the first entry would pass for the drive's.
+            showNoDropDownEntry(*input.function);
             row->Add(input.function, 1, wxALL, 1);
             row->Add(spacerText(parent, 20), 0, 0, 0);
             input.al = new wxRadioButton(parent, wxID_ANY, "", wxDefaultPosition, wxSize(radioWidth, -1),
@@ -180,6 +182,7 @@ wxSizer* NBpageLogik::buildIOBox() {
                 if (i == 1) fillFunctionCombo(combo, "ComboLogicOPN_", 15);
                 if (i == 2) fillFunctionCombo(combo, "ComboLogicOP2_", 15);
                 ignoreWheel(combo);
+                showNoDropDownEntry(*combo);
                 output.combos[size_t(i)] = combo;
                 row->Add(combo, 0, wxALL, 1);
             }
@@ -255,14 +258,14 @@ void NBpageLogik::showOutput(OutputRow& row, uint32_t raw) {
 
 void NBpageLogik::showNoValue(InputRow& row) {
     row.lastRead.reset();
-    row.function->SetSelection(wxNOT_FOUND);
+    showNoDropDownEntry(*row.function);
     row.al->Disable();
     row.ah->Disable();
 }
 
 void NBpageLogik::showNoValue(OutputRow& row) {
     row.lastRead.reset();
-    for (wxComboBox* combo : row.combos) combo->SetSelection(wxNOT_FOUND);
+    for (wxComboBox* combo : row.combos) showNoDropDownEntry(*combo);
 }
 
 void NBpageLogik::writeInput(InputRow& row) {

@@ -473,6 +473,11 @@ void SimulatedSerialLink::setRequestHook(RequestHook hook) {
     requestHook_ = std::move(hook);
 }
 
+void SimulatedSerialLink::setUnansweredReads(std::vector<uint32_t> codes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unansweredReads_ = std::move(codes);
+}
+
 void SimulatedSerialLink::handleRequest(const std::string& request) {
     // The body tells the kind by its length: plain ids have 2 digits, extended and indexed
     // codes 4, values 4 or 8; a read request is a 16-bit write of register 0x3d.
@@ -518,10 +523,14 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
         return;
     }
 
-    if (silent_) {
+    {
         std::lock_guard<std::mutex> lock(mutex_);
-        unanswered_.push_back(request);
-        return;
+        const bool lost = read && std::find(unansweredReads_.begin(), unansweredReads_.end(), code) !=
+                                      unansweredReads_.end();
+        if (silent_ || lost) {
+            unanswered_.push_back(request);
+            return;
+        }
     }
     std::string answer;
     {

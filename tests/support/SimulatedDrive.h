@@ -180,6 +180,9 @@ public:
 
     // Fault injection, in effect until changed.
     void setSilent(bool silent) { silent_ = silent; }
+    // Read requests of these registers (their 16-bit codes) go unanswered, as reads whose
+    // answers the line lost.
+    void setUnansweredReads(std::vector<uint32_t> codes);
     // Only the first byte of each answer is sent.
     void setShortAnswers(bool shortAnswers) { shortAnswers_ = shortAnswers; }
     // Bytes sent in front of every answer.
@@ -265,6 +268,7 @@ private:
 
     std::atomic<char> readTerminator_{'X'};
     std::atomic<bool> silent_{false};
+    std::vector<uint32_t> unansweredReads_;  // under mutex_
     std::atomic<bool> shortAnswers_{false};
     std::atomic<int32_t> answerDelayMs_{0};
     std::atomic<uint32_t> baud_{0};

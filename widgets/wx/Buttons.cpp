@@ -27,6 +27,8 @@
 
 #include <wx/dcbuffer.h>
 
+#include <memory>
+
 namespace {
 
 const MorvexSettingsGUIElement& look(LookKind kind) { return getMorvexSettings().looks[size_t(kind)]; }
@@ -569,6 +571,27 @@ bool ButtonWidget::readForRefresh() {
     if (!readRegisterBitsNumber(*port_, regid_, bits_ ? &*bits_ : nullptr, bits)) return false;
     pending_.put(stamp, bits);
     return true;
+}
+
+void ButtonWidget::refreshOnDriveWorker() {
+    if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return;
+    // The worker holds value types and the port only: the button may be gone when it runs.
+    struct Reading {
+        ReadingStamp stamp;
+        std::optional<int32_t> bits;
+    };
+    auto reading = std::make_shared<Reading>();
+    runOnDriveWorker(
+        handOff_,
+        [drive = port_, regid = regid_, selection = bits_, reading] {
+            reading->stamp = ReadingStamp::start(regidList(regid));
+            int32_t bits = 0;
+            if (readRegisterBitsNumber(*drive, regid, selection ? &*selection : nullptr, bits)) reading->bits = bits;
+        },
+        [this, reading] {
+            if (!reading->bits || isKilled() || logic_.writing()) return;
+            binding_.showIfCurrent(reading->stamp, [&] { showRegisterBits(*reading->bits); });
+        });
 }
 
 void ButtonWidget::applyRefreshReading() {

@@ -205,6 +205,9 @@ public:
     // failed), the user-interface phase shows them.
     bool readForRefresh();
     void applyRefreshReading();
+    // Reads the register bits on the drive worker and shows them here while still current
+    // (its register index moved: the next cycle is not waited for).
+    void refreshOnDriveWorker();
     // Writes the value held (the inverse of the drive's state when `toggleDriveState`) on the
     // drive worker; the control follows once the drive took it (after a failure: the drive's
     // state, else `shownBefore` when even reading fails).

@@ -203,8 +203,9 @@ bool MorvexSettingsGUIPage::finishCycle(bool readAllowed, bool evaluate, int32_t
 // Regids indexed by a shared variable ("0x805[axis*2]") follow it here, between two worker
 // phases, so that no read or write ever sees a list half changed. Controls that the worker
 // reads every cycle read the new register next time; a write field is read once more then,
-// and a drop-down, button or check box (read on this thread) at once. The text fields' side
-// labels and tool tips name the new register from here on.
+// and a drop-down, button or check box at once on the drive worker (a drop-down shows no
+// value until then). The text fields' side labels and tool tips name the new register from
+// here on.
 void MorvexSettingsGUIPage::followRegidIndexes() {
     std::vector<EditableRegisterField*> rereads;
     for (ReadWriteText* field : readWriteTexts) {
@@ -227,12 +228,13 @@ void MorvexSettingsGUIPage::followRegidIndexes() {
     for (AnAusAnzeigeList* group : ledLists) group->refreshRegidIndex();
     for (InfoImageWidget* image : infoImages) image->refreshRegidIndex();
     for (ReadOnlyGauge* gauge : gauges) gauge->refreshRegidIndex();
+    // Read on the drive worker: this thread never waits for the drive.
     for (ComboBoxWidget* box : comboBoxes) {
-        if (box->refreshRegidIndex() && port_.isOpen()) box->refreshFromRegister();
+        if (box->refreshRegidIndex()) box->followNewRegister();
     }
     for (const std::vector<ButtonWidget*>* list : {&buttons, &moreButtons}) {
         for (ButtonWidget* button : *list) {
-            if (button->refreshRegidIndex() && port_.isOpen()) button->refreshFromRegister();
+            if (button->refreshRegidIndex() && port_.isOpen()) button->refreshOnDriveWorker();
         }
     }
     if (rereads.empty()) return;

@@ -90,6 +90,9 @@ void ComboBoxWidget::refillEntries() {
     list_.mergeFactor = mergeFactor;
     list_.takeFillSources(port_.firmwareVersion());
     fillDropDown(list_, spec_, 0, dropDownLastNumber(bits_ ? &*bits_ : nullptr));
+    // Until the drive filled it (at the first showing, offline, a register never answered),
+    // a box of a register shows no entry rather than a default.
+    if (regid_.id() != 0) list_.showNoValue();
     updates_ += showDropDownList(*this, list_, false, true);
 }
 
@@ -130,6 +133,34 @@ void ComboBoxWidget::applyRefreshReading(bool show) {
     }
 }
 
+void ComboBoxWidget::followNewRegister() {
+    if (isKilled()) return;
+    list_.showNoValue();
+    showList();
+    if (regid_.id() == 0 || !port_.isOpen()) return;
+    // The worker holds value types and the port only: the box may be gone when it runs.
+    struct Reading {
+        ReadingStamp stamp;
+        std::optional<int32_t> number;
+    };
+    auto reading = std::make_shared<Reading>();
+    runOnDriveWorker(
+        handOff_,
+        [drive = &port_, regid = regid_, bits = bits_, reading] {
+            reading->stamp = ReadingStamp::start(regidList(regid));
+            reading->number = readDropDownValue(*drive, regid, bits ? &*bits : nullptr);
+        },
+        [this, reading] {
+            if (!reading->number || isKilled() || writesOnTheirWay_ > 0) return;
+            binding_.showIfCurrent(reading->stamp, [&] {
+                if (selectDropDownValue(list_, *reading->number, nullptr, true, list_.mergeFactor)) {
+                    showList();
+                    updateVariable();
+                }
+            });
+        });
+}
+
 void ComboBoxWidget::writeSelection() {
     if (isKilled()) return;
     const int32_t shown = list_.selected;
@@ -141,10 +172,9 @@ void ComboBoxWidget::writeSelection() {
         return;
     }
     if (!port_.checkOnline(true)) {
-        // Offline: back to what was shown.
-        list_.selected = shown;
-        if (list_.selected >= 0) SetSelection(list_.selected);
-        else SetValue(toWxString(list_.shownText));
+        // Offline: back to what was shown (no value, when the drive never filled the box).
+        if (shown >= 0) list_.select(shown);
+        else list_.showNoValue();
         showList();
         return;
     }
@@ -172,9 +202,8 @@ void ComboBoxWidget::writeSelection() {
                 list_ = written->list;
                 if (!written->write.ok) {
                     // A failed write: back to what the drive holds, else to what was shown.
-                    if (!written->readBack) list_.selected = shown;
-                    if (list_.selected >= 0) SetSelection(list_.selected);
-                    else SetValue(toWxString(list_.shownText));
+                    if (!written->readBack && shown >= 0) list_.select(shown);
+                    else if (!written->readBack) list_.showNoValue();
                 }
                 showList();
             }
@@ -231,10 +260,19 @@ int32_t showDropDownList(wxComboBox& box, const DropDownList& list, bool numbers
             box.SetSelection(list.selected);
             ++changes;
         }
-    } else if (!list.shownText.empty() && toStdString(box.GetValue()) != list.shownText) {
+    } else if (list.showsNoValue()) {
+        if (box.GetSelection() != wxNOT_FOUND || !box.GetValue().empty()) ++changes;
+        showNoDropDownEntry(box);
+    } else if (toStdString(box.GetValue()) != list.shownText) {
         box.SetValue(toWxString(list.shownText));
     }
     return changes;
+}
+
+void showNoDropDownEntry(wxComboBox& box) {
+    // GTK keeps the entry's text when the selection goes: both are cleared.
+    if (box.GetSelection() != wxNOT_FOUND) box.SetSelection(wxNOT_FOUND);
+    if (!box.GetValue().empty()) box.ChangeValue(wxString());
 }
 
 void* numberAsItemData(int32_t number) { return reinterpret_cast<void*>(intptr_t(number)); }

@@ -47,6 +47,9 @@ public:
     // phase selects what it read (`show` false: the reading is dropped, the box being edited).
     void readForRefresh();
     void applyRefreshReading(bool show);
+    // Its register index moved: the box shows no value until the new register's value, read
+    // on the drive worker, is shown here (while still current).
+    void followNewRegister();
     // Writes the chosen entry on the drive worker, in the order chosen; once the drive took it
     // the shared variable follows and the page hears of the write. A failure (or offline)
     // shows the drive's state again. Meanwhile the box shows the choice and the refresh
@@ -97,8 +100,12 @@ ComboBoxWidget* createDropDown(wxWindow* parent, ZolmarPort& port, MorvexSetting
 // Makes the box show the list: the entries it lacks join it (with their numbers as item data
 // when asked), then the selection, or without one the shown text. The box is taken to hold
 // the list's first entries, as only this fills it; with `refill`, or when it holds more than
-// the list, it starts over. Returns how many of the two (entries, selection) changed.
+// the list, it starts over. A list that shows no value (DropDownList::showsNoValue) leaves the
+// box without entry and text. Returns how many of the two (entries, selection) changed.
 int32_t showDropDownList(wxComboBox& box, const DropDownList& list, bool numbersAsItemData, bool refill = false);
+// Makes the box show no entry and no text: a read-only box whose register the drive has not
+// filled yet.
+void showNoDropDownEntry(wxComboBox& box);
 // An entry's number kept as its item data, and read back (0 for a box without item data).
 void* numberAsItemData(int32_t number);
 int32_t itemNumber(const wxComboBox& box, unsigned index);

@@ -230,6 +230,41 @@ TEST_F(LogicPage, ARowChangedWhileARefreshReadsItKeepsTheChange) {
     EXPECT_EQ(sim.sent(2), (Requests{"be0003X", "3d00beX"}));
 }
 
+// A row the drive never filled shows no function and no output codes: at the page's first
+// showing, offline, and after a refresh whose reads of its register were lost. A choice in
+// such a row writes nothing composed from what it shows: its register is read first, and
+// with that read lost nothing goes out.
+TEST_F(LogicPage, RowsShowNoValueUntilTheDriveFilledThem) {
+    auto noValue = [](wxComboBox* box) { return box->GetSelection() == wxNOT_FOUND && box->GetValue().empty(); };
+    auto rowsWithoutValue = [&] {
+        int32_t count = 0;
+        for (NBpageLogik::InputRow& row : page->inputRows()) count += noValue(row.function) ? 1 : 0;
+        for (NBpageLogik::OutputRow& row : page->outputRows())
+            for (wxComboBox* combo : row.combos) count += noValue(combo) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(rowsWithoutValue(), 4 + 4 * 3) << "offline, never filled";
+    guitest::saveWindowPicture(frame, guitest::screenshotFolder() + "/logic-rows-without-value.png");
+
+    sim.drive.define(Regid(0xBE), 16, 0x8005);
+    ASSERT_TRUE(sim.open());
+    sim.sent(1);
+    sim.settings.readTimeout = 200;
+    sim.link.setUnansweredReads({0xBF, 0xC0, 0xC1, 0xC2, 0xC3});
+    EXPECT_FALSE(page->updateAll(0));
+    EXPECT_EQ(selectedValue(page->inputRows()[0].function), 5);
+    EXPECT_EQ(rowsWithoutValue(), 3 + 4 * 3) << "only the row read is filled";
+
+    NBpageLogik::OutputRow& dout1 = page->outputRows()[0];
+    sim.link.clearRequests();
+    choose(dout1.combos[1], 2);
+    guitest::pumpEvents();
+    for (const std::string& request : sim.link.requests())
+        EXPECT_EQ(request.rfind("3d", 0), 0u) << "nothing is written: " << request;
+    EXPECT_EQ(sim.drive.value(Regid(0xC2)), 0U);
+    sim.link.setUnansweredReads({});
+}
+
 TEST_F(LogicPage, DropDownsHoldTheirTranslatedEntriesAndOnlySourcesThatFitEightBits) {
     NBpageLogik::InputRow& limit1 = page->inputRows()[0];
     // "." hides an entry; the first key without a text ends the list.
@@ -240,7 +275,9 @@ TEST_F(LogicPage, DropDownsHoldTheirTranslatedEntriesAndOnlySourcesThatFitEightB
     EXPECT_EQ(entryValues(dout4.combos[2]), (std::vector<int32_t>{0, 1, 2, 3, 4, 6, 7}));
     // 0x1F4 does not fit the source's 8 bits: offering it would make the output follow 0xF4.
     EXPECT_EQ(entryValues(dout4.combos[0]), (std::vector<int32_t>{0, 0x12, 0x5F}));
-    EXPECT_EQ(toStdString(dout4.combos[0]->GetValue()), "--Off--");
+    // "--Off--" is offered, not shown: the row has no value until the drive filled it.
+    EXPECT_EQ(toStdString(dout4.combos[0]->GetString(0)), "--Off--");
+    EXPECT_EQ(toStdString(dout4.combos[0]->GetValue()), "");
 }
 
 TEST_F(LogicPage, FailedWriteShowsTheLastValuesReadAndGivesTheFocusBack) {

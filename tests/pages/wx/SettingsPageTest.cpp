@@ -625,6 +625,53 @@ TEST_F(SettingsPage, AFullRefreshOnAWorkerReadsThereAndShowsOnTheUserInterfaceTh
     EXPECT_EQ(page->comboBoxes.at(6)->GetStringSelection(), "Analog Torque");
 }
 
+// A drop-down the drive never filled shows no entry, neither offline nor after a refresh whose
+// reads of its register were lost; a lost read does not keep the page's other controls from
+// being filled, and nothing is written from a box without value.
+TEST_F(SettingsPage, DropDownsShowNoValueUntilTheDriveFilledThem) {
+    build(false);
+    auto noValue = [](ComboBoxWidget* box) { return box->GetSelection() == wxNOT_FOUND && box->GetValue().empty(); };
+    ASSERT_EQ(page->comboBoxes.size(), 11u);
+    for (ComboBoxWidget* box : page->comboBoxes)
+        EXPECT_TRUE(noValue(box)) << box->regid().toString() << " shows \"" << box->GetValue() << "\" offline";
+    guitest::saveWindowPicture(frame, guitest::screenshotFolder() + "/settings-drop-downs-offline.png");
+
+    set(0x5A, 0x1000);  // Motor Type 1
+    set(0x06, 77);
+    sim.link.setUnansweredReads({0x19, 0x36});
+    sim.settings.readTimeout = 200;
+    page->setOnlineControls(true);
+    bool finished = false;
+    std::thread worker([&] {
+        page->updateAll(0);
+        getUiWorkSink()->post([&] {
+            page->finishUpdateAll();
+            finished = true;
+        });
+        sim.port.driveLock().removeThread();
+    });
+    worker.join();
+    ASSERT_TRUE(guitest::waitUntil([&] { return finished; }));
+    // The controls behind the lost reads were read and filled all the same.
+    EXPECT_EQ(page->textField(0x06)->controlText(), "77");
+    ComboBoxWidget* motorType = nullptr;
+    for (ComboBoxWidget* box : page->comboBoxes) {
+        const int32_t lost = box->regid().idWithoutHalf();
+        if (lost == 0x19 || lost == 0x36) {
+            EXPECT_TRUE(noValue(box)) << box->regid().toString() << " shows \"" << box->GetValue() << "\"";
+        } else {
+            EXPECT_GE(box->GetSelection(), 0) << box->regid().toString();
+        }
+        if (lost == 0x5A) motorType = box;
+    }
+    ASSERT_NE(motorType, nullptr);
+    EXPECT_EQ(motorType->list().entries.at(size_t(motorType->GetSelection())).number, 1);
+    guitest::saveWindowPicture(frame, guitest::screenshotFolder() + "/settings-drop-downs-lost-reads.png");
+    for (const std::string& request : sim.link.requests())
+        EXPECT_EQ(request.rfind("3d", 0), 0u) << "nothing is written: " << request;
+    sim.link.setUnansweredReads({});
+}
+
 // A speed field in speed units, read by a full refresh on a worker: its user-interface phase
 // shows the reading only while it is current, so a script's write in between stays shown,
 // and a field being typed into keeps the typed text.

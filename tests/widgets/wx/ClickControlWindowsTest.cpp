@@ -576,6 +576,50 @@ TEST_F(ClickControls, DropDownWritesTheChosenValueAndTheLedsOfTheRegisterFollow)
     EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Drive is not online!"}));
 }
 
+// Every kind of list shows no entry until the drive's value filled the box (a first entry, one
+// marked "!select!" or a catalogue's "--Off--" never read would pass for the drive's), then
+// the entry of the drive's value, through the refresh cycle's two halves.
+TEST_F(ClickControls, ADropDownShowsNoValueUntilTheDriveFilledIt) {
+    struct Case {
+        const char* element;
+        uint16_t held;  // register 0x20
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"format=#Off#Slow#:32:Fast", 0x0020, "Fast"},
+        {"format=#Off#!select!On", 0x0000, "Off"},
+        {"format=#--Off--#!regs!", 0x0000, "--Off--"},
+        {"format=#Off#On", 0x0020, "<32>!"},
+        {"bit=4 bits=2 format=#A#B#C#D", 0x0020, "C"},
+        {"format=SpeedMode_", 0x0000, "SpeedMode_0"},  // a key series: the first key always
+    };
+    std::vector<ComboBoxWidget*> built;
+    int y = 0;
+    for (const Case& c : cases) {
+        const std::string text = stringPrintf("dropDown regid=0x20 %s pos=20,%d size=140,28", c.element, y += 40);
+        built.push_back(createDropDown(page, sim.port, element(text), &lists));
+        EXPECT_EQ(built.back()->GetSelection(), wxNOT_FOUND) << c.element;
+        EXPECT_EQ(built.back()->GetValue(), "") << c.element;
+    }
+    settle();
+    guitest::saveWindowPicture(frame, guitest::screenshotFolder() + "/drop-downs-no-value.png");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].element);
+        sim.drive.define(Regid(0x20), 16, cases[i].held);
+        ASSERT_TRUE(readOnCycleWorker(sim.port, [&] {
+            built[i]->readForRefresh();
+            return true;
+        }));
+        guitest::pumpEvents();
+        built[i]->applyRefreshReading(true);
+        EXPECT_EQ(built[i]->GetValue(), cases[i].shown);
+        EXPECT_GE(built[i]->GetSelection(), 0);
+    }
+    settle();
+    guitest::saveWindowPicture(frame, guitest::screenshotFolder() + "/drop-downs-filled.png");
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(ClickControls, GaugeBarCoversTheValuesShareOnScreen) {
     ReadOnlyGauge* gauge = createGauge(
         page, sim.port,

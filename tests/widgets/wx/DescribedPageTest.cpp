@@ -14,6 +14,7 @@
 #include "settings/MorvexSettings.h"
 #include "tests/support/ExamplesFolder.h"
 #include "tests/support/FakeShellServices.h"
+#include "tests/support/InstalledDriveWorker.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TempDir.h"
@@ -754,6 +755,40 @@ TEST_F(DescribedPageWindow, ACheckBoxFollowsTheRegisterItsIndexNamesNow) {
     EXPECT_TRUE(guitest::waitUntil([&] { return sim.drive.value(second) == 0x0000u; })) << sim.drive.value(second);
     EXPECT_EQ(sim.drive.value(first), 0x0000u);
     EXPECT_FALSE(check->checkBoxPart()->GetValue());
+}
+
+// A drop-down and a check box whose index moves read their new register on the drive worker:
+// the window thread never calls the drive for them (the test program fails any such call the
+// drive-call router sees), and the drop-down shows no value until the new register's arrives.
+TEST_F(DescribedPageWindow, ControlsFollowANewIndexWithAReadOnTheDriveWorker) {
+    Regid first = regidFromText("0x806[0]");
+    Regid second = regidFromText("0x806[1]");
+    sim.drive.define(first, 16, 0x0000);
+    sim.drive.define(second, 16, 0x0009);
+    ExpressionItemList& globals = getGlobalExpressionItemList();
+    globals.setNumber("pageTestChannel", 0);
+    MorvexSettingsGUIPage* page = openPage({
+        "editWrite regid=0x30 pos=10,10 size=80,20",
+        "dropDown regid=0x806[pageTestChannel] bit=0 bits=1 format=#Off#On pos=10,50 size=100,28",
+        "checkBox regid=0x806[pageTestChannel] bit=3 bits=1 label=On pos=10,90 size=80,24",
+    });
+    auto* box = dynamic_cast<ComboBoxWidget*>(widgetOf(page, 1));
+    auto* check = dynamic_cast<ButtonWidget*>(widgetOf(page, 2));
+    ASSERT_TRUE(box && check && check->checkBoxPart());
+    cycle(page);
+    EXPECT_FALSE(check->checkBoxPart()->GetValue());
+
+    InstalledDriveWorker worker;
+    DriveWorkerCalls calls(worker.worker(), [] {});
+    setDriveCallRouter(&calls);
+    globals.setNumber("pageTestChannel", 1);
+    // The window's phase alone: the cycle's reads were of the register the index named before.
+    EXPECT_TRUE(page->finishRefresh(false));
+    EXPECT_TRUE(guitest::waitUntil([&] { return box->GetValue() == "On" && check->checkBoxPart()->GetValue(); }))
+        << box->GetValue() << " " << check->checkBoxPart()->GetValue();
+    setDriveCallRouter(nullptr);
+    EXPECT_EQ(sim.drive.value(first), 0x0000u);
+    EXPECT_EQ(sim.drive.value(second), 0x0009u);
 }
 
 // Every window moves to its designed place times the factors (half away from zero), and
