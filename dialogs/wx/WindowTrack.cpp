@@ -114,6 +114,13 @@ WindowTrack::WindowTrack(wxWindow* parent, const wxPoint& position, const wxSize
 
     Show(true);
     resize_.addChildren(true, "WindowResizer::endBuild");
+    // Built while the program is scaled: the value fonts take the scale the children got, and
+    // the labels the large one of them (the resize list measures fonts in its own way).
+    scaleValueFonts(resize_.lastY());
+    for (size_t i = 0; i < kTrackCount; ++i) {
+        labels_[i]->SetFont(largeFont_);
+        labelFonts_[i] = TrackFont::Large;
+    }
     childrenCollected_ = true;
 }
 
@@ -122,8 +129,9 @@ WindowTrack::~WindowTrack() { handOff_.close(); }
 bool WindowTrack::Show(bool show) {
     const bool changed = wxPanel::Show(show);
     shown_ = show;
-    if (show && changed && childrenCollected_)
-        resize_.apply(currentScaleX(), currentScaleY(), true, false, "WindowTrack::Show");
+    if (show && changed && childrenCollected_ &&
+        resize_.apply(currentScaleX(), currentScaleY(), true, false, "WindowTrack::Show"))
+        scaleValueFonts(currentScaleY());
     return changed;
 }
 
@@ -185,6 +193,10 @@ void WindowTrack::showValue(size_t i, const std::string& text) {
 
 void WindowTrack::setScale(double x, double y) {
     resize_.apply(x, y, true, false, "WindowTrack::setScale");
+    scaleValueFonts(y);
+}
+
+void WindowTrack::scaleValueFonts(double y) {
     const bool reduce = getMorvexSettings().fontHeightScaledReduce > 0;
     if (largeBase_ != 0) {
         const int32_t height = scaledTrackFontHeight(largeBase_, y, reduce);

@@ -52,6 +52,9 @@ private:
     void applyTrackList(const std::string& text);
     void post(size_t i, const std::string& text);
     void showValue(size_t i, const std::string& text);
+    // The two value fonts at the vertical factor the resize list applied last; the labels,
+    // which that apply gave the large font's height, take their font again with their next value.
+    void scaleValueFonts(double y);
     void onComboSelected(wxCommandEvent& event);
     void onButton(wxCommandEvent& event);
     void onCloseRequest(wxCloseEvent& event);

@@ -16,6 +16,7 @@
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/UiThread.h"
+#include "widgets/wx/WindowResize.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/clipbrd.h>
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,6 +338,46 @@ TEST_F(RegisterWindows, TrackWindowFollowsItsSelectionsFromAWorker) {
     window->combo(1)->ProcessWindowEvent(selected);
     EXPECT_EQ(readTrackListPreference(), "0x21;0x00;0x00;0x00;0x00;0x00");
     ASSERT_TRUE(guitest::waitUntil([&] { return toStdString(window->valueLabel(1)->GetLabel()) == " -"; }));
+}
+
+// A track window opened while the program is scaled down: its value fonts follow the scale
+// the window was built at, so a long value takes a font smaller than a short one's (before,
+// the labels kept the font the scaling gave them and the small font stayed at its unscaled
+// height, as large as that: a long value did not get smaller and was cut).
+TEST_F(RegisterWindows, TrackWindowValueFontsFollowTheScaleItWasOpenedAt) {
+    struct ScaleBack {
+        ~ScaleBack() { setCurrentScaleFactors(1.0, 1.0); }
+    } scaleBack;
+    setCurrentScaleFactors(0.8, 0.8);
+    open();
+    TextCatalogue catalogue(std::map<std::string, std::string>{{"Combo box registers id 1", "0x21"}});
+    setTranslationCatalogue(&catalogue);
+    writeTrackListPreference("0x21");
+    auto* window = openTrackWindow(page, sim.port, nullptr);
+    setTranslationCatalogue(nullptr);
+    guitest::pumpEvents();
+    ASSERT_EQ(comboBoxGetSelectedValue(window->combo(0)), 0x21);
+    const int large = window->largeFont().GetPixelSize().GetHeight();
+    const int small = window->smallFont().GetPixelSize().GetHeight();
+    EXPECT_LT(small, large);
+    EXPECT_EQ(window->valueLabel(1)->GetFont().GetPixelSize().GetHeight(), large) << "the labels' scaled font";
+
+    const auto heightShowing = [&](uint32_t value, const std::string& text) {
+        sim.drive.write(Regid(0x21), value, 32);
+        EXPECT_TRUE(window->updateValues(false));
+        EXPECT_TRUE(guitest::waitUntil([&] { return toStdString(window->valueLabel(0)->GetLabel()) == text; }))
+            << toStdString(window->valueLabel(0)->GetLabel());
+        return window->valueLabel(0)->GetFont().GetPixelSize().GetHeight();
+    };
+    // Smaller than the font of a label still showing " -".
+    EXPECT_LT(heightShowing(0xfffffff0, " 4294967280 (0xfffffff0)"), window->valueLabel(1)->GetFont().GetPixelSize().GetHeight());
+    EXPECT_EQ(window->valueLabel(0)->GetFont().GetPixelSize().GetHeight(), small);
+    EXPECT_EQ(heightShowing(70000, " 70000 (0x11170)"), large);
+    EXPECT_EQ(heightShowing(0xfffffff0, " 4294967280 (0xfffffff0)"), small);
+    window->Refresh();
+    window->Update();
+    guitest::pumpEvents();
+    guitest::saveWindowPicture(window, guitest::screenshotFolder() + "/track-window-scaled-long-value.png");
 }
 
 }  // namespace
