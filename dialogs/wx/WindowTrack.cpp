@@ -13,6 +13,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -188,7 +189,31 @@ void WindowTrack::showValue(size_t i, const std::string& text) {
         labels_[i]->SetFont(wanted == TrackFont::Large ? largeFont_ : smallFont_);
         labelFonts_[i] = wanted;
     }
+    if (wanted == TrackFont::Small && fitToLabel(labels_[i], text)) labelFonts_[i] = TrackFont::None;
     setLabelTextIfChanged(labels_[i], text);
+}
+
+bool WindowTrack::fitToLabel(wxStaticText* label, const std::string& text) const {
+    // The toolkit's fonts are wider than the ones the window was laid out for: a long value
+    // that the small font leaves wider than its label is shown in the largest font in which
+    // it is read whole, down to a height that is still legible.
+    constexpr int kSmallestHeight = 7;
+    const wxString shown = toWxString(text);
+    // The part of the label inside this window (scaled down, a label can reach past its
+    // edge), less what the toolkit draws beside a label's text.
+    constexpr int kLabelPadding = 6;
+    const int room = std::min(label->GetClientSize().x, GetClientSize().x - label->GetPosition().x) - kLabelPadding;
+    wxFont font = smallFont_;
+    int height = std::abs(font.GetPixelSize().GetHeight());
+    int width = 0;
+    label->GetTextExtent(shown, &width, nullptr, nullptr, nullptr, &font);
+    if (room <= 0 || width <= room) return false;
+    while (width > room && height > kSmallestHeight) {
+        setFontPixelSize(font, --height, 0);
+        label->GetTextExtent(shown, &width, nullptr, nullptr, nullptr, &font);
+    }
+    label->SetFont(font);
+    return true;
 }
 
 void WindowTrack::setScale(double x, double y) {
