@@ -240,7 +240,9 @@ std::vector<std::string> registerPrintoutLines(ZolmarPort& port, const std::vect
         const Regid& regid = listed[j];
         std::string text = registerLinePrefix(regid) + stringPrintf("(%s): ", registerTypeName(port.registerType(regid)).c_str());
         const auto value = values.find(regid);
-        if (value != values.end()) {
+        // A register the port does not ask (register 0, one the firmware lacks) reads as 0
+        // without a request: that is no value of the drive.
+        if (value != values.end() && !port.isSkipped(regid)) {
             const uint32_t raw = value->second;
             const bool whole32 = port.is32Bit(regid) && !regid.isLowHalf() && !regid.isHighHalf();
             const RegisterValueTexts texts =
@@ -248,8 +250,8 @@ std::vector<std::string> registerPrintoutLines(ZolmarPort& port, const std::vect
             text += stringPrintf("%-10s %-11s %-20s (%s) %s", texts.hex.c_str(), texts.decimal.c_str(),
                                  registerDisplayText(regid).c_str(), fitToCharacters(registerNameText(regid), 13).c_str(),
                                  registerCommentText(regid).c_str());
-        } else if (j < ended || !why.empty()) {
-            // Asked and not answered, or left unasked by the silence or the flood.
+        } else if (value != values.end() || j < ended || !why.empty()) {
+            // Asked and not answered, never asked, or left unasked by the silence or the flood.
             text += "unable to read";
         } else {
             // The port had closed (a silent drive's connection given up) before its turn.

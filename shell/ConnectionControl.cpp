@@ -91,6 +91,18 @@ std::string axisText(uint32_t raw) {
 
 }  // namespace
 
+std::string shortFailureReason(const std::string& reason) {
+    if (reason.size() <= kShortReasonBytes) return reason;
+    std::string cause = reason;
+    if (const size_t last = reason.rfind(": "); last != std::string::npos && last + 2 < reason.size())
+        cause = reason.substr(last + 2);
+    if (cause.size() <= kShortReasonBytes) return cause;
+    // Cut where a character starts, never inside one of UTF-8's multi-byte sequences.
+    size_t cut = kShortReasonBytes - 1;
+    while (cut > 0 && (static_cast<unsigned char>(cause[cut]) & 0xc0) == 0x80) --cut;
+    return cause.substr(0, cut) + "…";
+}
+
 ConnectionControl::ConnectionControl(DriveSession& session, ShellWindowSide& window, Timing timing)
     : session_(session), window_(window), timing_(timing) {
     session_.setConnectionHooks(this);
@@ -191,11 +203,16 @@ bool ConnectionControl::afterOpen(const std::string& suffix) {
     return ok;
 }
 
-void ConnectionControl::openFailed(bool portOpened, const std::string& suffix) {
+void ConnectionControl::openFailed(bool portOpened, const std::string& suffix, const std::string& reason) {
     // A connect the user gave up (Offline, another port) leaves the line to that command.
     if (connectGivenUp()) return;
-    std::string text = TranslateString(portOpened ? "Drive comm failed" : "Com port unavailable") + suffix;
-    onUi([this, text] { window_.setStatusText(ShellWindowSide::kConnectionField, text); });
+    // The failure first, then as much of its reason as the line has room for; never so much
+    // that the firmware and axis fields lose their place.
+    const std::string failed = TranslateString(portOpened ? "Drive comm failed" : "Com port unavailable") + suffix;
+    const std::string shortReason = shortFailureReason(reason);
+    const std::string text = shortReason.empty() ? failed : failed + " " + shortReason;
+    const std::string whole = shortReason == reason ? std::string() : failed + " " + reason;
+    onUi([this, text, whole] { window_.setStatusTextWithWhole(ShellWindowSide::kConnectionField, text, whole); });
 }
 
 void ConnectionControl::closeCom(const std::string& error, const std::string& info, bool allowAfterClose) {

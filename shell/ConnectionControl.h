@@ -28,6 +28,14 @@
 #include <thread>
 #include <vector>
 
+// How much of a failed connect's reason the status line shows: the reason itself when it is
+// short; else its innermost cause (what follows the last ": ", where each layer of the port
+// put its own name in front), cut to kShortReasonBytes (at a character's start) with "…"
+// when still too long.
+// The whole reason goes to the log and the status line's tool tip.
+constexpr size_t kShortReasonBytes = 72;
+std::string shortFailureReason(const std::string& reason);
+
 class ConnectionControl : public ConnectionHooks {
 public:
     // Read-only cycle states. A full refresh on a worker holds the cycle (kRoFullRefresh) from
@@ -154,7 +162,7 @@ public:
     // ---- ConnectionHooks ----
     bool beforeOpen(std::string& failure) override;
     bool afterOpen(const std::string& suffix) override;
-    void openFailed(bool portOpened, const std::string& suffix) override;
+    void openFailed(bool portOpened, const std::string& suffix, const std::string& reason) override;
     void closed(const std::string& error, const std::string& info, bool wasOpen, int32_t mode) override;
 
 private:

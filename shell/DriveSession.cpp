@@ -330,12 +330,12 @@ void DriveSession::setOpenFailure(std::string why) {
 }
 
 void DriveSession::openFailedWith(bool portOpened, const std::string& suffix) {
-    // The reason stands beside the failure wherever it is shown, whole: the status line, the
-    // log and the batch mode's error line.
+    // The reason stands whole beside the failure in the log and the batch mode's error line;
+    // the window decides how much of it its status line shows.
     const std::string shown = openFailure_.empty() ? suffix : suffix + " " + openFailure_;
     logPrintf("INFO  %s%s\n", TranslateString(portOpened ? "Drive comm failed" : "Com port unavailable").c_str(),
               shown.c_str());
-    if (hooks_) hooks_->openFailed(portOpened, shown);
+    if (hooks_) hooks_->openFailed(portOpened, suffix, openFailure_);
 }
 
 bool DriveSession::commandOpenPort(const std::string& portName) {

@@ -29,8 +29,9 @@ public:
     // The port opened; `suffix` is " (name, rate).". False closes it again.
     virtual bool afterOpen(const std::string& suffix) = 0;
     // The end of an opening that left the port closed: `portOpened` tells whether it had opened;
-    // `suffix` is " (name, rate)." followed by the reason, when there is one.
-    virtual void openFailed(bool portOpened, const std::string& suffix) = 0;
+    // `suffix` is " (name, rate).", `reason` the port's whole account of the failure (may be
+    // empty).
+    virtual void openFailed(bool portOpened, const std::string& suffix, const std::string& reason) = 0;
     // After every closeCom: `wasOpen` when it closed the port, `mode` the after-close mode.
     virtual void closed(const std::string& error, const std::string& info, bool wasOpen, int32_t mode) = 0;
 };

@@ -25,6 +25,13 @@ public:
     virtual ~ShellWindowSide() = default;
 
     virtual void setStatusText(StatusField field, const std::string& text) = 0;
+    // A text that stands for a longer one (a failure with the short form of its reason): the
+    // status line shows `text` and offers `whole` where the user can read it (its tool tip);
+    // an empty `whole` is the same as setStatusText.
+    virtual void setStatusTextWithWhole(StatusField field, const std::string& text, const std::string& whole) {
+        (void)whole;
+        setStatusText(field, text);
+    }
     // The status line blinks while offline and while a file is shown.
     virtual void setStatusBlinking(bool blinking) = 0;
     // Of the items 3..12 and 28 exactly `id` is checked.

@@ -87,6 +87,9 @@ FieldEditor::FieldEditor(Kind kind, FieldRegisters field) : kind_(kind), field_(
 bool FieldEditor::canCommit(const std::string& controlText, bool checkChanged) const {
     if (!bound() || killed_) return false;
     if (checkChanged && controlText == lastShown_) return false;
+    // The text of the write on its way is no change either: a commit asked before that write
+    // began (a focus loss posted before a step's click) reaches it only now.
+    if (checkChanged && writing() && controlText == lastEntered_) return false;
     return !visible_ || visible_();
 }
 

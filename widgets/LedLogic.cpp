@@ -81,13 +81,15 @@ std::optional<LedGroup::ClickWrite> LedGroup::beginClick(ZolmarPort& port, size_
 }
 
 std::optional<uint32_t> LedGroup::ClickWrite::run(ZolmarPort& port) const {
+    // A LED is a quick switch: its read and write fail quietly (the port logs them), and
+    // the LED keeps showing what the drive last showed.
     uint32_t held = 0;
     if (kind != LedClick::kWriteAlone) {
         int32_t value = 0;
-        if (!port.readRegisterLocked(regid, value, held, true)) return std::nullopt;
+        if (!port.readRegisterLocked(regid, value, held, false)) return std::nullopt;
     }
     const std::optional<uint32_t> written = ledClickValue(kind, bit, held);
-    if (!written || !port.writeRegisterLocked(regid, int32_t(*written), true)) return std::nullopt;
+    if (!written || !port.writeRegisterLocked(regid, int32_t(*written), false)) return std::nullopt;
     return written;
 }
 

@@ -61,9 +61,9 @@ public:
     std::vector<std::pair<size_t, bool>> update();
 
     // A click on the LED of `index`: the register operation of `kind` through the port. A read
-    // or write that fails (or an offline port) writes nothing more, leaves the LED showing the
-    // drive's last known state, and the port's error box says so; a failed read never counts
-    // as 0. The notice only follows a write that succeeded.
+    // or write that fails writes nothing more and leaves the LED showing the drive's last
+    // known state, without a box (an offline port's box says that it is offline); a failed
+    // read never counts as 0. The notice only follows a write that succeeded.
     struct ClickResult {
         bool wrote = false;
         std::optional<bool> show;                   // the LED's new picture, when it changes

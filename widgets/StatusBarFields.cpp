@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+std::vector<int> statusFieldWidths(const std::vector<int>& needed, int lineWidth) {
+    std::vector<int> widths(needed.size(), -1);
+    if (needed.empty()) return widths;
+    const int share = lineWidth / int(needed.size());
+    if (std::all_of(needed.begin(), needed.end(), [share](int width) { return width <= share; })) return widths;
+    for (size_t field = 0; field < needed.size(); ++field)
+        if (needed[field] <= share) widths[field] = needed[field];
+    return widths;
+}
+
 std::optional<std::string> StatusBarFields::store(int field, const std::string& text) {
     if (field < 0 || field >= kFieldCount) return std::nullopt;
     std::lock_guard<std::mutex> guard(mutex_);

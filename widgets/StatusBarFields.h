@@ -11,6 +11,13 @@
 #include <utility>
 #include <vector>
 
+// The widths to give the fields (-1: a share of what is left), from the width each field's
+// text needs and the line's width. While every text fits an equal share, the fields share
+// the line equally. Otherwise the fields whose texts fit keep just the width of their texts
+// and the others share the rest: a long text never pushes another field's text out of the
+// line (it is cut instead, and its field shows how it ends).
+std::vector<int> statusFieldWidths(const std::vector<int>& needed, int lineWidth);
+
 class StatusBarFields {
 public:
     static constexpr int kFieldCount = 10;

@@ -13,6 +13,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -114,6 +115,13 @@ WindowTrack::WindowTrack(wxWindow* parent, const wxPoint& position, const wxSize
 
     Show(true);
     resize_.addChildren(true, "WindowResizer::endBuild");
+    // Built while the program is scaled: the value fonts take the scale the children got, and
+    // the labels the large one of them (the resize list measures fonts in its own way).
+    scaleValueFonts(resize_.lastY());
+    for (size_t i = 0; i < kTrackCount; ++i) {
+        labels_[i]->SetFont(largeFont_);
+        labelFonts_[i] = TrackFont::Large;
+    }
     childrenCollected_ = true;
 }
 
@@ -122,8 +130,9 @@ WindowTrack::~WindowTrack() { handOff_.close(); }
 bool WindowTrack::Show(bool show) {
     const bool changed = wxPanel::Show(show);
     shown_ = show;
-    if (show && changed && childrenCollected_)
-        resize_.apply(currentScaleX(), currentScaleY(), true, false, "WindowTrack::Show");
+    if (show && changed && childrenCollected_ &&
+        resize_.apply(currentScaleX(), currentScaleY(), true, false, "WindowTrack::Show"))
+        scaleValueFonts(currentScaleY());
     return changed;
 }
 
@@ -180,11 +189,39 @@ void WindowTrack::showValue(size_t i, const std::string& text) {
         labels_[i]->SetFont(wanted == TrackFont::Large ? largeFont_ : smallFont_);
         labelFonts_[i] = wanted;
     }
+    if (wanted == TrackFont::Small && fitToLabel(labels_[i], text)) labelFonts_[i] = TrackFont::None;
     setLabelTextIfChanged(labels_[i], text);
+}
+
+bool WindowTrack::fitToLabel(wxStaticText* label, const std::string& text) const {
+    // The toolkit's fonts are wider than the ones the window was laid out for: a long value
+    // that the small font leaves wider than its label is shown in the largest font in which
+    // it is read whole, down to a height that is still legible.
+    constexpr int kSmallestHeight = 7;
+    const wxString shown = toWxString(text);
+    // The part of the label inside this window (scaled down, a label can reach past its
+    // edge), less what the toolkit draws beside a label's text.
+    constexpr int kLabelPadding = 6;
+    const int room = std::min(label->GetClientSize().x, GetClientSize().x - label->GetPosition().x) - kLabelPadding;
+    wxFont font = smallFont_;
+    int height = std::abs(font.GetPixelSize().GetHeight());
+    int width = 0;
+    label->GetTextExtent(shown, &width, nullptr, nullptr, nullptr, &font);
+    if (room <= 0 || width <= room) return false;
+    while (width > room && height > kSmallestHeight) {
+        setFontPixelSize(font, --height, 0);
+        label->GetTextExtent(shown, &width, nullptr, nullptr, nullptr, &font);
+    }
+    label->SetFont(font);
+    return true;
 }
 
 void WindowTrack::setScale(double x, double y) {
     resize_.apply(x, y, true, false, "WindowTrack::setScale");
+    scaleValueFonts(y);
+}
+
+void WindowTrack::scaleValueFonts(double y) {
     const bool reduce = getMorvexSettings().fontHeightScaledReduce > 0;
     if (largeBase_ != 0) {
         const int32_t height = scaledTrackFontHeight(largeBase_, y, reduce);

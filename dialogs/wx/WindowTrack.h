@@ -52,6 +52,12 @@ private:
     void applyTrackList(const std::string& text);
     void post(size_t i, const std::string& text);
     void showValue(size_t i, const std::string& text);
+    // Gives `label` a font below the small one when `text` does not fit it in the small one;
+    // true when it did.
+    bool fitToLabel(wxStaticText* label, const std::string& text) const;
+    // The two value fonts at the vertical factor the resize list applied last; the labels,
+    // which that apply gave the large font's height, take their font again with their next value.
+    void scaleValueFonts(double y);
     void onComboSelected(wxCommandEvent& event);
     void onButton(wxCommandEvent& event);
     void onCloseRequest(wxCloseEvent& event);

@@ -514,7 +514,9 @@ void MyFrame::buildMenuBar() {
 }
 
 void MyFrame::buildStatusLine() {
-    statusLine_ = new BlinkingStatusBar(this, wxID_ANY, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, "status_line");
+    // A text longer than its field ends in "…" rather than being cut anywhere.
+    statusLine_ = new BlinkingStatusBar(this, wxID_ANY, wxSTB_SIZEGRIP | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE,
+                                        "status_line");
     if (settings_.colourStatusBarText.isSet()) statusLine_->SetForegroundColour(toWxColour(settings_.colourStatusBarText));
     if (settings_.colourStatusBarBack.isSet()) statusLine_->SetBackgroundColour(toWxColour(settings_.colourStatusBarBack));
     statusLine_->attachTo(this, kStatusFields);
@@ -524,8 +526,8 @@ void MyFrame::buildStatusLine() {
     setStatusField(2, TranslateString("Achse:") + " -");
 }
 
-void MyFrame::setStatusField(int field, const std::string& text) {
-    if (statusLine_ != nullptr && field >= 0 && field < kStatusFields) statusLine_->setFieldText(text, field);
+void MyFrame::setStatusField(int field, const std::string& text, const std::string& whole) {
+    if (statusLine_ != nullptr && field >= 0 && field < kStatusFields) statusLine_->setFieldText(text, field, whole);
 }
 
 void MyFrame::buildBuiltInPages(ProgressStepper& progress, const BuiltInPageContext& context) {

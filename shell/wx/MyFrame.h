@@ -114,8 +114,9 @@ public:
     StateMachineList& machines() { return *machines_; }
     // Feeds the script variable "debugWindows" to the machines (each read-only cycle).
     void takeDebugWindows();
-    // Any thread (the status line posts it to its own).
-    void setStatusField(int field, const std::string& text);
+    // Any thread (the status line posts it to its own). `whole`: the longer text the shown one
+    // stands for, offered as the status line's tool tip.
+    void setStatusField(int field, const std::string& text, const std::string& whole = "");
     BlinkingStatusBar* statusLine() const { return statusLine_; }
     // The "Connect progress" dialog, only when "progressConnect=" is set; else null.
     StartupProgressWindow* connectProgress() const { return connectProgress_.get(); }

@@ -198,8 +198,12 @@ void MyFrameConnection::stopOscilloscope() {
 }
 
 void MyFrameConnection::setStatusText(StatusField field, const std::string& text) {
-    if (handedOver("setStatusText", [this, field, text] { setStatusText(field, text); })) return;
-    frame_.setStatusField(field, text);
+    setStatusTextWithWhole(field, text, "");
+}
+
+void MyFrameConnection::setStatusTextWithWhole(StatusField field, const std::string& text, const std::string& whole) {
+    if (handedOver("setStatusText", [this, field, text, whole] { setStatusTextWithWhole(field, text, whole); })) return;
+    frame_.setStatusField(field, text, whole);
 }
 
 // Offline and while a file is shown the status line blinks, so the state is seen at a glance.

@@ -59,6 +59,7 @@ public:
 
     // ---- ShellWindowSide ----
     void setStatusText(StatusField field, const std::string& text) override;
+    void setStatusTextWithWhole(StatusField field, const std::string& text, const std::string& whole) override;
     void setStatusBlinking(bool blinking) override;
     void checkConnectionMenu(int32_t id) override;
     void checkMenuItem(int32_t id, bool checked) override;

@@ -175,11 +175,12 @@ TEST(RegisterLines, PrintoutLinesTellOfflineFailedAndReadRegisters) {
                                 false);
     TextCatalogue catalogue({{"RegName_0x20", "Geschwindigkeitsgrenze"}, {"RegComment_0x20", "Limit"}});
     setTranslationCatalogue(&catalogue);
-    const std::vector<Regid> regids{Regid(0x20), Regid(0x21), Regid(0x22)};
+    // Register 0 is listed like any other, but no request ever asks it.
+    const std::vector<Regid> regids{Regid(0x00), Regid(0x20), Regid(0x21), Regid(0x22)};
     {
         ZolmarPort offline;
         EXPECT_EQ(registerPrintoutLines(offline, regids),
-                  (std::vector<std::string>{"0x20 (RW): offline", "0x21 (RW): offline"}));
+                  (std::vector<std::string>{"0x00 (UK): offline", "0x20 (RW): offline", "0x21 (RW): offline"}));
     }
     SimulatedPort sim;
     sim.drive.define(Regid(0x1b), 16, 100);
@@ -189,9 +190,12 @@ TEST(RegisterLines, PrintoutLinesTellOfflineFailedAndReadRegisters) {
     sim.sent(1);  // the firmware read
     const std::vector<std::string> lines = registerPrintoutLines(sim.port, regids);
     setTranslationCatalogue(nullptr);
+    // Before, register 0 printed "0x00 (RO): 0x0000     0", a value no drive had given.
     EXPECT_EQ(lines, (std::vector<std::string>{
+                         "0x00 (UK): unable to read",
                          "0x20 (RW): 0x1234     4660                             (Geschwindigke) Limit",
                          "0x21 (RW): unable to read"}));
+    EXPECT_EQ(sim.sent(3), (std::vector<std::string>{"3d0020X", "3d0021X", "3d0021X"})) << "register 0 is not asked";
 }
 
 // The printout's reads run as a job: its progress hears each register done (the write-only one

@@ -286,7 +286,40 @@ TEST_F(ConnectionControlTest, APortThatIsNotThereAndADriveThatDoesNotAnswer) {
     EXPECT_EQ(session_->connectionState(), DriveSession::kOffline);
     EXPECT_EQ(window_.status[0],
               "Drive comm failed (COM1, 9600). COM fail read 0/1 3d001bX, Timed out after reading 0 of 2 bytes");
+    EXPECT_EQ(window_.statusWhole[0], "") << "shown whole: nothing longer stands behind it";
     EXPECT_NE(log_.text().find("err=MyFrame::InitPort !updateAll(true) "), std::string::npos);
+}
+
+// A reason too long for the status line: the line shows the failure with its innermost cause,
+// the whole stands behind it and in the log. (Before, the whole 190 characters of a CAN
+// adapter's failure went into the line and left it blank.)
+TEST_F(ConnectionControlTest, ALongReasonIsShortenedInTheStatusLineAndKeptWhole) {
+    const std::string canReason =
+        "COM fail open PCAN_USBBUS6. MinimumCANZolmarPort::open PCANPort::open PCAN Initialize failed: PCAN: "
+        "Unable to load the library libpcanbasic.so!!";
+    control_->openFailed(false, " (PCAN_USBBUS6, 500000).", canReason);
+    queue_.drain();
+    EXPECT_EQ(window_.status[0], "Com port unavailable (PCAN_USBBUS6, 500000). Unable to load the library libpcanbasic.so!!");
+    EXPECT_EQ(window_.statusWhole[0], "Com port unavailable (PCAN_USBBUS6, 500000). " + canReason);
+
+    struct Case {
+        std::string reason;
+        std::string shown;
+    };
+    const std::string longCause(100, 'x');
+    const std::string umlauts = std::string(70, 'a') + "\xc3\xa4\xc3\xb6";  // "ä" would be cut in two at 71
+    const Case cases[] = {
+        {"", ""},
+        {"COM fail open COM2. No such file or directory", "COM fail open COM2. No such file or directory"},
+        {canReason, "Unable to load the library libpcanbasic.so!!"},
+        {"stage: " + longCause, std::string(kShortReasonBytes - 1, 'x') + "…"},
+        {"a: " + umlauts + std::string(20, 'b'), std::string(70, 'a') + "…"},
+        {std::string(80, 'y') + ": ", std::string(kShortReasonBytes - 1, 'y') + "…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(shortFailureReason(c.reason), c.shown);
+    }
 }
 
 TEST_F(ConnectionControlTest, ChoosingAnotherPortWhileOnlineClosesAndQueuesTheCommandAgain) {
@@ -379,9 +412,9 @@ TEST_F(ConnectionControlTest, WindowWorkRunsAtOnceOnlyOnTheHandOffsUserInterface
         SCOPED_TRACE(c.fromWorker ? "worker" : "user-interface thread");
         window_.status[0].clear();
         if (c.fromWorker)
-            std::thread([&] { control_->openFailed(false, ""); }).join();
+            std::thread([&] { control_->openFailed(false, "", ""); }).join();
         else
-            control_->openFailed(false, "");
+            control_->openFailed(false, "", "");
         EXPECT_EQ(window_.status[0], c.shownBeforeTheDrain);
         queue_.drain();
         EXPECT_EQ(window_.status[0], "Com port unavailable");

@@ -1,9 +1,9 @@
 #pragma once
 // Stand-ins for the main window and its pages as the connection control sees them: the
-// window records what it was told (status texts, menu states, title, posted menu commands,
-// file dialogs) and the thread each call came on; a page reads its registers through the
-// port in each hook and records the calls in one shared journal, so tests see the order of
-// hooks across pages. Preferences live in memory.
+// window records what it was told (status texts with the longer texts they stand for, menu
+// states, title, posted menu commands, file dialogs) and the thread each call came on; a page
+// reads its registers through the port in each hook and records the calls in one shared
+// journal, so tests see the order of hooks across pages. Preferences live in memory.
 
 #include "drive/ZolmarPort.h"
 #include "shell/Preferences.h"
@@ -23,8 +23,12 @@
 class FakeShellWindow : public ShellWindowSide {
 public:
     void setStatusText(StatusField field, const std::string& text) override {
+        setStatusTextWithWhole(field, text, "");
+    }
+    void setStatusTextWithWhole(StatusField field, const std::string& text, const std::string& whole) override {
         note();
         status[field] = text;
+        statusWhole[field] = whole;
     }
     void setStatusBlinking(bool on) override {
         note();
@@ -91,6 +95,7 @@ public:
     std::thread::id uiThread = std::this_thread::get_id();
     std::string wrongThread;
     std::string status[3];
+    std::string statusWhole[3];  // the longer text a status text stands for, empty for none
     bool blinking = false;
     int32_t checkedConnection = -1;
     std::map<int32_t, bool> checked, enabled;

@@ -673,9 +673,12 @@ TEST_F(OnDrive, FailedOrOfflineWritesKeepTheDrivesStateAndSaySo) {
     EXPECT_FALSE(button.refreshFromRegister(sim.port));
     EXPECT_EQ(button.value(), 1);
 
+    // A LED's click fails quietly: no box for its read (before, "Error reading register 0x21!").
+    boxes.clear();
     LedGroup leds(Regid(0x21), 0, 4);
     LedGroup::ClickResult led = leds.click(sim.port, 1, LedClick::kToggle, &writer);
     EXPECT_FALSE(led.wrote || led.show || led.notice);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
 
     sim.link.setSilent(false);
     sim.port.close();

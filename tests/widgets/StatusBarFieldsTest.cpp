@@ -38,4 +38,27 @@ TEST(StatusBarFieldsTest, BlinksAlternatelyAndStopShowsEveryStoredText) {
     EXPECT_EQ(fields.store(2, "Achse: X"), std::optional<std::string>("Achse: X"));
     EXPECT_EQ(fields.tick(20).size(), 10u);  // never beyond the ten stored fields
 }
+
+// A long text widens its field only as far as the other fields keep room for their texts
+// (before, a failed connect's reason widened field 0 past the line and pushed the firmware
+// and axis fields out of it).
+TEST(StatusBarFieldsTest, ALongTextLeavesTheOtherFieldsTheirTexts) {
+    struct Case {
+        const char* what;
+        std::vector<int> needed;
+        int lineWidth;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"every text fits its share", {200, 100, 100}, 900, {-1, -1, -1}},
+        {"a long text that fits the line", {500, 100, 120}, 900, {-1, 100, 120}},
+        {"a text longer than the line", {1500, 100, 120}, 900, {-1, 100, 120}},
+        {"two long texts share the rest", {700, 100, 700}, 900, {-1, 100, -1}},
+        {"no fields", {}, 900, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(statusFieldWidths(c.needed, c.lineWidth), c.widths);
+    }
+}
 }  // namespace

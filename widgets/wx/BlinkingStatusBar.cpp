@@ -24,25 +24,44 @@ void BlinkingStatusBar::attachTo(wxFrame* frame, int fields) {
     frame->SetStatusBarPane(-1);
 }
 
-void BlinkingStatusBar::setFieldText(const std::string& text, int field) {
-    handOff_.runHereOrPost([this, text, field] {
+void BlinkingStatusBar::setFieldText(const std::string& text, int field, const std::string& whole) {
+    handOff_.runHereOrPost([this, text, field, whole] {
         std::optional<std::string> shown = fields_.store(field, text);
+        if (field >= 0 && field < StatusBarFields::kFieldCount && wholes_[size_t(field)] != whole) {
+            wholes_[size_t(field)] = whole;
+            const std::string tip = toolTipText();
+            if (tip.empty()) {
+                UnsetToolTip();
+            } else {
+                SetToolTip(toWxString(tip));
+            }
+        }
         fitFieldWidths();
         if (shown && field < GetFieldsCount()) SetStatusText(toWxString(*shown), field);
     });
 }
 
+std::string BlinkingStatusBar::toolTipText() const {
+    std::string tip;
+    for (const std::string& whole : wholes_) {
+        if (whole.empty()) continue;
+        if (!tip.empty()) tip += "\n";
+        tip += whole;
+    }
+    return tip;
+}
+
 void BlinkingStatusBar::fitFieldWidths() {
     // Room for the field's frame and the toolkit's padding around the text.
     constexpr int kTextMargin = 24;
-    const int count = std::min(GetFieldsCount(), StatusBarFields::kFieldCount);
+    const int count = GetFieldsCount();
     if (count <= 0) return;
-    const int share = GetClientSize().x / count;
-    std::vector<int> widths(size_t(GetFieldsCount()), -1);
-    for (int field = 0; field < count; ++field) {
-        const int needed = GetTextExtent(toWxString(fields_.storedText(field))).x + kTextMargin;
-        if (needed > share) widths[size_t(field)] = needed;
-    }
+    std::vector<int> needed(size_t(count), 0);
+    for (int field = 0; field < std::min(count, StatusBarFields::kFieldCount); ++field)
+        needed[size_t(field)] = GetTextExtent(toWxString(fields_.storedText(field))).x + kTextMargin;
+    // The size grip stands over the end of the last field.
+    if (count <= StatusBarFields::kFieldCount && ShowsSizeGrip()) needed.back() += GetSizeGripRect().width;
+    const std::vector<int> widths = statusFieldWidths(needed, GetClientSize().x);
     if (widths == widths_) return;
     widths_ = widths;
     SetStatusWidths(int(widths.size()), widths.data());

@@ -4,8 +4,9 @@
 // creates it, writes the drive state, firmware and axis texts with setFieldText, and starts
 // and stops the blinking. The toolkit's SetStatusText is not virtual, so every text of the
 // program goes through setFieldText; attachTo keeps the frame's menu help off the fields.
-// A field is at least as wide as its text (a connect's failure with its reason is read
-// whole); the fields whose text fits share the rest of the line.
+// A field whose text does not fit its share of the line takes what the others leave, and
+// they keep room for their own texts (statusFieldWidths). A field text may stand for a
+// longer one (a failed connect's short reason): the longer one is the status line's tool tip.
 //
 // User-interface thread; setFieldText from another thread is posted to it.
 
@@ -16,6 +17,7 @@
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +33,10 @@ public:
     void attachTo(wxFrame* frame, int fields);
 
     // Field 0..9: stores the text and shows it unless the field is blanked right now.
-    void setFieldText(const std::string& text, int field);
+    // `whole`: the longer text this one stands for, shown as the tool tip; empty for none.
+    void setFieldText(const std::string& text, int field, const std::string& whole = "");
+    // The tool tip's text: the longer texts the fields stand for, one a line.
+    std::string toolTipText() const;
     // The stored text (what the field shows while not blanked).
     std::string fieldText(int field) const { return fields_.storedText(field); }
 
@@ -46,11 +51,12 @@ public:
 private:
     void onBlinkTimer(wxTimerEvent& event);
     void show(const StatusBarFields::Shown& shown);
-    // Widens a field whose stored text does not fit its share of the line to that text.
+    // Gives the fields the widths their stored texts ask for (statusFieldWidths).
     void fitFieldWidths();
 
     StatusBarFields fields_;
     std::unique_ptr<wxTimer> timer_;
     WindowHandOff handOff_;
     std::vector<int> widths_;  // as last given to the toolkit; -1 shares the rest
+    std::array<std::string, StatusBarFields::kFieldCount> wholes_;  // user-interface thread
 };

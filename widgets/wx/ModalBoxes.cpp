@@ -101,10 +101,21 @@ void endToolkitOwnModal(void* window) {
 // The box asked for while the program closes, for the log: its title and, for a message box,
 // its text.
 std::string describeBox(wxDialog* dialog) {
+    // Appended piece by piece: a literal put in front of a temporary string ("(" + text)
+    // makes GCC 12 warn of an overlapping copy that cannot happen (-Wrestrict).
+    auto parenthesised = [](const wxString& title) {
+        std::string text = "(";
+        text += toStdString(title);
+        text += ")";
+        return text;
+    };
     // A file dialog keeps its title as its message.
-    if (auto* chooser = dynamic_cast<wxFileDialogBase*>(dialog)) return "(" + toStdString(chooser->GetMessage()) + ")";
-    std::string text = "(" + toStdString(dialog->GetTitle()) + ")";
-    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) text += " " + toStdString(box->GetMessage());
+    if (auto* chooser = dynamic_cast<wxFileDialogBase*>(dialog)) return parenthesised(chooser->GetMessage());
+    std::string text = parenthesised(dialog->GetTitle());
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+        text += " ";
+        text += toStdString(box->GetMessage());
+    }
     return text;
 }
 

@@ -16,6 +16,7 @@
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/UiThread.h"
+#include "widgets/wx/WindowResize.h"
 #include "widgets/wx/WxText.h"
 
 #include <wx/clipbrd.h>
@@ -28,7 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -329,13 +332,64 @@ TEST_F(RegisterWindows, TrackWindowFollowsItsSelectionsFromAWorker) {
     sim.drive.write(Regid(0x21), 0xfffffff0, 32);
     ASSERT_TRUE(window->updateValues(false));
     ASSERT_TRUE(guitest::waitUntil([&] { return toStdString(window->valueLabel(0)->GetLabel()) == " 4294967280 (0xfffffff0)"; }));
-    EXPECT_EQ(window->valueLabel(0)->GetFont().GetPixelSize().GetHeight(), window->smallFont().GetPixelSize().GetHeight());
+    // Where even the small font leaves it wider than its label, a smaller one shows it whole.
+    EXPECT_LE(window->valueLabel(0)->GetFont().GetPixelSize().GetHeight(), window->smallFont().GetPixelSize().GetHeight());
+    EXPECT_LE(window->valueLabel(0)->GetTextExtent(window->valueLabel(0)->GetLabel()).x,
+              window->valueLabel(0)->GetClientSize().x);
     comboBoxSelectIndex(window->combo(1), comboBoxFindValue(window->combo(1), 0));
     wxCommandEvent selected(wxEVT_COMBOBOX, window->combo(1)->GetId());
     selected.SetEventObject(window->combo(1));
     window->combo(1)->ProcessWindowEvent(selected);
     EXPECT_EQ(readTrackListPreference(), "0x21;0x00;0x00;0x00;0x00;0x00");
     ASSERT_TRUE(guitest::waitUntil([&] { return toStdString(window->valueLabel(1)->GetLabel()) == " -"; }));
+}
+
+// A track window opened while the program is scaled down: its value fonts follow the scale
+// the window was built at, so a long value takes a font smaller than a short one's, small
+// enough to be read whole (before,
+// the labels kept the font the scaling gave them and the small font stayed at its unscaled
+// height, as large as that: a long value did not get smaller and was cut).
+TEST_F(RegisterWindows, TrackWindowValueFontsFollowTheScaleItWasOpenedAt) {
+    struct ScaleBack {
+        ~ScaleBack() { setCurrentScaleFactors(1.0, 1.0); }
+    } scaleBack;
+    setCurrentScaleFactors(0.8, 0.8);
+    open();
+    TextCatalogue catalogue(std::map<std::string, std::string>{{"Combo box registers id 1", "0x21"}});
+    setTranslationCatalogue(&catalogue);
+    writeTrackListPreference("0x21");
+    auto* window = openTrackWindow(page, sim.port, nullptr);
+    setTranslationCatalogue(nullptr);
+    guitest::pumpEvents();
+    ASSERT_EQ(comboBoxGetSelectedValue(window->combo(0)), 0x21);
+    const int large = window->largeFont().GetPixelSize().GetHeight();
+    const int small = window->smallFont().GetPixelSize().GetHeight();
+    EXPECT_LT(small, large);
+    EXPECT_EQ(window->valueLabel(1)->GetFont().GetPixelSize().GetHeight(), large) << "the labels' scaled font";
+
+    const auto heightShowing = [&](uint32_t value, const std::string& text) {
+        sim.drive.write(Regid(0x21), value, 32);
+        EXPECT_TRUE(window->updateValues(false));
+        EXPECT_TRUE(guitest::waitUntil([&] { return toStdString(window->valueLabel(0)->GetLabel()) == text; }))
+            << toStdString(window->valueLabel(0)->GetLabel());
+        return window->valueLabel(0)->GetFont().GetPixelSize().GetHeight();
+    };
+    // Smaller than the font of a label still showing " -", and read whole.
+    const auto readWhole = [&] {
+        const wxStaticText* label = window->valueLabel(0);
+        const int room = std::min(label->GetClientSize().x, window->GetClientSize().x - label->GetPosition().x);
+        return label->GetTextExtent(label->GetLabel()).x <= room;
+    };
+    EXPECT_LT(heightShowing(0xfffffff0, " 4294967280 (0xfffffff0)"), window->valueLabel(1)->GetFont().GetPixelSize().GetHeight());
+    EXPECT_LE(window->valueLabel(0)->GetFont().GetPixelSize().GetHeight(), small);
+    EXPECT_TRUE(readWhole());
+    EXPECT_EQ(heightShowing(70000, " 70000 (0x11170)"), large);
+    EXPECT_LE(heightShowing(0xfffffff0, " 4294967280 (0xfffffff0)"), small);
+    EXPECT_TRUE(readWhole());
+    window->Refresh();
+    window->Update();
+    guitest::pumpEvents();
+    guitest::saveWindowPicture(window, guitest::screenshotFolder() + "/track-window-scaled-long-value.png");
 }
 
 }  // namespace

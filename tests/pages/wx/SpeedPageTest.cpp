@@ -8,6 +8,7 @@
 #include "pages/wx/NBpageSpeedController.h"
 #include "settings/MorvexSettings.h"
 #include "tests/support/SimulatedPort.h"
+#include "tests/support/InstalledDriveWorker.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
 #include "widgets/wx/Bitmaps.h"
@@ -47,7 +48,8 @@ protected:
                                 // The ramps are 32 bits in the drive: a 16-bit read of them
                                 // would find the high word behind its reply.
                                 "regid=0x35 is32Bit=1 isSigned=0 type=RW firmware=0-4095",
-                                "regid=0xED is32Bit=1 isSigned=0 type=RW firmware=0-4095"},
+                                "regid=0xED is32Bit=1 isSigned=0 type=RW firmware=0-4095",
+                                "regid=0x3F is32Bit=0 isSigned=1 type=RW firmware=0-4095"},
                                {0x40, 0x2F, 0xD5, 0xD6, 0xD7, 0x35, 0xED}) {}
 };
 
@@ -162,6 +164,40 @@ TEST_F(SpeedPage, UpWritesThePendingEditThenSteps) {
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "500008X"), 1) << ::testing::PrintToString(requests);
     EXPECT_EQ(page->selectedWidget, field);
     EXPECT_EQ(field->controlText(), "8");
+    EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
+}
+
+// The same in a percent field (the speed limit 0x3F, 100 % = 32767): the edit goes out, then
+// the step from it, each once. (Before, the stepped value went out twice: "3f5999X 3f5ae1X
+// 3f5ae1X".)
+TEST_F(SpeedPage, UpInAPercentFieldWritesTheEditAndTheStepOnceEach) {
+    // The writes run on the drive worker, as in the program: the edit's write ends after the
+    // step has begun.
+    InstalledDriveWorker worker;
+    sim.drive.define(Regid(0x3F), 16, 16384);
+    ReadWriteText* field = fieldOf(0x3F);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(page->updateAll(0));
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "50"; })) << field->controlText();
+    focus(field);
+    field->SelectAll();
+    guitest::typeText("70");
+    ASSERT_TRUE(guitest::waitUntil([&] { return field->controlText() == "70"; }));
+    sim.link.clearRequests();
+
+    guitest::clickOn(page->upButton());
+    ASSERT_TRUE(guitest::waitUntil([&] { return sim.drive.value(Regid(0x3F)) == 0x5ae1u; }))
+        << ::testing::PrintToString(sim.link.requests());
+    // The step's read-back is shown after the field's commit for leaving the focus was
+    // handled (it was posted first): whatever that commit asked of the drive is done once the
+    // worker rests.
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        return field->editor().lastShownText() == "71" && field->controlText() == "71" && !worker.worker().busy();
+    })) << field->controlText();
+    Requests writes;
+    for (const std::string& request : sim.link.requests())
+        if (request.rfind("3d", 0) != 0) writes.push_back(request);
+    EXPECT_EQ(writes, (Requests{"3f5999X", "3f5ae1X"})) << ::testing::PrintToString(sim.link.requests());
     EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
 }
 

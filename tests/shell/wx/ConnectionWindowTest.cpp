@@ -980,6 +980,49 @@ TEST_F(ConnectionWindowTest, ConnectCanThroughTheMenuShowsTheDriveOnTheBus) {
     ::unsetenv("MORVEX_PCANBASIC");
 }
 
+// ConnectCAN where the adapter's library is missing: the status line names the failure with
+// the short form of its reason, the firmware and axis fields keep their texts in the line, and
+// the whole reason is the line's tool tip and in the log. (Before, the whole reason of some 190
+// characters widened field 0 far past the line: it showed nothing and the other fields went.)
+TEST_F(ConnectionWindowTest, ConnectCanWithoutTheAdapterLibraryKeepsTheStatusLineReadable) {
+    ::setenv("MORVEX_PCANBASIC", "/nonexistent/libpcanbasic.so", 1);
+    preferences.values["CANport"] = "PCAN_USBBUS6";
+    open();
+    choose(kMenuConnectCAN);
+    const std::string failed = "Com port unavailable (PCAN_USBBUS6, 500000).";
+    const std::string shown = failed + " Unable to load the library /nonexistent/libpcanbasic.so!!";
+    ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == shown; })) << status(0);
+    guitest::pumpEvents();
+    expectOffline(shown);
+    EXPECT_TRUE(shownBoxes().empty());
+
+    BlinkingStatusBar* line = frame->statusLine();
+    const std::string whole = toStdString(line->GetToolTipText());
+    EXPECT_EQ(whole.rfind(failed + " COM fail open PCAN_USBBUS6. ", 0), 0u) << whole;
+    EXPECT_TRUE(whole.ends_with("PCAN Initialize failed: PCAN: Unable to load the library /nonexistent/libpcanbasic.so!!"))
+        << whole;
+    EXPECT_NE(log.text().find(whole), std::string::npos) << log.text();
+    for (int field = 0; field < 3; ++field) {
+        SCOPED_TRACE(field);
+        wxRect rect;
+        ASSERT_TRUE(line->GetFieldRect(field, rect));
+        EXPECT_GT(rect.width, 0);
+        EXPECT_LE(rect.GetRight(), line->GetClientSize().x);
+        // The size grip (as high as the line) stands over the end of the last field.
+        const int covered = field == 2 ? line->GetClientSize().y : 0;
+        if (field > 0) {
+            EXPECT_GE(rect.width - covered, line->GetTextExtent(toWxString(status(field))).x);
+        }
+    }
+    saveFramePicture("can-adapter-library-missing.png");
+
+    // The next text of the field stands for nothing longer: the tool tip goes with it.
+    ::unsetenv("MORVEX_PCANBASIC");
+    ASSERT_NO_FATAL_FAILURE(connect());
+    EXPECT_EQ(status(0), "Drive is online (COM1, 9600).");
+    EXPECT_EQ(toStdString(line->GetToolTipText()), "");
+}
+
 // The window's guard behind windowCallsOnItsThread: a call from a worker is logged and still
 // reaches the menu, on the window's thread.
 TEST_F(ConnectionWindowTest, AWindowCallFromAWorkerIsLoggedAndHandedOver) {

@@ -165,8 +165,8 @@ TEST_F(ControlClicksWindowTest, TheControlShowsTheNewStateOnceTheDriveTookIt) {
 }
 
 // A click whose read-modify-write the drive does not answer, handed over during a store: the
-// click still answers at once; after the store the port's error box says so and the control
-// shows the drive's state again.
+// click still answers at once; after the store the port's error box says so for the bit pair
+// (a LED's click fails without a box) and the controls show the drive's state again.
 TEST_F(ControlClicksWindowTest, AWriteThatFailsAfterTheStoreSaysSoAndShowsTheDrivesState) {
     ASSERT_NO_FATAL_FAILURE(openControls());
     const int32_t readTimeout = getMorvexSettings().comReadTimeout;
@@ -180,7 +180,7 @@ TEST_F(ControlClicksWindowTest, AWriteThatFailsAfterTheStoreSaysSoAndShowsTheDri
     auto failed = [&] {
         int errors = 0;
         for (const std::string& box : shownBoxes()) errors += box.rfind("(Error)", 0) == 0 ? 1 : 0;
-        return errors >= 2;
+        return errors >= 1;
     };
     EXPECT_TRUE(guitest::waitUntil(failed, guitest::Deadline(20000))) << joinStrings(shownBoxes(), " | ");
     link.setSilent(false);
