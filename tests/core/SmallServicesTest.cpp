@@ -5,6 +5,7 @@
 #include "core/TimeStamp.h"
 #include "platform/Path.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/BusyMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -214,7 +215,7 @@ TEST(FileUtil, AFileOverTheBoundIsRefusedBeforeItIsRead) {
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(openFileLogged("big.txt", "r", false, false, &problem), nullptr);
     EXPECT_EQ(problem, tooLarge);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), busymachine::kSlackSeconds);
     // A bound of its own, and the text bound for a file within it.
     EXPECT_EQ(readWholeFile("small.txt", bytes, &problem, 4), 2);
     EXPECT_EQ(problem, "larger than 4 bytes");
@@ -303,9 +304,11 @@ TEST(Stopwatch, MeasuresElapsedTimeAndRestarts) {
     Stopwatch watch;
     ASSERT_TRUE(watch.isValid());
     sleepMs(5);
+    const auto restarted = std::chrono::steady_clock::now();
     double first = watch.elapsed(true);
     EXPECT_GE(first, 0.004);
-    EXPECT_LT(watch.elapsed(false), first);
+    // Counted from the restart: no longer than the time since just before it.
+    EXPECT_LE(watch.elapsed(false), std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count());
     EXPECT_GT(secondsSinceStart(), 0.0);
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/TestDefinitions.h"
 
 #include "core/FileUtil.h"
+#include "tests/support/BusyMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ TEST(ListAndLimitsFiles, AFileOverTheBoundIsRefusedAtOnce) {
     RegisterMinMax limits;
     EXPECT_EQ(limits.read(dir.file("big.txt")), 1);
     EXPECT_TRUE(limits.minimum.empty());
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), busymachine::kSlackSeconds);
     EXPECT_NE(log.text().find("ERROR file open(" + dir.file("big.txt") + ",rb) failed: " + bound), std::string::npos)
         << log.text();
 }

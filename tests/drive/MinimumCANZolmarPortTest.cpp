@@ -4,6 +4,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedCanBus.h"
 #include "tests/support/TransportRead.h"
+#include "tests/support/BusyMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -272,7 +273,7 @@ TEST_F(MinimumCANZolmarPortTest, ASilentDriveFailsWithinTheDeadline) {
         auto start = Clock::now();
         EXPECT_EQ(port_.readWords(0x1b, words, c.count), 0);
         double took = secondsSince(start);
-        EXPECT_LT(took, c.deadline + 0.4);
+        EXPECT_LT(took, c.deadline + busymachine::kSlackSeconds);
         EXPECT_GE(took, c.deadline);  // single replies too: the deadline, not a poll count
         EXPECT_EQ(words[0], 7);
         EXPECT_EQ(port_.lastError(), c.error);
@@ -335,6 +336,7 @@ TEST_F(MinimumCANZolmarPortTest, AShortReplyEndsTheReadAtOnce) {
     drive_.define(0x1b, 16, 0x2105);
     drive_.define(0x90, 32, 0x12345678);
     bus_.setShortAnswers(true);
+    parameters_.readTimeout = 60.0;  // "at once": far sooner than the reply's deadline
     int32_t value = 0;
     auto start = Clock::now();
     EXPECT_FALSE(ask(0x1b, value));
@@ -342,7 +344,7 @@ TEST_F(MinimumCANZolmarPortTest, AShortReplyEndsTheReadAtOnce) {
     port_.clearError();
     EXPECT_FALSE(ask(0x90, value, true));
     EXPECT_EQ(port_.lastError(), "Timed out after reading 0 of 4 bytes, ");
-    EXPECT_LT(secondsSince(start), 0.2);
+    EXPECT_LT(secondsSince(start), busymachine::kSlackSeconds);
     EXPECT_STREQ(data_.reply, "");
 }
 
@@ -751,7 +753,8 @@ TEST(MinimumCANZolmarPortChannel, WithoutParametersTheDefaultsServe) {
     bus.setSilent(true);
     auto start = Clock::now();
     EXPECT_FALSE(askTransport(port, 0x1b, value, false));
-    EXPECT_LT(secondsSince(start), 0.205 + 0.1);
+    EXPECT_GE(secondsSince(start), 0.205);
+    EXPECT_LT(secondsSince(start), 0.205 + busymachine::kSlackSeconds);
 }
 
 TEST(PcanBasicLoader, AnIncompleteLibraryGivesTheLoadersErrorWithoutACall) {

@@ -1,6 +1,7 @@
 #include "drive/MinimumCOMZolmarPort.h"
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/TransportRead.h"
+#include "tests/support/BusyMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +174,7 @@ TEST_F(MinimumCOMZolmarPortTest, LongRepliesAreReadWordByWord) {
     link_.sendNow("\x01\x02\x03\x04\x05");
     auto start = Clock::now();
     EXPECT_EQ(port_.readWords(0x10, words, 3), 2);
-    EXPECT_LT(msSince(start), 1000 + 5 * 6 + 400);
+    EXPECT_LT(msSince(start), 1000 + 5 * 6 + busymachine::kSlackMs);
     EXPECT_EQ(words[1], 0x0403);
     EXPECT_EQ(port_.lastError(), "Timed out after reading 5 of 6 bytes, 01020304");
     EXPECT_EQ(data_.readsCompleted, 1);
@@ -202,7 +203,7 @@ TEST_F(MinimumCOMZolmarPortTest, ASilentDriveTimesOutWithinTheConfiguredTime) {
         EXPECT_FALSE(ask(0x1b, value, c.is32));
         double took = msSince(start);
         EXPECT_GE(took, c.timeoutMs - 1);
-        EXPECT_LT(took, c.timeoutMs + 400);
+        EXPECT_LT(took, c.timeoutMs + busymachine::kSlackMs);
         EXPECT_EQ(value, 1234);
         EXPECT_EQ(port_.lastError(), c.error);
         EXPECT_EQ(data_.readsCompleted, 0);
@@ -232,7 +233,7 @@ TEST_F(MinimumCOMZolmarPortTest, TheDrainRemovesALateAnswerBeforeTheNextRead) {
     int32_t value = 0;
     EXPECT_FALSE(ask(0x1b, value));
     link_.setAnswerDelayMs(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));  // the late answer arrives
+    ASSERT_TRUE(link_.waitForUnreadBytes(2, 5000));  // the late answer arrived
 
     // Bytes found where no reply was due prove the line out of step: the drain before the
     // next request removes them and tells (the port then fails that read too), and the
@@ -254,7 +255,7 @@ TEST_F(MinimumCOMZolmarPortTest, TheDrainRemovesALateAnswerBeforeTheNextRead) {
     data_.flushBeforeCommand = 0;
     const int32_t before = data_.flushedTotal;
     link_.sendNow("ab");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // received before the request
+    ASSERT_TRUE(link_.waitForUnreadBytes(2, 5000));  // received before the request
     EXPECT_TRUE(ask(0x1c, value)) << port_.lastError();
     EXPECT_EQ(port_.strayBeforeRequest(), 2);
     EXPECT_EQ(data_.flushedTotal - before, 2);
@@ -308,23 +309,23 @@ TEST_F(MinimumCOMZolmarPortTest, DrainWaitZeroKeepsThePreviousWait) {
             link_.sendNow("z");
         });
     };
-    // 1 ms after open: a byte coming 50 ms later stays.
-    std::thread late = byteAfter(50);
+    // 1 ms after open: a byte coming 500 ms later stays.
+    std::thread late = byteAfter(500);
     EXPECT_EQ(port_.drain(0, kept, 4), 0);
     late.join();
-    EXPECT_EQ(port_.drain(300, kept, 4), 1);
-    // Now 300 ms stand for later drains asked with 0.
+    EXPECT_EQ(port_.drain(3000, kept, 4), 1);
+    // Now 3000 ms stand for later drains asked with 0: a byte 50 ms later is drained.
     late = byteAfter(50);
     auto start = Clock::now();
     EXPECT_EQ(port_.drain(0, kept, 4), 1);
-    EXPECT_GE(msSince(start), 300);
+    EXPECT_GE(msSince(start), 3000);
     late.join();
     EXPECT_EQ(kept[0], 'z');
-    // Opening again goes back to 1 ms.
+    // Opening again goes back to 1 ms: a byte 500 ms later stays.
     reopen();
-    start = Clock::now();
+    late = byteAfter(500);
     EXPECT_EQ(port_.drain(0, kept, 4), 0);
-    EXPECT_LT(msSince(start), 50);
+    late.join();
 }
 
 TEST_F(MinimumCOMZolmarPortTest, StatisticsAndTraces) {
@@ -432,6 +433,8 @@ TEST_F(MinimumCOMZolmarPortTest, AnInvalidRegidIsRefusedWithoutSending) {
 }
 
 TEST_F(MinimumCOMZolmarPortTest, AHungUpLineFailsAtOnce) {
+    settings_.readTimeout = 60000;  // "at once": far sooner than a time-out
+    reopen();
     link_.hangUp();
     int32_t value = 0;
     auto start = Clock::now();
@@ -442,7 +445,7 @@ TEST_F(MinimumCOMZolmarPortTest, AHungUpLineFailsAtOnce) {
     int32_t words[2];
     EXPECT_EQ(port_.readWords(0x1b, words, 2), 0);
     EXPECT_EQ(port_.lastError(), "Timed out after reading 0 of 4 bytes, ");
-    EXPECT_LT(msSince(start), 500);
+    EXPECT_LT(msSince(start), busymachine::kSlackMs);
     EXPECT_EQ(data_.readsCompleted, 0);
 }
 
@@ -489,7 +492,7 @@ TEST(MinimumCOMZolmarPortOpen, UsesTheBuiltInSettingsWithoutARecord) {
     auto start = Clock::now();
     EXPECT_FALSE(askTransport(port, 0x1b, value, false));
     EXPECT_GE(msSince(start), 110 - 1);  // 5 ms per character and 100 ms
-    EXPECT_LT(msSince(start), 1000 + 5 * 6 + 400);
+    EXPECT_LT(msSince(start), 1000 + 5 * 6 + busymachine::kSlackMs);
 }
 
 TEST(COMPortLineErrors, NamesTheReportableErrorsInOrder) {

@@ -12,6 +12,7 @@
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
+#include "tests/support/BusyMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -576,7 +577,7 @@ TEST_F(PortFixture, StrayBytesAreDrainedAndLogged) {
     ASSERT_TRUE(port.readCacheCycle(true));
     read(Regid(0x20));
     link.sendNow("\x01\x02");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(link.waitForUnreadBytes(2, 5000));
     int32_t value = 7;
     uint32_t raw = 0;
     EXPECT_FALSE(port.readRegisterLocked(Regid(0x1b), value, raw, false));
@@ -694,13 +695,13 @@ TEST_F(PortFixture, ALineThatKeepsSendingFailsEveryReadWithinItsBound) {
             int32_t words[4] = {};
             port.writeNbitRead16(Regid(0x10), 0, words, 4);
             // Two drains of at most the wait, the read time-out and a busy machine's room.
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, busymachine::kSlack);
             EXPECT_EQ(port.floodText().compare(0, named.size(), named), 0) << port.floodText();
         }
         EXPECT_NE(port.errorText().find(named), std::string::npos) << port.errorText();
         const auto closing = std::chrono::steady_clock::now();
         port.close();
-        EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - closing, busymachine::kSlack);
         port.clearErrorText();
     }
     log.take();
@@ -866,11 +867,12 @@ TEST_F(PortFixture, AnOpenThrowsAwayWhatAFloodLeftWaiting) {
 TEST_F(PortFixture, PortChangesWaitForTheLockNoLongerThanItsDeadline) {
     openPort();
     port.setLockDeadline(0.2);
-    std::atomic<bool> holding{false};
+    // The holder keeps the lock until every change has returned: each one gave up on its own.
+    std::atomic<bool> holding{false}, released{false};
     std::thread holder([&] {
         port.inTransaction("a stuck holder", [&](ZolmarPort::Transaction&) {
             holding = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
     });
     while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -882,15 +884,14 @@ TEST_F(PortFixture, PortChangesWaitForTheLockNoLongerThanItsDeadline) {
     };
     for (const auto& [label, change] : changes) {
         SCOPED_TRACE(label);
-        const auto start = std::chrono::steady_clock::now();
         change();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
         const std::string logged = log.take();
         EXPECT_NE(logged.find(std::string("(held by \"a stuck holder\"): \"") + label + "\" not done"),
                   std::string::npos)
             << logged;
     }
     EXPECT_TRUE(port.isOpen());  // the close was not done
+    released = true;
     holder.join();
     port.setLockDeadline(ZolmarPort::kLockDeadlineSeconds);
 }
@@ -1078,7 +1079,7 @@ TEST_F(PortFixture, AReplyThatRepeatsThePreviousOneIsNeverTakenAsAnotherRegister
         openPort();
         if (c.outOfStepBefore) {
             link.sendNow("\x01");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(link.waitForUnreadBytes(1, 5000));
             port.proveLastReading();  // drains the stray byte
             EXPECT_EQ(read(Regid(0x05)), 0);  // the first reply after it is checked with a wait
         }

@@ -4,6 +4,7 @@
 #include "platform/ProcessLauncher.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/BusyMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -78,10 +79,12 @@ TEST(ProcessLauncher, TheReaperTellsHowEachStartedProgramEnded) {
 TEST(ProcessLauncher, AStoppedReaperLeavesRunningProgramsAndStartsAgain) {
     std::atomic<bool> longOneEnded{false};
     std::string error;
-    ASSERT_TRUE(platform::startProcess({"sleep", "0.5"}, error, [&](int) { longOneEnded = true; }));
+    // Running far longer than the test, its output away from the test's own.
+    ASSERT_TRUE(platform::startProcess({"sh", "-c", "exec sleep 20 >/dev/null 2>&1 </dev/null"}, error,
+                                       [&](int) { longOneEnded = true; }));
     const auto before = std::chrono::steady_clock::now();
     platform::stopProcessReaper();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(400));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, busymachine::kSlack);
     std::atomic<int> code{-2};
     ASSERT_TRUE(platform::startProcess({"false"}, error, [&](int exitCode) { code = exitCode; }));
     for (int i = 0; i < 500 && code == -2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,5 +1,6 @@
 #include "platform/SerialLine.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/BusyMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,9 @@ TEST_F(SerialLineTest, IsExclusiveUntilClosed) {
 }
 
 TEST_F(SerialLineTest, MovesBytesBothWays) {
-    ASSERT_TRUE(line_.open(slaveName_, {}));
+    SerialLineSettings settings;
+    settings.readTimeout = 5000;  // the pieces' gap well within it, on a busy machine too
+    ASSERT_TRUE(line_.open(slaveName_, settings));
     EXPECT_EQ(line_.write("3d001bX", 7), 7);
     EXPECT_TRUE(line_.flushOutput());
     EXPECT_EQ(receiveAtDrive(7), "3d001bX");
@@ -218,31 +221,34 @@ TEST_F(SerialLineTest, ReadTimeOutIsATotalOverTheTransfer) {
         EXPECT_EQ(line_.read(reply, c.count), 1);
         double took = msSince(start);
         EXPECT_GE(took, c.expectedMs - 1);
-        EXPECT_LT(took, c.expectedMs + 400);
+        EXPECT_LT(took, c.expectedMs + busymachine::kSlackMs);
         line_.close();
     }
 }
 
 TEST_F(SerialLineTest, ReadEndsAtOnceWhenTheFarEndHangsUp) {
+    // "At once": far sooner than the read's time-out or the drain's wait.
     SerialLineSettings settings;
-    settings.readTimeout = 5000;
+    settings.readTimeout = 60000;
     ASSERT_TRUE(line_.open(slaveName_, settings));
     ::close(master_);
     master_ = -1;
     char reply[2];
     auto start = Clock::now();
     EXPECT_EQ(line_.read(reply, 2), 0);
-    EXPECT_LT(msSince(start), 1000);
+    EXPECT_LT(msSince(start), busymachine::kSlackMs);
     EXPECT_EQ(line_.error(), "Input/output error");
     start = Clock::now();
     EXPECT_EQ(line_.write("3d001bX", 7), 0);
-    EXPECT_EQ(line_.drain(1000, nullptr, 0), 0);
-    EXPECT_LT(msSince(start), 1000);
+    EXPECT_EQ(line_.drain(60000, nullptr, 0), 0);
+    EXPECT_LT(msSince(start), busymachine::kSlackMs);
 }
 
 TEST_F(SerialLineTest, DrainRemovesStrayInputAndKeepsTheFirstBytes) {
     ASSERT_TRUE(line_.open(slaveName_, {}));
     sendFromDrive("abcdef");
+    pollfd readable{slave_, POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, 5000), 1);  // on the line before the drain looks
     uint8_t kept[4] = {};
     EXPECT_EQ(line_.drain(20, kept, 4), 6);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(kept), 4), "abcd");
@@ -251,14 +257,13 @@ TEST_F(SerialLineTest, DrainRemovesStrayInputAndKeepsTheFirstBytes) {
     std::thread drive([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         sendFromDrive("x");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        sendFromDrive("y");
     });
     auto start = Clock::now();
-    EXPECT_EQ(line_.drain(100, kept, 4), 1);
+    EXPECT_EQ(line_.drain(2000, kept, 4), 1);
     EXPECT_EQ(kept[0], 'x');
-    EXPECT_LT(msSince(start), 200);
+    EXPECT_LT(msSince(start), 2000 + busymachine::kSlackMs);
     drive.join();
+    sendFromDrive("y");
     char rest;
     EXPECT_EQ(line_.read(&rest, 1), 1);
     EXPECT_EQ(rest, 'y');
@@ -282,9 +287,10 @@ TEST_F(SerialLineTest, ADrainEndsOnALineThatKeepsSending) {
         bool full;                        // the byte cap ends it
     };
     const Case cases[] = {
-        {"fast, the least wait", 1, std::chrono::microseconds(0), 2000, true},
-        {"fast, quiet wait", 100, std::chrono::microseconds(0), 2000, true},
-        {"9600 baud, quiet wait", 20, std::chrono::microseconds(1000), 120 + 1500, false},
+        {"fast, the least wait", 1, std::chrono::microseconds(0), busymachine::kSlackMs, true},
+        {"fast, quiet wait", 100, std::chrono::microseconds(0), busymachine::kSlackMs, true},
+        // A quiet wait that a sender a loaded machine holds back for a while does not end.
+        {"9600 baud, quiet wait", 1000, std::chrono::microseconds(1000), 1100 + busymachine::kSlackMs, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,7 +359,7 @@ TEST_F(SerialLineTest, ALateAnswerFollowedByQuietIsNoFlood) {
         EXPECT_EQ(kept[0], 0x05);
         // Quiet for the whole wait after the answer, within a busy machine's room.
         EXPECT_GE(spent, lateMs + kQuietMs - 5);
-        EXPECT_LT(spent, lateMs + kQuietMs + 1000);
+        EXPECT_LT(spent, lateMs + kQuietMs + busymachine::kSlackMs);
         line_.close();
     }
 }

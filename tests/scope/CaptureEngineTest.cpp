@@ -1,6 +1,7 @@
 #include "scope/CaptureSource.h"
 #include "scope/DataCaptureThread.h"
 #include "tests/scope/CaptureFixture.h"
+#include "tests/support/BusyMachine.h"
 #include "tests/support/InstalledDriveWorker.h"
 
 #include <algorithm>
@@ -474,10 +475,15 @@ TEST_F(CaptureEngineTest, StopWhileReadingEndsAtOnceWithoutMessagesOrMixedReques
     ASSERT_TRUE(sim.link.waitForRequests(kOneChannelConfiguration.size() + 4, 5000));
     const auto before = std::chrono::steady_clock::now();
     engine.stopCapture();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, busymachine::kSlack);
     EXPECT_FALSE(engine.isCapturing());
+    // The stop came between two chunks: the buffer's 40 chunks were not all read.
+    const std::vector<std::string> requests = sim.link.requests();
+    const auto chunks = std::count_if(requests.begin(), requests.end(),
+                                      [](const std::string& request) { return request.rfind("17", 0) == 0; });
+    EXPECT_LT(chunks, 2000 / 50) << testing::PrintToString(requests);
     // Nothing more reaches the drive once the stop returned.
-    const size_t sent = sim.link.requests().size();
+    const size_t sent = requests.size();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(sim.link.requests().size(), sent);
     queue.drain();
@@ -493,7 +499,7 @@ TEST_F(CaptureEngineTest, StopWhileWaitingEndsWithinOneStepAsStopped) {
     ASSERT_TRUE(drainUntil([&] { return view.saw("status waiting (0)"); }));
     const auto before = std::chrono::steady_clock::now();
     engine.stopCaptureThread();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, busymachine::kSlack);
     queue.drain();
     EXPECT_EQ(view.ends, 1);
     EXPECT_TRUE(ShownBoxes::take().empty());

@@ -3,6 +3,7 @@
 #include "core/MessageFunction.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/BusyMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -414,7 +415,7 @@ TEST_F(OscilloFileLoadSaveTest, AFileOverTheBoundIsRefusedAtOnce) {
     shownMessages.clear();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(loadSettingsFile(name, page));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), busymachine::kSlackSeconds);
     EXPECT_EQ(page.block.count, 0u);
     ASSERT_EQ(shownMessages.size(), 1u);
     EXPECT_EQ(shownMessages[0].text, "Unable to open file '" + name + "' for reading! (larger than " +

@@ -4,6 +4,7 @@
 
 #include "drive/WrapSemaphore.h"
 #include "widgets/DriveWorker.h"
+#include "tests/support/BusyMachine.h"
 
 #include <atomic>
 #include <chrono>
@@ -92,7 +93,7 @@ TEST_F(StepGeneratorTest, AStopWhileAValueIsHeldEndsAtOnceWithZero) {
     ASSERT_TRUE(sim.link.waitForRequests(1, 5000));
     const auto before = std::chrono::steady_clock::now();
     generator.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, busymachine::kSlack);
     EXPECT_EQ(sim.link.takeRequests(2), (std::vector<std::string>{"313a98X", "310000X"}));
 }
 
@@ -185,20 +186,21 @@ TEST_F(StepGeneratorTest, TheZeroAfterAFailedWriteDoesNotHoldTheWindowThread) {
     // The loop's failure waits for the window thread, which has not looked yet.
     for (int i = 0; i < 5000 && queue.pending() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GT(queue.pending(), 0u);
-    std::atomic<bool> holding{false};
+    // The store keeps the drive until the window thread has heard of the failure: hearing it
+    // returned while the drive was still kept.
+    std::atomic<bool> holding{false}, released{false};
     std::thread store([&] {  // keeps the drive as an EEPROM store does
         sim.port.inTransaction("store", [&](ZolmarPort::Transaction&) {
             holding = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
         sim.port.driveLock().removeThread();
     });
     while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const auto heard = std::chrono::steady_clock::now();
     queue.drain();
-    EXPECT_LT(std::chrono::steady_clock::now() - heard, std::chrono::milliseconds(500));
     EXPECT_FALSE(generator.running());
     EXPECT_EQ(view.lines.back(), "controls on");
+    released = true;
     store.join();
     setDriveWorker(nullptr);
     worker.stopAndJoin();

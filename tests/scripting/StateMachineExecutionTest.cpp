@@ -127,14 +127,14 @@ TEST_F(StateMachineExecutionTest, BudgetCutsALongLoopAndTurboScalesIt) {
 
 TEST_F(StateMachineExecutionTest, PausesSpanTicks) {
     auto m = machine("state init\na = 1\npause p\nb = 1\npause q\nc = 1\npause nan\nd = 1\nend state\n");
-    m->script().variables().setDouble("p", 0.15);
+    m->script().variables().setDouble("p", 1.0);  // long enough to be still paused on a busy machine
     m->script().variables().setDouble("q", -1.0);
     int32_t budget = 100;
     m->tick(budget, false);
     EXPECT_EQ(variable(m->script(), "a"), 1.0);
     EXPECT_TRUE(m->script().isPaused());
     EXPECT_EQ(ticked(*m, 100), 0);  // still paused
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
     // A negative pause does not pause but still ends the tick.
     budget = 100;
     m->tick(budget, false);

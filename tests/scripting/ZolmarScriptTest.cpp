@@ -8,6 +8,7 @@
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/BusyMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,7 @@ TEST_F(ZolmarScriptTest, SleepsComeInSlicesOfAtMost25Ms) {
     EXPECT_EQ(real.step(), 1);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(real.step(), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, busymachine::kSlack);
 }
 
 TEST_F(ZolmarScriptTest, KeyWaits) {

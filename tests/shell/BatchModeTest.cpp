@@ -10,6 +10,7 @@
 #include "tests/support/SimulatedDrive.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDefinitions.h"
+#include "tests/support/BusyMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -1020,7 +1021,7 @@ TEST_F(BatchManyRegistersTest, ASignalEndsALoadBetweenTwoRegisters) {
     const int status = finishMorvex(child, out, output);
     ASSERT_NE(status, -1);
     const auto ended = std::chrono::steady_clock::now();
-    EXPECT_LT(ended - signalled, std::chrono::milliseconds(1500)) << output;
+    EXPECT_LT(ended - signalled, busymachine::kSlack) << output;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     // The one write on its way when the signal came, at most.

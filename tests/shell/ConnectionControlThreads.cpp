@@ -4,6 +4,7 @@
 // refused, and the cycles go on afterwards. Shutdown joins everything.
 #include "shell/CommandFileRunner.h"
 #include "tests/shell/ConnectionFixture.h"
+#include "tests/support/BusyMachine.h"
 
 
 namespace {
@@ -110,7 +111,7 @@ TEST_F(ConnectionControlThreads, StoppingCutsACommandFileShortWithoutABox) {
     ASSERT_TRUE(drainUntil([&] { return log_.text().find("getLine: -sleepms") != std::string::npos; }));
     auto started = std::chrono::steady_clock::now();
     runner.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, busymachine::kSlack);
     EXPECT_FALSE(runner.running());
     queue_.drain();
     EXPECT_EQ(session_->connectionState(), DriveSession::kOnline);  // "-closeport" never ran

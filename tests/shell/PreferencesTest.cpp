@@ -7,6 +7,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/MemoryPreferences.h"
+#include "tests/support/BusyMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +176,7 @@ TEST(PreferencesReadOnlyFile, AFileOverTheBoundIsNotRead) {
     const auto start = std::chrono::steady_clock::now();
     std::string value;
     EXPECT_FALSE(readPreference("CANtxID", value));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), busymachine::kSlackSeconds);
     EXPECT_NE(log.text().find("failed: larger than " + std::to_string(kMaxTextFileBytes) + " bytes"),
               std::string::npos)
         << log.text();

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -642,6 +643,16 @@ bool SimulatedSerialLink::waitForRequest(const std::string& request, int32_t tim
     return requestArrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         return std::find(requests_.begin(), requests_.end(), request) != requests_.end();
     });
+}
+
+bool SimulatedSerialLink::waitForUnreadBytes(int count, int32_t timeoutMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int unread = 0;
+        if (::ioctl(slave_, FIONREAD, &unread) == 0 && unread >= count) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::vector<std::string> SimulatedSerialLink::takeRequests(size_t count) {

@@ -222,6 +222,9 @@ public:
     void setRequestHook(RequestHook hook);
     // Sends bytes now, unasked (stray input waiting on the line).
     void sendNow(const std::string& bytes);
+    // Waits until at least `count` bytes the drive sent wait unread at the port's end (the
+    // pseudo-terminal hands them over a moment after they were sent); false after timeoutMs.
+    bool waitForUnreadBytes(int count, int32_t timeoutMs) const;
     // Closes the master side: the line is gone for the code under test. Final.
     void hangUp();
 

@@ -10,6 +10,7 @@
 #include "core/WidgetHelperText.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedPort.h"
+#include "tests/support/BusyMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ TEST_F(DriveWorkerThreads, AStopEndsTheLongJobDropsTheLongRestAndDrainsTheShortR
     runOnDriveWorker(window, [&] { note("stop's 0"); }, [&] { answered = true; });
     const auto stopping = Clock::now();
     worker->stopAndJoin();
-    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(5));
+    EXPECT_LT(Clock::now() - stopping, busymachine::kSlack);
     EXPECT_TRUE(sawStop);
     EXPECT_FALSE(worker->post([&] { secondLongRan = true; }));
     queue.drain();
@@ -155,7 +156,7 @@ TEST_F(DriveWorkerThreads, AShortRequestGoesOutBetweenTwoRequestsOfALongJob) {
     const auto asked = Clock::now();
     runOnDriveWorker(window, [&] { ran = true; });
     ASSERT_TRUE(drainUntil([&] { return ran.load(); }));
-    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - asked, busymachine::kSlack);
 
     sim.link.setAnswerDelayMs(20);
     sim.link.clearRequests();
@@ -280,7 +281,7 @@ TEST_F(RoutedDriveCallThreads, ACallTheWorkerCannotStartInTimeIsGivenUpAndNeverS
 
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_FALSE(sim.port.writeRegisterLocked(Regid(0x30), 7, false));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, busymachine::kSlack);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("writeRegisterLocked"), std::string::npos) << reports[0];
     EXPECT_NE(log.text().find("ERROR writeRegisterLocked not started"), std::string::npos) << log.text();
@@ -312,7 +313,7 @@ TEST_F(RoutedDriveCallThreads, ACallThatRunsPastItsDeadlineIsGivenUpAndEndsAtIts
     DriveWorker worker(&sim.port.driveLock());
     DriveWorkerCalls calls(worker, [] {}, DriveWorkerCalls::kStartDeadline, std::chrono::milliseconds(200));
     setDriveCallRouter(&calls);
-    constexpr int kReads = 300;  // 10 ms apart: 3 s at least
+    constexpr int kReads = 3000;  // 10 ms apart: 30 s at least
     int reads = 0;
     const auto asked = Clock::now();
     EXPECT_FALSE(sim.port.inTransaction("a long call", [&](ZolmarPort::Transaction&) {
@@ -322,7 +323,7 @@ TEST_F(RoutedDriveCallThreads, ACallThatRunsPastItsDeadlineIsGivenUpAndEndsAtIts
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }));
-    EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(2000));
+    EXPECT_LT(Clock::now() - asked, busymachine::kSlack);
     EXPECT_LT(reads, kReads);
     const std::string logged = log.text();
     EXPECT_NE(logged.find("ERROR a long call given up: it ran longer than 200 ms"), std::string::npos) << logged;

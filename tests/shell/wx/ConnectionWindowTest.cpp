@@ -31,6 +31,7 @@
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/RegisterFields.h"
 #include "widgets/wx/WxText.h"
+#include "tests/support/BusyMachine.h"
 
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -526,7 +527,7 @@ TEST_F(ConnectionWindowTest, ASignalEndsTheWindowWhileTheDeviceFloods) {
     kill(getpid(), SIGTERM);
     ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, guitest::Deadline(15000)));
     frame = nullptr;
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, busymachine::kSlack);
     ::setenv("MORVEX_COM1", link.deviceName().c_str(), 1);
 }
 
@@ -1052,7 +1053,7 @@ TEST_F(ConnectionWindowTest, ClosingWhileOnlineEndsTheWorkersFirst) {
     EXPECT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }));
     // Far below the command file's sleep; the margin is for a busy machine tearing the
     // sanitized window down beside other window tests.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, busymachine::kSlack);
     frame = nullptr;
     guitest::pumpEvents();
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();

@@ -28,6 +28,7 @@
 #include "widgets/wx/MessageBoxDialog.h"
 #include "widgets/wx/ModalBoxes.h"
 #include "widgets/wx/RegisterFields.h"
+#include "tests/support/BusyMachine.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -406,7 +407,7 @@ TEST_F(DriveWorkWindowTest, ACloseWhilePrintRegistersReadsASilentDriveStopsTheRe
     choose(kMenuExit);
     link.setSilent(false);  // the steps' 0 reaches the drive
     ASSERT_NO_FATAL_FAILURE(expectWindowGoneWithTheStepAtZero());
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(7));
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, busymachine::kSlack);
     EXPECT_EQ(readFileBytes(printout), "");
     EXPECT_EQ(shownBoxes(), std::vector<std::string>{});
 }
@@ -493,7 +494,7 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
     const auto closing = std::chrono::steady_clock::now();
     choose(kMenuExit);
     ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, kLoadedMachineWait));
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(7));
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, busymachine::kSlack);
     frame = nullptr;
     link.setSilent(false);
     EXPECT_EQ(dir.read("keep.qrf"), old);

@@ -45,6 +45,7 @@
 #include "widgets/wx/MessageBoxDialog.h"
 #include "widgets/wx/UiThread.h"
 #include "widgets/wx/WxText.h"
+#include "tests/support/BusyMachine.h"
 
 #include <wx/image.h>
 #include <wx/intl.h>
@@ -875,8 +876,10 @@ TEST_F(MainWindowTest, HelpItemsOpenTheirFilesAndWindowsOnce) {
 TEST_F(MainWindowTest, ManualsOpenWithoutTheWindowWaitingForTheOpener) {
     TempDir dir;
     dir.write("manuals/Morvex_en.pdf", "%PDF");
-    // The stand-in opener notes its start, stays 2 s and ends with the code the test gives it.
-    dir.write("bin/xdg-open", "#!/bin/sh\necho \"$1\" >> \"$0.started\"\nsleep 2\n"
+    // The stand-in opener notes its start, stays until the test lets it go (30 s at most) and
+    // ends with the code the test gives it.
+    dir.write("bin/xdg-open", "#!/bin/sh\necho \"$1\" >> \"$0.started\"\n"
+                              "i=0; while [ ! -e \"$0.release\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
                               "code=$(cat \"$0.code\")\necho \"$1\" >> \"$0.ended\"\nexit $code\n");
     ::chmod(dir.file("bin/xdg-open").c_str(), 0755);
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -887,16 +890,23 @@ TEST_F(MainWindowTest, ManualsOpenWithoutTheWindowWaitingForTheOpener) {
     open();
     auto lines = [&](const char* suffix) { return splitLines(dir.read(std::string("bin/xdg-open") + suffix)); };
 
+    // The window thread is back in the test while the opener still runs: it did not wait.
     guitest::WindowThreadWatch watch;
     dir.write("bin/xdg-open.code", "0");
     ASSERT_TRUE(frame->postMenuCommandId(kMenuManual));
-    ASSERT_TRUE(guitest::waitUntil([&] { return lines(".ended").size() == 1; }, guitest::Deadline(10000)));
+    ASSERT_TRUE(guitest::waitUntil([&] { return lines(".started").size() == 1; }, guitest::Deadline(20000)));
+    EXPECT_TRUE(lines(".ended").empty());
+    dir.write("bin/xdg-open.release", "");
+    ASSERT_TRUE(guitest::waitUntil([&] { return lines(".ended").size() == 1; }, guitest::Deadline(20000)));
+    ::unlink(dir.file("bin/xdg-open.release").c_str());
     dir.write("bin/xdg-open.code", "3");
     ASSERT_TRUE(frame->postMenuCommandId(kMenuFolderManual));
-    ASSERT_TRUE(guitest::waitUntil([&] { return !recordedMessageBoxes().empty(); }, guitest::Deadline(10000)));
-    // Far below the opener's 2 s: a window that waited for it fails; the margin above a frame
-    // is for a busy machine running sanitized window tests side by side.
-    EXPECT_LT(watch.longestWait().count(), 500);
+    ASSERT_TRUE(guitest::waitUntil([&] { return lines(".started").size() == 2; }, guitest::Deadline(20000)));
+    EXPECT_EQ(lines(".ended").size(), 1u);
+    EXPECT_TRUE(recordedMessageBoxes().empty());
+    dir.write("bin/xdg-open.release", "");
+    ASSERT_TRUE(guitest::waitUntil([&] { return !recordedMessageBoxes().empty(); }, guitest::Deadline(20000)));
+    EXPECT_LT(watch.longestWait(), busymachine::kSlack);
     EXPECT_EQ(lines(".started"), (std::vector<std::string>{dir.path() + "/manuals/Morvex_en.pdf", dir.path() + "/manuals"}));
     EXPECT_EQ(lines(".ended").size(), 2u);
     EXPECT_EQ(takeRecordedMessageBoxes(), (std::vector<std::string>{"(Warning) Cannot open " + dir.path() +
