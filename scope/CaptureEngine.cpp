@@ -414,6 +414,11 @@ bool CaptureEngine::isCapturing() {
     return pendingStart_ != nullptr || (thread_ && thread_->state() != DataCaptureThread::kEnded);
 }
 
+bool CaptureEngine::threadEndTaken() {
+    std::lock_guard<std::mutex> hold(page_.threadLock);
+    return pendingStart_ == nullptr && thread_ == nullptr;
+}
+
 void CaptureEngine::postStatusText(const std::string& text) {
     const std::string translated = TranslateString(text);
     const int32_t colour = colours.info;

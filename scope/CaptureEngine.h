@@ -94,6 +94,9 @@ public:
     void stopCaptureThread();
     // A capture runs, or a start waits on the drive worker.
     bool isCapturing();
+    // No capture thread is left whose end the window has not taken yet (its last redraw and
+    // the end of a loaded file's name as live data come with that end).
+    bool threadEndTaken();
     bool rollTickerRunning() const { return ticker_ != nullptr || viewTicks_.load(); }
 
 private:

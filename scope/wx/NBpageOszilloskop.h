@@ -126,6 +126,7 @@ public:
     void startCapture();
     void stopCapture();
     bool isCapturing();
+    bool captureThreadEndTaken() { return engine_->threadEndTaken(); }
     bool stepGeneratorRunning() const { return steps_->running(); }
     // Every display of the step register follows the generator's writes through `writes`.
     void setStepWriteListener(RegisterWriteWatch::Listener writes) { steps_->setWriteListener(std::move(writes)); }

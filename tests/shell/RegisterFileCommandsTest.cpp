@@ -404,8 +404,9 @@ TEST_F(RegisterFileCommandsTest, ASaveWithFailedReadsNamesTheMissingRegisters) {
 }
 
 // A drive gone silent: the save runs on a worker while the window keeps answering (the
-// refresh cycle's user-interface phases run meanwhile), the cycle's failures take the drive
-// offline, which ends the transfer, and as nothing was read the old file stays whole.
+// refresh cycle's user-interface phases run meanwhile); the silence or the cycle's failures,
+// whichever comes first, end the transfer, the cycle's failures take the drive offline, and as
+// nothing was read the old file stays whole.
 TEST_F(RegisterFileCommandsTest, ASaveFromASilentDriveKeepsTheOldFileAndTheWindowAnswering) {
     TempDir dir;
     MemoryPreferences preferences;
@@ -421,6 +422,11 @@ TEST_F(RegisterFileCommandsTest, ASaveFromASilentDriveKeepsTheOldFileAndTheWindo
     window_.onTransferWait = [this] { queue_.drain(); };
     control_->startRefreshThreads();
     EXPECT_FALSE(saveNow(files, dir.file("keep.qrf"), true, true));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (session_->connectionState() != DriveSession::kOffline && std::chrono::steady_clock::now() < deadline) {
+        queue_.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     control_->stopRefreshThreads();
     link_.setSilent(false);
     EXPECT_EQ(window_.transferTitles, std::vector<std::string>{"Save Register File"});

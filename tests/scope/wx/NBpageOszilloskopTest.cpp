@@ -164,8 +164,11 @@ protected:
         box->GetEventHandler()->ProcessEvent(event);
     }
     bool captureIdle() {
+        // The status says " idle" before the thread's end reaches the window, and that end
+        // still redraws (and ends a loaded file's name): a test goes on once it was taken.
         return guitest::waitUntil([this] { return !page->isCapturing() && page->captureStartButton()->IsEnabled() &&
-                                                  page->tracePanel()->statusLine()->text() == " idle"; },
+                                                  page->tracePanel()->statusLine()->text() == " idle" &&
+                                                  page->captureThreadEndTaken(); },
                                   std::chrono::milliseconds(10000));
     }
     // Waits until some pixel of the canvas on the screen carries the first channel's colour
