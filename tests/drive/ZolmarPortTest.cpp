@@ -1019,9 +1019,8 @@ TEST_F(PortFixture, ABlockReadIsNeverAcceptedWithShiftedWords) {
     }
 }
 
-// A re-asked read whose reply the line spoils again (the drive's answer came, with a word
-// behind it that is not that answer once more) is asked once more: the drive answers, the line
-// failed. The third reply is clean.
+// A re-asked read whose reply the line spoils again (the drive's answer came, with a copy of it
+// behind) is asked once more: the drive answers, the line failed. The third reply is clean.
 TEST_F(PortFixture, AReaskedReadThatTheDriveAnswersIsAskedAgainUntilItsReplyIsClean) {
     SimulatedSerialLink line{drive};
     ASSERT_EQ(port.open(line.deviceName(), 115200), 0) << port.errorText();
@@ -1030,10 +1029,8 @@ TEST_F(PortFixture, AReaskedReadThatTheDriveAnswersIsAskedAgainUntilItsReplyIsCl
     line.setRequestHook([&](uint32_t code, uint32_t value) {
         if (code == 0x3d && value == 0x20) {
             ++asked;
-            line.setLateAnswers(asked == 1 ? 1 : 0, 450);  // past the 300 ms read time-out
-            // Then a reply with a word behind it that is not the reply once more.
-            const uint16_t own = uint16_t(drive.value(Regid(0x20)));
-            if (asked == 2) return std::vector<uint16_t>{own, uint16_t(own ^ 0xffff)};
+            line.setLateAnswers(asked == 1 ? 1 : 0, 450);   // past the 300 ms read time-out
+            line.setRepeatAnswers(asked == 2 ? 1 : 0, 30);  // a copy right behind the reply
         }
         return std::vector<uint16_t>{};
     });
