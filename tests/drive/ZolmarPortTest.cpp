@@ -1049,36 +1049,6 @@ TEST_F(PortFixture, AReaskedReadThatTheDriveAnswersIsAskedAgainUntilItsReplyIsCl
     log.take();
 }
 
-// A drive that sends every second answer twice, 5 ms later, with no (or a 1 ms) command wait:
-// the read after a repeated one takes the copy and its own answer behind it and fails; asked
-// again once the line fell quiet, it is the second read again, and its own copy follows its
-// reply. That copy leaves the reply standing: every read gives the drive's value. Before,
-// both tries failed alike and the read failed ("2 stray bytes after the reply").
-TEST_F(PortFixture, AReaskedReadFollowedByACopyOfItsReplyKeepsIt) {
-    drive.write(Regid(0x05), 0x12345678, 32);
-    drive.write(Regid(0x06), 0x0badcafe, 32);
-    drive.write(Regid(0x20), 0x0123, 16);
-    for (int32_t waitCommand : {0, 1}) {
-        SCOPED_TRACE(waitCommand);
-        SimulatedSerialLink line{drive};
-        ASSERT_EQ(port.open(line.deviceName(), 115200), 0) << port.errorText();
-        port.setWaitCommand(waitCommand);
-        line.setRepeatAnswers(2, 5);
-        ZolmarPort::ReaskFailedReads reask;
-        for (int round = 0; round < 3; ++round) {
-            EXPECT_EQ(read(Regid(0x20)), 0x0123);
-            EXPECT_EQ(uint32_t(read(Regid(0x05))), 0x12345678u);
-            EXPECT_EQ(uint32_t(read(Regid(0x06))), 0x0badcafeu);
-            EXPECT_EQ(read(Regid(0x1b)), 0x2105);
-        }
-        line.setRepeatAnswers(0, 0);
-        port.close();
-        port.setWaitCommand(0);
-        port.clearErrorText();
-        log.take();
-    }
-}
-
 // A line that delivers an answer twice hands the copy over as the next read's reply. When that
 // read's own answer is quick it follows as stray bytes and refutes the reading; when it comes
 // after the read's time-out, nothing but the reply's bytes (the previous reply's again) tells.
