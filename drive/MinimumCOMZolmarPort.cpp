@@ -177,11 +177,7 @@ int MinimumCOMZolmarPort::strayAfterReply() {
     } else {
         removed = drainReceived(data_->flushed, int(sizeof data_->flushed));
         // Whether the line then falls quiet tells a late answer from a line that keeps sending.
-        // What follows is kept behind what was there, so that the port sees all it can.
-        if (removed > 0 && !lineFloods()) {
-            const int kept = std::min(removed, int(sizeof data_->flushed));
-            removed += drainUntilQuiet(quietMs(), data_->flushed + kept, int(sizeof data_->flushed) - kept);
-        }
+        if (removed > 0 && !lineFloods()) removed += drainUntilQuiet(quietMs(), nullptr, 0);
     }
     if (removed > 0) {
         if (!lineFloods()) errorText_ = stringPrintf("%d stray bytes after the reply %s", removed, data_->reply);

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -505,10 +504,7 @@ bool ZolmarPort::readOnceMore(const Regid& regid, uint32_t& out, bool is32) {
         return false;
     }
     link->clearError();
-    askedAfterQuiet_ = comTransport() != nullptr;
-    const bool ok = readOnce(regid, out, is32);
-    askedAfterQuiet_ = false;
-    return ok;
+    return readOnce(regid, out, is32);
 }
 
 bool ZolmarPort::readOnce(const Regid& regid, uint32_t& out, bool is32) {
@@ -558,7 +554,6 @@ bool ZolmarPort::readOnce(const Regid& regid, uint32_t& out, bool is32) {
 }
 
 bool ZolmarPort::askForReply(MinimumZolmarPort& link, const Regid& regid, int32_t* words, int count) {
-    const bool afterQuiet = std::exchange(askedAfterQuiet_, false);
     // The drain before the request (inside the write) may have met a line that keeps sending.
     bool ok = (isPlainId(regid) ? writeInternal(Regid(kReadRequestRegister), regid.idWithoutHalf(), false, true)
                                 : writeInternal(regid, 0, false, false)) &&
@@ -578,15 +573,7 @@ bool ZolmarPort::askForReply(MinimumZolmarPort& link, const Regid& regid, int32_
     // before it) or behind this reply: the line was out of step, and what was read may be
     // another request's answer, shifted into this register.
     const int strayBehind = ok ? link.strayAfterReply() : 0;
-    // A request asked once the line had been quiet for several reply time-outs is answered by
-    // nothing but the drive's answer to it: bytes behind the reply that are that reply once
-    // more are the line delivering the answer twice, and leave the reply standing. (A line
-    // without a command wait asks again before such a copy would have arrived, so the same
-    // copy spoiled every try: a drive repeating some answers failed the connect.)
-    const bool replyTwice = afterQuiet && strayBehind > 0 && link.strayBeforeRequest() == 0 && !link.floods() &&
-                            strayRepeatsReply(words, count, strayBehind);
-    if (replyTwice && debug()) logPrintf("DEBUG COM %012.6lf: reply %s came twice, taken\n", clock(), reply);
-    if (!replyTwice && (strayBehind > 0 || link.strayBeforeRequest() > 0)) {
+    if (strayBehind > 0 || link.strayBeforeRequest() > 0) {
         if (strayBehind > 0) {
             logError(std::string("COM fail read ") + command + ", " + link.lastError());
             noteFlood(link);
@@ -602,13 +589,6 @@ bool ZolmarPort::askForReply(MinimumZolmarPort& link, const Regid& regid, int32_
     }
     unansweredReads_.clear();
     lineRecovered(regid);
-    return true;
-}
-
-bool ZolmarPort::strayRepeatsReply(const int32_t* words, int count, int strayBytes) const {
-    if (strayBytes != 2 * count || strayBytes > int(sizeof flushed)) return false;
-    for (int i = 0; i < count; ++i)
-        if (flushed[2 * i] != uint8_t(words[i]) || flushed[2 * i + 1] != uint8_t(words[i] >> 8)) return false;
     return true;
 }
 

@@ -451,9 +451,6 @@ private:
     bool askForReply(MinimumZolmarPort& link, const Regid& regid, int32_t* words, int count);
     // After a failed read, under a ReaskFailedReads: asks once more once the line is quiet.
     bool readOnceMore(const Regid& regid, uint32_t& out, bool is32);
-    // Whether the `strayBytes` bytes the RS232 transport found behind a reply of `count` words
-    // (kept in `flushed`) are that reply once more.
-    bool strayRepeatsReply(const int32_t* words, int count, int strayBytes) const;
     bool writeInternal(const Regid& regid, int32_t value, bool is32, bool isWrite);
     bool requestWrite(const Regid& regid, int32_t value, bool isWrite);
     int readWordsInternal(const Regid& regid, int32_t* words, int count);
@@ -552,9 +549,6 @@ private:
     bool partOfAReply_ = false;
     // A read got a word of its reply since the port opened. Under the lock.
     bool driveHeard_ = false;
-    // The read being made is asked again after the line had been quiet for several reply
-    // time-outs (readOnceMore): its first request's reply is its own answer. Under the lock.
-    bool askedAfterQuiet_ = false;
 
     std::mutex cachesMutex_;
     std::map<uint32_t, std::unique_ptr<ThreadReadCache>> readCaches_;
