@@ -6,10 +6,17 @@
 // `endNow` (the window program's sets the motions at rest first), by default with 128 + the
 // signal.
 //
-// The handler only writes a byte to a pipe (nothing else is safe inside a signal handler);
-// a watcher thread reads it and calls `startClose` or `endNow`; `startClose` must itself hand
-// the close to the thread that owns it and return. While one is installed, the three signals
-// are the watcher's; destruction puts back the earlier handlers and joins the watcher.
+// No handler does the work: the signals are blocked in the thread that installs this (and so
+// in every thread it starts afterwards) and a watcher thread takes them as they come, in
+// order, and calls `startClose` or `endNow`; `startClose` must itself hand the close to the
+// thread that owns it and return. Install it before starting threads: a thread started earlier
+// still takes a signal in a handler, which only passes it on to the watcher, and a wait of
+// that thread may end early with EINTR. (A handler that does more is fragile: a thread
+// sanitizer, for one, runs it only once the interrupted thread reaches a call it watches.)
+// While one is installed, the three signals are the watcher's; destruction joins the watcher,
+// puts back the earlier handlers and unblocks them again in the calling thread.
+
+#include <signal.h>
 
 #include <functional>
 #include <string>
@@ -39,10 +46,14 @@ public:
 
 private:
     void watch();
+    void putBack();
 
     std::function<void(int signal)> startClose_;
     std::function<void(int signal)> endNow_;
     bool installed_ = false;
+    int signalFd_ = -1;           // the signals, read by the watcher
+    int quitPipe_[2] = {-1, -1};  // a byte on it ends the watcher
+    sigset_t unblockAtEnd_{};     // the close signals the installing thread had unblocked
     std::thread watcher_;
 };
 

@@ -4,16 +4,13 @@
 #include "drive/ZolmarPort.h"
 #include "drive/Regid.h"
 #include "platform/Path.h"
+#include "platform/ProcessLauncher.h"
 #include "scripting/ZolmarScript.h"
 
 #include <cstring>
 
 #include <algorithm>
 #include <cerrno>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 bool scriptHostIsOnline(ZolmarPort* port) { return port != nullptr && port->isOpen(); }
 
@@ -104,19 +101,8 @@ std::string joinCommandWords(const std::vector<std::string>& words) {
 }
 
 int runCommandWords(const std::vector<std::string>& words) {
-    if (words.empty()) return -1;
-    std::vector<char*> argv;
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    std::string error;
+    return platform::runProcess(words, error);
 }
 
 FILE* openScriptDataFile(const std::string& scriptFileName, const std::string& name, const std::string& mode) {

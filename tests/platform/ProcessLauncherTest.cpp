@@ -14,6 +14,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 TEST(ProcessLauncher, WordsAreNeverInterpretedByAShell) {
@@ -34,6 +36,23 @@ TEST(ProcessLauncher, ExitCodesAndStartFailures) {
     error.clear();
     EXPECT_FALSE(platform::startProcess({}, error));
     EXPECT_FALSE(error.empty());
+}
+
+// The program's signal watcher (ShutdownSignals) has the close signals blocked in the threads
+// that start programs; a started program still ends on them, as one started from a shell.
+// Before, it inherited the blocked signals and a SIGTERM to it stayed pending.
+TEST(ProcessLauncher, AStartedProgramHasNoSignalBlocked) {
+    int status = -2;
+    std::thread starter([&] {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+        std::string error;
+        status = platform::runProcess({"sh", "-c", "kill -TERM $$"}, error);
+    });
+    starter.join();
+    EXPECT_EQ(status, 128 + SIGTERM);
 }
 
 TEST(ProcessLauncher, StartedProgramsRunOnTheirOwn) {

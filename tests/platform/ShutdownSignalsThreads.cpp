@@ -92,6 +92,13 @@ public:
         char byte = 0;
         return read(fromChild_, &byte, 1) == 1 ? byte : 0;
     }
+    // Everything the child wrote after the bytes already heard, once it ended.
+    std::string rest() const {
+        std::string bytes;
+        char byte = 0;
+        while (read(fromChild_, &byte, 1) == 1) bytes += byte;
+        return bytes;
+    }
     bool stillRunning() const { return waitpid(pid_, nullptr, WNOHANG) == 0; }
     // Its exit status once it ended (128 + the signal that ended it); -1 when it did not end.
     int exitStatus() {
@@ -117,6 +124,9 @@ TEST(ShutdownSignalsThreads, TheFirstSignalStartsTheCloseAndTheSecondEndsAtOnce)
         EXPECT_TRUE(child.stillRunning()) << "the first signal only starts the close";
         child.signal(signal);
         EXPECT_EQ(child.exitStatus(), 128 + signal);
+        // Neither signal landed on the main thread: its wait went on (before, the handler ran
+        // on whichever thread the signal reached and cut its wait short with EINTR).
+        EXPECT_EQ(child.rest(), "");
     }
 }
 
@@ -132,6 +142,7 @@ TEST(ShutdownSignalsThreads, TheSecondSignalEndsThroughTheGivenEnd) {
     child.signal(SIGINT);
     EXPECT_EQ(child.heard(), 'i');
     EXPECT_EQ(child.exitStatus(), 5);
+    EXPECT_EQ(child.rest(), "");
 }
 
 TEST(ShutdownSignalsThreads, OnceRemovedTheSignalActsAsBefore) {

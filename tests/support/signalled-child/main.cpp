@@ -7,11 +7,16 @@
 //               'e' for another, then exit status 5;
 //   removed     installs and removes the handlers, then raises SIGTERM (exit status 4 when the
 //               signal did not end the process, 3 when the removed handlers still ran).
-// 'r' once the handlers are in, 'n' when they could not be.
+// 'r' once the handlers are in, 'n' when they could not be. The main thread then waits in a
+// call that a signal landing on it cuts short: 'x' each time that happens (the signals are
+// the watcher's alone).
 #include "platform/ShutdownSignals.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <memory>
 #include <string_view>
@@ -44,7 +49,6 @@ int main(int argc, char** argv) {
         return 64;
     }
     tell(signals->installed() ? 'r' : 'n');
-    // Woken often: a thread sanitizer hands a signal on only at a call it watches, and a
-    // process parked in pause() may get its first signal only with the second.
-    for (;;) usleep(10000);
+    for (;;)
+        if (poll(nullptr, 0, -1) < 0 && errno == EINTR) tell('x');
 }
