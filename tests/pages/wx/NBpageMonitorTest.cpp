@@ -70,14 +70,7 @@ protected:
     // The same as the refresh runs it: the worker phase inside the thread's read-cache cycle,
     // whose end proves what the cycle read.
     bool provenCycle() {
-        bool ok = false;
-        std::thread worker([&] {
-            sim.port.readCacheCycle(true);
-            ok = page->updateReadOnly();
-            sim.port.readCacheCycle(false);
-            sim.port.driveLock().removeThread();
-        });
-        worker.join();
+        const bool ok = readOnCycleWorker(sim.port, [this] { return page->updateReadOnly(); });
         page->finishReadOnly(true);
         return ok;
     }
