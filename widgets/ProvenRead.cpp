@@ -7,7 +7,9 @@ std::optional<ProvenReading> readProven(ZolmarPort& port, const Regid& regid) {
         // Its own proof, within any the thread has open: the closing drain decides it now.
         ZolmarPort::ProvenReadings proof(port);
         ProvenReading reading;
-        if (!port.readRegisterLocked(regid, reading.value, reading.raw, false)) return std::nullopt;
+        // A read that failed (stray bytes before or behind its reply: the line out of step)
+        // is asked again as a refuted one is.
+        if (!port.readRegisterLocked(regid, reading.value, reading.raw, false)) continue;
         std::optional<ProvenReading> proven;
         ReadingRelease::whenProven([&proven, reading] { proven = reading; });
         proof.prove();

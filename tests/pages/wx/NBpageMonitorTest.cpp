@@ -167,11 +167,11 @@ TEST_F(NBpageMonitorTest, TheCycleShowsSignedTextsAndBarsOfTheMagnitude) {
 }
 
 // A line one answer out of step: 0x31 is answered with 0x30's value, its own answer 5 ms
-// later (each answer takes 10 ms, as over a real line and drive). The row never shows 0x30's
+// later (each answer takes 30 ms, as over a real line and drive). The row never shows 0x30's
 // value; the cycles after it show 0x31's own.
 TEST_F(NBpageMonitorTest, ARowShowsOnlyAReadingTheLineProved) {
     build(kTwoRows);
-    sim.link.setAnswerDelayMs(10);
+    sim.link.setAnswerDelayMs(30);
     MonitorItem* current = page->items()[1];
     sim.drive.write(Regid(0x30), 1234, 16);
     sim.drive.write(Regid(0x31), 7, 16);

@@ -118,7 +118,7 @@ TEST_F(SpeedPage, StatusTextsAndPicturesFollowOneCyclesReadings) {
 }
 
 // A line one answer out of step answers the mode register 0x36 with another register's value
-// (torque mode) and sends its own (digital mode) 5 ms later; each answer takes 10 ms, as over
+// (torque mode) and sends its own (digital mode) 5 ms later; each answer takes 30 ms, as over
 // a real line. The pictures never show an analog mode, and show the digital mode once the
 // next cycle asked again.
 TEST_F(SpeedPage, StatusPicturesShowOnlyReadingsTheLineProved) {
@@ -126,7 +126,7 @@ TEST_F(SpeedPage, StatusPicturesShowOnlyReadingsTheLineProved) {
     sim.drive.write(Regid(0x40), 0x0001, 32);
     sim.drive.write(Regid(0xD8), 0x0800, 16);
     sim.drive.write(Regid(0x36), 0x0000, 16);
-    sim.link.setAnswerDelayMs(10);
+    sim.link.setAnswerDelayMs(30);
     sim.link.setShiftedAnswers(0x36, 0x37, 1, 5);
     constexpr size_t kAnalog = 4, kDigital = 5;
     bool analogShown = false;
