@@ -34,6 +34,9 @@ public:
     // was doubted. Work that rests on no reading keeps its place behind what is held, and
     // with nothing held it runs now.
     void hold(Work deliver, Work dropped = {});
+    // The same on the calling thread's open release; with none open `deliver` runs now (no
+    // reading of this thread waits for a proof there).
+    static void whenProven(Work deliver, Work dropped = {});
 
     // ---- for the port ----
     // A reading of `regid` was given out on this thread.
@@ -60,14 +63,19 @@ public:
     static void close();
 
 private:
+    // A reading given out, with the ledger's stamp at that moment: only a doubt raised after
+    // it refutes it. The drain before its own request may doubt an earlier reading of the
+    // same register (a late answer still on the line), which is not this one.
+    struct Taken {
+        Regid regid;
+        RegisterWriteGenerations::Stamp at = 0;
+    };
     struct Held {
-        std::vector<Regid> regids;
-        RegisterWriteGenerations::Stamp since = 0;
+        std::vector<Taken> readings;
         Work deliver, dropped;
     };
     int32_t depth_ = 0;
-    std::vector<Regid> taken_;  // readings given out since the last hold
-    RegisterWriteGenerations::Stamp since_ = 0;  // the ledger's stamp at the last hold
+    std::vector<Taken> taken_;  // readings given out since the last hold
     std::vector<Held> held_;
     std::vector<Work> decided_;
     uint64_t droppedCount_ = 0;

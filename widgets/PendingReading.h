@@ -24,8 +24,7 @@ public:
             reading_.emplace(held);
         };
         // Decided within the worker's cycle, before its user-interface phase can take it.
-        if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->hold(std::move(keep));
-        else keep();
+        ReadingRelease::whenProven(std::move(keep));
     }
     // User-interface thread: the reading, when still current for the control of `binding`;
     // either way nothing stays.

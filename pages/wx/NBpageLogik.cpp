@@ -5,9 +5,11 @@
 #include "core/MessageFunction.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
+#include "drive/ReadingRelease.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "widgets/DriveWorker.h"
+#include "widgets/ProvenRead.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/ComboBoxTools.h"
 #include "widgets/wx/DropDowns.h"
@@ -336,19 +338,21 @@ void NBpageLogik::writeRow(int32_t regid, ComposeValue compose, bool readFirst,
     runOnDriveWorker(
         handOff_,
         [drive = &port(), regid, compose = std::move(compose), readFirst, result] {
-            int32_t read = 0;
-            uint32_t raw = 0;
+            // The write keeps what the drive holds, and the row shows what it holds after it,
+            // only from readings the line proved (a refuted one is asked again).
             std::optional<uint32_t> held;
             if (readFirst) {
-                if (!drive->readRegisterLocked(Regid(regid), read, raw, false)) return;
-                held = raw;
-                result->readBack = raw;
+                const std::optional<ProvenReading> read = readProven(*drive, Regid(regid));
+                if (!read) return;
+                held = read->raw;
+                result->readBack = read->raw;
             }
             const std::optional<uint32_t> value = compose(held);
             if (!value) return;
             result->wrote = drive->writeRegisterLocked(Regid(regid), int32_t(*value), true);
             result->readBack.reset();
-            if (result->wrote && drive->readRegisterLocked(Regid(regid), read, raw, false)) result->readBack = raw;
+            if (!result->wrote) return;
+            if (const std::optional<ProvenReading> read = readProven(*drive, Regid(regid))) result->readBack = read->raw;
         },
         [this, regid, result, show = std::move(show), &row] {
             --row.writesOnTheirWay;
@@ -359,14 +363,16 @@ void NBpageLogik::writeRow(int32_t regid, ComposeValue compose, bool readFirst,
         });
 }
 
-bool NBpageLogik::readIoRegisters(IoReadings& readings) {
+bool NBpageLogik::readIoRegisters(const std::shared_ptr<IoReadings>& readings) {
     for (size_t i = 0; i < kLogicIoRows.size(); ++i) {
         const Regid regid(kLogicIoRows[i].regid);
         const ReadingStamp stamp = ReadingStamp::start(regidList(regid));
         int32_t value = 0;
         uint32_t raw = 0;
         if (!port().readRegisterLocked(regid, value, raw, false)) return false;
-        readings[i] = IoReading{stamp, raw};
+        // A row takes its reading once the line proved it; one the line refuted stays unread
+        // (no value) until the fill asks again.
+        ReadingRelease::whenProven([readings, i, reading = IoReading{stamp, raw}] { (*readings)[i] = reading; });
     }
     return true;
 }
@@ -393,13 +399,16 @@ bool NBpageLogik::updateAll(int32_t commErrorCount) {
     // (switching the cursor of every window costs as much as a register read).
     std::optional<wxBusyCursor> busy;
     if (onUiThread()) busy.emplace();
-    IoReadings readings{};
+    auto readings = std::make_shared<IoReadings>();
     const bool ok = readIoRegisters(readings);
     if (onUiThread()) {
-        showIoRegisters(readings);
+        showIoRegisters(*readings);
     } else {
-        std::lock_guard<std::mutex> hold(pendingMutex_);
-        pendingReadings_ = readings;
+        // Behind the rows' proofs: finishUpdateAll takes only proven rows.
+        ReadingRelease::whenProven([this, readings] {
+            std::lock_guard<std::mutex> hold(pendingMutex_);
+            pendingReadings_ = *readings;
+        });
     }
     if (!ok) return false;
     // The described items and (on this thread, else in finishUpdateAll) the Var fields.

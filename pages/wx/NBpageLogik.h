@@ -124,7 +124,8 @@ private:
     };
     using IoReadings = std::array<std::optional<IoReading>, 8>;
     // Reads the eight I/O registers into `readings`; false at the first failure.
-    bool readIoRegisters(IoReadings& readings);
+    // Each row's reading joins `readings` once the line proved it.
+    bool readIoRegisters(const std::shared_ptr<IoReadings>& readings);
     // A row shows its reading while it is current (a change of the row since the read shows
     // what the drive took instead); a row the refresh did not read shows no value.
     void showIoRegisters(const IoReadings& readings);

@@ -3,6 +3,7 @@
 #include "core/LogFile.h"
 #include "core/TextFunctions.h"
 #include "core/TranslateString.h"
+#include "drive/ReadingRelease.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettingsGUIElement.h"
 #include "settings/RegisterTextLookup.h"
@@ -15,6 +16,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -156,14 +158,18 @@ wxSizer* NBpageMonitor::createItems(wxWindow* parent, wxStaticBox* box) {
     return boxSizer;
 }
 
-bool NBpageMonitor::readRows(std::vector<std::optional<MonitorReading>>& values) {
-    values.assign(items_.size(), std::nullopt);
+bool NBpageMonitor::readRows(const std::shared_ptr<std::vector<std::optional<MonitorReading>>>& values) {
+    values->assign(items_.size(), std::nullopt);
     for (size_t i = 0; i < items_.size(); ++i) {
         int32_t value = 0;
         uint32_t raw = 0;
         const Regid& regid = items_[i]->regid();
         if (!port().readRegisterLocked(regid, value, raw, false)) return false;
-        values[i] = MonitorReading{port().readingNumber(regid, value, raw), raw};
+        // A row takes its reading once the line proved it; one the line refuted stays unread
+        // (the row keeps what it showed) until the next cycle asks again.
+        ReadingRelease::whenProven([values, i, reading = MonitorReading{port().readingNumber(regid, value, raw), raw}] {
+            (*values)[i] = reading;
+        });
     }
     return true;
 }
@@ -200,12 +206,13 @@ void NBpageMonitor::fitValueTexts() {
 
 bool NBpageMonitor::updateReadOnly() {
     if (!isShownInNotebook()) return true;
-    std::vector<std::optional<MonitorReading>> values;
+    auto values = std::make_shared<std::vector<std::optional<MonitorReading>>>();
     const bool ok = readRows(values);
-    {
+    // Behind the rows' proofs: what the user-interface phase takes holds only proven rows.
+    ReadingRelease::whenProven([this, values] {
         std::lock_guard<std::mutex> lock(readMutex_);
-        read_ = std::move(values);
-    }
+        read_ = std::move(*values);
+    });
     // The described items follow the rows; a failed row read ends the page's cycle.
     return ok && BuiltInPage::updateReadOnly();
 }
@@ -223,8 +230,9 @@ void NBpageMonitor::finishReadOnly(bool online) {
 }
 
 bool NBpageMonitor::updateAll(int32_t commErrorCount) {
-    std::vector<std::optional<MonitorReading>> values;
+    auto values = std::make_shared<std::vector<std::optional<MonitorReading>>>();
     const bool ok = readRows(values);
-    handOff_.runHereOrPost([this, values] { showRows(values); });
+    // The hand-off waits behind the rows' proofs as well.
+    handOff_.runHereOrPost([this, values] { showRows(*values); });
     return ok && BuiltInPage::updateAll(commErrorCount);
 }

@@ -8,7 +8,7 @@
 // register refreshes only the described items (the rows follow the cycle).
 //
 // Threads: updateReadOnly reads the rows' registers on the read-only cycle's worker and keeps
-// the values; finishReadOnly shows them on the user-interface thread. updateAll reads and
+// the values the line proved; finishReadOnly shows them on the user-interface thread. updateAll reads and
 // hands the values to the user-interface thread itself (it may run on either thread).
 
 #include "pages/MonitorRowConfig.h"
@@ -20,6 +20,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -76,7 +77,8 @@ private:
     void createControls() override;
     wxSizer* createItems(wxWindow* parent, wxStaticBox* box);
     // Reads every row; false at the first failed read (the values read so far are kept).
-    bool readRows(std::vector<std::optional<MonitorReading>>& values);
+    // Each row's reading joins `values` once the line proved it.
+    bool readRows(const std::shared_ptr<std::vector<std::optional<MonitorReading>>>& values);
     void showRows(const std::vector<std::optional<MonitorReading>>& values);
     void fitValueTexts();
 

@@ -1,6 +1,7 @@
 #include "pages/wx/SchematicPage.h"
 
 #include "core/TranslateString.h"
+#include "drive/ReadingRelease.h"
 #include "drive/ZolmarPort.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
@@ -123,8 +124,13 @@ bool SchematicPage::readOwnCycle() {
     for (size_t i = 0; i < cycleRegisters_.size(); ++i) {
         if (!port().readRegisterLocked(Regid(cycleRegisters_[i]), value, raws[i], false)) return false;
     }
-    std::lock_guard<std::mutex> lock(readingsMutex_);
-    readings_ = std::move(raws);
+    // Kept for the user-interface phase once the line proved them all: the texts are decided
+    // together, and a cycle whose reading the line refuted leaves them as they were until the
+    // next cycle asks again.
+    ReadingRelease::whenProven([this, raws = std::move(raws)]() mutable {
+        std::lock_guard<std::mutex> lock(readingsMutex_);
+        readings_ = std::move(raws);
+    });
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "core/FileUtil.h"
 #include "core/TranslateString.h"
 #include "drive/MorvexSettingsRegList.h"
+#include "drive/ReadingRelease.h"
 #include "drive/ZolmarPort.h"
 #include "scope/OscilloCsvExport.h"
 #include "scope/SampleTiming.h"
@@ -17,6 +18,7 @@
 #include "scope/wx/ScopeTracePanel.h"
 #include "settings/FileStringInfo.h"
 #include "settings/MorvexSettings.h"
+#include "widgets/ProvenRead.h"
 #include "widgets/RegisterTexts.h"
 #include "widgets/SaveFileName.h"
 #include "widgets/WidgetRegisterIO.h"
@@ -1250,13 +1252,16 @@ bool NBpageOszilloskop::updateFromDrive(bool onlyShown) {
     if (!readRegisterNumber(port_, Regid(206), read.speedRPMmax, false)) return false;
     if (!readRegisterNumber(port_, Regid(217), read.current200percent, false)) return false;
     if (!readRegisterNumber(port_, Regid(198), read.iDevice, false)) return false;
-    // Read on whichever thread runs the refresh; the page takes it on its own thread.
+    // Read on whichever thread runs the refresh; the page takes it on its own thread, once
+    // the line proved the readings (a scaling the line refuted is not kept: the fill asks again).
     if (onUiThread()) {
         scaling_ = read;
         publishFileState();
     } else {
-        std::lock_guard<std::mutex> hold(publishedLock_);
-        pendingScaling_ = read;
+        ReadingRelease::whenProven([this, read] {
+            std::lock_guard<std::mutex> hold(publishedLock_);
+            pendingScaling_ = read;
+        });
     }
     // Then the described items, the same way: on a worker they read and queue here.
     if (describedItems().frozen) return true;
@@ -1275,8 +1280,10 @@ void NBpageOszilloskop::onRegisterWritten(const RegisterWrittenNotice& notice) {
         runOnDriveWorker(
             handOff_,
             [drive, top] {
-                int32_t value = 0;
-                if (drive->isOpen() && readRegisterNumber(*drive, Regid(206), value, false)) *top = value;
+                // Taken once the line proved it; a reading the line refuted is asked again.
+                if (!drive->isOpen()) return;
+                if (std::optional<ProvenReading> read = readProven(*drive, Regid(206)))
+                    *top = drive->readingNumber(Regid(206), read->value, read->raw);
             },
             [this, top] {
                 if (*top) scaling_.speedRPMmax = **top;

@@ -134,6 +134,8 @@ public:
 
     // The published values the shell reads (user-interface thread).
     const std::string& shownFileName() const { return shownFileName_; }
+    // The drive's scaling registers as the page keeps them (206, 217, 198).
+    ScopeDriveScaling driveScaling() const override { return scaling_; }
     int32_t fileLoads() const { return fileLoads_; }
     int32_t fileSaves() const { return fileSaves_; }
     // Any thread (the read-only worker exports them as shared variables).
@@ -302,7 +304,6 @@ private:
     const OscilloFileHeader& fileDefaults() const override { return fileHeader_; }
     void installSamples(const SampleBlock& block) override;
     bool portOpen() const override;
-    ScopeDriveScaling driveScaling() const override { return scaling_; }
     void adoptFileScaling(const ScopeDriveScaling& scaling, uint32_t firmwareOfData) override;
     void applyChannel(int channel, const OscilloChannelSettings& settings) override;
     bool selectChannelSource(int channel, int32_t code) override;

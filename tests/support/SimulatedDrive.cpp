@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -457,6 +458,11 @@ void SimulatedSerialLink::setRepeatAnswers(int32_t every, int32_t delayMs) {
     repeatEvery_ = every;
 }
 
+void SimulatedSerialLink::setShiftedAnswers(uint32_t code, uint32_t asCode, int32_t times, int32_t delayMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shifted_ = {code, asCode, times, delayMs};
+}
+
 void SimulatedSerialLink::setRepeatBlocks(int32_t every, int32_t delayMs) {
     repeatBlockDelayMs_ = delayMs;
     repeatBlockEvery_ = every;
@@ -511,9 +517,24 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
         std::lock_guard<std::mutex> lock(mutex_);
         hook = requestHook_;
     }
+    std::vector<uint16_t> ownLater;  // a shifted answer's own words
+    int32_t ownDelayMs = 0;
     if (read) {
         if (!parseHex(body, 2, 4, code)) return;
         if (hook) words = hook(0x3d, code);
+        std::optional<uint32_t> shiftedTo;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (words.empty() && shifted_.times > 0 && shifted_.code == code) {
+                --shifted_.times;
+                ownDelayMs = shifted_.delayMs;
+                shiftedTo = shifted_.asCode;
+            }
+        }
+        if (shiftedTo) {
+            ownLater = drive_.readWords(fromCode16(code));
+            words = drive_.readWords(fromCode16(*shiftedTo));
+        }
         if (words.empty()) words = drive_.readWords(fromCode16(code));
     } else if (write) {
         // The extended and indexed codes have no hook.
@@ -563,6 +584,15 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
     if (read ? due(repeatEvery_, readsSinceRepeat_) : block && due(repeatBlockEvery_, blocksSinceRepeat_)) {
         if (waitForStop(read ? repeatDelayMs_ : repeatBlockDelayMs_)) return;
         sendBytes(answer);
+    }
+    if (!ownLater.empty()) {
+        if (waitForStop(ownDelayMs)) return;
+        std::string own;
+        for (uint16_t word : ownLater) {
+            own += char(word & 0xff);
+            own += char(word >> 8);
+        }
+        sendBytes(own);
     }
 }
 

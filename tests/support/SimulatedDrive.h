@@ -203,6 +203,11 @@ public:
     // Every `every`-th read request's answer is sent once more `delayMs` after it, as a line
     // that delivers a frame twice; the requests behind it wait their turn. 0: off.
     void setRepeatAnswers(int32_t every, int32_t delayMs);
+    // The next `times` read requests of register `code` (its 16-bit code) are answered with
+    // register `asCode`'s value, and their own answer follows `delayMs` later: a line one
+    // answer out of step, which only the bytes behind the reply refute. The requests behind
+    // it wait their turn.
+    void setShiftedAnswers(uint32_t code, uint32_t asCode, int32_t times, int32_t delayMs);
     // The same for blocks (answers of more than one word to a write, as a capture buffer's):
     // every `every`-th is sent once more `delayMs` after it. 0: off.
     void setRepeatBlocks(int32_t every, int32_t delayMs);
@@ -288,6 +293,11 @@ private:
     std::atomic<int32_t> splitEvery_{0};
     std::atomic<int32_t> splitGapMs_{0};
     std::atomic<int32_t> dropEvery_{0};
+    struct ShiftedAnswers {
+        uint32_t code = 0, asCode = 0;
+        int32_t times = 0, delayMs = 0;
+    };
+    ShiftedAnswers shifted_;  // under mutex_
     // The link thread's own counts of requests, one for each fault.
     int32_t requestsServed_ = 0;
     int32_t readsSinceLate_ = 0;

@@ -3,16 +3,19 @@
 // drive worker whose result the window shows. The line here answers register 0x21 with
 // register 0x20's value and sends 0x21's own answer once that reply was taken: the reading of
 // 0x21 is 0x20's, which only the bytes behind it refute.
+#include "drive/ReadingRelease.h"
 #include "drive/ZolmarPort.h"
 #include "tests/support/InstalledDriveWorker.h"
 #include "tests/support/SimulatedPort.h"
 #include "widgets/DriveWorker.h"
 #include "widgets/PendingReading.h"
+#include "widgets/ProvenRead.h"
 #include "widgets/RegisterBinding.h"
 #include "widgets/UiHandOff.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -141,6 +144,42 @@ TEST_F(ProvenReadings, ADriveWorkerReadShowsOnlyAProvenReading) {
     ASSERT_EQ(readFor21, std::optional<uint32_t>(kValue20)) << "the line gave 0x21 the value of 0x20";
     EXPECT_EQ(handedOver, std::nullopt);
     EXPECT_EQ(shownAfter, std::nullopt);
+}
+
+// A read of 0x22 timed out and its answer came late: the drain before the next request (of
+// 0x20, which fails for it) finds those bytes and refutes that earlier reading of 0x22. The
+// reading of 0x22 given out after that drain is not the one they refute: what rests on it
+// is kept.
+TEST_F(ProvenReadings, ADoubtRefutesOnlyTheReadingGivenOutBeforeIt) {
+    bool kept = false, dropped = false;
+    {
+        ZolmarPort::ProvenReadings proof(sim.port);
+        sim.link.setLateAnswers(1, 600);  // past the read's time-out
+        uint32_t raw = 0;
+        ASSERT_FALSE(read(Regid(0x22), raw));
+        sim.link.setLateAnswers(0, 0);
+        ASSERT_TRUE(sim.link.waitForUnreadBytes(2, 5000)) << "the late answer is on the line";
+        EXPECT_FALSE(read(Regid(0x20), raw)) << "the bytes before its request fail it";
+        ASSERT_TRUE(read(Regid(0x22), raw));
+        EXPECT_EQ(raw, kValue22);
+        ReadingRelease::ofThisThread()->hold([&] { kept = true; }, [&] { dropped = true; });
+        proof.prove();
+    }
+    EXPECT_TRUE(kept);
+    EXPECT_FALSE(dropped);
+}
+
+// A job's read that the line answers with another register's value (its own 5 ms later, each
+// answer taking 30 ms) is asked again: the job composes or shows only the register's own.
+TEST_F(ProvenReadings, AJobsOwnReadIsAskedAgainUntilProven) {
+    sim.link.setRequestHook({});
+    sim.link.setAnswerDelayMs(30);
+    sim.link.setShiftedAnswers(0x21, 0x20, 1, 5);
+    const std::optional<ProvenReading> reading = readProven(sim.port, Regid(0x21));
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_EQ(reading->raw, kValue21);
+    const std::vector<std::string> sent = sim.link.requests();
+    EXPECT_GE(std::count(sent.begin(), sent.end(), "3d0021X"), 2) << "the refuted reading, then the one asked again";
 }
 
 }  // namespace

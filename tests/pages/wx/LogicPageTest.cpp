@@ -181,6 +181,25 @@ TEST_F(LogicPage, ReadBackShowsWhatTheDriveKept) {
     EXPECT_TRUE(din1.ah->GetValue());
 }
 
+// A line one answer out of step answers the read-back of 0xC0 with 0xBF's value and sends
+// its own 5 ms later (each answer takes 30 ms, as over a real line): the row never shows
+// 0xBF's value, and shows what the drive kept once asked again.
+TEST_F(LogicPage, AReadBackTheLineRefutedIsAskedAgain) {
+    sim.drive.write(Regid(0xBF), 0x8003, 16);
+    openAndRead();
+    NBpageLogik::InputRow& din1 = page->inputRows()[2];
+    ASSERT_EQ(din1.spec->regid, 0xC0);
+    sim.link.setAnswerDelayMs(30);
+    sim.link.setShiftedAnswers(0xC0, 0xBF, 1, 5);
+    choose(din1.function, 5);
+    ASSERT_TRUE(guitest::waitUntil([&] { return din1.lastRead == 5u; }, guitest::Deadline(10000)))
+        << "the row shows " << selectedValue(din1.function);
+    EXPECT_EQ(selectedValue(din1.function), 5);
+    EXPECT_TRUE(din1.al->GetValue());
+    const Requests sent = sim.link.requests();
+    EXPECT_GE(std::count(sent.begin(), sent.end(), "3d00c0X"), 2) << "the refuted read-back, then the one asked again";
+}
+
 TEST_F(LogicPage, OutputRowSplitsItsRegisterIntoThreeDropDowns) {
     sim.drive.define(Regid(0xC2), 16, 0x1234);
     openAndRead();

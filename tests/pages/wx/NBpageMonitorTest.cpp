@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,6 +64,13 @@ protected:
         bool ok = false;
         std::thread worker([&] { ok = page->updateReadOnly(); });
         worker.join();
+        page->finishReadOnly(true);
+        return ok;
+    }
+    // The same as the refresh runs it: the worker phase inside the thread's read-cache cycle,
+    // whose end proves what the cycle read.
+    bool provenCycle() {
+        const bool ok = readOnCycleWorker(sim.port, [this] { return page->updateReadOnly(); });
         page->finishReadOnly(true);
         return ok;
     }
@@ -155,6 +164,26 @@ TEST_F(NBpageMonitorTest, TheCycleShowsSignedTextsAndBarsOfTheMagnitude) {
     ASSERT_TRUE(cycle());
     EXPECT_TRUE(sim.link.requests().empty());
     EXPECT_EQ(shown(speed), "1000");
+}
+
+// A line one answer out of step: 0x31 is answered with 0x30's value, its own answer 5 ms
+// later (each answer takes 30 ms, as over a real line and drive). The row never shows 0x30's
+// value; the cycles after it show 0x31's own.
+TEST_F(NBpageMonitorTest, ARowShowsOnlyAReadingTheLineProved) {
+    build(kTwoRows);
+    sim.link.setAnswerDelayMs(30);
+    MonitorItem* current = page->items()[1];
+    sim.drive.write(Regid(0x30), 1234, 16);
+    sim.drive.write(Regid(0x31), 7, 16);
+    sim.link.setShiftedAnswers(0x31, 0x30, 2, 5);
+    std::vector<std::string> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (shown(current) != "7" && std::chrono::steady_clock::now() < deadline) {
+        provenCycle();
+        seen.push_back(shown(current));
+    }
+    EXPECT_EQ(shown(current), "7");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "1234"), 0) << "0x30's value shown for 0x31";
 }
 
 // A row in hexadecimal units shows the register's word: a signed 16-bit word above 0x7fff

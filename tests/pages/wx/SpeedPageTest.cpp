@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <array>
+#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
@@ -114,6 +115,29 @@ TEST_F(SpeedPage, StatusTextsAndPicturesFollowOneCyclesReadings) {
     page->finishReadOnly(false);
     EXPECT_EQ(page->pictures()[10]->value(), 0);
     EXPECT_EQ(page->pictures()[8]->value(), 1);
+}
+
+// A line one answer out of step answers the mode register 0x36 with another register's value
+// (torque mode) and sends its own (digital mode) 5 ms later; each answer takes 30 ms, as over
+// a real line. The pictures never show an analog mode, and show the digital mode once the
+// next cycle asked again.
+TEST_F(SpeedPage, StatusPicturesShowOnlyReadingsTheLineProved) {
+    sim.drive.define(Regid(0x37), 16, 0x3000);
+    sim.drive.write(Regid(0x40), 0x0001, 32);
+    sim.drive.write(Regid(0xD8), 0x0800, 16);
+    sim.drive.write(Regid(0x36), 0x0000, 16);
+    sim.link.setAnswerDelayMs(30);
+    sim.link.setShiftedAnswers(0x36, 0x37, 1, 5);
+    constexpr size_t kAnalog = 4, kDigital = 5;
+    bool analogShown = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (page->pictures()[kDigital]->value() != 1 && std::chrono::steady_clock::now() < deadline) {
+        workerPhase();
+        page->finishReadOnly(true);
+        analogShown = analogShown || page->pictures()[kAnalog]->value() == 1;
+    }
+    EXPECT_EQ(page->pictures()[kDigital]->value(), 1);
+    EXPECT_FALSE(analogShown) << "the other register's value was shown as the mode";
 }
 
 // The high half of 0x2F is shown divided by 4096 with three decimals; an entry writes that

@@ -3,6 +3,7 @@
 // offline during a capture and the step generator from its fields.
 
 #include "scope/wx/NBpageOszilloskop.h"
+#include "widgets/FieldEditor.h"
 #include "widgets/OscilloscopeService.h"
 
 #include "core/GlobalExpressionLists.h"
@@ -244,6 +245,24 @@ TEST_F(OscilloscopePageTest, ComesUpWithTheFileDefaultsAndOfflineButtons) {
     EXPECT_TRUE(page->saveButton()->IsEnabled());
     EXPECT_EQ(page->tracePanel()->statusLine()->text(), " idle");
     EXPECT_TRUE(takeBoxes().empty());
+}
+
+// After a notice of 200 the page reads the drive's top speed 206 again. A line one answer out
+// of step answers it with 217's value and sends its own 5 ms later (each answer takes 30 ms,
+// as over a real line): the page never takes 217's value, and takes 206's once asked again.
+TEST_F(OscilloscopePageTest, TheTopSpeedReadAfterANoticeIsTakenOnlyOnceTheLineProvedIt) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    sim.drive.write(Regid(206), 3000, 16);
+    sim.drive.write(Regid(217), 4000, 16);
+    sim.link.setAnswerDelayMs(30);
+    sim.link.setShiftedAnswers(206, 217, 1, 5);
+    RegisterWrittenNotice notice;
+    notice.regids.assign(Regid(200));
+    page->onRegisterWritten(notice);
+    ASSERT_TRUE(guitest::waitUntil([&] { return page->driveScaling().speedRPMmax != 0; }));
+    EXPECT_EQ(page->driveScaling().speedRPMmax, 3000) << "217's value taken for the top speed";
+    const std::vector<std::string> sent = sim.link.requests();
+    EXPECT_GE(std::count(sent.begin(), sent.end(), "3d00ceX"), 2) << "the refuted reading, then the one asked again";
 }
 
 TEST_F(OscilloscopePageTest, LabelKeysGiveTheDescriptionsAndReplaceTheToolTips) {
