@@ -653,7 +653,8 @@ TEST_F(PortFixture, ALateAnswerIsNeverTakenAsAnotherRequestsReply) {
         EXPECT_GT(failed, 0);  // the late answers were late
         EXPECT_GT(right, 10);  // most reads still succeed, also on a busy machine
         link.setLateAnswers(0, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs + 50));
+        // The last late answer is on the line before the next round starts.
+        ASSERT_TRUE(link.waitUntilAnswered(10000));
         port.proveLastReading();
     }
     log.take();
@@ -981,7 +982,8 @@ TEST_F(PortFixture, ABlockReadIsNeverAcceptedWithShiftedWords) {
          [&] {
              link.setAnswerDelayMs(30);
              link.sendNow("\x01");
-             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             ASSERT_TRUE(link.waitForUnreadBytes(1, 5000));  // waiting at the port
+             // The fault's own shape: the rest comes a little later.
              sender = std::thread([&] {
                  std::this_thread::sleep_for(std::chrono::milliseconds(15));
                  link.sendNow("\x02");
@@ -1010,7 +1012,8 @@ TEST_F(PortFixture, ABlockReadIsNeverAcceptedWithShiftedWords) {
         link.setRepeatAnswers(0, 0);
         link.setLateAnswers(0, 0);
         link.setAnswerDelayMs(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // Every late answer and copy is on the line before the next block read.
+        ASSERT_TRUE(link.waitUntilAnswered(10000));
         int32_t after[3] = {};
         EXPECT_EQ(port.writeNbitRead16(Regid(0x20), 3, after, 3), 3);
         EXPECT_EQ(std::vector<uint16_t>(after, after + 3), block);
@@ -1041,7 +1044,7 @@ TEST_F(PortFixture, AReaskedReadThatTheDriveAnswersIsAskedAgainUntilItsReplyIsCl
     EXPECT_EQ(value, int32_t(drive.value(Regid(0x20))));
     EXPECT_EQ(asked, 3);
     line.setRequestHook(nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(line.waitUntilAnswered(10000));  // the copy behind the second reply too
     port.proveLastReading();
     EXPECT_EQ(read(Regid(0x1b)), 0x2105);
     port.close();
@@ -1099,7 +1102,7 @@ TEST_F(PortFixture, AReplyThatRepeatsThePreviousOneIsNeverTakenAsAnotherRegister
         if (ok) EXPECT_EQ(value, int32_t(c.valueOf20));
         link.setRequestHook(nullptr);
         link.setLateAnswers(0, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_TRUE(link.waitUntilAnswered(10000));  // the late answers are in
         const std::vector<std::string> requests = link.requests();
         const size_t asked = size_t(std::count(requests.begin(), requests.end(), "3d0020X"));
         EXPECT_GE(asked, c.asked) << testing::PrintToString(requests);
