@@ -458,18 +458,29 @@ TEST_F(DriveWorkWindowTest, ACommandFileStopsBeforeTheStepGeneratorsZeroAtAClose
 // has no answer and leaves at once: a load of plain writes is over before a Stop could come.)
 TEST_F(DriveWorkWindowTest, AStopDuringACommandFilesLoadReachesTheDriveBeforeTheLoadEnds) {
     constexpr std::chrono::milliseconds kAnswer{300};
-    // One request on the line and its answer, with a margin for a busy machine; the rest of
-    // the load takes many times that.
-    constexpr std::chrono::milliseconds kAtOnce{kAnswer * 5};
     NBpageOszilloskop* page = nullptr;
     std::chrono::steady_clock::time_point firstPass;
     ASSERT_NO_FATAL_FAILURE(startSlowCommandFileLoad(int32_t(kAnswer.count()), page, firstPass));
 
+    // The moment the click reached the window (bound last, this runs before the page's own).
+    std::optional<std::chrono::steady_clock::time_point> stopAsked;
+    page->stepStopButton()->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+        if (!stopAsked) stopAsked = std::chrono::steady_clock::now();
+        event.Skip();
+    });
     const auto clicked = std::chrono::steady_clock::now();
     guitest::clickOn(page->stepStopButton());
     const auto zero = arrival([](const std::string& request) { return request == "3100000000X"; }, clicked);
     ASSERT_TRUE(zero.has_value()) << joinStrings(link.requests(), " ");
-    EXPECT_LT(*zero - clicked, kAtOnce) << joinStrings(link.requests(), " ");
+    ASSERT_TRUE(stopAsked.has_value());
+    // Counted in the load's writes, not in time: between the Stop and its 0 at most the
+    // register on the line when it came and the next; the rest of the load is seven more.
+    size_t loadWrites = 0;
+    for (const auto& request : link.timedRequests()) {
+        const bool load = request.text.size() == 11 && request.text[0] == '4';  // 0x40..0x47 whole
+        if (load && request.at > *stopAsked && request.at < *zero) ++loadWrites;
+    }
+    EXPECT_LE(loadWrites, 2u) << joinStrings(link.requests(), " ");
     const auto secondPass = arrival([](const std::string& request) { return request == "31000004d2X"; },
                                     firstPass + std::chrono::milliseconds(1));
     ASSERT_TRUE(secondPass.has_value()) << joinStrings(link.requests(), " ");
