@@ -408,7 +408,11 @@ TEST_F(ConnectionWindowTest, TheWindowAnswersWhileAConnectReadsAndAGivenUpConnec
         frame->GetEventHandler()->ProcessEvent(offline);
         EXPECT_TRUE(held.holding()) << "the Offline command waited for the connect's read";
         held.release();
-        ASSERT_TRUE(guitest::waitUntil([] { return !getDriveWorker()->busy(); }, guitest::Deadline(10000)));
+        // The close's part on the window comes after the worker's, handed over.
+        ASSERT_TRUE(guitest::waitUntil(
+            [&] { return !getDriveWorker()->busy() && status(0) == "Drive is offline." && status(1) == "Firmware: -"; },
+            guitest::Deadline(10000)))
+            << status(0) << " | " << status(1);
         guitest::pumpEvents();
         expectOffline("Drive is offline.");
         const std::vector<std::string> requests = link.requests();

@@ -733,7 +733,9 @@ TEST_F(DriveWorkWindowTest, ACaptureErrorBoxStopsTheStepGeneratorFirst) {
         if (!boxSeen) boxSeen = now;
         const std::vector<std::string> writes = stepWrites();
         const bool zero = !writes.empty() && writes.back() == "3100000000X" && drive.value(Regid(0x31)) == 0u;
-        if (!zero && now - *boxSeen < std::chrono::seconds(3)) return;
+        // The 0 went out before the box opened; a write has no answer, so the drive may take
+        // it in a moment later: a deadline for that, which a busy machine cannot miss.
+        if (!zero && now - *boxSeen < busymachine::kSlack) return;
         zeroWhileOpen = zero && !page->stepGeneratorRunning();
         requestsWhileOpen = joinStrings(link.requests(), " ");
         checked = true;
