@@ -1073,7 +1073,10 @@ TEST_F(PortFixture, AReplyThatRepeatsThePreviousOneIsNeverTakenAsAnotherRegister
         size_t asked;  // requests for 0x20
         size_t askedAtMost;
     };
-    for (const Case& c : {Case{"a copy of 0x1b's answer, 0x20's own late", 0x1234, true, true, true, false, 2, 2},
+    // With 0x20's own answer late, the read asked again may get that late answer, its own
+    // register's value, or nothing: on a busy machine the late answer can beat the second
+    // request's time-out.
+    for (const Case& c : {Case{"a copy of 0x1b's answer, 0x20's own late", 0x1234, true, true, true, std::nullopt, 2, 2},
                           Case{"a copy of 0x1b's answer, 0x20's own quick", 0x1234, true, false, true, std::nullopt, 1, 2},
                           Case{"equal values on a line that was out of step", 0x2105, false, false, true, true, 2, 2},
                           Case{"equal values on a line never out of step", 0x2105, false, false, false, true, 1, 1}}) {

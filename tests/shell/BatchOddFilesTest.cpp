@@ -105,8 +105,10 @@ protected:
     }
     void TearDown() override { ::unsetenv("MORVEX_COM1"); }
 
+    // The drive always answers here: the read time-out leaves a busy machine's late answer in
+    // time (these runs are about files, not about a drive that is slow).
     static constexpr const char* kSettings =
-        "logFile=batch.log\nCOMReadTimeout=50\ndefaultBaudrate=115200\nuseRegidTable=0\n"
+        "logFile=batch.log\nCOMReadTimeout=2000\ndefaultBaudrate=115200\nuseRegidTable=0\n"
         "regid=0x1b name=\"Firmware\" is32Bit=0 type=RE firmware=1-4095\n"
         "regid=0x20 name=\"Limit\" is32Bit=0 type=RW firmware=1-4095\n"
         "regid=0x24 name=\"Gain\" is32Bit=0 type=RW firmware=1-4095\n";
