@@ -653,7 +653,8 @@ TEST_F(PortFixture, ALateAnswerIsNeverTakenAsAnotherRequestsReply) {
         EXPECT_GT(failed, 0);  // the late answers were late
         EXPECT_GT(right, 10);  // most reads still succeed, also on a busy machine
         link.setLateAnswers(0, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs + 50));
+        // The last late answer is on the line before the next round starts.
+        ASSERT_TRUE(link.waitUntilAnswered(10000));
         port.proveLastReading();
     }
     log.take();
@@ -981,7 +982,8 @@ TEST_F(PortFixture, ABlockReadIsNeverAcceptedWithShiftedWords) {
          [&] {
              link.setAnswerDelayMs(30);
              link.sendNow("\x01");
-             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             ASSERT_TRUE(link.waitForUnreadBytes(1, 5000));  // waiting at the port
+             // The fault's own shape: the rest comes a little later.
              sender = std::thread([&] {
                  std::this_thread::sleep_for(std::chrono::milliseconds(15));
                  link.sendNow("\x02");
@@ -1010,7 +1012,8 @@ TEST_F(PortFixture, ABlockReadIsNeverAcceptedWithShiftedWords) {
         link.setRepeatAnswers(0, 0);
         link.setLateAnswers(0, 0);
         link.setAnswerDelayMs(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // Every late answer and copy is on the line before the next block read.
+        ASSERT_TRUE(link.waitUntilAnswered(10000));
         int32_t after[3] = {};
         EXPECT_EQ(port.writeNbitRead16(Regid(0x20), 3, after, 3), 3);
         EXPECT_EQ(std::vector<uint16_t>(after, after + 3), block);
@@ -1041,7 +1044,7 @@ TEST_F(PortFixture, AReaskedReadThatTheDriveAnswersIsAskedAgainUntilItsReplyIsCl
     EXPECT_EQ(value, int32_t(drive.value(Regid(0x20))));
     EXPECT_EQ(asked, 3);
     line.setRequestHook(nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(line.waitUntilAnswered(10000));  // the copy behind the second reply too
     port.proveLastReading();
     EXPECT_EQ(read(Regid(0x1b)), 0x2105);
     port.close();
@@ -1070,7 +1073,10 @@ TEST_F(PortFixture, AReplyThatRepeatsThePreviousOneIsNeverTakenAsAnotherRegister
         size_t asked;  // requests for 0x20
         size_t askedAtMost;
     };
-    for (const Case& c : {Case{"a copy of 0x1b's answer, 0x20's own late", 0x1234, true, true, true, false, 2, 2},
+    // With 0x20's own answer late, the read asked again may get that late answer, its own
+    // register's value, or nothing: on a busy machine the late answer can beat the second
+    // request's time-out.
+    for (const Case& c : {Case{"a copy of 0x1b's answer, 0x20's own late", 0x1234, true, true, true, std::nullopt, 2, 2},
                           Case{"a copy of 0x1b's answer, 0x20's own quick", 0x1234, true, false, true, std::nullopt, 1, 2},
                           Case{"equal values on a line that was out of step", 0x2105, false, false, true, true, 2, 2},
                           Case{"equal values on a line never out of step", 0x2105, false, false, false, true, 1, 1}}) {
@@ -1099,7 +1105,7 @@ TEST_F(PortFixture, AReplyThatRepeatsThePreviousOneIsNeverTakenAsAnotherRegister
         if (ok) EXPECT_EQ(value, int32_t(c.valueOf20));
         link.setRequestHook(nullptr);
         link.setLateAnswers(0, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_TRUE(link.waitUntilAnswered(10000));  // the late answers are in
         const std::vector<std::string> requests = link.requests();
         const size_t asked = size_t(std::count(requests.begin(), requests.end(), "3d0020X"));
         EXPECT_GE(asked, c.asked) << testing::PrintToString(requests);

@@ -922,26 +922,24 @@ TEST_F(BatchLineFaultTest, ARegisterAlwaysAnsweredLateIsNamedAsAnsweredLate) {
     expectOnlyTheDrivesValues();
 }
 
-// A drive that stops answering in the middle of a save: the save ends within 5 s of the
-// silence, names it, keeps the old file and puts the registers read beside it. Before, every
+// A drive that stops answering in the middle of a save: the save ends once the drive counts
+// as silent, names it, keeps the old file and puts the registers read beside it. Before, every
 // register was asked and asked again, for close to a minute.
 TEST_F(BatchLineFaultTest, ASaveFromADriveThatFallsSilentEndsSoonNamingIt) {
-    std::atomic<int64_t> silentFrom{0};
+    std::atomic<bool> silent{false};
     CommandRun run = saveWith([&](SimulatedSerialLink& link) {
         link.setRequestHook([&](uint32_t code, uint32_t value) {
-            if (code == 0x3d && value == uint32_t(ids_[30]) && silentFrom == 0) {
-                silentFrom = std::chrono::steady_clock::now().time_since_epoch().count();
-                link_.setSilent(true);
-            }
+            if (code == 0x3d && value == uint32_t(ids_[30]) && !silent.exchange(true)) link_.setSilent(true);
             return std::vector<uint16_t>{};
         });
     });
-    const auto ended = std::chrono::steady_clock::now();
     link_.setRequestHook(nullptr);
     link_.setSilent(false);
-    ASSERT_NE(silentFrom.load(), 0);
-    const auto silence = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(silentFrom.load()));
-    EXPECT_LT(ended - silence, std::chrono::seconds(5));
+    ASSERT_TRUE(silent.load());
+    // Counted in requests, not in time: the silence ends the save before the registers after
+    // the 30th have all been asked once (a busy machine only makes the time-outs fewer).
+    const size_t left = ids_.size() - 30;
+    EXPECT_LT(link_.unansweredRequests().size(), left);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(result(run).find("the drive does not answer"), std::string::npos) << result(run);
     EXPECT_EQ(dir_.read("drive.qrf"), "the saved file");
@@ -957,6 +955,7 @@ TEST_F(BatchLineFaultTest, ASaveFromADriveThatFallsSilentEndsSoonNamingIt) {
 TEST_F(BatchLineFaultTest, ASaveOnALineThatStartsFloodingEndsAtOnceNamingIt) {
     const auto start = std::chrono::steady_clock::now();
     CommandRun run = saveWith([](SimulatedSerialLink& link) { link.setFloodAfter(0); });
+    // Before, the save went on for minutes; a loaded machine stays far below this.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(result(run).find("COM1 sends without pause"), std::string::npos) << result(run);
@@ -1082,7 +1081,9 @@ TEST_F(BatchManyRegistersTest, ASignalIsNamedWhateverOperationItEnds) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!underWay() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        // A sleep begins right after its marking write.
+        // A sleep begins right after its marking write. No state shows it has begun; a signal
+        // just before it is met before the sleep's line with the same ERROR line, so the pause
+        // only makes the sleep itself the likely place the signal meets, and decides nothing.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const bool reached = underWay();
         const auto signalled = std::chrono::steady_clock::now();
@@ -1091,7 +1092,7 @@ TEST_F(BatchManyRegistersTest, ASignalIsNamedWhateverOperationItEnds) {
         const int status = finishMorvex(child, out, output);
         ASSERT_TRUE(reached) << output;
         ASSERT_NE(status, -1);
-        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, busymachine::kSlack);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 1);
         // A transfer's progress marks may stand before it on its line.
@@ -1238,7 +1239,7 @@ TEST_F(BatchModeTest, ASignalEndsTheRunInOrder) {
         kill(child, signal);
         const int status = finishMorvex(child, out, output);
         ASSERT_NE(status, -1);
-        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, busymachine::kSlack);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_NE(output.find(std::string("\nERROR ZolmarCommandLine::runArguments stopped by ") +
@@ -1268,6 +1269,7 @@ TEST_F(BatchModeTest, AFailedOpenNamesItsReason) {
         SCOPED_TRACE(c.port);
         const auto start = std::chrono::steady_clock::now();
         CommandRun run = runMorvex(dir_, {"-portname", c.port, "-openport", "-let", "A", "1"});
+        // A flood that never ended the open would hold the run for good; far above a busy run.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         const std::string expected =
             std::string("ERROR ZolmarCommandLine::commandStep commandOpenPort failed ") + c.port + ", " + c.reason;
@@ -1287,7 +1289,9 @@ TEST_F(BatchModeTest, ASignalDuringAScriptsSleepIsNamed) {
     dir_.write("sleep.qsf", "SETREGISTER 0x21 5\nSLEEP 30000\nSETREGISTER 0x21 6\n");
     const auto [child, out] = startMorvex(dir_, {"-portname", "COM1", "-openport", "-runscript", "sleep.qsf"});
     ASSERT_GE(child, 0);
-    // The script sleeps once its first write arrived.
+    // The script sleeps once its first write arrived. No state shows the sleep has begun; a
+    // signal just before it stops the script before that line with the same ERROR line, so the
+    // pause only makes the sleep the likely place the signal meets, and decides nothing.
     ASSERT_TRUE(link_.waitForRequest("210005X", 30000));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto signalled = std::chrono::steady_clock::now();
@@ -1295,7 +1299,7 @@ TEST_F(BatchModeTest, ASignalDuringAScriptsSleepIsNamed) {
     std::string output;
     const int status = finishMorvex(child, out, output);
     ASSERT_NE(status, -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, busymachine::kSlack);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(output.find("\nERROR ZolmarCommandLine::commandStep commandLoadAndExecuteScript failed sleep.qsf, "

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,14 +27,13 @@ namespace {
 
 // Arguments are quoted for the shell with single quotes. A run that hangs is killed (at last
 // by SIGKILL, should it hang in a call a signal does not end): it then has no result line and
-// fails its test rather than blocking the suite.
-CommandRun runMorvex(const TempDir& dir, const std::vector<std::string>& arguments, double* seconds = nullptr) {
+// fails its test rather than blocking the suite. That deadline is what shows a file that was
+// waited on or read whole (a FIFO waits for ever, the gigabyte took a minute): far above a
+// sanitized run on a busy machine, which takes a few seconds at most.
+CommandRun runMorvex(const TempDir& dir, const std::vector<std::string>& arguments) {
     std::string command = "cd '" + dir.path() + "' && timeout -k 5 20 '" + std::string(MORVEX_PROGRAM) + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
-    const auto start = std::chrono::steady_clock::now();
-    CommandRun run = runCommand(command + " 2>/dev/null </dev/null");
-    if (seconds) *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return run;
+    return runCommand(command + " 2>/dev/null </dev/null");
 }
 
 const std::string kEntering = "\nEntering command line mode, AttachConsole=0, freopen=0\n";
@@ -107,8 +105,10 @@ protected:
     }
     void TearDown() override { ::unsetenv("MORVEX_COM1"); }
 
+    // The drive always answers here: the read time-out leaves a busy machine's late answer in
+    // time (these runs are about files, not about a drive that is slow).
     static constexpr const char* kSettings =
-        "logFile=batch.log\nCOMReadTimeout=50\ndefaultBaudrate=115200\nuseRegidTable=0\n"
+        "logFile=batch.log\nCOMReadTimeout=2000\ndefaultBaudrate=115200\nuseRegidTable=0\n"
         "regid=0x1b name=\"Firmware\" is32Bit=0 type=RE firmware=1-4095\n"
         "regid=0x20 name=\"Limit\" is32Bit=0 type=RW firmware=1-4095\n"
         "regid=0x24 name=\"Gain\" is32Bit=0 type=RW firmware=1-4095\n";
@@ -145,13 +145,9 @@ TEST_F(BatchOddFilesTest, AFifoWhereAFileIsReadIsAnErrorAtOnce) {
         SCOPED_TRACE(c.fifo);
         ::unlink(dir_.file(c.fifo).c_str());
         ASSERT_EQ(::mkfifo(dir_.file(c.fifo).c_str(), 0600), 0);
-        double seconds = 0;
-        CommandRun run = runMorvex(dir_, c.arguments, &seconds);
+        CommandRun run = runMorvex(dir_, c.arguments);
         EXPECT_EQ(result(run), c.error);
         EXPECT_EQ(run.status, 1);
-        // Start-up and the port's opening take their time under the sanitizers; a FIFO
-        // that was waited on would take the whole 20 s.
-        EXPECT_LT(seconds, 10.0);
         EXPECT_EQ(nodeType(dir_.file(c.fifo)), mode_t(S_IFIFO));
         ::unlink(dir_.file(c.fifo).c_str());
     }
@@ -185,13 +181,9 @@ TEST_F(BatchOddFilesTest, AFileOverItsBoundIsRefusedAtOnce) {
         dir_.write("settings.txt", std::string(kSettings) + "include=<optional>inc.txt\n");
         dir_.write(c.big, "");
         std::filesystem::resize_file(dir_.file(c.big), uint64_t(1) << 30);
-        double seconds = 0;
-        CommandRun run = runMorvex(dir_, c.arguments, &seconds);
+        CommandRun run = runMorvex(dir_, c.arguments);
         EXPECT_EQ(result(run), c.error);
         EXPECT_EQ(run.status, 1);
-        // Start-up and the port's opening take their time under the sanitizers; reading the
-        // gigabyte took a minute.
-        EXPECT_LT(seconds, 10.0);
         ::unlink(dir_.file(c.big).c_str());
     }
     // The largest of the runs stayed small: nothing of the gigabytes was read into memory.
@@ -207,24 +199,21 @@ TEST_F(BatchOddFilesTest, AFifoWhereAFileIsWrittenIsAnErrorAtOnce) {
     ASSERT_EQ(::mkfifo(dir_.file("out.fifo").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(dir_.file("fifo.log").c_str(), 0600), 0);
     dir_.write("settings.txt", std::string(kSettings) + "logFile=fifo.log\n");
-    double seconds = 0;
-    CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport"}, &seconds);
+    CommandRun run = runMorvex(dir_, {"-portname", "COM1", "-openport"});
     EXPECT_EQ(result(run), "ERROR log file fifo.log not opened: is not a regular file");
     EXPECT_EQ(run.status, 1);
-    EXPECT_LT(seconds, 10.0);
     EXPECT_TRUE(link_.requests().empty());
 
     dir_.write("settings.txt", kSettings);
     for (const char* mode : {"w", "a", "w+", "a+"}) {
         SCOPED_TRACE(mode);
         dir_.write("w.qvx", std::string("fopen h out.fifo ") + mode + "\nmsg went on\n");
-        run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "w.qvx"}, &seconds);
+        run = runMorvex(dir_, {"-verbose", "0", "-portname", "COM1", "-openport", "-runscript", "w.qvx"});
         EXPECT_NE(run.out.find(std::string("FILE ERROR on handle 0: not open out.fifo ") + mode), std::string::npos)
             << run.out;
         // The script goes on with the handle -1, as it may test it.
         EXPECT_NE(run.out.find("went on"), std::string::npos) << run.out;
         EXPECT_EQ(result(run), "OKAY");
-        EXPECT_LT(seconds, 10.0);
     }
     EXPECT_EQ(nodeType(dir_.file("out.fifo")), mode_t(S_IFIFO));
     EXPECT_EQ(nodeType(dir_.file("fifo.log")), mode_t(S_IFIFO));
@@ -301,10 +290,8 @@ TEST_F(BatchOddFilesTest, ASaveWritesOnlyRegularFiles) {
                          failed + "sub/dev.qrf, the file could not be written: is not a regular file"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        double seconds = 0;
-        CommandRun run = runMorvex(dir_, {"-registersFileToMaps", "good.qrf", "-registersMapsToFile", c.name}, &seconds);
+        CommandRun run = runMorvex(dir_, {"-registersFileToMaps", "good.qrf", "-registersMapsToFile", c.name});
         EXPECT_EQ(result(run), c.error.empty() ? "OKAY" : c.error);
-        EXPECT_LT(seconds, 10.0);
         EXPECT_EQ(nodeType(dir_.file(c.name)), c.type);
     }
     EXPECT_EQ(dir_.read("target.qrf"), good);

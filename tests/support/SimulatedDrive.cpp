@@ -436,8 +436,10 @@ void SimulatedSerialLink::serve() {
             if (waitForStop(10)) return;
             continue;
         }
+        // Set before the bytes leave the line's queue: waitUntilAnswered() sees them either
+        // still queued or being handled.
+        handling_ = true;
         ssize_t got = ::read(master_, chunk, sizeof chunk);
-        if (got <= 0) continue;
         for (ssize_t i = 0; i < got; ++i) {
             pending += chunk[i];
             if (chunk[i] == 'X' || chunk[i] == readTerminator_.load()) {
@@ -445,6 +447,7 @@ void SimulatedSerialLink::serve() {
                 pending.clear();
             }
         }
+        handling_ = false;
     }
 }
 
@@ -680,6 +683,17 @@ bool SimulatedSerialLink::waitForUnreadBytes(int count, int32_t timeoutMs) const
     for (;;) {
         int unread = 0;
         if (::ioctl(slave_, FIONREAD, &unread) == 0 && unread >= count) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool SimulatedSerialLink::waitUntilAnswered(int32_t timeoutMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        // The queue first: bytes gone from it were taken with handling_ already set.
+        int queued = 0;
+        if (::ioctl(master_, FIONREAD, &queued) == 0 && queued == 0 && !handling_.load()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

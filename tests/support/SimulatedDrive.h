@@ -230,6 +230,10 @@ public:
     // Waits until at least `count` bytes the drive sent wait unread at the port's end (the
     // pseudo-terminal hands them over a moment after they were sent); false after timeoutMs.
     bool waitForUnreadBytes(int count, int32_t timeoutMs) const;
+    // Waits until the link has taken every byte sent to it and sent every answer it owes for
+    // them, late answers and copies included; false after timeoutMs. After it, nothing more
+    // comes on the line unless asked.
+    bool waitUntilAnswered(int32_t timeoutMs) const;
     // Closes the master side: the line is gone for the code under test. Final.
     void hangUp();
 
@@ -284,6 +288,7 @@ private:
     std::atomic<int32_t> lateDelayMs_{0};
     std::atomic<int32_t> floodAfter_{-1};
     std::atomic<bool> flooding_{false};
+    std::atomic<bool> handling_{false};  // the link thread has taken bytes it has not done with
     std::atomic<int32_t> floodForMs_{-1};
     std::chrono::steady_clock::time_point floodUntil_;  // the link thread's
     std::atomic<int32_t> repeatEvery_{0};

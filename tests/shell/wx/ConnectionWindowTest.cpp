@@ -25,7 +25,6 @@
 #include "tests/support/SimulatedComDrive.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
-#include "tests/support/wx/WindowThreadWatch.h"
 #include "widgets/DriveWorker.h"
 #include "widgets/wx/BlinkingStatusBar.h"
 #include "widgets/wx/DescribedPageWindow.h"
@@ -41,7 +40,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -70,6 +72,52 @@ std::vector<std::string> writeRequests(const std::vector<std::string>& requests)
         if (request.compare(0, 2, "3d") != 0) writes.push_back(request);
     return writes;
 }
+
+// The drive holds back its answer to the next firmware read (0x1B) until the test lets go, at
+// the latest after a safety time: work that waits for that read cannot end meanwhile, however
+// slow the machine, and a window that waited for it would be stuck until the safety time.
+class FirmwareReadHeld {
+public:
+    explicit FirmwareReadHeld(SimulatedSerialLink& link) : link_(link) {
+        link_.setRequestHook([state = state_](uint32_t code, uint32_t value) {
+            if (code == 0x3d && value == 0x1b && !state->taken.exchange(true)) {
+                std::unique_lock<std::mutex> lock(state->mutex);
+                state->holding = !state->letGo;
+                state->released.wait_for(lock, std::chrono::seconds(20), [&] { return state->letGo; });
+                state->holding = false;
+            }
+            return std::vector<uint16_t>{};
+        });
+    }
+    ~FirmwareReadHeld() {
+        release();
+        link_.setRequestHook(nullptr);
+    }
+    FirmwareReadHeld(const FirmwareReadHeld&) = delete;
+    FirmwareReadHeld& operator=(const FirmwareReadHeld&) = delete;
+
+    bool holding() const { return state_->holding.load(); }
+    // The read came and its hold is over (let go, or the safety time passed).
+    bool over() const { return state_->taken.load() && !state_->holding.load(); }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->letGo = true;
+        }
+        state_->released.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool letGo = false;
+        std::atomic<bool> taken{false};
+        std::atomic<bool> holding{false};
+    };
+    SimulatedSerialLink& link_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 class ConnectionWindowTest : public SimulatedComWindowTest {
 protected:
@@ -280,20 +328,28 @@ TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCo
             link.hangUp();
         else
             link.setSilent(true);
-        // The loop runs the condition after every pass: a long gap means the window hung.
+        // The loop runs the condition after every pass: a window that waited for the failing
+        // reads would run it only once the drive was given up. A silent drive is borne for
+        // twelve cycles, so the loop must have run while failures were counted and the drive was
+        // still online. (The gap between passes is no verdict on a busy machine unless it is
+        // of the order of a hang.)
         auto last = std::chrono::steady_clock::now();
         auto longestGap = std::chrono::steady_clock::duration::zero();
+        bool ranWhileFailing = false;
         bool offline = guitest::waitUntil(
             [&] {
                 auto now = std::chrono::steady_clock::now();
                 longestGap = std::max(longestGap, now - last);
                 last = now;
+                ranWhileFailing = ranWhileFailing || (frame->session().connectionState() == DriveSession::kOnline &&
+                                                      !link.unansweredRequests().empty());
                 return frame->session().connectionState() == DriveSession::kOffline &&
                        status(0) == "Drive is offline.";
             },
             guitest::Deadline(30000));
         ASSERT_TRUE(offline) << status(0) << "\n" << log.text();
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count(), 1000);
+        if (!hangUp) EXPECT_TRUE(ranWhileFailing) << "the window did not answer while the reads failed";
+        EXPECT_LT(longestGap, busymachine::kSlack);
         guitest::pumpEvents();
         expectOffline("Drive is offline.");
         EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
@@ -332,9 +388,41 @@ TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCo
 // window end the connect at once. Before, the window thread waited inside the menu command
 // for every firmware attempt (a read time-out each), so nothing else ran for seconds.
 TEST_F(ConnectionWindowTest, TheWindowAnswersWhileAConnectReadsAndAGivenUpConnectEndsAtOnce) {
+    {
+        // The drive holds its answer to the connect's first read back, that read's time-out far
+        // away: the menu command returns, and the window serves its queue, while the read waits;
+        // Offline chosen then gives the connect up, which ends after that read: no second
+        // attempt, no read of the page's registers, never online.
+        getMorvexSettings().comReadTimeout = 60000;
+        open();
+        link.clearRequests();
+        log.take();
+        FirmwareReadHeld held(link);
+        wxCommandEvent com1(wxEVT_MENU, kMenuCom1);
+        frame->GetEventHandler()->ProcessEvent(com1);
+        EXPECT_FALSE(held.over()) << "the menu command waited for the connect's read";
+        EXPECT_EQ(status(0), "Connecting…");
+        ASSERT_TRUE(guitest::waitUntil([&] { return held.holding(); })) << joinStrings(link.requests(), " ");
+        EXPECT_TRUE(guitest::servedWhile([&] { return held.holding(); }));
+        wxCommandEvent offline(wxEVT_MENU, kMenuOffline);
+        frame->GetEventHandler()->ProcessEvent(offline);
+        EXPECT_TRUE(held.holding()) << "the Offline command waited for the connect's read";
+        held.release();
+        // The close's part on the window comes after the worker's, handed over.
+        ASSERT_TRUE(guitest::waitUntil(
+            [&] { return !getDriveWorker()->busy() && status(0) == "Drive is offline." && status(1) == "Firmware: -"; },
+            guitest::Deadline(10000)))
+            << status(0) << " | " << status(1);
+        guitest::pumpEvents();
+        expectOffline("Drive is offline.");
+        const std::vector<std::string> requests = link.requests();
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), "3d001bX"), 1) << joinStrings(requests, " ");
+        for (const char* fill : {"3d0030X", "3d0031X", "3d0040X"})
+            EXPECT_EQ(std::count(requests.begin(), requests.end(), fill), 0) << fill << ": " << joinStrings(requests, " ");
+        EXPECT_EQ(log.text().find("Drive is online"), std::string::npos) << log.text();
+    }
     enum class Then { Fails, Offline, OtherPort, Close };
-    // Each firmware attempt waits a read time-out: time enough to watch the window meanwhile
-    // (the simulated drive puts the setting back).
+    // Each firmware attempt waits a read time-out (the simulated drive puts the setting back).
     getMorvexSettings().comReadTimeout = 600;
     for (Then then : {Then::Fails, Then::Offline, Then::OtherPort, Then::Close}) {
         SCOPED_TRACE(int(then));
@@ -343,15 +431,7 @@ TEST_F(ConnectionWindowTest, TheWindowAnswersWhileAConnectReadsAndAGivenUpConnec
         log.take();
         ASSERT_TRUE(frame->postMenuCommandId(kMenuCom1));
         ASSERT_TRUE(guitest::waitUntil([&] { return status(0) == "Connecting…"; })) << status(0);
-        {
-            // Two read time-outs of the firmware's attempts: the window serves its queue meanwhile.
-            guitest::WindowThreadWatch watch;
-            guitest::waitUntil([] { return false; }, guitest::Deadline(1200));
-            EXPECT_LT(watch.longestWait().count(), 1000);
-            EXPECT_EQ(status(0), "Connecting…");
-            EXPECT_NE(frame->session().connectionState(), DriveSession::kOnline);
-        }
-        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_NE(frame->session().connectionState(), DriveSession::kOnline);
         if (then == Then::Fails) {
             // The reason stands in the window, whole, not only in the log.
             const std::string failed =
@@ -363,7 +443,6 @@ TEST_F(ConnectionWindowTest, TheWindowAnswersWhileAConnectReadsAndAGivenUpConnec
         } else if (then == Then::Offline) {
             ASSERT_TRUE(frame->postMenuCommandId(kMenuOffline));
             ASSERT_TRUE(guitest::waitUntil([&] { return !getDriveWorker()->busy(); }, guitest::Deadline(10000)));
-            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
             guitest::pumpEvents();
             // The connect given up names no failure of its own.
             expectOffline("Drive is offline.");
@@ -396,7 +475,6 @@ TEST_F(ConnectionWindowTest, TheWindowAnswersWhileAConnectReadsAndAGivenUpConnec
             frame->Close(true);
             ASSERT_TRUE(guitest::waitUntil([] { return getMainFrame() == nullptr; }, guitest::Deadline(15000)));
             frame = nullptr;
-            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
         }
         EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
         EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
@@ -433,7 +511,7 @@ TEST_F(ConnectionWindowTest, ADriveThatAnswersSomeReadsLateStillConnects) {
 
 // A device on COM1 that sends 0x55 without pause (a wrong device, a wrong baud rate), from the
 // first request or after ten good answers: the connect fails, or the connection closes, with
-// the flood named in the status line within 5 s, the window answering throughout. Before, the
+// the flood named in the status line soon, the window answering throughout. Before, the
 // drain before the next request never ended: the window hung for good (a flood mid-session
 // ended in SIGSEGV once the drain's count overflowed).
 TEST_F(ConnectionWindowTest, ADeviceThatSendsWithoutPauseIsNamedAndLetGo) {
@@ -458,8 +536,10 @@ TEST_F(ConnectionWindowTest, ADeviceThatSendsWithoutPauseIsNamedAndLetGo) {
             },
             guitest::Deadline(15000));
         ASSERT_TRUE(named) << status(0) << "\n" << log.text();
-        EXPECT_LT(std::chrono::steady_clock::now() - chosen, std::chrono::seconds(5));
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count(), 1000);
+        // The drain gives a flood up a read time-out (500 ms) past its wait; the window hung for
+        // good before. Only a hang is a verdict here: a busy machine stretches the rest.
+        EXPECT_LT(std::chrono::steady_clock::now() - chosen, std::chrono::milliseconds(500) + busymachine::kSlack);
+        EXPECT_LT(longestGap, busymachine::kSlack);
         EXPECT_TRUE(flooding.flooding());
         EXPECT_TRUE(status(0).ends_with(" ms")) << status(0);
         guitest::pumpEvents();
@@ -638,7 +718,11 @@ TEST_F(ConnectionWindowTest, ConnectionCommandsDuringAStoreAnswerAtOnceAndCloseA
     }
     ASSERT_TRUE(guitest::waitUntil([&] { return frame->session().connectionState() == DriveSession::kOffline; },
                                    guitest::Deadline(8000)));
-    guitest::waitUntil([] { return false; }, guitest::Deadline(1000));  // no late connect
+    // A late connect would be queued behind the store: once the store is over and the drive
+    // worker has nothing left to do, it would have run.
+    ASSERT_TRUE(guitest::waitUntil(
+        [&] { return frame->port().driveLock().status().depth == 0 && !getDriveWorker()->busy(); },
+        guitest::Deadline(10000)));
     guitest::pumpEvents();
     expectOffline("Drive is offline.");
     EXPECT_TRUE(windowCallsOnItsThread()) << log.text();
@@ -653,12 +737,11 @@ TEST_F(ConnectionWindowTest, ANoticeDuringAStoreIsFollowedAfterItWithoutTheWindo
     ASSERT_NE(setPoint(), nullptr);
     ASSERT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1000"; }));
     drive.define(Regid(0x31), 16, 1234);  // the drive took a value the field has not seen
-    ASSERT_NO_FATAL_FAILURE(holdDriveLikeAStore());
-    guitest::WindowThreadWatch watch;
+    ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
     frame->notifyRegisterWritten(Regid(0x31), nullptr);
-    guitest::waitUntil([] { return false; }, guitest::Deadline(600));
-    EXPECT_LT(watch.longestWait(), std::chrono::milliseconds(1200));
-    EXPECT_TRUE(frame->port().driveLock().status().depth > 0);  // the store still runs
+    EXPECT_TRUE(driveStillHeld());  // the notice returned without waiting for the store
+    EXPECT_TRUE(guitest::servedWhile([&] { return driveStillHeld(); }));
+    releaseDrive();
     EXPECT_TRUE(guitest::waitUntil([&] { return setPoint()->controlText() == "1234"; }, guitest::Deadline(8000)))
         << setPoint()->controlText();
 }

@@ -20,7 +20,6 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/wx/GuiTest.h"
 #include "tests/support/wx/SimulatedDriveWindow.h"
-#include "tests/support/wx/WindowThreadWatch.h"
 #include "widgets/DriveWorker.h"
 #include "widgets/wx/Buttons.h"
 #include "widgets/wx/ComboBoxTools.h"
@@ -366,19 +365,24 @@ TEST_F(DriveWorkWindowTest, AStopThenExitDuringASaveStillWritesTheZero) {
 // (Read on the window thread, each silent register held the window a read time-out; read one
 // by one, the printout waited a time-out for every register until the connection was given up.)
 TEST_F(DriveWorkWindowTest, PrintRegistersFromASilentDriveLeavesTheWindowAnsweringAndEndsOnTheSilence) {
-    constexpr std::chrono::milliseconds kAnswered{1200};  // the room for paints of the test above
     setReadTimeout(1000);  // each silent register holds the drive this long
     NBpageOszilloskop* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(connectWithStepsRunning(page));
-    guitest::WindowThreadWatch watch;
+    // Asked while the drive is kept busy: the command returns, and the window serves its queue,
+    // before the first read can start (a window that read the registers itself would wait for
+    // the drive until the hold's safety time).
+    ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
     link.setSilent(true);
-    choose(kMenuPrintRegisters);
+    wxCommandEvent print(wxEVT_MENU, kMenuPrintRegisters);
+    frame->GetEventHandler()->ProcessEvent(print);
+    EXPECT_TRUE(driveStillHeld()) << "the printout's command waited for the drive";
+    EXPECT_TRUE(guitest::servedWhile([&] { return driveStillHeld(); }));
+    releaseDrive();
     // The reads end on the silence, long before the refresh cycle's failures would give the
     // connection up (the registers left would print "offline").
     ASSERT_TRUE(guitest::waitUntil([&] { return !readFileBytes(printout).empty(); }, kLoadedMachineWait))
         << joinStrings(shownBoxes(), " | ");
     link.setSilent(false);  // the steps' 0 reaches the drive
-    EXPECT_LT(watch.longestWait(), kAnswered);
     const std::vector<std::string> boxes = shownBoxes();
     ASSERT_EQ(boxes.size(), 1u) << joinStrings(boxes, " | ");
     EXPECT_NE(boxes[0].find("All registers\nthe drive does not answer: nothing received for "), std::string::npos)
@@ -454,18 +458,29 @@ TEST_F(DriveWorkWindowTest, ACommandFileStopsBeforeTheStepGeneratorsZeroAtAClose
 // has no answer and leaves at once: a load of plain writes is over before a Stop could come.)
 TEST_F(DriveWorkWindowTest, AStopDuringACommandFilesLoadReachesTheDriveBeforeTheLoadEnds) {
     constexpr std::chrono::milliseconds kAnswer{300};
-    // One request on the line and its answer, with a margin for a busy machine; the rest of
-    // the load takes many times that.
-    constexpr std::chrono::milliseconds kAtOnce{kAnswer * 5};
     NBpageOszilloskop* page = nullptr;
     std::chrono::steady_clock::time_point firstPass;
     ASSERT_NO_FATAL_FAILURE(startSlowCommandFileLoad(int32_t(kAnswer.count()), page, firstPass));
 
+    // The moment the click reached the window (bound last, this runs before the page's own).
+    std::optional<std::chrono::steady_clock::time_point> stopAsked;
+    page->stepStopButton()->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+        if (!stopAsked) stopAsked = std::chrono::steady_clock::now();
+        event.Skip();
+    });
     const auto clicked = std::chrono::steady_clock::now();
     guitest::clickOn(page->stepStopButton());
     const auto zero = arrival([](const std::string& request) { return request == "3100000000X"; }, clicked);
     ASSERT_TRUE(zero.has_value()) << joinStrings(link.requests(), " ");
-    EXPECT_LT(*zero - clicked, kAtOnce) << joinStrings(link.requests(), " ");
+    ASSERT_TRUE(stopAsked.has_value());
+    // Counted in the load's writes, not in time: between the Stop and its 0 at most the
+    // register on the line when it came and the next; the rest of the load is seven more.
+    size_t loadWrites = 0;
+    for (const auto& request : link.timedRequests()) {
+        const bool load = request.text.size() == 11 && request.text[0] == '4';  // 0x40..0x47 whole
+        if (load && request.at > *stopAsked && request.at < *zero) ++loadWrites;
+    }
+    EXPECT_LE(loadWrites, 2u) << joinStrings(link.requests(), " ");
     const auto secondPass = arrival([](const std::string& request) { return request == "31000004d2X"; },
                                     firstPass + std::chrono::milliseconds(1));
     ASSERT_TRUE(secondPass.has_value()) << joinStrings(link.requests(), " ");
@@ -500,22 +515,13 @@ TEST_F(DriveWorkWindowTest, ACloseDuringASaveFromASilentDriveEndsSoonAndKeepsThe
     EXPECT_EQ(dir.read("keep.qrf"), old);
 }
 
-// The window thread goes on answering while the drive takes its time: each operation that
-// the user starts in the window talks to a drive that answers late, and a watch pings the
-// window thread meanwhile. A window that waited for the drive would leave a ping unanswered
-// for the whole operation (a second and more here); a window that hands the drive work on
-// answers between two of its paints. The bound leaves room for those paints, which take a
-// few hundred milliseconds in a sanitized build on a busy machine (up to 620 seen while the
-// whole suite ran, once above 800 beside the batch tests), and stays below the shortest wait
-// for the drive a case could cause (the script's sleep of 1500).
-// A field commit still waits for its own requests (a write and its read-back), drawing only:
-// a ping handed over meanwhile waits until the calls have returned. Each of the two is a call
-// of its own, which may find one request of the refresh cycles on the line before it, so its
-// bound adds four requests. A check box hands its write to the drive worker and waits for
-// nothing.
+// The window thread goes on answering while the drive is busy: each operation that the user
+// starts in the window meets a drive kept busy (an EEPROM store) until the test lets go. The
+// operation's start returns, and the window serves its queue, while the drive is still held:
+// a window that waited for the drive would be stuck until the hold's safety time, however
+// fast or slow the machine. Once let go, the drive shows the operation done.
 TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
-    constexpr std::chrono::milliseconds kAnswered{1200};
-    setReadTimeout(2000);  // far above the drive's late answers
+    setReadTimeout(2000);  // a loaded machine's answers come in time
     describe({"GUI=Drive", "GUIitem=editWrite regid=0x32 pos=150,40 size=80,20",
               "GUIitem=checkBox label=Run regid=0x31 pos=150,70 size=80,20"});
     openWithOscilloscope("Drive,Oszilloskop");
@@ -539,23 +545,22 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
     // program's loop runs until the drive shows the operation done.
     struct Case {
         const char* name;
-        int32_t answerDelayMs;
         std::function<void()> start;
         std::function<bool()> done;
-        int32_t ownRequests = 0;  // requests the window waits for, drawing only
     };
+    const int32_t armsBefore = drive.captureArms();
     const std::vector<Case> cases = {
-        {"a field commit", 900,
+        {"a field commit",
          [&] {
              field->ChangeValue("1234");
              wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
              enter.SetEventObject(field);
              field->GetEventHandler()->ProcessEvent(enter);
          },
-         [&] { return drive.value(Regid(0x32)) == 1234u; }, 2},
-        {"a check box", 900, [&] { checkBox->setSelected(true, true); },
+         [&] { return drive.value(Regid(0x32)) == 1234u; }},
+        {"a check box", [&] { checkBox->setSelected(true, true); },
          [&] { return drive.value(Regid(0x31)) == 1u; }},
-        {"a Manual Read on a silent drive", 0,
+        {"a Manual Read on a silent drive",
          [&] {
              manual->readIdField()->ChangeValue("0x33");
              link.setSilent(true);
@@ -565,21 +570,20 @@ TEST_F(DriveWorkWindowTest, TheWindowAnswersWhileTheDriveWorks) {
              const std::vector<std::string> boxes = shownBoxes();
              return !boxes.empty() && boxes.back() == "(Error) Fehler beim Lesen des Registers 0x33!";
          }},
-        {"Start capture with eight channels", 300, [&] { scope->startCapture(); },
-         [&] { return scope->isCapturing(); }},
-        {"a register script with SLEEP 1500", 250, [&] { frame->executeScriptFile(dir.file("sleep.qsf"), false); },
+        {"Start capture with eight channels", [&] { scope->startCapture(); },
+         [&] { return scope->isCapturing() && drive.captureArms() > armsBefore; }},
+        {"a register script with SLEEP 1500", [&] { frame->executeScriptFile(dir.file("sleep.qsf"), false); },
          [&] { return drive.value(Regid(0x32)) == 8u; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        link.setAnswerDelayMs(c.answerDelayMs);
-        guitest::WindowThreadWatch watch;
+        ASSERT_NO_FATAL_FAILURE(holdDriveUntilReleased());
         c.start();
+        EXPECT_TRUE(driveStillHeld()) << "the start waited for the drive";
+        EXPECT_TRUE(guitest::servedWhile([&] { return driveStillHeld(); }));
+        EXPECT_FALSE(c.done());  // nothing reached the drive past the hold
+        releaseDrive();
         EXPECT_TRUE(guitest::waitUntil(c.done, kLoadedMachineWait)) << joinStrings(shownBoxes(), " | ");
-        // Each waiting call may also find one request of the refresh cycles on the line.
-        const int32_t waitedFor = 2 * c.ownRequests;
-        EXPECT_LT(watch.longestWait(), kAnswered + waitedFor * std::chrono::milliseconds(c.answerDelayMs));
-        link.setAnswerDelayMs(0);
         link.setSilent(false);
     }
 }
@@ -729,7 +733,9 @@ TEST_F(DriveWorkWindowTest, ACaptureErrorBoxStopsTheStepGeneratorFirst) {
         if (!boxSeen) boxSeen = now;
         const std::vector<std::string> writes = stepWrites();
         const bool zero = !writes.empty() && writes.back() == "3100000000X" && drive.value(Regid(0x31)) == 0u;
-        if (!zero && now - *boxSeen < std::chrono::seconds(3)) return;
+        // The 0 went out before the box opened; a write has no answer, so the drive may take
+        // it in a moment later: a deadline for that, which a busy machine cannot miss.
+        if (!zero && now - *boxSeen < busymachine::kSlack) return;
         zeroWhileOpen = zero && !page->stepGeneratorRunning();
         requestsWhileOpen = joinStrings(link.requests(), " ");
         checked = true;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 // Last: the X headers define short macro names.
@@ -51,6 +52,23 @@ bool waitUntil(const std::function<bool()>& condition, Deadline deadline) {
         if (Clock::now() >= end) return condition();
         std::this_thread::sleep_for(kPollPause);
     }
+}
+
+bool servedWhile(const std::function<bool()>& stillBusy, Deadline deadline) {
+    // Shared with the call, which may still be queued when the wait gives up.
+    struct Seen {
+        bool ran = false;
+        bool busy = false;
+        bool givenUp = false;  // the condition's objects may be gone by then
+    };
+    auto seen = std::make_shared<Seen>();
+    wxTheApp->CallAfter([seen, stillBusy] {
+        if (seen->givenUp) return;
+        seen->busy = stillBusy();
+        seen->ran = true;
+    });
+    if (!waitUntil([&] { return seen->ran; }, deadline)) seen->givenUp = true;
+    return seen->ran && seen->busy;
 }
 
 bool showAndWait(wxWindow* topLevel, Deadline deadline) {

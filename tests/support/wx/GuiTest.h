@@ -31,6 +31,12 @@ void pumpEvents();
 // value of the condition.
 bool waitUntil(const std::function<bool()>& condition, Deadline deadline = kDefaultWait);
 
+// Hands the window thread a call through the toolkit's queue and pumps the loop until it ran;
+// true when it ran while `stillBusy` held. A handler that waits for the busy work keeps the
+// loop inside it, so the call runs only after that work: an order, not a time, shows that the
+// window answered meanwhile (hold the work with a safety time that ends it, not the test).
+bool servedWhile(const std::function<bool()>& stillBusy, Deadline deadline = kDefaultWait);
+
 // Shows a top-level window and waits until the X server has mapped it and it has its size.
 bool showAndWait(wxWindow* topLevel, Deadline deadline = kDefaultWait);
 
