@@ -7,6 +7,9 @@
 #include "shell/Preferences.h"
 #include "shell/RegisterFileCommands.h"
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 void showBox(const std::string& text, const std::string& caption, int32_t style) {
@@ -64,23 +67,28 @@ bool CommandFileRunner::chooseAndStart(const std::function<bool(FileDialogReques
 
 void CommandFileRunner::run(std::vector<std::string> files, bool showSuccess) {
     const RegisterWriteWatch watch(writes_);
+    // Boxes belong to the user-interface thread; they come in the order of the files. The last
+    // file's box waits until the run is over, so that a new run started from it is not refused
+    // as "still running".
+    std::function<void()> lastBox;
     for (const std::string& file : files) {
         if (stopping_.load()) break;
+        if (lastBox) handOff_.post(std::exchange(lastBox, nullptr));
         interpreter_.resetRunSettings();
         interpreter_.runCommandFile(file);
         // A run cut short by the window closing shows no box: nobody is left to read it.
         if (stopping_.load()) break;
         std::string error = interpreter_.errorText();
-        // Boxes belong to the user-interface thread; they come in the order of the files.
         if (!error.empty())
-            handOff_.post([error] { showBox(error, "Error", kMessageErrorStyle); });
+            lastBox = [error] { showBox(error, "Error", kMessageErrorStyle); };
         else if (showSuccess)
-            handOff_.post([file] {
+            lastBox = [file] {
                 showBox(TranslateString("Command file ok, ") + file, "Info", kMessageIconInformation | kMessageOk);
-            });
+            };
     }
     if (driveLock_) driveLock_->removeThread();
     running_ = false;
+    if (lastBox) handOff_.post(std::move(lastBox));
 }
 
 void CommandFileRunner::stop() {
