@@ -11,7 +11,7 @@ ReadingRelease* ReadingRelease::ofThisThread() { return threadRelease.depth_ > 0
 
 void ReadingRelease::open() {
     ReadingRelease& release = threadRelease;
-    if (release.depth_++ == 0) release.since_ = registerWriteGenerations().now();
+    ++release.depth_;
 }
 
 void ReadingRelease::close() {
@@ -24,30 +24,33 @@ void ReadingRelease::close() {
 
 void ReadingRelease::hold(Work deliver, Work dropped) {
     // The readings given out since the last hold are the ones this work may rest on; any
-    // doubt of their registers from then on drops it.
-    std::vector<Regid> regids;
-    regids.swap(taken_);
-    const RegisterWriteGenerations::Stamp since = std::exchange(since_, registerWriteGenerations().now());
-    if (regids.empty() && held_.empty()) {
+    // doubt of their registers after they were given out drops it.
+    std::vector<Reading> readings;
+    readings.swap(taken_);
+    if (readings.empty() && held_.empty()) {
         if (deliver) deliver();
         return;
     }
-    held_.push_back({std::move(regids), since, std::move(deliver), std::move(dropped)});
+    held_.push_back({std::move(readings), std::move(deliver), std::move(dropped)});
 }
 
 bool ReadingRelease::waitsForProof() const {
-    return std::any_of(held_.begin(), held_.end(), [](const Held& held) { return !held.regids.empty(); });
+    return std::any_of(held_.begin(), held_.end(), [](const Held& held) { return !held.readings.empty(); });
 }
 
 void ReadingRelease::taken(const Regid& regid) {
-    if (std::find(taken_.begin(), taken_.end(), regid) == taken_.end()) taken_.push_back(regid);
+    // A doubt before this moment (the register's own earlier try, spoiled by stray bytes)
+    // touched no reading given out since; a register given out twice keeps its first moment.
+    const bool known = std::any_of(taken_.begin(), taken_.end(), [&](const Reading& r) { return r.regid == regid; });
+    if (!known) taken_.push_back({regid, registerWriteGenerations().now()});
 }
 
 void ReadingRelease::drained() {
     const RegisterWriteGenerations& ledger = registerWriteGenerations();
     for (Held& held : held_) {
-        const bool doubted = std::any_of(held.regids.begin(), held.regids.end(),
-                                         [&](const Regid& regid) { return ledger.doubtedSince(regid, held.since); });
+        const bool doubted = std::any_of(held.readings.begin(), held.readings.end(), [&](const Reading& reading) {
+            return ledger.doubtedSince(reading.regid, reading.givenOutAt);
+        });
         if (doubted) ++droppedCount_;
         Work& next = doubted ? held.dropped : held.deliver;
         if (next) decided_.push_back(std::move(next));
@@ -57,8 +60,8 @@ void ReadingRelease::drained() {
 
 void ReadingRelease::unprovable() {
     for (Held& held : held_) {
-        if (!held.regids.empty()) ++droppedCount_;
-        Work& next = held.regids.empty() ? held.deliver : held.dropped;
+        if (!held.readings.empty()) ++droppedCount_;
+        Work& next = held.readings.empty() ? held.deliver : held.dropped;
         if (next) decided_.push_back(std::move(next));
     }
     held_.clear();

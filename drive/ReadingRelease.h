@@ -11,7 +11,9 @@
 // and everything a transfer or capture holds waits here. The port tells the release of each
 // reading it gives out (cache hits included) and of each drain on the thread; after a drain,
 // what was held before it is decided: delivered when none of the readings it could rest on
-// was doubted, else dropped (its `dropped` work runs instead). Decided work runs on the
+// was doubted after it was given out, else dropped (its `dropped` work runs instead). (A doubt
+// before that, from a try of the same read that stray bytes spoiled, touched no value given
+// out since.) Decided work runs on the
 // thread that held it, once the thread holds no drive-access lock, in the order it was held.
 // So nothing outside drive/ sees a reading before its proof, and no caller checks doubts.
 
@@ -60,14 +62,17 @@ public:
     static void close();
 
 private:
+    // A reading given out, and the ledger's stamp at that moment.
+    struct Reading {
+        Regid regid;
+        RegisterWriteGenerations::Stamp givenOutAt = 0;
+    };
     struct Held {
-        std::vector<Regid> regids;
-        RegisterWriteGenerations::Stamp since = 0;
+        std::vector<Reading> readings;
         Work deliver, dropped;
     };
     int32_t depth_ = 0;
-    std::vector<Regid> taken_;  // readings given out since the last hold
-    RegisterWriteGenerations::Stamp since_ = 0;  // the ledger's stamp at the last hold
+    std::vector<Reading> taken_;  // readings given out since the last hold
     std::vector<Held> held_;
     std::vector<Work> decided_;
     uint64_t droppedCount_ = 0;
