@@ -47,6 +47,10 @@ void MinimumCOMZolmarPort::close() { COMPort::close(); }
 
 bool MinimumCOMZolmarPort::writeRegister(const Regid& regid, int32_t value, bool is32, bool isWrite) {
     if (!isOpen()) return false;
+    // The drain before the request proves the reading before it, as the closing drain does:
+    // without a command wait it would come right behind the last reply, before an answer
+    // still owed (the real one behind a repeated answer read in its place) could arrive.
+    awaitReplyTime();
     drainBeforeRequest();
     std::memcpy(data_->previousCommand, data_->command, sizeof data_->command);
     std::memcpy(data_->previousReply, data_->reply, sizeof data_->reply);
