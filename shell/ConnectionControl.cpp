@@ -154,6 +154,7 @@ void ConnectionControl::InitPort(const std::string& name) {
     // resets the status line, as for a drive that was shown.
     window_.setStatusText(ShellWindowSide::kConnectionField, TranslateString("Connecting…"));
     statusShowsDrive_ = true;
+    onlineText_.clear();
     const uint64_t command = connectCommands_.load();
     // The window thread records the image from the connect on, as when it connected itself.
     const uint32_t recorder = WrapSemaphore::currentThreadId();
@@ -194,6 +195,8 @@ bool ConnectionControl::afterOpen(const std::string& suffix) {
         std::string online = TranslateString("Drive is online") + suffix;
         onUi([this, online] {
             window_.setStatusText(ShellWindowSide::kConnectionField, online);
+            onlineText_ = online;
+            unreadShown_.clear();
             statusShowsDrive_ = true;
             setOnlineControls(true);
             window_.updatePageSet();
@@ -253,6 +256,7 @@ void ConnectionControl::closedOnUi(bool wasOpen, bool ownConnect) {
     // still takes the drive's texts off the status line.
     if (wasOpen || statusShowsDrive_) {
         statusShowsDrive_ = false;
+        onlineText_.clear();
         const std::string flood = port().floodText();
         window_.setStatusText(ShellWindowSide::kConnectionField,
                               TranslateString("Drive is offline.") + (flood.empty() ? "" : " " + flood));
@@ -410,6 +414,7 @@ void ConnectionControl::showFileOnUi(const std::string& title) {
     checkConnection(kMenuViewFile);
     window_.setStatusText(ShellWindowSide::kConnectionField, TranslateString("File is shown."));
     statusShowsDrive_ = true;
+    onlineText_.clear();
     window_.setTitleText(fileNamePart(title));
     rememberRegisterFile(title, true);
     setOnlineControls(true);
@@ -600,7 +605,31 @@ void ConnectionControl::roGuiPhase(bool readOnline) {
     }
     window_.readOnlyUiPhase(online, relabelPending_.load());
     relabelPending_ = false;
+    if (online && readOnline) askUnreadRegisters();
     roCycleState_ = kRoIdle;
+}
+
+void ConnectionControl::askUnreadRegisters() {
+    // A page's fill still on its way shows its readings before it ends: its controls are not
+    // asked twice.
+    if (pageFillsWaiting_ > 0) return;
+    registerViews().askUnread(RegisterViews::kUnreadAskedPerCycle);
+    // The connection's text names the registers the line keeps from the window, as long as it
+    // shows the drive.
+    const std::vector<Regid> unread = registerViews().unread();
+    if (!statusShowsDrive_ || onlineText_.empty() || unread == unreadShown_) return;
+    unreadShown_ = unread;
+    if (unread.empty()) {
+        window_.setStatusText(ShellWindowSide::kConnectionField, onlineText_);
+        return;
+    }
+    std::string names;
+    for (const Regid& regid : unread) names += (names.empty() ? "" : ", ") + regid.toString();
+    const std::string missing = "registers not read from the drive: ";
+    const std::string whole = onlineText_ + " " + missing + names;
+    const std::string shortNames = shortFailureReason(names);
+    const std::string text = onlineText_ + " " + missing + shortNames;
+    window_.setStatusTextWithWhole(ShellWindowSide::kConnectionField, text, shortNames == names ? "" : whole);
 }
 
 bool ConnectionControl::updateStatusBar() {
@@ -739,6 +768,7 @@ bool ConnectionControl::updateAll(bool afterConnect) {
 }
 
 void ConnectionControl::fillPageOnDriveWorker(PageRefreshHooks& page) {
+    ++pageFillsWaiting_;
     runLongOnDriveWorker(
         handOff_,
         [this, &page] {
@@ -749,20 +779,19 @@ void ConnectionControl::fillPageOnDriveWorker(PageRefreshHooks& page) {
             DriveCallRouter::runUntilGivenUp([&] { fillProven([&] { return page.updateAll(commErrorCount()); }); },
                                              getDriveWorker()->stopFlag());
         },
-        [&page] { page.finishUpdateAll(); });
+        [this, &page] {
+            --pageFillsWaiting_;
+            page.finishUpdateAll();
+        });
 }
 
 bool ConnectionControl::fillProven(const std::function<bool()>& fill) {
-    for (int32_t refills = 0;; ++refills) {
-        ZolmarPort::ProvenReadings proof(port());
-        const bool ok = fill();
-        proof.prove();
-        // A display whose reading was dropped keeps no value of another register: it waits
-        // for a fresh read, which a fill of write fields (read nowhere else) must ask itself.
-        const bool again = ok && proof.droppedSome() && refills < kDoubtedRefills && portOpen() &&
-                           !driveWorkStopRequested() && !connectGivenUp();
-        if (!again) return ok;
-    }
+    // A display whose reading was dropped keeps no value of another register; the read-only
+    // cycles ask it again (askUnreadRegisters) until it shows the drive's value.
+    ZolmarPort::ProvenReadings proof(port());
+    const bool ok = fill();
+    proof.prove();
+    return ok;
 }
 
 void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {

@@ -169,9 +169,11 @@ private:
     // Runs `fill` (reads whose values it hands to the window: a page's full refresh, the axis
     // name) inside a ZolmarPort::ProvenReadings, so that what it shows reaches the window
     // once the line has proven the readings and what rests on a doubted reading is dropped.
-    // A fill that lost something that way runs again, kDoubtedRefills times at most.
     bool fillProven(const std::function<bool()>& fill);
-    static constexpr int32_t kDoubtedRefills = 3;
+    // User-interface thread, each read-only cycle online: the controls still without a proven
+    // value read again, a few in each cycle, and the connection's status text names the
+    // registers that stay unread.
+    void askUnreadRegisters();
 
     // A close a window command asked for: the oscilloscope stops first, the port closes on the
     // drive worker's short lane (in the order of the user's other drive work) and `then` runs
@@ -226,6 +228,9 @@ private:
     std::thread timerThread_;
 
     bool statusShowsDrive_ = false;  // user-interface thread: the status line names a drive or file
+    std::string onlineText_;          // user-interface thread: the connection's text once online
+    std::vector<Regid> unreadShown_;  // user-interface thread: the unread registers it names
+    int32_t pageFillsWaiting_ = 0;    // user-interface thread: fills of pages built after the connect
     int32_t checkedConnection_ = ShellWindowSide::kMenuOffline;  // user-interface thread: the item last checked
     // Counts the connection commands (Offline, a port, CAN); a connect job knows its own.
     std::atomic<uint64_t> connectCommands_{0};

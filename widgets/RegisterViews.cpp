@@ -71,10 +71,90 @@ void RegisterViews::forgetAll() {
         view.asking = false;
         view.tries = 0;
     }
+    // Every control lacks a proven value now (its epoch is an earlier one); a read asked
+    // again of the connection that ended tells it nothing.
+    for (auto& [id, control] : shown_) {
+        control.asking = false;
+        control.askedAgain = false;
+    }
     std::vector<Waiter> waiting;
     waiting.swap(waiters_);
     for (Waiter& waiter : waiting)
         if (waiter.failed) waiter.post(waiter.failed);
+}
+
+RegisterViews::Shown& RegisterViews::Shown::operator=(Shown&& other) noexcept {
+    if (this == &other) return *this;
+    if (views_ != nullptr) views_->unshow(id_);
+    views_ = other.views_;
+    id_ = other.id_;
+    other.views_ = nullptr;
+    return *this;
+}
+
+RegisterViews::Shown::~Shown() {
+    if (views_ != nullptr) views_->unshow(id_);
+}
+
+void RegisterViews::Shown::proven(uint64_t epoch) {
+    if (views_ != nullptr) views_->provenShown(id_, epoch);
+}
+
+void RegisterViews::Shown::answered() {
+    if (views_ != nullptr) views_->answeredShown(id_);
+}
+
+RegisterViews::Shown RegisterViews::showRegisters(ShownRegisters regids, std::function<void()> reread) {
+    const uint64_t id = nextId_++;
+    shown_.emplace(id, ShowingControl{std::move(regids), std::move(reread)});
+    return Shown(this, id);
+}
+
+void RegisterViews::unshow(uint64_t id) { shown_.erase(id); }
+
+void RegisterViews::provenShown(uint64_t id, uint64_t epoch) {
+    const auto control = shown_.find(id);
+    if (control == shown_.end() || epoch != epoch_.load()) return;
+    control->second.provenEpoch = epoch;
+    control->second.askedAgain = false;
+}
+
+void RegisterViews::answeredShown(uint64_t id) {
+    const auto control = shown_.find(id);
+    if (control != shown_.end()) control->second.asking = false;
+}
+
+void RegisterViews::askUnread(size_t most) {
+    // The turn goes on after the control asked last; the ids are taken first, since a read
+    // without a worker runs (and shows) in place.
+    std::vector<uint64_t> asked;
+    auto collect = [&](auto from, auto to) {
+        for (auto control = from; control != to && asked.size() < most; ++control) {
+            ShowingControl& showing = control->second;
+            if (showing.provenEpoch == epoch_.load() || showing.asking || showing.regids().empty()) continue;
+            showing.asking = true;
+            showing.askedAgain = true;
+            asked.push_back(control->first);
+        }
+    };
+    collect(shown_.upper_bound(askCursor_), shown_.end());
+    collect(shown_.begin(), shown_.upper_bound(askCursor_));
+    for (uint64_t id : asked) {
+        askCursor_ = id;
+        const auto control = shown_.find(id);
+        if (control != shown_.end() && control->second.reread) control->second.reread();
+    }
+}
+
+std::vector<Regid> RegisterViews::unread() const {
+    std::map<int32_t, Regid> registers;
+    for (const auto& [id, showing] : shown_) {
+        if (showing.provenEpoch == epoch_.load() || !showing.askedAgain) continue;
+        for (const Regid& regid : showing.regids()) registers.emplace(regid.id(), regid);
+    }
+    std::vector<Regid> names;
+    for (const auto& [number, regid] : registers) names.push_back(regid);
+    return names;
 }
 
 RegisterViews::Subscription RegisterViews::subscribe(const Regid& regid, Changed changed) {

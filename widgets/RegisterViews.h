@@ -46,6 +46,46 @@ public:
         uint64_t id_ = 0;
     };
 
+    // A control's place among the controls that show their own registers (a text field):
+    // from its start, and again after each disconnect, it lacks a proven value until it shows
+    // one (a reading the line proved, the value a write left). Such a control is asked to read
+    // again in the following read-only cycles (askUnread) until it has one or the drive is
+    // offline, however often the line drops its reading. It goes with the control.
+    class Shown {
+    public:
+        Shown() = default;
+        Shown(RegisterViews* views, uint64_t id) : views_(views), id_(id) {}
+        Shown(Shown&& other) noexcept { *this = std::move(other); }
+        Shown& operator=(Shown&& other) noexcept;
+        Shown(const Shown&) = delete;
+        Shown& operator=(const Shown&) = delete;
+        ~Shown();
+        // The control shows a proven value of a reading taken in connect `epoch` (any
+        // epoch() before the reading's request; a write's value: the epoch now).
+        void proven(uint64_t epoch);
+        // A read asked again ended, whether it showed a value or not.
+        void answered();
+
+    private:
+        RegisterViews* views_ = nullptr;
+        uint64_t id_ = 0;
+    };
+    // The registers a control reads now; none while it reads nothing (gone, or not bound).
+    using ShownRegisters = std::function<std::vector<Regid>()>;
+    // `reread` reads the control's registers on the drive worker and shows them, and tells
+    // the control's Shown `answered` when the read ended.
+    Shown showRegisters(ShownRegisters regids, std::function<void()> reread);
+    // Window thread, once in each read-only cycle while the drive is online and no fill is on
+    // its way: asks up to `most` of the controls without a proven value to read again (none
+    // whose read is still on its way), taking turns, so that a bad line costs each cycle a few
+    // requests and no control waits behind the others for good.
+    void askUnread(size_t most);
+    // The registers of the controls still without a proven value that were asked again at
+    // least once, in the order of their numbers: what the line keeps from the window.
+    std::vector<Regid> unread() const;
+    // How many controls one read-only cycle asks again.
+    static constexpr size_t kUnreadAskedPerCycle = 8;
+
     // How often in a row a read of a register is asked when it failed or the line refuted it,
     // before the next control that needs the value asks again.
     static constexpr int32_t kReadTries = 8;
@@ -95,7 +135,20 @@ private:
     // that wait for a register no read will give fail.
     void settleWaiters();
 
+    struct ShowingControl {
+        ShownRegisters regids;
+        std::function<void()> reread;
+        uint64_t provenEpoch = 0;  // the connect epoch of its last proven value; 0: none
+        bool asking = false;       // a read asked again is on its way
+        bool askedAgain = false;   // asked again since its last proven value
+    };
+    void unshow(uint64_t id);
+    void provenShown(uint64_t id, uint64_t epoch);
+    void answeredShown(uint64_t id);
+
     std::map<int32_t, View> views_;
+    std::map<uint64_t, ShowingControl> shown_;
+    uint64_t askCursor_ = 0;  // the last control askUnread asked, for taking turns
     std::vector<Waiter> waiters_;
     uint64_t nextId_ = 1;
     std::atomic<uint64_t> epoch_{1};

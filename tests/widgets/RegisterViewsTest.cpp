@@ -76,3 +76,66 @@ TEST_F(RegisterViewsTest, ADependentControlHasTheValueAppliedAndIsToldOfEachChan
 }
 
 }  // namespace
+
+namespace {
+
+// Fields that show their own registers: each lacks a proven value until it shows one, and again
+// after a disconnect. A cycle asks at most its share of them, those whose read is on its way
+// not again, and the next cycle goes on with the others, so that every one is asked again
+// however many the line keeps unread; the registers named are those asked again and still
+// unread. A reading of an earlier connect proves nothing, and a field that goes leaves.
+TEST_F(RegisterViewsTest, FieldsWithoutAProvenValueAreAskedAgainInTurnsUntilTheyShowOne) {
+    RegisterViews& views = registerViews();
+    struct Field {
+        Regid regid;
+        int asked = 0;
+        RegisterViews::Shown shown;
+    };
+    std::vector<Field> fields(5);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        Field& field = fields[i];
+        field.regid = Regid(int32_t(0x30 + i));
+        field.shown = views.showRegisters([&field] { return std::vector<Regid>{field.regid}; },
+                                          [&field] { ++field.asked; });
+    }
+    auto asked = [&] {
+        std::vector<int> counts;
+        for (const Field& field : fields) counts.push_back(field.asked);
+        return counts;
+    };
+    EXPECT_TRUE(views.unread().empty()) << "nobody was asked again yet";
+
+    views.askUnread(2);
+    EXPECT_EQ(asked(), (std::vector<int>{1, 1, 0, 0, 0}));
+    EXPECT_EQ(views.unread(), (std::vector<Regid>{Regid(0x30), Regid(0x31)}));
+    // Reads on their way are not asked twice: the next cycle goes on with the others.
+    views.askUnread(2);
+    EXPECT_EQ(asked(), (std::vector<int>{1, 1, 1, 1, 0}));
+
+    // 0x30's read gave its value; 0x31's was dropped by the line.
+    fields[0].shown.proven(views.epoch());
+    fields[0].shown.answered();
+    fields[1].shown.answered();
+    views.askUnread(2);
+    EXPECT_EQ(asked(), (std::vector<int>{1, 2, 1, 1, 1}));
+    EXPECT_EQ(views.unread(), (std::vector<Regid>{Regid(0x31), Regid(0x32), Regid(0x33), Regid(0x34)}));
+
+    // A reading taken before a disconnect proves nothing after it; every field is unread again.
+    const uint64_t before = views.epoch();
+    views.forgetAll();
+    for (Field& field : fields) field.shown.proven(before);
+    EXPECT_TRUE(views.unread().empty()) << "not asked again since the disconnect";
+    views.askUnread(10);
+    EXPECT_EQ(asked(), (std::vector<int>{2, 3, 2, 2, 2}));
+
+    // A field that goes is asked no more and named no more.
+    fields[4].shown = RegisterViews::Shown();
+    for (Field& field : fields) field.shown.answered();
+    views.askUnread(10);
+    EXPECT_EQ(asked(), (std::vector<int>{3, 4, 3, 3, 2}));
+    EXPECT_EQ(views.unread().size(), 4u);
+    for (Field& field : fields) field.shown.proven(views.epoch());
+    EXPECT_TRUE(views.unread().empty());
+}
+
+}  // namespace

@@ -378,6 +378,17 @@ EditableRegisterField::EditableRegisterField(wxWindow* parent, ZolmarPort& port,
     } else {
         applyLook(defaultLookOf(element), this, true);
     }
+    // A write field is read once after a connect: a reading the line dropped then is asked
+    // again by the following cycles until the field shows the drive's value.
+    showing_ = registerViews().showRegisters(
+        [this] {
+            std::vector<Regid> regids;
+            if (isKilled() || !editor_.bound()) return regids;
+            const RegidList& list = editor_.registers().regids;
+            for (size_t i = 0; i < list.size(); ++i) regids.push_back(list.at(i));
+            return regids;
+        },
+        [this] { refreshOnDriveWorker(); });
 }
 
 EditableRegisterField::~EditableRegisterField() = default;
@@ -443,9 +454,11 @@ bool EditableRegisterField::refreshFromRegister() {
     if (isKilled() || !editor_.bound() || editor_.writing()) return true;
     if (reread_) return reread_();
     resolveUnits();
+    const uint64_t epoch = registerViews().epoch();
     FieldDriveResult read = runFieldDriveJob(port_, editor_.readJob());
     if (!read.readings) return false;
     lastReadings_ = std::move(*read.readings);
+    showing_.proven(epoch);
     // A field the user is typing into keeps the typed text until it is committed.
     if (controlText() == editor_.lastShownText()) setValueText(textOfReadings(*lastReadings_));
     return true;
@@ -498,6 +511,7 @@ void EditableRegisterField::followNotice(const RegisterWrittenNotice& notice) {
         return;
     }
     lastReadings_ = std::move(*readings);
+    showing_.proven(registerViews().epoch());
     setValueText(textOfReadings(*lastReadings_));
 }
 
@@ -526,6 +540,7 @@ bool EditableRegisterField::refreshFromRegisterAsync() {
         if (reading) handOff_.runHereOrPost([this, reading = std::move(*reading)] { showReading(reading); });
         return true;
     }
+    const uint64_t epoch = registerViews().epoch();
     const ReadingStamp stamp = binding_.start();
     std::optional<std::string> text;
     {
@@ -534,42 +549,44 @@ bool EditableRegisterField::refreshFromRegisterAsync() {
         text = editor_.readText(port_);
     }
     if (!text) return false;
-    handOff_.runHereOrPost([this, stamp, shown = std::move(*text)] { showReadText(shown, stamp); });
+    handOff_.runHereOrPost([this, stamp, epoch, shown = std::move(*text)] { showReadText(shown, stamp, epoch); });
     return true;
 }
 
 bool EditableRegisterField::readForLater(std::optional<Reading>& reading) {
     reading.reset();
     if (isKilled() || !editor_.bound()) return true;
+    const uint64_t epoch = registerViews().epoch();
     const ReadingStamp stamp = binding_.start();
     FieldDriveResult answer = runFieldDriveJob(port_, editor_.readJob());
     if (!answer.readings) return false;
-    reading = Reading{stamp, std::move(*answer.readings)};
+    reading = Reading{stamp, std::move(*answer.readings), epoch};
     return true;
 }
 
-void EditableRegisterField::showReading(const Reading& reading) { showReadings(reading.readings, reading.stamp); }
-
-void EditableRegisterField::showReadings(const std::vector<RegisterReading>& readings, const ReadingStamp& stamp) {
-    if (isKilled() || editor_.writing()) return;
-    const bool shown = binding_.showIfCurrent(stamp, [&] {
-        doubtedRereads_ = 0;
-        lastReadings_ = readings;
-        showLastReadings();
-    });
-    if (!shown && stamp.doubted() && doubtedRereads_++ < kDoubtedRereads) refreshOnDriveWorker();
+void EditableRegisterField::showReading(const Reading& reading) {
+    showReadings(reading.readings, reading.stamp, reading.epoch);
 }
 
-void EditableRegisterField::showReadText(const std::string& text, const ReadingStamp& stamp) {
+// A reading the line doubted, or one another write overtook, is not shown; the following
+// cycles ask again while the field has no proven value (RegisterViews::askUnread).
+void EditableRegisterField::showReadings(const std::vector<RegisterReading>& readings, const ReadingStamp& stamp,
+                                         uint64_t epoch) {
     if (isKilled() || editor_.writing()) return;
-    const bool shown = binding_.showIfCurrent(stamp, [&] {
-        doubtedRereads_ = 0;
+    binding_.showIfCurrent(stamp, [&] {
+        lastReadings_ = readings;
+        showing_.proven(epoch);
+        showLastReadings();
+    });
+}
+
+void EditableRegisterField::showReadText(const std::string& text, const ReadingStamp& stamp, uint64_t epoch) {
+    if (isKilled() || editor_.writing()) return;
+    binding_.showIfCurrent(stamp, [&] {
+        showing_.proven(epoch);
         // A field the user is typing into keeps the typed text until it is committed.
         if (controlText() == editor_.lastShownText()) setValueText(text);
     });
-    // A reading that stray bytes on the line made doubtful has nobody else to show it, since
-    // a write field is read only once after a connect: it is asked again, a few times at most.
-    if (!shown && stamp.doubted() && doubtedRereads_++ < kDoubtedRereads) refreshOnDriveWorker();
 }
 
 void EditableRegisterField::refreshOnDriveWorker() {
@@ -578,16 +595,19 @@ void EditableRegisterField::refreshOnDriveWorker() {
     ZolmarPort* drive = &port_;
     auto stamp = std::make_shared<ReadingStamp>();
     auto answer = std::make_shared<FieldDriveResult>();
+    auto epoch = std::make_shared<uint64_t>(0);
     runOnDriveWorker(
         handOff_,
-        [drive, job = editor_.readJob(), stamp, answer] {
+        [drive, job = editor_.readJob(), stamp, answer, epoch] {
             // It stands in for the connect's read, which a late answer does not fail either.
             ZolmarPort::ReaskFailedReads reask;
+            *epoch = registerViews().epoch();
             *stamp = ReadingStamp::start(job.regids);
             *answer = runFieldDriveJob(*drive, job);
         },
-        [this, stamp, answer] {
-            if (answer->readings) showReadings(*answer->readings, *stamp);
+        [this, stamp, answer, epoch] {
+            if (answer->readings) showReadings(*answer->readings, *stamp, *epoch);
+            showing_.answered();
         });
 }
 
@@ -639,7 +659,10 @@ int EditableRegisterField::writeText(const std::string& typed, bool checkChanged
             std::string shown = before;
             bool refocus = false;
             *result = editor_.endWrite(port_, entry, *answer, shown, &refocus);
-            if (answer->readings) lastReadings_ = *answer->readings;
+            if (answer->readings) {
+                lastReadings_ = *answer->readings;
+                showing_.proven(registerViews().epoch());
+            }
             // Text typed while the write was on its way stays (the next commit writes it).
             if (controlText() == before && shown != before) ChangeValue(toWxString(shown));
             if (refocus) SetFocus();

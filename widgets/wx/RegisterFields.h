@@ -218,6 +218,7 @@ public:
     struct Reading {
         ReadingStamp stamp;
         std::vector<RegisterReading> readings;
+        uint64_t epoch = 0;  // RegisterViews::epoch() before the read
     };
     bool readForLater(std::optional<Reading>& reading);
     void showReading(const Reading& reading);
@@ -296,9 +297,10 @@ private:
                                       std::optional<FieldFormatText>& formatText);
     void onKillFocus(wxFocusEvent& event);
     void onSetFocus(wxFocusEvent& event);
-    void showReadText(const std::string& text, const ReadingStamp& stamp);
+    // `epoch`: RegisterViews::epoch() before the read.
+    void showReadText(const std::string& text, const ReadingStamp& stamp, uint64_t epoch);
     // The same for readings whose text is made here (a field that depends on other registers).
-    void showReadings(const std::vector<RegisterReading>& readings, const ReadingStamp& stamp);
+    void showReadings(const std::vector<RegisterReading>& readings, const ReadingStamp& stamp, uint64_t epoch);
     // Shows the last readings again, in the values of the registers it depends on, unless the
     // user is typing into the field or it is being written.
     void showLastReadings();
@@ -308,10 +310,6 @@ private:
     // display where it has one). User-interface thread.
     std::string textOfReadings(const std::vector<RegisterReading>& readings);
 
-    // How often in a row a doubted reading is asked again before the field waits for the
-    // next connect: a line that keeps sending stray bytes fails the cycles anyway.
-    static constexpr int kDoubtedRereads = 3;
-    int doubtedRereads_ = 0;  // user-interface thread
     std::function<bool()> reread_;
     std::function<std::string(int32_t)> valueDisplay_;
     RegisterDependencies dependencies_;
@@ -319,6 +317,8 @@ private:
     int waitingForValues_ = 0;  // writes that wait for the values they are composed from
     WindowHandOff handOff_{this};
     RegisterBinding binding_{handOff_, [this] { return editor_.registers().regids; }};
+    // Whether the field shows a proven value; the cycles ask it again until it does.
+    RegisterViews::Shown showing_;
 };
 
 // "editWrite" and "editWriteRead": a number field of one register (bits, scaling, units)
