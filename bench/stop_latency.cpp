@@ -1,6 +1,6 @@
 // How soon a Stop reaches the drive while the drive worker is busy with long work: the time
 // from the step generator's Stop (its 0 handed to the drive worker) and from the Test box's
-// "O" (a window drive call, routed to the worker while the calling thread waits) to the
+// "O" (the window's write, handed to the drive worker's short lane) to the
 // moment the drive received the request's bytes. The long work, started before and still
 // running: a register script in its 20 s SLEEP, a save of 230 registers from a drive that
 // answers each request after 20 ms, and a capture waiting for its trigger. Every request is
@@ -48,8 +48,8 @@ public:
     void exportScriptVariables() override {}
 };
 
-// The window program's set-up around a slow drive: the drive worker with the window thread's
-// calls routed to it (this thread plays the window thread and only draws while it waits).
+// The window program's set-up around a slow drive: the drive worker, to which this thread (it
+// plays the window thread) hands its drive work.
 struct BusyWindow {
     BusyWindow() : definitions(lines(), false) {
         sim.drive.define(Regid(175), 16, '>');
@@ -63,11 +63,8 @@ struct BusyWindow {
         setUiWorkSink(&queue);
         worker = std::make_unique<DriveWorker>(&sim.port.driveLock());
         setDriveWorker(worker.get());
-        calls = std::make_unique<DriveWorkerCalls>(*worker, [] {});
-        setDriveCallRouter(calls.get());
     }
     ~BusyWindow() {
-        setDriveCallRouter(nullptr);
         setDriveWorker(nullptr);
         worker->stopAndJoin();
         queue.drain();
@@ -99,7 +96,6 @@ struct BusyWindow {
     UiWorkQueue queue;
     UiHandOff window;
     std::unique_ptr<DriveWorker> worker;
-    std::unique_ptr<DriveWorkerCalls> calls;
 };
 
 void stopWhileBusy(benchmark::State& state) {
@@ -156,10 +152,13 @@ void stopWhileBusy(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             seconds = busy.secondsToZero([&] { steps.stop(); });
         } else {
-            // The Test box's "+" and then "O", called where the window calls them: the "O" is timed.
+            // The Test box's "+" and then "O", handed to the drive worker as the window hands
+            // them: the "O" is timed.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            busy.sim.port.writeRegisterLocked(Regid(0x31), 6827, true);
-            seconds = busy.secondsToZero([&] { busy.sim.port.writeRegisterLocked(Regid(0x31), 0, true); });
+            ZolmarPort& port = busy.sim.port;
+            runOnDriveWorker(busy.window, [&port] { port.writeRegisterLocked(Regid(0x31), 6827, true); });
+            seconds = busy.secondsToZero(
+                [&] { runOnDriveWorker(busy.window, [&port] { port.writeRegisterLocked(Regid(0x31), 0, true); }); });
         }
         state.SetIterationTime(seconds);
 

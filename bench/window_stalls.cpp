@@ -4,8 +4,7 @@
 // a manual read from a drive that has gone silent, and a field's commit (a write and its
 // read-back). Argument 0 runs the operation on the calling thread as the window thread did
 // without a drive worker; argument 1 hands it to the drive worker, and the calling thread
-// (playing the window thread) only asks, drains what comes back and, while a drive call of its
-// own runs on the worker, goes on draining. The time of each iteration is the longest stretch
+// (playing the window thread) only asks and drains what comes back. The time of each iteration is the longest stretch
 // between two moments at which the thread could take the next event: a turn of the work
 // handed over (kUiWorkTurn at most, with what arrives meanwhile, as the toolkit's sink runs
 // it), and each of the toolkit's own events (layout, drawing) is a stretch of its own. Aim: at
@@ -75,7 +74,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int32_t kAnswerDelayMs = 20;
 
 // The calling thread as the window thread: a queue it drains, and with argument 1 the drive
-// worker, to which its own drive calls are routed while it goes on draining. `run` asks for the
+// worker, to which it hands its drive work. `run` asks for the
 // operation; `finished` says when its result has come back.
 class WindowThread {
 public:
@@ -84,12 +83,9 @@ public:
         if (withWorker) {
             worker_ = std::make_unique<DriveWorker>();
             setDriveWorker(worker_.get());
-            calls_ = std::make_unique<DriveWorkerCalls>(*worker_, [this] { pump(); });
-            setDriveCallRouter(calls_.get());
         }
     }
     ~WindowThread() {
-        setDriveCallRouter(nullptr);
         if (worker_) worker_->stopAndJoin();
         setDriveWorker(nullptr);
         queue_.drain();
@@ -145,7 +141,6 @@ private:
     UiWorkSink* toolkitSink_;
     UiWorkQueue queue_;
     std::unique_ptr<DriveWorker> worker_;
-    std::unique_ptr<DriveWorkerCalls> calls_;
     UiHandOff handOff_;
     Clock::time_point lastFree_;
     double longest_ = 0;
@@ -259,7 +254,7 @@ void manualReadStall(benchmark::State& state) {
     worst.report(state);
 }
 
-// A field's commit: a write and its read-back, called where the window calls them.
+// A field's commit: a write and its read-back, handed to the drive worker as the window hands it.
 void fieldCommitStall(benchmark::State& state) {
     SlowDrive slow;
     if (!slow.ok) return state.SkipWithError("port not opened");
@@ -267,12 +262,16 @@ void fieldCommitStall(benchmark::State& state) {
     int32_t value = 0;
     WorstStall worst(window);
     for (auto _ : state) {
+        auto done = std::make_shared<bool>(false);
         state.SetIterationTime(worst(window.longestStall(
             [&] {
                 int32_t written = ++value & 0x7fff;
-                slow.sim.port.writeAndVerify(Regid(0x30), written, false, false);
+                runOnDriveWorker(
+                    window.handOff(),
+                    [&slow, written]() mutable { slow.sim.port.writeAndVerify(Regid(0x30), written, false, false); },
+                    [done] { *done = true; });
             },
-            [] { return true; })));
+            [done] { return *done; })));
         labelWithRequests(state, slow.sim.link);
     }
     worst.report(state);

@@ -1,5 +1,7 @@
 #include "drive/ZolmarPort.h"
 
+#include "drive/LastPortUser.h"
+
 #include "drive/ReadingRelease.h"
 #include "drive/RegisterWriteGenerations.h"
 #include "drive/RegisterWriteWatch.h"
@@ -27,13 +29,7 @@ struct PendingBox {
 };
 thread_local int lockGuardDepth = 0;
 thread_local std::vector<PendingBox> pendingBoxes;
-// Set while a routed call runs: its boxes are kept for the thread it runs for.
-thread_local bool keepingBoxes = false;
-// The thread a routed call runs for (0: none). Its read cache and its recording are that
-// thread's; the lock still knows the thread that really holds it.
-thread_local uint32_t actingFor = 0;
-
-uint32_t callerThread() { return actingFor != 0 ? actingFor : WrapSemaphore::currentThreadId(); }
+uint32_t callerThread() { return WrapSemaphore::currentThreadId(); }
 
 // A ReaskFailedReads lives on this thread.
 thread_local bool reaskingFailedReads = false;
@@ -43,9 +39,22 @@ thread_local bool cycleRelease = false;
 // The port whose readings this thread's open release holds, for a ProvenJob's closing drain.
 thread_local ZolmarPort* heldReadingsPort = nullptr;
 
-std::atomic<DriveCallRouter*> callRouter{nullptr};
-// The give-up flag of the routed call this thread runs for its router (null: none).
-thread_local const std::atomic<bool>* routedCallGivenUp = nullptr;
+// Set while this thread is the port's last user (LastPortUserScope).
+thread_local int lastUser = 0;
+
+// The give-up flag of the work this thread runs (null: none), set by a GiveUpScope.
+thread_local const std::atomic<bool>* workGivenUp = nullptr;
+
+// The test programs' watch on threads that must not call the drive.
+struct RefusedCalls {
+    std::mutex mutex;
+    std::function<bool()> refused;
+    std::function<void(const std::string&)> report;
+};
+RefusedCalls& refusedCalls() {
+    static RefusedCalls calls;
+    return calls;
+}
 
 const ComSettings defaultComSettings;
 
@@ -62,36 +71,39 @@ Regid withoutHalf(const Regid& regid) {
 
 }  // namespace
 
-void setDriveCallRouter(DriveCallRouter* router) { callRouter.store(router); }
+void reportRefusedDriveCalls(std::function<bool()> refused, std::function<void(const std::string&)> report) {
+    RefusedCalls& calls = refusedCalls();
+    std::lock_guard hold(calls.mutex);
+    calls.refused = std::move(refused);
+    calls.report = std::move(report);
+}
 
-void DriveCallRouter::runUntilGivenUp(const std::function<void()>& call, const std::atomic<bool>& givenUp) {
-    routedCallGivenUp = &givenUp;
-    call();
-    routedCallGivenUp = nullptr;
+void ZolmarPort::noteDriveCall(const char* what) {
+    std::function<void(const std::string&)> report;
+    {
+        RefusedCalls& calls = refusedCalls();
+        std::lock_guard hold(calls.mutex);
+        if (lastUser > 0 || !calls.report || !calls.refused || !calls.refused()) return;
+        report = calls.report;
+    }
+    report(std::string("the window thread called the drive: ZolmarPort::") + (what != nullptr ? what : ""));
 }
 
 template <class Call>
-auto ZolmarPort::routed(const char* what, Call call) -> decltype(call()) {
-    DriveCallRouter* router = callRouter.load();
-    // A thread inside a lock scope of its own runs in place: the router's thread would wait
-    // for that very lock.
-    if (router == nullptr || lockGuardDepth > 0 || !router->routes()) return call();
-    decltype(call()) result{};
-    std::vector<PendingBox> boxes;
-    const uint32_t caller = callerThread();
-    const bool ran = router->run(what, [&] {
-        actingFor = caller;
-        keepingBoxes = true;
-        result = call();
-        keepingBoxes = false;
-        actingFor = 0;
-        boxes.swap(pendingBoxes);
-    });
-    // Dropped unrun by a close: the call fails, as it would on the port the close shuts.
-    if (!ran) return decltype(call()){};
-    for (const PendingBox& box : boxes) messageFunction(box.message, box.caption, box.style);
-    return result;
+auto ZolmarPort::driveCall(const char* what, Call call) -> decltype(call()) {
+    noteDriveCall(what);
+    return call();
 }
+
+ZolmarPort::GiveUpScope::GiveUpScope(const std::atomic<bool>& givenUp) : previous_(workGivenUp) {
+    workGivenUp = &givenUp;
+}
+
+ZolmarPort::GiveUpScope::~GiveUpScope() { workGivenUp = previous_; }
+
+LastPortUserScope::LastPortUserScope() { ++lastUser; }
+
+LastPortUserScope::~LastPortUserScope() { --lastUser; }
 
 // ---- statistics ----
 
@@ -155,18 +167,18 @@ size_t ThreadReadCache::size() {
 
 ZolmarPort::LockGuard::LockGuard(ZolmarPort& port, const char* label, int32_t priority) : port_(port) {
     Stopwatch waiting;
-    if (routedCallGivenUp && routedCallGivenUp->load()) {
+    if (workGivenUp && workGivenUp->load()) {
         acquired_ = false;
-        logPrintf("ERROR COM: the window thread gave its drive call up: \"%s\" not done\n", label != nullptr ? label : "");
+        logPrintf("ERROR COM: the work was given up: \"%s\" not done\n", label != nullptr ? label : "");
         return;
     }
     const double deadline = port_.lockDeadlineSeconds_.load();
     // A call given up while it waits leaves the wait at once: its worker is wanted for the next.
-    acquired_ = port_.lock_.lockWithin(deadline, label, 0, priority, routedCallGivenUp);
+    acquired_ = port_.lock_.lockWithin(deadline, label, 0, priority, workGivenUp);
     if (!acquired_) {
         const std::string holder = port_.lock_.status().ownerLabel;
-        if (routedCallGivenUp && routedCallGivenUp->load()) {
-            logPrintf("ERROR COM: the window thread gave its drive call up while the lock was held by \"%s\": \"%s\" not done\n",
+        if (workGivenUp && workGivenUp->load()) {
+            logPrintf("ERROR COM: the work was given up while the lock was held by \"%s\": \"%s\" not done\n",
                       holder.c_str(), label != nullptr ? label : "");
             return;
         }
@@ -187,7 +199,7 @@ ZolmarPort::LockGuard::~LockGuard() {
     if (--lockGuardDepth > 0) return;
     // What the drains under the lock decided goes on without it: hand-offs never wait there.
     if (ReadingRelease* release = ReadingRelease::ofThisThread()) release->runDecided();
-    if (keepingBoxes || pendingBoxes.empty()) return;
+    if (pendingBoxes.empty()) return;
     std::vector<PendingBox> boxes;
     boxes.swap(pendingBoxes);
     for (const PendingBox& box : boxes) messageFunction(box.message, box.caption, box.style);
@@ -233,7 +245,7 @@ std::optional<uint32_t> ZolmarPort::Transaction::canChannelStatus() const {
 }
 
 bool ZolmarPort::inTransaction(const char* label, const std::function<void(Transaction&)>& work) {
-    return routed(label, [&] {
+    return driveCall(label, [&] {
         Transaction drive(*this, label);
         if (!drive.acquired()) return false;
         work(drive);
@@ -245,10 +257,11 @@ bool ZolmarPort::inTransaction(const char* label, const std::function<void(Trans
 
 ZolmarPort::ZolmarPort() = default;
 
-ZolmarPort::~ZolmarPort() { close(); }
+// The port's end closes it where its owner ends: no drive call of anyone.
+ZolmarPort::~ZolmarPort() { closeInPlace(); }
 
 int32_t ZolmarPort::showMessage(const std::string& message, const std::string& caption, int32_t style) {
-    if (lockGuardDepth > 0 || keepingBoxes) {
+    if (lockGuardDepth > 0) {
         // The answer of a box shown later cannot be waited for: these boxes only inform.
         pendingBoxes.push_back({message, caption, style});
         return kMessageOk;
@@ -296,13 +309,7 @@ void ZolmarPort::resetFirmware(int32_t raw) {
 // ---- lifecycle ----
 
 int ZolmarPort::open(const std::string& name, uint32_t baud) {
-    // Dropped unrun by a window's close: nothing was opened.
-    int result = -1;
-    routed(__func__, [&] {
-        result = openInPlace(name, baud);
-        return true;
-    });
-    return result;
+    return driveCall(__func__, [&] { return openInPlace(name, baud); });
 }
 
 int ZolmarPort::openInPlace(const std::string& name, uint32_t baud) {
@@ -359,13 +366,10 @@ int ZolmarPort::openInPlace(const std::string& name, uint32_t baud) {
 }
 
 void ZolmarPort::close() {
-    // A close must happen: one the worker can no longer take (it stopped for the window's
-    // close, when nothing else uses the drive any more) runs here.
-    if (!routed(__func__, [&] {
-            closeInPlace();
-            return true;
-        }))
+    driveCall(__func__, [&] {
         closeInPlace();
+        return true;
+    });
 }
 
 void ZolmarPort::closeInPlace() {
@@ -384,7 +388,7 @@ void ZolmarPort::closeInPlace() {
 }
 
 void ZolmarPort::openVirtual(const RegisterMaps& maps, int32_t firmwareRaw) {
-    routed(__func__, [&] {
+    driveCall(__func__, [&] {
         closeInPlace();
         LockGuard guard(*this, "ZolmarPort::openVirtual");
         if (!guard.acquired()) return true;
@@ -740,7 +744,7 @@ bool ZolmarPort::closingDrain() {
 }
 
 void ZolmarPort::proveLastReading() {
-    routed(__func__, [&] {
+    driveCall(__func__, [&] {
         LockGuard guard(*this, "ZolmarPort::proveLastReading");
         if (guard.acquired() && !virtualMode_ && closingDrain()) awaitOwedAnswers();
         return true;
@@ -764,7 +768,7 @@ bool ZolmarPort::awaitOwedAnswers() {
 }
 
 bool ZolmarPort::awaitLateAnswer() {
-    return routed(__func__, [&] {
+    return driveCall(__func__, [&] {
         LockGuard guard(*this, "ZolmarPort::awaitLateAnswer");
         if (!guard.acquired() || virtualMode_ || !driveHeard_) return false;
         const bool late = awaitOwedAnswers();
@@ -1017,13 +1021,14 @@ bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t
 }
 
 bool ZolmarPort::readRegisterLocked(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing) {
-    // What this thread's cycle already holds needs neither the drive nor its lock: the window
-    // thread shows a written value at once, however long other work keeps the drive.
-    if (lookUpInOwnCycle(regid, value, raw).found) {
-        if (missing) *missing = false;
-        return true;
-    }
-    return routed(__func__, [&] { return readRegisterInPlace(regid, value, raw, showErr, missing); });
+    return driveCall(__func__, [&] {
+        // What this thread's cycle already holds needs neither the drive nor its lock.
+        if (lookUpInOwnCycle(regid, value, raw).found) {
+            if (missing) *missing = false;
+            return true;
+        }
+        return readRegisterInPlace(regid, value, raw, showErr, missing);
+    });
 }
 
 bool ZolmarPort::readRegisterInPlace(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing) {
@@ -1049,7 +1054,7 @@ bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool sho
 
 bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool showErr, int32_t priority) {
     const WriteAsked asked(regid);
-    return routed(__func__, [&] {
+    return driveCall(__func__, [&] {
         Transaction drive(*this, "", priority);
         if (!drive.acquired()) return false;
         bool ok = drive.writeRegister(regid, value, showErr);
@@ -1063,7 +1068,7 @@ bool ZolmarPort::writeRegisterLocked(const Regid& regid, int32_t value, bool sho
 
 bool ZolmarPort::writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBits, bool showErr) {
     const WriteAsked asked(regid);
-    return routed(__func__, [&] {
+    return driveCall(__func__, [&] {
         LockGuard guard(*this);
         if (!guard.acquired()) return false;
         return AdvancedZolmarPort::writeAndOr(regid, andMask, orBits, showErr);
@@ -1072,7 +1077,7 @@ bool ZolmarPort::writeAndOr(const Regid& regid, uint32_t andMask, uint32_t orBit
 
 bool ZolmarPort::writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mask, bool showErr) {
     const WriteAsked asked(regid);
-    return routed(__func__, [&] {
+    return driveCall(__func__, [&] {
         LockGuard guard(*this);
         if (!guard.acquired()) return false;
         return AdvancedZolmarPort::writeBitsMasked(regid, bits, mask, showErr);
@@ -1081,7 +1086,7 @@ bool ZolmarPort::writeBitsMasked(const Regid& regid, uint32_t bits, uint32_t mas
 
 bool ZolmarPort::writeLowLocked(const Regid& regid, int32_t value, bool showErr) {
     const WriteAsked asked(regid);
-    return routed(__func__, [&] {
+    return driveCall(__func__, [&] {
         LockGuard guard(*this);
         if (!guard.acquired()) return false;
         return writeLow(regid, value, showErr);
@@ -1090,7 +1095,7 @@ bool ZolmarPort::writeLowLocked(const Regid& regid, int32_t value, bool showErr)
 
 bool ZolmarPort::writeHighLocked(const Regid& regid, int32_t value, bool showErr) {
     const WriteAsked asked(regid);
-    return routed(__func__, [&] {
+    return driveCall(__func__, [&] {
         LockGuard guard(*this);
         if (!guard.acquired()) return false;
         return writeHigh(regid, value, showErr);
@@ -1099,7 +1104,7 @@ bool ZolmarPort::writeHighLocked(const Regid& regid, int32_t value, bool showErr
 
 bool ZolmarPort::writeAndVerify(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr) {
     const WriteAsked asked(regid);
-    return routed(__func__, [&] { return writeAndVerifyInPlace(regid, value, resultIfChanged, showErr); });
+    return driveCall(__func__, [&] { return writeAndVerifyInPlace(regid, value, resultIfChanged, showErr); });
 }
 
 bool ZolmarPort::writeAndVerifyInPlace(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr) {
@@ -1121,7 +1126,7 @@ bool ZolmarPort::writeAndVerifyInPlace(const Regid& regid, int32_t& value, bool 
 
 bool ZolmarPort::writeAndSleep(const Regid& regid, int32_t value, int32_t milliseconds) {
     const WriteAsked asked(regid);
-    return routed(__func__, [&] {
+    return driveCall(__func__, [&] {
         LockGuard guard(*this);
         if (!guard.acquired() || virtualMode_) return false;
         return AdvancedZolmarPort::writeAndSleep(regid, value, milliseconds);
@@ -1129,7 +1134,7 @@ bool ZolmarPort::writeAndSleep(const Regid& regid, int32_t value, int32_t millis
 }
 
 bool ZolmarPort::writeRegisterAndOffline(const Regid& regid, int32_t value) {
-    return routed(__func__, [&] {
+    return driveCall(__func__, [&] {
         LockGuard guard(*this, "ZolmarPort::writeRegisterAndOffline");
         if (!guard.acquired()) return false;
         if (virtualMode_) return true;
@@ -1149,7 +1154,7 @@ int ZolmarPort::writeNbitRead32(const Regid& regid, uint32_t value, int32_t* wor
 }
 
 int ZolmarPort::writeNbitRead(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count) {
-    return routed(__func__, [&] { return writeNbitReadInPlace(regid, value, is32, words, count); });
+    return driveCall(__func__, [&] { return writeNbitReadInPlace(regid, value, is32, words, count); });
 }
 
 int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count) {
@@ -1193,19 +1198,17 @@ int ZolmarPort::writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is
 // ---- read caches and written registers ----
 
 bool ZolmarPort::readCacheCycle(bool begin, bool force) {
+    noteDriveCall(__func__);
     // The cycle's readings reach the window once proven: its own release holds its
     // hand-offs from the begin (a restart proves the previous cycle's) to the closing drain
-    // at its end. Not on a thread whose drive calls run elsewhere (the window thread's).
+    // at its end.
     if (cycleRelease) proveHeldReadings();
     if (!begin && cycleRelease) {
         ReadingRelease::close();
         cycleRelease = false;
     } else if (begin && !cycleRelease) {
-        DriveCallRouter* router = callRouter.load();
-        if (router == nullptr || !router->routes()) {
-            ReadingRelease::open();
-            cycleRelease = true;
-        }
+        ReadingRelease::open();
+        cycleRelease = true;
     }
     const uint32_t self = callerThread();
     std::lock_guard<std::mutex> hold(cachesMutex_);
@@ -1323,8 +1326,8 @@ std::string ZolmarPort::portName() const {
 // ---- statistics and recording ----
 
 void ZolmarPort::setTiming(bool on) {
-    // Under the lock that every timed request holds: on the window thread it is routed too.
-    routed(__func__, [&] {
+    // Under the lock that every timed request holds.
+    driveCall(__func__, [&] {
         LockGuard guard(*this, "ZolmarPort::setTiming");
         if (!guard.acquired()) return true;
         if (on && !timing_) resetTimingRecords();
@@ -1350,7 +1353,7 @@ MinimumZolmarPortData ZolmarPort::transportData() const {
 }
 
 void ZolmarPort::changeData(const std::function<void(MinimumZolmarPortData&)>& change) {
-    routed(__func__, [&] {
+    driveCall(__func__, [&] {
         LockGuard guard(*this, "ZolmarPort::changeData");
         if (guard.acquired()) change(*this);
         return true;

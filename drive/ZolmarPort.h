@@ -16,12 +16,11 @@
 // own (readRegister, writeRegister, the transport itself) are reached only through a
 // Transaction, which holds the lock and offers operations, never the transport. Only the
 // port makes Transactions and LockGuards, and outside code sees the lock only as its registry
-// and diagnostics: a caller gets a Transaction from inTransaction, which routes the window
-// thread's work to the drive worker like every other locked operation. Only the firmware and
+// and diagnostics: a caller gets a Transaction from inTransaction. Only the firmware and
 // register definitions (RegistersInfo, which talk to no drive) are public.
 //
-// The window thread never takes the lock: its drive calls (open and close among them) run on
-// the drive worker through the installed router, and what the windows show of the port (the
+// The window thread never calls the port's operations (open and close among them): its drive
+// work runs on the drive worker (widgets/DriveWorker.h), and what the windows show of the port (the
 // transport's counters and traces, the timing statistics, the recorder) is read from copies
 // that have small mutexes of their own. The counters and statistics are copied whenever a
 // thread releases the lock completely, so they are as fresh as the last request.
@@ -72,28 +71,10 @@ struct PortStatistics {
     TimingRecord read16, write16, read32, write32, blockRead, watchedRead, watchedWrite;
 };
 
-// Where the drive calls of the window thread run: the window must never wait on the drive,
-// so a router hands each such call to the drive worker (acting for the window thread: its
-// read cache and its recording are the window thread's) and keeps the window's loop going
-// until it has run; the boxes the call asked for are shown on the window thread after it. The
-// call's caller sees the same result as if it had run in place. Installed by the main window.
-class DriveCallRouter {
-public:
-    virtual ~DriveCallRouter() = default;
-    // Whether a call made now on the calling thread goes elsewhere.
-    virtual bool routes() const = 0;
-    // Runs `call` (named `what`) elsewhere and returns once it has run; false when it was not
-    // run (the worker stopped for a close, or could not start it in time): the call then fails.
-    virtual bool run(const char* what, const std::function<void()>& call) = 0;
-
-    // Runs `call` on the calling thread (the router's, or a drive worker's long job). Once
-    // `givenUp` is set (its waiter would wait no longer, or a close asked the work to end),
-    // each further wait of the call for the drive-access lock fails at once: the call ends
-    // within the request on the line.
-    static void runUntilGivenUp(const std::function<void()>& call, const std::atomic<bool>& givenUp);
-};
-// nullptr removes it.
-void setDriveCallRouter(DriveCallRouter* router);
+// For the window test programs: the window thread never calls the drive, not even for a
+// moment. From here on `report` is called at once, on the calling thread and naming the call,
+// for every port operation made while `refused()` holds there (nulls remove the watch).
+void reportRefusedDriveCalls(std::function<bool()> refused, std::function<void(const std::string&)> report);
 
 // A register read cache of one thread: values read in the current refresh cycle. Writes of
 // any thread update it.
@@ -213,6 +194,18 @@ public:
     private:
         bool outer_;
     };
+    // Within its scope the calling thread's drive work ends once `givenUp` is set (a close
+    // asked it to end): each further wait for the drive-access lock fails at once, so the work
+    // ends within the request on the line. Scopes nest; the inner one holds.
+    class GiveUpScope : private ::ZolmarClassNonCopyOrAssign {
+    public:
+        explicit GiveUpScope(const std::atomic<bool>& givenUp);
+        ~GiveUpScope();
+
+    private:
+        const std::atomic<bool>* previous_;
+    };
+
     // How many reply time-outs the line must stay quiet before a read is asked again.
     static constexpr int32_t kReaskQuietReplies = 3;
     // How often a failed read is asked again, at most (readInternal says when).
@@ -430,7 +423,7 @@ private:
     CANPort* canPort() const;
     int openInPlace(const std::string& name, uint32_t baud);
     void closeInPlace();
-    // Sets a part of the transport data record under the lock (routed like the operations).
+    // Sets a part of the transport data record under the lock.
     void changeData(const std::function<void(MinimumZolmarPortData&)>& change);
     // Copies the transport data record and the timing records for transportData() and
     // statistics(); called by the thread that holds the lock as it releases it completely.
@@ -491,14 +484,15 @@ private:
     // the late answer of any read that timed out since the last reply. All of them are doubted.
     void doubtEarlierReadings();
     int writeNbitRead(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count);
-    // The bodies of the locked operations that routed() may run on another thread.
+    // The bodies of the locked operations.
     bool readRegisterInPlace(const Regid& regid, int32_t& value, uint32_t& raw, bool showErr, bool* missing);
     bool writeAndVerifyInPlace(const Regid& regid, int32_t& value, bool resultIfChanged, bool showErr);
     int writeNbitReadInPlace(const Regid& regid, uint32_t value, bool is32, int32_t* words, int count);
-    // Runs a locked operation through the installed router where it routes the calling
-    // thread's calls, else in place; `what` names it in the router's reports.
+    // Every operation of the port starts here (`what` names it): the watch of the test
+    // programs sees it (reportRefusedDriveCalls).
+    static void noteDriveCall(const char* what);
     template <class Call>
-    auto routed(const char* what, Call call) -> decltype(call());
+    auto driveCall(const char* what, Call call) -> decltype(call());
     void record(const Regid& regid, uint32_t value, bool is32);
     void clearCaches();
     // Brings every read cache and the set of written registers up to a write the drive took,

@@ -1,5 +1,6 @@
 #include "shell/ConnectionControl.h"
 
+#include "drive/LastPortUser.h"
 #include "drive/RegisterWriteGenerations.h"
 
 #include "widgets/DriveWorker.h"
@@ -368,7 +369,10 @@ void ConnectionControl::shutdown() {
     stopRefreshThreads();
     cancelAfterCloseTimer();
     logPrintf("INFO  Frame::OnClose port\n");
-    closeCom("", "OnClose", false);
+    {
+        LastPortUserScope everyWorkerEnded;
+        closeCom("", "OnClose", false);
+    }
     handOff_.close();
 }
 
@@ -776,8 +780,8 @@ void ConnectionControl::fillPageOnDriveWorker(PageRefreshHooks& page) {
             ZolmarPort::ReaskFailedReads reask;
             // A close ends the fill within the request on the line: the pages' reads have no
             // stop check of their own between registers.
-            DriveCallRouter::runUntilGivenUp([&] { fillProven([&] { return page.updateAll(commErrorCount()); }); },
-                                             getDriveWorker()->stopFlag());
+            ZolmarPort::GiveUpScope closing(getDriveWorker()->stopFlag());
+            fillProven([&] { return page.updateAll(commErrorCount()); });
         },
         [this, &page] {
             --pageFillsWaiting_;

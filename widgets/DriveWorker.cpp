@@ -1,11 +1,8 @@
 #include "widgets/DriveWorker.h"
 
-#include "core/LogFile.h"
 #include "drive/WrapSemaphore.h"
 
 #include <atomic>
-#include <chrono>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -18,134 +15,7 @@ std::mutex swapping;
 // and the request running then must still learn of the stop.
 thread_local DriveWorker* runningOnThisThread = nullptr;
 
-// Ended when the call ran, or when the worker dropped it unrun or the waiter gave it up
-// before it started: the waiter must end either way, and a call given up never runs.
-struct RoutedCall {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool started = false;
-    bool over = false;
-    bool ran = false;
-    std::chrono::steady_clock::time_point startedAt;
-    // Set by the waiter once the call ran past its deadline: its further drive requests fail.
-    std::atomic<bool> givenUp{false};
-
-    void end(bool hasRun) {
-        {
-            std::lock_guard hold(mutex);
-            if (over) return;
-            over = true;
-            ran = hasRun;
-        }
-        ended.notify_all();
-    }
-    // The worker's turn: false when the waiter gave the call up.
-    bool start() {
-        std::lock_guard hold(mutex);
-        if (over) return false;
-        started = true;
-        startedAt = std::chrono::steady_clock::now();
-        return true;
-    }
-    // The waiter's run deadline: true (once) when the call has run longer than `deadline`.
-    bool giveUpRunning(std::chrono::milliseconds deadline) {
-        std::lock_guard hold(mutex);
-        if (!started || over || givenUp || std::chrono::steady_clock::now() - startedAt <= deadline) return false;
-        givenUp = true;
-        return true;
-    }
-    // The waiter's deadline: true when the call had not started (it never will).
-    bool giveUpUnstarted() {
-        std::lock_guard hold(mutex);
-        if (started || over) return false;
-        over = true;
-        return true;
-    }
-};
-
-// Held by the queued work only: destroyed unrun, it ends the call as dropped.
-struct DroppedCallGuard {
-    std::shared_ptr<RoutedCall> call;
-    explicit DroppedCallGuard(std::shared_ptr<RoutedCall> routed) : call(std::move(routed)) {}
-    DroppedCallGuard(const DroppedCallGuard&) = delete;
-    DroppedCallGuard& operator=(const DroppedCallGuard&) = delete;
-    ~DroppedCallGuard() { call->end(false); }
-};
-
-constexpr auto kPumpPause = std::chrono::milliseconds(2);
-
-struct CallReporting {
-    std::mutex mutex;
-    DriveWorkerCalls::CallReport report;
-};
-CallReporting& callReporting() {
-    static CallReporting reporting;
-    return reporting;
-}
-thread_local int testsOwnLooks = 0;
-
 }  // namespace
-
-void DriveWorkerCalls::reportWindowThreadCalls(CallReport report) {
-    CallReporting& reporting = callReporting();
-    std::lock_guard hold(reporting.mutex);
-    reporting.report = std::move(report);
-}
-
-DriveWorkerCalls::TestsOwnLook::TestsOwnLook() { ++testsOwnLooks; }
-DriveWorkerCalls::TestsOwnLook::~TestsOwnLook() { --testsOwnLooks; }
-
-bool DriveWorkerCalls::run(const char* what, const std::function<void()>& call) {
-    const char* name = what != nullptr && *what != 0 ? what : "drive call";
-    auto routed = std::make_shared<RoutedCall>();
-    auto guard = std::make_shared<DroppedCallGuard>(routed);
-    // `call` lives on the caller's stack, which waits below until it has run, been dropped or
-    // been given up unstarted (then it is never touched).
-    if (!worker_.post([&call, guard] {
-            if (!guard->call->start()) return;
-            runUntilGivenUp(call, guard->call->givenUp);
-            guard->call->end(true);
-        }))
-        return false;
-    guard.reset();
-
-    if (testsOwnLooks == 0) {
-        CallReport report;
-        {
-            CallReporting& reporting = callReporting();
-            std::lock_guard hold(reporting.mutex);
-            report = reporting.report;
-        }
-        if (report) report(std::string("the window thread called the drive: ") + name);
-    }
-    const auto asked = std::chrono::steady_clock::now();
-    std::optional<std::chrono::steady_clock::time_point> gaveUp;
-    for (;;) {
-        {
-            std::unique_lock hold(routed->mutex);
-            if (routed->ended.wait_for(hold, kPumpPause, [&] { return routed->over; })) {
-                if (gaveUp)
-                    logPrintf("INFO  %s ended %lld ms after it was given up\n", name,
-                              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                         std::chrono::steady_clock::now() - *gaveUp)
-                                                         .count()));
-                return routed->ran && !gaveUp;
-            }
-        }
-        const auto waited = std::chrono::steady_clock::now() - asked;
-        if (waited > startDeadline_ && routed->giveUpUnstarted()) {
-            logPrintf("ERROR %s not started: the drive was kept busy for %lld ms\n", name,
-                      static_cast<long long>(startDeadline_.count()));
-            return false;
-        }
-        if (routed->giveUpRunning(runDeadline_)) {
-            gaveUp = std::chrono::steady_clock::now();
-            logPrintf("ERROR %s given up: it ran longer than %lld ms, its further drive requests are not made\n",
-                      name, static_cast<long long>(runDeadline_.count()));
-        }
-        if (pump_) pump_();
-    }
-}
 
 DriveWorker::DriveWorker(WrapSemaphoreRegistry* driveLock) : driveLock_(driveLock) {
     short_.thread = std::thread(&DriveWorker::run, this, std::ref(short_));

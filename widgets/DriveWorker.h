@@ -23,7 +23,6 @@
 #include "drive/ZolmarPort.h"
 #include "widgets/UiHandOff.h"
 
-#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -51,7 +50,7 @@ public:
     bool post(std::function<void()> work, Lane lane = Lane::Short);
     // On either lane: true once a close asked the running work to end.
     bool stopRequested() const;
-    // The same as a flag that drive work can watch (DriveCallRouter::runUntilGivenUp).
+    // The same as a flag that drive work can watch (ZolmarPort::GiveUpScope).
     const std::atomic<bool>& stopFlag() const { return stopFlag_; }
     bool onWorker() const;
     // True while a request of either lane runs or waits in its queue.
@@ -76,54 +75,6 @@ private:
     std::thread::id shortId_, longId_;  // set once before any request
     bool stop_ = false;
     std::atomic<bool> stopFlag_{false};  // stop_, for watchers that take no mutex
-};
-
-// Routes the user-interface thread's drive calls (drive/ZolmarPort.h) to the drive worker's
-// short lane: the caller still gets its answer in place, which comes after at most the one
-// request on the line. Meanwhile the calling thread runs `pump` every few milliseconds, which
-// only draws: the user's input and the work handed to the thread stay queued, in order, until
-// the wait ends, so nothing runs inside the wait and no click is lost.
-//
-// No wait is without end: a call the worker has not started within kStartDeadline (the drive
-// kept by other work, or a job that never ends) is dropped and fails, and the log names it. A
-// call that runs longer than kRunDeadline is given up: its further waits for the drive lock
-// fail at once, so it ends within the request on the line, and fails; the log names it and
-// when it ended.
-class DriveWorkerCalls : public DriveCallRouter {
-public:
-    static constexpr std::chrono::milliseconds kStartDeadline{5000};
-    static constexpr std::chrono::milliseconds kRunDeadline{10000};
-
-    DriveWorkerCalls(DriveWorker& worker, std::function<void()> pump,
-                     std::chrono::milliseconds startDeadline = kStartDeadline,
-                     std::chrono::milliseconds runDeadline = kRunDeadline)
-        : worker_(worker), pump_(std::move(pump)), startDeadline_(startDeadline), runDeadline_(runDeadline) {}
-
-    bool routes() const override { return onUiThread() && !worker_.onWorker(); }
-    // False when the worker has stopped, dropped the call unrun (a close), not started it in
-    // time or gave it up running.
-    bool run(const char* what, const std::function<void()>& call) override;
-
-    // For the test programs: `report` is called at once, on the window thread, with a text
-    // naming the call, for every call that thread makes into the drive (null removes it). The
-    // window thread never asks the drive: any such call is a fault, however short.
-    using CallReport = std::function<void(const std::string& text)>;
-    static void reportWindowThreadCalls(CallReport report);
-    // Within its scope the calling thread's calls are not reported: for the tests of the
-    // report and of the routed call themselves, which make such a call on purpose.
-    class TestsOwnLook {
-    public:
-        TestsOwnLook();
-        ~TestsOwnLook();
-        TestsOwnLook(const TestsOwnLook&) = delete;
-        TestsOwnLook& operator=(const TestsOwnLook&) = delete;
-    };
-
-private:
-    DriveWorker& worker_;
-    std::function<void()> pump_;
-    std::chrono::milliseconds startDeadline_;
-    std::chrono::milliseconds runDeadline_;
 };
 
 // The process-wide worker (nullptr removes it). Installed before the windows start asking.

@@ -22,9 +22,11 @@
 
 #include "drive/Regid.h"
 #include "drive/RegisterWriteGenerations.h"
+#include "widgets/DriveWorker.h"
 #include "widgets/UiHandOff.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -93,6 +95,28 @@ public:
             showIfCurrent(stamp, [&] { show(value); });
         });
         return true;
+    }
+
+    // Window thread: reads on the drive worker's short lane and hands the value back, where
+    // `show(value)` runs while the reading is current. `read` gives a std::optional of the
+    // value (none: nothing is shown) and holds value types and the port only: the control may
+    // be gone when it runs. Back here nothing runs once the control has gone.
+    template <class Read, class Show>
+    void readOnDriveWorkerAndShow(Read read, Show show) const {
+        struct Reading {
+            ReadingStamp stamp;
+            decltype(read()) value;
+        };
+        auto reading = std::make_shared<Reading>();
+        runOnDriveWorker(
+            handOff_,
+            [regids = registers_(), read = std::move(read), reading] {
+                reading->stamp = ReadingStamp::start(regids);
+                reading->value = read();
+            },
+            [this, reading, show = std::move(show)] {
+                if (reading->value) showIfCurrent(reading->stamp, [&] { show(*reading->value); });
+            });
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "shell/wx/MyFrame.h"
+#include "drive/LastPortUser.h"
 #include "widgets/DriveWorker.h"
 #include "widgets/WindowMotions.h"
 
@@ -424,12 +425,7 @@ MyFrame::MyFrame(MorvexSettings& settings, const std::string& title, const wxPoi
     // them, still go out; the step generator's own 0 then follows everything else.
     driveWorker_ = std::make_unique<DriveWorker>(&port().driveLock());
     setDriveWorker(driveWorker_.get());
-    // The window's own register reads and writes (field commits, check boxes, drop-downs, the
-    // status bar's Test box) run on the drive worker's short lane.
-    driveCalls_ = std::make_unique<DriveWorkerCalls>(*driveWorker_, pumpToolkitDrawing);
-    setDriveCallRouter(driveCalls_.get());
     workers_.add("drive worker", [this] {
-        setDriveCallRouter(nullptr);
         if (getDriveWorker() == driveWorker_.get()) setDriveWorker(nullptr);
         driveWorker_->stopAndJoin();
     });
@@ -1008,7 +1004,10 @@ void MyFrame::onClose(wxCloseEvent& /*event*/) {
     // No worker can queue a command any more: the machines stop here, before the port closes.
     machines_->setMenuHost(nullptr);
     machines_->clear();
-    if (session_->connectionState() != DriveSession::kOffline) session_->closeCom("", "OnClose", false);
+    if (session_->connectionState() != DriveSession::kOffline) {
+        LastPortUserScope everyWorkerEnded;
+        session_->closeCom("", "OnClose", false);
+    }
     if (getShellServices() == this) setShellServices(nullptr);
     if (&stateMachineShell() == scriptShell_.get()) setStateMachineShell(nullptr);
     logPrintf("INFO  Frame::OnClose dialogProgressConnect\n");

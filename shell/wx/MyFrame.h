@@ -28,7 +28,6 @@
 
 class BlinkingStatusBar;
 class DriveWorker;
-class DriveWorkerCalls;
 class NBpageOszilloskop;
 class DriveSession;
 class MyFrameConnection;
@@ -237,7 +236,6 @@ private:
     std::vector<std::unique_ptr<class DelayedWork>> delayedWork_;
     // The drive operations started from the windows run here, in the order asked.
     std::unique_ptr<DriveWorker> driveWorker_;
-    std::unique_ptr<DriveWorkerCalls> driveCalls_;  // routes the window's drive calls to driveWorker_
 
     std::map<std::string, wxMenu*> menus_;  // lower-case menu name -> menu
     wxWindow* driveStatusBar_ = nullptr;

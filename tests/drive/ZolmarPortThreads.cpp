@@ -348,55 +348,77 @@ TEST(ZolmarPortThreads, AnOperationGivesUpOnALockHeldPastItsDeadline) {
     EXPECT_EQ(sim.drive.value(Regid(0x30)), 9u);
 }
 
-// A drive call router standing in for the window's: calls made on the thread that created it
-// run on a thread of their own, one at a time; with `dropping` set it drops them unrun, as a
-// worker stopped for a close does.
-class ThreadRouter : public DriveCallRouter {
-public:
-    bool routes() const override { return std::this_thread::get_id() == owner_; }
-    bool run(const char*, const std::function<void()>& call) override {
-        if (dropping) return false;
-        ++runs;
-        std::thread worker([&] {
-            ranOn = WrapSemaphore::currentThreadId();
-            call();
-        });
-        worker.join();
-        return true;
-    }
-    bool dropping = false;
-    int runs = 0;
-    uint32_t ranOn = 0;
-
-private:
-    std::thread::id owner_ = std::this_thread::get_id();
-};
-
-// Open, close and the other calls that change the port run where the router sends the
-// window's drive calls, so the window never takes the lock itself; a close the router can no
-// longer take still closes the port.
-TEST(ZolmarPortThreads, OpenAndCloseOfTheWindowRunWhereTheRouterSendsThem) {
+// The test programs' watch on the window thread: each port operation made on a refused thread
+// is reported at once, naming it, and still runs; the same operations on another thread are
+// not reported.
+TEST(ZolmarPortThreads, EachCallOnARefusedThreadIsReportedNamingIt) {
     SimulatedPort sim;
-    ThreadRouter router;
-    setDriveCallRouter(&router);
-    ASSERT_TRUE(sim.open());
-    EXPECT_EQ(router.runs, 1);
-    EXPECT_NE(router.ranOn, WrapSemaphore::currentThreadId());
-    EXPECT_TRUE(sim.port.isOpen());
-    sim.port.setWaitReply(0);
-    EXPECT_EQ(router.runs, 2);
-    sim.port.close();
-    EXPECT_EQ(router.runs, 3);
-    EXPECT_FALSE(sim.port.isOpen());
+    sim.drive.define(Regid(0x30), 16, 5);
+    std::vector<std::string> reports;
+    const std::thread::id refused = std::this_thread::get_id();
+    reportRefusedDriveCalls([refused] { return std::this_thread::get_id() == refused; },
+                            [&](const std::string& text) { reports.push_back(text); });
+    std::thread elsewhere([&] {
+        ASSERT_TRUE(sim.open());
+        int32_t value = 0;
+        uint32_t raw = 0;
+        EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, false));
+    });
+    elsewhere.join();
+    EXPECT_TRUE(reports.empty());
 
-    ASSERT_TRUE(sim.open());
-    router.dropping = true;
+    int32_t value = 0;
+    uint32_t raw = 0;
+    EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, false));
+    EXPECT_EQ(value, 5);
+    sim.port.readCacheCycle(true);
+    EXPECT_TRUE(sim.port.inTransaction("a look", [](ZolmarPort::Transaction&) {}));
     sim.port.close();
-    EXPECT_FALSE(sim.port.isOpen());
-    // An open dropped unrun opens nothing.
-    EXPECT_NE(sim.port.open(sim.link.deviceName(), 115200), 0);
-    EXPECT_FALSE(sim.port.isOpen());
-    setDriveCallRouter(nullptr);
+    reportRefusedDriveCalls(nullptr, nullptr);
+    EXPECT_EQ(reports, (std::vector<std::string>{"the window thread called the drive: ZolmarPort::readRegisterLocked",
+                                                 "the window thread called the drive: ZolmarPort::readCacheCycle",
+                                                 "the window thread called the drive: ZolmarPort::a look",
+                                                 "the window thread called the drive: ZolmarPort::close"}));
+}
+
+// Work given up (a close asked it to end) leaves its wait for the drive-access lock at once and
+// makes no further request; before its scope and after it the thread waits as usual.
+TEST(ZolmarPortThreads, WorkGivenUpLeavesTheLockWaitAndAsksNoMore) {
+    LogCapture log;
+    SimulatedPort sim;
+    sim.drive.define(Regid(0x30), 16, 5);
+    ASSERT_TRUE(sim.open());
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::thread holder([&] {
+        sim.port.inTransaction("the holder", [&](ZolmarPort::Transaction&) {
+            holding.set_value();
+            release.get_future().wait();
+        });
+    });
+    holding.get_future().wait();
+    std::atomic<bool> givenUp{false};
+    auto work = std::async(std::launch::async, [&] {
+        ZolmarPort::GiveUpScope closing(givenUp);
+        int32_t value = 0;
+        uint32_t raw = 0;
+        const bool first = sim.port.readRegisterLocked(Regid(0x30), value, raw, false);
+        const bool second = sim.port.writeRegisterLocked(Regid(0x30), 7, false);
+        return first || second;
+    });
+    EXPECT_EQ(work.wait_for(100ms), std::future_status::timeout);  // waits for the holder
+    givenUp = true;
+    ASSERT_EQ(work.wait_for(5s), std::future_status::ready) << "the given-up work kept waiting for the lock";
+    EXPECT_FALSE(work.get());
+    release.set_value();
+    holder.join();
+    EXPECT_NE(log.text().find("given up while the lock was held by \"the holder\""), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("the work was given up: "), std::string::npos) << log.text();
+    int32_t value = 0;
+    uint32_t raw = 0;
+    EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, false));
+    EXPECT_TRUE(sim.link.requests().size() == 1u) << "the given-up work reached the drive";
+    EXPECT_EQ(sim.drive.value(Regid(0x30)), 5u);
 }
 
 }  // namespace

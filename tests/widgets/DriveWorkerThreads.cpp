@@ -6,9 +6,7 @@
 #include "widgets/DriveWorker.h"
 
 #include "core/FileUtil.h"
-#include "core/MessageFunction.h"
 #include "core/WidgetHelperText.h"
-#include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/BusyMachine.h"
 
@@ -18,7 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,16 +24,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Sleeps until `done` holds or `ms` have passed: whether it held.
-bool sleepUntil(const std::function<bool()>& done, int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 class DriveWorkerThreads : public testing::Test {
 protected:
@@ -190,203 +177,3 @@ TEST_F(DriveWorkerThreads, WithoutAWorkerARequestRunsAtOnceOnTheCaller) {
 }
 
 }  // namespace
-
-// The window thread's own drive calls, routed to the worker: the caller gets its answer in
-// place, its read cache serves the call, the boxes the call asked for show on the caller after
-// it, and the work handed to the caller meanwhile waits until after the call. A call asked
-// before a close still reaches the drive; one asked after it fails without reaching it.
-class RoutedDriveCallThreads : public DriveWorkerThreads {
-protected:
-    void SetUp() override {
-        DriveWorkerThreads::SetUp();
-        sim.drive.define(Regid(0x30), 16, 5);
-        ASSERT_TRUE(sim.open());
-        previousBoxes = setMessageFunction(recordBox);
-        boxes().clear();
-    }
-    void TearDown() override {
-        setDriveCallRouter(nullptr);
-        setMessageFunction(previousBoxes);
-        DriveWorkerThreads::TearDown();
-    }
-    struct Box {
-        std::string message;
-        std::thread::id thread;
-    };
-    static std::vector<Box>& boxes() {
-        static std::vector<Box> shown;
-        return shown;
-    }
-    static int32_t recordBox(const std::string& message, const std::string&, int32_t) {
-        boxes().push_back({message, std::this_thread::get_id()});
-        return 0;
-    }
-
-    SimulatedPort sim;
-    MessageFunction previousBoxes = nullptr;
-};
-
-TEST_F(RoutedDriveCallThreads, RunOnTheWorkerForTheCallerWhoseHandedWorkWaitsUntilAfter) {
-    DriveWorker worker(&sim.port.driveLock());
-    int pumps = 0;
-    DriveWorkerCalls calls(worker, [&] { ++pumps; });
-    setDriveCallRouter(&calls);
-    sim.link.setAnswerDelayMs(30);
-    // Work another thread hands this one while the read waits for the drive.
-    UiHandOff receiver;
-    bool handedWorkRan = false;
-    std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        receiver.post([&] { handedWorkRan = true; });
-    });
-    sim.port.readCacheCycle(true);
-    int32_t value = 0;
-    uint32_t raw = 0;
-    EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, true));
-    other.join();
-    EXPECT_EQ(value, 5);
-    EXPECT_GT(pumps, 0);
-    // Nothing handed to this thread ran inside the wait; it runs after it, in its order.
-    EXPECT_FALSE(handedWorkRan);
-    queue.drain();
-    EXPECT_TRUE(handedWorkRan);
-    // The second read is served by this thread's cache: one request in all.
-    EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, true));
-    sim.port.readCacheCycle(false);
-    EXPECT_EQ(sim.sent(1), (std::vector<std::string>{"3d0030X"}));
-
-    // A failed read's box comes after the call, on this thread.
-    sim.link.setAnswerDelayMs(0);
-    sim.settings.readTimeout = 50;
-    sim.link.setSilent(true);
-    EXPECT_FALSE(sim.port.readRegisterLocked(Regid(0x30), value, raw, true));
-    ASSERT_FALSE(boxes().empty());
-    for (const Box& box : boxes()) EXPECT_EQ(box.thread, std::this_thread::get_id()) << box.message;
-    setDriveCallRouter(nullptr);
-    worker.stopAndJoin();
-}
-
-// The window never waits without end: a call the worker cannot start in time (its lane kept
-// by other work) is given up and fails, the log names it, and it never reaches the drive later.
-// The test programs' report of a window-thread call names the call at once.
-TEST_F(RoutedDriveCallThreads, ACallTheWorkerCannotStartInTimeIsGivenUpAndNeverSent) {
-    LogCapture log;
-    DriveWorker worker(&sim.port.driveLock());
-    DriveWorkerCalls calls(worker, [] {}, std::chrono::milliseconds(300));
-    setDriveCallRouter(&calls);
-    std::vector<std::string> reports;
-    DriveWorkerCalls::reportWindowThreadCalls([&](const std::string& text) { reports.push_back(text); });
-    std::promise<void> release;
-    ASSERT_TRUE(worker.post([held = release.get_future().share()] { held.wait(); }));
-
-    const auto asked = std::chrono::steady_clock::now();
-    EXPECT_FALSE(sim.port.writeRegisterLocked(Regid(0x30), 7, false));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, busymachine::kSlack);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find("writeRegisterLocked"), std::string::npos) << reports[0];
-    EXPECT_NE(log.text().find("ERROR writeRegisterLocked not started"), std::string::npos) << log.text();
-    {
-        // A test's own look is no call of the window's, and may wait as long as it must.
-        DriveWorkerCalls::TestsOwnLook looking;
-        std::thread releaser([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            release.set_value();
-        });
-        int32_t value = 0;
-        uint32_t raw = 0;
-        EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, false));
-        releaser.join();
-    }
-    EXPECT_EQ(reports.size(), 1u);
-    DriveWorkerCalls::reportWindowThreadCalls(nullptr);
-    setDriveCallRouter(nullptr);
-    worker.stopAndJoin();
-    for (const std::string& request : sim.link.requests()) EXPECT_EQ(request.rfind("30", 0), std::string::npos) << request;
-    EXPECT_EQ(sim.drive.value(Regid(0x30)), 5u);
-}
-
-// Nor does the window wait without end for a call once started: one that runs past its
-// deadline is given up, its further requests are not made, it ends at once and fails, and the
-// log names it and its end. Before, the window waited until the call had made all of them.
-TEST_F(RoutedDriveCallThreads, ACallThatRunsPastItsDeadlineIsGivenUpAndEndsAtItsNextRequest) {
-    LogCapture log;
-    DriveWorker worker(&sim.port.driveLock());
-    DriveWorkerCalls calls(worker, [] {}, DriveWorkerCalls::kStartDeadline, std::chrono::milliseconds(200));
-    setDriveCallRouter(&calls);
-    constexpr int kReads = 3000;  // 10 ms apart: 30 s at least
-    int reads = 0;
-    const auto asked = Clock::now();
-    EXPECT_FALSE(sim.port.inTransaction("a long call", [&](ZolmarPort::Transaction&) {
-        for (int32_t value = 0; reads < kReads; ++reads) {
-            uint32_t raw = 0;
-            if (!sim.port.readRegisterLocked(Regid(0x30), value, raw, false)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }));
-    EXPECT_LT(Clock::now() - asked, busymachine::kSlack);
-    EXPECT_LT(reads, kReads);
-    const std::string logged = log.text();
-    EXPECT_NE(logged.find("ERROR a long call given up: it ran longer than 200 ms"), std::string::npos) << logged;
-    EXPECT_NE(logged.find("INFO  a long call ended "), std::string::npos) << logged;
-    // The drive serves the window's calls as before.
-    int32_t value = 0;
-    uint32_t raw = 0;
-    EXPECT_TRUE(sim.port.readRegisterLocked(Regid(0x30), value, raw, false));
-    setDriveCallRouter(nullptr);
-    worker.stopAndJoin();
-}
-
-// A call given up while it waits for the drive-access lock leaves that wait at once: the worker
-// serves the next call while another thread still holds the drive. Before, the given-up call
-// waited on for the lock's own deadline (30 s), and every later call of the window behind it.
-TEST_F(RoutedDriveCallThreads, ACallGivenUpWhileWaitingForTheLockLeavesTheWait) {
-    LogCapture log;
-    DriveWorker worker(&sim.port.driveLock());
-    DriveWorkerCalls calls(worker, [] {}, DriveWorkerCalls::kStartDeadline, std::chrono::milliseconds(200));
-    std::atomic<bool> holding{false};
-    std::atomic<bool> release{false};
-    std::thread holder([&] {
-        sim.port.inTransaction("the holder", [&](ZolmarPort::Transaction&) {
-            holding = true;
-            sleepUntil([&] { return release.load(); }, 20000);
-        });
-    });
-    ASSERT_TRUE(sleepUntil([&] { return holding.load(); }, 5000));
-    setDriveCallRouter(&calls);
-    int32_t value = 0;
-    uint32_t raw = 0;
-    EXPECT_FALSE(sim.port.readRegisterLocked(Regid(0x30), value, raw, false));
-    std::atomic<bool> next{false};
-    ASSERT_TRUE(worker.post([&] { next = true; }));
-    EXPECT_TRUE(sleepUntil([&] { return next.load(); }, 5000));
-    EXPECT_FALSE(release.load());  // the drive is still held
-    release = true;
-    holder.join();
-    EXPECT_NE(log.text().find("gave its drive call up while the lock was held by \"the holder\""), std::string::npos)
-        << log.text();
-    setDriveCallRouter(nullptr);
-    worker.stopAndJoin();
-}
-
-// A write the user asked before a close is the last thing the drive must get: the close runs
-// it before the worker ends, however long the request in front of it took.
-TEST_F(RoutedDriveCallThreads, ACallAskedBeforeACloseStillReachesTheDrive) {
-    DriveWorker worker(&sim.port.driveLock());
-    DriveWorkerCalls calls(worker, [] {});
-    setDriveCallRouter(&calls);
-    // The short lane is busy until the stop; the write waits behind it.
-    ASSERT_TRUE(worker.post([&] { sleepUnlessStopped(60000, driveWorkStopRequested); }));
-    std::thread closer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        worker.stopAndJoin();
-    });
-    EXPECT_TRUE(sim.port.writeRegisterLocked(Regid(0x30), 7, false));
-    closer.join();
-    // The write has no answer: the drive may read it a moment after the call returned.
-    EXPECT_TRUE(sim.link.waitForRequests(1, 5000));
-    EXPECT_EQ(sim.link.requests(), (std::vector<std::string>{"300007X"}));
-    EXPECT_EQ(sim.drive.value(Regid(0x30)), 7u);
-    // Once closed, a call is refused without reaching the drive.
-    EXPECT_FALSE(sim.port.writeRegisterLocked(Regid(0x30), 8, false));
-    EXPECT_EQ(sim.drive.value(Regid(0x30)), 7u);
-}

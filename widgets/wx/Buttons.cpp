@@ -575,22 +575,15 @@ bool ButtonWidget::readForRefresh() {
 
 void ButtonWidget::refreshOnDriveWorker() {
     if (isKilled() || !checkable_ || regid_.id() == 0 || port_ == nullptr) return;
-    // The worker holds value types and the port only: the button may be gone when it runs.
-    struct Reading {
-        ReadingStamp stamp;
-        std::optional<int32_t> bits;
-    };
-    auto reading = std::make_shared<Reading>();
-    runOnDriveWorker(
-        handOff_,
-        [drive = port_, regid = regid_, selection = bits_, reading] {
-            reading->stamp = ReadingStamp::start(regidList(regid));
+    binding_.readOnDriveWorkerAndShow(
+        [drive = port_, regid = regid_, selection = bits_]() -> std::optional<int32_t> {
             int32_t bits = 0;
-            if (readRegisterBitsNumber(*drive, regid, selection ? &*selection : nullptr, bits)) reading->bits = bits;
+            if (!readRegisterBitsNumber(*drive, regid, selection ? &*selection : nullptr, bits)) return std::nullopt;
+            return bits;
         },
-        [this, reading] {
-            if (!reading->bits || isKilled() || logic_.writing()) return;
-            binding_.showIfCurrent(reading->stamp, [&] { showRegisterBits(*reading->bits); });
+        [this](int32_t bits) {
+            // A check box shows the state clicked while its write is on its way.
+            if (!isKilled() && !logic_.writing()) showRegisterBits(bits);
         });
 }
 

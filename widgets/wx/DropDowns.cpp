@@ -111,10 +111,7 @@ bool ComboBoxWidget::refreshFromRegister() {
 void ComboBoxWidget::followNotice(const RegisterWrittenNotice& notice) {
     if (isKilled() || writesOnTheirWay_ > 0) return;
     std::optional<RegisterReading> reading = notice.readingOf(regid_, port_, bits_ ? &*bits_ : nullptr);
-    if (reading && selectDropDownValue(list_, int32_t(reading->raw), nullptr, true, list_.mergeFactor)) {
-        showList();
-        updateVariable();
-    }
+    if (reading) showDriveValue(int32_t(reading->raw));
 }
 
 void ComboBoxWidget::readForRefresh() {
@@ -126,8 +123,12 @@ void ComboBoxWidget::readForRefresh() {
 
 void ComboBoxWidget::applyRefreshReading(bool show) {
     std::optional<int32_t> number = pending_.take(binding_);
-    if (!number || !show || isKilled() || writesOnTheirWay_ > 0) return;
-    if (selectDropDownValue(list_, *number, nullptr, true, list_.mergeFactor)) {
+    if (number && show) showDriveValue(*number);
+}
+
+void ComboBoxWidget::showDriveValue(int32_t number) {
+    if (isKilled() || writesOnTheirWay_ > 0) return;
+    if (selectDropDownValue(list_, number, nullptr, true, list_.mergeFactor)) {
         showList();
         updateVariable();
     }
@@ -138,27 +139,9 @@ void ComboBoxWidget::followNewRegister() {
     list_.showNoValue();
     showList();
     if (regid_.id() == 0 || !port_.isOpen()) return;
-    // The worker holds value types and the port only: the box may be gone when it runs.
-    struct Reading {
-        ReadingStamp stamp;
-        std::optional<int32_t> number;
-    };
-    auto reading = std::make_shared<Reading>();
-    runOnDriveWorker(
-        handOff_,
-        [drive = &port_, regid = regid_, bits = bits_, reading] {
-            reading->stamp = ReadingStamp::start(regidList(regid));
-            reading->number = readDropDownValue(*drive, regid, bits ? &*bits : nullptr);
-        },
-        [this, reading] {
-            if (!reading->number || isKilled() || writesOnTheirWay_ > 0) return;
-            binding_.showIfCurrent(reading->stamp, [&] {
-                if (selectDropDownValue(list_, *reading->number, nullptr, true, list_.mergeFactor)) {
-                    showList();
-                    updateVariable();
-                }
-            });
-        });
+    binding_.readOnDriveWorkerAndShow(
+        [drive = &port_, regid = regid_, bits = bits_] { return readDropDownValue(*drive, regid, bits ? &*bits : nullptr); },
+        [this](int32_t number) { showDriveValue(number); });
 }
 
 void ComboBoxWidget::writeSelection() {

@@ -72,6 +72,9 @@ protected:
 
 private:
     void showList();
+    // Window thread: shows a value read from the drive, unless the box is gone or its own
+    // write is on its way (the entry chosen stays shown).
+    void showDriveValue(int32_t number);
     void onSelected(wxCommandEvent& event);
 
     ZolmarPort& port_;

@@ -7,7 +7,6 @@
 #include "widgets/wx/WxText.h"
 
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/thread.h>
 
 wxDEFINE_EVENT(EVT_CLEAR_MESSAGES, wxCommandEvent);
@@ -42,10 +41,6 @@ public:
 private:
     void onIdle(wxIdleEvent& event) {
         event.Skip();
-        // A wait that draws only (pumpToolkitDrawing) keeps the workers' work queued until it
-        // ends; a full yield runs it.
-        const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        if (loop != nullptr && loop->IsYielding() && !loop->IsEventAllowedInsideYield(wxEVT_CATEGORY_THREAD)) return;
         if (queue_.drainFor(kUiWorkTurn)) event.RequestMore();
     }
 
@@ -73,19 +68,6 @@ void runQueuedWork() {
     toolkitSink.runAll();
     if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
     toolkitSink.runAll();
-}
-
-void pumpToolkitDrawing() {
-    if (wxTheApp == nullptr) return;
-    // Drawing and resizing only; the toolkit yields only once at a time, so not inside a yield
-    // already running. The user's input stays queued in its order, and so does the work posted
-    // to this thread (the workers' hand-offs, the program's queued events): run here, a
-    // hand-off could open a modal box inside the wait that takes the user's queued click.
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (loop == nullptr || loop->IsYielding()) return;
-    loop->YieldFor(wxEVT_CATEGORY_UI);
-    // The yield took the toolkit's idle turn away: the work still queued asks for the next.
-    wxWakeUpIdle();
 }
 
 WindowHandOff::WindowHandOff(wxWindow* window) : window_(window) {

@@ -23,10 +23,6 @@ void removeToolkitUiSink();
 // runs the work handed over that waits and the toolkit's queued events, all of it at once,
 // not in the idle turns of the event loop.
 void runQueuedWork();
-// For a thread that waits on a worker: draws what the toolkit has waiting (paints, sizes) and
-// nothing else; the user's keys and clicks and the work posted to this thread stay queued, in
-// their order, until the wait ends.
-void pumpToolkitDrawing();
 // Toolkit assertions become ERROR lines of the log instead of a modal dialog: a bad value in a
 // description must never stop the program behind a box.
 void installToolkitAssertLogger();

@@ -309,34 +309,6 @@ TEST_F(DriveWorkWindowTest, TheTestBoxPlusAndStopDuringAScriptReachTheDriveAtOnc
     EXPECT_EQ(drive.value(Regid(0x32)), 111u) << "the script still sleeps";
 }
 
-// Nothing handed to the window runs inside its wait for the drive: a result that arrives
-// while a window drive call waits (a script's end box, another window's answer) runs after the
-// call has returned, in its order. Run inside the wait, a modal box took the user's queued
-// click.
-TEST_F(DriveWorkWindowTest, NothingHandedToTheWindowRunsInsideItsWaitForTheDrive) {
-    setReadTimeout(1000);  // a loaded machine answers late, not never
-    open();
-    ASSERT_NO_FATAL_FAILURE(connect());
-    // Within the port's read time-out, and many of the wait's pumps long.
-    link.setAnswerDelayMs(30);
-    std::atomic<bool> callReturned{false}, written{false}, handedWorkRan{false}, ranInsideTheWait{false};
-    // Handed over before the call, as a worker's result that arrives while the user clicks.
-    wxTheApp->CallAfter([&] {
-        ranInsideTheWait = !callReturned;
-        handedWorkRan = true;
-    });
-    {
-        // The routed call itself is what this test looks at.
-        DriveWorkerCalls::TestsOwnLook routedCallOnPurpose;
-        written = frame->port().writeRegisterLocked(Regid(0x32), 5, false);
-    }
-    callReturned = true;
-    ASSERT_TRUE(guitest::waitUntil([&] { return handedWorkRan.load(); }, kLoadedMachineWait));
-    link.setAnswerDelayMs(0);
-    EXPECT_FALSE(ranInsideTheWait);
-    EXPECT_TRUE(written) << joinStrings(link.requests(), " ") << " | " << joinStrings(shownBoxes(), " | ");
-}
-
 // A Stop and File > Exit at once while a save reads a slow drive: the Stop's 0 still reaches
 // the drive before the port closes (the close used to drop it with the queue it waited in).
 TEST_F(DriveWorkWindowTest, AStopThenExitDuringASaveStillWritesTheZero) {

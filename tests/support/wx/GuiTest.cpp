@@ -27,14 +27,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+thread_local int pumpDepth = 0;
+
 // A short pause between two polls of a condition: the X server and GTK answer on their own
 // schedule, and a busy loop would only starve them.
 constexpr std::chrono::milliseconds kPollPause{5};
 
 }  // namespace
 
+bool pumpingTheWindowLoop() { return pumpDepth > 0; }
+
+void asTheWindowLoop(const std::function<void()>& work) {
+    ++pumpDepth;
+    work();
+    --pumpDepth;
+}
+
 void pumpEvents() {
     if (wxTheApp == nullptr) return;
+    ++pumpDepth;
     wxTheApp->ProcessPendingEvents();
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     if (loop != nullptr) {
@@ -42,6 +53,7 @@ void pumpEvents() {
     }
     wxTheApp->ProcessPendingEvents();
     if (loop != nullptr) loop->ProcessIdle();
+    --pumpDepth;
 }
 
 bool waitUntil(const std::function<bool()>& condition, Deadline deadline) {

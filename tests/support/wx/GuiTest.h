@@ -26,6 +26,12 @@ inline constexpr Deadline kDefaultWait{5000};
 // Runs whatever the toolkit has pending (X events, queued events, CallAfter work, idle
 // handlers) once, without blocking.
 void pumpEvents();
+// True on the window thread while a test pumps its loop: the program's handlers and the work
+// handed to the window run then, as they do in the program's own loop.
+bool pumpingTheWindowLoop();
+// Runs `work` on the window thread as the window's loop runs a handler (a drive call in it
+// fails the test), for a test that calls the window's code itself.
+void asTheWindowLoop(const std::function<void()>& work);
 
 // Pumps the event loop until `condition` holds or the deadline passes; returns the last
 // value of the condition.

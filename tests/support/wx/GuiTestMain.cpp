@@ -3,6 +3,7 @@
 // last test; a screenshot of the screen for every failed test.
 
 #include "tests/support/wx/GuiTest.h"
+#include "drive/ZolmarPort.h"
 #include "widgets/DriveWorker.h"
 #include "widgets/wx/ToolkitStyle.h"
 #include "widgets/wx/UiThread.h"
@@ -11,11 +12,16 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/thread.h>
 #include <wx/toplevel.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+// The sanitizers' stack printer, where the build has one: a refused drive call shows where it
+// came from.
+extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace {
 
@@ -95,8 +101,16 @@ int main(int argc, char** argv) {
     testing::UnitTest::GetInstance()->listeners().Append(new ToolkitSinkPerTest);
     testing::UnitTest::GetInstance()->listeners().Append(new ScreenshotOnFailure);
     // The window thread never calls into the drive: every read and write goes to the drive
-    // worker and comes back through a hand-off. A call it makes fails its test at once,
-    // naming the call.
-    DriveWorkerCalls::reportWindowThreadCalls([](const std::string& text) { ADD_FAILURE() << text; });
+    // worker and comes back through a hand-off. Where a test runs with a drive worker, as the
+    // program does, a port call the program makes on the window thread (a handler, a hand-off,
+    // an idle turn: whatever runs while the test pumps the window's loop) fails its test at
+    // once, naming the call and showing where it came from. (Without a worker the windows'
+    // drive work runs at once on the caller, for tests of a control alone.)
+    reportRefusedDriveCalls(
+        [] { return wxThread::IsMain() && guitest::pumpingTheWindowLoop() && getDriveWorker() != nullptr; },
+        [](const std::string& text) {
+            ADD_FAILURE() << text;
+            if (__sanitizer_print_stack_trace != nullptr) __sanitizer_print_stack_trace();
+        });
     return RUN_ALL_TESTS();
 }

@@ -149,7 +149,8 @@ protected:
         worker.join();
         EXPECT_TRUE(read);
         for (int i = 0; i < 3; ++i) guitest::pumpEvents();
-        EXPECT_TRUE(page->finishRefresh(false));
+        // The window's phase, where the program runs it: a drive call there fails the test.
+        guitest::asTheWindowLoop([&] { EXPECT_TRUE(page->finishRefresh(false)); });
     }
     MorvexSettingsGUIElement& element(MorvexSettingsGUIPage* page, size_t index) {
         return *page->page().description.elements.at(index);
@@ -684,6 +685,7 @@ TEST_F(DescribedPageWindow, AVariableIndexedRegidFollowsItsVariable) {
 // names now, and a LED click writes that register: each control's reading comes from the
 // register (bit 0 set in the first, bit 1 in the second).
 TEST_F(DescribedPageWindow, EveryControlReadsTheRegisterItsIndexNamesNow) {
+    InstalledDriveWorker worker;  // the LED's click writes there, as in the program
     startPictures();
     Regid first = regidFromText("0x806[0]");
     Regid second = regidFromText("0x806[1]");
@@ -727,13 +729,15 @@ TEST_F(DescribedPageWindow, EveryControlReadsTheRegisterItsIndexNamesNow) {
     guitest::clickOn(leds.led(0));
     EXPECT_TRUE(guitest::waitUntil([&] { return sim.drive.value(second) == 0x0003u; })) << sim.drive.value(second);
     EXPECT_EQ(sim.drive.value(first), 0x0001u);
-    EXPECT_TRUE(leds.led(0)->shownOn());
+    // The LED shows the written state once the write's result is back from the drive worker.
+    EXPECT_TRUE(guitest::waitUntil([&] { return leds.led(0)->shownOn(); }));
 }
 
-// A check box reads and writes on the user-interface thread: it follows an indexed regid too,
-// showing the bit of the register its variable names now and writing a click there, while
-// the register it named before stays as it was.
+// A check box reads and writes on the drive worker: it follows an indexed regid too, showing
+// the bit of the register its variable names now and writing a click there, while the
+// register it named before stays as it was.
 TEST_F(DescribedPageWindow, ACheckBoxFollowsTheRegisterItsIndexNamesNow) {
+    InstalledDriveWorker worker;
     Regid first = regidFromText("0x806[0]");
     Regid second = regidFromText("0x806[1]");
     sim.drive.define(first, 16, 0x0000);
@@ -749,7 +753,7 @@ TEST_F(DescribedPageWindow, ACheckBoxFollowsTheRegisterItsIndexNamesNow) {
 
     globals.setNumber("pageTestChannel", 1);
     cycle(page);
-    EXPECT_TRUE(check->checkBoxPart()->GetValue()) << "bit 3 of the second register";
+    EXPECT_TRUE(guitest::waitUntil([&] { return check->checkBoxPart()->GetValue(); })) << "bit 3 of the second register";
 
     guitest::clickOn(check->checkBoxPart());
     EXPECT_TRUE(guitest::waitUntil([&] { return sim.drive.value(second) == 0x0000u; })) << sim.drive.value(second);
@@ -758,8 +762,7 @@ TEST_F(DescribedPageWindow, ACheckBoxFollowsTheRegisterItsIndexNamesNow) {
 }
 
 // A drop-down and a check box whose index moves read their new register on the drive worker:
-// the window thread never calls the drive for them (the test program fails any such call the
-// drive-call router sees), and the drop-down shows no value until the new register's arrives.
+// the window thread never calls the drive for them (the test program fails any such call), and the drop-down shows no value until the new register's arrives.
 TEST_F(DescribedPageWindow, ControlsFollowANewIndexWithAReadOnTheDriveWorker) {
     Regid first = regidFromText("0x806[0]");
     Regid second = regidFromText("0x806[1]");
@@ -779,14 +782,11 @@ TEST_F(DescribedPageWindow, ControlsFollowANewIndexWithAReadOnTheDriveWorker) {
     EXPECT_FALSE(check->checkBoxPart()->GetValue());
 
     InstalledDriveWorker worker;
-    DriveWorkerCalls calls(worker.worker(), [] {});
-    setDriveCallRouter(&calls);
     globals.setNumber("pageTestChannel", 1);
     // The window's phase alone: the cycle's reads were of the register the index named before.
-    EXPECT_TRUE(page->finishRefresh(false));
+    guitest::asTheWindowLoop([&] { EXPECT_TRUE(page->finishRefresh(false)); });
     EXPECT_TRUE(guitest::waitUntil([&] { return box->GetValue() == "On" && check->checkBoxPart()->GetValue(); }))
         << box->GetValue() << " " << check->checkBoxPart()->GetValue();
-    setDriveCallRouter(nullptr);
     EXPECT_EQ(sim.drive.value(first), 0x0000u);
     EXPECT_EQ(sim.drive.value(second), 0x0009u);
 }
