@@ -801,7 +801,7 @@ TEST(PcanBasicLoader, AMissingLibraryGivesTheLoadersError) {
     ::unsetenv("MORVEX_PCANBASIC");
     EXPECT_EQ(pcanBasicLibraryName(), "libpcanbasic.so");
     // Where the system has no adapter library, the message names the one looked for.
-    if (!loadPcanBasic()) EXPECT_EQ(pcanBasicMessage(), "PCAN: Unable to load the library libpcanbasic.so!!");
+    if (!loadPcanBasic()) { EXPECT_EQ(pcanBasicMessage(), "PCAN: Unable to load the library libpcanbasic.so!!"); }
     unloadPcanBasic();
 }
 

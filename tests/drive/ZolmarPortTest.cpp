@@ -756,7 +756,7 @@ TEST_F(PortFixture, AFailedReadIsAskedOnceMoreAfterTheLineFellQuietWhenAsked) {
         EXPECT_EQ(size_t(std::count(requests.begin(), requests.end(), "3d0020X")), c.asked)
             << testing::PrintToString(requests);
         // The line is in step again: the next read is the next request's reply.
-        if (c.readOk) EXPECT_EQ(read(Regid(0x1b)), 0x2105);
+        if (c.readOk) { EXPECT_EQ(read(Regid(0x1b)), 0x2105); }
         reask.reset();
         port.close();
         port.clearErrorText();
@@ -1024,8 +1024,8 @@ TEST_F(PortFixture, ABlockReadIsNeverAcceptedWithShiftedWords) {
         }
         int32_t words[3] = {};
         const int got = port.writeNbitRead16(Regid(0x20), 3, words, 3);
-        if (c.proven) EXPECT_EQ(got, 3);
-        if (got == 3) EXPECT_EQ(std::vector<uint16_t>(words, words + 3), block);
+        if (c.proven) { EXPECT_EQ(got, 3); }
+        if (got == 3) { EXPECT_EQ(std::vector<uint16_t>(words, words + 3), block); }
         if (sender.joinable()) sender.join();
         link.setRepeatAnswers(0, 0);
         link.setLateAnswers(0, 0);
@@ -1199,8 +1199,8 @@ TEST_F(PortFixture, AReplyThatRepeatsThePreviousOneIsNeverTakenAsAnotherRegister
         int32_t value = 0;
         uint32_t raw = 0;
         const bool ok = port.readRegisterLocked(Regid(0x20), value, raw, false);
-        if (c.readOk) EXPECT_EQ(ok, *c.readOk);
-        if (ok) EXPECT_EQ(value, int32_t(c.valueOf20));
+        if (c.readOk) { EXPECT_EQ(ok, *c.readOk); }
+        if (ok) { EXPECT_EQ(value, int32_t(c.valueOf20)); }
         link.setRequestHook(nullptr);
         link.setLateAnswers(0, 0);
         ASSERT_TRUE(link.waitUntilAnswered(10000));  // the late answers are in

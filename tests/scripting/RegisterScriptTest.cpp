@@ -127,7 +127,7 @@ TEST_F(RegisterScriptTest, ValuesAreReadExactlyOrRefused) {
     for (const Case& c : cases) {
         int32_t value = 0;
         EXPECT_EQ(script.parseValue(port, c.text, 4, value, nullptr), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+        if (c.ok) { EXPECT_EQ(value, c.value) << c.text; }
         else EXPECT_EQ(script.errorMessage(), "Wrong register value (line 4)!") << c.text;
     }
     int32_t value = 0;

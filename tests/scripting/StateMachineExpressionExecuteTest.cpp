@@ -248,9 +248,9 @@ TEST_F(StatementExecution, UnquotedNamesForWritingArePlainNames) {
         LogCapture log;
         EXPECT_EQ(run(c.statement), c.result);
         parse((std::string(1, c.statement[0]) + ".close").c_str()).execute(&port, 0.0);
-        if (c.opened != nullptr) EXPECT_TRUE(std::filesystem::exists(dir.file(c.opened)));
+        if (c.opened != nullptr) { EXPECT_TRUE(std::filesystem::exists(dir.file(c.opened))); }
         std::string lines = log.take();
-        if (*c.warning != '\0') EXPECT_NE(lines.find(c.warning), std::string::npos) << lines;
+        if (*c.warning != '\0') { EXPECT_NE(lines.find(c.warning), std::string::npos) << lines; }
         EXPECT_FALSE(std::filesystem::exists(dir.file("0"))) << "no file named after the value";
     }
 }

@@ -479,7 +479,9 @@ TEST_F(RegisterFileCommandsTest, ADriveSilentInTheMiddleOfASaveKeepsTheOldFileAn
     const size_t missing = logged.find("Registers not read: 0x08, ", box);
     ASSERT_NE(missing, std::string::npos) << logged;
     const std::string why = logged.substr(box, missing - box);
-    if (why.find("\n") + 1 < why.size()) EXPECT_NE(why.find("\nthe drive does not answer: "), std::string::npos) << why;
+    if (why.find("\n") + 1 < why.size()) {
+        EXPECT_NE(why.find("\nthe drive does not answer: "), std::string::npos) << why;
+    }
     EXPECT_NE(logged.find("\nThe old file was kept: " + dir.file("drive.qrf") +
                           "\nThe registers read were saved in: " + dir.file("drive.incomplete.qrf")),
               std::string::npos) << logged;

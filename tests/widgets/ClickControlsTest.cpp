@@ -444,7 +444,7 @@ TEST(DropDownSelect, InitialConditionByIndexOrValue) {
         selectInitialDropDownEntry(list, c.condition, c.spec, "here", getGlobalExpressionItemList());
         EXPECT_EQ(list.selected, c.selected);
         const std::string logged = log.text();
-        if (c.warning.empty()) EXPECT_EQ(logged.find("WARN"), std::string::npos) << logged;
+        if (c.warning.empty()) { EXPECT_EQ(logged.find("WARN"), std::string::npos) << logged; }
         else EXPECT_NE(logged.find(c.warning), std::string::npos) << logged;
     }
 }

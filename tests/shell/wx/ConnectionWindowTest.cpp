@@ -348,7 +348,7 @@ TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCo
             },
             guitest::Deadline(30000));
         ASSERT_TRUE(offline) << status(0) << "\n" << log.text();
-        if (!hangUp) EXPECT_TRUE(ranWhileFailing) << "the window did not answer while the reads failed";
+        if (!hangUp) { EXPECT_TRUE(ranWhileFailing) << "the window did not answer while the reads failed"; }
         EXPECT_LT(longestGap, busymachine::kSlack);
         guitest::pumpEvents();
         expectOffline("Drive is offline.");
@@ -365,7 +365,7 @@ TEST_F(ConnectionWindowTest, ADriveThatFallsSilentOrHangsUpGoesOfflineAfterTheCo
             const std::string info = frame->session().closeInfoText();
             // Each text of the first close reason is kept once set: after the status bar's
             // close (no info), a later close by the read-only cycle may still give the info.
-            if (reason == "updateRO STATUS") EXPECT_EQ(info, "MyFrame::updateReadOnly");
+            if (reason == "updateRO STATUS") { EXPECT_EQ(info, "MyFrame::updateReadOnly"); }
             else EXPECT_EQ(reason, "updateStatusBar Errors");
             EXPECT_TRUE(info == "MyFrame::updateReadOnly" || info.empty()) << info;
             EXPECT_NE(log.text().find("INFO  COM closed because err=" + reason + ", info="), std::string::npos)
@@ -552,7 +552,7 @@ TEST_F(ConnectionWindowTest, ADeviceThatSendsWithoutPauseIsNamedAndLetGo) {
         EXPECT_TRUE(checked(kMenuOffline));
         // The connect's first read fails quietly; a flood that starts during the refresh of
         // the pages meets a field's read, whose failure has its box as with any drive.
-        if (goodAnswers == 0) EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
+        if (goodAnswers == 0) { EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front(); }
         if (goodAnswers > 0) guitest::saveScreenshot(guitest::screenshotFolder() + "/flooding-drive-offline.png");
     }
     ::setenv("MORVEX_COM1", link.deviceName().c_str(), 1);

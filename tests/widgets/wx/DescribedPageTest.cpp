@@ -968,7 +968,7 @@ TEST_F(DescribedPageWindow, AGroupBoxOfSizeZeroLeavesNoLabelBehind) {
     EXPECT_EQ(widgetOf(page, 0), nullptr);
     EXPECT_NE(dynamic_cast<StaticBoxWidget*>(widgetOf(page, 1)), nullptr);
     for (wxWindow* child : page->GetChildren()) {
-        if (auto* text = dynamic_cast<wxStaticText*>(child)) EXPECT_NE(text->GetLabel(), "Gone");
+        if (auto* text = dynamic_cast<wxStaticText*>(child)) { EXPECT_NE(text->GetLabel(), "Gone"); }
     }
 }
 
