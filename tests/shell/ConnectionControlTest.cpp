@@ -144,15 +144,9 @@ TEST_F(ConnectionControlTest, ADriveThatSendsSomeAnswersTwiceConnectsEveryTime) 
             getMorvexSettings().comWaitCommand = waitCommand;
             getMorvexSettings().comReadTimeout = 300;  // a busy machine's drive answers in time
             page(Kind::Home).shown.clear();
-            // From the first read behind the firmware's on: the firmware read has attempts of
-            // its own (10 in the program, 2 in this fixture).
-            link_.setRequestHook([&, repeat](uint32_t code, uint32_t value) {
-                if (code == 0x3d && value != 0x1b) link_.setRepeatAnswers(repeat.every, repeat.delayMs);
-                return std::vector<uint16_t>{};
-            });
+            link_.setRepeatAnswers(repeat.every, repeat.delayMs);
             control_->onComChange(ShellWindowSide::kMenuCom1);
             queue_.drain();
-            link_.setRequestHook(nullptr);
             link_.setRepeatAnswers(0, 0);
             EXPECT_EQ(session_->connectionState(), DriveSession::kOnline) << log_.text();
             EXPECT_EQ(window_.status[0], "Drive is online (COM1, 9600).");
