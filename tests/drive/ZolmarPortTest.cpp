@@ -1088,12 +1088,12 @@ TEST_F(PortFixture, ReadsFromADriveThatSendsSomeAnswersTwiceGiveTheDrivesValues)
                                   {Regid(0x06), 0x0badcafe, 32},
                                   {Regid(0x1b), 0x2105, 16}};
     for (const Register& r : registers) drive.write(r.regid, r.value, r.bits);
-    settings.readTimeout = 300;  // a busy machine's drive answers in time; a re-ask waits 3 times this
+    settings.readTimeout = 100;  // each read asked again waits three times this for quiet
     struct Repeat {
         int32_t every, delayMs;
     };
     for (int32_t waitCommand : {0, 1}) {
-        for (Repeat repeat : {Repeat{2, 0}, Repeat{2, 5}, Repeat{3, 5}}) {
+        for (Repeat repeat : {Repeat{2, 0}, Repeat{2, 5}, Repeat{3, 0}, Repeat{3, 5}}) {
             SCOPED_TRACE(testing::Message() << "COMWaitCommand=" << waitCommand << ", every " << repeat.every
                                             << " answer again " << repeat.delayMs << " ms later");
             SimulatedSerialLink line{drive};
@@ -1118,8 +1118,8 @@ TEST_F(PortFixture, ReadsFromADriveThatSendsSomeAnswersTwiceGiveTheDrivesValues)
 }
 
 // What the line delivers to a read of 0x05 may be another register's answer twice (0x20's
-// 0x0123, and its copy), with the same words right behind it once more. Bytes that repeat the
-// reply prove nothing: the mixed word 0x01230123 is never proven as 0x05's value; once the
+// 0x0123, and its copy), with the same words behind it once more. Bytes that repeat the reply
+// prove nothing: the line never proves the mixed word 0x01230123 as 0x05's value; once the
 // drive's own answer comes, that is proven.
 TEST_F(PortFixture, AReplyFollowedByItsOwnWordsAgainIsNeverProvenOnTheirStrength) {
     drive.write(Regid(0x05), 0x12345678, 32);
@@ -1132,8 +1132,9 @@ TEST_F(PortFixture, AReplyFollowedByItsOwnWordsAgainIsNeverProvenOnTheirStrength
         std::atomic<int32_t> asked{0};
         line.setRequestHook([&](uint32_t code, uint32_t value) {
             if (code != 0x3d || value != 0x05) return std::vector<uint16_t>{};
-            if (++asked > mixedAsks) return std::vector<uint16_t>{};
-            return std::vector<uint16_t>{0x0123, 0x0123, 0x0123, 0x0123};
+            const bool mixed = ++asked <= mixedAsks;
+            line.setRepeatAnswers(mixed ? 1 : 0, 0);
+            return mixed ? std::vector<uint16_t>{0x0123, 0x0123} : std::vector<uint16_t>{};
         });
         ZolmarPort::ReaskFailedReads reask;
         int failed = 0;
@@ -1144,6 +1145,7 @@ TEST_F(PortFixture, AReplyFollowedByItsOwnWordsAgainIsNeverProvenOnTheirStrength
             EXPECT_EQ(proven, std::nullopt) << asked.load();
         }
         line.setRequestHook(nullptr);
+        line.setRepeatAnswers(0, 0);
         port.close();
         port.clearErrorText();
         log.take();

@@ -138,11 +138,11 @@ TEST_F(ConnectionControlTest, ADriveThatSendsSomeAnswersTwiceConnectsEveryTime) 
         int32_t every, delayMs;
     };
     for (int32_t waitCommand : {0, 1}) {
-        for (Repeat repeat : {Repeat{2, 0}, Repeat{3, 5}}) {
+        for (Repeat repeat : {Repeat{2, 0}, Repeat{2, 5}, Repeat{3, 5}}) {
             SCOPED_TRACE(::testing::Message() << "COMWaitCommand=" << waitCommand << ", every " << repeat.every
                                               << " answer again " << repeat.delayMs << " ms later");
             getMorvexSettings().comWaitCommand = waitCommand;
-            getMorvexSettings().comReadTimeout = 300;  // a busy machine's drive answers in time
+            getMorvexSettings().comReadTimeout = 100;
             page(Kind::Home).shown.clear();
             link_.setRepeatAnswers(repeat.every, repeat.delayMs);
             control_->onComChange(ShellWindowSide::kMenuCom1);

@@ -573,12 +573,6 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
     if (due(dropEvery_, answersSinceDrop_)) answer.pop_back();
     int32_t delay = answerDelayMs_;
     if (read && due(lateEvery_, readsSinceLate_)) delay += lateDelayMs_;
-    const bool block = !read && words.size() > 1;
-    const bool repeated = read ? due(repeatEvery_, readsSinceRepeat_) : block && due(repeatBlockEvery_, blocksSinceRepeat_);
-    const int32_t repeatDelayMs = read ? repeatDelayMs_ : repeatBlockDelayMs_;
-    // A copy without delay follows the answer on the wire without a gap: one write, so that
-    // a busy machine cannot put a pause between them that the line would not have.
-    if (repeated && repeatDelayMs <= 0 && baud_ == 0) answer += answer;
     if (delay > 0 && waitForStop(delay)) return;
     if (uint32_t baud = baud_; baud > 0) {
         sendPaced(answer, request.size(), baud);
@@ -589,8 +583,9 @@ void SimulatedSerialLink::handleRequest(const std::string& request) {
     } else {
         sendBytes(answer);
     }
-    if (repeated && (repeatDelayMs > 0 || baud_ != 0)) {
-        if (waitForStop(repeatDelayMs)) return;
+    const bool block = !read && words.size() > 1;
+    if (read ? due(repeatEvery_, readsSinceRepeat_) : block && due(repeatBlockEvery_, blocksSinceRepeat_)) {
+        if (waitForStop(read ? repeatDelayMs_ : repeatBlockDelayMs_)) return;
         sendBytes(answer);
     }
     if (!ownLater.empty()) {
