@@ -477,21 +477,16 @@ bool ZolmarPort::readInternal(const Regid& regid, uint32_t& out, bool is32) {
     // A failed read is asked once more after the line fell quiet (readOnceMore). It is asked
     // a third time when the two tries failed differently, one without a reply in time and one
     // with a reply that stray bytes spoiled: a late answer and a repeated one, line faults
-    // that come and go. It is asked a third time too when the second try's whole reply came
-    // with bytes around it: a drive that sends some answers twice spoils a re-ask with the
-    // copy of its own answer whenever the re-ask is one it repeats. The third request goes
-    // out once the line fell quiet again, and its reply counts only as every reply does, when
-    // the line proves it; nothing is taken on the strength of bytes that repeat a reply.
-    // Tries that fail alike otherwise (a silent drive) end after the second.
+    // that come and go. Tries that fail alike (a silent drive, a reply longer than its
+    // register's definition) end after the second.
     bool answeredBefore = partOfAReply_;
     for (int32_t reask = 0; !ok && reask < kReasksOfAFailedRead; ++reask) {
         const bool answeredSoFar = partOfAReply_;
         partOfAReply_ = false;
-        replySpoiled_ = false;
         ok = readOnceMore(regid, out, is32);
         const bool answered = partOfAReply_;
         partOfAReply_ = answered || answeredSoFar;
-        if (reask > 0 || (answered == answeredBefore && !replySpoiled_)) break;
+        if (reask > 0 || answered == answeredBefore) break;
         answeredBefore = answered;
     }
     noteSilence(asked, ok || partOfAReply_ || flushedTotal != drainedBefore);
@@ -583,7 +578,6 @@ bool ZolmarPort::askForReply(MinimumZolmarPort& link, const Regid& regid, int32_
     // another request's answer, shifted into this register.
     const int strayBehind = ok ? link.strayAfterReply() : 0;
     if (strayBehind > 0 || link.strayBeforeRequest() > 0) {
-        replySpoiled_ = replySpoiled_ || ok;
         if (strayBehind > 0) {
             logError(std::string("COM fail read ") + command + ", " + link.lastError());
             noteFlood(link);

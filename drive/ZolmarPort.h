@@ -543,9 +543,6 @@ private:
     bool partOfAReply_ = false;
     // A read got a word of its reply since the port opened. Under the lock.
     bool driveHeard_ = false;
-    // The read being made got a whole reply that stray bytes (behind it or before its
-    // request) left unproven. Under the lock.
-    bool replySpoiled_ = false;
 
     std::mutex cachesMutex_;
     std::map<uint32_t, std::unique_ptr<ThreadReadCache>> readCaches_;

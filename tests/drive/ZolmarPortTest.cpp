@@ -6,7 +6,6 @@
 #include "drive/MinimumCOMZolmarPort.h"
 #include "drive/PCANPort.h"
 #include "drive/PortSetup.h"
-#include "drive/ReadingRelease.h"
 #include "drive/ZolmarLoadSave.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedCanBus.h"
@@ -134,23 +133,6 @@ protected:
         uint32_t raw = 0;
         EXPECT_TRUE(port.readRegisterLocked(regid, value, raw, false)) << regid.toString();
         return value;
-    }
-    // Reads as a page fill does: the reading waits until the line proved it, and the register
-    // is read again while its reading was dropped, 4 times at most. The proven value or none;
-    // `failed` counts the reads that failed.
-    std::optional<uint32_t> readProven(const Regid& regid, int& failed) {
-        std::optional<uint32_t> proven;
-        for (int attempt = 0; attempt < 4 && !proven; ++attempt) {
-            ZolmarPort::ProvenReadings proof(port);
-            int32_t value = 0;
-            uint32_t raw = 0;
-            if (port.readRegisterLocked(regid, value, raw, false))
-                ReadingRelease::ofThisThread()->hold([&proven, raw] { proven = raw; });
-            else
-                ++failed;
-            proof.prove();
-        }
-        return proven;
     }
 
     LogCapture log;
@@ -1068,88 +1050,6 @@ TEST_F(PortFixture, AReaskedReadThatTheDriveAnswersIsAskedAgainUntilItsReplyIsCl
     port.close();
     port.clearErrorText();
     log.take();
-}
-
-// A drive that sends some answers twice (every second or every third, right behind it or a
-// few ms later), without a command wait or with 1 ms: the copy spoils the read after the
-// repeated one, and the read asked again may be a repeated one itself, spoiled by its own
-// copy. Such a read is asked once more after the line fell quiet again: every read succeeds,
-// and every reading the line proves is the drive's value of its register. Before, a read
-// whose two tries both had a reply with bytes behind it failed ("2 stray bytes after the
-// reply"), and so did 2 of 3 connects.
-TEST_F(PortFixture, ReadsFromADriveThatSendsSomeAnswersTwiceGiveTheDrivesValues) {
-    struct Register {
-        Regid regid;
-        uint32_t value;
-        int32_t bits;
-    };
-    const Register registers[] = {{Regid(0x20), 0x0123, 16},
-                                  {Regid(0x05), 0x12345678, 32},
-                                  {Regid(0x06), 0x0badcafe, 32},
-                                  {Regid(0x1b), 0x2105, 16}};
-    for (const Register& r : registers) drive.write(r.regid, r.value, r.bits);
-    settings.readTimeout = 100;  // each read asked again waits three times this for quiet
-    struct Repeat {
-        int32_t every, delayMs;
-    };
-    for (int32_t waitCommand : {0, 1}) {
-        for (Repeat repeat : {Repeat{2, 0}, Repeat{2, 5}, Repeat{3, 0}, Repeat{3, 5}}) {
-            SCOPED_TRACE(testing::Message() << "COMWaitCommand=" << waitCommand << ", every " << repeat.every
-                                            << " answer again " << repeat.delayMs << " ms later");
-            SimulatedSerialLink line{drive};
-            ASSERT_EQ(port.open(line.deviceName(), 115200), 0) << port.errorText();
-            port.setWaitCommand(waitCommand);
-            line.setRepeatAnswers(repeat.every, repeat.delayMs);
-            ZolmarPort::ReaskFailedReads reask;
-            for (int round = 0; round < 2; ++round) {
-                for (const Register& r : registers) {
-                    int failed = 0;
-                    EXPECT_EQ(readProven(r.regid, failed), r.value) << r.regid.toString();
-                    EXPECT_EQ(failed, 0) << r.regid.toString() << ": " << port.errorText();
-                }
-            }
-            line.setRepeatAnswers(0, 0);
-            port.close();
-            port.setWaitCommand(0);
-            port.clearErrorText();
-            log.take();
-        }
-    }
-}
-
-// What the line delivers to a read of 0x05 may be another register's answer twice (0x20's
-// 0x0123, and its copy), with the same words behind it once more. Bytes that repeat the reply
-// prove nothing: the line never proves the mixed word 0x01230123 as 0x05's value; once the
-// drive's own answer comes, that is proven.
-TEST_F(PortFixture, AReplyFollowedByItsOwnWordsAgainIsNeverProvenOnTheirStrength) {
-    drive.write(Regid(0x05), 0x12345678, 32);
-    drive.write(Regid(0x20), 0x0123, 16);
-    settings.readTimeout = 100;
-    for (int32_t mixedAsks : {2, 100}) {
-        SCOPED_TRACE(testing::Message() << mixedAsks << " requests answered with 0x20's answer twice");
-        SimulatedSerialLink line{drive};
-        ASSERT_EQ(port.open(line.deviceName(), 115200), 0) << port.errorText();
-        std::atomic<int32_t> asked{0};
-        line.setRequestHook([&](uint32_t code, uint32_t value) {
-            if (code != 0x3d || value != 0x05) return std::vector<uint16_t>{};
-            const bool mixed = ++asked <= mixedAsks;
-            line.setRepeatAnswers(mixed ? 1 : 0, 0);
-            return mixed ? std::vector<uint16_t>{0x0123, 0x0123} : std::vector<uint16_t>{};
-        });
-        ZolmarPort::ReaskFailedReads reask;
-        int failed = 0;
-        const std::optional<uint32_t> proven = readProven(Regid(0x05), failed);
-        if (mixedAsks < 100) {
-            EXPECT_EQ(proven, 0x12345678u) << asked.load();
-        } else {
-            EXPECT_EQ(proven, std::nullopt) << asked.load();
-        }
-        line.setRequestHook(nullptr);
-        line.setRepeatAnswers(0, 0);
-        port.close();
-        port.clearErrorText();
-        log.take();
-    }
 }
 
 // A line that delivers an answer twice hands the copy over as the next read's reply. When that

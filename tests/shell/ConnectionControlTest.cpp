@@ -123,45 +123,6 @@ TEST_F(ConnectionControlTest, TheWindowGetsOnlyReadingsTheLineProved) {
     }
 }
 
-// A drive whose line sends some answers twice (every second or every third), without a
-// command wait or with 1 ms: every connect goes online with the drive's firmware and axis
-// name, the page gets each of its registers, and every reading it gets is the drive's value
-// of its register. Before, 2 of 3 connects failed with "2 stray bytes after the reply".
-TEST_F(ConnectionControlTest, ADriveThatSendsSomeAnswersTwiceConnectsEveryTime) {
-    const std::vector<int32_t> registers{0x20, 0x30, 0x31};
-    auto valueOf = [](int32_t reg) { return uint32_t(0x1000 + reg * 0x111); };
-    for (int32_t reg : registers) drive_.define(Regid(reg), session_->port().is32Bit(Regid(reg)) ? 32 : 16, valueOf(reg));
-    home().registers = registers;
-    control_->setShownPages(shown());
-    page(Kind::Home).showsReadings = true;
-    struct Repeat {
-        int32_t every, delayMs;
-    };
-    for (int32_t waitCommand : {0, 1}) {
-        for (Repeat repeat : {Repeat{2, 0}, Repeat{2, 5}, Repeat{3, 5}}) {
-            SCOPED_TRACE(::testing::Message() << "COMWaitCommand=" << waitCommand << ", every " << repeat.every
-                                              << " answer again " << repeat.delayMs << " ms later");
-            getMorvexSettings().comWaitCommand = waitCommand;
-            getMorvexSettings().comReadTimeout = 100;
-            page(Kind::Home).shown.clear();
-            link_.setRepeatAnswers(repeat.every, repeat.delayMs);
-            control_->onComChange(ShellWindowSide::kMenuCom1);
-            queue_.drain();
-            link_.setRepeatAnswers(0, 0);
-            EXPECT_EQ(session_->connectionState(), DriveSession::kOnline) << log_.text();
-            EXPECT_EQ(window_.status[0], "Drive is online (COM1, 9600).");
-            EXPECT_EQ(window_.status[1], "Firmware: 1110");
-            EXPECT_EQ(window_.status[2], "Achse: AX01");
-            for (int32_t reg : registers) EXPECT_FALSE(page(Kind::Home).shown[reg].empty()) << std::hex << "register 0x" << reg;
-            for (const auto& [reg, values] : page(Kind::Home).shown)
-                for (uint32_t value : values) EXPECT_EQ(value, valueOf(reg)) << std::hex << "register 0x" << reg;
-            control_->onComChange(ShellWindowSide::kMenuOffline);
-            queue_.drain();
-            log_.take();
-        }
-    }
-}
-
 // A full refresh on a worker (a command file's connection) takes the read-only cycle's turn:
 // a user-interface phase still queued runs before it reads, and the next worker phase waits
 // until the pages' user-interface half of the refresh ran (it may move the registers that the
