@@ -618,6 +618,11 @@ TEST_F(SettingsPage, AFullRefreshOnAWorkerReadsThereAndShowsOnTheUserInterfaceTh
     worker.join();
     ASSERT_TRUE(ok);
     ASSERT_TRUE(guitest::waitUntil([&] { return page->textField(0x06)->controlText() == "77"; }));
+    // The scales reach the fields through their registers' views, which may come after 0x06.
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        return page->speedScale() == 6000 && page->textField(0x76)->controlText() == "3000" &&
+               page->textField(0x72)->controlText() == "1.500" && page->ampsDisplay(false)->shownText() == "5.0";
+    }));
     EXPECT_EQ(page->speedScale(), 6000);
     EXPECT_EQ(page->textField(0x76)->controlText(), "3000");
     EXPECT_EQ(page->textField(0x72)->controlText(), "1.500");
