@@ -88,7 +88,11 @@ void LineScriptRun::work() {
     if (started == 0 && holder_->running()) {
         int32_t passes = 0;
         holder_->runLineScript([this, &passes] {
-            while (pause_.load() && !stop_.load()) std::this_thread::sleep_for(kPausedSlice);
+            if (pause_.load() && !stop_.load()) {
+                resting_ = true;
+                while (pause_.load() && !stop_.load()) std::this_thread::sleep_for(kPausedSlice);
+                resting_ = false;
+            }
             if (++passes % kPassesPerSleep == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return stop_.load();
         });

@@ -52,6 +52,9 @@ public:
     void stop();
     void setPaused(bool paused);
     bool paused() const { return pause_.load(); }
+    // The worker sits in its pause between two steps: it prints and writes nothing until
+    // the pause ends (everything it printed before is already queued).
+    bool restingInPause() const { return resting_.load(); }
     // While the script waits at "key": the key it gets (0 is ignored).
     void pressKey(int32_t key);
     bool waitingForKey() const { return waitingForKey_.load(); }
@@ -79,6 +82,7 @@ private:
     std::atomic<bool> active_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> pause_{false};
+    std::atomic<bool> resting_{false};
     std::atomic<int32_t> pendingKey_{0};
     std::atomic<bool> waitingForKey_{false};
 };

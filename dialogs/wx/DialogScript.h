@@ -43,6 +43,7 @@ public:
     // Asks the run to end; the worker finishes it and prints the end status.
     void stop() { run_->stop(); }
     void setPaused(bool paused) { run_->setPaused(paused); }
+    bool isRestingInPause() const { return run_->restingInPause(); }
     // A run is going on: from its start until its worker was joined.
     bool isRunning() const { return run_->running(); }
     bool isWaitingForKey() const { return run_->waitingForKey(); }

@@ -89,12 +89,13 @@ TEST_F(LineScriptRunThreads, KeyPauseAndStopReachTheWorkerBetweenSteps) {
         << drive.drive.value(Regid(0x21));
 
     owner.run.setPaused(true);
-    // Once paused the queue stays empty: what was on its way arrives, then nothing.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Once the worker rests in its pause, what was on its way is queued, then nothing comes.
+    ASSERT_TRUE(owner.waitFor([&] { return owner.run.restingInPause(); }));
     owner.take();
     const int32_t pausedRow = owner.cells.row();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     owner.take();
+    EXPECT_TRUE(owner.run.restingInPause());
     EXPECT_EQ(owner.cells.row(), pausedRow);
     owner.run.setPaused(false);
 

@@ -1,5 +1,7 @@
 #include "tests/support/SimulatedDrive.h"
 
+#include "tests/support/BusyMachine.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -700,7 +702,10 @@ bool SimulatedSerialLink::waitUntilAnswered(int32_t timeoutMs) const {
 }
 
 std::vector<std::string> SimulatedSerialLink::takeRequests(size_t count) {
-    waitForRequests(count, 2000);
+    // Writes are not answered, so the drive may still be reading the last ones: a loaded
+    // machine gets the time it needs (a passing test waits only until they are here).
+    waitForRequests(count, int32_t(busymachine::kSlack.count()));
+    // Only to see one too many: a late one is missed on a loaded machine, never invented.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> taken;

@@ -257,8 +257,8 @@ public:
     // Waits until `request` has arrived since the last clear. A write has no answer: the call
     // that sent it returns before the drive has read it.
     bool waitForRequest(const std::string& request, int32_t timeoutMs) const;
-    // The requests since the last clear, once `count` arrived (2 s at most) and a little
-    // longer, so that one too many would show; clears them.
+    // The requests since the last clear, once `count` arrived (a busy machine's slack at
+    // most) and a little longer, so that one too many would show; clears them.
     std::vector<std::string> takeRequests(size_t count);
 
 private:

@@ -361,9 +361,13 @@ TEST_F(ScriptWindowTest, ExecuteScriptRunsALineScriptInItsWindow) {
     // Paused, nothing more comes; Continue goes on.
     guitest::clickOn(window.button(DialogScript::kPause));
     ASSERT_TRUE(guitest::waitUntil([&] { return window.button(DialogScript::kContinue)->IsEnabled(); }));
-    guitest::waitUntil([] { return false; }, guitest::Deadline(200));  // let the last step land
+    // Once the worker rests in its pause, all it printed is queued; the next pump shows it.
+    ASSERT_TRUE(guitest::waitUntil([&] { return window.isRestingInPause(); }));
+    guitest::pumpEvents();
     const int32_t pausedAt = window.output().row();
+    // Resting, the worker cannot print: a slow machine can only make this while miss a fault.
     guitest::waitUntil([] { return false; }, guitest::Deadline(300));
+    EXPECT_TRUE(window.isRestingInPause());
     EXPECT_EQ(window.output().row(), pausedAt);
     guitest::clickOn(window.button(DialogScript::kContinue));
     ASSERT_TRUE(guitest::waitUntil([&] { return window.output().row() > pausedAt; }));
