@@ -1185,10 +1185,10 @@ TEST_F(UnitsWindowTest, AUnitsChangeWhileOnlineShowsTheDrivesValueInTheNewUnits)
     ASSERT_NE(speed(), nullptr);
     ASSERT_TRUE(guitest::waitUntil([&] { return speed()->controlText() == "1500"; })) << speed()->controlText();
     // The drive's value changes without a notice: only a read shows it.
-    drive.write(Regid(0x33), 16, 1600);
+    drive.write(Regid(0x33), 2500, 16);
     getMorvexSettings().systemUnits = 1;
     getGlobalExpressionItemList().setSharedNumber("systemUnits", 1, false);
-    EXPECT_TRUE(guitest::waitUntil([&] { return speed()->controlText() == "160.0"; })) << speed()->controlText();
+    EXPECT_TRUE(guitest::waitUntil([&] { return speed()->controlText() == "250.0"; })) << speed()->controlText();
     EXPECT_EQ(frame->session().connectionState(), DriveSession::kOnline) << status(0);
 }
 

@@ -138,7 +138,7 @@ TEST_F(PageOperations, AUnitsSystemChangeRereadsTheFieldsOfAnotherSystemOnTheDri
 
         // The drive's value meanwhile: the text fields show what the drive holds now, the
         // read-only field (read by the cycles) its last reading, both in the new units.
-        sim.drive.write(Regid(0x30), 16, 160);
+        sim.drive.write(Regid(0x30), 160, 16);
         getMorvexSettings().systemUnits = 1;
         guitest::asTheWindowLoop([&] { refreshTextFields(lists, 1); });
         EXPECT_TRUE(guitest::waitUntil([&] { return speed->controlText() == "16.0"; })) << speed->controlText();
