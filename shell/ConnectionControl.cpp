@@ -4,6 +4,7 @@
 #include "drive/RegisterWriteGenerations.h"
 
 #include "widgets/DriveWorker.h"
+#include "widgets/RegisterBinding.h"
 #include "widgets/RegisterViews.h"
 
 #include "core/FileUtil.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -107,6 +109,8 @@ std::string shortFailureReason(const std::string& reason) {
 ConnectionControl::ConnectionControl(DriveSession& session, ShellWindowSide& window, Timing timing)
     : session_(session), window_(window), timing_(timing) {
     session_.setConnectionHooks(this);
+    axisShown_ = registerViews().showRegisters([] { return std::vector<Regid>{Regid(kAxisRegister)}; },
+                                               [this] { rereadAxis(); });
 }
 
 ConnectionControl::~ConnectionControl() {
@@ -716,9 +720,9 @@ bool ConnectionControl::updateAll(bool afterConnect) {
         if (ok) ok = fillProven([this] {
             int32_t value = 0;
             uint32_t raw = 0;
+            const uint64_t epoch = registerViews().epoch();
             if (!port().readRegisterLocked(Regid(kAxisRegister), value, raw, false)) return false;
-            std::string text = axisText(raw);
-            onUi([this, text] { window_.setStatusText(ShellWindowSide::kAxisField, text); });
+            onUi([this, raw, epoch] { showAxis(raw, epoch); });
             return true;
         });
         if (ok) {
@@ -798,6 +802,40 @@ bool ConnectionControl::fillProven(const std::function<bool()>& fill) {
     return ok;
 }
 
+void ConnectionControl::showAxis(uint32_t raw, uint64_t epoch) {
+    window_.setStatusText(ShellWindowSide::kAxisField, axisText(raw));
+    axisShown_.proven(epoch);
+}
+
+void ConnectionControl::rereadAxis() {
+    // The worker holds value types and the port only: the window may be gone when it runs.
+    ZolmarPort* drive = &port();
+    struct Reading {
+        uint64_t epoch = 0;
+        ReadingStamp stamp;
+        std::optional<uint32_t> raw;
+    };
+    auto reading = std::make_shared<Reading>();
+    runOnDriveWorker(
+        handOff_,
+        [drive, reading] {
+            // It stands in for the connect's read, which a late answer does not fail either.
+            ZolmarPort::ReaskFailedReads reask;
+            reading->epoch = registerViews().epoch();
+            reading->stamp = ReadingStamp::start(regidList(Regid(kAxisRegister)));
+            int32_t value = 0;
+            uint32_t raw = 0;
+            if (drive->readRegisterLocked(Regid(kAxisRegister), value, raw, false)) reading->raw = raw;
+        },
+        [this, reading] {
+            if (reading->raw) {
+                showIfCurrent(reading->stamp, regidList(Regid(kAxisRegister)),
+                              [&] { showAxis(*reading->raw, reading->epoch); });
+            }
+            axisShown_.answered();
+        });
+}
+
 void ConnectionControl::onRegisterWritten(const RegisterWrittenNotice& notice) {
     // The controls follow a write with the value its notice carries. While the drive worker
     // has work (an EEPROM store keeps it for 2 s) the notice waits for its turn on the
@@ -826,7 +864,7 @@ void ConnectionControl::followWrite(const RegisterWrittenNotice& notice) {
     // The registers' views first: the controls computed from a written register follow it.
     registerViews().follow(notice, port());
     if (const TakenWrite* axis = notice.currentValueOf(Regid(kAxisRegister)))
-        window_.setStatusText(ShellWindowSide::kAxisField, axisText(axis->raw));
+        showAxis(axis->raw, registerViews().epoch());
     // The drive status bar follows every notice; the bus page waits for its periodic cycle.
     std::vector<PageRefreshHooks*> pages;
     {

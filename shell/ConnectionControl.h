@@ -16,6 +16,7 @@
 #include "drive/RegisterWriteWatch.h"
 #include "shell/DriveSession.h"
 #include "widgets/PageRefreshHooks.h"
+#include "widgets/RegisterViews.h"
 #include "shell/ShellWindowSide.h"
 #include "widgets/UiHandOff.h"
 
@@ -174,6 +175,11 @@ private:
     // value read again, a few in each cycle, and the connection's status text names the
     // registers that stay unread.
     void askUnreadRegisters();
+    // The axis name shown on the status line, as a proven reading on its way to the window:
+    // a read the line dropped leaves it unproven, and the read-only cycles ask it again
+    // (askUnreadRegisters) like any other display.
+    void showAxis(uint32_t raw, uint64_t epoch);
+    void rereadAxis();
 
     // A close a window command asked for: the oscilloscope stops first, the port closes on the
     // drive worker's short lane (in the order of the user's other drive work) and `then` runs
@@ -200,6 +206,7 @@ private:
     ShellWindowSide& window_;
     const Timing timing_;
     UiHandOff handOff_;
+    RegisterViews::Shown axisShown_;  // after handOff_: asked again through it
 
     std::mutex pagesLock_;
     std::vector<PageRefreshHooks*> shownPages_;

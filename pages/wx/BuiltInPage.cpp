@@ -331,7 +331,10 @@ void BuiltInPage::onRegisterWritten(const RegisterWrittenNotice& notice) {
 }
 
 bool BuiltInPage::refreshUnits(int32_t unitsMode) {
-    return refreshTextFields(*this, unitsMode) && refreshTextFields(describedLists_, unitsMode);
+    // The fields read on the drive worker: a read that fails there leaves them to the cycles.
+    refreshTextFields(*this, unitsMode);
+    refreshTextFields(describedLists_, unitsMode);
+    return true;
 }
 
 // ---------------------------------------------------------------- selection

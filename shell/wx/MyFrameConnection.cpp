@@ -18,6 +18,7 @@
 #include "widgets/wx/DescribedPageWindow.h"
 #include "widgets/wx/FieldCommits.h"
 #include "widgets/wx/SyntheticInput.h"
+#include "widgets/wx/WidgetListsOperations.h"
 #include "widgets/wx/WxText.h"
 #include "widgets/wx/ZolmarWindowProgress.h"
 
@@ -48,6 +49,10 @@ public:
     }
     void finishUpdateAll() override { page_.finishRefresh(false); }
     void onRegisterWritten(const RegisterWrittenNotice& notice) override { page_.visitWidgetLists(notice); }
+    bool refreshUnits(int32_t unitsMode) override {
+        refreshTextFields(page_, unitsMode);
+        return true;
+    }
     void finishReadOnly(bool online) override {
         if (online) page_.finishRefresh(true);
         else page_.finishOfflineCycle(true);

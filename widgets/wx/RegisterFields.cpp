@@ -590,6 +590,11 @@ void EditableRegisterField::showReadText(const std::string& text, const ReadingS
 }
 
 void EditableRegisterField::refreshOnDriveWorker() {
+    // A field being written shows the write's read-back when it comes.
+    if (isKilled() || !editor_.bound() || editor_.writing()) {
+        showing_.answered();
+        return;
+    }
     resolveUnits();
     // The worker holds value types and the port only: the field may be gone when it runs.
     ZolmarPort* drive = &port_;

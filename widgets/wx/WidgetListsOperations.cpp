@@ -79,14 +79,15 @@ int32_t refreshExpressionWidgets(WidgetLists& lists) {
     return updated;
 }
 
-bool refreshTextFields(WidgetLists& lists, int32_t unitsKey) {
+void refreshTextFields(WidgetLists& lists, int32_t unitsKey) {
+    // The drive is read on the drive worker; the window thread only shows in the new units.
     for (ReadWriteText* field : lists.readWriteTexts) {
-        if (field->unitsKey() != unitsKey && !field->refreshFromRegister()) return false;
+        if (field->unitsKey() != unitsKey) field->refreshOnDriveWorker();
     }
+    // The read-only cycles read these anyway: their last reading is shown in the new units.
     for (ReadOnlyText* field : lists.readOnlyTexts) {
-        if (field->unitsKey() != unitsKey && !field->refreshNow()) return false;
+        if (field->unitsKey() != unitsKey) field->showAgain();
     }
-    return true;
 }
 
 void fitPanelsToText(WidgetLists& lists, const float factors[2]) {

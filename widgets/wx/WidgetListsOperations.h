@@ -25,9 +25,10 @@ bool refreshAll(WidgetLists& lists, bool textFields, bool bitFields, bool dropDo
 // box takes its condition's value again. Returns how many controls were updated.
 int32_t refreshExpressionWidgets(WidgetLists& lists);
 
-// After the units system changed: every text field, then every read-only field, whose units
-// were resolved for another system than `unitsKey` refreshes. False at the first failure.
-bool refreshTextFields(WidgetLists& lists, int32_t unitsKey);
+// After the units system changed, user-interface thread: every text field whose units were
+// resolved for another system than `unitsKey` reads its registers again on the drive worker
+// and shows them in the new units; every such read-only field shows its last reading in them.
+void refreshTextFields(WidgetLists& lists, int32_t unitsKey);
 
 // Part of scaling a page: every label text listed for it is resized to its current text, then
 // every scale item receives the factors.

@@ -6,6 +6,7 @@
 // runs beside the cycles with its output in the "Command File" window; closing while online
 // joins every thread.
 
+#include "core/GlobalExpressionLists.h"
 #include "core/WidgetHelperText.h"
 #include "drive/DriveValueFile.h"
 #include "drive/ZolmarLoadSave.h"
@@ -1141,6 +1142,54 @@ TEST_F(ConnectionWindowTest, ClosingWhileOnlineEndsTheWorkersFirst) {
     guitest::pumpEvents();
     EXPECT_TRUE(shownBoxes().empty()) << shownBoxes().front();
     EXPECT_NE(log.text().find("INFO  COM closed because err=, info=OnClose"), std::string::npos) << log.text();
+}
+
+// The units system changes while the drive is online (a script sets "systemUnits"): the write
+// field reads the drive again on the drive worker, never on the window thread (the test
+// program fails a port call made there), and shows the drive's value in the new units.
+class UnitsWindowTest : public SimulatedComWindowTest {
+protected:
+    UnitsWindowTest()
+        : SimulatedComWindowTest({"regid=0x33 is32Bit=0 isSigned=1 type=RW units=speed firmware=0-4095"}) {}
+    void SetUp() override {
+        SimulatedComWindowTest::SetUp();
+        MorvexSettings& global = getMorvexSettings();  // the store the unit lookup reads
+        savedUnits_ = global.units;
+        global.units = {MorvexSettingsUnits("units=speed text=rpm system=0"),
+                        MorvexSettingsUnits("units=speed text=rps system=1 decimals=1 floatdivisor=10")};
+        global.systemUnits = 0;
+        settings.systemUnits = 0;
+        getGlobalExpressionItemList().setSharedNumber("systemUnits", 0, false);
+        drive.define(Regid(0x33), 16, 1500);
+        describe({"GUI=Drive", "GUIitem=editWrite regid=0x33 pos=150,70 size=80,24"});
+    }
+    void TearDown() override {
+        SimulatedComWindowTest::TearDown();
+        getGlobalExpressionItemList().setSharedNumber("systemUnits", 0, false);
+        getMorvexSettings().systemUnits = 0;
+        getMorvexSettings().units = savedUnits_;
+    }
+    EditableRegisterField* speed() {
+        auto* page = dynamic_cast<MorvexSettingsGUIPage*>(frame->pageRecords().at(0).page);
+        if (page == nullptr) return nullptr;
+        return dynamic_cast<EditableRegisterField*>(page->page().description.elements.at(0)->widget.value);
+    }
+
+private:
+    std::vector<MorvexSettingsUnits> savedUnits_;
+};
+
+TEST_F(UnitsWindowTest, AUnitsChangeWhileOnlineShowsTheDrivesValueInTheNewUnits) {
+    open();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NE(speed(), nullptr);
+    ASSERT_TRUE(guitest::waitUntil([&] { return speed()->controlText() == "1500"; })) << speed()->controlText();
+    // The drive's value changes without a notice: only a read shows it.
+    drive.write(Regid(0x33), 2500, 16);
+    getMorvexSettings().systemUnits = 1;
+    getGlobalExpressionItemList().setSharedNumber("systemUnits", 1, false);
+    EXPECT_TRUE(guitest::waitUntil([&] { return speed()->controlText() == "250.0"; })) << speed()->controlText();
+    EXPECT_EQ(frame->session().connectionState(), DriveSession::kOnline) << status(0);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // the Speed and Position pages and of a described page, filled at their first showing through
 // a line that repeats an answer every 4th to 9th read, all end with the drive's values; a
 // write field whose reads after the connect are lost many times over gets its value, and the
-// status line names its register while it stays unread.
+// status line names its register while it stays unread; so does the axis name.
 
 #include "settings/MorvexSettings.h"
 #include "shell/DriveSession.h"
@@ -164,6 +164,34 @@ TEST_F(UnreadRegistersWindowTest, AWriteFieldWhoseReadsAfterTheConnectAreLostGet
     EXPECT_TRUE(filled) << field->controlText() << " / " << status(0);
     EXPECT_EQ(spoiled.load(), 12);
     EXPECT_TRUE(named) << "the status line never named the unread register";
+}
+
+// The connect's read of the axis name and the reads asked again after it are doubted a few
+// times (their answers come once more a little later, which the drain behind them finds): the
+// status line's axis field ends with the drive's axis.
+TEST_F(UnreadRegistersWindowTest, AnAxisNameWhoseReadsAfterTheConnectAreDoubtedGetsTheDrivesAxis) {
+    const int32_t savedFlush = getMorvexSettings().comFlushBeforeCommand;
+    getMorvexSettings().comFlushBeforeCommand = 20;
+    describe({"GUI=Drive", "GUIitem=editWrite regid=0x31 pos=150,70 size=80,24"});
+    open();
+    std::atomic<int32_t> spoiled{0};
+    link.setRequestHook([&](uint32_t code, uint32_t value) {
+        const bool spoil = code == 0x3d && value == 0xf8 && spoiled.load() < 4;
+        if (spoil) ++spoiled;
+        link.setRepeatAnswers(spoil ? 1 : 0, 10);
+        return std::vector<uint16_t>{};
+    });
+    ASSERT_NO_FATAL_FAILURE(connect());
+    const bool shown = guitest::waitUntil(
+        [&] {
+            const std::string axis = status(2);
+            return axis.size() > 4 && axis.compare(axis.size() - 4, 4, "AX01") == 0;
+        },
+        kLoadedMachineWait);
+    EXPECT_TRUE(shown) << status(2);
+    EXPECT_GE(spoiled.load(), 2) << "the line spoiled too little to tell";
+    EXPECT_EQ(frame->session().connectionState(), DriveSession::kOnline) << status(0);
+    getMorvexSettings().comFlushBeforeCommand = savedFlush;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/MessageFunction.h"
 #include "settings/MorvexSettings.h"
 #include "settings/MorvexSettingsGUIElement.h"
+#include "tests/support/InstalledDriveWorker.h"
 #include "tests/support/SimulatedPort.h"
 #include "tests/support/TestDefinitions.h"
 #include "tests/support/wx/GuiTest.h"
@@ -110,7 +111,7 @@ TEST_F(PageOperations, RefreshAllReadsTheAskedKindsInOrderAndStopsAtTheFirstFail
     EXPECT_EQ(number->controlText(), "15");
 }
 
-TEST_F(PageOperations, AUnitsSystemChangeRefreshesOnlyTheFieldsOfAnotherSystem) {
+TEST_F(PageOperations, AUnitsSystemChangeRereadsTheFieldsOfAnotherSystemOnTheDriveWorker) {
     std::vector<MorvexSettingsUnits>& units = getMorvexSettings().units;
     const std::vector<MorvexSettingsUnits> savedUnits = units;
     units = {MorvexSettingsUnits("units=speed text=rpm system=0"),
@@ -127,23 +128,32 @@ TEST_F(PageOperations, AUnitsSystemChangeRefreshesOnlyTheFieldsOfAnotherSystem) 
     EXPECT_EQ(speed->controlText(), "150");
     EXPECT_EQ(shown->shownText(), "150");
 
-    // Nothing was resolved for another system: nothing to refresh.
-    ASSERT_TRUE(refreshTextFields(lists, 0));
-    EXPECT_EQ(sim.sent(0), Requests{});
+    {
+        // As in the program: the window thread hands the reads to the drive worker (a port
+        // call made here fails the test).
+        InstalledDriveWorker worker;
+        // Nothing was resolved for another system: nothing to refresh.
+        guitest::asTheWindowLoop([&] { refreshTextFields(lists, 0); });
+        EXPECT_EQ(sim.sent(0), Requests{});
 
-    getMorvexSettings().systemUnits = 1;
-    ASSERT_TRUE(refreshTextFields(lists, 1));
-    EXPECT_EQ(sim.sent(3), (Requests{"3d0030X", "3d0020X", "3d0030X"}));
-    EXPECT_EQ(speed->controlText(), "15.0");
-    EXPECT_EQ(plain->controlText(), "15");
-    EXPECT_EQ(shown->shownText(), "15.0");
-    EXPECT_EQ(speed->unitsKey(), 1);
+        // The drive's value meanwhile: the text fields show what the drive holds now, the
+        // read-only field (read by the cycles) its last reading, both in the new units.
+        sim.drive.write(Regid(0x30), 160, 16);
+        getMorvexSettings().systemUnits = 1;
+        guitest::asTheWindowLoop([&] { refreshTextFields(lists, 1); });
+        EXPECT_TRUE(guitest::waitUntil([&] { return speed->controlText() == "16.0"; })) << speed->controlText();
+        EXPECT_EQ(plain->controlText(), "15");
+        EXPECT_EQ(shown->shownText(), "15.0");
+        EXPECT_EQ(speed->unitsKey(), 1);
+        EXPECT_TRUE(guitest::waitUntil([&] { return !worker.worker().busy(); }));
+        EXPECT_EQ(sim.sent(2), (Requests{"3d0030X", "3d0020X"}));
+    }
 
     // A full refresh resolves the units again as well: a system switched behind the
     // fields' back shows at once.
     getMorvexSettings().systemUnits = 0;
     ASSERT_TRUE(refreshAll(lists, true, false, false));
-    EXPECT_EQ(speed->controlText(), "150");
+    EXPECT_EQ(speed->controlText(), "160");
     sim.sent(2);
 
     // A field that only the refresh worker reads resolves its units there.
@@ -151,7 +161,7 @@ TEST_F(PageOperations, AUnitsSystemChangeRefreshesOnlyTheFieldsOfAnotherSystem) 
     ReadWriteText* late = editField("regid=0x30 pos=220,20 size=80,28");
     std::thread worker([&] { EXPECT_TRUE(late->refreshFromRegisterAsync()); });
     worker.join();
-    EXPECT_TRUE(guitest::waitUntil([&] { return late->controlText() == "15.0"; })) << late->controlText();
+    EXPECT_TRUE(guitest::waitUntil([&] { return late->controlText() == "16.0"; })) << late->controlText();
     sim.sent(1);
 
     getMorvexSettings().systemUnits = 0;
