@@ -104,6 +104,10 @@ void RegisterViews::Shown::answered() {
     if (views_ != nullptr) views_->answeredShown(id_);
 }
 
+void RegisterViews::Shown::lost() {
+    if (views_ != nullptr) views_->lostShown(id_);
+}
+
 RegisterViews::Shown RegisterViews::showRegisters(ShownRegisters regids, std::function<void()> reread) {
     const uint64_t id = nextId_++;
     shown_.emplace(id, ShowingControl{std::move(regids), std::move(reread)});
@@ -122,6 +126,11 @@ void RegisterViews::provenShown(uint64_t id, uint64_t epoch) {
 void RegisterViews::answeredShown(uint64_t id) {
     const auto control = shown_.find(id);
     if (control != shown_.end()) control->second.asking = false;
+}
+
+void RegisterViews::lostShown(uint64_t id) {
+    const auto control = shown_.find(id);
+    if (control != shown_.end()) control->second.provenEpoch = 0;
 }
 
 void RegisterViews::askUnread(size_t most) {

@@ -65,6 +65,8 @@ public:
         void proven(uint64_t epoch);
         // A read asked again ended, whether it showed a value or not.
         void answered();
+        // A read of the control failed or was refuted: what it shows may be old.
+        void lost();
 
     private:
         RegisterViews* views_ = nullptr;
@@ -145,6 +147,7 @@ private:
     void unshow(uint64_t id);
     void provenShown(uint64_t id, uint64_t epoch);
     void answeredShown(uint64_t id);
+    void lostShown(uint64_t id);
 
     std::map<int32_t, View> views_;
     std::map<uint64_t, ShowingControl> shown_;

@@ -570,10 +570,10 @@ void EditableRegisterField::showReading(const Reading& reading) {
 
 // A reading the line doubted, or one another write overtook, is not shown; the following
 // cycles ask again while the field has no proven value (RegisterViews::askUnread).
-void EditableRegisterField::showReadings(const std::vector<RegisterReading>& readings, const ReadingStamp& stamp,
+bool EditableRegisterField::showReadings(const std::vector<RegisterReading>& readings, const ReadingStamp& stamp,
                                          uint64_t epoch) {
-    if (isKilled() || editor_.writing()) return;
-    binding_.showIfCurrent(stamp, [&] {
+    if (isKilled() || editor_.writing()) return false;
+    return binding_.showIfCurrent(stamp, [&] {
         lastReadings_ = readings;
         showing_.proven(epoch);
         showLastReadings();
@@ -611,7 +611,10 @@ void EditableRegisterField::refreshOnDriveWorker() {
             *answer = runFieldDriveJob(*drive, job);
         },
         [this, stamp, answer, epoch] {
-            if (answer->readings) showReadings(*answer->readings, *stamp, *epoch);
+            // A read that failed or that the line refuted leaves the field without a proven
+            // value: the read-only cycles ask it again, as they ask a field the fill missed
+            // (a notice without a value asked this read; what the field showed may be old).
+            if (!answer->readings || !showReadings(*answer->readings, *stamp, *epoch)) showing_.lost();
             showing_.answered();
         });
 }

@@ -300,7 +300,8 @@ private:
     // `epoch`: RegisterViews::epoch() before the read.
     void showReadText(const std::string& text, const ReadingStamp& stamp, uint64_t epoch);
     // The same for readings whose text is made here (a field that depends on other registers).
-    void showReadings(const std::vector<RegisterReading>& readings, const ReadingStamp& stamp, uint64_t epoch);
+    // Whether the readings were shown (still current).
+    bool showReadings(const std::vector<RegisterReading>& readings, const ReadingStamp& stamp, uint64_t epoch);
     // Shows the last readings again, in the values of the registers it depends on, unless the
     // user is typing into the field or it is being written.
     void showLastReadings();
